@@ -1,0 +1,2 @@
+# Copies the fixed content of the program folder beside the executable.
+file(COPY ${SRC}/ DESTINATION ${DST})

@@ -1,0 +1,14 @@
+// Code page 936 (GBK): the byte form of texts for digests, report files, line files
+// and byte widths.
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Text to code-page-936 bytes; characters without a GBK form become '?'.
+QByteArray toCp936(const QString &text);
+// Code-page-936 bytes to text; invalid sequences become U+FFFD.
+QString fromCp936(const QByteArray &bytes);
+// Byte length of a text in code page 936 (a Chinese character counts 2).
+int cp936Length(const QString &text);
+// True when code page 936 round-trips Chinese text on this machine.
+bool cp936Works();
