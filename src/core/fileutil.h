@@ -1,0 +1,93 @@
+// File and folder helpers used throughout the program: existence tests that also see hidden
+// files, deletion, copies and moves that never lose the target, file dates, random names and
+// the certificate design reminder. Nothing here keeps state between calls; a directory search
+// that is continued keeps its state in a DirSearch the caller holds.
+//
+// Paths use "/". A file is hidden when its name begins with "."; the system attribute of other
+// platforms has no counterpart here, so a search with it behaves as one with the hidden bit.
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QRandomGenerator;
+class QSqlDatabase;
+
+// Attribute bits of a directory search.
+enum DirAttribute { DirNormal = 0, DirHidden = 2, DirSystem = 4, DirFolder = 16 };
+
+// True when name matches a pattern with the wildcards "*" (any run) and "?" (one character);
+// every other character stands for itself. "*.*" matches every name, as on the old platform.
+bool wildcardMatches(const QString &name, const QString &pattern, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// Names (without folder) that a path or pattern matches, sorted by name. The pattern's last
+// part may hold the wildcards "*" and "?" ("*.*" matches every name); a path ending in "/"
+// lists that folder. Normal files always match; hidden files with DirHidden (or DirSystem);
+// folders with DirFolder ("." and ".." never). No fallback to other masks.
+QStringList dirMatches(const QString &pattern, int attributes);
+
+// First match of a directory search, or "". With DirNormal and no match, searches again with
+// DirHidden (so hidden files are found too). An empty pattern gives "".
+QString DirEx(const QString &pattern, int attributes = DirNormal);
+
+// A directory search that goes on where the last call stopped: DirEx(pattern, attributes)
+// starts a search, DirEx("无参") gives the next match of the same search ("" when done).
+class DirSearch {
+public:
+    QString DirEx(const QString &pattern, int attributes = DirNormal);
+
+private:
+    QStringList m_matches;
+    qsizetype m_next = 0;
+};
+
+// Deletes every file (hidden ones included, folders never) the path or pattern names. True when
+// no such file remains, also when the path named nothing.
+bool KillFile(const QString &path);
+
+// Copies source to target. The new copy is written beside the target and only then takes its
+// name, so an existing target is replaced only by a complete copy; the copy keeps the source's
+// modification time. On failure: with warnLocked the "cannot synchronise" note, otherwise with
+// showError (and a source other than X003.DAT) the copy error box; then false.
+bool CopyFileSafe(const QString &source, const QString &target, bool warnLocked = false, bool showError = true);
+
+// Copies source to target (silently) and, when the copy succeeded, deletes the source.
+bool MoveFileSafe(const QString &source, const QString &target);
+
+// Renames a file or folder, also across folders. An existing file at the new path is replaced
+// only with overwrite; an existing folder there is never removed, and the rename fails.
+bool RenameFile(const QString &oldPath, const QString &newPath, bool overwrite);
+
+// Deletes a file or folder with everything in it, permanently; wildcards allowed in the last
+// part. A symbolic link is removed as a link, never followed. With confirm the user is asked
+// first. False when the path names nothing, the user declines, or something could not be removed.
+bool ShellDelete(const QString &path, bool confirm = false);
+
+// Last modification time (local, whole seconds) of a normal file; 2008-01-01 00:00:00 for a
+// missing path, a folder or a hidden file.
+QDateTime GetFileDate(const QString &path);
+
+// True when file A is more than 30 seconds newer than file B.
+bool IsNewer30s(const QString &pathA, const QString &pathB);
+
+// Sets the last-access and last-modification time of an existing file to the given local time
+// (milliseconds dropped). False when the file is missing or the times cannot be set.
+bool SetFileDate(const QString &path, const QDateTime &localTime);
+
+// The part of a path after its last "/" (or "\"), or the whole text when there is none.
+QString FileNameOf(const QString &path);
+
+// Class bits of RandomName.
+enum RandomNameClass { RandomUpper = 1, RandomLower = 16, RandomDigit = 256 };
+
+// A random name of minLength..maxLength characters from the classes in mask: upper and lower
+// case letters and the digits 0 to 8, the classes weighted 26 : 26 : 10. A mask without any
+// class bit gives "".
+QString RandomName(int mask, int minLength, int maxLength, QRandomGenerator *generator = nullptr);
+
+// Two decimals with trailing zeros dropped (1.5, 2, 2.25, 10); "0" becomes "" with blankZero.
+QString FormatNum2(float value, bool blankZero);
+
+// Reminds the user to design the certificates when tb_Award holds no design date or one more
+// than 14 days before today. True when a reminder was shown.
+bool CheckAwardDesign(const QSqlDatabase &db, const QDate &today);
