@@ -1,5 +1,7 @@
 // Shared main() of every test binary: a GUI application so that widget tests can run
 // offscreen, and GoogleTest on top.
+#include "platform/resources.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    initMeetResources();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

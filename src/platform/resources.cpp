@@ -1,0 +1,8 @@
+#include "platform/resources.h"
+#include <QtGlobal>
+#include <QDir>
+
+void initMeetResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
