@@ -1,0 +1,19 @@
+// Connections to a meet database file. Every connection is opened here so that each one has
+// its relations enforced (SQLite leaves foreign keys off unless a connection asks for them).
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+// Opens (creating when missing) the SQLite file at path as the Qt SQL connection
+// connectionName, with foreign keys on. Refuses a connection name already in use. On failure
+// returns an invalid QSqlDatabase, removes the half-made connection and says why in *error.
+QSqlDatabase openMeetConnection(const QString &path, const QString &connectionName, QString *error = nullptr);
+
+// Closes the connection and removes it from Qt's list of connections. Every QSqlDatabase and
+// QSqlQuery copy of it must be gone by then; this function holds none itself.
+void closeMeetConnection(const QString &connectionName);
+
+// The raw SQLite handle of an open QSQLITE connection (for SQLite functions that Qt does not
+// offer), or nullptr.
+struct sqlite3;
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
