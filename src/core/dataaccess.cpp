@@ -1,0 +1,226 @@
+#include "core/dataaccess.h"
+
+#include "core/jetfunctions.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+Q_LOGGING_CATEGORY(lcSql, "meet.sql", QtWarningMsg)
+
+// ---- SqlBinds ----------------------------------------------------------------------------
+
+SqlBinds::SqlBinds(std::initializer_list<std::pair<QString, QVariant>> named)
+{
+    for (const auto &[name, value] : named)
+        m_named.insert(name, value);
+}
+
+SqlBinds SqlBinds::positional(const QVariantList &values)
+{
+    SqlBinds b;
+    b.m_positional = values;
+    return b;
+}
+
+void SqlBinds::applyTo(QSqlQuery &query) const
+{
+    for (int i = 0; i < m_positional.size(); ++i)
+        query.bindValue(i, m_positional[i]);
+    for (auto it = m_named.cbegin(); it != m_named.cend(); ++it)
+        query.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key()
+                                                              : QLatin1Char(':') + it.key(),
+                        it.value());
+}
+
+// ---- DataAccess --------------------------------------------------------------------------
+
+DataAccess::DataAccess(const QSqlDatabase &db)
+{
+    setDatabase(db);
+}
+
+void DataAccess::setDatabase(const QSqlDatabase &db)
+{
+    m_db = db;
+    if (m_db.isOpen())
+        registerJetFunctions(m_db);
+}
+
+std::optional<QString> DataAccess::fillPlaceholders(const QString &sql, const QString &names,
+                                                    const QString &values)
+{
+    if (names.isEmpty() || values.isEmpty())
+        return sql;
+    const QStringList n = names.split(QLatin1Char('|'));
+    const QStringList v = values.split(QLatin1Char('|'));
+    if (v.size() < n.size())
+        return std::nullopt;
+    QString out = sql;
+    for (int i = 0; i < n.size(); ++i)
+        out.replace(QLatin1Char('<') + n[i] + QLatin1Char('>'), v[i]);
+    return out;
+}
+
+bool DataAccess::ensureOpen()
+{
+    if (m_db.isOpen())
+        return true;
+    const bool opened = m_opener ? m_opener(m_db) : m_db.open();
+    if (!opened || !m_db.isOpen()) {
+        m_lastError = m_db.lastError().isValid()
+                          ? m_db.lastError()
+                          : QSqlError(QStringLiteral("connection"),
+                                      QStringLiteral("the meet database is not open"),
+                                      QSqlError::ConnectionError);
+        return false;
+    }
+    registerJetFunctions(m_db);
+    return true;
+}
+
+void DataAccess::noteFailure(const QSqlError &error)
+{
+    ++RunSqlNu;
+    m_lastError = error;
+    qCWarning(lcSql).noquote() << "statement failed:" << error.text();
+}
+
+std::unique_ptr<Recordset> DataAccess::openRecordset(const QString &sql, const QString &names,
+                                                     const QString &values,
+                                                     const SqlBinds &binds)
+{
+    const auto filled = fillPlaceholders(sql, names, values);
+    if (!filled) {
+        m_lastError = QSqlError(QString(), QStringLiteral("fewer values than placeholder names"),
+                                QSqlError::StatementError);
+        return nullptr;
+    }
+    QString text = jetToSqlite(*filled).trimmed();
+    static const QRegularExpression kBareName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (kBareName.match(text).hasMatch())
+        text = QStringLiteral("SELECT * FROM ") + text;
+    QSqlError error;
+    auto rs = Recordset::open(*this, text, binds, &error);
+    if (!rs) {
+        m_lastError = error;
+        qCWarning(lcSql).noquote() << "recordset not opened:" << error.text();
+    }
+    return rs;
+}
+
+std::unique_ptr<Recordset> DataAccess::OpenRs(const QString &sql, const QString &names,
+                                              const QString &values, const SqlBinds &binds)
+{
+    if (!m_db.isOpen()) {
+        m_lastError = QSqlError(QStringLiteral("connection"),
+                                QStringLiteral("the meet database is not open"),
+                                QSqlError::ConnectionError);
+        return nullptr;
+    }
+    return openRecordset(sql, names, values, binds);
+}
+
+std::unique_ptr<Recordset> DataAccess::GetRs(const QString &sql, const QString &names,
+                                             const QString &values, const SqlBinds &binds)
+{
+    if (!ensureOpen())
+        return nullptr;
+    return openRecordset(sql, names, values, binds);
+}
+
+bool DataAccess::RunSql(const QString &sql, const QString &names, const QString &values,
+                        const SqlBinds &binds)
+{
+    if (!ensureOpen()) {
+        noteFailure(m_lastError);
+        return false;
+    }
+    const auto filled = fillPlaceholders(sql, names, values);
+    if (!filled) {
+        noteFailure(QSqlError(QString(), QStringLiteral("fewer values than placeholder names"),
+                              QSqlError::StatementError));
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(jetToSqlite(*filled))) {
+        noteFailure(q.lastError());
+        return false;
+    }
+    binds.applyTo(q);
+    if (!q.exec()) {
+        noteFailure(q.lastError());
+        return false;
+    }
+    m_rowsAffected = q.numRowsAffected();
+    m_insertId = q.lastInsertId();
+    return true;
+}
+
+bool DataAccess::ExecSql(const QString &sql, const QString &names, const QString &values,
+                         const SqlBinds &binds)
+{
+    return RunSql(sql, names, values, binds);
+}
+
+// ---- SqlBatch ----------------------------------------------------------------------------
+
+SqlBatch::SqlBatch(DataAccess &da) : m_da(da)
+{
+    m_da.RunSqlNu = 0;
+    QSqlDatabase db = m_da.database();
+    m_active = db.transaction();
+    if (!m_active) {
+        m_error = db.lastError().isValid()
+                      ? db.lastError()
+                      : QSqlError(QString(), QStringLiteral("no transaction could be begun"),
+                                  QSqlError::TransactionError);
+        qCWarning(lcSql).noquote() << "batch not begun:" << m_error.text();
+    }
+}
+
+SqlBatch::~SqlBatch()
+{
+    if (m_active)
+        rollback();
+}
+
+bool SqlBatch::finish()
+{
+    if (!m_active) {
+        // Never begun (or already ended): nothing of it may count as saved.
+        m_da.RunSqlNu = 0;
+        if (!m_error.isValid())
+            m_error = QSqlError(QString(), QStringLiteral("the batch was already ended"),
+                                QSqlError::TransactionError);
+        return false;
+    }
+    if (m_da.RunSqlNu > 0) {
+        m_error = m_da.lastError();
+        rollback();
+        return false;
+    }
+    QSqlDatabase db = m_da.database();
+    m_active = false;
+    if (!db.commit()) {
+        m_error = db.lastError();
+        qCWarning(lcSql).noquote() << "batch not committed:" << m_error.text();
+        if (!db.rollback())
+            qCWarning(lcSql).noquote() << "rollback failed:" << db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void SqlBatch::rollback()
+{
+    m_da.RunSqlNu = 0;
+    if (!m_active)
+        return;
+    m_active = false;
+    QSqlDatabase db = m_da.database();
+    if (!db.rollback()) {
+        m_error = db.lastError();
+        qCWarning(lcSql).noquote() << "rollback failed:" << m_error.text();
+    }
+}

@@ -1,0 +1,125 @@
+// Data access on the open meet database: statements and recordsets with "<name>"
+// placeholders, the failure counter RunSqlNu and batches that stand or fall together.
+//
+// Two ways to put values into a statement:
+//  - "<name>" placeholders, replaced from two "|"-separated lists (names, values) before the
+//    statement runs. They are for fragments the program builds itself: numbers it computed,
+//    conditions chosen from fixed texts, table and column names.
+//  - bound values (SqlBinds), ":name" or "?" in the statement. Everything that comes from
+//    outside the program (typed text, imported files, the network) goes this way, so that
+//    no value can change a statement. Both can be used in one statement:
+//        da.ExecSql("UPDATE tb_Team SET tName=:name WHERE tID=<tID>", "tID", QString::number(t),
+//                   {{"name", typedName}});
+//
+// Failures never raise: a recordset that cannot be opened is nullptr, a failed statement
+// adds 1 to RunSqlNu (callers reset it), and lastError() keeps the reason for a report.
+// The meet session object owns one DataAccess on its connection and hands it out.
+#pragma once
+#include "core/recordset.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QSqlQuery;
+
+// Values bound to a statement: by name (":name" in the statement; the key may be written
+// with or without the colon) or by position ("?").
+class SqlBinds {
+public:
+    SqlBinds() = default;
+    SqlBinds(std::initializer_list<std::pair<QString, QVariant>> named);
+    SqlBinds(const QVariantMap &named) : m_named(named) {}
+    static SqlBinds positional(const QVariantList &values);
+
+    bool isEmpty() const { return m_named.isEmpty() && m_positional.isEmpty(); }
+    void applyTo(QSqlQuery &query) const;
+
+private:
+    QVariantMap m_named;
+    QVariantList m_positional;
+};
+
+class DataAccess {
+public:
+    DataAccess() = default;
+    // The connection (open or not). When it is open the query functions are registered on it.
+    explicit DataAccess(const QSqlDatabase &db);
+    void setDatabase(const QSqlDatabase &db);
+    QSqlDatabase database() const { return m_db; }
+    // How GetRs and RunSql open the connection when it is closed (the session's connection
+    // text lives with the session). Without it they use QSqlDatabase::open().
+    void setOpener(std::function<bool(QSqlDatabase &)> opener) { m_opener = std::move(opener); }
+
+    // Failed statements of RunSql/ExecSql (and failed recordset writes) since a caller last
+    // set it to 0.
+    long RunSqlNu = 0;
+
+    // Replaces "<name>" by the value at the same position, for every name in list order,
+    // all occurrences, exact case. Either list empty: the text unchanged. nullopt when there
+    // are fewer values than names.
+    static std::optional<QString> fillPlaceholders(const QString &sql, const QString &names,
+                                                   const QString &values);
+
+    // A recordset for a query (or a bare table name) on the open connection; nullptr on any
+    // failure, which is not counted. Does not open the connection. An action statement runs
+    // and gives a closed recordset.
+    std::unique_ptr<Recordset> OpenRs(const QString &sql, const QString &names = {},
+                                      const QString &values = {}, const SqlBinds &binds = {});
+    // As OpenRs, opening the connection first when it is closed.
+    std::unique_ptr<Recordset> GetRs(const QString &sql, const QString &names = {},
+                                     const QString &values = {}, const SqlBinds &binds = {});
+    // Runs one statement, opening the connection when it is closed. A failure adds 1 to
+    // RunSqlNu and gives false; nothing else happens.
+    bool RunSql(const QString &sql, const QString &names = {}, const QString &values = {},
+                const SqlBinds &binds = {});
+    // The same as RunSql.
+    bool ExecSql(const QString &sql, const QString &names = {}, const QString &values = {},
+                 const SqlBinds &binds = {});
+
+    // The last failure (of any operation), its row count and new rowid of the last success.
+    QSqlError lastError() const { return m_lastError; }
+    int lastRowsAffected() const { return m_rowsAffected; }
+    QVariant lastInsertId() const { return m_insertId; }
+
+    // Counts a failure of a write made on the caller's behalf (recordset Update/Delete).
+    void noteFailure(const QSqlError &error);
+
+private:
+    bool ensureOpen();
+    std::unique_ptr<Recordset> openRecordset(const QString &sql, const QString &names,
+                                             const QString &values, const SqlBinds &binds);
+
+    QSqlDatabase m_db;
+    std::function<bool(QSqlDatabase &)> m_opener;
+    QSqlError m_lastError;
+    int m_rowsAffected = 0;
+    QVariant m_insertId;
+};
+
+// A batch of changes that must succeed together: RunSqlNu is reset and a transaction
+// begun; finish() commits when no statement of the batch failed, else rolls back and sets
+// RunSqlNu back to 0, so the caller reports the failure (error()). A batch left without
+// finish() (an early return) is rolled back. Batches do not nest.
+class SqlBatch {
+public:
+    explicit SqlBatch(DataAccess &da);
+    ~SqlBatch();
+    SqlBatch(const SqlBatch &) = delete;
+    SqlBatch &operator=(const SqlBatch &) = delete;
+
+    bool finish();
+    void rollback();
+    QSqlError error() const { return m_error; }
+
+private:
+    DataAccess &m_da;
+    bool m_active = false;
+    QSqlError m_error;
+};

@@ -1,0 +1,224 @@
+#include "core/dataaccess.h"
+#include "memorydb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataAccessTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mem.exec({"CREATE TABLE tb_Team (tID INTEGER, tName TEXT, TZ TEXT, leader TEXT, "
+                  "coacher TEXT, ostMD5 TEXT)",
+                  "INSERT INTO tb_Team VALUES (1001, '一中', 'a', 'b', 'c', 'd')",
+                  "INSERT INTO tb_Team VALUES (1002, '二中', 'e', 'f', 'g', 'h')"});
+        da.setDatabase(mem.db());
+    }
+
+    MemoryDb mem;
+    DataAccess da;
+};
+
+} // namespace
+
+TEST(Placeholders, ReplaceByListPosition)
+{
+    struct Case {
+        const char *sql, *names, *values;
+        std::optional<const char *> expected;
+    } cases[] = {
+        {"x=<a> and y=<b> and z=<a>", "a|b", "1|2", "x=1 and y=2 and z=1"},
+        {"x=<a>", "a", "", "x=<a>"},                   // empty value list: nothing replaced
+        {"x=<a>", "", "1", "x=<a>"},                   // empty name list: nothing replaced
+        {"x=<A> and <a>", "a", "1", "x=<A> and 1"},    // exact case
+        {" Where G.<GgID> And A.tID MOD 1000 =<tID> <whSex>", "GgID|tID|whSex",
+         "GgID=3|12| And A.sex='男'", " Where G.GgID=3 And A.tID MOD 1000 =12  And A.sex='男'"},
+        {"<a><b>", "a|b", "<b>|2", "22"},               // list order: a first, then b
+        {"<a>", "a", "1|2|3", "1"},                    // surplus values are unused
+        {"<a><b>", "a|b", "1", std::nullopt},          // too few values
+    };
+    for (const Case &c : cases) {
+        const auto got = DataAccess::fillPlaceholders(QString::fromUtf8(c.sql),
+                                                      QString::fromUtf8(c.names),
+                                                      QString::fromUtf8(c.values));
+        if (c.expected)
+            EXPECT_EQ(got, QString::fromUtf8(*c.expected)) << c.sql;
+        else
+            EXPECT_FALSE(got.has_value()) << c.sql;
+    }
+}
+
+TEST_F(DataAccessTest, ConditionFromPlaceholdersSelectsTheEntries)
+{
+    mem.exec({"CREATE TABLE tb_Sign (athID INTEGER, gID INTEGER, eventID INTEGER, eTeam TEXT)",
+              "CREATE TABLE tb_Ath (athID INTEGER, tID INTEGER, name TEXT)",
+              "INSERT INTO tb_Ath VALUES (1, 3012, '甲'), (2, 3013, '乙'), (3, 4012, '丙')",
+              "INSERT INTO tb_Sign VALUES (1, 3, 1101, 'A'), (2, 3, 1101, 'A'), "
+              "(3, 3, 1101, 'A'), (1, 3, 1102, 'A')"});
+    auto rs = da.OpenRs(
+        "SELECT S.athID FROM tb_Sign S INNER JOIN tb_Ath A ON A.athID=S.athID "
+        "WHERE S.athID>0 And S.gID=<gID> AND S.eventID=<eventID> AND S.eTeam='<eTeam>' "
+        "AND A.tID MOD 1000=<tID> ORDER BY S.athID",
+        "gID|eventID|eTeam|tID", "3|1101|A|12");
+    ASSERT_TRUE(rs);
+    QList<qlonglong> ids;
+    for (; !rs->Eof(); rs->MoveNext())
+        ids << rs->value("athID").toLongLong();
+    EXPECT_EQ(ids, (QList<qlonglong>{1, 3}));
+}
+
+TEST_F(DataAccessTest, FailuresAreCountedOnlyForStatements)
+{
+    // A missing table: no recordset, no count.
+    EXPECT_EQ(da.OpenRs("SELECT * FROM tb_Missing"), nullptr);
+    EXPECT_EQ(da.RunSqlNu, 0);
+    EXPECT_TRUE(da.lastError().isValid());
+
+    // A placeholder left in the text (no values) makes the statement fail: counted.
+    EXPECT_FALSE(da.ExecSql("DELETE FROM tb_Team WHERE tID=<tID>", "tID", ""));
+    EXPECT_EQ(da.RunSqlNu, 1);
+    EXPECT_FALSE(da.RunSql("UPDATE tb_Missing SET x=1"));
+    EXPECT_EQ(da.RunSqlNu, 2);
+    EXPECT_FALSE(da.RunSql("UPDATE tb_Team SET x=<a>", "a|b", "1"));   // too few values
+    EXPECT_EQ(da.RunSqlNu, 3);
+    EXPECT_EQ(mem.rows("SELECT count(*) FROM tb_Team"), QStringList{"2"});
+
+    EXPECT_TRUE(da.ExecSql("DELETE FROM tb_Team WHERE tID=<tID>", "tID", "1002"));
+    EXPECT_EQ(da.RunSqlNu, 3);
+    EXPECT_EQ(da.lastRowsAffected(), 1);
+}
+
+TEST_F(DataAccessTest, EmptyTextLiteralsClearColumns)
+{
+    // SQLite reads '' as the empty text, so the statement needs no rewriting.
+    EXPECT_TRUE(da.ExecSql("update tb_Team set TZ='',leader='',coacher='',ostMD5=''"));
+    EXPECT_EQ(mem.rows("SELECT TZ||leader||coacher||ostMD5, TZ IS NULL FROM tb_Team"),
+              (QStringList{"|0", "|0"}));
+}
+
+TEST_F(DataAccessTest, TypedTextIsBoundAndCannotChangeTheStatement)
+{
+    const QStringList hostile = {
+        QStringLiteral("O'Brien"),
+        QStringLiteral("a\"b\"c"),
+        QStringLiteral("x'); DROP TABLE tb_Team; --"),
+        QStringLiteral("甲|乙|丙"),
+        QStringLiteral("<tID>"),
+        QStringLiteral("'' OR 1=1 --"),
+    };
+    for (const QString &name : hostile) {
+        ASSERT_TRUE(da.ExecSql("UPDATE tb_Team SET tName=:name WHERE tID=<tID>", "tID", "1001",
+                               {{"name", name}}));
+        auto rs = da.OpenRs("SELECT tID, tName FROM tb_Team WHERE tName=:name", {}, {},
+                            {{":name", name}});
+        ASSERT_TRUE(rs);
+        ASSERT_EQ(rs->RecordCount(), 1) << name.toStdString();
+        EXPECT_EQ(rs->text("tName"), name);
+        EXPECT_EQ(rs->value("tID").toInt(), 1001);
+    }
+    EXPECT_EQ(mem.rows("SELECT tID, tName FROM tb_Team WHERE tID=1002"), QStringList{"1002|二中"});
+    EXPECT_EQ(da.RunSqlNu, 0);
+}
+
+TEST_F(DataAccessTest, BindsByPositionAndRepeatedName)
+{
+    EXPECT_TRUE(da.RunSql("INSERT INTO tb_Team (tID, tName, TZ) VALUES (?, ?, ?)", {}, {},
+                          SqlBinds::positional({1003, QStringLiteral("三中"), QVariant()})));
+    EXPECT_TRUE(da.RunSql("UPDATE tb_Team SET leader=:v, coacher=:v WHERE tID=:id", {}, {},
+                          {{"v", QStringLiteral("张")}, {"id", 1003}}));
+    EXPECT_EQ(mem.rows("SELECT tName, TZ, leader, coacher FROM tb_Team WHERE tID=1003"),
+              QStringList{"三中|<null>|张|张"});
+}
+
+TEST_F(DataAccessTest, BatchRollsBackWhenAStatementFailed)
+{
+    {
+        SqlBatch batch(da);
+        da.ExecSql("DELETE FROM tb_Team WHERE tID=1001");
+        da.ExecSql("UPDATE tb_Missing SET x=1");
+        da.ExecSql("INSERT INTO tb_Team (nope) VALUES (1)");
+        EXPECT_EQ(da.RunSqlNu, 2);
+        EXPECT_FALSE(batch.finish());
+        EXPECT_TRUE(batch.error().isValid());
+        EXPECT_EQ(da.RunSqlNu, 0);
+    }
+    EXPECT_EQ(mem.rows("SELECT tID FROM tb_Team ORDER BY tID"), (QStringList{"1001", "1002"}));
+
+    {
+        SqlBatch batch(da);
+        da.ExecSql("DELETE FROM tb_Team WHERE tID=1001");
+        EXPECT_TRUE(batch.finish());
+    }
+    EXPECT_EQ(mem.rows("SELECT tID FROM tb_Team"), QStringList{"1002"});
+
+    // A batch left without finish (an early return) is rolled back.
+    {
+        SqlBatch batch(da);
+        da.ExecSql("DELETE FROM tb_Team");
+    }
+    EXPECT_EQ(mem.rows("SELECT tID FROM tb_Team"), QStringList{"1002"});
+}
+
+TEST_F(DataAccessTest, BatchRollsBackAFailedRecordsetWrite)
+{
+    mem.exec({"CREATE TABLE tb_Num (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)",
+              "INSERT INTO tb_Num VALUES (1, 10)"});
+    SqlBatch batch(da);
+    da.ExecSql("DELETE FROM tb_Team");
+    auto rs = da.OpenRs("SELECT * FROM tb_Num");
+    ASSERT_TRUE(rs);
+    rs->setValue("n", QVariant());          // NOT NULL: the write fails
+    EXPECT_FALSE(rs->Update());
+    EXPECT_EQ(da.RunSqlNu, 1);
+    EXPECT_FALSE(batch.finish());
+    EXPECT_EQ(mem.rows("SELECT count(*) FROM tb_Team"), QStringList{"2"});
+    EXPECT_EQ(mem.rows("SELECT n FROM tb_Num"), QStringList{"10"});
+}
+
+TEST_F(DataAccessTest, OnlyTheSessionFormsOpenAClosedConnection)
+{
+    int opened = 0;
+    da.setOpener([&](QSqlDatabase &db) {
+        ++opened;
+        return db.open();
+    });
+    mem.exec({"CREATE TABLE t (x)"});
+    QSqlDatabase db = da.database();
+    db.close();
+
+    EXPECT_EQ(da.OpenRs("SELECT 1"), nullptr);
+    EXPECT_EQ(opened, 0);
+    auto rs = da.GetRs("SELECT Val('12abc') AS v");   // the query functions came back too
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->value("v").toInt(), 12);
+    EXPECT_EQ(opened, 1);
+
+    db.close();
+    EXPECT_TRUE(da.RunSql("CREATE TABLE t2 (x)"));
+    EXPECT_EQ(opened, 2);
+
+    db.close();
+    da.setOpener([](QSqlDatabase &) { return false; });
+    EXPECT_FALSE(da.RunSql("CREATE TABLE t3 (x)"));
+    EXPECT_EQ(da.RunSqlNu, 1);
+    EXPECT_EQ(da.GetRs("SELECT 1"), nullptr);
+}
+
+TEST_F(DataAccessTest, TableNamesAndActionStatementsOpenAsRecordsets)
+{
+    auto table = da.OpenRs("tb_Team");
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->isOpen());
+    EXPECT_EQ(table->RecordCount(), 2);
+
+    // An action statement runs when the recordset opens; the recordset stays closed.
+    auto action = da.OpenRs("Delete * From tb_Team Where tID=<t>", "t", "1001");
+    ASSERT_TRUE(action);
+    EXPECT_FALSE(action->isOpen());
+    EXPECT_TRUE(action->Eof());
+    EXPECT_EQ(mem.rows("SELECT tID FROM tb_Team"), QStringList{"1002"});
+
+    EXPECT_EQ(da.OpenRs("DELETE FROM tb_Missing"), nullptr);
+    EXPECT_EQ(da.RunSqlNu, 0);
+}
