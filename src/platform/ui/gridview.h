@@ -1,0 +1,190 @@
+// The grid widget every list and editor grid of the program uses. It draws a GridModel
+// (platform/gridmodel.h: cells, rows, columns, merging, sorting, text in and out) with its
+// fixed rows and columns frozen at the top and left, scrolls by whole rows and columns, keeps
+// a current cell and a selection, edits cells and reports what happens as signals.
+//
+// Editing: a cell is editable when the grid is editable, the cell is not fixed, hidden or
+// locked (cell or column). Its editor is a check toggle (cells with a check box), a drop-down
+// (columns with a list) or a text box (with the cell's or column's edit mask: "#" a digit,
+// anything else stands as it is).
+//
+// Order of the signals, with a `bool *cancel` or `int *key` the handler may set:
+//  typed edit:   keyDown, keyPress(key), beforeEdit, startEdit, keyPressEdit(key) for each
+//                key typed in the editor (Enter 13, Ctrl+V 22 too), validateEdit(cancel:
+//                the editor stays open with its text), the cell takes the text, afterEdit;
+//  drop-down:    beforeEdit, startEdit, comboDropDown, comboCloseUp(finishEdit) when an item
+//                is chosen, then validateEdit and afterEdit (the cell takes the item's text
+//                and its data);
+//  check cell:   beforeEdit, validateEdit (pendingCheck() is the new state), the check
+//                changes, afterEdit;
+//  paste (Ctrl+V on the grid, autoPaste on): keyPress(22), then per target cell that is
+//                editable beforeEdit, validateEdit (editText() is the pasted text), afterEdit;
+//  cursor move:  an open edit is committed first (a refused one stops the move),
+//                beforeRowColChange(cancel), leaveCell, enterCell, rowColChange,
+//                afterRowColChange(old, new), selChange;
+//  scrolling:    afterScroll(old top, old left, new top, new left) for every change of the
+//                top row or left column;
+//  dragging with dragButton(): beforeDrag(cancel), dragOver(accept), dragDrop or dragCancel.
+#pragma once
+#include "platform/gridmodel.h"
+#include <QAbstractScrollArea>
+
+class QComboBox;
+class QLineEdit;
+
+class GridView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget *parent = nullptr);
+    ~GridView() override;
+
+    GridModel &model() { return *m_model; }
+    const GridModel &model() const { return *m_model; }
+
+    // Current cell and selection.
+    int row() const { return m_row; }
+    int col() const { return m_col; }
+    // Moves the cursor with the move signals; false when refused. Code moves do not scroll.
+    bool select(int row, int col);
+    QRect selection() const; // columns as x, rows as y
+    void setSelection(int r1, int c1, int r2, int c2);
+
+    // Scrolling by whole rows and columns.
+    int topRow() const { return m_topRow; }
+    void setTopRow(int row);
+    int leftCol() const { return m_leftCol; }
+    void setLeftCol(int col);
+    int bottomRow() const; // last row wholly in view
+    bool rowIsVisible(int row) const;
+    bool colIsVisible(int col) const;
+    void showCell(int row, int col);
+    // Geometry in pixels of the viewport; a merged cell gives its whole block.
+    QRect cellRect(int row, int col) const;
+    int rowTop(int row) const;
+    int rowHeightPx(int row) const;
+    int clientHeight() const;
+    // The cell under a viewport point, {-1, -1} outside.
+    QPair<int, int> cellAt(const QPoint &pos) const;
+
+    // Editing.
+    bool editable() const { return m_editable; }
+    void setEditable(bool on) { m_editable = on; }
+    bool isCellEditable(int row, int col) const;
+    // Starts editing the current cell (or the given one, moving there first).
+    bool startEdit(int row = -1, int col = -1);
+    bool isEditing() const;
+    int editRow() const;
+    int editCol() const;
+    QString editText() const;
+    void setEditText(const QString &text);
+    GridCheck pendingCheck() const;
+    // Commits (validateEdit may refuse: false) or drops the open edit.
+    bool finishEdit(bool commit = true);
+    QLineEdit *lineEditor() const;
+    QComboBox *comboEditor() const;
+    // The item chosen in the open or last drop-down, -1 for none, and its data.
+    int comboIndex() const { return m_comboIndex; }
+    QVariant comboData() const;
+    // Ctrl+V on the grid writes the clipboard's text into the cells from the cursor on.
+    bool autoPaste() const { return m_autoPaste; }
+    void setAutoPaste(bool on) { m_autoPaste = on; }
+    void pasteText(const QString &text);
+
+    // Dragging of cells with the given mouse button (none by default).
+    void setDragButton(Qt::MouseButton button) { m_dragButton = button; }
+    bool isDragging() const { return m_drag.active; }
+
+    // Sizes columns c1..c2 to their widest text (twips kept in the model).
+    void autoSizeCols(int c1, int c2, int extraTwips = 150);
+    // Suspends drawing while a window fills the grid.
+    void setRedraw(bool on);
+
+signals:
+    void keyDown(int *key, Qt::KeyboardModifiers modifiers);
+    void keyPress(int *key);
+    void beforeEdit(int row, int col, bool *cancel);
+    void startEditing(int row, int col, bool *cancel);
+    void keyPressEdit(int row, int col, int *key);
+    void validateEdit(int row, int col, bool *cancel);
+    void afterEdit(int row, int col);
+    void comboDropDown(int row, int col);
+    void comboCloseUp(int row, int col, bool *finishEdit);
+    void beforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, bool *cancel);
+    void leaveCell();
+    void enterCell();
+    void rowColChange();
+    void afterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    void selChange();
+    void afterScroll(int oldTopRow, int oldLeftCol, int newTopRow, int newLeftCol);
+    void clicked();
+    void doubleClicked();
+    void beforeMouseDown(Qt::MouseButton button, int row, int col, bool *cancel);
+    void beforeDrag(int row, int col, bool *cancel);
+    void dragOver(int row, int col, bool *accept);
+    void dragDrop(int fromRow, int fromCol, int toRow, int toCol);
+    void dragCancel();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class EditKind { None, Text, Combo, Check, Paste };
+    struct Edit {
+        EditKind kind = EditKind::None;
+        int row = -1, col = -1;
+        QString text;
+        GridCheck check = GridCheck::None;
+    };
+    struct Drag {
+        bool active = false;
+        int row = -1, col = -1;
+        bool accept = false;
+    };
+
+    int colWidthPx(int col) const;
+    int colLeft(int col) const;
+    int fixedHeight() const;
+    int fixedWidth() const;
+    int firstScrollRow() const;
+    int firstScrollCol() const;
+    void updateScrollBars();
+    void setScroll(int topRow, int leftCol);
+    void onModelChanged();
+    void onLayoutChanged();
+    bool moveTo(int row, int col, bool byUser, bool extend = false);
+    bool moveBy(int dRow, int dCol, bool extend);
+    int nextVisibleRow(int from, int step) const;
+    int nextVisibleCol(int from, int step) const;
+    bool openEditor(int row, int col, bool byMouse);
+    bool toggleCheck(int row, int col);
+    bool commitValue(const Edit &edit);
+    void closeEditor();
+    bool editorKey(QKeyEvent *event);
+    void paintCell(QPainter &p, const QRect &range, const QRect &rect);
+
+    GridModel *m_model;
+    int m_row = -1, m_col = -1;
+    int m_selRow = -1, m_selCol = -1; // the other corner of the selection
+    int m_topRow = 0, m_leftCol = 0;
+    bool m_editable = false;
+    bool m_autoPaste = false;
+    bool m_redraw = true;
+    bool m_committing = false;
+    bool m_syncingScroll = false;
+    bool m_forwarding = false;
+    Edit m_edit;
+    QLineEdit *m_line = nullptr;
+    QComboBox *m_combo = nullptr;
+    int m_comboIndex = -1;
+    QList<GridComboItem> m_comboItems;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
+    Drag m_drag;
+};

@@ -1,0 +1,432 @@
+#include "platform/gridmodel.h"
+#include "platform/twips.h"
+#include "platform/ui/gridview.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shown editable grid of 2 fixed rows and 1 fixed column with a log of its signals.
+class GridTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GridModel &m = grid.model();
+        m.setCols(5);
+        m.setRows(12);
+        m.setFixedRows(2);
+        m.setFixedCols(1);
+        for (int r = 2; r < m.rows(); ++r)
+            for (int c = 1; c < m.cols(); ++c)
+                m.setText(r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
+        grid.setEditable(true);
+        grid.resize(500, 200);
+        grid.show();
+        connectLog();
+        grid.select(2, 1);
+        log.clear();
+    }
+
+    void connectLog()
+    {
+        auto add = [this](const QString &s) { log.append(s); };
+        QObject::connect(&grid, &GridView::keyDown, [add](int *, Qt::KeyboardModifiers) { add("keyDown"); });
+        QObject::connect(&grid, &GridView::keyPress, [add](int *k) { add(QStringLiteral("keyPress %1").arg(*k)); });
+        QObject::connect(&grid, &GridView::beforeEdit, [add](int r, int c, bool *) { add(QStringLiteral("beforeEdit %1,%2").arg(r).arg(c)); });
+        QObject::connect(&grid, &GridView::startEditing, [add](int, int, bool *) { add("startEdit"); });
+        QObject::connect(&grid, &GridView::keyPressEdit, [add](int, int, int *k) { add(QStringLiteral("keyPressEdit %1").arg(*k)); });
+        QObject::connect(&grid, &GridView::validateEdit, [this, add](int r, int c, bool *cancel) {
+            add(QStringLiteral("validateEdit %1,%2 %3").arg(r).arg(c).arg(grid.editText()));
+            *cancel = refuse;
+        });
+        QObject::connect(&grid, &GridView::afterEdit, [add](int r, int c) { add(QStringLiteral("afterEdit %1,%2").arg(r).arg(c)); });
+        QObject::connect(&grid, &GridView::comboDropDown, [add](int, int) { add("comboDropDown"); });
+        QObject::connect(&grid, &GridView::comboCloseUp, [this, add](int, int, bool *finish) {
+            add(QStringLiteral("comboCloseUp %1").arg(grid.comboData().toString()));
+            *finish = finishCombo;
+        });
+        QObject::connect(&grid, &GridView::beforeRowColChange, [this, add](int, int, int r, int c, bool *cancel) {
+            add(QStringLiteral("beforeRowColChange %1,%2").arg(r).arg(c));
+            *cancel = refuseMove;
+        });
+        QObject::connect(&grid, &GridView::leaveCell, [add] { add("leaveCell"); });
+        QObject::connect(&grid, &GridView::enterCell, [add] { add("enterCell"); });
+        QObject::connect(&grid, &GridView::rowColChange, [add] { add("rowColChange"); });
+        QObject::connect(&grid, &GridView::afterRowColChange, [add](int or_, int oc, int r, int c) {
+            add(QStringLiteral("afterRowColChange %1,%2>%3,%4").arg(or_).arg(oc).arg(r).arg(c));
+        });
+        QObject::connect(&grid, &GridView::afterScroll, [add](int ot, int, int nt, int) { add(QStringLiteral("afterScroll %1>%2").arg(ot).arg(nt)); });
+        QObject::connect(&grid, &GridView::dragDrop, [add](int fr, int fc, int tr, int tc) {
+            add(QStringLiteral("dragDrop %1,%2>%3,%4").arg(fr).arg(fc).arg(tr).arg(tc));
+        });
+        QObject::connect(&grid, &GridView::dragCancel, [add] { add("dragCancel"); });
+    }
+
+    QPoint centre(int row, int col) const { return grid.cellRect(row, col).center(); }
+
+    GridView grid;
+    QStringList log;
+    bool refuse = false;
+    bool refuseMove = false;
+    bool finishCombo = true;
+};
+
+} // namespace
+
+TEST_F(GridTest, TypedEditFiresEventsInOrder)
+{
+    QTest::keyClick(&grid, Qt::Key_A);
+    ASSERT_TRUE(grid.isEditing());
+    QTest::keyClicks(grid.lineEditor(), "b");
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.model().text(2, 1), "ab");
+    const QStringList expected{"keyDown", "keyPress 97", "beforeEdit 2,1", "startEdit", "keyPressEdit 97",
+                               "keyPressEdit 98", "keyPressEdit 13", "validateEdit 2,1 ab", "afterEdit 2,1"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(GridTest, RefusedValidationKeepsOldValueAndEditor)
+{
+    refuse = true;
+    QTest::keyClicks(&grid, "new");
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.lineEditor()->text(), "new");
+    EXPECT_EQ(grid.model().text(2, 1), "r2c1");
+    EXPECT_FALSE(log.contains("afterEdit 2,1"));
+
+    // A refused edit also stops the cursor from leaving the cell.
+    EXPECT_FALSE(grid.select(3, 1));
+    EXPECT_EQ(grid.row(), 2);
+
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.model().text(2, 1), "r2c1");
+}
+
+TEST_F(GridTest, ValidationMayRewriteTheEditText)
+{
+    QObject::connect(&grid, &GridView::validateEdit, [this](int, int, bool *) { grid.setEditText(grid.editText().trimmed().toUpper()); });
+    ASSERT_TRUE(grid.startEdit());
+    grid.lineEditor()->setText("  abc ");
+    EXPECT_TRUE(grid.finishEdit(true));
+    EXPECT_EQ(grid.model().text(2, 1), "ABC");
+}
+
+TEST_F(GridTest, KeyPressEditMaySwallowOrReplaceKeys)
+{
+    QObject::connect(&grid, &GridView::keyPressEdit, [](int, int, int *key) {
+        if (*key == 22)
+            *key = 0; // no paste
+        else if (*key == '*')
+            *key = 0x00D7; // "×"
+    });
+    QGuiApplication::clipboard()->setText("pasted");
+    ASSERT_TRUE(grid.startEdit());
+    grid.lineEditor()->clear();
+    QTest::keyClicks(grid.lineEditor(), "4*1");
+    QTest::keyClick(grid.lineEditor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid.lineEditor()->text(), QStringLiteral("4×1"));
+    EXPECT_TRUE(log.contains("keyPressEdit 22"));
+}
+
+TEST_F(GridTest, CheckCellTogglesAndReports)
+{
+    grid.model().setCheck(3, 2, GridCheck::Unchecked);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(3, 2));
+    EXPECT_EQ(grid.model().check(3, 2), GridCheck::Checked);
+    const qsizetype start = log.indexOf("beforeEdit 3,2");
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(log.mid(start), (QStringList{"beforeEdit 3,2", "validateEdit 3,2 1", "afterEdit 3,2"}));
+
+    // Space toggles back; a refusal leaves the box as it is.
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(grid.model().check(3, 2), GridCheck::Unchecked);
+    refuse = true;
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(grid.model().check(3, 2), GridCheck::Unchecked);
+}
+
+TEST_F(GridTest, CellsThatMayNotBeEditedRefuseEdits)
+{
+    struct Case {
+        const char *name;
+        int row, col;
+        std::function<void(GridView &)> setup;
+    };
+    const Case cases[] = {
+        {"locked cell", 4, 2, [](GridView &g) { g.model().setCellLocked(4, 2, true); }},
+        {"locked column", 4, 3, [](GridView &g) { g.model().setColLocked(3, true); }},
+        {"fixed column", 4, 0, [](GridView &) {}},
+        {"grid not editable", 5, 1, [](GridView &g) { g.setEditable(false); }},
+    };
+    for (const Case &c : cases) {
+        c.setup(grid);
+        grid.select(c.row, c.col);
+        log.clear();
+        const QString before = grid.model().text(c.row, c.col);
+        EXPECT_FALSE(grid.isCellEditable(c.row, c.col)) << c.name;
+        EXPECT_FALSE(grid.startEdit()) << c.name;
+        QTest::keyClicks(&grid, "x");
+        EXPECT_FALSE(grid.isEditing()) << c.name;
+        EXPECT_EQ(grid.model().text(c.row, c.col), before) << c.name;
+        EXPECT_FALSE(log.join(' ').contains("beforeEdit")) << c.name;
+    }
+    // A locked cell also takes no paste.
+    grid.setEditable(true);
+    grid.setAutoPaste(true);
+    grid.select(4, 2);
+    grid.pasteText("p");
+    EXPECT_EQ(grid.model().text(4, 2), "r4c2");
+}
+
+TEST_F(GridTest, EditMaskRefusesWrongCharacters)
+{
+    grid.model().setColEditMask(2, "##.##");
+    grid.model().setCellEditMask(3, 2, "####-##-##");
+    grid.model().setText(2, 2, "");
+    grid.select(2, 2);
+    QTest::keyClicks(&grid, "1a2");
+    ASSERT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.editText(), "12.  ");
+    QTest::keyClicks(grid.lineEditor(), "x34");
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid.model().text(2, 2), "12.34");
+
+    // The cell's own mask wins over the column's.
+    grid.select(3, 2);
+    grid.model().setText(3, 2, "");
+    QTest::keyClicks(&grid, "20250102");
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid.model().text(3, 2), "2025-01-02");
+}
+
+TEST_F(GridTest, DropDownCommitsItemTextAndData)
+{
+    grid.model().setColComboList(3, {{QStringLiteral("决赛"), -1, {}},
+                                     {QStringLiteral("预赛＋决赛"), 0, {}},
+                                     {QStringLiteral("规则甲"), 7, QStringLiteral("说明")}});
+    grid.select(4, 3);
+    log.clear();
+    ASSERT_TRUE(grid.startEdit());
+    QComboBox *combo = grid.comboEditor();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("规则甲  说明"));
+    combo->showPopup();
+    combo->view()->setCurrentIndex(combo->model()->index(2, 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.model().text(4, 3), QStringLiteral("规则甲"));
+    EXPECT_EQ(grid.model().cellData(4, 3).toInt(), 7);
+    const QStringList expected{"beforeEdit 4,3", "startEdit", "comboDropDown", "comboCloseUp 7",
+                               QStringLiteral("validateEdit 4,3 规则甲"), "afterEdit 4,3"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(GridTest, ComboCloseUpMayKeepTheEditOpen)
+{
+    finishCombo = false;
+    grid.model().setColComboList(3, {{"a", 1, {}}, {"b", 2, {}}});
+    grid.select(4, 3);
+    ASSERT_TRUE(grid.startEdit());
+    grid.comboEditor()->showPopup();
+    grid.comboEditor()->view()->setCurrentIndex(grid.comboEditor()->model()->index(1, 0));
+    QTest::keyClick(grid.comboEditor()->view(), Qt::Key_Return);
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.comboIndex(), 1);
+    EXPECT_EQ(grid.model().text(4, 3), "r4c3");
+}
+
+TEST_F(GridTest, PasteFiresEditEventsPerEditableCell)
+{
+    grid.setAutoPaste(true);
+    grid.model().setCellLocked(2, 2, true);
+    QGuiApplication::clipboard()->setText("x\ty\r\nz\r\n");
+    QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
+    const QStringList expected{"keyPress 22", "beforeEdit 2,1", "validateEdit 2,1 x", "afterEdit 2,1",
+                               "beforeEdit 3,1", "validateEdit 3,1 z", "afterEdit 3,1"};
+    EXPECT_EQ(log.mid(log.indexOf("keyPress 22")), expected);
+    EXPECT_EQ(grid.model().text(2, 1), "x");
+    EXPECT_EQ(grid.model().text(2, 2), "r2c2");
+    EXPECT_EQ(grid.model().text(3, 1), "z");
+
+    // A refused cell keeps its text; the handler may also swallow the paste key.
+    refuse = true;
+    grid.pasteText("w");
+    EXPECT_EQ(grid.model().text(2, 1), "x");
+    QObject::connect(&grid, &GridView::keyPress, [](int *k) { *k = 0; });
+    refuse = false;
+    QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid.model().text(2, 1), "x");
+}
+
+TEST_F(GridTest, CursorMovesFireEventsAndMayBeRefused)
+{
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(3, 2));
+    EXPECT_EQ(log.mid(0, 5), (QStringList{"beforeRowColChange 3,2", "leaveCell", "enterCell", "rowColChange",
+                                          "afterRowColChange 2,1>3,2"}));
+    refuseMove = true;
+    log.clear();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.row(), 3);
+    EXPECT_EQ(log, (QStringList{"keyDown", "beforeRowColChange 4,2"}));
+
+    // Clicking a fixed cell never moves the cursor.
+    refuseMove = false;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(0, 3));
+    EXPECT_EQ(grid.row(), 3);
+}
+
+TEST_F(GridTest, MovingAwayCommitsTheOpenEdit)
+{
+    QTest::keyClicks(&grid, "q");
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(3, 1));
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.model().text(2, 1), "q");
+    EXPECT_LT(log.indexOf("afterEdit 2,1"), log.indexOf("beforeRowColChange 3,1"));
+}
+
+TEST_F(GridTest, KeyboardSkipsHiddenRowsAndScrollingIsReported)
+{
+    grid.model().setRowHidden(3, true);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.row(), 4);
+
+    log.clear();
+    grid.setTopRow(6);
+    EXPECT_EQ(log, QStringList{"afterScroll 2>6"});
+    EXPECT_FALSE(grid.rowIsVisible(4));
+    // A user move to a row out of view scrolls it in.
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_TRUE(grid.rowIsVisible(grid.row()));
+}
+
+TEST_F(GridTest, DragOfCellsReportsSourceAndTarget)
+{
+    grid.setDragButton(Qt::RightButton);
+    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, centre(2, 1));
+    EXPECT_TRUE(grid.isDragging());
+    QTest::mouseMove(grid.viewport(), centre(4, 3));
+    QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, centre(4, 3));
+    EXPECT_TRUE(log.contains("dragDrop 2,1>4,3"));
+
+    // Released outside every cell: nothing dropped.
+    grid.model().setRows(3);
+    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, centre(2, 1));
+    QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, QPoint(5, grid.viewport()->height() - 2));
+    EXPECT_EQ(log.last(), "dragCancel");
+}
+
+TEST(GridModelTest, MergedFixedRowsSpanAsSet)
+{
+    GridModel m;
+    m.setCols(6);
+    m.setRows(5);
+    m.setFixedRows(2);
+    m.setFixedCols(1);
+    m.setMergeMode(GridMergeMode::FixedOnly);
+    m.setBlockText(0, 0, "\t名称\t选用\t选用\t选用\t备注\n\t名称\t男\t女\t混\t备注\n\t跳远\tx\tx\t\t\n\t跳远\ty\t\t\t");
+    m.setMergeRow(0, true);
+    m.setMergeCol(1, true);
+    m.setMergeCol(5, true);
+    EXPECT_EQ(m.mergedRange(0, 3), QRect(QPoint(2, 0), QPoint(4, 0)));
+    EXPECT_EQ(m.mergedRange(1, 1), QRect(QPoint(1, 0), QPoint(1, 1)));
+    EXPECT_EQ(m.mergedRange(1, 5), QRect(QPoint(5, 0), QPoint(5, 1)));
+    EXPECT_EQ(m.mergedRange(1, 3), QRect(3, 1, 1, 1));
+    // Equal data cells stay apart while only fixed cells merge, and join in the free mode.
+    EXPECT_EQ(m.mergedRange(2, 1), QRect(1, 2, 1, 1));
+    m.setMergeMode(GridMergeMode::Free);
+    EXPECT_EQ(m.mergedRange(3, 1), QRect(QPoint(1, 2), QPoint(1, 3)));
+    // A fixed row never merges with a data row, and empty cells never merge.
+    EXPECT_EQ(m.mergedRange(4, 4), QRect(4, 4, 1, 1));
+
+    GridView view;
+    view.model().setCols(4);
+    view.model().setRows(3);
+    view.model().setMergeMode(GridMergeMode::FixedOnly);
+    view.model().setMergeRow(0, true);
+    for (int c = 1; c < 4; ++c) {
+        view.model().setText(0, c, QStringLiteral("选用"));
+        view.model().setColWidth(c, 600);
+    }
+    view.resize(400, 200);
+    EXPECT_EQ(view.cellRect(0, 2).width(), 3 * twipsToPixels(600));
+    EXPECT_EQ(view.cellRect(0, 1), view.cellRect(0, 3));
+}
+
+TEST(GridModelTest, RestrictedMergeNeedsEqualColumnsToTheLeft)
+{
+    GridModel m;
+    m.setCols(2);
+    m.setRows(5);
+    m.setFixedRows(1);
+    m.setFixedCols(0);
+    m.setMergeMode(GridMergeMode::Restrict);
+    m.setMergeCol(0, true);
+    m.setMergeCol(1, true);
+    m.setBlockText(1, 0, "甲\tA\n甲\tA\n乙\tA\n乙\tB");
+    EXPECT_EQ(m.mergedRange(1, 1), QRect(QPoint(1, 1), QPoint(1, 2)));
+    EXPECT_EQ(m.mergedRange(3, 1), QRect(1, 3, 1, 1)); // same text, other team on the left
+    EXPECT_EQ(m.mergedRange(4, 0), QRect(QPoint(0, 3), QPoint(0, 4)));
+}
+
+TEST(GridModelTest, StableSortsCombineKeysAndKeepRowContent)
+{
+    GridModel m;
+    m.setCols(3);
+    m.setRows(6);
+    m.setFixedRows(1);
+    m.setBlockText(1, 0, "a\t10\t1\nb\t9\t0\nc\t10\t0\nd\t2\t1\ne\t9\t1");
+    for (int r = 1; r < 6; ++r)
+        m.setRowData(r, r);
+    // By number, then by class: class first in the end, numbers ordered inside each class.
+    m.sortRows(1, GridSort::NumberAscending);
+    m.sortRows(2, GridSort::TextAscending);
+    EXPECT_EQ(m.blockText(1, 0, 5, 0, "", ","), "b,c,d,e,a");
+    EXPECT_EQ(m.rowData(1).toInt(), 2);
+    EXPECT_EQ(m.text(0, 0), ""); // the fixed row stays in place
+    m.sortRows(0, GridSort::TextDescending, 2, 4);
+    EXPECT_EQ(m.blockText(1, 0, 5, 0, "", ","), "b,e,d,c,a");
+    EXPECT_EQ(m.findRowByData(5), 2);
+    EXPECT_EQ(m.findRow("c", 0), 4);
+}
+
+TEST(GridModelTest, TextInAndOutWithSeparators)
+{
+    GridModel m;
+    m.setCols(3);
+    m.setRows(3);
+    m.setBlockText(0, 0, "a|b|c|d↓e|f", "|", "↓");
+    EXPECT_EQ(m.blockText(0, 0, 2, 2, "|", "↓"), "a|b|c↓e|f|↓||");
+    const int row = m.addItem("x\ty\tz\tw");
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(m.cols(), 4);
+    EXPECT_EQ(m.text(3, 3), "w");
+    m.moveRow(3, 0);
+    EXPECT_EQ(m.text(0, 0), "x");
+    m.swapCells(0, 0, 1, 1);
+    EXPECT_EQ(m.text(0, 0), "b");
+    EXPECT_EQ(m.text(1, 1), "x");
+}
+
+TEST(GridModelTest, RedrawOffAnnouncesOnceWhenBackOn)
+{
+    GridModel m;
+    int changes = 0;
+    QObject::connect(&m, &GridModel::changed, [&] { ++changes; });
+    m.setRedraw(false);
+    m.setCols(3);
+    m.setRows(4);
+    m.setText(1, 1, "a");
+    EXPECT_EQ(changes, 0);
+    m.setRedraw(true);
+    EXPECT_EQ(changes, 1);
+}
