@@ -3,12 +3,15 @@
 #include "core/dataaccess.h"
 #include "core/jetfunctions.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <sqlite3.h>
 #include <algorithm>
 #include <numeric>
+
+Q_LOGGING_CATEGORY(lcRs, "meet.sql.recordset", QtWarningMsg)
 
 namespace {
 
@@ -809,26 +812,27 @@ bool Recordset::Update()
                 changed.append(i);
         const QStringList tables = tablesOf(changed);
         // Several tables change together or not at all.
-        QVariantList none;
+        const QVariantList none;
         const bool nested = tables.size() > 1;
-        if (nested)
-            ok = execWrite(QStringLiteral("SAVEPOINT meet_rs_update"), none, &error);
-        for (const QString &table : tables) {
-            QList<int> ofTable;
-            for (int i : changed)
-                if (m_fields[i].table.compare(table, Qt::CaseInsensitive) == 0)
-                    ofTable.append(i);
-            ok = ok && updateTable(*row, table, ofTable, &error);
-        }
-        if (nested) {
-            QSqlError ignoredOnSuccess;
-            if (!ok && !execWrite(QStringLiteral("ROLLBACK TO meet_rs_update"), none,
-                                  &ignoredOnSuccess))
-                m_da->noteFailure(ignoredOnSuccess);
-            QSqlError releaseError;
-            if (!execWrite(QStringLiteral("RELEASE meet_rs_update"), none, &releaseError)) {
+        if (nested && !execWrite(QStringLiteral("SAVEPOINT meet_rs_update"), none, &error))
+            ok = false;
+        else {
+            for (const QString &table : tables) {
+                QList<int> ofTable;
+                for (int i : changed)
+                    if (m_fields[i].table.compare(table, Qt::CaseInsensitive) == 0)
+                        ofTable.append(i);
+                ok = ok && updateTable(*row, table, ofTable, &error);
+            }
+            QSqlError endError;
+            if (nested
+                && !((ok || execWrite(QStringLiteral("ROLLBACK TO meet_rs_update"), none, &endError))
+                     && execWrite(QStringLiteral("RELEASE meet_rs_update"), none, &endError))) {
+                if (ok)
+                    error = endError;
+                else
+                    qCWarning(lcRs).noquote() << "savepoint not ended:" << endError.text();
                 ok = false;
-                error = releaseError;
             }
         }
     }

@@ -10,7 +10,8 @@ class RecordsetTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        mem.exec({"CREATE TABLE tb_Group (gID INTEGER PRIMARY KEY, gName TEXT, GgID INTEGER)",
+        mem.exec({"CREATE TABLE tb_Group (gID INTEGER PRIMARY KEY, gName TEXT CHECK (gName <> ''), "
+                  "GgID INTEGER)",
                   "CREATE TABLE tb_Team (tID INTEGER, gID INTEGER, tName TEXT, "
                   "score REAL DEFAULT 0)",
                   "INSERT INTO tb_Group VALUES (1, '男子甲组', 1), (2, '女子甲组', 2), "
@@ -104,16 +105,27 @@ TEST_F(RecordsetTest, EditsAreWrittenToTheirRow)
 
 TEST_F(RecordsetTest, EditsOfAJoinGoToTheColumnsTable)
 {
-    auto rs = da.OpenRs("SELECT G.gName, T.tName, T.score FROM tb_Group G "
-                        "INNER JOIN tb_Team T ON T.gID=G.gID WHERE T.tID=2001");
-    ASSERT_TRUE(rs);
-    rs->setValue("tName", QStringLiteral("一中附中"));
-    rs->setValue("gName", QStringLiteral("女子A组"));
-    EXPECT_TRUE(rs->Update());
+    // One row of a join changes a team's name (written first) and its group's name.
+    auto editThroughJoin = [&](int tID, const QString &tName, const QString &gName) {
+        auto rs = da.OpenRs("SELECT T.tName, G.gName, T.score FROM tb_Team T "
+                            "INNER JOIN tb_Group G ON T.gID=G.gID WHERE T.tID=<t>",
+                            "t", QString::number(tID));
+        EXPECT_TRUE(rs);
+        return rs && rs->setValue("tName", tName) && rs->setValue("gName", gName)
+               && rs->Update();
+    };
+    EXPECT_TRUE(editThroughJoin(2001, QStringLiteral("一中附中"), QStringLiteral("女子A组")));
     EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team WHERE gID=2"), QStringList{"一中附中"});
     EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team WHERE tID=1001"), QStringList{"一中"});
     EXPECT_EQ(mem.rows("SELECT gName FROM tb_Group ORDER BY gID"),
               (QStringList{"男子甲组", "女子A组", "男子乙组"}));
+
+    // The group's table refuses the empty name: the team's change goes back as well.
+    EXPECT_FALSE(editThroughJoin(3001, QStringLiteral("三中附中"), QString("")));
+    EXPECT_EQ(da.RunSqlNu, 1);
+    EXPECT_EQ(mem.rows("SELECT T.tName, G.gName FROM tb_Team T, tb_Group G "
+                       "WHERE T.tID=3001 AND G.gID=3"),
+              QStringList{"三中|男子乙组"});
 }
 
 TEST_F(RecordsetTest, AddNewWritesTheRowAndReadsBackItsDefaults)
