@@ -15,6 +15,8 @@ void MeetDbTest::SetUp()
     QString error;
     m_db = openMeetConnection(m_dir.filePath(QStringLiteral("meet.db")), m_connection, &error);
     ASSERT_TRUE(m_db.isOpen()) << error.toStdString();
+    // Tests need no protection against power loss; waiting for the disk would triple their time.
+    exec({"PRAGMA synchronous=OFF"});
     ASSERT_TRUE(createMeetSchema(m_db, &error)) << error.toStdString();
 }
 

@@ -254,14 +254,14 @@ TEST_F(SchemaTest, ForeignKeysRefuseOrphans)
 }
 
 // Every relation on its own: the child's row follows a new parent key and goes with its parent.
-class RelationCascadeTest : public MeetDbTest, public testing::WithParamInterface<QString> {};
+class RelationCascadeTest : public MeetDbTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(RelationCascadeTest, ChildFollowsItsParent)
 {
     const MeetSchema &schema = meetSchema();
     const SchemaRelation *relation = nullptr;
     for (const SchemaRelation &r : schema.relations)
-        if (r.name == GetParam())
+        if (r.name.toStdString() == GetParam())
             relation = &r;
     ASSERT_TRUE(relation);
     const SchemaTable *parent = schema.table(relation->parentTable);
@@ -298,12 +298,12 @@ TEST_P(RelationCascadeTest, ChildFollowsItsParent)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRelations, RelationCascadeTest, testing::ValuesIn([] {
-                             QList<QString> names;
+                             std::vector<std::string> names;
                              for (const SchemaRelation &r : meetSchema().relations)
-                                 names << r.name;
-                             return std::vector<QString>(names.begin(), names.end());
+                                 names.push_back(r.name.toStdString());
+                             return names;
                          }()),
-                         [](const testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
+                         [](const testing::TestParamInfo<std::string> &info) { return info.param; });
 
 // ---- Views ---------------------------------------------------------------------------------------
 
