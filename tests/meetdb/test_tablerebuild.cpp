@@ -295,6 +295,22 @@ TEST_F(TableRebuildTest, InsideATransactionRebuildsATableNothingReferTo)
     EXPECT_EQ(count("tb_recordTJ"), 1);
 }
 
+TEST_F(TableRebuildTest, InsideATransactionWithForeignKeysOffTheCallerDecides)
+{
+    // A caller that switched foreign keys off itself may rebuild any table in its transaction;
+    // the relations are still checked before the rebuild counts as done.
+    exec({"PRAGMA foreign_keys=OFF", "BEGIN"});
+    QString error;
+    ASSERT_TRUE(changeColumnType(db(), "tb_Ath", "s", "TEXT(18)", &error)) << error.toStdString();
+    EXPECT_EQ(value("PRAGMA foreign_keys").toInt(), 0);
+    exec({"INSERT INTO tb_Ath (athID, tID) VALUES (99, 9999)"}); // an orphan, allowed while keys are off
+    EXPECT_FALSE(changeColumnType(db(), "tb_Ath", "s", "TEXT(20)", &error));
+    EXPECT_TRUE(error.contains("tb_Ath")) << error.toStdString();
+    exec({"COMMIT", "PRAGMA foreign_keys=ON"});
+    EXPECT_TRUE(tableListing(db(), "tb_Ath").contains("  s TEXT(18) nocase\n"));
+    EXPECT_EQ(count("tb_Sign"), 4);
+}
+
 TEST_F(TableRebuildTest, RefusesWhatItCannotDoAndSaysWhy)
 {
     const Snapshot before = snapshot("tb_Ath");
