@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "core/jetfunctions.h"
+
 // Opens (creating when missing) the SQLite file at path as the Qt SQL connection
 // connectionName, with foreign keys on. Refuses a connection name already in use. On failure
 // returns an invalid QSqlDatabase, removes the half-made connection and says why in *error.
@@ -13,7 +15,4 @@ QSqlDatabase openMeetConnection(const QString &path, const QString &connectionNa
 // QSqlQuery copy of it must be gone by then; this function holds none itself.
 void closeMeetConnection(const QString &connectionName);
 
-// The raw SQLite handle of an open QSQLITE connection (for SQLite functions that Qt does not
-// offer), or nullptr.
-struct sqlite3;
-sqlite3 *sqliteHandle(const QSqlDatabase &db);
+// The raw SQLite handle of an open connection: sqliteHandleOf() in core/jetfunctions.h.

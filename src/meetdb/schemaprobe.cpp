@@ -130,7 +130,7 @@ QList<QStringList> inlineUniqueColumns(const QSqlDatabase &db, const QString &ta
 // Collation of a column ("BINARY", "NOCASE", ...), which only SQLite's C interface reports.
 QString collationOf(const QSqlDatabase &db, const QString &table, const QString &column)
 {
-    sqlite3 *handle = sqliteHandle(db);
+    sqlite3 *handle = sqliteHandleOf(db);
     if (!handle)
         return {};
     const char *collation = nullptr;

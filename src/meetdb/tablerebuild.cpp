@@ -149,7 +149,7 @@ bool rebuildSteps(const QSqlDatabase &db, const LiveTable &old, const LiveTable 
 bool rebuildTable(const QSqlDatabase &db, const LiveTable &target, QString *error,
                   const QMap<QString, QString> &copyFrom)
 {
-    sqlite3 *handle = sqliteHandle(db);
+    sqlite3 *handle = sqliteHandleOf(db);
     if (!handle)
         return fail(error, QStringLiteral("no open meet database"));
     const std::optional<LiveTable> old = readLiveTable(db, target.table.name, error);
