@@ -18,11 +18,32 @@ struct AppContext {
     QString MasterDbFile;    // AppPath + "/ZAZOzovTFDB.ZD"
     QString OpenFlagFile;    // AppPath + "/TFDB.ZL"
     double DpiScale = 1.0;
-    bool FinishOffered = false;
+    bool FinishOffered = false;     // the close-out window was offered in this run
+    QString ServiceDomain = QStringLiteral("example.com");   // domain of the online services
+
+    // The open meet (set when a meet is entered).
+    QString CurGameName;
+    QString GameCode;               // the meet's web code
+    bool DbSaved = false;
+    // Member account of the online services (login window).
+    QString OnlineUser;
+    QString OnlinePwd;
+    // Lifecycle values.
+    bool GameBegun = false;
+    int FinishMode = 0;
+    bool OnFixedDrive = true;
+    // Set at every meet entry.
+    int BibClothDigits = 0;
+    qint64 NextTmpAthID = 0;
+    // Window-level values.
+    bool SchedLocked = false;
+    bool SoftUpdated = false;
 
     // Shared objects; created by the start-up and living until the program ends.
     std::shared_ptr<MD5> Md5Obj;
     std::shared_ptr<aES> AesObj;
+    // The one meet session, from the splash window on.
+    std::shared_ptr<MeetDb> TheMeetDb;
 
     // Sets the path values that follow from the program folder.
     void setAppPath(const QString &appPath);
