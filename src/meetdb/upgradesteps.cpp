@@ -1,0 +1,85 @@
+#include "meetdb/upgradesteps.h"
+
+#include "core/dataaccess.h"
+#include "core/settingsrows.h"
+#include "meetdb/schemacreate.h"
+#include "meetdb/schemaprobe.h"
+#include "meetdb/tablerebuild.h"
+
+#include <QSqlError>
+
+void countStepFailure(DataAccess &da, const QString &why)
+{
+    da.noteFailure(QSqlError(QString(), why, QSqlError::StatementError));
+}
+
+const QList<UpgradeStep> &upgradeSteps()
+{
+    // Older layouts take their steps here, in stamp order, before the last one: 090323 (the
+    // baseline), 090414 ... 140228, 180901, 190102 ... 20210303, 20220109, 20230910, 20250219.
+    static const QList<UpgradeStep> steps = {
+        {20250325, QStringLiteral("20250325"), QStringLiteral("UpDB20250325"), false, StepKeys::Suspended,
+         UpDB20250325},
+    };
+    return steps;
+}
+
+bool ensureColumnType(UpgradeContext &ctx, const QString &table, const QString &column, const QString &jetType)
+{
+    const std::optional<ColumnType> wanted = parseJetType(jetType);
+    if (!wanted) {
+        countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(jetType));
+        return false;
+    }
+    const std::optional<SchemaColumn> live = liveColumn(ctx.db, table, column);
+    if (!live) {
+        countStepFailure(ctx.da, QStringLiteral("%1.%2 does not exist").arg(table, column));
+        return false;
+    }
+    if (live->type == *wanted)
+        return true;
+    QString error;
+    if (!changeColumnType(ctx.db, table, column, jetType, &error)) {
+        countStepFailure(ctx.da, error);
+        return false;
+    }
+    return true;
+}
+
+StepResult UpDB20250325(UpgradeContext &ctx)
+{
+    // Every change stands alone: one that fails is counted and the next one still runs.
+    ensureColumnType(ctx, QStringLiteral("tb_ComGTeam"), QStringLiteral("Poss"), QStringLiteral("TEXT(180)"));
+    ensureColumnType(ctx, QStringLiteral("tb_recordlist"), QStringLiteral("athletic"), QStringLiteral("TEXT(26)"));
+    ensureColumnType(ctx, QStringLiteral("tb_Team"), QStringLiteral("PossJL"), QStringLiteral("TEXT(100)"));
+    ensureColumnType(ctx, QStringLiteral("tb_ComGTeam"), QStringLiteral("PossJL"), QStringLiteral("TEXT(100)"));
+
+    const QString group = QStringLiteral("tb_Group");
+    const QString column = QStringLiteral("ZFUpTime");
+    if (!liveColumn(ctx.db, group, column)) {
+        QString error;
+        if (!addSchemaColumn(ctx.db, group, *meetSchema().table(group)->column(column), &error)) {
+            countStepFailure(ctx.da, error);
+        } else {
+            ctx.da.ExecSql(QStringLiteral("UPDATE tb_Group SET ZFUpTime = ''"));
+            // Team totals are published together with results unless the meet says otherwise.
+            SettingsRows(ctx.da).getOrCreate(SysRowKey::of(QStringLiteral("ZFUp"), QStringLiteral("Rsyn")),
+                                            QStringLiteral("1"));
+        }
+    }
+    return StepResult::done();
+}
+
+bool SetER9gcID(DataAccess &da)
+{
+    // A total's sub-event rounds: same group, the sub-events' sex digit (the combined event's
+    // digit 4, 5 or 6 less 3) and round id = the combined event's number. gcID numbers the
+    // units in time order, so the largest is the unit of the last sub-event.
+    const QString subRounds = QStringLiteral(
+        "FROM tb_ER AS s WHERE s.roundID > 9 AND s.gID = tb_ER.gID"
+        " AND (s.eventID % 1000) / 100 = (tb_ER.eventID % 1000) / 100 - 3"
+        " AND s.roundID = tb_ER.eventID % 100");
+    return da.ExecSql(QStringLiteral("UPDATE tb_ER SET gcID = (SELECT MAX(s.gcID) %1)"
+                                     " WHERE roundID = 9 AND athN > 0 AND EXISTS (SELECT 1 %1)")
+                          .arg(subRounds));
+}
