@@ -1,0 +1,82 @@
+// Meet-wide checks and repairs: plain functions on the open meet (its DataAccess) that the
+// menu dispatcher runs before a work window starts, and that windows of several subsystems
+// call to bring derived rows up to date.
+//
+// The checks tell the user what is missing through MsgBoxEx and answer with a truth value;
+// each has a verdict function beside it for callers that only need the facts. A check that
+// cannot read the meet says so in a box and answers False. The repairs show nothing: they
+// run as one transaction, answer whether it was saved, and leave the meet unchanged when
+// it was not (the failure is in da.lastError() and the log).
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DataAccess;
+class QRandomGenerator;
+
+// ---- Checks -----------------------------------------------------------------------------
+
+// Names of the main groups (gID = GgID, gID > 0) whose family (the group and its
+// sub-groups) holds no selected event (tb_Event.sel = 1), in gID order. nullopt when the
+// meet cannot be read.
+std::optional<QStringList> familiesWithoutEvents(DataAccess &da);
+// True when every main group family has a selected event; else a box names the families.
+bool CheckGroupEvents(DataAccess &da);
+
+// Selected group events that have an earlier round (roundID < 6) but no final (roundID 6),
+// as "gName sex event", in gID and eventID order.
+std::optional<QStringList> eventsWithoutFinal(DataAccess &da);
+// True when every event with earlier rounds has a final; else a box lists the events.
+bool CheckFinals(DataAccess &da);
+
+// Rounds without a competition unit (gcID 0 or Null); combined-event totals (roundID 9)
+// need none and are not counted.
+std::optional<int> unscheduledRoundCount(DataAccess &da);
+// True when every round has a competition unit; else a box gives the count.
+bool CheckAllScheduled(DataAccess &da);
+
+// Why a meet name cannot be used. The name becomes file and folder names (the meet's
+// archives, documents, temporary files), so it may hold nothing a file name cannot hold:
+// none of \ / : * ? " < > |, no control character, no "..", not only dots, and only
+// characters that code page 936 can write.
+enum class GameNameFault { None, Empty, TooLong, Forbidden };
+GameNameFault gameNameFault(const QString &name);
+// True when the name is usable; else a box says why. At most 32 characters.
+bool CheckGameName(const QString &name);
+
+// True when no earlier round of the group event exists. roundID = -1: groupOrPacked is a
+// packed round id gID × 100000 + eventID × 10 + r (callers pack sub-event rounds as r = 8),
+// and a packed r above 6 counts as a first round; given separately, a round above 6 is
+// never a first round. False as well when the rounds cannot be read (logged).
+bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID);
+
+// Before entries are imported: groupList holds group names each followed by "|", the whole
+// list beginning with "|". When the families of these groups hold rounds grouped before the
+// meet (isFZ "Y"), asks whether to go on; Yes marks those rounds "A" (to be regrouped) and
+// answers True, No answers False. Nothing grouped: True.
+bool ConfirmRegroup(DataAccess &da, const QString &groupList);
+
+// ---- Repairs ----------------------------------------------------------------------------
+
+// Deletes the ordinary rounds (roundID < 7) of unselected group events, and the sub-event
+// rounds of the older form (roundID 8 on eventID 1000 + sub-event) that only unselected
+// combined events of the group still hold. Heats and results follow their rounds.
+bool PurgeUnselectedRounds(DataAccess &da);
+
+// Adds the missing heat rows of every round with gN > 0: heats 1..gN, and heat 100 (all
+// heats together) when gN > 1. Surplus heats stay.
+bool FillHeatRows(DataAccess &da);
+
+// Adds the work column tb_Team.ctID when it is missing, then numbers the units (gID > 0)
+// that have an athlete (athID > 0) 1, 2, 3 ... in a random order drawn from rng; the
+// others get 0. Every call draws a new order.
+bool AddTeamDrawNo(DataAccess &da, QRandomGenerator &rng);
+// Drops the work column tb_Team.ctID again; True when it is gone (or was never there).
+bool DropTeamDrawNo(DataAccess &da);
+
+// Replaces a table (whereText empty) or a view (whereText not empty) of the program's own:
+// drops it when "select * from <name> <whereText>" can be opened, then runs createSql; both
+// in one transaction, so a failed create keeps the old object. name must be a plain name.
+bool ReplaceDbObject(DataAccess &da, const QString &name, const QString &createSql,
+                     const QString &whereText);
