@@ -1,0 +1,113 @@
+#include "meetdb/archives.h"
+
+#include "core/appcontext.h"
+#include "core/fileutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+// A folder name longer than this many bytes is refused by common file systems.
+constexpr qsizetype kMaxFolderBytes = 240;
+
+bool unsafeInFolderName(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c);
+}
+
+bool trimmedAtEnds(QChar c)
+{
+    return c == QLatin1Char('.') || c.isSpace();
+}
+
+QString fail(BackUpReport *report, const QString &why)
+{
+    if (report)
+        report->error = why;
+    return QString();
+}
+
+} // namespace
+
+QString archiveFolderName(const QString &gameName)
+{
+    QString name;
+    for (const QChar c : gameName)
+        name += unsafeInFolderName(c) ? QChar(u'_') : c;
+    while (!name.isEmpty() && trimmedAtEnds(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && trimmedAtEnds(name.back()))
+        name.chop(1);
+    while (name.toUtf8().size() > kMaxFolderBytes)
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString gameArchiveFolder(const QString &appPath, const QString &gameName)
+{
+    return appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + archiveFolderName(gameName);
+}
+
+QString archiveLabel(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yy年MM月dd日HH时mm分"));
+}
+
+bool isArchiveName(const QString &fileName)
+{
+    return wildcardMatches(fileName, ArchivePattern, Qt::CaseInsensitive);
+}
+
+QStringList listArchives(const QString &folder)
+{
+    QStringList names;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : entries)
+        if (isArchiveName(name))
+            names << name;
+    std::sort(names.begin(), names.end(), std::greater<QString>());
+    return names;
+}
+
+QList<ArchivedMeet> listArchivedMeets(const QString &appPath)
+{
+    QList<ArchivedMeet> meets;
+    const QDir root(appPath + QLatin1Char('/') + GamesBackUpName);
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QStringList archives = listArchives(root.filePath(folder));
+        if (!archives.isEmpty())
+            meets << ArchivedMeet{folder, archives.first()};
+    }
+    std::stable_sort(meets.begin(), meets.end(), [](const ArchivedMeet &a, const ArchivedMeet &b) {
+        return a.newestArchive > b.newestArchive;
+    });
+    return meets;
+}
+
+QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, BackUpReport *report)
+{
+    const QFileInfo master(app.MasterDbFile);
+    if (!master.isFile())
+        return fail(report, QStringLiteral("no master database at %1").arg(app.MasterDbFile));
+    const QString folder = gameArchiveFolder(app.AppPath, gameName);
+    if (!QDir().mkpath(folder))
+        return fail(report, QStringLiteral("cannot create the archive folder %1").arg(folder));
+    const QString name = archiveLabel(GetFileDate(app.MasterDbFile)) + ArchiveExtension;
+    const QString target = folder + QLatin1Char('/') + name;
+    // The copy comes first: a copy that fails must not cost an older archive.
+    if (!CopyFileSafe(app.MasterDbFile, target, false, false))
+        return fail(report, QStringLiteral("cannot copy the master to %1").arg(target));
+
+    if (limit > 0) {
+        QStringList older = listArchives(folder);
+        older.removeAll(name);
+        for (qsizetype i = limit - 1; i < older.size(); ++i)
+            // Removed by exact name: an archive name may hold the wildcard characters.
+            if (!QFile::remove(folder + QLatin1Char('/') + older.at(i)) && report)
+                report->notPruned << older.at(i);
+    }
+    return target;
+}

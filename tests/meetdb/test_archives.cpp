@@ -1,0 +1,209 @@
+// Archives of the master meet database in a temporary program folder: names from the master's
+// time, at most 32 per meet, other files left alone, meet names that cannot leave GamesBackUp,
+// and a failed copy that reports no path and leaves the master in place.
+#include "support/tempappfolder.h"
+
+#include "core/fileutil.h"
+#include "meetdb/archives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMeet = QStringLiteral("2025年春季田径运动会");
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ArchivesTest : public testing::Test {
+protected:
+    void SetUp() override { m_app = m_folder.context(); }
+
+    // Writes the master with the given content and last-write time.
+    void writeMaster(const QByteArray &bytes, const QDateTime &time)
+    {
+        ASSERT_TRUE(writeFile(m_app.MasterDbFile, bytes));
+        ASSERT_TRUE(SetFileDate(m_app.MasterDbFile, time));
+    }
+    QString meetFolder() const { return gameArchiveFolder(m_app.AppPath, kMeet); }
+    // n archives a day apart, the oldest on 1 January 2024 at 08:00.
+    void makeArchives(int n)
+    {
+        QDir().mkpath(meetFolder());
+        for (int i = 0; i < n; ++i) {
+            const QDateTime t(QDate(2024, 1, 1).addDays(i), QTime(8, 0));
+            ASSERT_TRUE(writeFile(meetFolder() + "/" + archiveLabel(t) + ".ZB", "old"));
+        }
+    }
+
+    TempAppFolder m_folder;
+    AppContext m_app;
+};
+
+TEST_F(ArchivesTest, CopiesTheMasterUnderItsLastWriteTime)
+{
+    writeMaster("meet database", QDateTime(QDate(2025, 3, 18), QTime(14, 5, 30)));
+
+    const QString path = BackUpGameDB(m_app, kMeet);
+
+    EXPECT_EQ(path, meetFolder() + "/25年03月18日14时05分.ZB");
+    EXPECT_EQ(readFile(path), "meet database");
+    EXPECT_EQ(readFile(m_app.MasterDbFile), "meet database");
+    EXPECT_EQ(listArchives(meetFolder()), QStringList{"25年03月18日14时05分.ZB"});
+}
+
+TEST_F(ArchivesTest, ArchivingAnUnchangedMasterTwiceGivesOneArchive)
+{
+    writeMaster("first", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+    const QString first = BackUpGameDB(m_app, kMeet);
+    writeMaster("second", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+    EXPECT_EQ(BackUpGameDB(m_app, kMeet), first);
+    EXPECT_EQ(listArchives(meetFolder()).size(), 1);
+    EXPECT_EQ(readFile(first), "second");
+}
+
+struct PruneCase {
+    const char *label;
+    int existing;
+    int limit;
+    int remaining;
+    int oldestKeptDay; // day index (from 1 January 2024) of the oldest archive left
+};
+
+class ArchivePruneTest : public ArchivesTest, public testing::WithParamInterface<PruneCase> {};
+
+TEST_P(ArchivePruneTest, KeepsTheNewestArchivesUpToTheLimit)
+{
+    makeArchives(GetParam().existing);
+    ASSERT_TRUE(writeFile(meetFolder() + "/说明.txt", "not an archive"));
+    writeMaster("now", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+
+    ASSERT_FALSE(BackUpGameDB(m_app, kMeet, GetParam().limit).isEmpty());
+
+    const QStringList left = listArchives(meetFolder());
+    EXPECT_EQ(left.size(), GetParam().remaining);
+    EXPECT_EQ(left.first(), "25年03月18日14时05分.ZB");
+    EXPECT_EQ(left.last(), archiveLabel(QDateTime(QDate(2024, 1, 1).addDays(GetParam().oldestKeptDay), QTime(8, 0)))
+                               + ".ZB");
+    EXPECT_TRUE(QFile::exists(meetFolder() + "/说明.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ArchivePruneTest,
+    testing::Values(PruneCase{"ThirtySecondArchiveIsAdded", 31, 32, 32, 0},
+                    PruneCase{"ThirtyThirdDropsTheOldest", 32, 32, 32, 1},
+                    // Left by an older installation: the nine oldest go.
+                    PruneCase{"FortyArchivesAreCutToTheLimit", 40, 32, 32, 9},
+                    PruneCase{"NoLimitKeepsEverything", 40, 0, 41, 0}),
+    [](const testing::TestParamInfo<PruneCase> &info) { return info.param.label; });
+
+TEST_F(ArchivesTest, ReplacingTheNewestArchiveCostsNoOlderOne)
+{
+    makeArchives(32);
+    // The master was last written at the time of the newest archive.
+    writeMaster("again", QDateTime(QDate(2024, 1, 1).addDays(31), QTime(8, 0, 40)));
+    ASSERT_FALSE(BackUpGameDB(m_app, kMeet).isEmpty());
+    EXPECT_EQ(listArchives(meetFolder()).size(), 32);
+}
+
+TEST_F(ArchivesTest, AFailedCopyGivesNoPathAndKeepsMasterAndArchives)
+{
+    makeArchives(32);
+    const QDateTime t(QDate(2025, 3, 18), QTime(14, 5));
+    writeMaster("master", t);
+    // A folder where the new archive should go: the copy cannot take its name.
+    ASSERT_TRUE(QDir().mkpath(meetFolder() + "/" + archiveLabel(t) + ".ZB"));
+
+    BackUpReport report;
+    EXPECT_EQ(BackUpGameDB(m_app, kMeet, ArchiveLimit, &report), QString());
+    EXPECT_FALSE(report.error.isEmpty());
+    EXPECT_EQ(readFile(m_app.MasterDbFile), "master");
+    EXPECT_EQ(listArchives(meetFolder()).size(), 32);
+}
+
+TEST_F(ArchivesTest, NoMasterGivesNoPathAndNoFolder)
+{
+    EXPECT_EQ(BackUpGameDB(m_app, kMeet), QString());
+    EXPECT_FALSE(QFileInfo::exists(meetFolder()));
+}
+
+struct NameCase {
+    const char *label;
+    QString gameName;
+    QString folderName;
+};
+
+class ArchiveFolderNameTest : public ArchivesTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(ArchiveFolderNameTest, ArchivesStayInsideGamesBackUp)
+{
+    EXPECT_EQ(archiveFolderName(GetParam().gameName), GetParam().folderName);
+
+    writeMaster("m", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+    const QString path = BackUpGameDB(m_app, GetParam().gameName);
+    ASSERT_FALSE(path.isEmpty());
+    const QFileInfo archive(path);
+    EXPECT_EQ(QFileInfo(archive.canonicalPath()).canonicalPath(), QFileInfo(m_folder.file("GamesBackUp")).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(archive.canonicalPath()).fileName(), GetParam().folderName);
+    // Nothing was written beside the program folder.
+    EXPECT_FALSE(QFileInfo::exists(m_folder.path() + "/../x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ArchiveFolderNameTest,
+    testing::Values(NameCase{"PlainNameIsKept", "2025年春季田径运动会", "2025年春季田径运动会"},
+                    NameCase{"ParentReference", "../x", "_x"},
+                    NameCase{"Separator", "a/b", "a_b"},
+                    NameCase{"BackslashAndColon", "a\\b:c", "a_b_c"},
+                    NameCase{"AbsolutePath", "/etc", "_etc"},
+                    NameCase{"DotsOnly", "..", "_"},
+                    NameCase{"Empty", "", "_"},
+                    NameCase{"HiddenName", ".meet", "meet"},
+                    NameCase{"ControlCharacter", QStringLiteral("a\nb"), "a_b"}),
+    [](const testing::TestParamInfo<NameCase> &info) { return info.param.label; });
+
+// --- Reading the archives back ------------------------------------------------------------------
+
+TEST_F(ArchivesTest, ListsArchivesNewestFirstAndOnlyThoseThatMatch)
+{
+    QDir().mkpath(meetFolder());
+    for (const char *name : {"24年12月31日23时59分.ZB", "25年03月01日09时00分.ZB", ".25年02月01日09时00分.ZB",
+                             "25年03月01日09时00分.ZB.bak", "备份.ZB", "25年3月1日9时0分.ZB"})
+        ASSERT_TRUE(writeFile(meetFolder() + "/" + QString::fromUtf8(name), "x"));
+    EXPECT_EQ(listArchives(meetFolder()), QStringList({"25年03月01日09时00分.ZB", "24年12月31日23时59分.ZB"}));
+    EXPECT_TRUE(isArchiveName("25年03月18日14时05分.zb"));
+    EXPECT_FALSE(isArchiveName("25年03月18日14时05分.ZD"));
+}
+
+TEST_F(ArchivesTest, ArchivedMeetsComeLatestFirstAndFoldersWithoutArchivesAreLeftOut)
+{
+    const QString root = m_folder.file("GamesBackUp");
+    for (const auto &[meet, archive] : {std::pair<const char *, const char *>{"甲运动会", "24年05月01日10时00分.ZB"},
+                                        {"乙运动会", "25年03月01日09時00分.ZB"},
+                                        {"乙运动会", "25年01月01日09时00分.ZB"},
+                                        {"丙运动会", "25年02月01日09时00分.ZB"},
+                                        {"空运动会", "readme.txt"}}) {
+        QDir().mkpath(root + "/" + QString::fromUtf8(meet));
+        ASSERT_TRUE(writeFile(root + "/" + QString::fromUtf8(meet) + "/" + QString::fromUtf8(archive), "x"));
+    }
+    QStringList listed;
+    for (const ArchivedMeet &m : listArchivedMeets(m_app.AppPath))
+        listed << m.folderName + ":" + m.newestArchive;
+    // "09時" is no archive name: 乙运动会's newest archive is that of 1 January.
+    EXPECT_EQ(listed, QStringList({"丙运动会:25年02月01日09时00分.ZB", "乙运动会:25年01月01日09时00分.ZB",
+                                   "甲运动会:24年05月01日10时00分.ZB"}));
+}
