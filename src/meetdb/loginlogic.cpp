@@ -1,0 +1,190 @@
+#include "meetdb/loginlogic.h"
+
+#include "core/appcontext.h"
+#include "core/fileutil.h"
+#include "core/sealed.h"
+#include "meetdb/archives.h"
+#include "platform/settingsstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The program's first member account; the settings hold it from the first start on.
+const QString kFirstAccount = QStringLiteral("579");
+constexpr int kLabelLength = 15;
+
+QString dataTimeText(const QString &label, const QString &kind, qint64 bytes)
+{
+    return label + QStringLiteral("（") + kind + QStringLiteral("，文件大小 ") + fileSizeMiB(bytes)
+           + QStringLiteral(" M）");
+}
+
+} // namespace
+
+QString DataTimeItem::label() const
+{
+    return text == UnclosedSessionItem ? QString() : text.left(kLabelLength);
+}
+
+QString fileSizeMiB(qint64 bytes)
+{
+    // A leading zero below 1 MiB: ".312 M" reads as a typing slip.
+    return QString::number(double(bytes) / 1048576.0, 'f', 3);
+}
+
+QString currentDataText(const QDateTime &fileDate, qint64 bytes)
+{
+    return dataTimeText(archiveLabel(fileDate), QStringLiteral("当前数据"), bytes);
+}
+
+QString archiveDataText(const QString &label, qint64 bytes)
+{
+    return dataTimeText(label, QStringLiteral("历史数据"), bytes);
+}
+
+MeetChoice::MeetChoice(const AppContext &ctx, GameNameReader readGameName, std::function<QDateTime()> now)
+    : m_ctx(ctx), m_readGameName(std::move(readGameName)), m_now(std::move(now))
+{
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTime(); };
+}
+
+QString MeetChoice::archivePath(const QString &meetName, const QString &label) const
+{
+    return gameArchiveFolder(m_ctx.AppPath, meetName) + QLatin1Char('/') + label + ArchiveExtension;
+}
+
+bool MeetChoice::listMeets(QList<MeetItem> *meets, QString *error)
+{
+    meets->clear();
+    m_currentMeet = m_readGameName ? m_readGameName(m_ctx.MasterDbFile) : QString();
+    if (!m_currentMeet.isEmpty())
+        meets->append({m_currentMeet, MeetOfMaster});
+
+    const QString root = m_ctx.AppPath + QLatin1Char('/') + GamesBackUpName;
+    const QFileInfo rootInfo(root);
+    if (rootInfo.exists() && (!rootInfo.isDir() || !rootInfo.isReadable() || !rootInfo.isExecutable())) {
+        if (error)
+            *error = QStringLiteral("cannot read the folder %1").arg(root);
+        return false;
+    }
+    // The master's meet keeps its archives in the folder its name gives.
+    const QString currentFolder = m_currentMeet.isEmpty() ? QString() : archiveFolderName(m_currentMeet);
+    for (const ArchivedMeet &archived : listArchivedMeets(m_ctx.AppPath)) {
+        if (archived.folderName == currentFolder)
+            continue;
+        meets->append({archived.folderName, MeetArchived});
+    }
+    meets->append({OnlineMeetItem, MeetOnline});
+    return true;
+}
+
+DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
+{
+    DataTimes times;
+    if (meet.itemData == MeetOnline)
+        return times;
+    QString currentLabel;
+    if (meet.itemData == MeetOfMaster) {
+        // The last session did not end and its recovery did not complete: only the master,
+        // as that session left it, may be opened.
+        if (QFileInfo(m_ctx.OpenFlagFile).isFile()) {
+            times.items.append({UnclosedSessionItem, DataTimeCurrent});
+            times.locked = true;
+            return times;
+        }
+        const QFileInfo master(m_ctx.MasterDbFile);
+        const QString text = currentDataText(GetFileDate(m_ctx.MasterDbFile), master.size());
+        times.items.append({text, DataTimeCurrent});
+        currentLabel = text.left(kLabelLength);
+    }
+    const QString folder = gameArchiveFolder(m_ctx.AppPath, meet.name);
+    for (const QString &name : listArchives(folder)) {
+        const QString label = name.left(kLabelLength);
+        if (label == currentLabel)
+            continue;
+        times.items.append({archiveDataText(label, QFileInfo(folder + QLatin1Char('/') + name).size()), DataTimeArchive});
+    }
+    return times;
+}
+
+bool MeetChoice::BackUpCurDB(QString *error)
+{
+    const QFileInfo master(m_ctx.MasterDbFile);
+    if (!master.isFile())
+        return true;
+    const QString folder = gameArchiveFolder(m_ctx.AppPath, m_currentMeet);
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create the archive folder %1").arg(folder);
+        return false;
+    }
+    const QDateTime masterDate = GetFileDate(m_ctx.MasterDbFile);
+    QString target = folder + QLatin1Char('/') + archiveLabel(masterDate) + ArchiveExtension;
+    const QFileInfo existing(target);
+    if (existing.isFile()) {
+        // This very state is archived already.
+        if (GetFileDate(target) == masterDate && existing.size() == master.size())
+            return true;
+        target = folder + QLatin1Char('/') + archiveLabel(m_now()) + ArchiveExtension;
+    }
+    if (!CopyFileSafe(m_ctx.MasterDbFile, target, false, false)) {
+        if (error)
+            *error = QStringLiteral("cannot copy the master to %1").arg(target);
+        return false;
+    }
+    return true;
+}
+
+bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error)
+{
+    if (time.itemData == DataTimeCurrent)
+        return true;
+    const QString archive = archivePath(meet.name, time.label());
+    if (!QFileInfo(archive).isFile()) {
+        if (error)
+            *error = QStringLiteral("the archive %1 is missing").arg(archive);
+        return false;
+    }
+    if (!BackUpCurDB(error))
+        return false;
+    // The copy takes the master's name only once it is complete, so a failed copy leaves the
+    // master as it was (archived above).
+    if (!CopyFileSafe(archive, m_ctx.MasterDbFile, false, false)) {
+        if (error)
+            *error = QStringLiteral("cannot copy %1 over the master").arg(archive);
+        return false;
+    }
+    return true;
+}
+
+InitialAccount initialAccount(SettingsStore &settings)
+{
+    InitialAccount account;
+    account.user = settings.appSetting(InitUserSetting);
+    if (account.user.isEmpty()) {
+        account.user = kFirstAccount;
+        if (!settings.SaveAppSetting(InitUserSetting, account.user))
+            qWarning("could not store the first member account in %s", qPrintable(settings.path()));
+    }
+    const std::optional<QString> password = UnsealStr(settings.appSetting(InitPwdSetting));
+    if (password && !password->isEmpty()) {
+        account.password = *password;
+    } else {
+        account.password = kFirstAccount;
+        if (!settings.SaveAppSetting(InitPwdSetting, SealStr(account.password)))
+            qWarning("could not store the first member password in %s", qPrintable(settings.path()));
+    }
+    return account;
+}
+
+QString initialAccountHint(const InitialAccount &account)
+{
+    const QString tail = QStringLiteral("，保证数据安全请尽快注册会员帐号！");
+    // A password that differs from the account is never shown.
+    if (account.user == account.password)
+        return QStringLiteral("初始帐号和密码都是") + account.user + tail;
+    return QStringLiteral("初始帐号是") + account.user + tail;
+}

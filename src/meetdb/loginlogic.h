@@ -1,0 +1,99 @@
+// The choice of a meet and of its data time, without the login window: the meets the program
+// folder holds (the meet of the master and every meet with archives under GamesBackUp), the
+// data times of a meet (the master's current data and the meet's archives), and putting a
+// chosen archive in place of the master after the master itself has been archived.
+//
+// Also the member account the window starts with: its values are settings (the program's
+// first account, "579" for both), the password kept sealed in the settings file.
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+struct AppContext;
+class SettingsStore;
+
+// ItemData of the meet list.
+enum MeetItemKind { MeetArchived = 0, MeetOfMaster = 1, MeetOnline = -1 };
+// ItemData of the data-time list.
+enum DataTimeKind { DataTimeArchive = 0, DataTimeCurrent = 1 };
+
+inline const QString OnlineMeetItem = QStringLiteral("---下载以前备份的运动会基本设置数据---");
+inline const QString UnclosedSessionItem = QStringLiteral("---上次未正常关闭软件，只能继续打开上次打开过的运动会数据---");
+
+struct MeetItem {
+    QString name;
+    int itemData = MeetOfMaster;
+};
+
+struct DataTimeItem {
+    QString text;
+    int itemData = DataTimeCurrent;
+    // The 15-character time label ("25年03月18日14时05分"); "" for the unclosed-session line.
+    QString label() const;
+};
+
+// The data times of a meet, and whether only the master may be entered (a session that did
+// not end: the lists are then locked).
+struct DataTimes {
+    QList<DataTimeItem> items;
+    bool locked = false;
+};
+
+// A file size in MiB with three decimals ("1.250", "0.312").
+QString fileSizeMiB(qint64 bytes);
+// "25年03月18日14时05分（当前数据，文件大小 1.250 M）"
+QString currentDataText(const QDateTime &fileDate, qint64 bytes);
+// "25年03月18日14时05分（历史数据，文件大小 1.250 M）"
+QString archiveDataText(const QString &label, qint64 bytes);
+
+class MeetChoice {
+public:
+    // Gives the meet name in a database file's trailer ("" for no meet; a file that is no
+    // complete database is deleted there).
+    using GameNameReader = std::function<QString(const QString &dbFile)>;
+
+    MeetChoice(const AppContext &ctx, GameNameReader readGameName, std::function<QDateTime()> now = {});
+
+    // The meet list: the master's meet, the archived meets (latest archived first, none twice),
+    // the online item last. The master's meet name becomes currentMeet(). False (and *error)
+    // when the archive folder cannot be read.
+    bool listMeets(QList<MeetItem> *meets, QString *error);
+    QString currentMeet() const { return m_currentMeet; }
+
+    // The data times of a meet (none for the online item).
+    DataTimes dataTimes(const MeetItem &meet) const;
+
+    // Archives the master of the current meet under its own time before an archive replaces it.
+    // No master: nothing to do. An identical archive (same name, date and size) is kept as it
+    // is; an archive of the same name that differs leaves it and the copy is named after now.
+    // The master itself is never removed here. False (and *error) when the copy failed.
+    bool BackUpCurDB(QString *error);
+
+    // Puts the chosen data time in place for entering: the current data needs nothing; an
+    // archive is copied over the master after the master was archived. False (and *error)
+    // when that could not be done; the master is then as it was.
+    bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error);
+
+    // Path of an archive of a meet.
+    QString archivePath(const QString &meetName, const QString &label) const;
+
+private:
+    const AppContext &m_ctx;
+    GameNameReader m_readGameName;
+    std::function<QDateTime()> m_now;
+    QString m_currentMeet;
+};
+
+// The member account the login window offers at first: settings of the program, written with
+// the program's first account when missing. The password is kept sealed.
+struct InitialAccount {
+    QString user;
+    QString password;
+};
+inline const QString InitUserSetting = QStringLiteral("InitUser");
+inline const QString InitPwdSetting = QStringLiteral("InitPwd");
+InitialAccount initialAccount(SettingsStore &settings);
+// The hint under the account fields, naming the first account.
+QString initialAccountHint(const InitialAccount &account);

@@ -1,0 +1,108 @@
+// The login window: the choice of a meet and of its data time (the lists come from
+// MeetChoice), the member account that every online request sends (OnlineUser, OnlinePwd),
+// and the doors to the download of a meet backed up online, the WeChat binding and the
+// synchronisation with a removable drive. Closing it without entering a meet ends the program.
+//
+// Entering the meet and the windows of those doors belong to other parts of the program and
+// come in through LoginHooks; a door whose window is not plugged in says so in a box.
+#pragma once
+#include "meetdb/loginlogic.h"
+
+#include <QWidget>
+#include <functional>
+
+struct AppContext;
+class ComboPro;
+class QAbstractButton;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class SettingsStore;
+class WindowServices;
+class frmLogin;
+
+struct LoginHooks {
+    // Enters the chosen meet once its data is in place; showing the main window closes the
+    // login window.
+    std::function<void(frmLogin *login, const MeetItem &meet)> enterMeet;
+    // Starts the download of a meet backed up online.
+    std::function<void(frmLogin *login)> cloudRestore;
+    // The WeChat binding window, modal.
+    std::function<void(frmLogin *login)> weChatBinding;
+    // The synchronisation window in its "Login" mode, not modal.
+    std::function<void(frmLogin *login)> softSync;
+    // Ends the program at once.
+    std::function<void()> endProgram;
+};
+
+class frmLogin : public QWidget {
+    Q_OBJECT
+public:
+    // services: the common window set-up (help video); may be null.
+    frmLogin(AppContext &ctx, SettingsStore &settings, MeetChoice::GameNameReader readGameName,
+             LoginHooks hooks, WindowServices *services = nullptr, QWidget *parent = nullptr);
+    ~frmLogin() override;
+
+    // Controls, named as the window's design names them.
+    QFrame *Frame;
+    QLabel *lbl[6] = {};
+    ComboPro *cpG;
+    ComboPro *cpT;
+    QProgressBar *PB;
+    QGroupBox *frU;
+    QLineEdit *txtUser;
+    QLineEdit *txtPwd;
+    QCheckBox *chkPwdVis;
+    QLabel *lbS;
+    QToolButton *imgWxBinding;
+    QPushButton *cmdEnter;
+    QPushButton *cmdSoftMove;
+    QToolButton *imgV;
+
+    // Whether the user entered a meet (the window then closes without ending the program).
+    bool entering() const { return m_entering; }
+    // The meet chosen in cpG.
+    MeetItem chosenMeet() const;
+
+    // Handlers of the window's controls; the controls call them, tests too.
+    void cpG_Change();
+    void cmdEnter_Click();
+    void chkPwdVis_Click();
+    void cmdSoftMove_Click();
+    void imgWxBinding_Click();
+
+    // Replies of the window's HTTP client: AuthEnd code 6 is the reply to an unbinding;
+    // AuthErr is a failed request (the third ends the program).
+    void AuthEnd(int code, const QString &text);
+    void AuthErr(int code, const QString &text);
+    // The busy state of a long operation: the caption on the progress bar ("-": none), the
+    // controls disabled, the busy pointer.
+    void LoginBusy(const QString &caption);
+    int authErrors() const { return m_authErrors; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    bool Form_Load(QString *error);
+    void takeAccount();
+    void setBusyCursor(bool busy);
+    void endProgram();
+    void notPluggedIn(const QString &what);
+
+    AppContext &m_ctx;
+    SettingsStore &m_settings;
+    LoginHooks m_hooks;
+    WindowServices *m_services;
+    MeetChoice m_choice;
+    QList<MeetItem> m_meets;
+    bool m_entering = false;
+    bool m_busyCursor = false;
+    int m_authErrors = 0;
+};

@@ -1,0 +1,266 @@
+#include "core/fileutil.h"
+#include "core/sealed.h"
+#include "meetdb/archives.h"
+#include "meetdb/loginlogic.h"
+#include "platform/settingsstore.h"
+#include "support/tempappfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+const QDateTime kMasterDate(QDate(2025, 3, 18), QTime(14, 5, 30));
+const QDateTime kNow(QDate(2025, 3, 20), QTime(8, 15));
+constexpr qint64 kMiB = 1048576;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A program folder with a master (whose meet name the fake reader gives) and archives.
+class MeetChoiceTest : public testing::Test {
+protected:
+    MeetChoiceTest()
+        : ctx(app.context()),
+          choice(ctx, [this](const QString &file) { return QFile::exists(file) ? masterMeet : QString(); },
+                 [] { return kNow; })
+    {
+    }
+
+    void write(const QString &path, const QByteArray &bytes, const QDateTime &date)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_TRUE(SetFileDate(path, date));
+    }
+    void writeMaster(const QByteArray &bytes = "master state") { write(ctx.MasterDbFile, bytes, kMasterDate); }
+    QString archive(const QString &meet, const char *label) const
+    {
+        return gameArchiveFolder(ctx.AppPath, meet) + "/" + u(label) + ".ZB";
+    }
+    void writeArchive(const QString &meet, const char *label, const QByteArray &bytes = "archived state")
+    {
+        const QDateTime date = QDateTime::fromString(u("20") + u(label), u("yyyy年MM月dd日HH时mm分"));
+        write(archive(meet, label), bytes, date);
+    }
+    QList<MeetItem> meets()
+    {
+        QList<MeetItem> list;
+        QString why;
+        EXPECT_TRUE(choice.listMeets(&list, &why)) << why.toStdString();
+        return list;
+    }
+    QStringList texts(const DataTimes &times) const
+    {
+        QStringList out;
+        for (const DataTimeItem &t : times.items)
+            out << QStringLiteral("%1 %2").arg(t.itemData).arg(t.text);
+        return out;
+    }
+
+    TempAppFolder app;
+    AppContext ctx;
+    QString masterMeet = u("甲运动会");
+    MeetChoice choice;
+};
+
+QStringList names(const QList<MeetItem> &items)
+{
+    QStringList out;
+    for (const MeetItem &m : items)
+        out << QStringLiteral("%1 %2").arg(m.itemData).arg(m.name);
+    return out;
+}
+
+} // namespace
+
+TEST_F(MeetChoiceTest, MeetListHasTheMasterThenArchivedMeetsNewestFirstThenOnline)
+{
+    writeMaster();
+    writeArchive(masterMeet, "25年01月01日10时00分");           // the master's own folder
+    writeArchive(u("乙运动会"), "24年12月31日23时59分");
+    writeArchive(u("丙运动会"), "25年03月01日09时00分");
+    writeArchive(u("丙运动会"), "23年05月01日09时00分");
+    QDir().mkpath(gameArchiveFolder(ctx.AppPath, u("丁运动会")));  // no archive: not a meet
+    write(gameArchiveFolder(ctx.AppPath, u("戊运动会")) + "/readme.txt", "x", kNow);
+
+    EXPECT_EQ(names(meets()), (QStringList{u("1 甲运动会"), u("0 丙运动会"), u("0 乙运动会"), u("-1 ") + OnlineMeetItem}));
+    EXPECT_EQ(choice.currentMeet(), masterMeet);
+}
+
+TEST_F(MeetChoiceTest, MeetListWithoutMasterAndWithAMeetNameThatIsNoPlainFolder)
+{
+    // No master: archives and the online item only.
+    writeArchive(u("乙运动会"), "24年12月31日23时59分");
+    EXPECT_EQ(names(meets()), (QStringList{u("0 乙运动会"), u("-1 ") + OnlineMeetItem}));
+
+    // A master whose name holds a "/" keeps its archives in the cleaned folder; that folder is
+    // the master's meet and is not listed a second time.
+    masterMeet = u("市/区运动会");
+    writeMaster();
+    writeArchive(masterMeet, "25年01月01日10时00分");
+    EXPECT_EQ(names(meets()), (QStringList{u("1 市/区运动会"), u("0 乙运动会"), u("-1 ") + OnlineMeetItem}));
+}
+
+TEST_F(MeetChoiceTest, DataTimesOfTheMasterMeet)
+{
+    writeMaster(QByteArray(int(kMiB + kMiB / 4), 'x'));
+    writeArchive(masterMeet, "25年03月18日14时05分");   // the same minute as the master: not twice
+    writeArchive(masterMeet, "24年12月31日23时59分", QByteArray(327155, 'y'));
+    writeArchive(masterMeet, "25年03月01日09时00分");
+    write(gameArchiveFolder(ctx.AppPath, masterMeet) + "/25年03月02日09时00分.bak", "x", kNow);
+
+    const DataTimes times = choice.dataTimes({masterMeet, MeetOfMaster});
+    EXPECT_FALSE(times.locked);
+    EXPECT_EQ(texts(times), (QStringList{u("1 25年03月18日14时05分（当前数据，文件大小 1.250 M）"),
+                                         u("0 25年03月01日09时00分（历史数据，文件大小 0.000 M）"),
+                                         u("0 24年12月31日23时59分（历史数据，文件大小 0.312 M）")}));
+    EXPECT_EQ(times.items.at(2).label(), u("24年12月31日23时59分"));
+}
+
+TEST_F(MeetChoiceTest, DataTimesOfAnArchivedMeetAndOfTheOnlineItem)
+{
+    writeMaster();
+    writeArchive(u("乙运动会"), "25年03月18日14时05分");   // same minute as the master: another meet, listed
+    const DataTimes times = choice.dataTimes({u("乙运动会"), MeetArchived});
+    EXPECT_EQ(texts(times), (QStringList{u("0 25年03月18日14时05分（历史数据，文件大小 0.000 M）")}));
+    EXPECT_TRUE(choice.dataTimes({OnlineMeetItem, MeetOnline}).items.isEmpty());
+}
+
+TEST_F(MeetChoiceTest, AnUnclosedSessionLocksTheChoiceToTheMaster)
+{
+    writeMaster();
+    writeArchive(masterMeet, "25年03月01日09时00分");
+    write(ctx.OpenFlagFile, "marker", kNow);
+    const DataTimes times = choice.dataTimes({masterMeet, MeetOfMaster});
+    EXPECT_TRUE(times.locked);
+    EXPECT_EQ(texts(times), (QStringList{u("1 ") + UnclosedSessionItem}));
+    EXPECT_EQ(times.items.first().label(), QString());
+    // An archived meet is not affected.
+    EXPECT_FALSE(choice.dataTimes({u("乙运动会"), MeetArchived}).locked);
+}
+
+TEST(LoginTexts, FileSizesInMiB)
+{
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {{0, "0.000"}, {327155, "0.312"}, {kMiB, "1.000"}, {kMiB + kMiB / 4, "1.250"}, {25 * kMiB, "25.000"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(fileSizeMiB(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+}
+
+TEST_F(MeetChoiceTest, EnteringAnArchiveArchivesTheMasterFirst)
+{
+    writeMaster("current state");
+    writeArchive(masterMeet, "25年03月01日09时00分", "old state");
+    ASSERT_EQ(names(meets()).first(), u("1 甲运动会"));
+    const DataTimes times = choice.dataTimes({masterMeet, MeetOfMaster});
+    ASSERT_EQ(times.items.size(), 2);
+
+    QString why;
+    ASSERT_TRUE(choice.prepareDataTime({masterMeet, MeetOfMaster}, times.items.at(1), &why)) << why.toStdString();
+    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("old state"));
+    EXPECT_EQ(GetFileDate(ctx.MasterDbFile), QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+    // The state that was current is an archive under its own time, and the chosen one stays.
+    EXPECT_EQ(readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("current state"));
+    EXPECT_EQ(GetFileDate(archive(masterMeet, "25年03月18日14时05分")), kMasterDate);
+    EXPECT_EQ(readAll(archive(masterMeet, "25年03月01日09时00分")), QByteArray("old state"));
+
+    // The current data needs nothing.
+    const DataTimes now = choice.dataTimes({masterMeet, MeetOfMaster});
+    ASSERT_TRUE(choice.prepareDataTime({masterMeet, MeetOfMaster}, now.items.first(), &why));
+    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("old state"));
+}
+
+TEST_F(MeetChoiceTest, EnteringAnotherMeetsArchiveFilesTheMasterUnderItsOwnMeet)
+{
+    writeMaster("current state");
+    writeArchive(u("乙运动会"), "25年03月01日09时00分", "other meet");
+    meets();
+    QString why;
+    ASSERT_TRUE(choice.prepareDataTime({u("乙运动会"), MeetArchived},
+                                       choice.dataTimes({u("乙运动会"), MeetArchived}).items.first(), &why));
+    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("other meet"));
+    EXPECT_EQ(readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("current state"));
+}
+
+TEST_F(MeetChoiceTest, BackUpCurDBKeepsAnIdenticalArchiveAndNamesADifferentOneAfterNow)
+{
+    writeMaster("current state");
+    meets();
+    // The same state archived already: nothing new.
+    write(archive(masterMeet, "25年03月18日14时05分"), "current state", kMasterDate);
+    QString why;
+    ASSERT_TRUE(choice.BackUpCurDB(&why));
+    EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, masterMeet)).size(), 1);
+    EXPECT_TRUE(QFile::exists(ctx.MasterDbFile));
+
+    // Another state under the same name: the master is archived under the present time.
+    write(archive(masterMeet, "25年03月18日14时05分"), "something else", kMasterDate);
+    ASSERT_TRUE(choice.BackUpCurDB(&why));
+    EXPECT_EQ(readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("something else"));
+    EXPECT_EQ(readAll(archive(masterMeet, "25年03月20日08时15分")), QByteArray("current state"));
+    EXPECT_TRUE(QFile::exists(ctx.MasterDbFile));
+
+    // No master: nothing to do.
+    ASSERT_TRUE(QFile::remove(ctx.MasterDbFile));
+    EXPECT_TRUE(choice.BackUpCurDB(&why));
+}
+
+TEST_F(MeetChoiceTest, AFailedCopyNeverLeavesTheMasterMissing)
+{
+    writeMaster("current state");
+    writeArchive(masterMeet, "25年03月01日09时00分", "old state");
+    meets();
+    const DataTimeItem old = choice.dataTimes({masterMeet, MeetOfMaster}).items.at(1);
+    // The copy is written beside the master first; a folder in that place stops it.
+    QDir().mkpath(ctx.MasterDbFile + ".~copy/in-the-way");
+
+    QString why;
+    EXPECT_FALSE(choice.prepareDataTime({masterMeet, MeetOfMaster}, old, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("current state"));
+    EXPECT_EQ(GetFileDate(ctx.MasterDbFile), kMasterDate);
+
+    // An archive that vanished since the list was made: nothing is touched.
+    ASSERT_TRUE(QDir(ctx.MasterDbFile + ".~copy").removeRecursively());
+    ASSERT_TRUE(QFile::remove(archive(masterMeet, "25年03月01日09时00分")));
+    EXPECT_FALSE(choice.prepareDataTime({masterMeet, MeetOfMaster}, old, &why));
+    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("current state"));
+}
+
+TEST(InitialAccount, FirstStartStoresTheAccountWithTheSealedPassword)
+{
+    TempAppFolder app;
+    SettingsStore settings(app.file(QStringLiteral("settings.ini")));
+    const InitialAccount first = initialAccount(settings);
+    EXPECT_EQ(first.user, u("579"));
+    EXPECT_EQ(first.password, u("579"));
+    EXPECT_EQ(settings.appSetting(InitUserSetting), u("579"));
+    const QString storedPwd = settings.appSetting(InitPwdSetting);
+    EXPECT_NE(storedPwd, u("579"));
+    EXPECT_EQ(UnsealStr(storedPwd).value_or(QString()), u("579"));
+    EXPECT_EQ(initialAccountHint(first), u("初始帐号和密码都是579，保证数据安全请尽快注册会员帐号！"));
+
+    // An account of the user's own, set in the settings, is offered; its password is not shown.
+    ASSERT_TRUE(settings.SaveAppSetting(InitUserSetting, u("club7")));
+    ASSERT_TRUE(settings.SaveAppSetting(InitPwdSetting, SealStr(u("s3cret"))));
+    const InitialAccount own = initialAccount(settings);
+    EXPECT_EQ(own.user, u("club7"));
+    EXPECT_EQ(own.password, u("s3cret"));
+    EXPECT_FALSE(initialAccountHint(own).contains(u("s3cret")));
+
+    // A damaged password value falls back to the first account's password.
+    ASSERT_TRUE(settings.SaveAppSetting(InitPwdSetting, u("not sealed")));
+    EXPECT_EQ(initialAccount(settings).password, u("579"));
+}
