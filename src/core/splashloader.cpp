@@ -4,6 +4,9 @@
 #include "core/codepage.h"
 #include "core/compress.h"
 #include "core/fileutil.h"
+#include "core/meetdb.h"
+#include "meetdb/archives.h"
+#include "platform/drives.h"
 #include "core/sealed.h"
 #include "platform/msgbox.h"
 #include "platform/settingsstore.h"
@@ -208,6 +211,35 @@ void SplashLoader::openFirstWindow(FirstWindow window)
             m_hooks.showLogin();
         return;
     }
+}
+
+void useProgramServices(FirstWindowHooks &hooks, AppContext &ctx, SettingsStore &settings, MeetValues &values)
+{
+    hooks.createMeetDb = [&ctx, &settings, &values] { ctx.TheMeetDb = std::make_shared<MeetDb>(ctx, settings, values); };
+    hooks.saveLeftSession = [&ctx, &settings] {
+        // A session of its own, so that the run's session stays unopened for the login.
+        MeetValues left;
+        RecoveredSession outcome;
+        {
+            MeetDb session(ctx, settings, left);
+            session.ABC(QString());
+            left.DbSaved = false;
+            session.ClassTerminate();
+            outcome.resumed = session.resumedWorkCopy();
+            outcome.swfDate = session.swfDate;
+        }
+        outcome.saved = left.DbSaved;
+        outcome.gameName = left.CurGameName;
+        return outcome;
+    };
+    hooks.archiveMaster = [&ctx](const QString &gameName) {
+        BackUpReport report;
+        const QString path = BackUpGameDB(ctx, gameName, ArchiveLimit, &report);
+        if (path.isEmpty())
+            qWarning("the recovered meet was not archived: %s", qPrintable(report.error));
+        return path;
+    };
+    hooks.listUsbDrives = [] { return Drives().ListUsbDrives(); };
 }
 
 QString loaderFailureTitle(const LoaderFailure &failure)

@@ -15,6 +15,7 @@
 #include <optional>
 
 struct AppContext;
+struct MeetValues;
 class SettingsStore;
 
 // The text RegConn seals: this marker, then the master's path.
@@ -122,6 +123,11 @@ private:
     QList<ComponentCheck> m_checks;
     bool m_loaderRunning = false;
 };
+
+// Fills the hooks that the program's own parts serve: the meet session of the run (it writes
+// into values, which must outlive it), the recovery through a temporary session of its own,
+// the archive of the master and the removable drives. The windows stay the caller's.
+void useProgramServices(FirstWindowHooks &hooks, AppContext &ctx, SettingsStore &settings, MeetValues &values);
 
 // The message of a failed start check (RunSystemPatch here: there is no patch program to run,
 // so the box says what is missing and how to put it back). Title "需安装补丁-" and the step.

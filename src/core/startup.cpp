@@ -2,6 +2,7 @@
 
 #include "core/aes.h"
 #include "core/codepage.h"
+#include "core/interruptedsave.h"
 #include "core/md5.h"
 #include "core/startuptidy.h"
 #include "platform/msgbox.h"
@@ -195,6 +196,9 @@ bool StartUp::run(AppContext &ctx)
 
     // 12. Version and the meet database paths (set by setAppPath).
     ctx.SoftVer = QStringLiteral(MEET_SOFT_VERSION);
+
+    // 13. A save that was interrupted after it wrote its new master completely.
+    RestoreInterruptedSave(ctx);
     ctx.FinishOffered = false;
     return true;
 }

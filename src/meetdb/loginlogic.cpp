@@ -1,7 +1,9 @@
 #include "meetdb/loginlogic.h"
 
 #include "core/appcontext.h"
+#include "core/aes.h"
 #include "core/fileutil.h"
+#include "core/meetdbfiles.h"
 #include "core/sealed.h"
 #include "meetdb/archives.h"
 #include "platform/settingsstore.h"
@@ -158,6 +160,14 @@ bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time,
         return false;
     }
     return true;
+}
+
+MeetChoice::GameNameReader programGameNameReader(AppContext &ctx)
+{
+    return [&ctx](const QString &dbFile) {
+        const aES ownCipher;
+        return GetGameName(ctx.AesObj ? *ctx.AesObj : ownCipher, dbFile, &ctx.GameCode);
+    };
 }
 
 InitialAccount initialAccount(SettingsStore &settings)

@@ -86,6 +86,10 @@ private:
     QString m_currentMeet;
 };
 
+// The program's reader of meet names: the trailer of the database file; the program-wide
+// GameCode takes the web code of the same record.
+MeetChoice::GameNameReader programGameNameReader(AppContext &ctx);
+
 // The member account the login window offers at first: settings of the program, written with
 // the program's first account when missing. The password is kept sealed.
 struct InitialAccount {

@@ -239,6 +239,10 @@ TEST_F(SplashLoaderTest, SplashRunsTheLoaderThenOpensTheFirstWindowAndCloses)
     EXPECT_FALSE(splash.img()->pixmap().isNull()) << "the built-in picture";
     EXPECT_TRUE(splash.tmLoad.isActive());
     splash.show();
+    // A picture of the window, when asked for (looked at by eye under a real display).
+    const QString shots = qEnvironmentVariable("MEET_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        EXPECT_TRUE(splash.grab().save(shots + QStringLiteral("/frmFlash.png")));
 
     splash.tmLoadTick();
     EXPECT_FALSE(splash.tmLoad.isActive());

@@ -157,9 +157,10 @@ bool frmLogin::Form_Load(QString *error)
     lbS->setText(initialAccountHint(account));
     takeAccount();
 
-    // The account frame sits below the lists; the window ends 600 twips below the buttons.
+    // The account frame sits below the lists; the window ends 600 twips below the buttons,
+    // counted with the caption and borders that the old window height held.
     const int width = twipsToPixels(195 + 9435 + 195);
-    const int height = cmdEnter->geometry().bottom() + 1 + twipsToPixels(600 - 585);
+    const int height = cmdEnter->geometry().bottom() + 1 + twipsToPixels(600 - 450);
     Frame->setGeometry(0, 0, width, height);
     setFixedSize(width, height);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
