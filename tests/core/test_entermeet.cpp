@@ -1,11 +1,22 @@
+#include "core/aes.h"
 #include "core/dataaccess.h"
 #include "core/entermeet.h"
+#include "core/meetdb.h"
+#include "core/sealed.h"
+#include "core/ui/frmstart.h"
+#include "meetdb/upgradesteps.h"
+#include "meetdbtestfiles.h"
 #include "memorydb.h"
+#include "platform/settingsstore.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,4 +174,103 @@ TEST_F(EnterMeetTest, ASessionThatCannotOpenEndsTheProgramAtOnce)
     EXPECT_EQ(EnterMeet(ctx, {QStringLiteral("第五届运动会"), 1}, QDate(2024, 6, 1), host), MeetEntry::ProgramEnded);
     EXPECT_EQ(host.calls, QStringList({"open", "end"}));
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// ---- Entering a meet of a program folder with the program's own session and windows ----
+
+namespace {
+
+class EnterMeetOnScreenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctx = app.context();
+        settings = std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("settings.ini")));
+        ASSERT_TRUE(settings->SaveAppSetting(QStringLiteral("RegConn"),
+                                             SealStr(QStringLiteral("<zevinfo>") + ctx.MasterDbFile)));
+    }
+    // A master at the current schema level whose first day is the given one.
+    void makeMeet(const QString &name, const QString &dateS)
+    {
+        using namespace meetdbtest;
+        createMeetFile(ctx.MasterDbFile, QStringLiteral("Pass1234"), name);
+        withDatabase(ctx.MasterDbFile, [&](const QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('LUDB', 'Ver', ?), ('日期', 'dateS', ?)"));
+            q.addBindValue(upgradeSteps().last().stampText);
+            q.addBindValue(dateS);
+            if (!q.exec())
+                ADD_FAILURE() << q.lastError().text().toStdString();
+        });
+        ASSERT_TRUE(AppendDbTrailer(aES(), ctx.MasterDbFile, QStringLiteral("Pass1234"), QStringLiteral("key"), name,
+                                    QString()));
+        ctx.TheMeetDb = std::make_shared<MeetDb>(ctx, *settings, values);
+    }
+    MeetEntryWindows::Hooks hooks()
+    {
+        MeetEntryWindows::Hooks h;
+        h.prepareNewMeet = [this] { calls << (login.isVisible() ? "newMeet, login shown" : "newMeet"); };
+        h.showMainForm = [this] { calls << "main"; };
+        h.endProgram = [this] { calls << "end"; };
+        return h;
+    }
+    // Answers the question window with a click on one of its choices.
+    static void answerQuestionWith(int option)
+    {
+        QTimer::singleShot(0, [option] {
+            auto *question = qobject_cast<frmStart *>(QApplication::activeModalWidget());
+            ASSERT_NE(question, nullptr);
+            question->opt(option)->click();
+            question->cmdSub()->click();
+        });
+    }
+
+    TempAppFolder app;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<SettingsStore> settings;
+    AppContext ctx;
+    MeetValues values;
+    QWidget login;
+    QStringList calls;
+    MsgBoxHook boxes;
+};
+
+} // namespace
+
+TEST_F(EnterMeetOnScreenTest, AnOldMeetAsksAndPreparesANewOneWithTheLoginWindowHidden)
+{
+    makeMeet(QStringLiteral("第五届运动会"), QStringLiteral("2024-04-01"));
+    login.show();
+    MeetEntryWindows windows(ctx, &login, nullptr, hooks());
+    answerQuestionWith(1);
+    EXPECT_EQ(EnterMeet(ctx, {QStringLiteral("第五届运动会"), 1}, QDate(2024, 6, 1), windows), MeetEntry::Entered);
+    EXPECT_EQ(calls, QStringList({"newMeet", "main"}));
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_TRUE(ctx.TheMeetDb->isOpen());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    ctx.TheMeetDb->ClassTerminate();
+}
+
+TEST_F(EnterMeetOnScreenTest, KeepingTheOldMeetGoesStraightToTheMainWindow)
+{
+    makeMeet(QStringLiteral("第五届运动会"), QStringLiteral("2024-04-01"));
+    MeetEntryWindows windows(ctx, &login, nullptr, hooks());
+    answerQuestionWith(0);
+    EXPECT_EQ(EnterMeet(ctx, {QStringLiteral("第五届运动会"), 1}, QDate(2024, 6, 1), windows), MeetEntry::Entered);
+    EXPECT_EQ(calls, QStringList({"main"}));
+    ctx.TheMeetDb->ClassTerminate();
+}
+
+TEST_F(EnterMeetOnScreenTest, WithoutTheCloseOutWindowANewMeetIsRefusedInABox)
+{
+    makeMeet(QStringLiteral("第五届运动会"), QStringLiteral("2024-04-01"));
+    MeetEntryWindows::Hooks h = hooks();
+    h.prepareNewMeet = nullptr;
+    MeetEntryWindows windows(ctx, &login, nullptr, h);
+    answerQuestionWith(1);
+    EnterMeet(ctx, {QStringLiteral("第五届运动会"), 1}, QDate(2024, 6, 1), windows);
+    EXPECT_EQ(calls, QStringList({"main"}));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().title, QStringLiteral("提示"));
+    ctx.TheMeetDb->ClassTerminate();
 }

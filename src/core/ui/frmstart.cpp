@@ -1,10 +1,11 @@
 #include "core/ui/frmstart.h"
 
-#include "core/entermeet.h"
+#include "core/appcontext.h"
+#include "core/meetdb.h"
 #include "core/ui/formui.h"
 #include "platform/msgbox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -61,6 +62,90 @@ QString frmStart::ask(WindowServices *services, QWidget *parent)
     frmStart window(services, parent);
     // Closed with its close box the window keeps the last answer clicked, so its result is not asked.
     window.exec();
-    QCoreApplication::processEvents();
+    QApplication::processEvents();
     return window.NewOrOld();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MeetEntryWindows::MeetEntryWindows(AppContext &ctx, QWidget *loginWindow, WindowServices *services, Hooks hooks)
+    : m_ctx(ctx), m_login(loginWindow), m_services(services), m_hooks(std::move(hooks))
+{
+}
+
+MeetEntryWindows::~MeetEntryWindows()
+{
+    while (m_normalPointers > 0)
+        setBusy(true);
+}
+
+bool MeetEntryWindows::openSession()
+{
+    if (!m_ctx.TheMeetDb) {
+        MsgBoxEx(QStringLiteral("发生未知错误！"), MsgCritical, QStringLiteral("ZEVBeginErr"));
+        return false;
+    }
+    m_ctx.TheMeetDb->ABC(QString());
+    return !m_ctx.TheMeetDb->endProgramRequested();
+}
+
+DataAccess &MeetEntryWindows::meetData()
+{
+    return m_ctx.TheMeetDb->data();
+}
+
+SchemaUpgradeResult MeetEntryWindows::upgradeSchema(DataAccess &da)
+{
+    return upgradeMeetSchema(da, m_ctx);
+}
+
+QString MeetEntryWindows::askNewOrOld()
+{
+    return frmStart::ask(m_services, m_login);
+}
+
+void MeetEntryWindows::prepareNewMeet()
+{
+    if (!m_hooks.prepareNewMeet) {
+        MsgBoxEx(QStringLiteral("“新建运动会”功能在本版本中尚未提供。"), MsgInformation, QStringLiteral("提示"));
+        return;
+    }
+    if (m_login)
+        m_login->hide();
+    m_hooks.prepareNewMeet();
+    if (m_login)
+        m_login->show();
+}
+
+void MeetEntryWindows::showMainForm()
+{
+    if (m_hooks.showMainForm)
+        m_hooks.showMainForm();
+    else
+        MsgBoxEx(QStringLiteral("主界面无法打开！"), MsgCritical, QStringLiteral("ZEVBeginErr"));
+}
+
+void MeetEntryWindows::setBusy(bool busy)
+{
+    // The login window keeps the hourglass while it enters; a question in between gets the
+    // normal pointer and then gives the hourglass back.
+    if (!busy) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        ++m_normalPointers;
+    } else if (m_normalPointers > 0) {
+        QApplication::restoreOverrideCursor();
+        --m_normalPointers;
+    }
+}
+
+void MeetEntryWindows::hideLoginWindow()
+{
+    if (m_login)
+        m_login->hide();
+}
+
+void MeetEntryWindows::endProgram()
+{
+    if (m_hooks.endProgram)
+        m_hooks.endProgram();
 }
