@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/meetchecks.h"
+#include "core/meetdb.h"
 #include "core/settingsrows.h"
 #include "meetdb/archives.h"
 #include "meetdb/lifecycle.h"
@@ -156,6 +157,19 @@ IdleCheck::Tick IdleCloser::onTick()
 }
 
 // ---- Exit -----------------------------------------------------------------------------------
+
+ExitSession theMeetSession(AppContext &ctx, MeetValues &values)
+{
+    ExitSession session;
+    session.data = [&ctx]() -> DataAccess * { return ctx.TheMeetDb ? &ctx.TheMeetDb->data() : nullptr; };
+    session.end = [&ctx, &values] {
+        values.DbSaved = false;
+        ctx.TheMeetDb->ClassTerminate();
+        ctx.TheMeetDb.reset();
+        return values.DbSaved;
+    };
+    return session;
+}
 
 bool meetFinished(DataAccess &da)
 {

@@ -19,6 +19,7 @@
 #include <functional>
 
 struct AppContext;
+struct MeetValues;
 class DataAccess;
 
 // Idle minutes when the settings row holds none, and the range the About window offers.
@@ -154,6 +155,10 @@ struct ExitSession {
     // when the save replaced the master (DbSaved). Called only when data() is not nullptr.
     std::function<bool()> end;
 };
+
+// The program's session, ctx.TheMeetDb: its data access, and its end: ClassTerminate, then the
+// object is released; DbSaved comes from the values the session writes.
+ExitSession theMeetSession(AppContext &ctx, MeetValues &values);
 
 // True when the meet is over: every ordinary round has a competition unit, and there are
 // heats of finals or combined totals (roundID 6 or 9), all of them with results ("CJ").

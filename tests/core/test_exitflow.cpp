@@ -1,12 +1,22 @@
 #include "core/exitflow.h"
 
 #include "core/appcontext.h"
+#include "core/fileutil.h"
+#include "core/meetdb.h"
+#include "core/sealed.h"
 #include "fixturemeet.h"
+#include "meetdb/archives.h"
+#include "meetdbtestfiles.h"
+#include "platform/settingsstore.h"
 #include "support/msgboxhook.h"
+#include "support/tempappfolder.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
 
@@ -282,5 +292,104 @@ TEST_F(CloseOutTest, SecondExitDuringTheFirstIsRefused)
     EXPECT_EQ(inner, ExitFlow::Outcome::AlreadyRunning);
     EXPECT_EQ(sessionsEnded, 1);
 }
+
+// ---- Exit paths on a real session ----------------------------------------------------------
+
+const QString MeetName = QStringLiteral("第六届区中学生田径运动会");
+
+struct PathCase {
+    const char *name;
+    ExitFlow::Reason reason;
+    bool softUpdated;
+    bool syncWindow;   // the synchronisation window is part of the program
+    ExitFlow::Outcome outcome;
+    int syncs, updaters, ends;
+};
+
+class ExitPathTest : public testing::TestWithParam<PathCase> {
+protected:
+    void SetUp() override
+    {
+        ctx = app.context();
+        settings = std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("settings.ini")));
+        ASSERT_TRUE(settings->SaveAppSetting(QStringLiteral("RegConn"), SealStr(QStringLiteral("<zevinfo>") + ctx.MasterDbFile)));
+        meetdbtest::makeMaster(ctx.MasterDbFile, QStringLiteral("Pass§0001"), QStringLiteral("older"), MeetName,
+                               QStringLiteral("QXYD"));
+        ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, clock.addSecs(-3600)));
+        auto db = std::make_shared<MeetDb>(ctx, *settings, values);
+        db->setClock([this] { return clock = clock.addSecs(60); });
+        db->setRandom(&random);
+        ASSERT_TRUE(db->ABC(QString()));
+        ctx.TheMeetDb = db;
+        ctx.CurGameName = values.CurGameName;
+    }
+
+    QStringList archives() const { return listArchives(gameArchiveFolder(ctx.AppPath, MeetName)); }
+    QStringList workCopies() const { return QDir(ctx.TempPath).entryList({QStringLiteral("*.swf*")}, QDir::Files | QDir::Hidden); }
+
+    TempAppFolder app;
+    QTemporaryDir settingsDir;
+    AppContext ctx;
+    std::unique_ptr<SettingsStore> settings;
+    MeetValues values;
+    QDateTime clock = QDateTime::currentDateTime().addDays(1);
+    QRandomGenerator random{31};
+    MsgBoxHook boxes;
+};
+
+TEST_P(ExitPathTest, LeavesASavedMasterAndOneNewArchiveAndNoSession)
+{
+    const PathCase &c = GetParam();
+    ASSERT_TRUE(ctx.TheMeetDb->RunSql(QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('test', 'change', 'A')")));
+    ASSERT_TRUE(QFileInfo::exists(ctx.OpenFlagFile));
+    ASSERT_TRUE(archives().isEmpty());
+    ctx.NextTmpAthID = -7;
+    ctx.SoftUpdated = c.softUpdated;
+
+    int syncs = 0, updaters = 0, ends = 0, workWindows = 0;
+    ExitHooks hooks;
+    hooks.unloadWorkWindow = [&] { ++workWindows; };
+    if (c.syncWindow)
+        hooks.openSync = [&] { ++syncs; };
+    hooks.startUpdater = [&] { ++updaters; };
+    hooks.endProgram = [&] { ++ends; };
+    IdleCheck check([] { return 0; }, [] { return true; });
+    IdleCloser idle(check, {});
+    idle.start();
+    ExitFlow flow(ctx, theMeetSession(ctx, values), hooks);
+    flow.setIdleCloser(&idle);
+
+    EXPECT_EQ(flow.run(c.reason), c.outcome);
+    EXPECT_FALSE(idle.isActive());
+    EXPECT_EQ(workWindows, 1);
+    EXPECT_EQ(syncs, c.syncs);
+    EXPECT_EQ(updaters, c.updaters);
+    EXPECT_EQ(ends, c.ends);
+
+    EXPECT_EQ(ctx.TheMeetDb, nullptr);
+    EXPECT_TRUE(ctx.DbSaved);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    const QString master = ctx.MasterDbFile;
+    EXPECT_EQ(meetdbtest::masterRows(master, QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'test'")),
+              QStringList{QStringLiteral("A")});
+    EXPECT_EQ(meetdbtest::masterRows(master, QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'TMaID'")),
+              QStringList{QStringLiteral("-7")});
+    ASSERT_EQ(archives().size(), 1);
+    EXPECT_EQ(flow.lastArchive(), gameArchiveFolder(ctx.AppPath, MeetName) + QLatin1Char('/') + archives()[0]);
+    EXPECT_EQ(meetdbtest::readAll(flow.lastArchive()), meetdbtest::readAll(master));
+    EXPECT_FALSE(QFileInfo::exists(ctx.OpenFlagFile));
+    EXPECT_TRUE(workCopies().isEmpty()) << workCopies().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(master + QLatin1Char('1')));
+}
+
+const PathCase kPaths[] = {
+    {"UserExitOpensTheSynchronisation", ExitFlow::Reason::User, false, true, ExitFlow::Outcome::Synchronise, 1, 0, 0},
+    {"UserExitWithoutSynchronisationWindowEnds", ExitFlow::Reason::User, false, false, ExitFlow::Outcome::Ended, 0, 0, 1},
+    {"IdleCloseEnds", ExitFlow::Reason::Idle, false, true, ExitFlow::Outcome::Ended, 0, 0, 1},
+    {"ExitAfterUpdateStartsTheUpdater", ExitFlow::Reason::User, true, true, ExitFlow::Outcome::Ended, 0, 1, 1},
+    {"IdleCloseAfterUpdateStartsTheUpdater", ExitFlow::Reason::Idle, true, true, ExitFlow::Outcome::Ended, 0, 1, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Paths, ExitPathTest, testing::ValuesIn(kPaths),
+                         [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
 
 } // namespace
