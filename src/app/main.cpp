@@ -5,14 +5,22 @@
 #include "core/splashloader.h"
 #include "core/startup.h"
 #include "core/ui/formui.h"
+#include "core/ui/dispatcherui.h"
 #include "core/ui/frmflash.h"
+#include "core/ui/frmstart.h"
+#include "core/ui/mainwindow.h"
+#include "core/dispatcher.h"
+#include "core/entermeet.h"
+#include "core/workwindows.h"
 #include "meetdb/ui/frmlogin.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/msgboxdialog.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QScreen>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -29,15 +37,45 @@ int main(int argc, char *argv[])
         ctx.DpiScale = screen->logicalDotsPerInchX() / 96.0;
 
     SettingsStore settings(SettingsStore::defaultPath());
-    MeetValues meetValues;
     WindowServices services(ctx, desktopFileOpener());
     // "End" ends the program at once, without the normal exit.
     const auto endProgram = [] { QCoreApplication::exit(0); };
 
+    // The main window and its dispatcher live from the entry into a meet to the end.
+    WorkWindows workWindows;
+    const PlaySound playSound = commandLineSoundPlayer();
+    std::unique_ptr<frmMain> mainWindow;
+    std::unique_ptr<MainWindowAdapter<frmMain>> mainPort;
+    std::unique_ptr<DispatcherUi> dispatcher;
+    std::unique_ptr<MeetEntryWindows> entry;
+    QPointer<frmFlash> splashWindow;
+
+    const auto showMainForm = [&](QWidget *login) {
+        MainWindowServices mainServices;
+        mainServices.windowServices = &services;
+        mainServices.playSound = [playSound](const QString &file) { playSound(file); };
+        mainWindow = std::make_unique<frmMain>(ctx, ctx.TheMeetDb->data(), mainServices);
+        mainPort = std::make_unique<MainWindowAdapter<frmMain>>(*mainWindow);
+        dispatcher = std::make_unique<DispatcherUi>(
+            *mainPort, ctx, workWindows, playSound,
+            [&ctx]() -> DataAccess * { return ctx.TheMeetDb ? &ctx.TheMeetDb->data() : nullptr; },
+            [] { return QDateTime::currentDateTime(); });
+        QObject::connect(mainWindow.get(), &frmMain::menuItemChosen, dispatcher.get(), &DispatcherUi::menuItemChosen);
+        QObject::connect(mainWindow.get(), &frmMain::buttonChosen, dispatcher.get(), &DispatcherUi::buttonChosen);
+        ShowMainForm(mainWindow.get(), splashWindow, login);
+    };
+
     LoginHooks loginHooks;
     loginHooks.endProgram = endProgram;
+    loginHooks.enterMeet = [&](frmLogin *login, const MeetItem &meet) {
+        MeetEntryWindows::Hooks entryHooks;
+        entryHooks.showMainForm = [&showMainForm, login] { showMainForm(login); };
+        entryHooks.endProgram = endProgram;
+        entry = std::make_unique<MeetEntryWindows>(ctx, login, &services, entryHooks);
+        EnterMeet(ctx, ChosenMeet{meet.name, meet.itemData}, QDate::currentDate(), *entry);
+    };
     FirstWindowHooks hooks;
-    useProgramServices(hooks, ctx, settings, meetValues);
+    useProgramServices(hooks, ctx, settings, ctx);
     hooks.showLogin = [&] {
         auto *login = new frmLogin(ctx, settings, programGameNameReader(ctx), loginHooks, &services);
         login->setAttribute(Qt::WA_DeleteOnClose);
@@ -46,6 +84,7 @@ int main(int argc, char *argv[])
 
     SplashLoader loader(ctx, settings, hooks);
     frmFlash splash(loader, ctx.AppPath, endProgram);
+    splashWindow = &splash;
     splash.show();
     return QApplication::exec();
 }

@@ -8,7 +8,14 @@ class MD5;
 class aES;
 class MeetDb;
 
-struct AppContext {
+// The open meet's values that the session sets: one set for the program (the context below).
+struct MeetValues {
+    QString CurGameName;  // meet name of the opened meet
+    QString GameCode;     // its web code ("" without one)
+    bool DbSaved = false; // the last save replaced the master (or the ABC target)
+};
+
+struct AppContext : MeetValues {
     QString SoftTitle = QStringLiteral("澄川田径运动会管理系统");
     QString SoftVer;         // "major.minor.revision"
     QString AppPath;         // program folder, without trailing "/"
@@ -21,10 +28,6 @@ struct AppContext {
     bool FinishOffered = false;     // the close-out window was offered in this run
     QString ServiceDomain = QStringLiteral("example.com");   // domain of the online services
 
-    // The open meet (set when a meet is entered).
-    QString CurGameName;
-    QString GameCode;               // the meet's web code
-    bool DbSaved = false;
     // Member account of the online services (login window).
     QString OnlineUser;
     QString OnlinePwd;

@@ -15,6 +15,7 @@
 // (RegConn, the database account), the clock that stamps the marker and the new master, the
 // random source of names and passwords, and a hook that tests use to fail a save stage.
 #pragma once
+#include "core/appcontext.h"
 #include "core/aes.h"
 #include "core/dataaccess.h"
 
@@ -30,11 +31,6 @@ class SettingsStore;
 
 // Values of the open meet that the rest of the program reads. The program keeps one; every
 // session writes into it.
-struct MeetValues {
-    QString CurGameName;  // meet name of the opened meet
-    QString GameCode;     // its web code ("" without one)
-    bool DbSaved = false; // the last save replaced the master (or the ABC target)
-};
 
 // What a test makes happen at a save stage: nothing, an error of that stage's action, or the
 // program dying right there (nothing after it runs).

@@ -161,6 +161,7 @@ TEST_F(ScanTree, ControlReturnsTheListAndFillsItsBar)
 {
     ctlScanFile control(roots);
     control.resize(200, 40);
+    control.show();   // sized as on screen: a hidden top-level may be resized by the platform
     EXPECT_EQ(control.height(), 17);
     EXPECT_EQ(control.bar()->width(), 0);
     const QString list = control.ScanFileInPath(QStringLiteral("*.exe"));
