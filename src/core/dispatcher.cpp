@@ -1,5 +1,7 @@
 #include "core/dispatcher.h"
 
+#include "core/schedulelock.h"
+
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/meetchecks.h"
@@ -100,7 +102,7 @@ DispatchOutcome MenuDispatcher::dispatch(int code)
         return refused;
     // The schedule lock closes the pre-meet buttons 0 to 4; the main window does not even open
     // their sub-menus, and an item reached some other way is refused the same, silently.
-    if (m_context.SchedLocked && code / 10 <= 4)
+    if (m_context.SchedLocked && !menuItemOpenWhenLocked(code))
         return refused;
     const WindowRequest target = WorkWindows::menuTarget(code);
     if (target.window.isEmpty())
