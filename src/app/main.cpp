@@ -11,6 +11,7 @@
 #include "core/ui/mainwindow.h"
 #include "core/dispatcher.h"
 #include "core/entermeet.h"
+#include "core/exitflow.h"
 #include "core/workwindows.h"
 #include "meetdb/ui/frmlogin.h"
 #include "platform/resources.h"
@@ -50,6 +51,22 @@ int main(int argc, char *argv[])
     std::unique_ptr<MeetEntryWindows> entry;
     QPointer<frmFlash> splashWindow;
 
+    // The idle close counts the program's own input and closes only at the top level.
+    AppInputClock inputClock;
+    BusyFlag busy;
+    IdleCheck idle(inputClock.clock(), [&busy] { return programAtTopLevel(&busy); });
+    ExitHooks exitHooks;
+    exitHooks.unloadWorkWindow = [&dispatcher] {
+        if (dispatcher)
+            dispatcher->closeWorkForm();
+    };
+    exitHooks.disableMainWindow = [&mainWindow] {
+        if (mainWindow)
+            mainWindow->setEnabled(false);
+    };
+    exitHooks.endProgram = endProgram;
+    ExitFlow exitFlow(ctx, theMeetSession(ctx, ctx), exitHooks);
+
     const auto showMainForm = [&](QWidget *login) {
         MainWindowServices mainServices;
         mainServices.windowServices = &services;
@@ -62,6 +79,23 @@ int main(int argc, char *argv[])
             [] { return QDateTime::currentDateTime(); });
         QObject::connect(mainWindow.get(), &frmMain::menuItemChosen, dispatcher.get(), &DispatcherUi::menuItemChosen);
         QObject::connect(mainWindow.get(), &frmMain::buttonChosen, dispatcher.get(), &DispatcherUi::buttonChosen);
+        QObject::connect(mainWindow.get(), &frmMain::idleCheckDue, mainWindow.get(), [&] {
+            idle.PCStopMin = mainWindow->PCStopMin;
+            if (idle.tick() == IdleCheck::Tick::Close) {
+                mainWindow->PCStop = true;
+                mainWindow->close();
+            }
+        });
+        mainWindow->setExitHandler([&] {
+            const ExitFlow::Outcome outcome =
+                exitFlow.run(mainWindow->PCStop ? ExitFlow::Reason::Idle : ExitFlow::Reason::User);
+            if (outcome == ExitFlow::Outcome::CloseOut) {
+                mainWindow->hide();   // the close-out window shows it again
+                return false;
+            }
+            return outcome != ExitFlow::Outcome::AlreadyRunning;
+        });
+        idle.restart();
         ShowMainForm(mainWindow.get(), splashWindow, login);
     };
 
