@@ -12,6 +12,9 @@
 #include "core/dispatcher.h"
 #include "core/entermeet.h"
 #include "core/exitflow.h"
+#include "core/schedulelock.h"
+#include "core/ui/frmabout.h"
+#include "core/ui/frmlock.h"
 #include "core/workwindows.h"
 #include "meetdb/ui/frmlogin.h"
 #include "platform/resources.h"
@@ -49,6 +52,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<MainWindowAdapter<frmMain>> mainPort;
     std::unique_ptr<DispatcherUi> dispatcher;
     std::unique_ptr<MeetEntryWindows> entry;
+    std::unique_ptr<ScheduleLock> scheduleLock;
     QPointer<frmFlash> splashWindow;
 
     // The idle close counts the program's own input and closes only at the top level.
@@ -66,6 +70,12 @@ int main(int argc, char *argv[])
     };
     exitHooks.endProgram = endProgram;
     ExitFlow exitFlow(ctx, theMeetSession(ctx, ctx), exitHooks);
+
+    workWindows.registerWindow(Win::frmAbout, [&](const WindowRequest &) -> QWidget * {
+        AboutHooks aboutHooks;
+        aboutHooks.setIdleMinutes = [&mainWindow](int minutes) { mainWindow->PCStopMin = minutes; };
+        return new frmAbout(ctx, ctx.TheMeetDb->data(), scheduleLock.get(), aboutHooks, &services);
+    });
 
     const auto showMainForm = [&](QWidget *login) {
         MainWindowServices mainServices;
@@ -96,6 +106,16 @@ int main(int argc, char *argv[])
             return outcome != ExitFlow::Outcome::AlreadyRunning;
         });
         idle.restart();
+        // The lock pictures: a double-click locks or unlocks the pre-meet work.
+        scheduleLock = std::make_unique<ScheduleLock>(ctx, ctx.TheMeetDb->data(), settings);
+        QObject::connect(mainWindow->imgLock(), &PictureButton::doubleClicked, mainWindow.get(), [&] {
+            if (LockSchedule(*scheduleLock, &services, mainWindow.get()))
+                mainWindow->LockSQBP();
+        });
+        QObject::connect(mainWindow->imgUnLock(), &PictureButton::doubleClicked, mainWindow.get(), [&] {
+            if (UnlockSchedule(*scheduleLock, &services, mainWindow.get()))
+                mainWindow->showUnlocked();
+        });
         ShowMainForm(mainWindow.get(), splashWindow, login);
     };
 
