@@ -165,6 +165,25 @@ bool DataAccess::ExecSql(const QString &sql, const QString &names, const QString
 
 // ---- SqlBatch ----------------------------------------------------------------------------
 
+std::optional<QStringList> queryTexts(DataAccess &da, const QString &sql, const SqlBinds &binds)
+{
+    const auto rs = da.OpenRs(sql, {}, {}, binds);
+    if (!rs)
+        return std::nullopt;
+    QStringList out;
+    for (; !rs->Eof(); rs->MoveNext())
+        out << rs->text(0);
+    return out;
+}
+
+std::optional<qint64> queryNumber(DataAccess &da, const QString &sql, const SqlBinds &binds)
+{
+    const auto rs = da.OpenRs(sql, {}, {}, binds);
+    if (!rs || rs->Eof())
+        return std::nullopt;
+    return rs->value(0).toLongLong();
+}
+
 SqlBatch::SqlBatch(DataAccess &da) : m_da(da)
 {
     m_da.RunSqlNu = 0;

@@ -20,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
@@ -102,6 +103,13 @@ private:
     int m_rowsAffected = 0;
     QVariant m_insertId;
 };
+
+// Reading a query's answer in one step, on the open connection (as OpenRs). nullopt when the
+// statement fails; the reason is in da.lastError().
+// The first field of every row as text.
+std::optional<QStringList> queryTexts(DataAccess &da, const QString &sql, const SqlBinds &binds = {});
+// The first field of the first row as a number; nullopt as well when there is no row.
+std::optional<qint64> queryNumber(DataAccess &da, const QString &sql, const SqlBinds &binds = {});
 
 // A batch of changes that must succeed together: RunSqlNu is reset and a transaction
 // begun; finish() commits when no statement of the batch failed, else rolls back and sets

@@ -18,30 +18,10 @@ namespace {
 const QString kBr = QStringLiteral("\r\n");
 const QString kBr2 = QStringLiteral("\r\n\r\n");
 
-// Every row's first field as text; nullopt when the statement fails.
-std::optional<QStringList> firstColumn(DataAccess &da, const QString &sql, const SqlBinds &binds = {})
-{
-    auto rs = da.OpenRs(sql, {}, {}, binds);
-    if (!rs)
-        return std::nullopt;
-    QStringList out;
-    for (; !rs->Eof(); rs->MoveNext())
-        out << rs->text(0);
-    return out;
-}
-
-std::optional<qint64> countOf(DataAccess &da, const QString &sql, const SqlBinds &binds = {})
-{
-    auto rs = da.OpenRs(sql, {}, {}, binds);
-    if (!rs || rs->Eof())
-        return std::nullopt;
-    return rs->value(0).toLongLong();
-}
-
 // A check that could not read the meet: the user learns why, and the work window waits.
 bool failRead(DataAccess &da, const QString &routine)
 {
-    MsgBoxEx(QStringLiteral("无法读取比赛数据库！") + kBr2 + da.lastError().text(), MsgCritical, routine);
+    showMeetUnreadable(da, routine);
     return false;
 }
 
@@ -68,9 +48,14 @@ const QString &fileNameForbidden()
 
 // ---- Checks -----------------------------------------------------------------------------
 
+void showMeetUnreadable(DataAccess &da, const QString &routine)
+{
+    MsgBoxEx(QStringLiteral("无法读取比赛数据库！") + kBr2 + da.lastError().text(), MsgCritical, routine);
+}
+
 std::optional<QStringList> familiesWithoutEvents(DataAccess &da)
 {
-    return firstColumn(da, QStringLiteral(
+    return queryTexts(da, QStringLiteral(
         "SELECT G.gName FROM tb_Group G WHERE G.gID = G.GgID AND G.gID > 0 AND NOT EXISTS ("
         " SELECT 1 FROM tb_Event E INNER JOIN tb_Group S ON S.gID = E.gID"
         " WHERE S.GgID = G.gID AND E.sel = 1) ORDER BY G.gID"));
@@ -88,7 +73,7 @@ std::optional<QStringList> eventsWithoutFinal(DataAccess &da)
 {
     // Only events the group holds: the rounds window shows no others, so it could not add
     // the final the message asks for.
-    return firstColumn(da, QStringLiteral(
+    return queryTexts(da, QStringLiteral(
         "SELECT Cat(G.gName, ' ', V.sex, ' ', V.event) FROM tb_Event E"
         " INNER JOIN tb_Group G ON G.gID = E.gID"
         " INNER JOIN tb_JBevent J ON J.eventID = E.eventID"
@@ -109,7 +94,7 @@ bool CheckFinals(DataAccess &da)
 
 std::optional<int> unscheduledRoundCount(DataAccess &da)
 {
-    const auto n = countOf(da, QStringLiteral(
+    const auto n = queryNumber(da, QStringLiteral(
         "SELECT count(*) FROM tb_ER WHERE IFNULL(gcID, 0) = 0 AND roundID <> 9"));
     if (!n)
         return std::nullopt;
@@ -187,7 +172,7 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID)
         return true;
     if (roundID > 6)
         return packed;
-    const auto earlier = countOf(da,
+    const auto earlier = queryNumber(da,
         QStringLiteral("SELECT count(*) FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID < :r"),
         {{QStringLiteral("g"), g}, {QStringLiteral("e"), eventID}, {QStringLiteral("r"), roundID}});
     return earlier && *earlier == 0;
@@ -210,7 +195,7 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
         if (rs->RecordCount() != 1)
             continue;
         const QString gID = rs->text(0);
-        const auto grouped = countOf(da, QStringLiteral(
+        const auto grouped = queryNumber(da, QStringLiteral(
             "SELECT count(*) FROM tb_ER R INNER JOIN tb_Group G ON G.gID = R.gID"
             " WHERE R.isFZ = 'Y' AND G.GgID = :g"), {{QStringLiteral("g"), gID}});
         if (!grouped)

@@ -17,6 +17,10 @@ class QRandomGenerator;
 
 // ---- Checks -----------------------------------------------------------------------------
 
+// The box of a check that could not read the meet ("无法读取比赛数据库！" with the reason
+// from da.lastError()), titled with the check's name.
+void showMeetUnreadable(DataAccess &da, const QString &routine);
+
 // Names of the main groups (gID = GgID, gID > 0) whose family (the group and its
 // sub-groups) holds no selected event (tb_Event.sel = 1), in gID order. nullopt when the
 // meet cannot be read.

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/dataaccess.h"
+#include "core/meetchecks.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
 #include "platform/msgbox.h"
@@ -20,31 +21,6 @@ const QString kSpecialTitle = QStringLiteral("特别提示");
 
 // The import time that counts when none was recorded.
 const QString kNoImport = QStringLiteral("2008-01-01 00:00:00");
-
-std::optional<qint64> scalarOf(DataAccess &da, const QString &sql)
-{
-    const auto rs = da.OpenRs(sql);
-    return rs && !rs->Eof() ? std::optional<qint64>(rs->value(0).toLongLong()) : std::nullopt;
-}
-
-// The first field of every row as text; nullopt when the query fails.
-std::optional<QStringList> textsOf(DataAccess &da, const QString &sql, const SqlBinds &binds = {})
-{
-    const auto rs = da.OpenRs(sql, {}, {}, binds);
-    if (!rs)
-        return std::nullopt;
-    QStringList out;
-    for (; !rs->Eof(); rs->MoveNext())
-        out << rs->text(0);
-    return out;
-}
-
-// A check that could not read the meet tells the user so; the caller answers the way that
-// keeps the work window closed.
-void tellUnreadable(DataAccess &da, const QString &check)
-{
-    MsgBoxEx(QStringLiteral("无法读取比赛数据库！") + kBr2 + da.lastError().text(), MsgCritical, check);
-}
 
 // A repair that could not be saved: the meet is unchanged and the work window waits.
 void tellUnsaved(const QString &what, const QString &why, const QString &check)
@@ -176,7 +152,7 @@ bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now)
     if (message.isEmpty()) {
         const auto teams = unsignedTeams(da);
         if (!teams) {
-            tellUnreadable(da, QStringLiteral("ChkSignDeadline"));
+            showMeetUnreadable(da, QStringLiteral("ChkSignDeadline"));
             return true;
         }
         if (teams->count == 0)
@@ -197,7 +173,7 @@ bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now)
 
 std::optional<QStringList> groupsWithTestTeams(DataAccess &da)
 {
-    return textsOf(da, QStringLiteral(
+    return queryTexts(da, QStringLiteral(
         "SELECT G.gName FROM tb_Team T INNER JOIN tb_Group G ON G.gID = T.gID"
         " WHERE G.gID = G.GgID AND T.tName = :test ORDER BY G.gID, T.tID"),
         {{QStringLiteral("test"), testTeamName()}});
@@ -246,7 +222,7 @@ bool ChkTestTeams(DataAccess &da)
 {
     const auto groups = groupsWithTestTeams(da);
     if (!groups) {
-        tellUnreadable(da, QStringLiteral("ChkTestTeams"));
+        showMeetUnreadable(da, QStringLiteral("ChkTestTeams"));
         return true;
     }
     if (groups->isEmpty())
@@ -275,7 +251,7 @@ bool ChkWebSignNames(DataAccess &da)
         "SELECT T.tID, T.tName, G.gName FROM tb_Team T LEFT JOIN tb_Group G ON G.gID = T.gID"
         " ORDER BY T.gID, T.tID"));
     if (!groups || !teams) {
-        tellUnreadable(da, check);
+        showMeetUnreadable(da, check);
         return false;
     }
 
@@ -316,7 +292,7 @@ bool ChkWebSignNames(DataAccess &da)
         "SELECT T.tName, G.gName FROM tb_Team T INNER JOIN tb_Group G ON G.gID = T.gID"
         " WHERE T.gID > 0 GROUP BY T.gID, T.tName HAVING count(*) > 1 ORDER BY T.gID, MIN(T.tID)"));
     if (!twice) {
-        tellUnreadable(da, check);
+        showMeetUnreadable(da, check);
         return false;
     }
     QStringList duplicates;
@@ -357,7 +333,7 @@ bool ChkSignEnded(DataAccess &da)
         " WHERE S.gID = R.gID AND S.eventID = R.eventID)"
         " FROM tb_ER R WHERE R.roundID < 7 GROUP BY R.gID, R.eventID"));
     if (!rs) {
-        tellUnreadable(da, QStringLiteral("ChkSignEnded"));
+        showMeetUnreadable(da, QStringLiteral("ChkSignEnded"));
         return false;
     }
     const int A = rs->RecordCount();
@@ -383,7 +359,7 @@ bool ChkSignEnded(DataAccess &da)
 
 std::optional<QStringList> changedEntryCount(DataAccess &da)
 {
-    return textsOf(da, QStringLiteral(
+    return queryTexts(da, QStringLiteral(
         "SELECT name FROM (SELECT G.gName || ' ' || V.sex || ' ' || V.event AS name, E.gID, E.eventID,"
         " IFNULL(E.csRS, 0) AS stored, (SELECT count(*) FROM tb_Sign S WHERE S.gID = E.gID"
         " AND S.eventID = E.eventID AND CASE WHEN IFNULL(V.mltperson, 0) = 1 THEN S.athID < 0"
@@ -397,7 +373,7 @@ bool ChkSignChanged(DataAccess &da)
 {
     const auto changed = changedEntryCount(da);
     if (!changed) {
-        tellUnreadable(da, QStringLiteral("ChkSignChanged"));
+        showMeetUnreadable(da, QStringLiteral("ChkSignChanged"));
         return true;
     }
     if (changed->isEmpty())
@@ -408,9 +384,9 @@ bool ChkSignChanged(DataAccess &da)
 
 bool ChkGameDate(DataAccess &da)
 {
-    const auto units = scalarOf(da, QStringLiteral("SELECT count(*) FROM tb_GC WHERE gcID > 0"));
+    const auto units = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_GC WHERE gcID > 0"));
     if (!units) {
-        tellUnreadable(da, QStringLiteral("ChkGameDate"));
+        showMeetUnreadable(da, QStringLiteral("ChkGameDate"));
         return false;
     }
     if (*units > 0)
@@ -428,7 +404,7 @@ bool ChkGroupEvents(DataAccess &da, const QString &item)
         " AND NOT EXISTS (SELECT 1 FROM tb_Event E WHERE E.gID = G.gID AND E.sel = 1)"
         " ORDER BY G.gID LIMIT 1"));
     if (!rs) {
-        tellUnreadable(da, QStringLiteral("ChkGroupEvents"));
+        showMeetUnreadable(da, QStringLiteral("ChkGroupEvents"));
         return false;
     }
     if (rs->Eof())
@@ -443,13 +419,13 @@ bool ChkGroupEvents(DataAccess &da, const QString &item)
 
 std::optional<int> athletesWithoutBib(DataAccess &da)
 {
-    const auto n = scalarOf(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID >= 1000000"));
+    const auto n = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID >= 1000000"));
     return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
 }
 
 std::optional<int> roundsWithChangedHeatCount(DataAccess &da)
 {
-    const auto n = scalarOf(da, QStringLiteral("SELECT count(*) FROM tb_ER WHERE HJF LIKE '%<%>'"));
+    const auto n = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_ER WHERE HJF LIKE '%<%>'"));
     return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
 }
 
@@ -514,7 +490,7 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
 {
     const QString check = QStringLiteral("ChkBeforeoBook");
     const auto unreadable = [&] {
-        tellUnreadable(da, check);
+        showMeetUnreadable(da, check);
         return OrderBookVerdict{};
     };
     const auto firstComplete = [](const QString &window) { return OrderBookVerdict{false, window}; };
@@ -534,7 +510,7 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
     if (ChkSignChanged(da))
         return firstComplete(QStringLiteral("frmSC"));
 
-    const auto unscheduled = scalarOf(da, QStringLiteral(
+    const auto unscheduled = queryNumber(da, QStringLiteral(
         "SELECT count(*) FROM tb_ER WHERE roundID < 9 AND IFNULL(gcID, 0) = 0"));
     if (!unscheduled)
         return unreadable();
@@ -559,7 +535,7 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
         }
     }
 
-    const auto regroup = scalarOf(da, QStringLiteral(
+    const auto regroup = queryNumber(da, QStringLiteral(
         "SELECT count(*) FROM tb_ER WHERE isFZ = 'A' AND IFNULL(gcID, 0) > 0"));
     if (!regroup)
         return unreadable();
@@ -568,7 +544,7 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
         return {};
     }
 
-    const auto ungrouped = scalarOf(da, QStringLiteral(
+    const auto ungrouped = queryNumber(da, QStringLiteral(
         "SELECT (SELECT count(*) FROM tb_ER R WHERE R.roundID < 7 AND R.isFZ = 'N' AND R.roundID ="
         " (SELECT MIN(X.roundID) FROM tb_ER X WHERE X.gID = R.gID AND X.eventID = R.eventID AND X.roundID < 7))"
         " + (SELECT count(*) FROM tb_ER WHERE roundID > 9 AND isFZ = 'N')"));

@@ -2,10 +2,10 @@
 
 #include "meetdb/connection.h"
 #include "meetdb/schemacreate.h"
+#include "support/sqlrows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -114,35 +114,15 @@ void FixtureMeet::exec(const QStringList &statements)
 
 QVariant FixtureMeet::value(const QString &sql)
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(sql)) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return {};
-    }
-    return q.next() ? q.value(0) : QVariant();
+    return sqlValue(m_db, sql);
 }
 
 QStringList FixtureMeet::rows(const QString &sql)
 {
-    QStringList out;
-    QSqlQuery q(m_db);
-    if (!q.exec(sql)) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return out;
-    }
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < q.record().count(); ++i)
-            fields << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    return out;
+    return sqlRows(m_db, sql);
 }
 
 int FixtureMeet::count(const QString &table, const QString &where)
 {
-    QString sql = QStringLiteral("SELECT count(*) FROM ") + table;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    return value(sql).toInt();
+    return sqlCount(m_db, table, where);
 }

@@ -2,10 +2,11 @@
 // removed when the test ends, with small helpers to set tables up and read them back
 // without going through the code under test.
 #pragma once
+#include "support/sqlrows.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -43,22 +44,7 @@ public:
     }
 
     // The rows of a query, each as its values joined by "|" (Null as "<null>").
-    QStringList rows(const QString &sql) const
-    {
-        QStringList out;
-        QSqlQuery q(db());
-        if (!q.exec(sql)) {
-            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-            return out;
-        }
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) const { return sqlRows(db(), sql); }
 
 private:
     static int &counter()

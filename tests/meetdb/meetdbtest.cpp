@@ -2,6 +2,7 @@
 
 #include "meetdb/connection.h"
 #include "meetdb/schemacreate.h"
+#include "support/sqlrows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,37 +43,17 @@ bool MeetDbTest::tryExec(const QString &sql)
 
 QVariant MeetDbTest::value(const QString &sql)
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(sql)) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return {};
-    }
-    return q.next() ? q.value(0) : QVariant();
+    return sqlValue(m_db, sql);
 }
 
 QStringList MeetDbTest::rows(const QString &sql)
 {
-    QStringList out;
-    QSqlQuery q(m_db);
-    if (!q.exec(sql)) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return out;
-    }
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < q.record().count(); ++i)
-            fields << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    return out;
+    return sqlRows(m_db, sql);
 }
 
 int MeetDbTest::count(const QString &table, const QString &where)
 {
-    QString sql = QStringLiteral("SELECT count(*) FROM ") + table;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    return value(sql).toInt();
+    return sqlCount(m_db, table, where);
 }
 
 void MeetDbTest::fillSmallMeet()
