@@ -18,7 +18,7 @@ struct StartEnvironment {
     QString systemTemp;     // the system's temporary folder, where archive viewers unpack
     QString envTemp;        // $TEMP
     QString envTmp;         // $TMP
-    QString serviceDomain;  // domain of the program's web site (upgrade instructions page)
+    QString serviceDomain;  // domain of the program's web site; empty: the context's ServiceDomain
     QDateTime now;
     bool codePageWorks = true;
 
