@@ -19,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include "support/sqlrows.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,16 +40,7 @@ masterdb::BuildOptions options(masterdb::Content content)
 // Rows of a query as "a|b|c".
 QStringList rows(const QSqlDatabase &db, const QString &sql)
 {
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(sql)) << qPrintable(sql) << " " << qPrintable(q.lastError().text());
-    QStringList out;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
+    return sqlRows(db, sql);
 }
 
 QString value(const QSqlDatabase &db, const QString &sql)
