@@ -1,7 +1,7 @@
 // The program: runs the start checks, then its windows carry on from the splash.
 #include "core/appcontext.h"
-#include "core/startup.h"
-#include "core/ui/programshell.h"
+#include "app/startup.h"
+#include "app/ui/programshell.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/msgboxdialog.h"

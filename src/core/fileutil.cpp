@@ -1,7 +1,7 @@
 #include "core/fileutil.h"
 
 #include "core/texthelpers.h"
-#include "platform/msgbox.h"
+#include "core/msgbox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/texthelpers.h"
 
 #include "core/codepage.h"
-#include "platform/msgbox.h"
+#include "core/msgbox.h"
 
 #include <QElapsedTimer>
 #include <QFile>

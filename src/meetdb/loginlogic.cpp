@@ -3,7 +3,7 @@
 #include "core/appcontext.h"
 #include "core/aes.h"
 #include "core/fileutil.h"
-#include "core/meetdbfiles.h"
+#include "meetdb/meetdbfiles.h"
 #include "core/sealed.h"
 #include "meetdb/archives.h"
 #include "platform/settingsstore.h"

@@ -9,19 +9,11 @@
 // placeholder athlete id), the row of Type uHMWS (its Name is the number of bib-cloth digits) and
 // the clean-up markers ABC/ABC and 321/321.
 #pragma once
+#include "core/versions.h"
 #include "meetdb/upgradesteps.h"
 
 #include <QStringList>
 #include <optional>
-
-// Compares two program versions ("major.minor.revision") part by part as numbers, a missing part
-// counting as 0: "9.9.9" is older than "10.0.0", "2025.3.25" older than "2025.10.1". Negative
-// when a is older, 0 when equal, positive when a is newer. The main window uses it too, to refuse
-// its menu to a program older than the one that last opened the meet.
-int compareVersions(const QString &a, const QString &b);
-
-// A stamp as a number: its leading digits ("090323" gives 90323); 0 for no digits.
-qint64 stampNumber(const QString &text);
 
 // The routines of the event catalogue that the upgrade calls at every open: UpgradeSubEvents
 // when the sub-event table lacks a column, then always PurgeSubEventRounds. Left empty, they are

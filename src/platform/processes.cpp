@@ -1,7 +1,7 @@
 #include "platform/processes.h"
 
 #include "core/fileutil.h"
-#include "platform/msgbox.h"
+#include "core/msgbox.h"
 
 #include <QDesktopServices>
 #include <QDir>

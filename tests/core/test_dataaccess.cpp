@@ -1,5 +1,5 @@
 #include "core/dataaccess.h"
-#include "memorydb.h"
+#include "support/memorydb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/dataaccess.h"
 #include "core/jetfunctions.h"
-#include "memorydb.h"
+#include "support/memorydb.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

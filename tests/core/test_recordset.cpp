@@ -1,6 +1,6 @@
 #include "core/dataaccess.h"
 #include "core/recordset.h"
-#include "memorydb.h"
+#include "support/memorydb.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tsvtable.h"
 
 #include "core/aes.h"
-#include "core/meetdbfiles.h"
+#include "meetdb/meetdbfiles.h"
 #include "meetdb/connection.h"
 #include "meetdb/upgrade.h"
 #include "core/dataaccess.h"

@@ -1,6 +1,6 @@
 // Lifecycle flags of a meet on a small fixture: the online-backup flag, whether the meet has
 // begun (with the clock passed in), and the tidy-up of catalogue-group rows.
-#include "meetdbtest.h"
+#include "support/meetdbtest.h"
 
 #include "core/dataaccess.h"
 #include "meetdb/lifecycle.h"

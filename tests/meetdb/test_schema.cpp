@@ -1,6 +1,6 @@
 // The meet database schema: the description, a database made from it, its relations, views,
 // comparison rules and the connection that enforces the relations.
-#include "meetdbtest.h"
+#include "support/meetdbtest.h"
 
 #include "meetdb/connection.h"
 #include "meetdb/schemacreate.h"

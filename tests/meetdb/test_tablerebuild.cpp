@@ -1,6 +1,6 @@
 // Rebuilding a table for the schema changes ALTER TABLE cannot make: rows, indexes, views and
 // relations survive, and a change that would break a relation or a key changes nothing.
-#include "meetdbtest.h"
+#include "support/meetdbtest.h"
 
 #include "meetdb/schemacreate.h"
 #include "meetdb/tablerebuild.h"

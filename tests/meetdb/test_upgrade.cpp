@@ -1,7 +1,7 @@
 // The schema upgrade at every meet entry: steps chosen by the stored stamp and run in order, each
 // in one transaction with its stamp; a failing step undone and reported while the meet still
 // opens; the repairs of every open; and the combined-event totals' competition units.
-#include "meetdbtest.h"
+#include "support/meetdbtest.h"
 #include "support/msgboxhook.h"
 
 #include "core/dataaccess.h"
@@ -291,18 +291,6 @@ TEST_F(UpgradeTest, UnreadableSettingsMeanADamagedCopyAndNothingRuns)
 }
 
 // --- The program version ---------------------------------------------------------------------
-
-TEST(CompareVersions, ComparesPartByPartAsNumbers)
-{
-    struct Case {
-        const char *a, *b;
-        int sign;
-    };
-    for (const Case &c : {Case{"9.9.9", "10.0.0", -1}, Case{"2025.3.25", "2025.10.1", -1}, Case{"2025.3.25", "2025.3.25", 0},
-                          Case{"2025.3", "2025.3.0", 0}, Case{"2025.4", "2025.3.99", 1}, Case{"", "0.0.1", -1},
-                          Case{"3.x.1", "3.0.2", -1}})
-        EXPECT_EQ((compareVersions(c.a, c.b) > 0) - (compareVersions(c.a, c.b) < 0), c.sign) << c.a << " vs " << c.b;
-}
 
 struct VersionCase {
     const char *label;

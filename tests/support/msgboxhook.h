@@ -1,7 +1,7 @@
 // Answers message boxes in tests: records every box shown and gives queued answers
 // (or the box's close-box answer when none is queued). Restores the old presenter on exit.
 #pragma once
-#include "platform/msgbox.h"
+#include "core/msgbox.h"
 #include <QList>
 #include <QString>
 

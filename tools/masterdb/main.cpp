@@ -4,7 +4,7 @@
 #include "masterdbgenerator.h"
 
 #include "core/aes.h"
-#include "platform/msgbox.h"
+#include "core/msgbox.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "tsvtable.h"
 
 #include "core/fileutil.h"
-#include "core/meetdbfiles.h"
+#include "meetdb/meetdbfiles.h"
 #include "meetdb/connection.h"
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"

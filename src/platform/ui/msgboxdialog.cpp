@@ -1,6 +1,6 @@
 #include "platform/ui/msgboxdialog.h"
 
-#include "platform/msgbox.h"
+#include "core/msgbox.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,4 +1,4 @@
-// frmMsgBox: the program's own message box window. MsgBoxEx (platform/msgbox.h) reaches it
+// frmMsgBox: the program's own message box window. MsgBoxEx (core/msgbox.h) reaches it
 // through the presenter that installMsgBoxDialog() sets at start.
 #pragma once
 #include <QDialog>

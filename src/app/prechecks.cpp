@@ -1,0 +1,560 @@
+#include "app/prechecks.h"
+
+#include "core/codepage.h"
+#include "core/dataaccess.h"
+#include "meetdb/meetchecks.h"
+#include "core/settingsrows.h"
+#include "core/texthelpers.h"
+#include "core/msgbox.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QTime>
+#include <QtDebug>
+
+namespace {
+
+const QString kBr = QStringLiteral("\r\n");
+const QString kBr2 = QStringLiteral("\r\n\r\n");
+const QString kTitle = QStringLiteral("提示");
+const QString kSpecialTitle = QStringLiteral("特别提示");
+
+// The import time that counts when none was recorded.
+const QString kNoImport = QStringLiteral("2008-01-01 00:00:00");
+
+// A repair that could not be saved: the meet is unchanged and the work window waits.
+void tellUnsaved(const QString &what, const QString &why, const QString &check)
+{
+    MsgBoxEx(what + kBr2 + why, MsgCritical, check);
+}
+
+// Minutes since the epoch: the deadline rule compares whole minutes.
+qint64 minuteOf(const QDateTime &t)
+{
+    return t.toSecsSinceEpoch() / 60;
+}
+
+// Line breaks and tabs as the online sign-up forms cannot hold them.
+QString withoutBreaks(const QString &name)
+{
+    QString out = name;
+    out.remove(QStringLiteral("\r\n"));
+    out.remove(QLatin1Char('\t'));
+    return out;
+}
+
+// Leading and trailing blanks (spaces only, as the names were typed).
+QString trimBlanks(QString text)
+{
+    static const QRegularExpression blanks(QStringLiteral("^ +| +$"));
+    return text.remove(blanks);
+}
+
+// "HH:MM" moved by minutes round the clock; an empty or unreadable time stays as it is.
+QString movedTime(const QString &time, int minutes)
+{
+    QTime t = QTime::fromString(time.trimmed(), QStringLiteral("H:mm"));
+    if (!t.isValid())
+        return time;
+    int m = (t.hour() * 60 + t.minute() + minutes) % 1440;
+    if (m < 0)
+        m += 1440;
+    return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The old heat count of a mark "<n>" in HJF: the number after the first "<".
+std::optional<int> markedOldCount(const QString &hjf)
+{
+    const qsizetype open = hjf.indexOf(QLatin1Char('<'));
+    const qsizetype close = hjf.indexOf(QLatin1Char('>'), open + 1);
+    if (open < 0 || close < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int n = hjf.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
+QString testTeamName()
+{
+    return QStringLiteral("测试专用");
+}
+
+// ---- Sign-up deadline ----------------------------------------------------------------------
+
+std::optional<QDate> signUpDeadline(DataAccess &da)
+{
+    const SettingsRows rows(da);
+    const auto found = rows.find(SysRowKey::byNameOnly(QStringLiteral("DateBM")));
+    if (!found.ok())
+        return std::nullopt;
+    const auto date = dateFromText(found.row.vval);
+    if (!date)
+        return std::nullopt;
+    return date->date();
+}
+
+std::optional<UnsignedTeams> unsignedTeams(DataAccess &da)
+{
+    // One line per main group and unit name; the unit counts as signed up when any of its
+    // family rows has an athlete with a number or an entry.
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT M.gName, T.tName, MIN(T.tID) AS firstT, MAX(EXISTS (SELECT 1 FROM tb_Ath A"
+        " WHERE A.tID = T.tID AND (A.athID > 0 OR EXISTS (SELECT 1 FROM tb_Sign S WHERE S.athID = A.athID))))"
+        " AS signedUp FROM tb_Team T INNER JOIN tb_Group G ON G.gID = T.gID"
+        " LEFT JOIN tb_Group M ON M.gID = G.GgID"
+        " WHERE T.tName <> :test GROUP BY G.GgID, T.tName HAVING signedUp = 0"
+        " ORDER BY G.GgID, firstT"), {}, {}, {{QStringLiteral("test"), testTeamName()}});
+    if (!rs)
+        return std::nullopt;
+    UnsignedTeams out;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        if (++out.count <= 5)
+            out.lines << rs->text(0) + QLatin1Char('\t') + rs->text(1);
+    }
+    return out;
+}
+
+namespace {
+
+// When the entries were last imported (BMLoad/LoadDate). A row that holds no date is
+// rewritten with the stand-in time, which then counts.
+QDateTime lastImport(DataAccess &da)
+{
+    SettingsRows rows(da);
+    const SysRowKey key = SysRowKey::of(QStringLiteral("BMLoad"), QStringLiteral("LoadDate"));
+    const auto found = rows.find(key);
+    if (found.ok()) {
+        if (const auto date = dateFromText(found.row.vval))
+            return *date;
+        if (!rows.write(key, kNoImport))
+            qWarning() << "ChkSignDeadline: import time not rewritten:" << da.lastError().text();
+    }
+    return *dateFromText(kNoImport);
+}
+
+} // namespace
+
+bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now)
+{
+    QString message;
+    if (const auto deadline = signUpDeadline(da)) {
+        const QDateTime end = deadline->addDays(1).startOfDay();
+        if (minuteOf(now) < minuteOf(end)) {
+            message = QStringLiteral("【报名截止日期】还没过") + kBr2 + QStringLiteral("不能进入【") + item
+                      + QStringLiteral("】") + kBr2 + QStringLiteral("请先导入报名表并关闭报名系统");
+        } else if (now.date() <= deadline->addDays(15) && lastImport(da) < end) {
+            message = QStringLiteral("【报名截止日期】过了后") + kBr2 + QStringLiteral("须再导入一下报名表") + kBr2
+                      + QStringLiteral("确保系统里面各队是最终报名表");
+        }
+    }
+    if (message.isEmpty()) {
+        const auto teams = unsignedTeams(da);
+        if (!teams) {
+            showMeetUnreadable(da, QStringLiteral("ChkSignDeadline"));
+            return true;
+        }
+        if (teams->count == 0)
+            return false;
+        message = QStringLiteral("以下单位未报名：") + kBr;
+        for (const QString &line : teams->lines)
+            message += kBr + line;
+        if (teams->count > 5)
+            message += kBr + QStringLiteral("......");
+        message += kBr2 + QStringLiteral("共 %1 个单位未完成报名").arg(teams->count) + kBr2
+                   + QStringLiteral("【报名管理】窗口中，导入/检查报名表，删除确实不参赛单位");
+    }
+    MsgBoxEx(message, MsgInformation, kTitle);
+    return true;
+}
+
+// ---- Test units ----------------------------------------------------------------------------
+
+std::optional<QStringList> groupsWithTestTeams(DataAccess &da)
+{
+    return queryTexts(da, QStringLiteral(
+        "SELECT G.gName FROM tb_Team T INNER JOIN tb_Group G ON G.gID = T.gID"
+        " WHERE G.gID = G.GgID AND T.tName = :test ORDER BY G.gID, T.tID"),
+        {{QStringLiteral("test"), testTeamName()}});
+}
+
+bool removeTestTeams(DataAccess &da)
+{
+    SqlBatch batch(da);
+    // Athletes, entries and the unit's other rows follow by relation.
+    da.ExecSql(QStringLiteral("DELETE FROM tb_Team WHERE tName = :test"), {}, {},
+               {{QStringLiteral("test"), testTeamName()}});
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT DISTINCT G.GgID, T.tID % 1000 AS n FROM tb_Team T"
+        " INNER JOIN tb_Group G ON G.gID = T.gID ORDER BY G.GgID, n"));
+    if (!rs) {
+        batch.rollback();
+        return false;
+    }
+    QList<std::pair<int, int>> numbers;   // family, unit number; ascending within a family
+    for (; !rs->Eof(); rs->MoveNext())
+        numbers.append({rs->value(0).toInt(), rs->value(1).toInt()});
+    rs.reset();
+    // Numbers only fall and are taken in ascending order, so no new id meets an old one.
+    int family = -1;
+    int rank = 0;
+    for (const auto &[GgID, n] : numbers) {
+        rank = GgID == family ? rank + 1 : 1;
+        family = GgID;
+        if (n == rank)
+            continue;
+        if (!da.ExecSql(QStringLiteral(
+                "UPDATE tb_Team SET tID = gID * 1000 + <rank> WHERE tID % 1000 = <n>"
+                " AND gID IN (SELECT gID FROM tb_Group WHERE GgID = <family>)"),
+                QStringLiteral("rank|n|family"),
+                QStringLiteral("%1|%2|%3").arg(rank).arg(n).arg(GgID)))
+            break;
+    }
+    if (!batch.finish()) {
+        qWarning() << "removeTestTeams:" << batch.error().text();
+        return false;
+    }
+    return true;
+}
+
+bool ChkTestTeams(DataAccess &da)
+{
+    const auto groups = groupsWithTestTeams(da);
+    if (!groups) {
+        showMeetUnreadable(da, QStringLiteral("ChkTestTeams"));
+        return true;
+    }
+    if (groups->isEmpty())
+        return false;
+    QString prompt = QStringLiteral("以下组别内有【测试专用单】位：") + kBr2;
+    for (const QString &name : *groups)
+        prompt += name + kBr;
+    prompt += kBr + QStringLiteral("必须把这些【测试专用】单位全部删除了，才能继续！") + kBr2
+              + QStringLiteral("点击【是】软件将自动删除，点击【否】进入【参赛单位】窗口手动删除。");
+    if (MsgBoxEx(prompt, MsgYesNo | MsgQuestion, kTitle) != MsgYes)
+        return true;
+    if (removeTestTeams(da))
+        return false;
+    // Still there: the units window lets the user delete them by hand.
+    tellUnsaved(QStringLiteral("无法删除【测试专用】单位！"), da.lastError().text(), QStringLiteral("ChkTestTeams"));
+    return true;
+}
+
+// ---- Names fit for the online sign-up ------------------------------------------------------
+
+bool ChkWebSignNames(DataAccess &da)
+{
+    const QString check = QStringLiteral("ChkWebSignNames");
+    auto groups = da.OpenRs(QStringLiteral("SELECT gID, gName FROM tb_Group WHERE gID > 0 ORDER BY gID"));
+    auto teams = da.OpenRs(QStringLiteral(
+        "SELECT T.tID, T.tName, G.gName FROM tb_Team T LEFT JOIN tb_Group G ON G.gID = T.gID"
+        " ORDER BY T.gID, T.tID"));
+    if (!groups || !teams) {
+        showMeetUnreadable(da, check);
+        return false;
+    }
+
+    QStringList longGroups;
+    QStringList longTeams;
+    {
+        SqlBatch batch(da);
+        QHash<int, QString> cleanGroupNames;
+        for (; !groups->Eof(); groups->MoveNext()) {
+            const QString name = groups->text(1);
+            const QString clean = withoutBreaks(name);
+            cleanGroupNames.insert(groups->value(0).toInt(), clean);
+            if (clean != name)
+                da.ExecSql(QStringLiteral("UPDATE tb_Group SET gName = :n WHERE gID = :g"), {}, {},
+                           {{QStringLiteral("n"), clean}, {QStringLiteral("g"), groups->value(0)}});
+            if (cp936Length(clean) > 10)
+                longGroups << clean;
+        }
+        for (; !teams->Eof(); teams->MoveNext()) {
+            const QString name = teams->text(1);
+            const QString clean = trimBlanks(withoutBreaks(name));
+            if (clean != name)
+                da.ExecSql(QStringLiteral("UPDATE tb_Team SET tName = :n WHERE tID = :t"), {}, {},
+                           {{QStringLiteral("n"), clean}, {QStringLiteral("t"), teams->value(0)}});
+            if (cp936Length(clean) > 16) {
+                const int gID = static_cast<int>(teams->value(0).toLongLong() / 1000);
+                longTeams << clean + QStringLiteral("（") + cleanGroupNames.value(gID, teams->text(2))
+                                 + QStringLiteral("）");
+            }
+        }
+        if (!batch.finish()) {
+            tellUnsaved(QStringLiteral("无法整理组别和参赛单位名称！"), batch.error().text(), check);
+            return false;
+        }
+    }
+
+    auto twice = da.OpenRs(QStringLiteral(
+        "SELECT T.tName, G.gName FROM tb_Team T INNER JOIN tb_Group G ON G.gID = T.gID"
+        " WHERE T.gID > 0 GROUP BY T.gID, T.tName HAVING count(*) > 1 ORDER BY T.gID, MIN(T.tID)"));
+    if (!twice) {
+        showMeetUnreadable(da, check);
+        return false;
+    }
+    QStringList duplicates;
+    for (; !twice->Eof(); twice->MoveNext())
+        duplicates << twice->text(0) + QStringLiteral("（") + twice->text(1) + QStringLiteral("）");
+
+    QStringList reasons;
+    const auto block = [&reasons](const QString &head, const QStringList &lines, const QString &tail) {
+        if (lines.isEmpty())
+            return;
+        QString text = head + kBr2;
+        for (const QString &line : lines)
+            text += line + kBr;
+        reasons << text + kBr + tail;
+    };
+    block(QStringLiteral("以下组别名称太长（不能超过10个字符或5个汉字）："), longGroups,
+          QStringLiteral("请进入【组别设置】”窗口修改"));
+    block(QStringLiteral("以下参赛单位名称太长（不能超过16个字符或8个汉字）："), longTeams,
+          QStringLiteral("请进入【参赛单位】窗口修改"));
+    block(QStringLiteral("以下参赛单位多次重复："), duplicates, QStringLiteral("请进入【参赛单位】窗口修改"));
+    if (reasons.isEmpty())
+        return true;
+    MsgBoxEx(QStringLiteral("不能创建报名系统，原因如下：") + kBr2 + reasons.join(kBr2) + kBr2
+                 + QStringLiteral("以上提示操作后，再创建报名系统！"),
+             MsgCritical, kTitle);
+    return false;
+}
+
+// ---- Rounds --------------------------------------------------------------------------------
+
+bool ChkSignEnded(DataAccess &da)
+{
+    // Rounds without their group or event belong to nothing the rounds window can show.
+    if (!da.ExecSql(QStringLiteral("DELETE FROM tb_ER WHERE gID IS NULL OR eventID IS NULL")))
+        qWarning() << "ChkSignEnded: rounds without group or event not deleted:" << da.lastError().text();
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT MAX(IFNULL(R.athN, 0)), (SELECT count(*) FROM tb_Sign S"
+        " WHERE S.gID = R.gID AND S.eventID = R.eventID)"
+        " FROM tb_ER R WHERE R.roundID < 7 GROUP BY R.gID, R.eventID"));
+    if (!rs) {
+        showMeetUnreadable(da, QStringLiteral("ChkSignEnded"));
+        return false;
+    }
+    const int A = rs->RecordCount();
+    if (A <= 7)
+        return true;
+    int B = A;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        // athN may still hold the previous meet's numbers when its rounds were kept.
+        if (rs->value(1).toDouble() > 0.7 * rs->value(0).toDouble())
+            --B;
+    }
+    if (B <= 0.8 * A)
+        return true;
+    const QString prompt = QStringLiteral("软件系统估计本届运动会报名未结束。") + kBr2
+                           + QStringLiteral("建议暂不要进入【赛次设置】窗口，等运动会报名结束后，再进入；") + kBr2
+                           + QStringLiteral("这样软件会自动借用上届运动会的日程安排，轻松不少。") + kBr2
+                           + QStringLiteral("确认运动会报名结束了，且马上进行【赛次设置】吗？");
+    const long style = MsgYesNo | MsgQuestion | MsgDefaultButton2;
+    if (MsgBoxEx(prompt, style, kTitle) == MsgNo)
+        return false;
+    return MsgBoxEx(prompt, style, QStringLiteral("再次确认")) != MsgNo;
+}
+
+std::optional<QStringList> changedEntryCount(DataAccess &da)
+{
+    return queryTexts(da, QStringLiteral(
+        "SELECT name FROM (SELECT G.gName || ' ' || V.sex || ' ' || V.event AS name, E.gID, E.eventID,"
+        " IFNULL(E.csRS, 0) AS stored, (SELECT count(*) FROM tb_Sign S WHERE S.gID = E.gID"
+        " AND S.eventID = E.eventID AND CASE WHEN IFNULL(V.mltperson, 0) = 1 THEN S.athID < 0"
+        " ELSE S.athID > 0 END) AS present"
+        " FROM tb_Event E INNER JOIN tb_JBevent J ON J.eventID = E.eventID"
+        " INNER JOIN tb_evID V ON V.evID = J.evID LEFT JOIN tb_Group G ON G.gID = E.gID"
+        " WHERE E.sel = 1) WHERE stored <> present ORDER BY gID, eventID"));
+}
+
+bool ChkSignChanged(DataAccess &da)
+{
+    const auto changed = changedEntryCount(da);
+    if (!changed) {
+        showMeetUnreadable(da, QStringLiteral("ChkSignChanged"));
+        return true;
+    }
+    if (changed->isEmpty())
+        return false;
+    MsgBoxEx(QStringLiteral("某些项目报名人数发生变化，必须先完成【赛次设置】！"), MsgInformation, kTitle);
+    return true;
+}
+
+bool ChkGameDate(DataAccess &da)
+{
+    const auto units = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_GC WHERE gcID > 0"));
+    if (!units) {
+        showMeetUnreadable(da, QStringLiteral("ChkGameDate"));
+        return false;
+    }
+    if (*units > 0)
+        return true;
+    MsgBoxEx(QStringLiteral("可能：比赛日期设置不妥当！") + kBr2 + QStringLiteral("请在 规程设置->基本规程 窗口设置比赛日期。"),
+             MsgCritical, QStringLiteral("比赛日期错误"));
+    return false;
+}
+
+bool ChkGroupEvents(DataAccess &da, const QString &item)
+{
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT G.gName FROM tb_Group G WHERE G.gID > 0 AND (G.gID <> G.GgID OR NOT EXISTS"
+        " (SELECT 1 FROM tb_Group S WHERE S.GgID = G.gID AND S.gID <> G.gID))"
+        " AND NOT EXISTS (SELECT 1 FROM tb_Event E WHERE E.gID = G.gID AND E.sel = 1)"
+        " ORDER BY G.gID LIMIT 1"));
+    if (!rs) {
+        showMeetUnreadable(da, QStringLiteral("ChkGroupEvents"));
+        return false;
+    }
+    if (rs->Eof())
+        return true;
+    MsgBoxEx(rs->text(0) + QStringLiteral(" 无比赛项目！不能继续“") + item + QStringLiteral("”。") + kBr2
+                 + QStringLiteral("请先进入“项目设置”中设置各组别的比赛项目。 "),
+             MsgInformation, kTitle);
+    return false;
+}
+
+// ---- Order book ----------------------------------------------------------------------------
+
+std::optional<int> athletesWithoutBib(DataAccess &da)
+{
+    const auto n = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID >= 1000000"));
+    return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+}
+
+std::optional<int> roundsWithChangedHeatCount(DataAccess &da)
+{
+    const auto n = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_ER WHERE HJF LIKE '%<%>'"));
+    return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+}
+
+bool shiftChangedHeatTimes(DataAccess &da)
+{
+    struct Round {
+        QVariant gID, eventID, roundID;
+        int gcID = 0, gN = 0, MpG = 0;
+        QString HJF, bsTime;
+    };
+    // Every round of a unit that holds a marked round, and the marked rounds of no unit
+    // (they only lose their mark).
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT gID, eventID, roundID, IFNULL(gcID, 0), IFNULL(gN, 0), IFNULL(MpG, 0), IFNULL(HJF, ''),"
+        " IFNULL(bsTime, '') FROM tb_ER R WHERE EXISTS (SELECT 1 FROM tb_ER M WHERE M.HJF LIKE '%<%>'"
+        " AND IFNULL(M.gcID, 0) = IFNULL(R.gcID, 0) AND (IFNULL(R.gcID, 0) > 0 OR M.rowid = R.rowid))"
+        " ORDER BY IFNULL(gcID, 0), timeID, gID, eventID, roundID"));
+    if (!rs)
+        return false;
+    QList<Round> rounds;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        rounds.append({rs->value(0), rs->value(1), rs->value(2), rs->value(3).toInt(), rs->value(4).toInt(),
+                       rs->value(5).toInt(), rs->text(6), rs->text(7)});
+    }
+    rs.reset();
+
+    SqlBatch batch(da);
+    // Sets one text column of one round.
+    const auto setColumn = [&da](const Round &r, const QString &column, const QString &value) {
+        da.ExecSql(QStringLiteral("UPDATE tb_ER SET <column> = :v WHERE gID = :g AND eventID = :e AND roundID = :r"),
+                   QStringLiteral("column"), column,
+                   {{QStringLiteral("v"), value}, {QStringLiteral("g"), r.gID}, {QStringLiteral("e"), r.eventID},
+                    {QStringLiteral("r"), r.roundID}});
+    };
+    int unit = -1;
+    int shift = 0;
+    for (const Round &r : rounds) {
+        if (r.gcID != unit) {
+            unit = r.gcID;
+            shift = 0;
+        }
+        if (shift != 0 && unit > 0) {
+            const QString moved = movedTime(r.bsTime, shift);
+            if (moved != r.bsTime)
+                setColumn(r, QStringLiteral("bsTime"), moved);
+        }
+        const qsizetype mark = r.HJF.indexOf(QLatin1Char('<'));
+        if (mark < 0 || !r.HJF.endsWith(QLatin1Char('>')))
+            continue;
+        if (const auto old = markedOldCount(r.HJF))
+            shift += r.MpG * (r.gN - *old);
+        setColumn(r, QStringLiteral("HJF"), r.HJF.left(mark));
+    }
+    if (!batch.finish()) {
+        qWarning() << "shiftChangedHeatTimes:" << batch.error().text();
+        return false;
+    }
+    return true;
+}
+
+OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
+{
+    const QString check = QStringLiteral("ChkBeforeoBook");
+    const auto unreadable = [&] {
+        showMeetUnreadable(da, check);
+        return OrderBookVerdict{};
+    };
+    const auto firstComplete = [](const QString &window) { return OrderBookVerdict{false, window}; };
+
+    if (BibClothDigits > 0) {
+        const auto n = athletesWithoutBib(da);
+        if (!n)
+            return unreadable();
+        if (*n > 0) {
+            MsgBoxEx(QStringLiteral("还有 %1 名运动员未编排号码，不能生成秩序册！").arg(*n) + kBr2
+                         + QStringLiteral("请先编排运动员的号码再生成秩序册，") + kBr2
+                         + QStringLiteral("或者在【号码编排】中设置“运动会不使用号码”。"),
+                     MsgInformation, kSpecialTitle);
+            return firstComplete(QStringLiteral("frmHM"));
+        }
+    }
+    if (ChkSignChanged(da))
+        return firstComplete(QStringLiteral("frmSC"));
+
+    const auto unscheduled = queryNumber(da, QStringLiteral(
+        "SELECT count(*) FROM tb_ER WHERE roundID < 9 AND IFNULL(gcID, 0) = 0"));
+    if (!unscheduled)
+        return unreadable();
+    if (*unscheduled > 0) {
+        MsgBoxEx(QStringLiteral("还有 %1 个项目未安排日程").arg(*unscheduled) + kBr2
+                     + QStringLiteral("不能继续生成《秩序册》！"),
+                 MsgInformation, kSpecialTitle);
+        return firstComplete(QStringLiteral("frmRC"));
+    }
+
+    const auto changedHeats = roundsWithChangedHeatCount(da);
+    if (!changedHeats)
+        return unreadable();
+    if (*changedHeats > 0) {
+        MsgBoxEx(QStringLiteral("赛次设置修改了部分项目赛次的小组数；") + kBr2
+                     + QStringLiteral("且这些项目的赛次已经完成了日程安排！") + kBr2
+                     + QStringLiteral("这些修改将影响到比赛时间，系统将自动调整受影响项目的比赛时间。"),
+                 MsgInformation, kSpecialTitle);
+        if (!shiftChangedHeatTimes(da)) {
+            tellUnsaved(QStringLiteral("无法调整比赛时间！"), da.lastError().text(), check);
+            return {};
+        }
+    }
+
+    const auto regroup = queryNumber(da, QStringLiteral(
+        "SELECT count(*) FROM tb_ER WHERE isFZ = 'A' AND IFNULL(gcID, 0) > 0"));
+    if (!regroup)
+        return unreadable();
+    if (*regroup > 0 && !da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N' WHERE isFZ = 'A'"))) {
+        tellUnsaved(QStringLiteral("无法标记需重新分组的项目！"), da.lastError().text(), check);
+        return {};
+    }
+
+    const auto ungrouped = queryNumber(da, QStringLiteral(
+        "SELECT (SELECT count(*) FROM tb_ER R WHERE R.roundID < 7 AND R.isFZ = 'N' AND R.roundID ="
+        " (SELECT MIN(X.roundID) FROM tb_ER X WHERE X.gID = R.gID AND X.eventID = R.eventID AND X.roundID < 7))"
+        " + (SELECT count(*) FROM tb_ER WHERE roundID > 9 AND isFZ = 'N')"));
+    if (!ungrouped)
+        return unreadable();
+    if (*ungrouped > 0) {
+        MsgBoxEx(QStringLiteral("还有 %1 个项目的第一赛次没分组").arg(*ungrouped) + kBr2
+                     + QStringLiteral("不能继续生成《秩序册》！"),
+                 MsgInformation, kSpecialTitle);
+        return firstComplete(QStringLiteral("frmFZ"));
+    }
+    return {true, QString()};
+}

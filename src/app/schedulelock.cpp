@@ -1,0 +1,203 @@
+#include "app/schedulelock.h"
+
+#include "core/appcontext.h"
+#include "core/dataaccess.h"
+#include "core/settingsrows.h"
+#include "core/msgbox.h"
+#include "platform/settingsstore.h"
+
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+const QString kHashScheme = QStringLiteral("pbkdf2-sha256");
+constexpr int kIterations = 100000;
+constexpr int kSaltBytes = 16;
+constexpr int kDigestBytes = 32;
+
+const QString kTitle = QStringLiteral("提示");
+
+SysRowKey lockRowKey()
+{
+    return {LockRowType, QStringLiteral(""), true, false};
+}
+
+QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kDigestBytes);
+}
+
+// Compares without stopping at the first difference, so the time taken tells nothing.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+void reportRowFailure(DataAccess &da)
+{
+    MsgBoxEx(msgLines({QStringLiteral("前期编排锁的状态未能保存！"), da.lastError().text()}), MsgCritical, kTitle);
+}
+
+} // namespace
+
+QString hashLockPassword(const QString &password, QRandomGenerator &random)
+{
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < salt.size(); ++i)
+        salt[i] = static_cast<char>(random.bounded(256));
+    return QStringList{kHashScheme, QString::number(kIterations), QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(derive(password, salt, kIterations).toBase64())}
+        .join(QLatin1Char('$'));
+}
+
+bool lockPasswordMatches(const QString &password, const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != kHashScheme)
+        return sameBytes(password.toUtf8(), stored.toUtf8());   // a row written by an older program
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations <= 0)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray digest = QByteArray::fromBase64(parts[3].toLatin1());
+    return !digest.isEmpty() && sameBytes(derive(password, salt, iterations), digest);
+}
+
+bool menuItemOpenWhenLocked(int menuCode)
+{
+    const int button = menuCode / 10;
+    return button < 0 || button > 4;
+}
+
+bool windowClosedByLock(const QString &window)
+{
+    // The Excel entry-form import rewrites units and entries and may send grouped rounds back
+    // to be regrouped; the blank form it complements changes nothing.
+    static const QSet<QString> closed = {QStringLiteral("frmSignProExcelLoad")};
+    return closed.contains(window);
+}
+
+ScheduleLock::ScheduleLock(AppContext &ctx, DataAccess &da, const SettingsStore &settings, QRandomGenerator *random)
+    : m_ctx(ctx), m_da(da), m_settings(settings), m_random(random ? random : QRandomGenerator::system())
+{
+}
+
+std::optional<bool> ScheduleLock::load()
+{
+    const SettingsRows::Lookup row = SettingsRows(m_da).getOrCreate(lockRowKey(), QStringLiteral(""));
+    if (!row.ok())
+        return std::nullopt;
+    m_ctx.SchedLocked = !row.row.vval.isEmpty();
+    return m_ctx.SchedLocked;
+}
+
+bool ScheduleLock::isLocked() const
+{
+    return m_ctx.SchedLocked;
+}
+
+bool ScheduleLock::canOpen(int menuCode) const
+{
+    return !isLocked() || menuItemOpenWhenLocked(menuCode);
+}
+
+bool ScheduleLock::canOpenWindow(const QString &window) const
+{
+    return !isLocked() || !windowClosedByLock(window);
+}
+
+bool ScheduleLock::checkOpenWindow(const QString &window) const
+{
+    if (canOpenWindow(window))
+        return true;
+    MsgBoxEx(msgLines({QStringLiteral("前期编排已锁定，不能使用此功能！"),
+                       QStringLiteral("若需增删运动员、增删参赛项目，请在“赛中修改”中操作；或先解锁前期编排。")}),
+             MsgInformation, kTitle);
+    return false;
+}
+
+ScheduleLock::LockResult ScheduleLock::lock(const QString &typed)
+{
+    const QString password = typed.trimmed();
+    if (password.isEmpty()) {
+        MsgBoxEx(QStringLiteral("加锁密码不能为空！"), MsgInformation, kTitle);
+        return LockResult::EmptyPassword;
+    }
+    if (!SettingsRows(m_da).write(lockRowKey(), hashLockPassword(password, *m_random))) {
+        reportRowFailure(m_da);
+        return LockResult::Failed;
+    }
+    m_ctx.SchedLocked = true;
+    MsgBoxEx(QStringLiteral("前期编排已锁定，请牢记加锁密码！"), MsgInformation, kTitle);
+    return LockResult::Locked;
+}
+
+ScheduleLock::UnlockResult ScheduleLock::unlock(const QString &typed)
+{
+    const SettingsRows::Lookup row = SettingsRows(m_da).find(lockRowKey());
+    if (row.outcome == SettingsRows::Outcome::Failed) {
+        reportRowFailure(m_da);
+        return UnlockResult::Failed;
+    }
+    const QString stored = row.ok() ? row.row.vval : QString();
+    const bool accepted = sameBytes(typed.toUtf8(), masterPassword().toUtf8())
+                          || (!stored.isEmpty() && lockPasswordMatches(typed, stored));
+    if (!accepted) {
+        MsgBoxEx(QStringLiteral("解锁密码不对！"), MsgInformation, kTitle);
+        return UnlockResult::WrongPassword;
+    }
+    if (!SettingsRows(m_da).write(lockRowKey(), QStringLiteral(""))) {
+        reportRowFailure(m_da);
+        return UnlockResult::Failed;
+    }
+    m_ctx.SchedLocked = false;
+    return UnlockResult::Unlocked;
+}
+
+std::optional<bool> ScheduleLock::resultsEntered() const
+{
+    auto rs = m_da.OpenRs(QStringLiteral("SELECT COUNT(*) FROM tb_SG WHERE state IN ('CJ', 'BP')"));
+    if (!rs || rs->Eof())
+        return std::nullopt;
+    return rs->value(0).toInt() > 0;
+}
+
+bool ScheduleLock::confirmUnlock() const
+{
+    if (resultsEntered() == std::optional<bool>(false))
+        return true;
+    const QString prompt = msgLines({QStringLiteral("已经有项目录入完比赛成绩。"),
+                                     QStringLiteral("强烈建议不要解锁！以免丢失比赛成绩数据。"),
+                                     QStringLiteral("若需增删运动员、增删参赛项目，请在“赛中修改”中操作。"),
+                                     QStringLiteral("                 是否强行解锁！")});
+    const QString title = QStringLiteral("特别提示");
+    if (MsgBoxEx(prompt, MsgYesNo | MsgQuestion | MsgDefaultButton2, title) != MsgYes)
+        return false;
+    return MsgBoxEx(prompt, MsgYesNo | MsgInformation | MsgDefaultButton2, title) == MsgYes;
+}
+
+bool ScheduleLock::offerLockAfterOrderBook() const
+{
+    if (isLocked())
+        return false;
+    return MsgBoxEx(msgLines({QStringLiteral("秩序册创建成功！"), QStringLiteral("建议锁定前期编排工作！"),
+                              QStringLiteral("若还需对前期编排进行修改，以后还可解锁。")}),
+                    MsgYesNo | MsgQuestion, kTitle)
+           == MsgYes;
+}
+
+QString ScheduleLock::masterPassword() const
+{
+    const QString value = m_settings.appSetting(LockMasterSettingName);
+    return value.isEmpty() ? DefaultLockMaster : value;
+}

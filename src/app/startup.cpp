@@ -1,0 +1,204 @@
+#include "app/startup.h"
+
+#include "core/aes.h"
+#include "core/codepage.h"
+#include "meetdb/interruptedsave.h"
+#include "core/md5.h"
+#include "core/startuptidy.h"
+#include "core/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+QString withSlash(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString p = withSlash(QDir::cleanPath(path)).toUpper();
+    const QString f = withSlash(QDir::cleanPath(folder)).toUpper();
+    return p.startsWith(f);
+}
+
+// The folders whose absence tells of a damaged upgrade.
+const char *const kTestedFolders[] = {"DAT", "GamesBackUp", "Help", "手工表格、常用文件"};
+// The working folders, created in this order.
+const char *const kWorkingFolders[] = {"GamesBackUp", "Temp", "秩序册", "成绩册", "秩序册用文件", "导出的文件"};
+
+} // namespace
+
+StartEnvironment StartEnvironment::fromSystem(const QString &appPath)
+{
+    StartEnvironment env;
+    env.appPath = appPath;
+    env.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    env.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    env.systemTemp = QDir::tempPath();
+    env.envTemp = qEnvironmentVariable("TEMP");
+    env.envTmp = qEnvironmentVariable("TMP");
+    env.now = QDateTime::currentDateTime();
+    env.codePageWorks = cp936Works();
+    return env;
+}
+
+QString hiddenCacheFolderName()
+{
+    return QStringLiteral(". z z z");
+}
+
+QString MakeHiddenCacheDir(const QString &path, bool withSubFolder)
+{
+    if (path.isEmpty())
+        return {};
+    QString folder = path;
+    if (folder.size() > 1 && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    // Writing test: append a line to a scratch file and remove it again.
+    const QString probe = folder + QStringLiteral("~tmp.~DAT");
+    {
+        QFile f(probe);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write("abc\r\n") != 5)
+            return {};
+    }
+    if (!QFile::remove(probe))
+        return {};
+    if (!withSubFolder)
+        return folder;
+    const QString hidden = folder + hiddenCacheFolderName();
+    if (!QDir().mkpath(hidden))
+        return {};
+    return hidden + QLatin1Char('/');
+}
+
+QString chooseCachePath(const StartEnvironment &env, const QString &appPath)
+{
+    QString cache;
+    if (!env.cacheFolder.isEmpty()) {
+        cache = MakeHiddenCacheDir(env.cacheFolder, true);
+        if (!cache.isEmpty())
+            cache = withSlash(cache);
+    }
+    if (cache.isEmpty()) {
+        const QString fallback = !env.envTemp.isEmpty() ? env.envTemp : env.envTmp;
+        if (!fallback.isEmpty())
+            cache = MakeHiddenCacheDir(fallback, false);
+    }
+    if (cache.isEmpty())
+        cache = appPath + QStringLiteral("/DAT/");
+    return cache;
+}
+
+StartUp::StartUp(StartEnvironment env) : m_env(std::move(env)) {}
+
+StartUp::~StartUp() = default;
+
+bool StartUp::isSecondInstance(const QString &appPath)
+{
+    // A lock in the program folder; a lock left by a crashed run names a dead process and
+    // counts as stale, so it never blocks the next start.
+    m_instanceLock = std::make_unique<QLockFile>(appPath + QStringLiteral("/.instance.lock"));
+    m_instanceLock->setStaleLockTime(0);
+    if (m_instanceLock->tryLock(0))
+        return false;
+    if (m_instanceLock->error() == QLockFile::LockFailedError)
+        return true;
+    return false;   // a folder we cannot lock in is judged by the other checks
+}
+
+bool StartUp::run(AppContext &ctx)
+{
+    const QString title = QStringLiteral("提示");
+
+    // 1. Chinese texts must convert to and from code page 936 (the file formats need it).
+    if (!m_env.codePageWorks) {
+        MsgBoxEx(msgLines({QStringLiteral("本机不能转换中文编码（GBK，代码页 936），软件不能正常运行！"),
+                           QStringLiteral("请安装系统的中文编码支持后，再重新运行软件。")}),
+                 MsgInformation, QStringLiteral("格式、系统区域设置"));
+        return false;
+    }
+
+    // 3. Title and program folder.
+    QString appPath = QDir::cleanPath(m_env.appPath);
+    ctx.setAppPath(appPath);
+    appPath = ctx.AppPath;
+
+    // 2. One running copy per program folder.
+    if (isSecondInstance(appPath)) {
+        MsgBoxEx(msgLines({QStringLiteral("软件已运行！"), QStringLiteral("若软件确未运行，请重新启动电脑试试！")}),
+                 MsgInformation, title);
+        return false;
+    }
+
+    // 4. Unpacked by an archive viewer into a temporary folder.
+    static const QRegularExpression viewerTemp(QStringLiteral("/LOCAL[^/]*/TEMP/"));
+    if (isInside(appPath, m_env.systemTemp) || viewerTemp.match(withSlash(appPath).toUpper()).hasMatch()) {
+        MsgBoxEx(msgLines({QStringLiteral("不可在压缩包里面运行！"), QStringLiteral("先解压到硬盘(D或E)再运行。")}),
+                 MsgCritical, title);
+        return false;
+    }
+
+    // 5. The root folder.
+    if (appPath == QStringLiteral("/") || appPath.isEmpty()) {
+        MsgBoxEx(msgLines({QStringLiteral("不能在磁盘根目录下运行！"), QStringLiteral("请在软件文件夹内运。"),
+                           QStringLiteral("请不要随意删除、移动、修改软件文件夹内的文件")}),
+                 MsgCritical, title);
+        return false;
+    }
+
+    // 6. Tidy of the program folder.
+    TidyAppFolder(appPath, m_env.now);
+
+    // 7. A damaged upgrade leaves the fixed folders missing.
+    int missing = 0;
+    for (const char *sub : kTestedFolders)
+        if (!QDir(appPath + QLatin1Char('/') + QString::fromUtf8(sub)).exists())
+            ++missing;
+    if (missing > 2) {
+        MsgBoxEx(msgLines({QStringLiteral("很可能升级方法没对，导致软件不能正常运行"),
+                           QStringLiteral("请浏览器访问：http://www.")
+                               + (m_env.serviceDomain.isEmpty() ? ctx.ServiceDomain : m_env.serviceDomain) + QStringLiteral("/LV 网址"),
+                           QStringLiteral("严格按网页升级办法升级软件！"),
+                           QStringLiteral("注意：务必在软件文件夹内运行升级包文件升级！")}),
+                 MsgCritical, title);
+        return false;
+    }
+
+    // 8. The desktop is a poor home for the program folder.
+    static const QRegularExpression desktopName(QStringLiteral("/(桌面|DESKTOP)/"));
+    if (isInside(appPath, m_env.desktopFolder) || desktopName.match(withSlash(appPath).toUpper()).hasMatch()) {
+        const QString folderName = QDir(appPath).dirName();
+        const QString prompt = msgLines({QStringLiteral("软件文件夹最好不要放：C盘、或桌面 上！"),
+                                         QStringLiteral("建议：把软件文件夹："), QStringLiteral("      ") + folderName,
+                                         QStringLiteral("完整剪切并粘贴（移动）到：D盘、或E盘...（非C盘、非U盘）")})
+                               + QStringLiteral("\r\n\r\n\r\n\r\n") + QStringLiteral("是否先移动软件文件夹后，再运行软件？");
+        if (MsgBoxEx(prompt, MsgYesNo + MsgQuestion, title) == MsgYes)
+            return false;
+    }
+
+    // 9. From here on nothing stops the start.
+    QDir(appPath + QStringLiteral("/OutFile")).removeRecursively();
+    for (const char *sub : kWorkingFolders)
+        QDir().mkpath(appPath + QLatin1Char('/') + QString::fromUtf8(sub));
+    ctx.CachePath = chooseCachePath(m_env, appPath);
+
+    // 10. The shared digest and cipher objects.
+    ctx.Md5Obj = std::make_shared<MD5>(ctx.TempPath);
+    ctx.AesObj = std::make_shared<aES>();
+
+    // 12. Version and the meet database paths (set by setAppPath).
+    ctx.SoftVer = QStringLiteral(MEET_SOFT_VERSION);
+
+    // 13. A save that was interrupted after it wrote its new master completely.
+    RestoreInterruptedSave(ctx);
+    ctx.FinishOffered = false;
+    return true;
+}

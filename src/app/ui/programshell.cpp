@@ -1,0 +1,178 @@
+#include "app/ui/programshell.h"
+
+#include "core/appcontext.h"
+#include "app/entermeet.h"
+#include "app/exitflow.h"
+#include "meetdb/meetdb.h"
+#include "app/schedulelock.h"
+#include "app/splashloader.h"
+#include "app/ui/dispatcherui.h"
+#include "platform/ui/formui.h"
+#include "app/ui/frmabout.h"
+#include "app/ui/frmflash.h"
+#include "app/ui/frmlock.h"
+#include "app/ui/frmstart.h"
+#include "app/ui/mainwindow.h"
+#include "app/workwindows.h"
+#include "app/ui/frmlogin.h"
+#include "platform/settingsstore.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+struct ProgramShell::Parts {
+    Parts(AppContext &c, SettingsStore &s, Options o)
+        : ctx(c), settings(s), options(std::move(o)),
+          services(ctx, options.openFile ? options.openFile : desktopFileOpener()),
+          idle(inputClock.clock(), [this] { return programAtTopLevel(&busy); }),
+          exitFlow(ctx, theMeetSession(ctx, ctx), exitHooks())
+    {
+        if (!options.playSound)
+            options.playSound = commandLineSoundPlayer();
+        if (!options.endProgram)
+            options.endProgram = [] { QCoreApplication::exit(0); };
+    }
+
+    ExitHooks exitHooks()
+    {
+        ExitHooks hooks;
+        hooks.unloadWorkWindow = [this] {
+            if (dispatcher)
+                dispatcher->closeWorkForm();
+        };
+        hooks.disableMainWindow = [this] {
+            if (mainWindow)
+                mainWindow->setEnabled(false);
+        };
+        hooks.endProgram = [this] { options.endProgram(); };
+        return hooks;
+    }
+
+    void showMainForm(QWidget *loginWindow);
+    void enterMeet(frmLogin *loginWindow, const MeetItem &meet);
+    void showLogin();
+
+    AppContext &ctx;
+    SettingsStore &settings;
+    Options options;
+    WindowServices services;
+    WorkWindows workWindows;
+
+    // The idle close counts the program's own input and closes only at the top level.
+    AppInputClock inputClock;
+    BusyFlag busy;
+    IdleCheck idle;
+    ExitFlow exitFlow;
+
+    FirstWindowHooks firstWindow;
+    LoginHooks loginHooks;
+    std::unique_ptr<SplashLoader> loader;
+    std::unique_ptr<frmFlash> splash;
+    QPointer<frmLogin> login;
+    // The main window and what serves it live from the entry into a meet to the end.
+    std::unique_ptr<MeetEntryWindows> entry;
+    std::unique_ptr<frmMain> mainWindow;
+    std::unique_ptr<MainWindowAdapter<frmMain>> mainPort;
+    std::unique_ptr<DispatcherUi> dispatcher;
+    std::unique_ptr<ScheduleLock> scheduleLock;
+};
+
+void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
+{
+    MainWindowServices mainServices;
+    mainServices.windowServices = &services;
+    mainServices.playSound = [this](const QString &file) { options.playSound(file); };
+    mainWindow = std::make_unique<frmMain>(ctx, ctx.TheMeetDb->data(), mainServices);
+    mainPort = std::make_unique<MainWindowAdapter<frmMain>>(*mainWindow);
+    dispatcher = std::make_unique<DispatcherUi>(
+        *mainPort, ctx, workWindows, options.playSound,
+        [this]() -> DataAccess * { return ctx.TheMeetDb ? &ctx.TheMeetDb->data() : nullptr; },
+        [] { return QDateTime::currentDateTime(); });
+    frmMain *main = mainWindow.get();
+    QObject::connect(main, &frmMain::menuItemChosen, dispatcher.get(), &DispatcherUi::menuItemChosen);
+    QObject::connect(main, &frmMain::buttonChosen, dispatcher.get(), &DispatcherUi::buttonChosen);
+    QObject::connect(main, &frmMain::idleCheckDue, main, [this, main] {
+        idle.PCStopMin = main->PCStopMin;
+        if (idle.tick() == IdleCheck::Tick::Close) {
+            main->PCStop = true;
+            main->close();
+        }
+    });
+    main->setExitHandler([this, main] {
+        const ExitFlow::Outcome outcome =
+            exitFlow.run(main->PCStop ? ExitFlow::Reason::Idle : ExitFlow::Reason::User);
+        if (outcome == ExitFlow::Outcome::CloseOut) {
+            main->hide();   // the close-out window shows it again
+            return false;
+        }
+        return outcome != ExitFlow::Outcome::AlreadyRunning;
+    });
+    idle.restart();
+
+    // The lock pictures: a double-click locks or unlocks the pre-meet work.
+    scheduleLock = std::make_unique<ScheduleLock>(ctx, ctx.TheMeetDb->data(), settings);
+    QObject::connect(main->imgLock(), &PictureButton::doubleClicked, main, [this, main] {
+        if (LockSchedule(*scheduleLock, &services, main))
+            main->LockSQBP();
+    });
+    QObject::connect(main->imgUnLock(), &PictureButton::doubleClicked, main, [this, main] {
+        if (UnlockSchedule(*scheduleLock, &services, main))
+            main->showUnlocked();
+    });
+    ShowMainForm(main, splash.get(), loginWindow);
+}
+
+void ProgramShell::Parts::enterMeet(frmLogin *loginWindow, const MeetItem &meet)
+{
+    MeetEntryWindows::Hooks entryHooks;
+    entryHooks.showMainForm = [this, loginWindow] { showMainForm(loginWindow); };
+    entryHooks.endProgram = [this] { options.endProgram(); };
+    entry = std::make_unique<MeetEntryWindows>(ctx, loginWindow, &services, entryHooks);
+    EnterMeet(ctx, ChosenMeet{meet.name, meet.itemData}, QDate::currentDate(), *entry);
+}
+
+void ProgramShell::Parts::showLogin()
+{
+    login = new frmLogin(ctx, settings, programGameNameReader(ctx), loginHooks, &services);
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    login->show();
+}
+
+ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options options)
+    : m(std::make_unique<Parts>(ctx, settings, std::move(options)))
+{
+    m->workWindows.registerWindow(Win::frmAbout, [this](const WindowRequest &) -> QWidget * {
+        AboutHooks aboutHooks;
+        aboutHooks.setIdleMinutes = [this](int minutes) {
+            if (m->mainWindow)
+                m->mainWindow->PCStopMin = minutes;
+        };
+        return new frmAbout(m->ctx, m->ctx.TheMeetDb->data(), m->scheduleLock.get(), aboutHooks, &m->services);
+    });
+
+    m->loginHooks.endProgram = [this] { m->options.endProgram(); };
+    m->loginHooks.enterMeet = [this](frmLogin *loginWindow, const MeetItem &meet) { m->enterMeet(loginWindow, meet); };
+
+    useProgramServices(m->firstWindow, m->ctx, m->settings, m->ctx);
+    if (m->options.listUsbDrives)
+        m->firstWindow.listUsbDrives = m->options.listUsbDrives;
+    m->firstWindow.showLogin = [this] { m->showLogin(); };
+}
+
+ProgramShell::~ProgramShell()
+{
+    delete m->login.data();
+}
+
+void ProgramShell::start()
+{
+    m->loader = std::make_unique<SplashLoader>(m->ctx, m->settings, m->firstWindow);
+    m->splash = std::make_unique<frmFlash>(*m->loader, m->ctx.AppPath, [this] { m->options.endProgram(); });
+    m->splash->show();
+}
+
+frmFlash *ProgramShell::splash() const { return m->splash.get(); }
+frmLogin *ProgramShell::login() const { return m->login.data(); }
+frmMain *ProgramShell::mainWindow() const { return m->mainWindow.get(); }
+DispatcherUi *ProgramShell::dispatcher() const { return m->dispatcher.get(); }
+WorkWindows &ProgramShell::workWindows() { return m->workWindows; }

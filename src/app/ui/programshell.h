@@ -1,0 +1,46 @@
+// The program's windows from the splash to the exit, wired together: the splash and its
+// loader, the login window, entering a meet, the main window with its dispatcher, the schedule
+// lock, the idle close and the exit. main() makes one; tests make their own on a program
+// folder of their own.
+#pragma once
+#include "app/dispatcher.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+struct AppContext;
+class SettingsStore;
+class frmFlash;
+class frmLogin;
+class frmMain;
+class DispatcherUi;
+class WorkWindows;
+
+class ProgramShell {
+public:
+    struct Options {
+        PlaySound playSound;                          // empty: the command-line player
+        std::function<void()> endProgram;             // empty: leave the event loop
+        std::function<QStringList()> listUsbDrives;   // empty: the machine's removable drives
+        std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
+    };
+
+    ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});
+    ~ProgramShell();
+    ProgramShell(const ProgramShell &) = delete;
+    ProgramShell &operator=(const ProgramShell &) = delete;
+
+    // Shows the splash window; its timers carry the start on to the first window.
+    void start();
+
+    frmFlash *splash() const;
+    frmLogin *login() const;
+    frmMain *mainWindow() const;
+    DispatcherUi *dispatcher() const;
+    WorkWindows &workWindows();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m;
+};

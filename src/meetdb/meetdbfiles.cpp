@@ -1,0 +1,460 @@
+#include "meetdb/meetdbfiles.h"
+
+#include "core/aes.h"
+#include "core/fileutil.h"
+#include "core/sealed.h"
+#include "core/msgbox.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int EndMarkSize = 16;
+constexpr int KeyChars = 16;
+constexpr int NameChars = 38;
+constexpr int RecordSize = 32;
+constexpr qint64 SqliteHeaderSize = 100;
+
+bool failWith(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString rightAligned(const QString &text, int width)
+{
+    return text.size() >= width ? text.right(width) : QString(width - text.size(), QLatin1Char(' ')) + text;
+}
+
+// Blanks only: the records pad with blanks, and other white space belongs to the text.
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
+std::optional<QString> decipherText(const aES &aes, const QByteArray &record, const QByteArray &key)
+{
+    const std::optional<QByteArray> plain = aes.DecryptData(record, key);
+    if (!plain)
+        return std::nullopt;
+    return fromUtf16Le(*plain);
+}
+
+// Mask of the marker byte at a position: fixed, position-dependent, never zero.
+quint8 markerMask(int position)
+{
+    const quint32 x = static_cast<quint32>(position) * 2654435761u + 0x5Au;
+    const quint8 mask = static_cast<quint8>((x >> 13) ^ (x >> 24) ^ 0xA5u);
+    return mask == 0 ? 0x3C : mask;
+}
+
+void scramble(QByteArray &bytes, int firstPosition)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(static_cast<quint8>(bytes[i]) ^ markerMask(firstPosition + static_cast<int>(i)));
+}
+
+bool endsInMark(const QByteArray &bytes)
+{
+    if (bytes.size() < EndMarkSize)
+        return false;
+    const QByteArray last = bytes.right(EndMarkSize);
+    return last == QByteArray(EndMarkSize, '\xFF') || last == QByteArray(EndMarkSize, '\0');
+}
+
+std::optional<QByteArray> readTail(const QString &path, qint64 length, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failWith(error, file.errorString());
+        return std::nullopt;
+    }
+    const qint64 size = file.size();
+    const qint64 from = std::max<qint64>(0, size - length);
+    if (!file.seek(from)) {
+        failWith(error, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(size - from);
+    if (bytes.size() != size - from) {
+        failWith(error, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QString passwordDigest(const QByteArray &salt, const QString &password)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(salt);
+    hash.addData(toUtf16Le(password));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+std::optional<TrailerLayout> trailerLayout(const QByteArray &last16, qint64 fileSize)
+{
+    if (last16.size() != EndMarkSize)
+        return std::nullopt;
+    int sum = 0;
+    for (char c : last16)
+        sum += static_cast<quint8>(c);
+    TrailerLayout layout;
+    layout.endMark = (sum == 0 || sum == 16 * 255) ? EndMarkSize : 0;
+    const int extraName = sum == 16 * 255 ? RecordSize : 0;
+    layout.size = layout.endMark + extraName + 4 * RecordSize;
+    if (fileSize < layout.size)
+        return std::nullopt;
+    const qint64 recordsEnd = fileSize - layout.endMark - extraName;
+    layout.passwordAt = recordsEnd - 128;
+    layout.keyAt = recordsEnd - 96;
+    layout.nameAt = recordsEnd - 64;
+    layout.nameLength = 64 + extraName;
+    return layout;
+}
+
+QString nameRecordText(const QString &gameName, const QString &gameCode)
+{
+    return rightAligned(gameName + QStringLiteral("||") + gameCode, NameChars);
+}
+
+void splitNameRecord(const QString &text, QString *gameName, QString *gameCode)
+{
+    const QString trimmed = trimBlanks(text);
+    const qsizetype at = trimmed.indexOf(QStringLiteral("||"));
+    if (gameName)
+        *gameName = at < 0 ? trimmed : trimmed.left(at);
+    if (gameCode)
+        *gameCode = at < 0 ? QString() : trimmed.mid(at + 2);
+}
+
+QByteArray buildDbTrailer(const aES &aes, const DbTrailer &trailer, QString *error)
+{
+    const QByteArray password = toUtf16Le(trailer.password);
+    if (password.isEmpty() || password.size() + 4 > RecordSize)
+        return failWith(error, QStringLiteral("the password does not fit its record")), QByteArray();
+    const QString key = trimBlanks(trailer.key);
+    if (key.size() > KeyChars)
+        return failWith(error, QStringLiteral("the key is longer than %1 characters").arg(KeyChars)), QByteArray();
+    const QByteArray keyBytes = toUtf16Le(key);
+
+    QByteArray out;
+    out.reserve(DbTrailerSize);
+    out += aes.EncryptData(password, keyBytes);
+    out += toUtf16Le(rightAligned(key, KeyChars));
+    out += aes.EncryptData(toUtf16Le(nameRecordText(trailer.gameName, trailer.gameCode)), keyBytes);
+    out += QByteArray(EndMarkSize, '\xFF');
+    if (out.size() != DbTrailerSize)
+        return failWith(error, QStringLiteral("the trailer could not be built")), QByteArray();
+    return out;
+}
+
+std::optional<DbTrailer> parseDbTrailer(const aES &aes, const QByteArray &fileBytes)
+{
+    // Offsets are counted from the end, so the bytes may be a whole file or its tail.
+    const auto layout = trailerLayout(fileBytes.right(EndMarkSize), fileBytes.size());
+    if (!layout)
+        return std::nullopt;
+    DbTrailer trailer;
+    trailer.key = trimBlanks(fromUtf16Le(fileBytes.mid(layout->keyAt, RecordSize)));
+    const QByteArray keyBytes = toUtf16Le(trailer.key);
+    if (auto password = decipherText(aes, fileBytes.mid(layout->passwordAt, RecordSize), keyBytes))
+        trailer.password = *password;
+    if (auto name = decipherText(aes, fileBytes.mid(layout->nameAt, layout->nameLength), keyBytes))
+        splitNameRecord(*name, &trailer.gameName, &trailer.gameCode);
+    return trailer;
+}
+
+std::optional<DbTrailer> readDbTrailer(const aES &aes, const QString &path, QString *error)
+{
+    const auto tail = readTail(path, DbTrailerSize, error);
+    if (!tail)
+        return std::nullopt;
+    auto trailer = parseDbTrailer(aes, *tail);
+    if (!trailer)
+        failWith(error, QStringLiteral("%1 is too short for a trailer").arg(path));
+    return trailer;
+}
+
+bool AppendDbTrailer(const aES &aes, const QString &path, const QString &message, const QString &key,
+                     const QString &gameName, const QString &gameCode, FileFault *fault)
+{
+    FileFault failure;
+    QString why;
+    const QByteArray trailer = buildDbTrailer(aes, {message, key, gameName, gameCode}, &why);
+    if (trailer.isEmpty()) {
+        failure = {FileFault::InvalidCall, why};
+    } else {
+        QFile file(path);
+        if (!file.exists())
+            failure = {FileFault::FileNotFound, QStringLiteral("%1 does not exist").arg(path)};
+        else if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            failure = {FileFault::FileAccess, file.errorString()};
+        else if (file.write(trailer) != trailer.size() || !file.flush())
+            failure = {FileFault::DeviceIo, file.errorString()};
+        else {
+            file.close();
+            if (file.error() == QFileDevice::NoError)
+                return true;
+            failure = {FileFault::DeviceIo, file.errorString()};
+        }
+    }
+    if (fault)
+        *fault = failure;
+    showTrailerError(failure);
+    return false;
+}
+
+QString faultText(const FileFault &fault)
+{
+    return QStringLiteral("ErrNo:%1\r\n\r\nErrDes:%2").arg(fault.number).arg(fault.description);
+}
+
+void showTrailerError(const FileFault &fault)
+{
+    MsgBoxEx(faultText(fault), MsgCritical, QStringLiteral("AddDNEErr"));
+}
+
+QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode)
+{
+    const QFileInfo info(dbFile);
+    if (!info.isFile())
+        return {};
+    QString why;
+    if (!isCompleteDatabase(dbFile, &why)) {
+        qWarning("%s is no meet database (%s); removing it", qPrintable(dbFile), qPrintable(why));
+        if (!KillFile(dbFile))
+            qWarning("could not remove %s", qPrintable(dbFile));
+        return {};
+    }
+    const auto trailer = readDbTrailer(aes, dbFile, &why);
+    if (!trailer) {
+        qWarning("no meet name in %s: %s", qPrintable(dbFile), qPrintable(why));
+        return {};
+    }
+    if (gameCode)
+        *gameCode = trailer->gameCode;
+    return trailer->gameName;
+}
+
+qint64 sqliteDatabaseLength(const QByteArray &header)
+{
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (header.size() < SqliteHeaderSize || !header.startsWith(magic))
+        return 0;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    qint64 pageSize = qFromBigEndian<quint16>(bytes + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return 0;
+    const quint32 changeCounter = qFromBigEndian<quint32>(bytes + 24);
+    const quint32 pageCount = qFromBigEndian<quint32>(bytes + 28);
+    const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
+    if (pageCount == 0 || validFor != changeCounter)
+        return 0;
+    return pageSize * pageCount;
+}
+
+bool isCompleteDatabase(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(error, file.errorString());
+    const qint64 length = sqliteDatabaseLength(file.read(SqliteHeaderSize));
+    if (length == 0)
+        return failWith(error, QStringLiteral("no valid database header"));
+    if (file.size() < length)
+        return failWith(error, QStringLiteral("%1 bytes of a %2-byte database").arg(file.size()).arg(length));
+    file.close();
+
+    // Read-only and immutable: the check must not lock, journal or change the file.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
+    sqlite3 *db = nullptr;
+    const int opened = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    bool ok = false;
+    if (opened != SQLITE_OK) {
+        failWith(error, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
+    } else {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) {
+            failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
+        } else if (sqlite3_step(stmt) != SQLITE_ROW) {
+            failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
+        } else {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            const QString result = QString::fromUtf8(text ? text : "");
+            ok = result == QLatin1String("ok");
+            if (!ok)
+                failWith(error, result);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+bool copyDatabasePart(const QString &master, const QString &target, QString *error)
+{
+    QFile source(master);
+    if (!source.open(QIODevice::ReadOnly))
+        return failWith(error, source.errorString());
+    const qint64 length = sqliteDatabaseLength(source.read(SqliteHeaderSize));
+    if (length == 0 || source.size() < length)
+        return failWith(error, QStringLiteral("%1 holds no complete database").arg(master));
+    if (!source.seek(0))
+        return failWith(error, source.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return failWith(error, out.errorString());
+    constexpr qint64 Chunk = 1 << 20;
+    for (qint64 left = length; left > 0;) {
+        const QByteArray piece = source.read(std::min(Chunk, left));
+        if (piece.isEmpty()) {
+            out.cancelWriting();
+            return failWith(error, source.errorString());
+        }
+        if (out.write(piece) != piece.size()) {
+            out.cancelWriting();
+            return failWith(error, out.errorString());
+        }
+        left -= piece.size();
+    }
+    if (!out.commit())
+        return failWith(error, out.errorString());
+    return true;
+}
+
+QByteArray markerMasterCopy(const QByteArray &masterTail)
+{
+    const QByteArray body = endsInMark(masterTail) ? masterTail.left(masterTail.size() - EndMarkSize) : masterTail;
+    QByteArray copy = body.right(MarkerCopySize);
+    if (copy.size() < MarkerCopySize)
+        copy.prepend(QByteArray(MarkerCopySize - copy.size(), '\0'));
+    return copy;
+}
+
+std::optional<QByteArray> readMarkerMasterCopy(const QString &masterPath, QString *error)
+{
+    const auto tail = readTail(masterPath, MarkerCopySize + EndMarkSize, error);
+    if (!tail)
+        return std::nullopt;
+    return markerMasterCopy(*tail);
+}
+
+QByteArray buildSessionMarker(const QByteArray &masterCopy, const QString &workName)
+{
+    QByteArray copy = masterCopy.left(MarkerCopySize);
+    if (copy.size() < MarkerCopySize)
+        copy.append(QByteArray(MarkerCopySize - copy.size(), '\0'));
+    scramble(copy, 0);
+    QByteArray name = toUtf16Le(rightAligned(workName, KeyChars));
+    scramble(name, MarkerCopySize);
+    return copy + name;
+}
+
+QString markerWorkName(const QByteArray &marker)
+{
+    if (marker.size() < 2 * KeyChars)
+        return {};
+    QByteArray name = marker.right(2 * KeyChars);
+    scramble(name, MarkerCopySize);
+    const QString text = trimBlanks(fromUtf16Le(name));
+    if (text.isEmpty() || text.size() > KeyChars)
+        return {};
+    for (QChar c : text)
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return {};
+    return text;
+}
+
+QString readMarkerWorkName(const QString &markerPath)
+{
+    QFile file(markerPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return markerWorkName(file.readAll());
+}
+
+bool setDbPassword(const QSqlDatabase &db, const QString &account, const QString &password, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (account TEXT PRIMARY KEY NOT NULL, "
+                               "salt TEXT NOT NULL, digest TEXT NOT NULL)")
+                    .arg(DbPasswordTable)))
+        return failWith(error, q.lastError().text());
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (account, salt, digest) VALUES (?, ?, ?)").arg(DbPasswordTable));
+    q.addBindValue(account);
+    q.addBindValue(QString::fromLatin1(salt.toHex()));
+    q.addBindValue(passwordDigest(salt, password));
+    if (!q.exec())
+        return failWith(error, q.lastError().text());
+    return true;
+}
+
+DbLogin checkDbPassword(const QSqlDatabase &db, const QString &account, const QString &password, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"));
+    q.addBindValue(DbPasswordTable);
+    if (!q.exec() || !q.next()) {
+        failWith(error, q.lastError().text());
+        return DbLogin::Failed;
+    }
+    if (q.value(0).toInt() == 0) {
+        failWith(error, QStringLiteral("the database holds no password record"));
+        return DbLogin::Refused;
+    }
+    q.prepare(QStringLiteral("SELECT salt, digest FROM %1 WHERE account=?").arg(DbPasswordTable));
+    q.addBindValue(account);
+    if (!q.exec()) {
+        failWith(error, q.lastError().text());
+        return DbLogin::Failed;
+    }
+    if (q.next() && !password.isEmpty()
+        && passwordDigest(QByteArray::fromHex(q.value(0).toString().toLatin1()), password) == q.value(1).toString())
+        return DbLogin::Accepted;
+    failWith(error, QStringLiteral("not a valid account name or password."));
+    return DbLogin::Refused;
+}
+
+bool PromoteInterruptedSave(const QString &masterDbFile, const QString &openFlagFile)
+{
+    const QString copy = masterDbFile + QLatin1Char('1');
+    if (!QFileInfo(copy).isFile() || GetFileDate(copy) <= GetFileDate(masterDbFile))
+        return false;
+    QString why;
+    if (!isCompleteDatabase(copy, &why)) {
+        qWarning("%s is not complete (%s); the master stays", qPrintable(copy), qPrintable(why));
+        return false;
+    }
+    // The rename replaces the master in one step; the marker belongs to the session whose
+    // save this copy finished.
+    if (!RenameFile(copy, masterDbFile, true)) {
+        qWarning("could not put %s in place of the master", qPrintable(copy));
+        return false;
+    }
+    if (!KillFile(openFlagFile))
+        qWarning("could not remove the session marker %s", qPrintable(openFlagFile));
+    return true;
+}

@@ -1,0 +1,186 @@
+#include "platform/ui/formui.h"
+#include "core/msgbox.h"
+#include "platform/twips.h"
+#include "platform/ui/gridview.h"
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+// The video and help buttons' own pictures: a play triangle and a question mark.
+QIcon buttonPicture(bool video)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(video ? QColor(200, 60, 40) : QColor(40, 110, 200));
+    p.drawEllipse(1, 1, 22, 22);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::white);
+    if (video) {
+        const QPointF play[] = {{9, 6}, {18, 12}, {9, 18}};
+        p.drawPolygon(play, 3);
+    } else {
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(16);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("?"));
+    }
+    return QIcon(pm);
+}
+
+void useHandCursor(QWidget *w)
+{
+    if (w)
+        w->setCursor(Qt::PointingHandCursor);
+}
+
+} // namespace
+
+FileOpener desktopFileOpener()
+{
+    return [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+WindowServices::WindowServices(const AppContext &ctx, FileOpener opener) : m_ctx(ctx), m_opener(std::move(opener)) {}
+
+void WindowServices::InitFormUI(QWidget *window, const QString &videoName, const QString &helpName, QAbstractButton *imgV,
+                                QAbstractButton *imgH, bool keepPictures)
+{
+    m_curForm = window;
+    if (window) {
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+            useHandCursor(b);
+        for (QLabel *l : window->findChildren<QLabel *>())
+            if (!l->toolTip().isEmpty())
+                useHandCursor(l);
+    }
+    m_files = findHelpFiles(m_ctx, videoName, helpName);
+    // A window whose caption names an edition keeps its own picture.
+    const bool ownPicture = keepPictures || (window && window->windowTitle().contains(QStringLiteral("版")));
+    if (imgV) {
+        useHandCursor(imgV);
+        QObject::disconnect(m_links.take(imgV));
+        imgV->setVisible(!m_files.video.isEmpty());
+        if (!m_files.video.isEmpty()) {
+            if (!ownPicture)
+                imgV->setIcon(buttonPicture(true));
+            imgV->setToolTip(QStringLiteral("观看视频讲解"));
+            m_links[imgV] = QObject::connect(imgV, &QAbstractButton::clicked, imgV, [this, path = m_files.video] { PlayVideo(path); });
+        }
+    }
+    if (imgH) {
+        useHandCursor(imgH);
+        QObject::disconnect(m_links.take(imgH));
+        imgH->setVisible(!m_files.page.isEmpty());
+        if (!m_files.page.isEmpty()) {
+            imgH->setIcon(buttonPicture(false));
+            m_links[imgH] = QObject::connect(imgH, &QAbstractButton::clicked, imgH, [this, page = m_files.page] {
+                if (!m_opener(page))
+                    MsgBoxEx(QStringLiteral("无法打开帮助文件：") + page, 64, QStringLiteral("提示"));
+            });
+        }
+    }
+}
+
+void WindowServices::CloseHelpViews()
+{
+    // Videos and help pages run in their own programs; nothing of them stays with the window.
+    m_curForm = nullptr;
+}
+
+bool WindowServices::PlayVideo(const QString &videoPath)
+{
+    const QString file = videoPath + QStringLiteral(".mp4");
+    if (m_opener(file))
+        return true;
+    MsgBoxEx(msgLines({QStringLiteral("无法播放视频文件：") + file}), 0, QStringLiteral("提示"));
+    return false;
+}
+
+void GridKeepRow(GridView &grid, int oldTopRow)
+{
+    const int top = grid.topRow();
+    if (top == oldTopRow || grid.rowIsVisible(grid.row()) || grid.row() < grid.model().fixedRows())
+        return;
+    grid.setRedraw(false);
+    int row = grid.row();
+    if (row < top) {
+        row = top;
+        while (row < grid.model().rows() - 1 && grid.model().rowHidden(row))
+            ++row;
+    } else {
+        // Up one row at a time until the row ends inside the grid.
+        while (row > top && (grid.model().rowHidden(row) || grid.rowTop(row) + grid.rowHeightPx(row) >= grid.clientHeight()))
+            --row;
+    }
+    grid.select(row, grid.col());
+    grid.setRedraw(true);
+}
+
+frmABC::frmABC(std::function<QString(int)> messageTable, std::function<void()> cleanUp, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_messageTable(std::move(messageTable)), m_cleanUp(std::move(cleanUp))
+{
+    setEnabled(false);
+    tmSec.setInterval(1000);
+    tm1Sec.setInterval(1000);
+    connect(&tmSec, &QTimer::timeout, this, &frmABC::tmSecTick);
+    connect(&tm1Sec, &QTimer::timeout, this, &frmABC::tm1SecTick);
+    measure();
+}
+
+void frmABC::measure(const QWidget *shownWindow)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        m_metrics.WorkW = pixelsToTwips(work.width());
+        m_metrics.WorkH = pixelsToTwips(work.height()) - 120;
+    }
+    if (shownWindow && shownWindow->isVisible()) {
+        const QRect outer = shownWindow->frameGeometry(), inner = shownWindow->geometry();
+        if (outer.width() > inner.width() || outer.height() > inner.height()) {
+            m_metrics.BorderW = pixelsToTwips(outer.width() - inner.width());
+            m_metrics.BorderH = pixelsToTwips(outer.height() - inner.height());
+        }
+    }
+}
+
+void frmABC::startDeferredMessage(int entry, const QString &params)
+{
+    m_msgEntry = entry;
+    m_msgParams = params;
+    tmSec.start();
+}
+
+void frmABC::tmSecTick()
+{
+    tmSec.stop();
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    const QString text = fillDeferredMessage(m_messageTable ? m_messageTable(m_msgEntry) : QString(), m_msgParams);
+    if (!text.isEmpty())
+        MsgBoxEx(text, 64, QStringLiteral("提示"));
+    m_msgParams.clear();
+    m_msgEntry = 0;
+}
+
+void frmABC::startCleanUp(const QString &tag)
+{
+    m_cleanUpTag = tag;
+    tm1Sec.start();
+}
+
+void frmABC::tm1SecTick()
+{
+    tm1Sec.stop();
+    if (m_cleanUpTag == QStringLiteral("A(1)") && m_cleanUp)
+        m_cleanUp();
+}

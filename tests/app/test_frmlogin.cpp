@@ -1,0 +1,262 @@
+#include "core/fileutil.h"
+#include "meetdb/meetdb.h"
+#include "support/meetdbtestfiles.h"
+#include "core/sealed.h"
+#include "app/splashloader.h"
+#include "support/startenvironment.h"
+#include "app/ui/frmflash.h"
+#include "meetdb/archives.h"
+#include "app/ui/frmlogin.h"
+#include "platform/settingsstore.h"
+#include "platform/ui/combopro.h"
+#include "support/msgboxhook.h"
+#include "support/tempappfolder.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace meetdbtest;
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+const QString kSampleMeet = u("某市中学生田径运动会（示例）");
+
+QStringList listOf(const ComboPro *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->ListCount(); ++i)
+        items << QStringLiteral("%1 %2").arg(combo->ItemData(i)).arg(combo->List(i));
+    return items;
+}
+
+// A program folder with a master of the sample meet, its settings file, and the program's
+// own services; the windows the test opens are kept here.
+class LoginWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctx = app.context();
+        makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), kSampleMeet, QString());
+        ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
+        loginHooks.endProgram = [this] { ++ended; };
+    }
+    void TearDown() override { delete login; }
+
+    // The start as the program runs it: start checks, splash, loader, first window.
+    void startProgram()
+    {
+        ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+        FirstWindowHooks hooks;
+        useProgramServices(hooks, ctx, settings, values);
+        hooks.listUsbDrives = [] { return QStringList(); };
+        hooks.showLogin = [this] { openLogin(); };
+        SplashLoader loader(ctx, settings, hooks);
+        frmFlash splash(loader, ctx.AppPath, [this] { ++ended; });
+        splash.show();
+        splash.tmLoadTick();
+        splash.tm3SecTick();
+        EXPECT_FALSE(splash.isVisible());
+    }
+    void openLogin()
+    {
+        delete login;
+        login = new frmLogin(ctx, settings, programGameNameReader(ctx), loginHooks);
+        login->show();
+    }
+
+    TestMachine machine;
+    TempAppFolder app;
+    AppContext ctx;
+    SettingsStore settings{machine.file(QStringLiteral("settings.ini"))};
+    MeetValues values;
+    LoginHooks loginHooks;
+    frmLogin *login = nullptr;
+    int ended = 0;
+    MsgBoxHook boxes;
+};
+
+} // namespace
+
+TEST_F(LoginWindowTest, AFreshProgramFolderReachesTheLoginWindowWithTheSampleMeet)
+{
+    startProgram();
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_TRUE(ctx.TheMeetDb != nullptr);
+    EXPECT_EQ(listOf(login->cpG), (QStringList{u("1 ") + kSampleMeet, u("-1 ") + OnlineMeetItem}));
+    ASSERT_EQ(login->cpT->ListCount(), 1);
+    EXPECT_TRUE(login->cpT->List(0).contains(u("（当前数据，文件大小 ")));
+    EXPECT_EQ(login->cmdEnter->text(), u("进入系统"));
+    EXPECT_EQ(ctx.OnlineUser, u("579"));
+    EXPECT_EQ(ctx.OnlinePwd, u("579"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // A picture of the window, when asked for (looked at by eye under a real display).
+    const QString shots = qEnvironmentVariable("MEET_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        EXPECT_TRUE(login->grab().save(shots + QStringLiteral("/frmLogin.png")));
+}
+
+TEST_F(LoginWindowTest, ChoosingAnArchiveArchivesTheMasterFirstAndEntersTheChosenState)
+{
+    // An earlier state of the meet, archived.
+    const QString folder = gameArchiveFolder(ctx.AppPath, kSampleMeet);
+    const QString earlier = folder + u("/24年12月31日23时59分.ZB");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    makeMaster(earlier, QStringLiteral("pw0"), QStringLiteral("k"), kSampleMeet, QString());
+    ASSERT_TRUE(SetFileDate(earlier, QDateTime(QDate(2024, 12, 31), QTime(23, 59))));
+    const QByteArray earlierBytes = readAll(earlier);
+    const QByteArray currentBytes = readAll(ctx.MasterDbFile);
+    const QString currentArchive = folder + QLatin1Char('/') + archiveLabel(GetFileDate(ctx.MasterDbFile)) + ArchiveExtension;
+
+    QList<MeetItem> entered;
+    loginHooks.enterMeet = [&](frmLogin *window, const MeetItem &meet) {
+        entered << meet;
+        // What entering finds: the chosen state is the master, the earlier current one archived.
+        EXPECT_EQ(readAll(ctx.MasterDbFile), earlierBytes);
+        EXPECT_EQ(readAll(currentArchive), currentBytes);
+        EXPECT_EQ(window->cpG->Text(), kSampleMeet);
+        window->close();
+    };
+    openLogin();
+    ASSERT_EQ(login->cpT->ListCount(), 2);
+    EXPECT_TRUE(login->cpT->List(1).startsWith(u("24年12月31日23时59分（历史数据")));
+    login->cpT->setListIndex(1);
+    login->cmdEnter->click();
+
+    ASSERT_EQ(entered.size(), 1);
+    EXPECT_EQ(entered.first().name, kSampleMeet);
+    EXPECT_EQ(entered.first().itemData, int(MeetOfMaster));
+    EXPECT_EQ(ctx.CurGameName, kSampleMeet);
+    EXPECT_TRUE(login->entering());
+    EXPECT_EQ(ended, 0) << "the window closed after entering, so the program goes on";
+}
+
+TEST_F(LoginWindowTest, AKilledSessionIsRecoveredByTheNextStart)
+{
+    ASSERT_TRUE(settings.SaveAppSetting(RegConnName, SealStr(RegConnPrefix + ctx.MasterDbFile)));
+    QString workCopy;
+    {
+        // The session is killed after a change: nothing saves it.
+        MeetValues killed;
+        MeetDb session(ctx, settings, killed);
+        ASSERT_TRUE(session.ABC(QString()));
+        ASSERT_TRUE(session.RunSql(QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('test', 'kept', '1')")));
+        workCopy = session.workCopyPath();
+    }
+    ASSERT_TRUE(QFile::exists(ctx.OpenFlagFile));
+    ASSERT_TRUE(QFile::exists(workCopy));
+
+    startProgram();
+    EXPECT_TRUE(ctx.DbSaved);
+    EXPECT_FALSE(QFile::exists(ctx.OpenFlagFile));
+    EXPECT_EQ(masterRows(ctx.MasterDbFile, QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'test' AND Name = 'kept'")),
+              QStringList{u("1")});
+    const QStringList archives = listArchives(gameArchiveFolder(ctx.AppPath, kSampleMeet));
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_EQ(archives.first(), archiveLabel(GetFileDate(ctx.MasterDbFile)) + ArchiveExtension);
+    // The login window then offers the recovered meet normally.
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->cpG->isEnabled());
+    EXPECT_TRUE(login->cpT->List(0).contains(u("当前数据")));
+}
+
+TEST_F(LoginWindowTest, AnUnrecoveredSessionLeavesOnlyTheMasterToEnter)
+{
+    QFile marker(ctx.OpenFlagFile);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    ASSERT_EQ(marker.write("marker"), 6);
+    marker.close();
+    openLogin();
+    EXPECT_EQ(listOf(login->cpT), QStringList{u("1 ") + UnclosedSessionItem});
+    EXPECT_FALSE(login->cpG->isEnabled());
+    EXPECT_FALSE(login->cpT->isEnabled());
+    EXPECT_FALSE(login->cmdSoftMove->isEnabled());
+    EXPECT_TRUE(login->cmdEnter->isEnabled());
+}
+
+TEST_F(LoginWindowTest, TheOnlineItemTurnsTheButtonIntoTheDownload)
+{
+    int restores = 0;
+    loginHooks.cloudRestore = [&](frmLogin *) { ++restores; };
+    openLogin();
+    login->cpG->setListIndex(login->cpG->ListCount() - 1);
+    EXPECT_EQ(login->cmdEnter->text(), u("下载网络数据"));
+    EXPECT_FALSE(login->cpT->isVisible());
+    EXPECT_FALSE(login->lbl[0]->isVisible());
+    login->cmdEnter->click();
+    EXPECT_EQ(restores, 1);
+    EXPECT_FALSE(login->entering());
+
+    login->cpG->setListIndex(0);
+    EXPECT_EQ(login->cmdEnter->text(), u("进入系统"));
+    EXPECT_TRUE(login->cpT->isVisible());
+}
+
+TEST_F(LoginWindowTest, DoorsWithoutTheirWindowSaySoAndChangeNothing)
+{
+    const QByteArray master = readAll(ctx.MasterDbFile);
+    openLogin();
+    login->cmdEnter->click();           // no meet entry plugged in
+    login->cmdSoftMove->click();
+    login->imgWxBinding->click();
+    EXPECT_EQ(boxes.shown().size(), 3);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(login->entering());
+    EXPECT_EQ(readAll(ctx.MasterDbFile), master);
+}
+
+TEST_F(LoginWindowTest, AccountFieldsAreTheProgramsMemberAccount)
+{
+    openLogin();
+    EXPECT_EQ(login->lbS->text(), u("初始帐号和密码都是579，保证数据安全请尽快注册会员帐号！"));
+    EXPECT_EQ(login->txtPwd->echoMode(), QLineEdit::Password);
+    login->txtUser->setText(u("club7"));
+    login->txtPwd->setText(u("s3cret"));
+    EXPECT_EQ(ctx.OnlineUser, u("club7"));
+    EXPECT_EQ(ctx.OnlinePwd, u("s3cret"));
+    login->chkPwdVis->click();
+    EXPECT_EQ(login->txtPwd->echoMode(), QLineEdit::Normal);
+    login->chkPwdVis->click();
+    EXPECT_EQ(login->txtPwd->echoMode(), QLineEdit::Password);
+    // The typed password never reaches the settings file.
+    QFile ini(settings.path());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("s3cret"));
+}
+
+TEST_F(LoginWindowTest, AuthenticationErrorsAreShownAndTheThirdEndsTheProgram)
+{
+    openLogin();
+    login->LoginBusy(u("正在下载"));
+    EXPECT_FALSE(login->Frame->isEnabled());
+    login->AuthErr(0, u("silent"));
+    EXPECT_TRUE(login->Frame->isEnabled());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    login->AuthErr(3, u("帐号或密码错误"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().title, u("提示"));
+    EXPECT_EQ(login->lbS->text(), u("帐号或密码错误"));
+    EXPECT_EQ(ended, 0);
+    login->AuthErr(3, u("帐号或密码错误"));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(boxes.shown().size(), 1) << "the third error ends the program without its box";
+
+    login->AuthEnd(6, u("已解除绑定"));
+    EXPECT_TRUE(boxes.anyContains(u("已解除绑定")));
+}
+
+TEST_F(LoginWindowTest, ClosingWithoutEnteringEndsTheProgram)
+{
+    openLogin();
+    login->close();
+    EXPECT_EQ(ended, 1);
+}

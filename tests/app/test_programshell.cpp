@@ -1,0 +1,73 @@
+// The program's windows wired together: from the splash through the login window into the
+// meet, and out again through the exit.
+#include "core/dataaccess.h"
+#include "core/fileutil.h"
+#include "meetdb/meetdb.h"
+#include "support/meetdbtestfiles.h"
+#include "support/startenvironment.h"
+#include "app/ui/frmflash.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/programshell.h"
+#include "meetdb/archives.h"
+#include "app/ui/frmlogin.h"
+#include "platform/settingsstore.h"
+#include "support/msgboxhook.h"
+#include "support/tempappfolder.h"
+
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace meetdbtest;
+
+TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
+{
+    const QString meet = QString::fromUtf8("某市中学生田径运动会（示例）");
+    TestMachine machine;
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), meet, QString());
+    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
+    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+
+    SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
+    MsgBoxHook boxes;
+    int ended = 0;
+    ProgramShell::Options options;
+    options.playSound = [](const QString &) {};
+    options.endProgram = [&ended] { ++ended; };
+    options.listUsbDrives = [] { return QStringList(); };
+    options.openFile = [](const QString &) { return true; };
+    ProgramShell shell(ctx, settings, options);
+    shell.start();
+    shell.splash()->tmLoadTick();
+    shell.splash()->tm3SecTick();
+    ASSERT_NE(shell.login(), nullptr);
+    EXPECT_TRUE(shell.login()->isVisible());
+
+    // Entering the meet opens the main window with its dispatcher.
+    QTest::mouseClick(shell.login()->cmdEnter, Qt::LeftButton);
+    ASSERT_NE(shell.mainWindow(), nullptr);
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    EXPECT_NE(shell.dispatcher(), nullptr);
+    EXPECT_EQ(ctx.CurGameName, meet);
+    ASSERT_TRUE(ctx.TheMeetDb);
+    ASSERT_TRUE(ctx.TheMeetDb->data().RunSql(
+        QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('测试', '改动', '1')")));
+
+    // The user's exit saves the meet over the master, archives it and ends the program.
+    shell.mainWindow()->close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(QFile::exists(ctx.OpenFlagFile));
+    EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, meet)).size(), 1);
+    AppContext again = app.context();
+    SettingsStore settingsAgain(machine.file(QStringLiteral("settings.ini")));
+    MeetDb reopened(again, settingsAgain, again);
+    ASSERT_TRUE(reopened.ABC(QString()));
+    auto rs = reopened.GetRs(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = '测试'"));
+    ASSERT_TRUE(rs);
+    EXPECT_FALSE(rs->Eof());
+    reopened.ClassTerminate();
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+}

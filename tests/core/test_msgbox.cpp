@@ -1,0 +1,109 @@
+#include "core/msgbox.h"
+#include "platform/ui/msgboxdialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Opens the real box, lets `act` press a button or close it, and returns the answer.
+int runBox(long style, const std::function<void(MsgBoxDialog *)> &act, const QString &prompt = QStringLiteral("提示文字"))
+{
+    installMsgBoxDialog();
+    // Poll until the box is up (MsgBoxEx lets pending events run before it shows).
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto *box = qobject_cast<MsgBoxDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(box);
+    });
+    poll->start(1);
+    const int answer = MsgBoxEx(prompt, style, QStringLiteral("提示"));
+    setMsgBoxPresenter(nullptr);
+    return answer;
+}
+
+void closeBox(MsgBoxDialog *box) { box->close(); }
+
+} // namespace
+
+TEST(MsgBox, StyleFields)
+{
+    struct Case { long style; int buttons, icon, def; } cases[] = {
+        {0, 0, 0, 0}, {-5, 0, 0, 0}, {16, 0, 1, 0}, {36, 4, 2, 0}, {36 + 256, 4, 2, 1},
+        {3 + 512, 3, 0, 2}, {768 + 4, 4, 0, 0}, {64 + 4096, 0, 4, 0},
+    };
+    for (const auto &c : cases) {
+        const MsgBoxFields f = msgBoxFields(c.style);
+        EXPECT_EQ(f.buttons, c.buttons) << c.style;
+        EXPECT_EQ(f.icon, c.icon) << c.style;
+        EXPECT_EQ(f.defaultButton, c.def) << c.style;
+    }
+}
+
+TEST(MsgBox, ClosedWithoutButtonGivesDefault)
+{
+    struct Case { long style; int answer; } cases[] = {
+        {0, MsgOK}, {16, MsgOK}, {36, MsgYes}, {36 + 256, MsgNo}, {3 + 512, MsgCancel},
+        {2 + 256, MsgRetry}, {1 + 256, MsgCancel}, {5, MsgRetry}, {6, 0}, {15, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(runBox(c.style, closeBox), c.answer) << c.style;
+}
+
+TEST(MsgBox, ButtonsGiveTheirCodes)
+{
+    // Yes/No/Cancel: every button in turn.
+    for (int i = 0; i < 3; ++i) {
+        const int expected[3] = {MsgYes, MsgNo, MsgCancel};
+        EXPECT_EQ(runBox(3, [i](MsgBoxDialog *box) { QTest::mouseClick(box->button(i), Qt::LeftButton); }), expected[i]);
+    }
+    // Abort/Retry/Ignore shows all three; OK shows only the middle one.
+    runBox(2, [](MsgBoxDialog *box) {
+        EXPECT_EQ(box->button(0)->text(), QStringLiteral("中止"));
+        EXPECT_EQ(box->button(2)->text(), QStringLiteral("忽略"));
+        box->close();
+    });
+    runBox(0, [](MsgBoxDialog *box) {
+        EXPECT_TRUE(box->button(0)->isHidden());
+        EXPECT_FALSE(box->button(1)->isHidden());
+        EXPECT_TRUE(box->button(2)->isHidden());
+        EXPECT_EQ(box->button(1)->text(), QStringLiteral("确定"));
+        EXPECT_EQ(box->DefButton(), 1);
+        box->close();
+    });
+    // Enter presses the default button.
+    EXPECT_EQ(runBox(4 + 256, [](MsgBoxDialog *box) { QTest::keyClick(box->button(2), Qt::Key_Return); }), MsgNo);
+}
+
+TEST(MsgBox, IconAndWidth)
+{
+    runBox(16, [](MsgBoxDialog *box) {
+        EXPECT_FALSE(box->picture()->pixmap().isNull());
+        EXPECT_EQ(box->width(), 410);   // 6150 twips for a short message
+        box->close();
+    });
+    runBox(0, [](MsgBoxDialog *box) {
+        EXPECT_TRUE(box->picture()->pixmap().isNull());
+        box->close();
+    });
+    int buttonX = 0;
+    runBox(0, [&](MsgBoxDialog *box) {
+        EXPECT_GT(box->width(), 410);   // a long line widens the box
+        buttonX = box->button(1)->x();
+        box->close();
+    }, QString(120, QChar(0x4E2D)));
+    EXPECT_EQ(buttonX, 214);            // the buttons keep their places
+}
+
+TEST(MsgBox, WithoutPresenterTheDefaultAnswers)
+{
+    setMsgBoxPresenter(nullptr);
+    EXPECT_EQ(MsgBoxEx(QStringLiteral("x"), 36 + 256, QString()), MsgNo);
+}

@@ -1,0 +1,2 @@
+#include "meetdb/session.h"
+#include <QString>

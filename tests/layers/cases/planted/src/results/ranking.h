@@ -1,0 +1,2 @@
+#include "entries/bibs.h"
+#include "meetdb/session.h"

@@ -1,0 +1,440 @@
+#include "meetdb/meetchecks.h"
+#include "core/codepage.h"
+#include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
+
+#include <QRandomGenerator>
+#include <QSqlRecord>
+#include <QSet>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Groups 1 (main) with sub-group 2, and 3 (main) alone; the catalogue holds 100 m, 200 m,
+// the sub-event 60 m and the combined events 410 and 420 that both contain it.
+class MeetChecksTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        meet.addGroup(1, QStringLiteral("甲组"));
+        meet.addGroup(2, QStringLiteral("甲组A"), 1);
+        meet.addGroup(3, QStringLiteral("乙组"));
+        e100 = meet.addCatalogueEvent(102, QStringLiteral("男子"), QStringLiteral("100米"));
+        e200 = meet.addCatalogueEvent(103, QStringLiteral("男子"), QStringLiteral("200米"));
+        e60 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("60米"));
+        c410 = meet.addCatalogueEvent(410, QStringLiteral("男子"), QStringLiteral("五项全能"), QStringLiteral("全能"));
+        c420 = meet.addCatalogueEvent(420, QStringLiteral("男子"), QStringLiteral("七项全能"), QStringLiteral("全能"));
+        meet.addSubEvent(410, 101);
+        meet.addSubEvent(420, 101);
+    }
+
+    FixtureMeet meet;
+    MsgBoxHook boxes;
+    int e100 = 0, e200 = 0, e60 = 0, c410 = 0, c420 = 0;
+};
+
+const QString kBr2 = QStringLiteral("\r\n\r\n");
+
+// ---- CheckGroupEvents --------------------------------------------------------------------
+
+struct FamilyCase {
+    const char *name;
+    std::function<void(FixtureMeet &, int e100)> setup;
+    QStringList missing;
+};
+
+TEST(GroupEvents, NamesEveryFamilyWithoutASelectedEvent)
+{
+    MsgBoxHook boxes;
+    const FamilyCase cases[] = {
+        {"events in both families", [](FixtureMeet &m, int e) { m.addGroupEvent(1, e); m.addGroupEvent(3, e); }, {}},
+        {"selected only in the sub-group counts for the family",
+         [](FixtureMeet &m, int e) { m.addGroupEvent(1, e, false); m.addGroupEvent(2, e); m.addGroupEvent(3, e); }, {}},
+        {"unselected rows do not count",
+         [](FixtureMeet &m, int e) { m.addGroupEvent(1, e, false); m.addGroupEvent(2, e, false); m.addGroupEvent(3, e); },
+         {QStringLiteral("甲组")}},
+        {"no events at all", [](FixtureMeet &, int) {}, {QStringLiteral("甲组"), QStringLiteral("乙组")}},
+    };
+    for (const FamilyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureMeet m;
+        m.addGroup(0, QStringLiteral("无效组"));
+        m.addGroup(1, QStringLiteral("甲组"));
+        m.addGroup(2, QStringLiteral("甲组A"), 1);
+        m.addGroup(3, QStringLiteral("乙组"));
+        const int e = m.addCatalogueEvent(102, QStringLiteral("男子"), QStringLiteral("100米"));
+        c.setup(m, e);
+        EXPECT_EQ(familiesWithoutEvents(m.da()), std::optional<QStringList>(c.missing));
+        boxes.clear();
+        EXPECT_EQ(CheckGroupEvents(m.da()), c.missing.isEmpty());
+        EXPECT_EQ(boxes.shown().size(), c.missing.isEmpty() ? 0 : 1);
+    }
+}
+
+TEST_F(MeetChecksTest, GroupEventsMessageJoinsTheFamilies)
+{
+    EXPECT_FALSE(CheckGroupEvents(meet.da()));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("以下组别（或其子组别）：") + kBr2 + QStringLiteral("  甲组、乙组")
+                                           + kBr2 + QStringLiteral("未设置比赛项目！请先设置比赛项目。"));
+    EXPECT_EQ(boxes.shown()[0].style, 64);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("提示"));
+}
+
+TEST_F(MeetChecksTest, AChecksThatCannotReadTheMeetSaysSoAndRefuses)
+{
+    meet.exec({QStringLiteral("DROP TABLE tb_SG"), QStringLiteral("DROP TABLE tb_Result"),
+               QStringLiteral("DROP TABLE tb_BC"), QStringLiteral("DROP TABLE tb_ER")});
+    EXPECT_FALSE(CheckAllScheduled(meet.da()));
+    EXPECT_FALSE(CheckFinals(meet.da()));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("CheckAllScheduled"));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("tb_ER")));
+    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("CheckFinals"));
+}
+
+// ---- CheckFinals -------------------------------------------------------------------------
+
+TEST_F(MeetChecksTest, FinalsListsOnlyHeldEventsWithEarlierRoundsAndNoFinal)
+{
+    meet.addGroupEvent(1, e100);
+    meet.addRound(1, e100, 6);                 // only a final: not examined
+    meet.addGroupEvent(1, e200);
+    meet.addRound(1, e200, 0);
+    meet.addRound(1, e200, 4);                 // heats and semi-finals, no final: listed
+    meet.addGroupEvent(3, e100);
+    meet.addRound(3, e100, 0);
+    meet.addRound(3, e100, 6);                 // heats and final: fine
+    meet.addGroupEvent(3, e200, false);
+    meet.addRound(3, e200, 0);                 // not held: the rounds window cannot mend it
+    meet.addGroupEvent(3, c410);
+    meet.addRound(3, c410, 9);                 // combined total
+    meet.addGroupEvent(3, e60, false);
+    meet.addRound(3, e60, 10);                 // sub-event round
+    meet.addGroupEvent(2, e100);
+    meet.addRound(2, e100, 2);                 // a second round without final: listed
+
+    EXPECT_EQ(eventsWithoutFinal(meet.da()),
+              std::optional<QStringList>({QStringLiteral("甲组 男子 200米"), QStringLiteral("甲组A 男子 100米")}));
+    EXPECT_FALSE(CheckFinals(meet.da()));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("以下项目无决赛：") + kBr2
+                                           + QStringLiteral("甲组 男子 200米\r\n甲组A 男子 100米") + kBr2
+                                           + QStringLiteral("请先进入“赛次设置”中设置！"));
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("无法继续"));
+    EXPECT_EQ(boxes.shown()[0].style, 16);
+
+    meet.addRound(1, e200, 6);
+    meet.addRound(2, e100, 6);
+    boxes.clear();
+    EXPECT_TRUE(CheckFinals(meet.da()));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// ---- CheckAllScheduled -------------------------------------------------------------------
+
+TEST_F(MeetChecksTest, AllScheduledCountsRoundsWithoutUnitExceptCombinedTotals)
+{
+    meet.addGroupEvent(1, e100);
+    meet.addRound(1, e100, 0, 2, 1);           // scheduled
+    meet.addRound(1, e100, 6, 1, 0);           // not scheduled
+    meet.addGroupEvent(1, c410);
+    meet.addRound(1, c410, 9, 0, 0);           // combined total: needs no unit
+    meet.addGroupEvent(1, e60, false);
+    meet.addRound(1, e60, 10, 1, 0);           // sub-event round: needs one
+    meet.addGroupEvent(3, e100);
+    meet.addRound(3, e100, 6, 1, 2);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = NULL WHERE gID = 3")}); // Null reads as 0
+
+    EXPECT_EQ(unscheduledRoundCount(meet.da()), 3);
+    EXPECT_FALSE(CheckAllScheduled(meet.da()));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("本届运动会还有 3 个项目赛次未做日程安排！") + kBr2
+                                           + QStringLiteral("请进入“日程安排”里面完成这些项目的日程安排！"));
+    EXPECT_EQ(boxes.shown()[0].style, 16);
+
+    meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = 1")});
+    meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE roundID = 9")});
+    EXPECT_TRUE(CheckAllScheduled(meet.da()));
+}
+
+// ---- CheckGameName -----------------------------------------------------------------------
+
+struct NameCase {
+    QString name;
+    GameNameFault fault;
+};
+
+TEST(GameName, RuleRefusesEmptyLongAndPathLikeNames)
+{
+    const NameCase cases[] = {
+        {QStringLiteral("2024年市中学生田径运动会"), GameNameFault::None},
+        {QStringLiteral("a.b"), GameNameFault::None},
+        {QString(32, QChar(0x4E2D)), GameNameFault::None},          // exactly 32 characters
+        {QString(33, QLatin1Char('x')), GameNameFault::TooLong},
+        {QString(), GameNameFault::Empty},
+        {QStringLiteral("   "), GameNameFault::Empty},
+        {QStringLiteral("　 　"), GameNameFault::Empty},              // ideographic blanks
+        {QStringLiteral("运动会?"), GameNameFault::Forbidden},
+        {QStringLiteral(".."), GameNameFault::Forbidden},
+        {QStringLiteral("."), GameNameFault::Forbidden},
+        {QStringLiteral("..\\x"), GameNameFault::Forbidden},
+        {QStringLiteral("a..b"), GameNameFault::Forbidden},
+        {QStringLiteral("../运动会"), GameNameFault::Forbidden},
+        {QStringLiteral("a/b"), GameNameFault::Forbidden},
+        {QStringLiteral("a\\b"), GameNameFault::Forbidden},
+        {QStringLiteral("C:运动会"), GameNameFault::Forbidden},
+        {QStringLiteral("a*b"), GameNameFault::Forbidden},
+        {QStringLiteral("a<b>"), GameNameFault::Forbidden},
+        {QStringLiteral("a|b"), GameNameFault::Forbidden},
+        {QStringLiteral("a\"b"), GameNameFault::Forbidden},
+        {QStringLiteral("a\tb"), GameNameFault::Forbidden},
+        {QStringLiteral("a\nb"), GameNameFault::Forbidden},
+        {QStringLiteral("a") + QChar(0x7F), GameNameFault::Forbidden},
+        {QStringLiteral("a") + QChar(0x85), GameNameFault::Forbidden},  // C1 control
+    };
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(gameNameFault(c.name), c.fault);
+    }
+}
+
+TEST(GameName, CharactersCodePage936CannotWriteAreRefused)
+{
+    if (!cp936Works())
+        GTEST_SKIP() << "no code page 936 on this machine";
+    EXPECT_EQ(gameNameFault(QStringLiteral("运动会") + QString::fromUcs4(U"\U0001F3C3")), GameNameFault::Forbidden);
+    EXPECT_EQ(gameNameFault(QStringLiteral("第①届运动会")), GameNameFault::None);
+}
+
+TEST(GameName, EachFaultHasItsMessage)
+{
+    MsgBoxHook boxes;
+    EXPECT_TRUE(CheckGameName(QStringLiteral("市运动会")));
+    EXPECT_FALSE(CheckGameName(QStringLiteral(" ")));
+    EXPECT_FALSE(CheckGameName(QString(33, QLatin1Char('x'))));
+    EXPECT_FALSE(CheckGameName(QStringLiteral("市运动会?")));
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("运动会名不能为空！"));
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("运动会名太长！") + kBr2 + QStringLiteral("运动会名最多32个汉字(或字符)。"));
+    EXPECT_EQ(boxes.shown()[2].prompt,
+              QStringLiteral("运动会名：") + kBr2 + QStringLiteral("    市运动会?") + kBr2
+                  + QStringLiteral("包含了禁用符号，请重新设置运动会名！") + kBr2
+                  + QStringLiteral("注：运动会名禁用 \\ / : * ? < > | \" 及部分特殊中文符号"));
+    for (const ShownBox &b : boxes.shown()) {
+        EXPECT_EQ(b.title, QStringLiteral("提示"));
+        EXPECT_EQ(b.style, 64);
+    }
+}
+
+// ---- IsFirstRound ------------------------------------------------------------------------
+
+struct FirstRoundCase {
+    const char *name;
+    int groupOrPacked, eventID, roundID;
+    bool first;
+};
+
+TEST_F(MeetChecksTest, FirstRoundByPackedOrSeparateIds)
+{
+    meet.addGroupEvent(1, e100);
+    meet.addRound(1, e100, 0);
+    meet.addRound(1, e100, 6);
+    meet.addGroupEvent(1, e200);
+    meet.addRound(1, e200, 6);
+    const int packed = 1 * 100000 + e100 * 10;   // group 1, 100 m, round digit to add
+    const FirstRoundCase cases[] = {
+        {"round 0", 1, e100, 0, true},
+        {"final after heats", 1, e100, 6, false},
+        {"final alone", 1, e200, 6, true},
+        {"separate round 10", 1, e60, 10, false},
+        {"packed final after heats", packed + 6, 0, -1, false},
+        {"packed round 0", packed, 0, -1, true},
+        {"packed sub-event round 8", packed + 8, 0, -1, true},
+        {"packed 9", packed + 9, 0, -1, true},
+        {"packed final alone", 1 * 100000 + e200 * 10 + 6, 0, -1, true},
+        {"other group", 3, e100, 6, true},
+    };
+    for (const FirstRoundCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsFirstRound(meet.da(), c.groupOrPacked, c.eventID, c.roundID), c.first);
+    }
+}
+
+// ---- ConfirmRegroup ----------------------------------------------------------------------
+
+class ConfirmRegroupTest : public MeetChecksTest {
+protected:
+    void SetUp() override
+    {
+        MeetChecksTest::SetUp();
+        meet.addGroupEvent(1, e100);
+        meet.addRound(1, e100, 0, 2, 0, QStringLiteral("N"));
+        meet.addGroupEvent(2, e100);
+        meet.addRound(2, e100, 0, 2, 0, QStringLiteral("Y"));  // grouped, in 甲组's family
+        meet.addRound(2, e100, 6, 1, 0, QStringLiteral("Y"));
+        meet.addGroupEvent(3, e100);
+        meet.addRound(3, e100, 6, 1, 0, QStringLiteral("Y"));  // grouped, in 乙组
+    }
+    QStringList states() { return meet.rows(QStringLiteral("SELECT gID, roundID, isFZ FROM tb_ER ORDER BY gID, roundID")); }
+};
+
+TEST_F(ConfirmRegroupTest, YesMarksTheListedFamiliesRoundsForRegrouping)
+{
+    boxes.answer(MsgYes);
+    EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|无此组|甲组|")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("以下组别有项目已完成【赛前分组】") + kBr2 + QStringLiteral("甲组") + kBr2
+                                           + QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】") + kBr2
+                                           + kBr2 + QStringLiteral("是否继续导入报名表？"));
+    EXPECT_EQ(boxes.shown()[0].style, 292);
+    EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|A", "3|6|Y"}));
+}
+
+TEST_F(ConfirmRegroupTest, NoKeepsEverything)
+{
+    boxes.answer(MsgNo);
+    EXPECT_FALSE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|乙组|")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("甲组↑乙组")));
+    EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
+}
+
+TEST_F(ConfirmRegroupTest, NothingGroupedGoesOnWithoutAsking)
+{
+    // A sub-group's name: only rounds of groups whose parent it is count, and it has none.
+    EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组A|无此组|")));
+    EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// ---- PurgeUnselectedRounds ---------------------------------------------------------------
+
+TEST_F(MeetChecksTest, PurgeDeletesRoundsOfEventsTheGroupDoesNotHold)
+{
+    meet.addGroupEvent(1, e100);
+    meet.addRound(1, e100, 0, 2);
+    meet.addRound(1, e100, 6);
+    meet.addGroupEvent(1, e200, false);
+    meet.addRound(1, e200, 0, 2);
+    meet.addHeat(1, e200, 0, 1);
+    meet.addRound(1, e200, 6);
+    // Group 1 dropped the combined event 410, whose old-form sub-event round goes with it.
+    meet.addGroupEvent(1, c410, false);
+    meet.addRound(1, c410, 9);                 // not an ordinary round: stays
+    meet.addGroupEvent(1, e60, false);
+    meet.addRound(1, e60, 8);
+    // Group 3 dropped 410 but holds 420 with the same sub-event: its round stays.
+    meet.addGroupEvent(3, c410, false);
+    meet.addGroupEvent(3, c420);
+    meet.addGroupEvent(3, e60, false);
+    meet.addRound(3, e60, 8);
+
+    EXPECT_TRUE(PurgeUnselectedRounds(meet.da()));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER ORDER BY gID, eventID, roundID")),
+              QStringList({"1|1102|0", "1|1102|6", "1|1410|9", "3|1101|8"}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG")), 0);   // the heat followed its round
+}
+
+TEST_F(MeetChecksTest, PurgeThatFailsChangesNothing)
+{
+    meet.addGroupEvent(1, e200, false);
+    meet.addRound(1, e200, 0);
+    meet.addGroupEvent(1, c410, false);
+    meet.addGroupEvent(1, e60, false);
+    meet.addRound(1, e60, 8);
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON tb_ER WHEN OLD.roundID = 8"
+                              " BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    EXPECT_FALSE(PurgeUnselectedRounds(meet.da()));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER")), 2);
+    EXPECT_EQ(meet.da().RunSqlNu, 0);
+}
+
+// ---- FillHeatRows ------------------------------------------------------------------------
+
+TEST_F(MeetChecksTest, FillHeatRowsAddsMissingHeatsAndTheAllHeatsRow)
+{
+    meet.addGroupEvent(1, e100);
+    meet.addRound(1, e100, 0, 3);
+    meet.addHeat(1, e100, 0, 2);
+    meet.addRound(1, e100, 6, 1);             // one heat: no heat 100
+    meet.addGroupEvent(1, e200);
+    meet.addRound(1, e200, 0, 0);             // no heats planned
+    meet.addRound(1, e200, 6, 2);
+    meet.addHeat(1, e200, 6, 5);              // surplus heat stays
+
+    EXPECT_TRUE(FillHeatRows(meet.da()));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, roundID, sgID FROM tb_SG ORDER BY eventID, roundID, sgID")),
+              QStringList({"1102|0|1", "1102|0|2", "1102|0|3", "1102|0|100", "1102|6|1", "1103|6|1", "1103|6|2",
+                           "1103|6|5", "1103|6|100"}));
+    EXPECT_TRUE(FillHeatRows(meet.da()));     // nothing left to add
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG")), 9);
+}
+
+// ---- AddTeamDrawNo / DropTeamDrawNo ------------------------------------------------------
+
+TEST_F(MeetChecksTest, DrawNumbersGoToUnitsWithAthletesInANewOrderEachTime)
+{
+    QList<int> withAthletes;
+    for (int n = 1; n <= 8; ++n) {
+        const int tID = meet.addTeam(n % 2 ? 1 : 3, n, QStringLiteral("队%1").arg(n));
+        if (n != 4) {
+            meet.addAthlete(tID * 10, tID, QStringLiteral("运动员%1").arg(n));
+            withAthletes << tID;
+        }
+    }
+    meet.addAthlete(-1, 3004, QString());     // a team-entry placeholder is no athlete
+
+    QRandomGenerator rng(20240506);
+    const auto draw = [&] {
+        EXPECT_TRUE(AddTeamDrawNo(meet.da(), rng));
+        return meet.rows(QStringLiteral("SELECT tID, ctID FROM tb_Team ORDER BY tID"));
+    };
+    const QStringList first = draw();
+    const QStringList second = draw();        // the column is there already
+    EXPECT_NE(first, second);
+    for (const QStringList &numbers : {first, second}) {
+        QSet<int> drawn;
+        for (const QString &row : numbers) {
+            const int tID = row.section(QLatin1Char('|'), 0, 0).toInt();
+            const int ctID = row.section(QLatin1Char('|'), 1, 1).toInt();
+            if (withAthletes.contains(tID))
+                drawn.insert(ctID);
+            else
+                EXPECT_EQ(ctID, 0) << tID;
+        }
+        EXPECT_EQ(drawn, QSet<int>({1, 2, 3, 4, 5, 6, 7}));
+    }
+
+    EXPECT_TRUE(DropTeamDrawNo(meet.da()));
+    EXPECT_FALSE(meet.db().record(QStringLiteral("tb_Team")).contains(QStringLiteral("ctID")));
+    EXPECT_TRUE(DropTeamDrawNo(meet.da()));   // already gone
+    EXPECT_EQ(meet.da().RunSqlNu, 0);
+}
+
+// ---- ReplaceDbObject ---------------------------------------------------------------------
+
+TEST_F(MeetChecksTest, ReplaceDbObjectSwapsAViewOrTableAndKeepsTheOldOneOnFailure)
+{
+    meet.exec({QStringLiteral("CREATE VIEW vw_T AS SELECT 1 AS x")});
+    EXPECT_TRUE(ReplaceDbObject(meet.da(), QStringLiteral("vw_T"), QStringLiteral("CREATE VIEW vw_T AS SELECT 2 AS x"),
+                                QStringLiteral("WHERE x = -1")));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT x FROM vw_T")).toInt(), 2);
+
+    EXPECT_FALSE(ReplaceDbObject(meet.da(), QStringLiteral("vw_T"), QStringLiteral("CREATE VIEW vw_T AS SELEC 3"),
+                                 QStringLiteral("WHERE x = -1")));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT x FROM vw_T")).toInt(), 2);
+
+    // A table that does not exist yet is simply created.
+    EXPECT_TRUE(ReplaceDbObject(meet.da(), QStringLiteral("tb_Tmp"), QStringLiteral("CREATE TABLE tb_Tmp (a INTEGER)"),
+                                QString()));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Tmp")), 0);
+    EXPECT_FALSE(ReplaceDbObject(meet.da(), QStringLiteral("tb_Tmp; DROP TABLE tb_Team"),
+                                 QStringLiteral("CREATE TABLE x (a INTEGER)"), QString()));
+    EXPECT_TRUE(meet.db().tables().contains(QStringLiteral("tb_Team")));
+    EXPECT_FALSE(meet.db().tables().contains(QStringLiteral("x")));
+}
+
+} // namespace
