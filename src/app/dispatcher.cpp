@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kBr2 = QStringLiteral("\r\n\r\n");
-const QString kTitle = QStringLiteral("提示");
 
 MenuDispatcher::Route to(const QString &window, QVariantMap values = {})
 {
@@ -35,7 +33,7 @@ std::optional<qint64> countOrTell(DataAccess &da, const QString &sql)
 {
     auto rs = da.OpenRs(sql);
     if (!rs || rs->Eof()) {
-        MsgBoxEx(QStringLiteral("无法读取比赛数据库！") + kBr2 + da.lastError().text(), MsgCritical,
+        MsgBoxEx(QStringLiteral("无法读取比赛数据库！") + MsgBr2 + da.lastError().text(), MsgCritical,
                  QStringLiteral("菜单"));
         return std::nullopt;
     }
@@ -80,7 +78,7 @@ bool MenuDispatcher::refusedByVersion(DataAccess &da) const
     // Compared as numbers: a text comparison would take "9.9.9" for newer than "10.0.0".
     if (!stored.ok() || compareVersions(stored.row.vval, m_context.SoftVer) <= 0)
         return false;
-    MsgBoxEx(QStringLiteral("您使用的软件版本较低！") + kBr2 + QStringLiteral("请务必升级软件！"), MsgInformation, kTitle);
+    MsgBoxEx(QStringLiteral("您使用的软件版本较低！") + MsgBr2 + QStringLiteral("请务必升级软件！"), MsgInformation, MsgTitleNote);
     return true;
 }
 
@@ -88,7 +86,7 @@ bool MenuDispatcher::available(const QString &target) const
 {
     if (m_windows.has(target))
         return true;
-    MsgBoxEx(unavailableItemText(), MsgInformation, kTitle);
+    MsgBoxEx(unavailableItemText(), MsgInformation, MsgTitleNote);
     return false;
 }
 
@@ -170,8 +168,8 @@ MenuDispatcher::Route MenuDispatcher::sequenceB(int code, DataAccess &da)
         if (*n > 0) {
             const QString item = QStringLiteral("【") + (code == 35 ? QStringLiteral("赛前分组") : QStringLiteral("赛中修改"))
                                  + QStringLiteral("】");
-            MsgBoxEx(QStringLiteral("还有 %1 名运动员未编排号码，不能进行").arg(*n) + item + QStringLiteral("！") + kBr2
-                         + QStringLiteral("请先编排运动员的号码再进行") + item + QStringLiteral("；") + kBr2
+            MsgBoxEx(QStringLiteral("还有 %1 名运动员未编排号码，不能进行").arg(*n) + item + QStringLiteral("！") + MsgBr2
+                         + QStringLiteral("请先编排运动员的号码再进行") + item + QStringLiteral("；") + MsgBr2
                          + QStringLiteral("或者在“号码编排中设置“运动会不使用号码”。"),
                      MsgInformation, QStringLiteral("特别提示"));
             return to(Win::frmHM);
@@ -200,14 +198,14 @@ MenuDispatcher::Route MenuDispatcher::route(int code, DataAccess &da)
     const auto ageGroupsSet = [&da]() -> std::optional<bool> {
         const auto n = countOrTell(da, QStringLiteral("SELECT count(*) FROM tb_AgeG"));
         if (n && *n == 0)
-            MsgBoxEx(QStringLiteral("请先设置基本项目！"), MsgInformation, kTitle);
+            MsgBoxEx(QStringLiteral("请先设置基本项目！"), MsgInformation, MsgTitleNote);
         return n ? std::optional<bool>(*n > 0) : std::nullopt;
     };
     const auto groupsSet = [&da](const QString &where) -> std::optional<bool> {
         const auto n = countOrTell(da, QStringLiteral("SELECT count(*) FROM tb_Group") + where);
         return n ? std::optional<bool>(*n > 0) : std::nullopt;
     };
-    const auto noGroupsYet = [] { MsgBoxEx(QStringLiteral("请先进行组别设置！"), MsgInformation, kTitle); };
+    const auto noGroupsYet = [] { MsgBoxEx(QStringLiteral("请先进行组别设置！"), MsgInformation, MsgTitleNote); };
 
     switch (code) {
     case 2:
@@ -288,7 +286,7 @@ MenuDispatcher::Route MenuDispatcher::route(int code, DataAccess &da)
         if (!groups)
             return nowhere();
         if (!*groups) {
-            MsgBoxEx(QStringLiteral("无信息可查询！"), MsgInformation, kTitle);
+            MsgBoxEx(QStringLiteral("无信息可查询！"), MsgInformation, MsgTitleNote);
             return nowhere();
         }
         return all;

@@ -15,8 +15,6 @@
 namespace {
 
 const QString kBr = QStringLiteral("\r\n");
-const QString kBr2 = QStringLiteral("\r\n\r\n");
-const QString kTitle = QStringLiteral("提示");
 const QString kSpecialTitle = QStringLiteral("特别提示");
 
 // The import time that counts when none was recorded.
@@ -25,7 +23,7 @@ const QString kNoImport = QStringLiteral("2008-01-01 00:00:00");
 // A repair that could not be saved: the meet is unchanged and the work window waits.
 void tellUnsaved(const QString &what, const QString &why, const QString &check)
 {
-    MsgBoxEx(what + kBr2 + why, MsgCritical, check);
+    MsgBoxEx(what + MsgBr2 + why, MsgCritical, check);
 }
 
 // Minutes since the epoch: the deadline rule compares whole minutes.
@@ -142,10 +140,10 @@ bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now)
     if (const auto deadline = signUpDeadline(da)) {
         const QDateTime end = deadline->addDays(1).startOfDay();
         if (minuteOf(now) < minuteOf(end)) {
-            message = QStringLiteral("【报名截止日期】还没过") + kBr2 + QStringLiteral("不能进入【") + item
-                      + QStringLiteral("】") + kBr2 + QStringLiteral("请先导入报名表并关闭报名系统");
+            message = QStringLiteral("【报名截止日期】还没过") + MsgBr2 + QStringLiteral("不能进入【") + item
+                      + QStringLiteral("】") + MsgBr2 + QStringLiteral("请先导入报名表并关闭报名系统");
         } else if (now.date() <= deadline->addDays(15) && lastImport(da) < end) {
-            message = QStringLiteral("【报名截止日期】过了后") + kBr2 + QStringLiteral("须再导入一下报名表") + kBr2
+            message = QStringLiteral("【报名截止日期】过了后") + MsgBr2 + QStringLiteral("须再导入一下报名表") + MsgBr2
                       + QStringLiteral("确保系统里面各队是最终报名表");
         }
     }
@@ -162,10 +160,10 @@ bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now)
             message += kBr + line;
         if (teams->count > 5)
             message += kBr + QStringLiteral("......");
-        message += kBr2 + QStringLiteral("共 %1 个单位未完成报名").arg(teams->count) + kBr2
+        message += MsgBr2 + QStringLiteral("共 %1 个单位未完成报名").arg(teams->count) + MsgBr2
                    + QStringLiteral("【报名管理】窗口中，导入/检查报名表，删除确实不参赛单位");
     }
-    MsgBoxEx(message, MsgInformation, kTitle);
+    MsgBoxEx(message, MsgInformation, MsgTitleNote);
     return true;
 }
 
@@ -227,12 +225,12 @@ bool ChkTestTeams(DataAccess &da)
     }
     if (groups->isEmpty())
         return false;
-    QString prompt = QStringLiteral("以下组别内有【测试专用单】位：") + kBr2;
+    QString prompt = QStringLiteral("以下组别内有【测试专用单】位：") + MsgBr2;
     for (const QString &name : *groups)
         prompt += name + kBr;
-    prompt += kBr + QStringLiteral("必须把这些【测试专用】单位全部删除了，才能继续！") + kBr2
+    prompt += kBr + QStringLiteral("必须把这些【测试专用】单位全部删除了，才能继续！") + MsgBr2
               + QStringLiteral("点击【是】软件将自动删除，点击【否】进入【参赛单位】窗口手动删除。");
-    if (MsgBoxEx(prompt, MsgYesNo | MsgQuestion, kTitle) != MsgYes)
+    if (MsgBoxEx(prompt, MsgYesNo | MsgQuestion, MsgTitleNote) != MsgYes)
         return true;
     if (removeTestTeams(da))
         return false;
@@ -303,7 +301,7 @@ bool ChkWebSignNames(DataAccess &da)
     const auto block = [&reasons](const QString &head, const QStringList &lines, const QString &tail) {
         if (lines.isEmpty())
             return;
-        QString text = head + kBr2;
+        QString text = head + MsgBr2;
         for (const QString &line : lines)
             text += line + kBr;
         reasons << text + kBr + tail;
@@ -315,9 +313,9 @@ bool ChkWebSignNames(DataAccess &da)
     block(QStringLiteral("以下参赛单位多次重复："), duplicates, QStringLiteral("请进入【参赛单位】窗口修改"));
     if (reasons.isEmpty())
         return true;
-    MsgBoxEx(QStringLiteral("不能创建报名系统，原因如下：") + kBr2 + reasons.join(kBr2) + kBr2
+    MsgBoxEx(QStringLiteral("不能创建报名系统，原因如下：") + MsgBr2 + reasons.join(MsgBr2) + MsgBr2
                  + QStringLiteral("以上提示操作后，再创建报名系统！"),
-             MsgCritical, kTitle);
+             MsgCritical, MsgTitleNote);
     return false;
 }
 
@@ -347,12 +345,12 @@ bool ChkSignEnded(DataAccess &da)
     }
     if (B <= 0.8 * A)
         return true;
-    const QString prompt = QStringLiteral("软件系统估计本届运动会报名未结束。") + kBr2
-                           + QStringLiteral("建议暂不要进入【赛次设置】窗口，等运动会报名结束后，再进入；") + kBr2
-                           + QStringLiteral("这样软件会自动借用上届运动会的日程安排，轻松不少。") + kBr2
+    const QString prompt = QStringLiteral("软件系统估计本届运动会报名未结束。") + MsgBr2
+                           + QStringLiteral("建议暂不要进入【赛次设置】窗口，等运动会报名结束后，再进入；") + MsgBr2
+                           + QStringLiteral("这样软件会自动借用上届运动会的日程安排，轻松不少。") + MsgBr2
                            + QStringLiteral("确认运动会报名结束了，且马上进行【赛次设置】吗？");
     const long style = MsgYesNo | MsgQuestion | MsgDefaultButton2;
-    if (MsgBoxEx(prompt, style, kTitle) == MsgNo)
+    if (MsgBoxEx(prompt, style, MsgTitleNote) == MsgNo)
         return false;
     return MsgBoxEx(prompt, style, QStringLiteral("再次确认")) != MsgNo;
 }
@@ -378,7 +376,7 @@ bool ChkSignChanged(DataAccess &da)
     }
     if (changed->isEmpty())
         return false;
-    MsgBoxEx(QStringLiteral("某些项目报名人数发生变化，必须先完成【赛次设置】！"), MsgInformation, kTitle);
+    MsgBoxEx(QStringLiteral("某些项目报名人数发生变化，必须先完成【赛次设置】！"), MsgInformation, MsgTitleNote);
     return true;
 }
 
@@ -391,7 +389,7 @@ bool ChkGameDate(DataAccess &da)
     }
     if (*units > 0)
         return true;
-    MsgBoxEx(QStringLiteral("可能：比赛日期设置不妥当！") + kBr2 + QStringLiteral("请在 规程设置->基本规程 窗口设置比赛日期。"),
+    MsgBoxEx(QStringLiteral("可能：比赛日期设置不妥当！") + MsgBr2 + QStringLiteral("请在 规程设置->基本规程 窗口设置比赛日期。"),
              MsgCritical, QStringLiteral("比赛日期错误"));
     return false;
 }
@@ -409,9 +407,9 @@ bool ChkGroupEvents(DataAccess &da, const QString &item)
     }
     if (rs->Eof())
         return true;
-    MsgBoxEx(rs->text(0) + QStringLiteral(" 无比赛项目！不能继续“") + item + QStringLiteral("”。") + kBr2
+    MsgBoxEx(rs->text(0) + QStringLiteral(" 无比赛项目！不能继续“") + item + QStringLiteral("”。") + MsgBr2
                  + QStringLiteral("请先进入“项目设置”中设置各组别的比赛项目。 "),
-             MsgInformation, kTitle);
+             MsgInformation, MsgTitleNote);
     return false;
 }
 
@@ -500,8 +498,8 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
         if (!n)
             return unreadable();
         if (*n > 0) {
-            MsgBoxEx(QStringLiteral("还有 %1 名运动员未编排号码，不能生成秩序册！").arg(*n) + kBr2
-                         + QStringLiteral("请先编排运动员的号码再生成秩序册，") + kBr2
+            MsgBoxEx(QStringLiteral("还有 %1 名运动员未编排号码，不能生成秩序册！").arg(*n) + MsgBr2
+                         + QStringLiteral("请先编排运动员的号码再生成秩序册，") + MsgBr2
                          + QStringLiteral("或者在【号码编排】中设置“运动会不使用号码”。"),
                      MsgInformation, kSpecialTitle);
             return firstComplete(QStringLiteral("frmHM"));
@@ -515,7 +513,7 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
     if (!unscheduled)
         return unreadable();
     if (*unscheduled > 0) {
-        MsgBoxEx(QStringLiteral("还有 %1 个项目未安排日程").arg(*unscheduled) + kBr2
+        MsgBoxEx(QStringLiteral("还有 %1 个项目未安排日程").arg(*unscheduled) + MsgBr2
                      + QStringLiteral("不能继续生成《秩序册》！"),
                  MsgInformation, kSpecialTitle);
         return firstComplete(QStringLiteral("frmRC"));
@@ -525,8 +523,8 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
     if (!changedHeats)
         return unreadable();
     if (*changedHeats > 0) {
-        MsgBoxEx(QStringLiteral("赛次设置修改了部分项目赛次的小组数；") + kBr2
-                     + QStringLiteral("且这些项目的赛次已经完成了日程安排！") + kBr2
+        MsgBoxEx(QStringLiteral("赛次设置修改了部分项目赛次的小组数；") + MsgBr2
+                     + QStringLiteral("且这些项目的赛次已经完成了日程安排！") + MsgBr2
                      + QStringLiteral("这些修改将影响到比赛时间，系统将自动调整受影响项目的比赛时间。"),
                  MsgInformation, kSpecialTitle);
         if (!shiftChangedHeatTimes(da)) {
@@ -551,7 +549,7 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
     if (!ungrouped)
         return unreadable();
     if (*ungrouped > 0) {
-        MsgBoxEx(QStringLiteral("还有 %1 个项目的第一赛次没分组").arg(*ungrouped) + kBr2
+        MsgBoxEx(QStringLiteral("还有 %1 个项目的第一赛次没分组").arg(*ungrouped) + MsgBr2
                      + QStringLiteral("不能继续生成《秩序册》！"),
                  MsgInformation, kSpecialTitle);
         return firstComplete(QStringLiteral("frmFZ"));

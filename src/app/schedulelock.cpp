@@ -18,7 +18,6 @@ constexpr int kIterations = 100000;
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 
-const QString kTitle = QStringLiteral("提示");
 
 SysRowKey lockRowKey()
 {
@@ -44,7 +43,7 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 void reportRowFailure(DataAccess &da)
 {
-    MsgBoxEx(msgLines({QStringLiteral("前期编排锁的状态未能保存！"), da.lastError().text()}), MsgCritical, kTitle);
+    MsgBoxEx(msgLines({QStringLiteral("前期编排锁的状态未能保存！"), da.lastError().text()}), MsgCritical, MsgTitleNote);
 }
 
 } // namespace
@@ -122,7 +121,7 @@ bool ScheduleLock::checkOpenWindow(const QString &window) const
         return true;
     MsgBoxEx(msgLines({QStringLiteral("前期编排已锁定，不能使用此功能！"),
                        QStringLiteral("若需增删运动员、增删参赛项目，请在“赛中修改”中操作；或先解锁前期编排。")}),
-             MsgInformation, kTitle);
+             MsgInformation, MsgTitleNote);
     return false;
 }
 
@@ -130,7 +129,7 @@ ScheduleLock::LockResult ScheduleLock::lock(const QString &typed)
 {
     const QString password = typed.trimmed();
     if (password.isEmpty()) {
-        MsgBoxEx(QStringLiteral("加锁密码不能为空！"), MsgInformation, kTitle);
+        MsgBoxEx(QStringLiteral("加锁密码不能为空！"), MsgInformation, MsgTitleNote);
         return LockResult::EmptyPassword;
     }
     if (!SettingsRows(m_da).write(lockRowKey(), hashLockPassword(password, *m_random))) {
@@ -138,7 +137,7 @@ ScheduleLock::LockResult ScheduleLock::lock(const QString &typed)
         return LockResult::Failed;
     }
     m_ctx.SchedLocked = true;
-    MsgBoxEx(QStringLiteral("前期编排已锁定，请牢记加锁密码！"), MsgInformation, kTitle);
+    MsgBoxEx(QStringLiteral("前期编排已锁定，请牢记加锁密码！"), MsgInformation, MsgTitleNote);
     return LockResult::Locked;
 }
 
@@ -153,7 +152,7 @@ ScheduleLock::UnlockResult ScheduleLock::unlock(const QString &typed)
     const bool accepted = sameBytes(typed.toUtf8(), masterPassword().toUtf8())
                           || (!stored.isEmpty() && lockPasswordMatches(typed, stored));
     if (!accepted) {
-        MsgBoxEx(QStringLiteral("解锁密码不对！"), MsgInformation, kTitle);
+        MsgBoxEx(QStringLiteral("解锁密码不对！"), MsgInformation, MsgTitleNote);
         return UnlockResult::WrongPassword;
     }
     if (!SettingsRows(m_da).write(lockRowKey(), QStringLiteral(""))) {
@@ -192,7 +191,7 @@ bool ScheduleLock::offerLockAfterOrderBook() const
         return false;
     return MsgBoxEx(msgLines({QStringLiteral("秩序册创建成功！"), QStringLiteral("建议锁定前期编排工作！"),
                               QStringLiteral("若还需对前期编排进行修改，以后还可解锁。")}),
-                    MsgYesNo | MsgQuestion, kTitle)
+                    MsgYesNo | MsgQuestion, MsgTitleNote)
            == MsgYes;
 }
 

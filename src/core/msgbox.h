@@ -46,6 +46,11 @@ MsgBoxPresenter setMsgBoxPresenter(MsgBoxPresenter presenter);
 int msgResult();
 void setMsgResult(int code);
 
+// Pieces of message texts: a line break and an empty line between the parts of a message, and
+// the title of a note.
+inline const QString MsgBr2 = QStringLiteral("\r\n\r\n");
+inline const QString MsgTitleNote = QStringLiteral("提示");
+
 // Shows a modal message box and returns the answer code 1..7 (or 0).
 int MsgBoxEx(const QString &prompt, long style = 0, const QString &title = QString());
 

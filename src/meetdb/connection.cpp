@@ -1,4 +1,5 @@
 #include "meetdb/connection.h"
+#include "core/failwith.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -7,22 +8,15 @@
 
 namespace {
 
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
 // Switches foreign keys on and checks that SQLite took it (it ignores the pragma inside a
 // transaction and in builds without foreign keys).
 bool enableForeignKeys(const QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
-        return fail(error, q.lastError().text());
+        return failWith(error, q.lastError().text());
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys")) || !q.next() || q.value(0).toInt() != 1)
-        return fail(error, QStringLiteral("foreign keys could not be switched on"));
+        return failWith(error, QStringLiteral("foreign keys could not be switched on"));
     return true;
 }
 
@@ -31,7 +25,7 @@ bool enableForeignKeys(const QSqlDatabase &db, QString *error)
 QSqlDatabase openMeetConnection(const QString &path, const QString &connectionName, QString *error)
 {
     if (QSqlDatabase::contains(connectionName)) {
-        fail(error, QStringLiteral("connection name already in use: %1").arg(connectionName));
+        failWith(error, QStringLiteral("connection name already in use: %1").arg(connectionName));
         return {};
     }
     QString why;
@@ -45,7 +39,7 @@ QSqlDatabase openMeetConnection(const QString &path, const QString &connectionNa
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
-    fail(error, QStringLiteral("cannot open %1: %2").arg(path, why));
+    failWith(error, QStringLiteral("cannot open %1: %2").arg(path, why));
     return {};
 }
 
@@ -59,3 +53,12 @@ void closeMeetConnection(const QString &connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
+std::optional<bool> foreignKeysOn(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA foreign_keys")) || !q.next()) {
+        failWith(error, q.lastError().text());
+        return std::nullopt;
+    }
+    return q.value(0).toInt() == 1;
+}

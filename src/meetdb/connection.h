@@ -3,6 +3,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 #include "core/jetfunctions.h"
 
@@ -16,3 +17,7 @@ QSqlDatabase openMeetConnection(const QString &path, const QString &connectionNa
 void closeMeetConnection(const QString &connectionName);
 
 // The raw SQLite handle of an open connection: sqliteHandleOf() in core/jetfunctions.h.
+
+// Whether the connection enforces foreign keys now; no value (and why in *error) when it
+// cannot tell.
+std::optional<bool> foreignKeysOn(const QSqlDatabase &db, QString *error = nullptr);

@@ -16,7 +16,6 @@
 namespace {
 
 const QString kBr = QStringLiteral("\r\n");
-const QString kBr2 = QStringLiteral("\r\n\r\n");
 
 // A check that could not read the meet: the user learns why, and the work window waits.
 bool failRead(DataAccess &da, const QString &routine)
@@ -50,7 +49,7 @@ const QString &fileNameForbidden()
 
 void showMeetUnreadable(DataAccess &da, const QString &routine)
 {
-    MsgBoxEx(QStringLiteral("无法读取比赛数据库！") + kBr2 + da.lastError().text(), MsgCritical, routine);
+    MsgBoxEx(QStringLiteral("无法读取比赛数据库！") + MsgBr2 + da.lastError().text(), MsgCritical, routine);
 }
 
 std::optional<QStringList> familiesWithoutEvents(DataAccess &da)
@@ -64,8 +63,8 @@ std::optional<QStringList> familiesWithoutEvents(DataAccess &da)
 bool CheckGroupEvents(DataAccess &da)
 {
     return answerWithList(da, QStringLiteral("CheckGroupEvents"), familiesWithoutEvents(da), [](const QStringList &names) {
-        return QStringLiteral("以下组别（或其子组别）：") + kBr2 + QStringLiteral("  ") + names.join(QStringLiteral("、"))
-               + kBr2 + QStringLiteral("未设置比赛项目！请先设置比赛项目。");
+        return QStringLiteral("以下组别（或其子组别）：") + MsgBr2 + QStringLiteral("  ") + names.join(QStringLiteral("、"))
+               + MsgBr2 + QStringLiteral("未设置比赛项目！请先设置比赛项目。");
     }, MsgInformation, QStringLiteral("提示"));
 }
 
@@ -87,7 +86,7 @@ std::optional<QStringList> eventsWithoutFinal(DataAccess &da)
 bool CheckFinals(DataAccess &da)
 {
     return answerWithList(da, QStringLiteral("CheckFinals"), eventsWithoutFinal(da), [](const QStringList &events) {
-        return QStringLiteral("以下项目无决赛：") + kBr2 + events.join(kBr) + kBr2
+        return QStringLiteral("以下项目无决赛：") + MsgBr2 + events.join(kBr) + MsgBr2
                + QStringLiteral("请先进入“赛次设置”中设置！");
     }, MsgCritical, QStringLiteral("无法继续"));
 }
@@ -108,7 +107,7 @@ bool CheckAllScheduled(DataAccess &da)
         return failRead(da, QStringLiteral("CheckAllScheduled"));
     if (*n == 0)
         return true;
-    MsgBoxEx(QStringLiteral("本届运动会还有 %1 个项目赛次未做日程安排！").arg(*n) + kBr2
+    MsgBoxEx(QStringLiteral("本届运动会还有 %1 个项目赛次未做日程安排！").arg(*n) + MsgBr2
                  + QStringLiteral("请进入“日程安排”里面完成这些项目的日程安排！"),
              MsgCritical, QStringLiteral("提示"));
     return false;
@@ -146,14 +145,14 @@ bool CheckGameName(const QString &name)
         MsgBoxEx(QStringLiteral("运动会名不能为空！"), MsgInformation, QStringLiteral("提示"));
         return false;
     case GameNameFault::TooLong:
-        MsgBoxEx(QStringLiteral("运动会名太长！") + kBr2 + QStringLiteral("运动会名最多32个汉字(或字符)。"),
+        MsgBoxEx(QStringLiteral("运动会名太长！") + MsgBr2 + QStringLiteral("运动会名最多32个汉字(或字符)。"),
                  MsgInformation, QStringLiteral("提示"));
         return false;
     case GameNameFault::Forbidden:
         break;
     }
-    MsgBoxEx(QStringLiteral("运动会名：") + kBr2 + QStringLiteral("    ") + name + kBr2
-                 + QStringLiteral("包含了禁用符号，请重新设置运动会名！") + kBr2
+    MsgBoxEx(QStringLiteral("运动会名：") + MsgBr2 + QStringLiteral("    ") + name + MsgBr2
+                 + QStringLiteral("包含了禁用符号，请重新设置运动会名！") + MsgBr2
                  + QStringLiteral("注：运动会名禁用 \\ / : * ? < > | \" 及部分特殊中文符号"),
              MsgInformation, QStringLiteral("提示"));
     return false;
@@ -208,8 +207,8 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
     if (names.isEmpty())
         return true;
     const int answer = MsgBoxEx(
-        QStringLiteral("以下组别有项目已完成【赛前分组】") + kBr2 + names.join(QStringLiteral("↑")) + kBr2
-            + QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】") + kBr2 + kBr2
+        QStringLiteral("以下组别有项目已完成【赛前分组】") + MsgBr2 + names.join(QStringLiteral("↑")) + MsgBr2
+            + QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】") + MsgBr2 + MsgBr2
             + QStringLiteral("是否继续导入报名表？"),
         MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("提示"));
     if (answer != MsgYes)
@@ -219,7 +218,7 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
                                    " (SELECT gID FROM tb_Group WHERE GgID IN (<ids>))"),
                     QStringLiteral("ids"), mainIds.join(QLatin1Char(',')))) {
         // Importing now would leave grouped rounds that no longer match their entries.
-        MsgBoxEx(QStringLiteral("无法标记需重新分组的项目！") + kBr2 + da.lastError().text(), MsgCritical,
+        MsgBoxEx(QStringLiteral("无法标记需重新分组的项目！") + MsgBr2 + da.lastError().text(), MsgCritical,
                  QStringLiteral("ConfirmRegroup"));
         return false;
     }

@@ -1,4 +1,5 @@
 #include "meetdb/meetdb.h"
+#include "core/failwith.h"
 
 #include "core/appcontext.h"
 #include "core/fileutil.h"
@@ -73,13 +74,6 @@ private:
     QString m_error;
     bool m_ok = false;
 };
-
-bool failWith(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // A stage copy made afresh: the old one goes first, so that a failed copy leaves none.
 bool replaceCopy(const QString &source, const QString &target)

@@ -1,4 +1,5 @@
 #include "meetdb/meetdbfiles.h"
+#include "core/failwith.h"
 
 #include "core/aes.h"
 #include "core/fileutil.h"
@@ -24,13 +25,6 @@ constexpr int KeyChars = 16;
 constexpr int NameChars = 38;
 constexpr int RecordSize = 32;
 constexpr qint64 SqliteHeaderSize = 100;
-
-bool failWith(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QString rightAligned(const QString &text, int width)
 {

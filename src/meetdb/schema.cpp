@@ -27,11 +27,6 @@ const TypeWord kTypeWords[] = {
 // A width-less TEXT holds up to 255 characters, as in the engine's own DDL.
 constexpr int kDefaultTextWidth = 255;
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // --- Builders that keep the table listings below close to how the tables are documented ------
 
 SchemaColumn col(const char *name, const char *type, const QString &defaultSql = {})
@@ -653,7 +648,7 @@ bool covered(const MeetSchema &schema, const QString &tableName, const QStringLi
     if (const SchemaTable *t = schema.table(tableName); t && columnsStartWith(t->primaryKey, columns))
         return true;
     for (const SchemaIndex &ix : schema.indexes)
-        if (sameName(ix.table, tableName) && columnsStartWith(ix.columns, columns))
+        if (sameSqlName(ix.table, tableName) && columnsStartWith(ix.columns, columns))
             return true;
     return false;
 }
@@ -717,7 +712,7 @@ template <typename T>
 const T *findByName(const QList<T> &list, const QString &name)
 {
     for (const T &item : list)
-        if (sameName(item.name, name))
+        if (sameSqlName(item.name, name))
             return &item;
     return nullptr;
 }
@@ -829,7 +824,7 @@ QList<SchemaRelation> MeetSchema::relationsFrom(const QString &childTable) const
 {
     QList<SchemaRelation> out;
     for (const SchemaRelation &r : relations)
-        if (sameName(r.childTable, childTable))
+        if (sameSqlName(r.childTable, childTable))
             out << r;
     return out;
 }
@@ -838,7 +833,7 @@ QList<SchemaRelation> MeetSchema::relationsTo(const QString &parentTable) const
 {
     QList<SchemaRelation> out;
     for (const SchemaRelation &r : relations)
-        if (sameName(r.parentTable, parentTable))
+        if (sameSqlName(r.parentTable, parentTable))
             out << r;
     return out;
 }
@@ -847,7 +842,7 @@ QList<SchemaIndex> MeetSchema::indexesOf(const QString &tableName) const
 {
     QList<SchemaIndex> out;
     for (const SchemaIndex &ix : indexes)
-        if (sameName(ix.table, tableName))
+        if (sameSqlName(ix.table, tableName))
             out << ix;
     return out;
 }
@@ -863,7 +858,7 @@ bool columnsStartWith(const QStringList &key, const QStringList &columns)
     if (columns.isEmpty() || key.size() < columns.size())
         return false;
     for (int i = 0; i < columns.size(); ++i)
-        if (!sameName(key.at(i), columns.at(i)))
+        if (!sameSqlName(key.at(i), columns.at(i)))
             return false;
     return true;
 }
@@ -889,4 +884,9 @@ QString sqlName(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool sameSqlName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <optional>
 
+// Whether two names of tables, columns or indexes are the same name (the engine ignores letter
+// case in names).
+bool sameSqlName(const QString &a, const QString &b);
+
 // Column types of the meet database, as the engine that first held meets named them. BYTE and
 // TINYINT are the same type there; both names are kept because the tables use both.
 enum class JetType { Byte, TinyInt, SmallInt, Integer, Real, Float, Text, Memo, Timestamp };

@@ -1,15 +1,9 @@
 #include "meetdb/schemacreate.h"
+#include "core/failwith.h"
 
 #include "meetdb/schemaprobe.h"
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QString quotedList(const QStringList &names)
 {
@@ -124,7 +118,7 @@ bool createSchemaTable(const QSqlDatabase &db, const QString &tableName, QString
     const MeetSchema &schema = meetSchema();
     const SchemaTable *table = schema.table(tableName);
     if (!table)
-        return fail(error, QStringLiteral("no table %1 in the meet schema").arg(tableName));
+        return failWith(error, QStringLiteral("no table %1 in the meet schema").arg(tableName));
     return runInSavepoint(db, QStringLiteral("create_schema_table"), tableStatements(schema, *table), error);
 }
 
@@ -132,7 +126,7 @@ bool createSchemaView(const QSqlDatabase &db, const QString &viewName, QString *
 {
     const SchemaView *view = meetSchema().view(viewName);
     if (!view)
-        return fail(error, QStringLiteral("no view %1 in the meet schema").arg(viewName));
+        return failWith(error, QStringLiteral("no view %1 in the meet schema").arg(viewName));
     return execSchemaSql(db, createViewSql(*view, asName), error);
 }
 

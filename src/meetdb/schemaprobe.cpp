@@ -1,4 +1,5 @@
 #include "meetdb/schemaprobe.h"
+#include "core/failwith.h"
 
 #include "meetdb/connection.h"
 
@@ -10,13 +11,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // Name and CREATE text of a schema object, found without regard to case as the engine does.
 struct MasterRow {
@@ -164,7 +158,7 @@ std::optional<LiveTable> readLiveTable(const QSqlDatabase &db, const QString &ta
 {
     const std::optional<MasterRow> row = masterRow(db, QStringLiteral("table"), tableName);
     if (!row) {
-        fail(error, QStringLiteral("no table %1").arg(tableName));
+        failWith(error, QStringLiteral("no table %1").arg(tableName));
         return std::nullopt;
     }
     LiveTable live;
@@ -173,7 +167,7 @@ std::optional<LiveTable> readLiveTable(const QSqlDatabase &db, const QString &ta
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(sqlName(row->name)))) {
-        fail(error, q.lastError().text());
+        failWith(error, q.lastError().text());
         return std::nullopt;
     }
     QMap<int, QString> key;
@@ -182,7 +176,7 @@ std::optional<LiveTable> readLiveTable(const QSqlDatabase &db, const QString &ta
         c.name = q.value(1).toString();
         const std::optional<ColumnType> type = parseJetType(q.value(2).toString());
         if (!type) {
-            fail(error, QStringLiteral("column %1.%2 has the unknown type %3")
+            failWith(error, QStringLiteral("column %1.%2 has the unknown type %3")
                             .arg(row->name, c.name, q.value(2).toString()));
             return std::nullopt;
         }
@@ -235,7 +229,7 @@ bool execSchemaSql(const QSqlDatabase &db, const QString &sql, QString *error)
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
-    return fail(error, QStringLiteral("%1 [%2]").arg(q.lastError().text(), sql));
+    return failWith(error, QStringLiteral("%1 [%2]").arg(q.lastError().text(), sql));
 }
 
 SchemaSavepoint::SchemaSavepoint(const QSqlDatabase &db, const QString &name)

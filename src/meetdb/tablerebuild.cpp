@@ -1,4 +1,5 @@
 #include "meetdb/tablerebuild.h"
+#include "core/failwith.h"
 
 #include "meetdb/connection.h"
 #include "meetdb/schemacreate.h"
@@ -10,18 +11,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 struct SchemaObject {
     QString name;
@@ -50,21 +39,12 @@ std::optional<qint64> rowCount(const QSqlDatabase &db, const QString &table, QSt
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(sqlName(table))) || !q.next()) {
-        fail(error, q.lastError().text());
+        failWith(error, q.lastError().text());
         return std::nullopt;
     }
     return q.value(0).toLongLong();
 }
 
-std::optional<bool> foreignKeysOn(const QSqlDatabase &db, QString *error)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA foreign_keys")) || !q.next()) {
-        fail(error, q.lastError().text());
-        return std::nullopt;
-    }
-    return q.value(0).toInt() == 1;
-}
 
 // PRAGMA foreign_key_check over the given child tables; false with the first problems in *error.
 bool relationsHold(const QSqlDatabase &db, const QStringList &childTables, QString *error)
@@ -73,7 +53,7 @@ bool relationsHold(const QSqlDatabase &db, const QStringList &childTables, QStri
     for (const QString &table : childTables) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA foreign_key_check(%1)").arg(sqlName(table))))
-            return fail(error, QStringLiteral("foreign key check of %1: %2").arg(table, q.lastError().text()));
+            return failWith(error, QStringLiteral("foreign key check of %1: %2").arg(table, q.lastError().text()));
         while (q.next())
             if (problems.size() < 5)
                 problems << QStringLiteral("%1 row %2 has no parent in %3")
@@ -84,7 +64,7 @@ bool relationsHold(const QSqlDatabase &db, const QStringList &childTables, QStri
     if (problems.isEmpty())
         return true;
     problems.removeDuplicates();
-    return fail(error, QStringLiteral("relations broken: %1").arg(problems.join(QStringLiteral("; "))));
+    return failWith(error, QStringLiteral("relations broken: %1").arg(problems.join(QStringLiteral("; "))));
 }
 
 // The steps of a rebuild, inside the caller's savepoint.
@@ -101,7 +81,7 @@ bool rebuildSteps(const QSqlDatabase &db, const LiveTable &old, const LiveTable 
     for (const SchemaColumn &c : target.table.columns) {
         QString expression;
         for (auto it = copyFrom.begin(); it != copyFrom.end(); ++it)
-            if (sameName(it.key(), c.name))
+            if (sameSqlName(it.key(), c.name))
                 expression = it.value();
         if (expression.isEmpty() && old.table.column(c.name))
             expression = sqlName(old.table.column(c.name)->name);
@@ -115,7 +95,7 @@ bool rebuildSteps(const QSqlDatabase &db, const LiveTable &old, const LiveTable 
     if (!before)
         return false;
     if (into.isEmpty())
-        return fail(error, QStringLiteral("rebuilding %1 would keep none of its columns").arg(name));
+        return failWith(error, QStringLiteral("rebuilding %1 would keep none of its columns").arg(name));
     if (!execSchemaSql(db, createTableSql(target.table, target.relations, target.uniqueColumns, scratchName), error)
         || !execSchemaSql(db,
                           QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
@@ -127,7 +107,7 @@ bool rebuildSteps(const QSqlDatabase &db, const LiveTable &old, const LiveTable 
     if (!after)
         return false;
     if (*after != *before)
-        return fail(error, QStringLiteral("rebuilding %1 copied %2 of %3 rows").arg(name).arg(*after).arg(*before));
+        return failWith(error, QStringLiteral("rebuilding %1 copied %2 of %3 rows").arg(name).arg(*after).arg(*before));
 
     // A rename checks every view, so the views go first and come back last.
     for (auto it = views.crbegin(); it != views.crend(); ++it)
@@ -151,7 +131,7 @@ bool rebuildTable(const QSqlDatabase &db, const LiveTable &target, QString *erro
 {
     sqlite3 *handle = sqliteHandleOf(db);
     if (!handle)
-        return fail(error, QStringLiteral("no open meet database"));
+        return failWith(error, QStringLiteral("no open meet database"));
     const std::optional<LiveTable> old = readLiveTable(db, target.table.name, error);
     if (!old)
         return false;
@@ -166,7 +146,7 @@ bool rebuildTable(const QSqlDatabase &db, const LiveTable &target, QString *erro
 
     const bool inTransaction = sqlite3_get_autocommit(handle) == 0;
     if (inTransaction && *keysOn && !referencingTables.isEmpty())
-        return fail(error, QStringLiteral("cannot rebuild %1 inside an open transaction while foreign keys are "
+        return failWith(error, QStringLiteral("cannot rebuild %1 inside an open transaction while foreign keys are "
                                           "on: %2 refer to it")
                                .arg(old->table.name, referencingTables.join(QStringLiteral(", "))));
 
@@ -182,7 +162,7 @@ bool rebuildTable(const QSqlDatabase &db, const LiveTable &target, QString *erro
     if (switchKeys) {
         QString why;
         if (!execSchemaSql(db, QStringLiteral("PRAGMA foreign_keys=ON"), &why) || !foreignKeysOn(db, &why).value_or(false))
-            return fail(error, QStringLiteral("foreign keys could not be switched on again after rebuilding %1: %2")
+            return failWith(error, QStringLiteral("foreign keys could not be switched on again after rebuilding %1: %2")
                                    .arg(old->table.name, why));
     }
     return ok;
@@ -205,7 +185,7 @@ bool rebuildWith(const QSqlDatabase &db, const QString &tableName, QString *erro
 SchemaColumn *findColumn(LiveTable &live, const QString &columnName)
 {
     for (SchemaColumn &c : live.table.columns)
-        if (sameName(c.name, columnName))
+        if (sameSqlName(c.name, columnName))
             return &c;
     return nullptr;
 }
@@ -215,7 +195,7 @@ bool sameRelation(const SchemaRelation &a, const SchemaRelation &b)
     auto sameList = [](const QStringList &x, const QStringList &y) {
         return x.join(QLatin1Char(',')).compare(y.join(QLatin1Char(',')), Qt::CaseInsensitive) == 0;
     };
-    return sameName(a.parentTable, b.parentTable) && sameList(a.childColumns, b.childColumns)
+    return sameSqlName(a.parentTable, b.parentTable) && sameList(a.childColumns, b.childColumns)
         && sameList(a.parentColumns, b.parentColumns);
 }
 
@@ -248,11 +228,11 @@ bool changeColumnType(const QSqlDatabase &db, const QString &tableName, const QS
 {
     const std::optional<ColumnType> type = parseJetType(jetType);
     if (!type)
-        return fail(error, QStringLiteral("unknown column type %1").arg(jetType));
+        return failWith(error, QStringLiteral("unknown column type %1").arg(jetType));
     return rebuildWith(db, tableName, error, [&](LiveTable &live) {
         SchemaColumn *c = findColumn(live, columnName);
         if (!c)
-            return fail(error, QStringLiteral("no column %1.%2").arg(tableName, columnName));
+            return failWith(error, QStringLiteral("no column %1.%2").arg(tableName, columnName));
         c->type = *type;
         return true;
     });
@@ -264,7 +244,7 @@ bool changeColumnDefault(const QSqlDatabase &db, const QString &tableName, const
     return rebuildWith(db, tableName, error, [&](LiveTable &live) {
         SchemaColumn *c = findColumn(live, columnName);
         if (!c)
-            return fail(error, QStringLiteral("no column %1.%2").arg(tableName, columnName));
+            return failWith(error, QStringLiteral("no column %1.%2").arg(tableName, columnName));
         c->defaultSql = defaultSql;
         return true;
     });
@@ -297,7 +277,7 @@ bool replacePrimaryKey(const QSqlDatabase &db, const QString &tableName, const Q
         for (const QString &name : columns) {
             const SchemaColumn *c = live.table.column(name);
             if (!c)
-                return fail(error, QStringLiteral("no column %1.%2").arg(tableName, name));
+                return failWith(error, QStringLiteral("no column %1.%2").arg(tableName, name));
             key << c->name;
         }
         live.table.primaryKey = key;

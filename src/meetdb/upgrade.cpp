@@ -3,6 +3,7 @@
 #include "core/dataaccess.h"
 #include "core/settingsrows.h"
 #include "core/versions.h"
+#include "meetdb/connection.h"
 #include "meetdb/lifecycle.h"
 #include "meetdb/schemaprobe.h"
 #include "meetdb/tablerebuild.h"
@@ -19,15 +20,6 @@ const QString kVer = QStringLiteral("Ver");
 const QString kZevVer = QStringLiteral("zevVer");
 
 
-std::optional<bool> foreignKeysOn(const QSqlDatabase &db, QString *why)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA foreign_keys")) || !q.next()) {
-        *why = q.lastError().text();
-        return std::nullopt;
-    }
-    return q.value(0).toInt() == 1;
-}
 
 // Runs body so that nothing of it can leave a routine: an exception becomes a failure.
 StepResult guarded(const std::function<StepResult()> &body)

@@ -1,4 +1,5 @@
 #include "core/fileutil.h"
+#include "support/meetdbtestfiles.h"
 #include "core/sealed.h"
 #include "meetdb/archives.h"
 #include "meetdb/loginlogic.h"
@@ -13,15 +14,9 @@ namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-const QDateTime kMasterDate(QDate(2025, 3, 18), QTime(14, 5, 30));
+const QDateTime kLoginMasterDate(QDate(2025, 3, 18), QTime(14, 5, 30));
 const QDateTime kNow(QDate(2025, 3, 20), QTime(8, 15));
 constexpr qint64 kMiB = 1048576;
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A program folder with a master (whose meet name the fake reader gives) and archives.
 class MeetChoiceTest : public testing::Test {
@@ -42,7 +37,7 @@ protected:
         f.close();
         ASSERT_TRUE(SetFileDate(path, date));
     }
-    void writeMaster(const QByteArray &bytes = "master state") { write(ctx.MasterDbFile, bytes, kMasterDate); }
+    void writeMaster(const QByteArray &bytes = "master state") { write(ctx.MasterDbFile, bytes, kLoginMasterDate); }
     QString archive(const QString &meet, const char *label) const
     {
         return gameArchiveFolder(ctx.AppPath, meet) + "/" + u(label) + ".ZB";
@@ -169,17 +164,17 @@ TEST_F(MeetChoiceTest, EnteringAnArchiveArchivesTheMasterFirst)
 
     QString why;
     ASSERT_TRUE(choice.prepareDataTime({masterMeet, MeetOfMaster}, times.items.at(1), &why)) << why.toStdString();
-    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("old state"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("old state"));
     EXPECT_EQ(GetFileDate(ctx.MasterDbFile), QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
     // The state that was current is an archive under its own time, and the chosen one stays.
-    EXPECT_EQ(readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("current state"));
-    EXPECT_EQ(GetFileDate(archive(masterMeet, "25年03月18日14时05分")), kMasterDate);
-    EXPECT_EQ(readAll(archive(masterMeet, "25年03月01日09时00分")), QByteArray("old state"));
+    EXPECT_EQ(meetdbtest::readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("current state"));
+    EXPECT_EQ(GetFileDate(archive(masterMeet, "25年03月18日14时05分")), kLoginMasterDate);
+    EXPECT_EQ(meetdbtest::readAll(archive(masterMeet, "25年03月01日09时00分")), QByteArray("old state"));
 
     // The current data needs nothing.
     const DataTimes now = choice.dataTimes({masterMeet, MeetOfMaster});
     ASSERT_TRUE(choice.prepareDataTime({masterMeet, MeetOfMaster}, now.items.first(), &why));
-    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("old state"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("old state"));
 }
 
 TEST_F(MeetChoiceTest, EnteringAnotherMeetsArchiveFilesTheMasterUnderItsOwnMeet)
@@ -190,8 +185,8 @@ TEST_F(MeetChoiceTest, EnteringAnotherMeetsArchiveFilesTheMasterUnderItsOwnMeet)
     QString why;
     ASSERT_TRUE(choice.prepareDataTime({u("乙运动会"), MeetArchived},
                                        choice.dataTimes({u("乙运动会"), MeetArchived}).items.first(), &why));
-    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("other meet"));
-    EXPECT_EQ(readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("current state"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("other meet"));
+    EXPECT_EQ(meetdbtest::readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("current state"));
 }
 
 TEST_F(MeetChoiceTest, BackUpCurDBKeepsAnIdenticalArchiveAndNamesADifferentOneAfterNow)
@@ -199,17 +194,17 @@ TEST_F(MeetChoiceTest, BackUpCurDBKeepsAnIdenticalArchiveAndNamesADifferentOneAf
     writeMaster("current state");
     meets();
     // The same state archived already: nothing new.
-    write(archive(masterMeet, "25年03月18日14时05分"), "current state", kMasterDate);
+    write(archive(masterMeet, "25年03月18日14时05分"), "current state", kLoginMasterDate);
     QString why;
     ASSERT_TRUE(choice.BackUpCurDB(&why));
     EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, masterMeet)).size(), 1);
     EXPECT_TRUE(QFile::exists(ctx.MasterDbFile));
 
     // Another state under the same name: the master is archived under the present time.
-    write(archive(masterMeet, "25年03月18日14时05分"), "something else", kMasterDate);
+    write(archive(masterMeet, "25年03月18日14时05分"), "something else", kLoginMasterDate);
     ASSERT_TRUE(choice.BackUpCurDB(&why));
-    EXPECT_EQ(readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("something else"));
-    EXPECT_EQ(readAll(archive(masterMeet, "25年03月20日08时15分")), QByteArray("current state"));
+    EXPECT_EQ(meetdbtest::readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("something else"));
+    EXPECT_EQ(meetdbtest::readAll(archive(masterMeet, "25年03月20日08时15分")), QByteArray("current state"));
     EXPECT_TRUE(QFile::exists(ctx.MasterDbFile));
 
     // No master: nothing to do.
@@ -229,14 +224,14 @@ TEST_F(MeetChoiceTest, AFailedCopyNeverLeavesTheMasterMissing)
     QString why;
     EXPECT_FALSE(choice.prepareDataTime({masterMeet, MeetOfMaster}, old, &why));
     EXPECT_FALSE(why.isEmpty());
-    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("current state"));
-    EXPECT_EQ(GetFileDate(ctx.MasterDbFile), kMasterDate);
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("current state"));
+    EXPECT_EQ(GetFileDate(ctx.MasterDbFile), kLoginMasterDate);
 
     // An archive that vanished since the list was made: nothing is touched.
     ASSERT_TRUE(QDir(ctx.MasterDbFile + ".~copy").removeRecursively());
     ASSERT_TRUE(QFile::remove(archive(masterMeet, "25年03月01日09时00分")));
     EXPECT_FALSE(choice.prepareDataTime({masterMeet, MeetOfMaster}, old, &why));
-    EXPECT_EQ(readAll(ctx.MasterDbFile), QByteArray("current state"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("current state"));
 }
 
 TEST(InitialAccount, FirstStartStoresTheAccountWithTheSealedPassword)

@@ -25,7 +25,7 @@ public:
     }
 };
 
-void writeFile(const QString &path, const QByteArray &content)
+void writeProcFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -77,13 +77,13 @@ TEST(Processes, ProcTableListsOnlyChildrenOfTheGivenProcess)
 {
     QTemporaryDir proc;
     const qint64 me = 4242;
-    writeFile(proc.path() + "/100/stat", "100 (conv (x)) S 4242 100 100 0 -1");
-    writeFile(proc.path() + "/100/cmdline", QByteArray("/opt/app/meetconv\0--in\0a.xml\0", 30));
-    writeFile(proc.path() + "/101/stat", "101 (excel) S 1 101 101 0 -1");      // the user's own program
-    writeFile(proc.path() + "/101/cmdline", QByteArray("/usr/bin/excel\0", 15));
-    writeFile(proc.path() + "/102/stat", "102 (kworker) S 4242 0 0 0 -1");      // no command line
-    writeFile(proc.path() + "/103/stat", "garbage");
-    writeFile(proc.path() + "/self/stat", "4242 (me) S 1 1 1 0 -1");
+    writeProcFile(proc.path() + "/100/stat", "100 (conv (x)) S 4242 100 100 0 -1");
+    writeProcFile(proc.path() + "/100/cmdline", QByteArray("/opt/app/meetconv\0--in\0a.xml\0", 30));
+    writeProcFile(proc.path() + "/101/stat", "101 (excel) S 1 101 101 0 -1");      // the user's own program
+    writeProcFile(proc.path() + "/101/cmdline", QByteArray("/usr/bin/excel\0", 15));
+    writeProcFile(proc.path() + "/102/stat", "102 (kworker) S 4242 0 0 0 -1");      // no command line
+    writeProcFile(proc.path() + "/103/stat", "garbage");
+    writeProcFile(proc.path() + "/self/stat", "4242 (me) S 1 1 1 0 -1");
 
     ProcProcessTable table(proc.path(), me);
     const auto children = table.childProcesses();
@@ -141,7 +141,7 @@ TEST(Processes, OpenDocumentFallsBackToTheFolder)
 TEST(Processes, KillFileQuietRemovesAndIgnoresEmptyPaths)
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + "/x.tmp", "x");
+    writeProcFile(dir.path() + "/x.tmp", "x");
     KillFileQuiet(QString());
     KillFileQuiet(dir.path() + "/x.tmp");
     EXPECT_FALSE(QFile::exists(dir.path() + "/x.tmp"));
