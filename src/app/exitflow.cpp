@@ -1,5 +1,7 @@
 #include "app/exitflow.h"
 
+#include <memory>
+
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "meetdb/meetchecks.h"
@@ -80,6 +82,23 @@ bool AppInputClock::eventFilter(QObject *watched, QEvent *event)
     if (isUserInput(event->type()))
         ++m_stamp;
     return QObject::eventFilter(watched, event);
+}
+
+InputClock sessionInputClock(SystemIdleSource system, InputClock own, std::function<qint64()> nowMs)
+{
+    // The moment of the last input, moved only when the server's count starts again: the two
+    // clocks are read a little apart, and a jitter of a second is no input.
+    constexpr qint64 kJitterMs = 2000;
+    auto lastInputAt = std::make_shared<std::optional<qint64>>();
+    return [system = std::move(system), own = std::move(own), nowMs = std::move(nowMs), lastInputAt]() -> qint64 {
+        const std::optional<qint64> idle = system ? system() : std::nullopt;
+        if (!idle)
+            return own ? own() : 0;
+        const qint64 inputAt = nowMs() - *idle;
+        if (!*lastInputAt || inputAt > **lastInputAt + kJitterMs)
+            *lastInputAt = inputAt;
+        return **lastInputAt;
+    };
 }
 
 bool programAtTopLevel(const BusyFlag *busy)
@@ -250,6 +269,9 @@ ExitFlow::Outcome ExitFlow::run(Reason reason)
     m_ctx.DbSaved = false;
     if (da)
         m_ctx.DbSaved = m_session.end && m_session.end();
+    // The shared digest goes now: releasing it tidies its files out of Temp.
+    m_ctx.Md5Obj.reset();
+    m_ctx.AesObj.reset();
 
     // 5. Archive what was saved. A failure no longer stops the exit; it goes to the log.
     if (m_ctx.DbSaved) {
@@ -261,6 +283,10 @@ ExitFlow::Outcome ExitFlow::run(Reason reason)
             qCWarning(lcExit) << "old archive not deleted:" << left;
     }
     call(m_hooks.closeSubEventNames);
+    // Whatever the windows still had queued (a repaint, a deferred delete) runs before the next
+    // window or the end.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     // 6. A normal exit ends in the synchronisation window, which ends the program.
     if (!m_ctx.SoftUpdated && !idle && m_hooks.openSync) {

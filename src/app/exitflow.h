@@ -13,6 +13,7 @@
 // exit) or end the program (idle close, program update). The windows around it (video, work
 // window, close-out, synchronisation, updater) are hooks, so that they plug in as they come.
 #pragma once
+#include "platform/systemidle.h"
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -54,6 +55,11 @@ protected:
 private:
     qint64 m_stamp = 0;
 };
+
+// The input clock of the idle close: the display server's idle time where it tells it, so that
+// a user at work in another program keeps the meet open; this program's own input (own)
+// elsewhere. nowMs is a steady millisecond clock.
+InputClock sessionInputClock(SystemIdleSource system, InputClock own, std::function<qint64()> nowMs);
 
 // Set while a long operation lets window messages run (copying, synchronising, waiting for a
 // reply), so that nothing ends the session underneath it.

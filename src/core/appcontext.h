@@ -38,6 +38,9 @@ struct AppContext : MeetValues {
     // Set at every meet entry.
     int BibClothDigits = 0;
     qint64 NextTmpAthID = 0;
+    // Result entry hands a relay's qualifiers to the grouping window; no hand-over is pending
+    // when a meet is entered.
+    bool NextRoundTeam = false;
     // Window-level values.
     bool SchedLocked = false;
     bool SoftUpdated = false;

@@ -132,6 +132,44 @@ TEST(IdleCloser, IdleTimeEndingInsideAModalBoxLeavesItOpen)
     EXPECT_FALSE(closer.isActive()) << "the tick that closes leaves the timer off";
 }
 
+// With the display server's idle time, input in another program keeps the meet open; where the
+// server tells nothing, the program's own input counts as before.
+TEST(SessionInputClock, InputElsewhereKeepsTheMeetOpenAndOwnInputIsTheFallback)
+{
+    qint64 now = 1'000'000;
+    std::optional<qint64> systemIdle = 0;
+    qint64 ownStamp = 0;
+    IdleCheck check(sessionInputClock([&] { return systemIdle; }, [&] { return ownStamp; }, [&] { return now; }),
+                    [] { return true; });
+    check.PCStopMin = 3;
+    check.restart();
+
+    // The user types in another program between the ticks: this program sees nothing.
+    for (int minute = 0; minute < 5; ++minute) {
+        now += 60'000;
+        systemIdle = 20'000;
+        EXPECT_EQ(check.tick(), IdleCheck::Tick::Active) << "minute " << minute;
+    }
+    // Nobody touches the machine: the server's count grows with the clock (a little jitter).
+    const qint64 lastInput = now - 20'000;
+    const IdleCheck::Tick quiet[] = {IdleCheck::Tick::Counting, IdleCheck::Tick::Counting, IdleCheck::Tick::Close};
+    for (IdleCheck::Tick expected : quiet) {
+        now += 60'000;
+        systemIdle = now - lastInput + 300;
+        EXPECT_EQ(check.tick(), expected);
+    }
+
+    // No idle time from the server (Wayland, offscreen): the program's own input decides.
+    IdleCheck fallback(sessionInputClock([] { return std::optional<qint64>(); }, [&] { return ownStamp; }, [&] { return now; }),
+                       [] { return true; });
+    fallback.PCStopMin = 2;
+    fallback.restart();
+    ++ownStamp;
+    EXPECT_EQ(fallback.tick(), IdleCheck::Tick::Active);
+    EXPECT_EQ(fallback.tick(), IdleCheck::Tick::Counting);
+    EXPECT_EQ(fallback.tick(), IdleCheck::Tick::Close);
+}
+
 TEST(AppInputClock, CountsKeyboardAndMouseInputOnly)
 {
     AppInputClock input;

@@ -8,6 +8,9 @@
 #include "support/msgboxhook.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -79,6 +82,44 @@ TEST_F(FrmAboutTest, SpinnerSetsTheIdleCloseAndTheRow)
     EXPECT_EQ(idleMinutes, 4);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].style, MsgCritical);
+}
+
+// Typed minutes count once the typing is done: digit by digit, "31" would pass through 3, and
+// a value out of range shows the stored one again instead of standing beside it.
+TEST_F(FrmAboutTest, TypedMinutesAreStoredOnlyWhenFinished)
+{
+    auto w = window();
+    w->show();
+    QLineEdit *edit = w->udM()->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    w->udM()->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2"));
+    EXPECT_EQ(storedMinutes(), QString()) << "nothing stored while typing";
+    EXPECT_EQ(idleMinutes, 0);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(w->udM()->value(), 9) << "2 is below the range: the stored value shows again";
+    EXPECT_EQ(idleMinutes, 0);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("25"));
+    EXPECT_EQ(idleMinutes, 0) << "2 on the way to 25 is not taken";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(idleMinutes, 25);
+    EXPECT_EQ(storedMinutes(), QStringLiteral("25"));
+    EXPECT_EQ(w->lbM()->text(), QStringLiteral("25"));
+}
+
+// The window holds its texts on one line each and its whole caption.
+TEST_F(FrmAboutTest, WindowHoldsItsTextsAndCaption)
+{
+    auto w = window();
+    w->show();
+    w->layout()->activate();
+    const QFontMetrics fm(w->lbMS(5)->font());
+    EXPECT_GE(w->lbMS(5)->width(), fm.horizontalAdvance(w->lbMS(5)->text()));
+    EXPECT_GE(w->width(), QFontMetrics(w->font()).horizontalAdvance(w->windowTitle()));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
 }
 
 struct ButtonCase {

@@ -62,6 +62,7 @@ TEST_F(MainWindowLoadTest, ReadsTheStoredSettings)
                "INSERT INTO tb_sys VALUES ('锁定前期', '', 'secret')"});
     ctx.GameCode.clear();
     ctx.BibClothDigits = 0;
+    ctx.NextRoundTeam = true; // left from a hand-over in the meet before
     const MainLoadOutcome out = run();
     EXPECT_TRUE(out.error.isEmpty());
     EXPECT_EQ(out.PCStopMin, 12);
@@ -69,6 +70,7 @@ TEST_F(MainWindowLoadTest, ReadsTheStoredSettings)
     EXPECT_TRUE(out.scheduleLocked);
     EXPECT_EQ(out.AthNoDigits, 5);
     EXPECT_EQ(ctx.BibClothDigits, 4);
+    EXPECT_FALSE(ctx.NextRoundTeam);
     EXPECT_EQ(ctx.GameCode, QStringLiteral("A1B2"));
     // Nothing it read was created again or changed.
     EXPECT_EQ(meet.count(QStringLiteral("tb_sys"), QStringLiteral("Type IN ('Sound', '锁定前期')")), 2);

@@ -1,5 +1,7 @@
 #include "app/ui/dispatcherui.h"
 
+#include "platform/ui/formui.h"
+
 #include <QApplication>
 #include <QCursor>
 
@@ -58,6 +60,9 @@ bool DispatcherUi::openWindow(const WindowRequest &request)
         m_workFormName = request.window;
         window->setAttribute(Qt::WA_DeleteOnClose);
         watch(window);
+        // A window of fixed size opens over the main window; the others place themselves.
+        if (window->minimumSize() == window->maximumSize())
+            centreOnOwner(window, m_main.mainWidget());
         window->show();
         m_main.hideForWorkWindow(window);
     }

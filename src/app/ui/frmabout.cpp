@@ -35,8 +35,8 @@ frmAbout::frmAbout(const AppContext &ctx, DataAccess &da, ScheduleLock *lock, Ab
     setWindowTitle(ctx.SoftTitle + QStringLiteral("__关于"));
 
     for (QLabel *&label : m_lbMS) {
+        // Each text is one line; the window takes the width of the longest.
         label = new QLabel(this);
-        label->setWordWrap(true);
     }
     m_lbMS[0]->setText(QStringLiteral("版本：") + QStringLiteral("(") + ctx.SoftVer + QStringLiteral(")"));
     m_lbMS[5]->setText(QStringLiteral("分钟无操作，软件自动关闭"));
@@ -46,6 +46,9 @@ frmAbout::frmAbout(const AppContext &ctx, DataAccess &da, ScheduleLock *lock, Ab
 
     m_udM = new QSpinBox(this);
     m_udM->setRange(MinPCStopMin, MaxPCStopMin);
+    // A value is taken once typed in full (Enter or leaving the box), never digit by digit:
+    // "31" on its way would store 3.
+    m_udM->setKeyboardTracking(false);
     m_lbM = new QLabel(this);
     m_lbM->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
 
@@ -87,7 +90,7 @@ frmAbout::frmAbout(const AppContext &ctx, DataAccess &da, ScheduleLock *lock, Ab
     m_udM->setValue(stored);
     m_lbM->setText(QString::number(m_udM->value()));
     m_loading = false;
-    setFixedSize(sizeHint());
+    fixWindowSize(this);
 }
 
 frmAbout::~frmAbout() = default;

@@ -15,7 +15,6 @@ frmFlash::frmFlash(SplashLoader &loader, const QString &appPath, std::function<v
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_loader(loader),
       m_endProgram(std::move(endProgram)), m_img(new QLabel(this))
 {
-    setWindowTitle(QStringLiteral("frmFlash"));
     resize(twipsToPixels(6900), twipsToPixels(2550));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -64,7 +64,8 @@ frmLock::frmLock(ScheduleLock &lock, Mode mode, WindowServices *services, QWidge
 
     if (m_services)
         m_services->InitFormUI(this, QString(), QString(), nullptr, nullptr);
-    setFixedSize(sizeHint());
+    fixWindowSize(this);
+    centreOnOwner(this, parent);
 }
 
 frmLock::~frmLock()

@@ -13,7 +13,6 @@ frmStart::frmStart(WindowServices *services, QWidget *parent) : QDialog(parent),
 {
     setWindowTitle(QStringLiteral("选择"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(5190 / 15, 3105 / 15);
     QFont base;
     base.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
     setFont(base);
@@ -41,6 +40,8 @@ frmStart::frmStart(WindowServices *services, QWidget *parent) : QDialog(parent),
 
     if (services)
         services->InitFormUI(this, QString(), QString(), nullptr, nullptr);
+    fixWindowSize(this, 5190, 3105);
+    centreOnOwner(this, parent);
 }
 
 void frmStart::optClick(int index)

@@ -1,6 +1,7 @@
 #include "app/ui/programshell.h"
 
 #include "core/appcontext.h"
+#include "core/texthelpers.h"
 #include "app/entermeet.h"
 #include "app/exitflow.h"
 #include "meetdb/meetdb.h"
@@ -24,7 +25,8 @@ struct ProgramShell::Parts {
     Parts(AppContext &c, SettingsStore &s, Options o)
         : ctx(c), settings(s), options(std::move(o)),
           services(ctx, options.openFile ? options.openFile : desktopFileOpener()),
-          idle(inputClock.clock(), [this] { return programAtTopLevel(&busy); }),
+          idle(sessionInputClock(options.systemIdle ? options.systemIdle : x11IdleSource(), inputClock.clock(), TickMs),
+               [this] { return programAtTopLevel(&busy); }),
           exitFlow(ctx, theMeetSession(ctx, ctx), exitHooks())
     {
         if (!options.playSound)
@@ -58,7 +60,8 @@ struct ProgramShell::Parts {
     WindowServices services;
     WorkWindows workWindows;
 
-    // The idle close counts the program's own input and closes only at the top level.
+    // The idle close counts the session's input (the program's own where the display server
+    // does not tell it) and closes only at the top level.
     AppInputClock inputClock;
     BusyFlag busy;
     IdleCheck idle;
@@ -114,6 +117,8 @@ void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
     QObject::connect(main->imgLock(), &PictureButton::doubleClicked, main, [this, main] {
         if (LockSchedule(*scheduleLock, &services, main))
             main->LockSQBP();
+        // The tip under the pointer named the picture that is now hidden.
+        main->lbTip()->clear();
     });
     QObject::connect(main->imgUnLock(), &PictureButton::doubleClicked, main, [this, main] {
         if (UnlockSchedule(*scheduleLock, &services, main))
@@ -168,6 +173,7 @@ void ProgramShell::start()
 {
     m->loader = std::make_unique<SplashLoader>(m->ctx, m->settings, m->firstWindow);
     m->splash = std::make_unique<frmFlash>(*m->loader, m->ctx.AppPath, [this] { m->options.endProgram(); });
+    m->splash->setWindowTitle(m->ctx.SoftTitle);
     m->splash->show();
 }
 

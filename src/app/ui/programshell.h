@@ -3,6 +3,7 @@
 // lock, the idle close and the exit. main() makes one; tests make their own on a program
 // folder of their own.
 #pragma once
+#include "platform/systemidle.h"
 #include "app/dispatcher.h"
 
 #include <QPointer>
@@ -24,6 +25,7 @@ public:
         std::function<void()> endProgram;             // empty: leave the event loop
         std::function<QStringList()> listUsbDrives;   // empty: the machine's removable drives
         std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
+        SystemIdleSource systemIdle;                  // empty: the X11 display's idle time
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});

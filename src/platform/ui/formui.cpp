@@ -3,6 +3,9 @@
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
@@ -183,4 +186,40 @@ void frmABC::tm1SecTick()
     tm1Sec.stop();
     if (m_cleanUpTag == QStringLiteral("A(1)") && m_cleanUp)
         m_cleanUp();
+}
+
+void fixWindowSize(QWidget *window, int designWidthTwips, int designHeightTwips)
+{
+    window->ensurePolished();
+    if (window->layout())
+        window->layout()->activate();
+    QSize size = window->sizeHint().expandedTo(window->minimumSizeHint());
+    size = size.expandedTo(QSize(twipsToPixels(designWidthTwips), twipsToPixels(designHeightTwips)));
+    // The caption is drawn by the window manager in its own font, beside the icon and the
+    // buttons; the title font is near the application's, and 160 pixels hold the rest.
+    const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
+    size.setWidth(qMax(size.width(), caption.horizontalAdvance(window->windowTitle()) + 160));
+    window->setFixedSize(size);
+}
+
+void centreOnOwner(QWidget *window, const QWidget *owner)
+{
+    const QWidget *anchor = owner ? owner->window() : nullptr;
+    QScreen *screen = anchor ? anchor->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect frame = window->frameGeometry();
+    // An owner hidden for the time of a work window keeps its place on the screen.
+    const bool placed = anchor && (anchor->isVisible() || anchor->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    const QPoint centre = placed ? anchor->frameGeometry().center() : area.center();
+    QRect target(QPoint(0, 0), frame.size());
+    target.moveCenter(centre);
+    if (area.isValid()) {
+        target.moveRight(qMin(target.right(), area.right()));
+        target.moveBottom(qMin(target.bottom(), area.bottom()));
+        target.moveLeft(qMax(target.left(), area.left()));
+        target.moveTop(qMax(target.top(), area.top()));
+    }
+    window->move(target.topLeft());
 }

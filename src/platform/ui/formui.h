@@ -51,6 +51,13 @@ private:
     QHash<QAbstractButton *, QMetaObject::Connection> m_links;
 };
 
+// Fixes the size of a window whose border the user cannot drag: the design size (in twips; 0
+// for none) grown to hold the window's contents and its whole caption at the screen's scale.
+void fixWindowSize(QWidget *window, int designWidthTwips = 0, int designHeightTwips = 0);
+// Places a window over the middle of its owner; without a shown owner, over the middle of the
+// screen. The window stays inside the screen's usable area.
+void centreOnOwner(QWidget *window, const QWidget *owner = nullptr);
+
 // Keeps the current row in view after the user scrolled: from the grid's after-scroll
 // handler, with the top row before the scroll.
 void GridKeepRow(GridView &grid, int oldTopRow);
