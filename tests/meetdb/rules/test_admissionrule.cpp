@@ -12,7 +12,7 @@ std::string admissionCaseText(const std::optional<AdmissionRule> &rule)
     return (rule->fdcText() + QStringLiteral(" | ") + rule->pointsText()).toStdString();
 }
 
-struct GroupFormCase {
+struct GroupRuleFormCase {
     const char *fdc;
     const char *pScore;
     const char *expected; // "N1、N2、N3、N5 | points", or "<unusable>"
@@ -20,7 +20,7 @@ struct GroupFormCase {
 
 TEST(AdmissionRule, GroupRuleReadsThreeOrFourNumbersAndItsPoints)
 {
-    const GroupFormCase cases[] = {
+    const GroupRuleFormCase cases[] = {
         {"8、1、3、9", "9、7、6、5、4、3、2、1", "8、1、3、9 | 9、7、6、5、4、3、2、1"},
         // Three numbers: N5 is N1, and the rule is written back with four.
         {"8、1、3", "9、7、6、5、4、3、2、1", "8、1、3、8 | 9、7、6、5、4、3、2、1"},
@@ -32,14 +32,14 @@ TEST(AdmissionRule, GroupRuleReadsThreeOrFourNumbersAndItsPoints)
         {"8、-1、3、9", "9", "<unusable>"},
         {"2、0、0、3", "3、a", "<unusable>"},
     };
-    for (const GroupFormCase &c : cases) {
+    for (const GroupRuleFormCase &c : cases) {
         SCOPED_TRACE(std::string(c.fdc) + " / " + c.pScore);
         EXPECT_EQ(admissionCaseText(AdmissionRule::fromGroup(QString::fromUtf8(c.fdc), QString::fromUtf8(c.pScore))),
                   c.expected);
     }
 }
 
-struct EventTextCase {
+struct EventRuleTextCase {
     const char *name;
     const char *text;
     const char *expected;
@@ -47,7 +47,7 @@ struct EventTextCase {
 
 TEST(AdmissionRule, EventRuleIsUsableOnlyWithFourPartsAndExactlyN1Points)
 {
-    const EventTextCase cases[] = {
+    const EventRuleTextCase cases[] = {
         {"five parts", "8、1、3、9、9,7,6,5,4,3,2,1", "8、1、3、9 | 9、7、6、5、4、3、2、1"},
         {"four parts: N5 is N1", "8、1、3、9,7,6,5,4,3,2,1", "8、1、3、8 | 9、7、6、5、4、3、2、1"},
         {"no places, no points", "0、0、0、0、", "0、0、0、0 | "},
@@ -61,13 +61,13 @@ TEST(AdmissionRule, EventRuleIsUsableOnlyWithFourPartsAndExactlyN1Points)
         {"a place without points", "2、0、0、3、3,0", "<unusable>"},
         {"unreadable points", "2、0、0、3、3,x", "<unusable>"},
     };
-    for (const EventTextCase &c : cases) {
+    for (const EventRuleTextCase &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(admissionCaseText(AdmissionRule::fromEventText(QString::fromUtf8(c.text))), c.expected);
     }
 }
 
-struct GroupEqualityCase {
+struct EventRuleEqualityCase {
     const char *name;
     const char *fdc;      // the group's
     const char *pScore;   // the group's
@@ -77,7 +77,7 @@ struct GroupEqualityCase {
 
 TEST(AdmissionRule, AnEventRuleEqualToItsGroupsIsStoredEmpty)
 {
-    const GroupEqualityCase cases[] = {
+    const EventRuleEqualityCase cases[] = {
         {"unchanged", "8、1、3、9", "9、7、6、5、4、3、2、1", "8、1、3、9、9,7,6,5,4,3,2,1", ""},
         {"other points", "8、1、3、9", "9、7、6、5、4、3、2、1", "8、1、3、9、10,7,6,5,4,3,2,1", "8、1、3、9、10,7,6,5,4,3,2,1"},
         {"other threshold", "8、1、3、9", "9、7、6、5、4、3、2、1", "8、1、4、9、9,7,6,5,4,3,2,1", "8、1、4、9、9,7,6,5,4,3,2,1"},
@@ -85,7 +85,7 @@ TEST(AdmissionRule, AnEventRuleEqualToItsGroupsIsStoredEmpty)
         {"three-number group", "8、1、3", "9、7、6、5、4、3、2、1", "8、1、3、8、9,7,6,5,4,3,2,1", "8、1、3、8、9,7,6,5,4,3,2,1"},
         {"no places", "0、0、0、0", "", "0、0、0、0、", ""},
     };
-    for (const GroupEqualityCase &c : cases) {
+    for (const EventRuleEqualityCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString groupText = AdmissionRule::groupRuleText(QString::fromUtf8(c.fdc), QString::fromUtf8(c.pScore));
         const std::optional<AdmissionRule> panel = AdmissionRule::fromEventText(QString::fromUtf8(c.panel));
@@ -98,7 +98,7 @@ TEST(AdmissionRule, AnEventRuleEqualToItsGroupsIsStoredEmpty)
     EXPECT_EQ(admissionCaseText(shown), "8、1、3、8 | 9、7、6、5、4、3、2、1");
 }
 
-struct PlacesCase {
+struct AdmissionPlacesCase {
     const char *fdc;
     int entries;
     Admission expected;
@@ -106,7 +106,7 @@ struct PlacesCase {
 
 TEST(AdmissionRule, FewEntriesReduceThePlacesOrCancelTheEvent)
 {
-    const PlacesCase cases[] = {
+    const AdmissionPlacesCase cases[] = {
         {"8、1、3、9", 9, {false, 8}},
         {"8、1、3、9", 30, {false, 8}},
         {"8、1、3、9", 8, {false, 7}},
@@ -121,7 +121,7 @@ TEST(AdmissionRule, FewEntriesReduceThePlacesOrCancelTheEvent)
         {"6、1、2", 6, {false, 6}},
         {"0、0、0、0", 10, {false, 0}},
     };
-    for (const PlacesCase &c : cases) {
+    for (const AdmissionPlacesCase &c : cases) {
         SCOPED_TRACE(std::string(c.fdc) + " with " + std::to_string(c.entries) + " entries");
         const std::optional<AdmissionRule> rule = AdmissionRule::fromGroup(QString::fromUtf8(c.fdc), QString());
         ASSERT_TRUE(rule);
@@ -155,7 +155,7 @@ TEST(AdmissionRule, TypedPointsAreKeptInTheirShortestForm)
     }
 }
 
-struct VerdictCase {
+struct PointsVerdictCase {
     const char *name;
     QList<double> points;
     int place;
@@ -165,7 +165,7 @@ struct VerdictCase {
 
 TEST(AdmissionRule, PlacePointsAreNeverZeroAndNeverRise)
 {
-    const VerdictCase cases[] = {
+    const PointsVerdictCase cases[] = {
         {"zero", {9, 7, 6}, 2, 0, PointsVerdict::Zero},
         {"above the place before", {7, 6}, 2, 8, PointsVerdict::AbovePrevious},
         {"below the place after", {9, 7, 6}, 2, 5.5, PointsVerdict::BelowNext},
@@ -175,7 +175,7 @@ TEST(AdmissionRule, PlacePointsAreNeverZeroAndNeverRise)
         // Single precision: a typed value that differs only beyond it counts as equal.
         {"single precision", {7.1, 6}, 2, 7.1000001, PointsVerdict::Ok},
     };
-    for (const VerdictCase &c : cases) {
+    for (const PointsVerdictCase &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AdmissionRule::judgePoints(c.points, c.place, c.value), c.expected);
     }
@@ -187,7 +187,7 @@ TEST(AdmissionRule, PlacePointsAreNeverZeroAndNeverRise)
     EXPECT_TRUE(AdmissionRule::pointsVerdictText(PointsVerdict::Ok).isEmpty());
 }
 
-struct MeetRowCase {
+struct MeetRuleRowCase {
     const char *name;
     const char *vval;
     const char *expectedName;  // written back; "<unusable>" when not read
@@ -197,7 +197,7 @@ struct MeetRowCase {
 
 TEST(MeetRule, TheSettingsRowCarriesTheFlagTheNumbersAndThePoints)
 {
-    const MeetRowCase cases[] = {
+    const MeetRuleRowCase cases[] = {
         {"1、8、1、3、9", "9、7、6、5、4、3、2、1", "1、8、1、3、9", "9、7、6、5、4、3、2、1", true},
         {"0、6、1、3、7", "7、5、4、3、2、1", "0、6、1、3、7", "7、5、4、3、2、1", false},
         // Without N5 it is N1.
@@ -206,7 +206,7 @@ TEST(MeetRule, TheSettingsRowCarriesTheFlagTheNumbersAndThePoints)
         {"1、8、1", "9", "<unusable>", "", false},
         {"1、8、1、3、9", "9、x", "<unusable>", "", false},
     };
-    for (const MeetRowCase &c : cases) {
+    for (const MeetRuleRowCase &c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<MeetRule> row = MeetRule::fromRow(QString::fromUtf8(c.name), QString::fromUtf8(c.vval));
         if (std::string(c.expectedName) == "<unusable>") {

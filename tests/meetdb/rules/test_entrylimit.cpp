@@ -8,7 +8,7 @@ namespace {
 
 const QString kLimitCaption = QStringLiteral("男子 4×100米");
 
-struct TeamCase {
+struct TeamLimitCase {
     const char *typed;
     const char *old;
     TeamLimitVerdict::Kind kind;
@@ -20,7 +20,7 @@ struct TeamCase {
 TEST(EntryLimit, TeamLimitsNeedTeamsAndMembersOrNothing)
 {
     using K = TeamLimitVerdict;
-    const TeamCase cases[] = {
+    const TeamLimitCase cases[] = {
         {"2-0", "", K::NoMembers, "2-0", "限报队员数不对！", MsgCritical},
         {"3", "", K::NoMembers, "3-0", "限报队员数不对！", MsgCritical},
         {"0-3", "", K::NoTeams, "0-3", "限报队数不对！", MsgCritical},
@@ -30,7 +30,7 @@ TEST(EntryLimit, TeamLimitsNeedTeamsAndMembersOrNothing)
         {"3-4", "", K::Confirm, "3-4", "提示", MsgOkCancel | MsgInformation},
         {"03-4", "3-4", K::Unchanged, "3-4", "", 0},
     };
-    for (const TeamCase &c : cases) {
+    for (const TeamLimitCase &c : cases) {
         SCOPED_TRACE(std::string("typed '") + c.typed + "' over '" + c.old + "'");
         const TeamLimitVerdict verdict =
             EntryLimit::judgeTeam(QString::fromUtf8(c.typed), QString::fromUtf8(c.old), kLimitCaption);
@@ -59,7 +59,7 @@ TEST(EntryLimit, CellsStoreZeroAsEmpty)
     }
 }
 
-struct MixedCase {
+struct MixedLimitCase {
     const char *total;
     const char *men;
     const char *women;
@@ -68,14 +68,14 @@ struct MixedCase {
 
 TEST(EntryLimit, MixedLimitsJoinTheirThreeCells)
 {
-    const MixedCase cases[] = {
+    const MixedLimitCase cases[] = {
         {"2-8", "4", "", "2-8,4,"},
         {"10", "", "", "10,,"},
         {"", "4", "", "-,4,"},
         {"", "", "3", "-,,3"},
         {"", "", "", ""},
     };
-    for (const MixedCase &c : cases) {
+    for (const MixedLimitCase &c : cases) {
         SCOPED_TRACE(std::string(c.total) + "," + c.men + "," + c.women);
         EXPECT_EQ(EntryLimit::mixedText(QString::fromUtf8(c.total), QString::fromUtf8(c.men), QString::fromUtf8(c.women))
                       .toStdString(),
@@ -85,14 +85,14 @@ TEST(EntryLimit, MixedLimitsJoinTheirThreeCells)
 
 TEST(EntryLimit, APartTypedUnderAnEmptyTotalMakesOneTeamOfTheirSum)
 {
-    const MixedCase cases[] = {
+    const MixedLimitCase cases[] = {
         {"", "4", "3", "1-7"},
         {"", "4", "", "1-4"},
         {"2-8", "4", "", "2-8"},
         {"", "", "", ""},
         {"", "0", "", ""},
     };
-    for (const MixedCase &c : cases) {
+    for (const MixedLimitCase &c : cases) {
         SCOPED_TRACE(std::string(c.total) + "," + c.men + "," + c.women);
         EXPECT_EQ(EntryLimit::mixedTotalAfterPart(QString::fromUtf8(c.total), QString::fromUtf8(c.men),
                                                   QString::fromUtf8(c.women))
@@ -126,7 +126,7 @@ TEST(EntryLimit, AnIndividualLimitEqualToTheGroupsIsNotAnOwnLimit)
     EXPECT_TRUE(EntryLimit::sameAsGroupMessage().startsWith(QStringLiteral("限报人数和“组别设置”窗口设置的一样！\r\n\r\n")));
 }
 
-struct WellFormedCase {
+struct TeamLimitFormCase {
     const char *stored;
     bool mixed;
     bool wellFormed;
@@ -134,18 +134,18 @@ struct WellFormedCase {
 
 TEST(EntryLimit, ClosingRefusesTeamLimitsWithoutTeamsAndMembers)
 {
-    const WellFormedCase cases[] = {
+    const TeamLimitFormCase cases[] = {
         {"", false, true},     {"2-8", false, true},     {"3", false, false},   {"1-2-3", false, false},
         {"2-8,4,", true, true}, {"-,4,5", true, true},   {"2-8", true, false},  {"2-8,4", true, false},
         {"3,4,5", true, false},
     };
-    for (const WellFormedCase &c : cases) {
+    for (const TeamLimitFormCase &c : cases) {
         SCOPED_TRACE(std::string(c.stored) + (c.mixed ? " mixed" : ""));
         EXPECT_EQ(EntryLimit::teamLimitWellFormed(QString::fromUtf8(c.stored), c.mixed), c.wellFormed);
     }
 }
 
-struct ReadCase {
+struct LimitReadCase {
     const char *stored;
     EntryLimits limits;
 };
@@ -153,7 +153,7 @@ struct ReadCase {
 TEST(EntryLimit, StoredLimitsReadAsNumbersWithEmptyPartsEqualToTheTotal)
 {
     const std::nullopt_t none = std::nullopt;
-    const ReadCase cases[] = {
+    const LimitReadCase cases[] = {
         {"2-8,4,", {2, 8, 4, 8}},
         {"2-8", {2, 8, 8, 8}},
         {"5", {none, 5, 5, 5}},
@@ -162,7 +162,7 @@ TEST(EntryLimit, StoredLimitsReadAsNumbersWithEmptyPartsEqualToTheTotal)
         {"1-7,4,3", {1, 7, 4, 3}},
         {"", {none, none, none, none}},
     };
-    for (const ReadCase &c : cases) {
+    for (const LimitReadCase &c : cases) {
         SCOPED_TRACE(c.stored);
         const EntryLimits limits = EntryLimit::read(QString::fromUtf8(c.stored));
         EXPECT_EQ(limits.teams, c.limits.teams);

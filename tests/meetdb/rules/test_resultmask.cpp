@@ -50,7 +50,7 @@ TEST(ResultMask, FittingKeepsTheRightEndAndFillsFromTheMask)
     }
 }
 
-struct PlainCase {
+struct MaskPlainCase {
     const char *mask;
     quint64 plain;
     const char *shaped;
@@ -58,7 +58,7 @@ struct PlainCase {
 
 TEST(ResultMask, PlainNumbersAreTheDigitsLaidIntoTheMaskFromTheRight)
 {
-    const PlainCase cases[] = {
+    const MaskPlainCase cases[] = {
         {"##.##", 987, "09.87"},
         {"#:##.##", 987, "0:09.87"},
         {"#:##.##", 10534, "1:05.34"},
@@ -68,7 +68,7 @@ TEST(ResultMask, PlainNumbersAreTheDigitsLaidIntoTheMaskFromTheRight)
         {"##.##", 10000, "100.00"},
         {"#:##:##", 1234567, "123:45:67"},
     };
-    for (const PlainCase &c : cases) {
+    for (const MaskPlainCase &c : cases) {
         SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.plain));
         const ResultMask mask(QString::fromUtf8(c.mask));
         const QString shaped = mask.fromPlainNumber(c.plain);
@@ -79,7 +79,7 @@ TEST(ResultMask, PlainNumbersAreTheDigitsLaidIntoTheMaskFromTheRight)
     EXPECT_EQ(ResultMask::plainNumber(QString()), 0);
 }
 
-struct DirectionCase {
+struct MaskDirectionCase {
     const char *kind;
     bool reversed;
     ResultMask::Better better;
@@ -87,7 +87,7 @@ struct DirectionCase {
 
 TEST(ResultMask, TheTrackRanksSmallerFirstAndReversalTurnsEveryKind)
 {
-    const DirectionCase cases[] = {
+    const MaskDirectionCase cases[] = {
         {"径赛", false, ResultMask::Better::Smaller},
         {"径赛", true, ResultMask::Better::Larger},
         {"田赛", false, ResultMask::Better::Larger},
@@ -95,13 +95,13 @@ TEST(ResultMask, TheTrackRanksSmallerFirstAndReversalTurnsEveryKind)
         {"全能", false, ResultMask::Better::Larger},
         {"全能", true, ResultMask::Better::Smaller},
     };
-    for (const DirectionCase &c : cases) {
+    for (const MaskDirectionCase &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + (c.reversed ? " bm 1" : " bm 0"));
         EXPECT_EQ(ResultMask::direction(QString::fromUtf8(c.kind), c.reversed), c.better);
     }
 }
 
-struct CompareCase {
+struct MaskCompareCase {
     const char *name;
     const char *mask;
     ResultMask::Better better;
@@ -113,7 +113,7 @@ struct CompareCase {
 TEST(ResultMask, ComparisonFollowsTheDirectionAndAnEmptyResultNeverWins)
 {
     using B = ResultMask::Better;
-    const CompareCase cases[] = {
+    const MaskCompareCase cases[] = {
         {"faster time first", "##.##", B::Smaller, "10.53", "10.60", -1},
         {"slower time first when reversed", "##.##", B::Larger, "10.53", "10.60", 1},
         {"longer jump first", "#.##", B::Larger, "7.20", "7.05", -1},
@@ -126,14 +126,14 @@ TEST(ResultMask, ComparisonFollowsTheDirectionAndAnEmptyResultNeverWins)
         {"two empties level", "##.##", B::Larger, "", "00.00", 0},
         {"leftover digits count", "##.##", B::Larger, "100.00", "99.50", -1},
     };
-    for (const CompareCase &c : cases) {
+    for (const MaskCompareCase &c : cases) {
         SCOPED_TRACE(c.name);
         const int result = ResultMask(QString::fromUtf8(c.mask)).compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b), c.better);
         EXPECT_EQ((result > 0) - (result < 0), c.sign);
     }
 }
 
-struct ReshapeCase {
+struct MaskReshapeCase {
     const char *from;
     const char *to;
     const char *value;
@@ -142,7 +142,7 @@ struct ReshapeCase {
 
 TEST(ResultMask, ReshapingKeepsTheValueOfEveryDigit)
 {
-    const ReshapeCase cases[] = {
+    const MaskReshapeCase cases[] = {
         {"##.##", "##:##.##", "12.34", "00:12.34"},
         {"#:##", "##:##", "1:23", "01:23"},
         {"##:##.##", "##.##", "00:12.34", "12.34"},
@@ -164,7 +164,7 @@ TEST(ResultMask, ReshapingKeepsTheValueOfEveryDigit)
         {"##.##", "#:##.##", "12:34", nullptr},
         {"##.##", "#:##.##", "1a.34", nullptr},
     };
-    for (const ReshapeCase &c : cases) {
+    for (const MaskReshapeCase &c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " '" + c.value + "'");
         QString error;
         const std::optional<QString> shaped = ResultMask::reshape(ResultMask(QString::fromUtf8(c.from)),

@@ -4,16 +4,16 @@
 
 namespace {
 
-struct RuleStep {
+struct RuleNumberStep {
     RuleNumber number;
     int value;
 };
 
-struct LinkCase {
+struct RuleLinkCase {
     const char *name;
     N2Overflow overflow;
     const char *fdc;           // the group's rule loaded first, with default points
-    QList<RuleStep> steps;
+    QList<RuleNumberStep> steps;
     const char *expectedFdc;
     const char *expectedPoints;
 };
@@ -37,7 +37,7 @@ RuleNumbers loadedRuleNumbers(N2Overflow overflow, const char *fdc)
 TEST(RuleNumbers, ChangingOneNumberMovesTheLinkedOnes)
 {
     using N = RuleNumber;
-    const LinkCase cases[] = {
+    const RuleLinkCase cases[] = {
         {"N1 8 to 10: N5 11, default points, N2 and N3 kept", N2Overflow::ToOne, "8、1、3、9", {{N::N1, 10}},
          "10、1、3、11", "11、9、8、7、6、5、4、3、2、1"},
         {"N1 to 0: no points", N2Overflow::ToOne, "8、1、3、9", {{N::N1, 0}}, "0、0、0、1", ""},
@@ -58,10 +58,10 @@ TEST(RuleNumbers, ChangingOneNumberMovesTheLinkedOnes)
         // A three-number rule shows N5 = N1; its first change writes four numbers.
         {"three-number rule", N2Overflow::ToOne, "8、1、3", {{N::N3, 5}}, "8、1、5、8", "9、7、6、5、4、3、2、1"},
     };
-    for (const LinkCase &c : cases) {
+    for (const RuleLinkCase &c : cases) {
         SCOPED_TRACE(c.name);
         RuleNumbers numbers = loadedRuleNumbers(c.overflow, c.fdc);
-        for (const RuleStep &step : c.steps)
+        for (const RuleNumberStep &step : c.steps)
             numbers.set(step.number, step.value);
         EXPECT_EQ(ruleNumbersText(numbers), std::string(c.expectedFdc) + " | " + c.expectedPoints);
     }
