@@ -92,8 +92,9 @@ void ExitOnDamagedDb(const AppContext &ctx, const std::function<void()> &hideLog
              MsgCritical, QStringLiteral("软件无法正常运行！"));
     // The working copies are of no use any more; the next start copies the master afresh.
     // A copy that cannot be deleted is left to the next start's own recovery.
-    if (!KillFile(ctx.TempPath + QStringLiteral("/*.swf")))
-        MsgBoxEx(QStringLiteral("无法删除临时文件：") + ctx.TempPath + QStringLiteral("/*.swf"), MsgCritical,
+    QStringList failures;
+    if (!RemoveMatchingWithin(ctx.AppPath, QStringLiteral("Temp"), {QStringLiteral("*.swf")}, false, &failures))
+        MsgBoxEx(msgLines(QStringList{QStringLiteral("无法删除临时文件：")} + failures), MsgCritical,
                  QStringLiteral("软件无法正常运行！"));
     if (endProgram)
         endProgram();

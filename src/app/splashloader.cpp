@@ -136,30 +136,7 @@ std::optional<LoaderFailure> SplashLoader::runLoader()
 
 Recovery SplashLoader::recoverLeftSession()
 {
-    const QString marker = m_ctx.OpenFlagFile;
-    const QString master = m_ctx.MasterDbFile;
-    if (!QFileInfo(marker).isFile())
-        return Recovery::NothingLeft;
-    // A marker without a master, or one older than the master (a crash after a later good
-    // save), belongs to no meet that could still be saved.
-    if (!QFileInfo(master).isFile() || GetFileDate(marker) <= GetFileDate(master)) {
-        if (!KillFile(marker))
-            qWarning("could not delete the session marker %s", qPrintable(marker));
-        return Recovery::MarkerDropped;
-    }
-    if (!m_hooks.saveLeftSession)
-        return Recovery::NotSaved;
-    m_ctx.DbSaved = false;
-    const RecoveredSession session = m_hooks.saveLeftSession();
-    m_ctx.DbSaved = session.saved;
-    if (!session.saved)
-        return Recovery::NotSaved;
-    // The archive is named after the time of the last change, which is the working copy's.
-    if (session.resumed && session.swfDate.isValid() && !SetFileDate(master, session.swfDate))
-        qWarning("could not date the recovered master %s", qPrintable(master));
-    if (!m_hooks.archiveMaster || m_hooks.archiveMaster(session.gameName).isEmpty())
-        return Recovery::SavedNotArchived;
-    return Recovery::SavedAndArchived;
+    return RecoverLeftSession(m_ctx, {m_hooks.saveLeftSession, m_hooks.archiveMaster});
 }
 
 bool isInsideAnyFolder(const QString &path, const QStringList &folders)
@@ -216,29 +193,9 @@ void SplashLoader::openFirstWindow(FirstWindow window)
 void useProgramServices(FirstWindowHooks &hooks, AppContext &ctx, SettingsStore &settings, MeetValues &values)
 {
     hooks.createMeetDb = [&ctx, &settings, &values] { ctx.TheMeetDb = std::make_shared<MeetDb>(ctx, settings, values); };
-    hooks.saveLeftSession = [&ctx, &settings] {
-        // A session of its own, so that the run's session stays unopened for the login.
-        MeetValues left;
-        RecoveredSession outcome;
-        {
-            MeetDb session(ctx, settings, left);
-            session.ABC(QString());
-            left.DbSaved = false;
-            session.ClassTerminate();
-            outcome.resumed = session.resumedWorkCopy();
-            outcome.swfDate = session.swfDate;
-        }
-        outcome.saved = left.DbSaved;
-        outcome.gameName = left.CurGameName;
-        return outcome;
-    };
-    hooks.archiveMaster = [&ctx](const QString &gameName) {
-        BackUpReport report;
-        const QString path = BackUpGameDB(ctx, gameName, ArchiveLimit, &report);
-        if (path.isEmpty())
-            qWarning("the recovered meet was not archived: %s", qPrintable(report.error));
-        return path;
-    };
+    const LeftSessionServices recovery = programLeftSessionServices(ctx, settings);
+    hooks.saveLeftSession = recovery.saveLeftSession;
+    hooks.archiveMaster = recovery.archiveMaster;
     hooks.listUsbDrives = [] { return Drives().ListUsbDrives(); };
 }
 

@@ -7,6 +7,8 @@
 // migration and synchronisation windows, the update check, the converter) come in through
 // FirstWindowHooks; a window that is not there yet falls back to the login window.
 #pragma once
+#include "meetdb/interruptedsave.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,15 +28,6 @@ inline const QString RegConnName = QStringLiteral("RegConn");
 struct ComponentCheck {
     QString name;                   // what is shown when it fails ("SQLite 数据库驱动")
     std::function<QString()> test;
-};
-
-// What the temporary session of the crash recovery did: it opened the meet (resuming the
-// working copy named in the marker, or a fresh copy of the master) and saved it back.
-struct RecoveredSession {
-    bool saved = false;    // DbSaved: the master was replaced by the saved meet
-    bool resumed = false;  // the working copy of the marker was resumed
-    QDateTime swfDate;     // that working copy's file date
-    QString gameName;      // the meet name of the saved meet
 };
 
 // The pieces the later parts of the program plug in. Each may stay empty.
@@ -57,15 +50,6 @@ struct FirstWindowHooks {
     std::function<void()> showLogin;
     std::function<void()> showMigration;
     std::function<void(const QString &qdType)> showSync;
-};
-
-// How the crash recovery ended.
-enum class Recovery {
-    NothingLeft,      // no marker
-    MarkerDropped,    // a marker without master, or not newer than the master: deleted
-    SavedAndArchived, // the left meet became the master again and was archived
-    SavedNotArchived, // saved back, but the archive could not be written
-    NotSaved,         // the save failed; the marker stays and the login window says so
 };
 
 // The first window after the splash.
@@ -102,8 +86,8 @@ public:
     QList<ComponentCheck> componentChecks() const;
     void setComponentChecks(QList<ComponentCheck> checks) { m_checks = std::move(checks); }
 
-    // A meet whose session did not end (the marker is newer than the master) is opened,
-    // saved back and archived.
+    // A meet whose session did not end is opened, saved back and archived (RecoverLeftSession
+    // with the hooks' session and archive).
     Recovery recoverLeftSession();
 
     // The update check found a new version and shows its own window instead of any other.

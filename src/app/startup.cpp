@@ -4,11 +4,13 @@
 #include "core/codepage.h"
 #include "meetdb/interruptedsave.h"
 #include "core/md5.h"
+#include "core/fileutil.h"
 #include "core/startuptidy.h"
 #include "core/msgbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -33,6 +35,44 @@ bool isInside(const QString &path, const QString &folder)
 const char *const kTestedFolders[] = {"DAT", "GamesBackUp", "Help", "手工表格、常用文件"};
 // The working folders, created in this order.
 const char *const kWorkingFolders[] = {"GamesBackUp", "Temp", "秩序册", "成绩册", "秩序册用文件", "导出的文件"};
+
+// Files and folders the program writes, deletes or empties: none of them may be a link, or the
+// program would work on whatever the link points to.
+QStringList workingEntries(const AppContext &ctx)
+{
+    QStringList entries;
+    for (const char *sub : kWorkingFolders)
+        entries << ctx.AppPath + QLatin1Char('/') + QString::fromUtf8(sub);
+    entries << ctx.MasterDbFile << ctx.MasterDbFile + QLatin1Char('1') << ctx.OpenFlagFile;
+    return entries;
+}
+
+// Writes and removes a scratch file in the folder; "" when that worked, else why not.
+QString folderWriteProblem(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("不是文件夹或不能创建");
+    QFile probe(folder + QStringLiteral("/~start.~DAT"));
+    // A probe left by a crashed start (or a link of that name) goes first, as itself.
+    if ((probe.exists() || isSymLinkPath(probe.fileName())) && !probe.remove())
+        return probe.errorString();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly) || probe.write("abc\r\n") != 5) {
+        const QString why = probe.errorString();
+        probe.remove();
+        return why;
+    }
+    probe.close();
+    if (!probe.remove())
+        return probe.errorString();
+    return {};
+}
+
+void refuseUnwritableFolder(const QString &folder, const QString &why)
+{
+    MsgBoxEx(msgLines({QStringLiteral("软件文件夹不能写入："), folder, QStringLiteral("原因：") + why,
+                       QStringLiteral("请把软件文件夹放到当前用户可以写入的位置（或取得写入权限）后，再运行软件。")}),
+             MsgCritical, QStringLiteral("提示"));
+}
 
 } // namespace
 
@@ -154,6 +194,22 @@ bool StartUp::run(AppContext &ctx)
         return false;
     }
 
+    // A working file that is a link would lead every clean-up and save to the place it points to.
+    for (const QString &entry : workingEntries(ctx)) {
+        if (isSymLinkPath(entry)) {
+            MsgBoxEx(msgLines({QStringLiteral("软件文件夹中的工作文件是一个链接（快捷方式）："), entry,
+                               QStringLiteral("为保护链接所指向的文件，软件不能在这个文件夹中运行。"),
+                               QStringLiteral("请删除该链接后，再重新运行软件。")}),
+                     MsgCritical, title);
+            return false;
+        }
+    }
+    // Every later step writes into the program folder: say so now rather than fail obscurely.
+    if (const QString why = folderWriteProblem(appPath); !why.isEmpty()) {
+        refuseUnwritableFolder(appPath, why);
+        return false;
+    }
+
     // 6. Tidy of the program folder.
     TidyAppFolder(appPath, m_env.now);
 
@@ -185,9 +241,16 @@ bool StartUp::run(AppContext &ctx)
     }
 
     // 9. From here on nothing stops the start.
-    QDir(appPath + QStringLiteral("/OutFile")).removeRecursively();
+    QStringList notRemoved;
+    if (!RemoveTreeWithin(appPath, QStringLiteral("OutFile"), &notRemoved))
+        qWarning("the old export folder was not removed: %s", qPrintable(notRemoved.join(QLatin1String("; "))));
     for (const char *sub : kWorkingFolders)
         QDir().mkpath(appPath + QLatin1Char('/') + QString::fromUtf8(sub));
+    // The session's working copies live in Temp; without it no meet can be opened or saved.
+    if (const QString why = folderWriteProblem(ctx.TempPath); !why.isEmpty()) {
+        refuseUnwritableFolder(ctx.TempPath, why);
+        return false;
+    }
     ctx.CachePath = chooseCachePath(m_env, appPath);
 
     // 10. The shared digest and cipher objects.

@@ -11,10 +11,15 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <optional>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,31 +78,172 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Writes the copy beside the target and lets it take the target's name only when complete, so
-// a failed copy never costs the old target; the copy gets the source's modification time,
-// which the synchronisation between program folders compares.
-bool copyKeepingTime(const QString &source, const QString &target)
+// An open descriptor that closes itself.
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int fd = -1) : m_fd(fd) {}
+    ~OwnedDescriptor() { reset(); }
+    OwnedDescriptor(const OwnedDescriptor &) = delete;
+    OwnedDescriptor &operator=(const OwnedDescriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+QString errnoText(const QString &what, int number = errno)
 {
-    struct stat sourceStat {};
-    if (::stat(nativePath(source).constData(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(number)));
+}
+
+bool failWithText(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// Writes all bytes or reports the short write (a full disk, a size limit) as an error.
+bool writeAllTo(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// --- deletion that never leaves its root ---
+
+// Opens the sub-folder name of the folder dirFd without following a link.
+int openFolderAt(int dirFd, const QByteArray &name)
+{
+    return ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void noteRemovalFailure(QStringList *failures, const QString &path, int number = errno)
+{
+    if (failures)
+        failures->append(errnoText(path, number));
+}
+
+bool removeEntryAt(int dirFd, const QByteArray &name, const QString &shownPath, QStringList *failures);
+
+// The entry names of the folder open at fd ("." and ".." left out); nullopt (noted) when it
+// cannot be listed.
+std::optional<QList<QByteArray>> folderEntriesAt(int fd, const QString &shownPath, QStringList *failures)
+{
+    const int listFd = ::dup(fd);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        noteRemovalFailure(failures, shownPath);
+        return std::nullopt;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Empties the folder open at fd, going down only into real folders.
+bool emptyFolderAt(int fd, const QString &shownPath, QStringList *failures)
+{
+    const auto names = folderEntriesAt(fd, shownPath, failures);
+    if (!names)
         return false;
-    const QString companion = target + QStringLiteral(".~copy");
-    if (entryPresent(companion) && !QFile::remove(companion))
+    bool ok = true;
+    for (const QByteArray &name : *names)
+        ok = removeEntryAt(fd, name, shownPath + QLatin1Char('/') + QFile::decodeName(name), failures) && ok;
+    return ok;
+}
+
+bool removeEntryAt(int dirFd, const QByteArray &name, const QString &shownPath, QStringList *failures)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        noteRemovalFailure(failures, shownPath);
         return false;
-    if (!QFile::copy(source, companion))
-        return false;
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = sourceStat.st_mtim;
-    const QByteArray companionName = nativePath(companion);
-    if (::utimensat(AT_FDCWD, companionName.constData(), times, 0) != 0
-        || ::rename(companionName.constData(), nativePath(target).constData()) != 0) {
-        if (!QFile::remove(companion))
-            qWarning("Could not remove the unfinished copy %s", companionName.constData());
+    }
+    if (S_ISDIR(st.st_mode)) {
+        OwnedDescriptor sub(openFolderAt(dirFd, name));
+        if (!sub.valid()) {
+            noteRemovalFailure(failures, shownPath);
+            return false;
+        }
+        if (!emptyFolderAt(sub.get(), shownPath, failures))
+            return false;
+        if (::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) != 0) {
+            noteRemovalFailure(failures, shownPath);
+            return false;
+        }
+        return true;
+    }
+    // Files and links alike: unlink removes a link itself, never what it points to.
+    if (::unlinkat(dirFd, name.constData(), 0) != 0 && errno != ENOENT) {
+        noteRemovalFailure(failures, shownPath);
         return false;
     }
     return true;
+}
+
+// Opens root/relativeFolder folder by folder without following links. -1 with *missing when a
+// part is not there; -1 (noted) when a part is a link or no folder.
+int openFolderWithin(const QString &root, const QString &relativeFolder, bool *missing, QStringList *failures)
+{
+    *missing = false;
+    OwnedDescriptor fd(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        *missing = errno == ENOENT;
+        if (!*missing)
+            noteRemovalFailure(failures, root);
+        return -1;
+    }
+    QString shown = root;
+    for (const QString &part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        shown += QLatin1Char('/') + part;
+        if (part == QLatin1String("..")) {
+            noteRemovalFailure(failures, shown, EPERM);
+            return -1;
+        }
+        const int next = openFolderAt(fd.get(), QFile::encodeName(part));
+        if (next < 0) {
+            *missing = errno == ENOENT;
+            if (!*missing)
+                noteRemovalFailure(failures, shown, errno == ELOOP ? ELOOP : errno);
+            return -1;
+        }
+        fd.reset(next);
+    }
+    return fd.release();
 }
 
 } // namespace
@@ -181,10 +327,144 @@ bool KillFile(const QString &path)
     return removedAll || dirMatches(path, DirHidden).isEmpty();
 }
 
+bool RemoveTreeWithin(const QString &root, const QString &relative, QStringList *failures)
+{
+    const QString cleaned = QDir::cleanPath(relative);
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : cleaned.left(slash);
+    const QString name = cleaned.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        noteRemovalFailure(failures, root + QLatin1Char('/') + relative, EINVAL);
+        return false;
+    }
+    bool missing = false;
+    OwnedDescriptor fd(openFolderWithin(root, folder, &missing, failures));
+    if (!fd.valid())
+        return missing;
+    return removeEntryAt(fd.get(), QFile::encodeName(name), root + QLatin1Char('/') + cleaned, failures);
+}
+
+bool RemoveMatchingWithin(const QString &root, const QString &relativeFolder, const QStringList &patterns,
+                          bool withFolders, QStringList *failures)
+{
+    bool missing = false;
+    OwnedDescriptor fd(openFolderWithin(root, relativeFolder, &missing, failures));
+    if (!fd.valid())
+        return missing;
+    const QString shownFolder = relativeFolder.isEmpty() ? root : root + QLatin1Char('/') + relativeFolder;
+    const auto names = folderEntriesAt(fd.get(), shownFolder, failures);
+    if (!names)
+        return false;
+    QList<QByteArray> matches;
+    for (const QByteArray &raw : *names) {
+        const QString name = QFile::decodeName(raw);
+        for (const QString &pattern : patterns)
+            if (wildcardMatches(name, pattern)) {
+                matches.append(raw);
+                break;
+            }
+    }
+    bool ok = true;
+    for (const QByteArray &raw : matches) {
+        struct stat st {};
+        if (::fstatat(fd.get(), raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && !withFolders)
+            continue;
+        ok = removeEntryAt(fd.get(), raw, shownFolder + QLatin1Char('/') + QFile::decodeName(raw), failures) && ok;
+    }
+    return ok;
+}
+
+bool isSymLinkPath(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(nativePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool syncFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    OwnedDescriptor fd(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ::fsync(fd.get()) == 0;
+}
+
+bool writeReplacingCopy(const QString &source, qint64 length, const QString &target, bool keepTime, QString *error)
+{
+    OwnedDescriptor in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat sourceStat {};
+    if (!in.valid() || ::fstat(in.get(), &sourceStat) != 0)
+        return failWithText(error, errnoText(source));
+    if (!S_ISREG(sourceStat.st_mode))
+        return failWithText(error, QStringLiteral("%1 is no regular file").arg(source));
+    if (length < 0)
+        length = sourceStat.st_size;
+    if (sourceStat.st_size < length)
+        return failWithText(error, QStringLiteral("%1 holds fewer than %2 bytes").arg(source).arg(length));
+
+    const QString companion = target + QStringLiteral(".~copy");
+    const QByteArray companionName = nativePath(companion);
+    if (::unlink(companionName.constData()) != 0 && errno != ENOENT)
+        return failWithText(error, errnoText(companion));
+    OwnedDescriptor out(::open(companionName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.valid())
+        return failWithText(error, errnoText(companion));
+    auto abandon = [&](const QString &why) {
+        out.reset();
+        if (::unlink(companionName.constData()) != 0)
+            qWarning("Could not remove the unfinished copy %s", companionName.constData());
+        return failWithText(error, why);
+    };
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 left = length; left > 0;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), static_cast<size_t>(std::min<qint64>(buffer.size(), left)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(n == 0 ? QStringLiteral("%1 ended early").arg(source) : errnoText(source));
+        if (!writeAllTo(out.get(), buffer.constData(), n))
+            return abandon(errnoText(companion));
+        left -= n;
+    }
+    if (keepTime) {
+        // The synchronisation between program folders compares modification times.
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1] = sourceStat.st_mtim;
+        if (::futimens(out.get(), times) != 0)
+            return abandon(errnoText(companion));
+    }
+    if (::fsync(out.get()) != 0)
+        return abandon(errnoText(companion));
+    if (::close(out.release()) != 0)
+        return abandon(errnoText(companion));
+    if (::rename(companionName.constData(), nativePath(target).constData()) != 0)
+        return abandon(errnoText(target));
+    if (!syncFolderOf(target))
+        qWarning("Could not flush the folder of %s", qPrintable(target));
+    return true;
+}
+
+bool appendToOwnFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    OwnedDescriptor fd(::open(nativePath(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return failWithText(error, errnoText(path));
+    if (!S_ISREG(st.st_mode))
+        return failWithText(error, QStringLiteral("%1 is no regular file").arg(path));
+    if (!writeAllTo(fd.get(), bytes.constData(), bytes.size()) || ::fsync(fd.get()) != 0)
+        return failWithText(error, errnoText(path));
+    if (::close(fd.release()) != 0)
+        return failWithText(error, errnoText(path));
+    return true;
+}
+
 bool CopyFileSafe(const QString &source, const QString &target, bool warnLocked, bool showError)
 {
-    if (copyKeepingTime(source, target))
+    QString why;
+    if (writeReplacingCopy(source, -1, target, true, &why))
         return true;
+    qWarning("copy of %s to %s failed: %s", qPrintable(source), qPrintable(target), qPrintable(why));
     if (warnLocked)
         MsgBoxEx(msgLines({source, QStringLiteral("可能该文件被打开的状态，导致不能同步！")}), MsgInformation,
                  QStringLiteral("提示"));
@@ -218,8 +498,11 @@ bool RenameFile(const QString &oldPath, const QString &newPath, bool overwrite)
             return false;
     }
     const QByteArray oldName = nativePath(oldPath);
-    if (::rename(oldName.constData(), nativePath(newPath).constData()) == 0)
+    if (::rename(oldName.constData(), nativePath(newPath).constData()) == 0) {
+        if (!syncFolderOf(newPath))
+            qWarning("Could not flush the folder of %s", qPrintable(newPath));
         return true;
+    }
     if (errno == EXDEV && !fromIsFolder)
         return CopyFileSafe(oldPath, newPath, false, false) && QFile::remove(oldPath);
     return false;
@@ -246,14 +529,11 @@ bool ShellDelete(const QString &path, bool confirm)
             return false;
     }
     bool ok = true;
-    for (const QString &name : names) {
-        const QString full = joinPath(parts.folder, name);
-        const QFileInfo fi(full);
-        if (fi.isDir() && !fi.isSymLink())
-            ok = QDir(full).removeRecursively() && ok;
-        else
-            ok = QFile::remove(full) && ok;
-    }
+    QStringList failures;
+    for (const QString &name : names)
+        ok = RemoveTreeWithin(parts.folder, name, &failures) && ok;
+    for (const QString &failure : std::as_const(failures))
+        qWarning("not deleted: %s", qPrintable(failure));
     return ok;
 }
 

@@ -63,6 +63,40 @@ bool RenameFile(const QString &oldPath, const QString &newPath, bool overwrite);
 // first. False when the path names nothing, the user declines, or something could not be removed.
 bool ShellDelete(const QString &path, bool confirm = false);
 
+// --- Deleting inside a folder, never leaving it ---------------------------------------------
+// Every clean-up of the program's own folders (the start, the tidy, the save, the damaged-meet
+// exit) goes through these two. Each folder on the way down from root is opened without
+// following links, so a link planted in the program folder can never lead a deletion to another
+// place: a link that is itself to be deleted is removed as a link, and a link met where a folder
+// should be stops that clean-up (it is reported in failures). root itself is taken as it is.
+
+// Removes root/relative: a file, a link, or a folder with everything in it. True when nothing of
+// it is left (also when it was not there).
+bool RemoveTreeWithin(const QString &root, const QString &relative, QStringList *failures = nullptr);
+// Removes the entries of the folder root/relativeFolder ("" = root itself) whose names match one
+// of the patterns ("*" and "?" wildcards; hidden names too): files and links always, folders
+// (with everything in them) only with withFolders. True when every match was removed; a folder
+// that is not there holds nothing to remove.
+bool RemoveMatchingWithin(const QString &root, const QString &relativeFolder, const QStringList &patterns,
+                          bool withFolders, QStringList *failures = nullptr);
+// True when the path itself is a symbolic link (whatever it points to, also nothing).
+bool isSymLinkPath(const QString &path);
+
+// --- Writing the program's own files --------------------------------------------------------
+
+// Copies the first length bytes of source (all of it when length < 0) to target. The copy is
+// written beside the target without following links, flushed to the disk, given the source's
+// modification time when keepTime, and only then takes the target's name (the folder is flushed
+// after the rename), so a power loss never leaves a renamed but unfinished file. An existing
+// link at the target is replaced as a link. False (and *error) on any failure; the target is
+// then as it was.
+bool writeReplacingCopy(const QString &source, qint64 length, const QString &target, bool keepTime,
+                        QString *error = nullptr);
+// Appends bytes to an existing regular file (never through a link) and flushes it to the disk.
+bool appendToOwnFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// Flushes a folder's entries (a rename or a new file in it) to the disk.
+bool syncFolderOf(const QString &path);
+
 // Last modification time (local, whole seconds) of a normal file; 2008-01-01 00:00:00 for a
 // missing path, a folder or a hidden file.
 QDateTime GetFileDate(const QString &path);

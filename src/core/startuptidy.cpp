@@ -33,16 +33,11 @@ QStringList normalFiles(const QString &folder)
     return dirMatches(folder + QStringLiteral("/*"), DirNormal);
 }
 
-void killOrNote(const QString &path, QStringList &failures)
+// Every removal stays inside the program folder: a link there goes as a link, and a linked
+// folder is never entered.
+void removeOrNote(const QString &root, const QString &relative, QStringList &failures)
 {
-    if (!KillFile(path))
-        failures.append(path);
-}
-
-void deleteFolderOrNote(const QString &path, QStringList &failures)
-{
-    if (QFileInfo(path).exists() && !ShellDelete(path))
-        failures.append(path);
+    RemoveTreeWithin(root, relative, &failures);
 }
 
 // Sounds now live in DAT/Sound, where the main window plays them from. The move happens
@@ -58,23 +53,23 @@ void moveSoundsIntoDat(const QString &root, QStringList &failures)
 }
 
 // Exported documents older than 60 calendar days go.
-void dropOldExports(const QString &folder, const QDate &today, QStringList &failures)
+void dropOldExports(const QString &root, const QString &sub, const QDate &today, QStringList &failures)
 {
-    for (const QString &name : normalFiles(folder)) {
-        const QString file = folder + QLatin1Char('/') + name;
-        if (GetFileDate(file).date().daysTo(today) > 60)
-            killOrNote(file, failures);
-    }
+    const QString folder = root + QLatin1Char('/') + sub;
+    for (const QString &name : normalFiles(folder))
+        if (GetFileDate(folder + QLatin1Char('/') + name).date().daysTo(today) > 60)
+            removeOrNote(root, sub + QLatin1Char('/') + name, failures);
 }
 
 // An entry-form folder whose newest file is older than yesterday (or that holds none) goes.
-void dropStaleFormFolder(const QString &folder, const QDate &today, QStringList &failures)
+void dropStaleFormFolder(const QString &root, const QString &sub, const QDate &today, QStringList &failures)
 {
+    const QString folder = root + QLatin1Char('/') + sub;
     QDateTime newest(QDate(2008, 1, 1), QTime(0, 0));
     for (const QString &name : normalFiles(folder))
         newest = qMax(newest, GetFileDate(folder + QLatin1Char('/') + name));
     if (newest.date().daysTo(today) > 1)
-        deleteFolderOrNote(folder, failures);
+        removeOrNote(root, sub, failures);
 }
 
 } // namespace
@@ -89,27 +84,23 @@ QStringList TidyAppFolder(const QString &folder, const QDateTime &now)
 
     moveSoundsIntoDat(root, failures);
 
-    for (const char *name : kRetiredFiles) {
-        const QString file = root + QLatin1Char('/') + QString::fromUtf8(name);
-        if (!dirMatches(file, DirNormal).isEmpty())
-            killOrNote(file, failures);
-    }
-
-    const QString temp = root + QStringLiteral("/Temp");
-    for (const QString &name : dirMatches(temp + QStringLiteral("/D~*"), DirNormal))
-        killOrNote(temp + QLatin1Char('/') + name, failures);
+    QStringList retired;
+    for (const char *name : kRetiredFiles)
+        retired << QString::fromUtf8(name);
+    RemoveMatchingWithin(root, QString(), retired, false, &failures);
+    RemoveMatchingWithin(root, QStringLiteral("Temp"), {QStringLiteral("D~*")}, false, &failures);
 
     for (const char *name : {"Excel空白报名表", "报名表", "导出的文件"}) {
-        const QString sub = root + QLatin1Char('/') + QString::fromUtf8(name);
-        if (!isFolder(sub))
+        const QString sub = QString::fromUtf8(name);
+        if (!isFolder(root + QLatin1Char('/') + sub))
             continue;
         if (qstrcmp(name, "导出的文件") == 0)
-            dropOldExports(sub, today, failures);
+            dropOldExports(root, sub, today, failures);
         else
-            dropStaleFormFolder(sub, today, failures);
+            dropStaleFormFolder(root, sub, today, failures);
     }
 
     for (const char *name : {"PLA", "Sound"})
-        deleteFolderOrNote(root + QLatin1Char('/') + QString::fromUtf8(name), failures);
+        removeOrNote(root, QString::fromUtf8(name), failures);
     return failures;
 }

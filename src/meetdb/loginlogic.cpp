@@ -61,7 +61,8 @@ QString MeetChoice::archivePath(const QString &meetName, const QString &label) c
 bool MeetChoice::listMeets(QList<MeetItem> *meets, QString *error)
 {
     meets->clear();
-    m_currentMeet = m_readGameName ? m_readGameName(m_ctx.MasterDbFile) : QString();
+    m_masterTrouble = MeetFileTrouble{};
+    m_currentMeet = m_readGameName ? m_readGameName(m_ctx.MasterDbFile, &m_masterTrouble) : QString();
     if (!m_currentMeet.isEmpty())
         meets->append({m_currentMeet, MeetOfMaster});
 
@@ -164,9 +165,9 @@ bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time,
 
 MeetChoice::GameNameReader programGameNameReader(AppContext &ctx)
 {
-    return [&ctx](const QString &dbFile) {
+    return [&ctx](const QString &dbFile, MeetFileTrouble *trouble) {
         const aES ownCipher;
-        return GetGameName(ctx.AesObj ? *ctx.AesObj : ownCipher, dbFile, &ctx.GameCode);
+        return GetGameName(ctx.AesObj ? *ctx.AesObj : ownCipher, dbFile, &ctx.GameCode, trouble);
     };
 }
 

@@ -6,6 +6,8 @@
 // Also the member account the window starts with: its values are settings (the program's
 // first account, "579" for both), the password kept sealed in the settings file.
 #pragma once
+#include "meetdb/meetdbfiles.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -50,9 +52,9 @@ QString archiveDataText(const QString &label, qint64 bytes);
 
 class MeetChoice {
 public:
-    // Gives the meet name in a database file's trailer ("" for no meet; a file that is no
-    // complete database is deleted there).
-    using GameNameReader = std::function<QString(const QString &dbFile)>;
+    // Gives the meet name in a database file's trailer ("" for no meet); *trouble says when the
+    // file was damaged (moved aside there, never deleted) or could not be read.
+    using GameNameReader = std::function<QString(const QString &dbFile, MeetFileTrouble *trouble)>;
 
     MeetChoice(const AppContext &ctx, GameNameReader readGameName, std::function<QDateTime()> now = {});
 
@@ -61,6 +63,9 @@ public:
     // when the archive folder cannot be read.
     bool listMeets(QList<MeetItem> *meets, QString *error);
     QString currentMeet() const { return m_currentMeet; }
+    // What listMeets found wrong with the master (kind None when nothing): the login window
+    // shows it in a box.
+    MeetFileTrouble masterTrouble() const { return m_masterTrouble; }
 
     // The data times of a meet (none for the online item).
     DataTimes dataTimes(const MeetItem &meet) const;
@@ -84,6 +89,7 @@ private:
     GameNameReader m_readGameName;
     std::function<QDateTime()> m_now;
     QString m_currentMeet;
+    MeetFileTrouble m_masterTrouble;
 };
 
 // The program's reader of meet names: the trailer of the database file; the program-wide

@@ -92,7 +92,8 @@ bool MeetDb::HeldFile::hold(const QString &path, bool create, QString *error)
 {
     release();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    // Never through a link: the marker is rewritten and cut to its size while it is held.
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
     if (fd < 0)
         return failWith(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -251,9 +252,22 @@ bool MeetDb::OpenWorkCopy()
             failOpen(step == OpenStep::Refused ? QStringLiteral("the master's password is refused") : why);
             return false;
         }
-        // The resumed copy does not fit the master any more (or is damaged): start afresh.
-        qWarning("the working copy %s cannot be resumed (%s); copying the master again", qPrintable(m_workCopy),
-                 qPrintable(why));
+        // The resumed copy holds the last session's work. Only a copy proved unusable (it
+        // refuses the master's password, or its bytes are no database) gives way to a fresh
+        // copy, and even then it is kept aside first; a busy or unreadable one stays as it is.
+        QString checkWhy;
+        if (step != OpenStep::Refused && checkDatabaseFile(m_workCopy, &checkWhy) != DbFileCheck::Damaged) {
+            keepBusyWorkCopy(why);
+            return false;
+        }
+        QString asideWhy;
+        const QString aside = moveFileAside(m_workCopy, QStringLiteral("留存"), now(), &asideWhy);
+        if (aside.isEmpty()) {
+            keepBusyWorkCopy(asideWhy);
+            return false;
+        }
+        qWarning("the working copy %s cannot be resumed (%s); kept as %s, copying the master again",
+                 qPrintable(m_workCopy), qPrintable(why), qPrintable(aside));
         m_resumed = false;
         swfDate = QDateTime();
         if (!freshWorkCopy())
@@ -272,6 +286,18 @@ bool MeetDb::freshWorkCopy()
     m_endProgram = true;
     failOpen(why);
     return false;
+}
+
+void MeetDb::keepBusyWorkCopy(const QString &why)
+{
+    MsgBoxEx(msgLines({QStringLiteral("运动会数据文件正被其他程序使用，或暂时不能读取："), m_workCopy,
+                       QStringLiteral("原因：") + why, QStringLiteral("上次的修改仍保留在该文件中，没有丢失。"),
+                       QStringLiteral("请关闭其他程序（或重启电脑）后，再运行软件。")}),
+             MsgCritical, QStringLiteral("提示"));
+    // The marker names this copy: the next start resumes it.
+    m_keepMarker = true;
+    m_endProgram = true;
+    failOpen(why);
 }
 
 MeetDb::OpenStep MeetDb::connectWorkCopy(QString *error)
@@ -366,7 +392,8 @@ void MeetDb::ClassTerminate()
 {
     if (m_failedOpen) {
         // The marker of a session that another program holds is not ours to delete.
-        if (!m_lockRefused && !m_markerPath.isEmpty() && QFileInfo(m_markerPath).isFile() && !KillFile(m_markerPath))
+        if (!m_lockRefused && !m_keepMarker && !m_markerPath.isEmpty() && QFileInfo(m_markerPath).isFile()
+            && !RemoveTreeWithin(m_programFolder, OpenFlagName))
             qWarning("could not remove the session marker");
         return;
     }
@@ -377,7 +404,21 @@ void MeetDb::ClassTerminate()
     const QString np = newPassword();
     m_heldMaster.release();
     m_heldMarker.release();
-    SaveWorkCopy(m_workCopy, m_target.isEmpty() ? m_masterPath : m_target, np, m_password);
+    const QString target = m_target.isEmpty() ? m_masterPath : m_target;
+    m_values.DbSaved = false;
+    m_saveCrashed = false;
+    SaveWorkCopy(m_workCopy, target, np, m_password);
+    // A save that stopped (a full disk, no permission) must not look like one that worked.
+    if (!m_values.DbSaved && !m_saveCrashed && QFileInfo(m_workCopy).isFile())
+        MsgBoxEx(saveFailedText(target, m_workCopy), MsgCritical, QStringLiteral("数据未保存"));
+}
+
+QString saveFailedText(const QString &target, const QString &workCopy)
+{
+    return msgLines({QStringLiteral("运动会数据未能保存（磁盘空间不足或没有写入权限）！"),
+                     QStringLiteral("运动会数据文件没有更新：") + target,
+                     QStringLiteral("本次的修改仍保存在：") + workCopy,
+                     QStringLiteral("请检查磁盘空间和写入权限；下次启动软件时会自动恢复这些修改。")});
 }
 
 QString MeetDb::newPassword()
@@ -416,7 +457,10 @@ bool MeetDb::compact(const QString &source, const QString &target, const QString
     if (!connection.ok() || checkDbPassword(connection.db(), m_account, password) != DbLogin::Accepted)
         return false;
     QSqlQuery q(connection.db());
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+        qWarning("compaction failed: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
     q.addBindValue(target);
     const bool done = q.exec();
     if (!done)
@@ -431,11 +475,21 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
     const QString w2 = w + QLatin1Char('2');
     const QString targetCopy = target + QLatin1Char('1');
     auto fault = [this](int stage) { return m_stageHook ? m_stageHook(stage) : StageFault::None; };
+    // Clean-ups in Temp never leave the program folder, whatever links it holds.
+    auto removeInTemp = [this](const QString &pattern) {
+        QStringList failures;
+        const bool removed = RemoveMatchingWithin(m_context.AppPath, QStringLiteral("Temp"), {pattern}, false, &failures);
+        for (const QString &failure : std::as_const(failures))
+            qWarning("not removed: %s", qPrintable(failure));
+        return removed;
+    };
     StageFault f = StageFault::None;
 #define MEETDB_STAGE(n)                                                                                              \
     f = fault(n);                                                                                                    \
-    if (f == StageFault::Crash)                                                                                      \
-        return;
+    if (f == StageFault::Crash) {                                                                                    \
+        m_saveCrashed = true;                                                                                        \
+        return;                                                                                                      \
+    }
 
     // Until stage 19 a failing step only makes the save fall back to the old password or the
     // uncompacted copy.
@@ -536,12 +590,12 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
             break;
         }
         MEETDB_CHECKED_STAGE(26)
-        if (!KillFile(w)) {
+        if (!removeInTemp(FileNameOf(w))) {
             errorBox(26, {FileFault::FileAccess, QStringLiteral("cannot delete %1").arg(w)});
             return;
         }
         MEETDB_CHECKED_STAGE(27)
-        if (!KillFile(m_markerPath)) {
+        if (!RemoveTreeWithin(m_programFolder, OpenFlagName)) {
             errorBox(27, {FileFault::FileAccess, QStringLiteral("cannot delete %1").arg(m_markerPath)});
             return;
         }
@@ -549,20 +603,19 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
     } while (false);
 
     // After a complete save, stage files that an earlier, interrupted save left go as well.
-    const QString temp = m_context.TempPath + QLatin1Char('/');
     const QString stageFiles[] = {w0, w1, w2};
     for (int i = 0; i < 3; ++i) {
         MEETDB_CHECKED_STAGE(29 + i)
-        const QString pattern = complete ? temp + QStringLiteral("*%1%2").arg(WorkCopyExtension).arg(i) : stageFiles[i];
-        if (!KillFile(pattern)) {
-            errorBox(29 + i, {FileFault::FileAccess, QStringLiteral("cannot delete %1").arg(pattern)});
+        const QString pattern = complete ? QStringLiteral("*%1%2").arg(WorkCopyExtension).arg(i) : FileNameOf(stageFiles[i]);
+        if (!removeInTemp(pattern)) {
+            errorBox(29 + i, {FileFault::FileAccess, QStringLiteral("cannot delete %1/%2").arg(m_context.TempPath, pattern)});
             return;
         }
     }
     MEETDB_CHECKED_STAGE(32)
     for (const char *pattern : {"*.exe", "*.?" "?!", "~*"})
-        if (!KillFile(temp + QLatin1String(pattern)))
-            qWarning("could not tidy %s%s", qPrintable(temp), pattern);
+        if (!removeInTemp(QLatin1String(pattern)))
+            qWarning("could not tidy %s/%s", qPrintable(m_context.TempPath), pattern);
     MEETDB_CHECKED_STAGE(33)
 #undef MEETDB_CHECKED_STAGE
 #undef MEETDB_STAGE

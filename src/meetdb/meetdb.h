@@ -37,6 +37,10 @@ class SettingsStore;
 enum class StageFault { None, Error, Crash };
 using SaveStageHook = std::function<StageFault(int stage)>;
 
+// The box of a save that could not replace its target: the target was not updated and the
+// change stays in the working copy, which the next start resumes.
+QString saveFailedText(const QString &target, const QString &workCopy);
+
 class MeetDb {
 public:
     // Reads RegConn (the sealed master path) from the settings and the database account name.
@@ -102,6 +106,9 @@ private:
 
     bool OpenWorkCopy();
     bool freshWorkCopy();
+    // Ends a failed open that must not replace the resumed working copy: says which file and
+    // why, keeps the marker for the next start and asks the program to end.
+    void keepBusyWorkCopy(const QString &why);
     OpenStep connectWorkCopy(QString *error);
     bool openConnection(QSqlDatabase &db);
     bool RecreateDbObject(const QString &object, const QString &createSql, const QString &condition,
@@ -139,6 +146,8 @@ private:
     HeldFile m_heldMarker;
     bool m_failedOpen = true;
     bool m_lockRefused = false; // another process holds this folder's meet
+    bool m_keepMarker = false;  // the failed open left the last session's work in place
+    bool m_saveCrashed = false; // a test made the program "die" inside the save
     bool m_refusedAccount = false;
     bool m_started = false;
     bool m_open = false;

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -197,19 +196,15 @@ bool AppendDbTrailer(const aES &aes, const QString &path, const QString &message
     if (trailer.isEmpty()) {
         failure = {FileFault::InvalidCall, why};
     } else {
-        QFile file(path);
-        if (!file.exists())
+        const QFileInfo file(path);
+        if (!file.exists() && !file.isSymLink())
             failure = {FileFault::FileNotFound, QStringLiteral("%1 does not exist").arg(path)};
-        else if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            failure = {FileFault::FileAccess, file.errorString()};
-        else if (file.write(trailer) != trailer.size() || !file.flush())
-            failure = {FileFault::DeviceIo, file.errorString()};
-        else {
-            file.close();
-            if (file.error() == QFileDevice::NoError)
-                return true;
-            failure = {FileFault::DeviceIo, file.errorString()};
-        }
+        else if (file.isSymLink() || !file.isFile() || !file.isWritable())
+            failure = {FileFault::FileAccess, QStringLiteral("%1 cannot be written").arg(path)};
+        else if (!appendToOwnFile(path, trailer, &why))
+            failure = {FileFault::DeviceIo, why};
+        else
+            return true;
     }
     if (fault)
         *fault = failure;
@@ -227,17 +222,30 @@ void showTrailerError(const FileFault &fault)
     MsgBoxEx(faultText(fault), MsgCritical, QStringLiteral("AddDNEErr"));
 }
 
-QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode)
+QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode, MeetFileTrouble *trouble)
 {
     const QFileInfo info(dbFile);
     if (!info.isFile())
         return {};
     QString why;
-    if (!isCompleteDatabase(dbFile, &why)) {
-        qWarning("%s is no meet database (%s); removing it", qPrintable(dbFile), qPrintable(why));
-        if (!KillFile(dbFile))
-            qWarning("could not remove %s", qPrintable(dbFile));
+    switch (checkDatabaseFile(dbFile, &why)) {
+    case DbFileCheck::Complete:
+        break;
+    case DbFileCheck::Unreadable:
+        // Out of file handles, no permission, a failing disk: the file may be a good meet.
+        qWarning("%s cannot be read (%s); it stays as it is", qPrintable(dbFile), qPrintable(why));
+        if (trouble)
+            *trouble = {MeetFileTrouble::Unreadable, dbFile, QString(), why};
         return {};
+    case DbFileCheck::Damaged: {
+        qWarning("%s is no complete meet database (%s); moving it aside", qPrintable(dbFile), qPrintable(why));
+        QString moveError;
+        const QString movedTo = moveFileAside(dbFile, QStringLiteral("损坏"), QDateTime::currentDateTime(), &moveError);
+        if (trouble)
+            *trouble = movedTo.isEmpty() ? MeetFileTrouble{MeetFileTrouble::NotMoved, dbFile, QString(), moveError}
+                                         : MeetFileTrouble{MeetFileTrouble::MovedAside, dbFile, movedTo, why};
+        return {};
+    }
     }
     const auto trailer = readDbTrailer(aes, dbFile, &why);
     if (!trailer) {
@@ -247,6 +255,40 @@ QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode)
     if (gameCode)
         *gameCode = trailer->gameCode;
     return trailer->gameName;
+}
+
+QString moveFileAside(const QString &path, const QString &tag, const QDateTime &now, QString *error)
+{
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < 100; ++n) {
+        const QString aside = path + QLatin1Char('.') + tag + QLatin1Char('-') + stamp + (n ? QStringLiteral("-%1").arg(n) : QString());
+        if (QFileInfo::exists(aside) || isSymLinkPath(aside))
+            continue;
+        if (RenameFile(path, aside, false))
+            return aside;
+        failWith(error, QStringLiteral("cannot rename %1 to %2").arg(path, aside));
+        return {};
+    }
+    failWith(error, QStringLiteral("no free name beside %1").arg(path));
+    return {};
+}
+
+QString meetFileTroubleText(const MeetFileTrouble &trouble)
+{
+    switch (trouble.kind) {
+    case MeetFileTrouble::None:
+        return {};
+    case MeetFileTrouble::MovedAside:
+        return msgLines({QStringLiteral("运动会数据文件已损坏，不能打开："), trouble.file,
+                         QStringLiteral("该文件没有删除，已改名保存为："), trouble.movedTo});
+    case MeetFileTrouble::NotMoved:
+        return msgLines({QStringLiteral("运动会数据文件已损坏，不能打开："), trouble.file,
+                         QStringLiteral("该文件没有删除，但未能改名（") + trouble.why + QStringLiteral("），仍在原处。")});
+    case MeetFileTrouble::Unreadable:
+        return msgLines({QStringLiteral("不能读取运动会数据文件："), trouble.file, QStringLiteral("原因：") + trouble.why,
+                         QStringLiteral("该文件保持不变。请关闭其他程序或重启电脑后，再运行软件。")});
+    }
+    return {};
 }
 
 qint64 sqliteDatabaseLength(const QByteArray &header)
@@ -270,71 +312,77 @@ qint64 sqliteDatabaseLength(const QByteArray &header)
 
 bool isCompleteDatabase(const QString &path, QString *error)
 {
+    return checkDatabaseFile(path, error) == DbFileCheck::Complete;
+}
+
+DbFileCheck checkDatabaseFile(const QString &path, QString *error)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, file.errorString());
-    const qint64 length = sqliteDatabaseLength(file.read(SqliteHeaderSize));
-    if (length == 0)
-        return failWith(error, QStringLiteral("no valid database header"));
-    if (file.size() < length)
-        return failWith(error, QStringLiteral("%1 bytes of a %2-byte database").arg(file.size()).arg(length));
+    if (!file.open(QIODevice::ReadOnly)) {
+        failWith(error, file.errorString());
+        return DbFileCheck::Unreadable;
+    }
+    const QByteArray header = file.read(SqliteHeaderSize);
+    if (header.size() < SqliteHeaderSize && file.error() != QFileDevice::NoError) {
+        failWith(error, file.errorString());
+        return DbFileCheck::Unreadable;
+    }
+    const qint64 length = sqliteDatabaseLength(header);
+    if (length == 0) {
+        failWith(error, QStringLiteral("no valid database header"));
+        return DbFileCheck::Damaged;
+    }
+    if (file.size() < length) {
+        failWith(error, QStringLiteral("%1 bytes of a %2-byte database").arg(file.size()).arg(length));
+        return DbFileCheck::Damaged;
+    }
     file.close();
 
     // Read-only and immutable: the check must not lock, journal or change the file.
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
     sqlite3 *db = nullptr;
     const int opened = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    bool ok = false;
-    if (opened != SQLITE_OK) {
+    DbFileCheck result = DbFileCheck::Unreadable;
+    // Only what SQLite finds in the bytes proves damage; anything else (no file handles, an I/O
+    // error, no memory) says nothing about the file.
+    auto failure = [&]() {
         failWith(error, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
+        const int code = db ? (sqlite3_errcode(db) & 0xff) : SQLITE_CANTOPEN;
+        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? DbFileCheck::Damaged : DbFileCheck::Unreadable;
+    };
+    if (opened != SQLITE_OK) {
+        result = failure();
     } else {
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) {
-            failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
+            result = failure();
         } else if (sqlite3_step(stmt) != SQLITE_ROW) {
-            failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
+            result = failure();
         } else {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-            const QString result = QString::fromUtf8(text ? text : "");
-            ok = result == QLatin1String("ok");
-            if (!ok)
-                failWith(error, result);
+            const QString found = QString::fromUtf8(text ? text : "");
+            result = found == QLatin1String("ok") ? DbFileCheck::Complete : DbFileCheck::Damaged;
+            if (result != DbFileCheck::Complete)
+                failWith(error, found);
         }
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
-    return ok;
+    return result;
 }
 
 bool copyDatabasePart(const QString &master, const QString &target, QString *error)
 {
-    QFile source(master);
-    if (!source.open(QIODevice::ReadOnly))
-        return failWith(error, source.errorString());
-    const qint64 length = sqliteDatabaseLength(source.read(SqliteHeaderSize));
-    if (length == 0 || source.size() < length)
-        return failWith(error, QStringLiteral("%1 holds no complete database").arg(master));
-    if (!source.seek(0))
-        return failWith(error, source.errorString());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return failWith(error, out.errorString());
-    constexpr qint64 Chunk = 1 << 20;
-    for (qint64 left = length; left > 0;) {
-        const QByteArray piece = source.read(std::min(Chunk, left));
-        if (piece.isEmpty()) {
-            out.cancelWriting();
+    qint64 length = 0;
+    {
+        QFile source(master);
+        if (!source.open(QIODevice::ReadOnly))
             return failWith(error, source.errorString());
-        }
-        if (out.write(piece) != piece.size()) {
-            out.cancelWriting();
-            return failWith(error, out.errorString());
-        }
-        left -= piece.size();
+        length = sqliteDatabaseLength(source.read(SqliteHeaderSize));
+        if (length == 0 || source.size() < length)
+            return failWith(error, QStringLiteral("%1 holds no complete database").arg(master));
     }
-    if (!out.commit())
-        return failWith(error, out.errorString());
-    return true;
+    return writeReplacingCopy(master, length, target, false, error);
 }
 
 QByteArray markerMasterCopy(const QByteArray &masterTail)
@@ -397,7 +445,8 @@ bool setDbPassword(const QSqlDatabase &db, const QString &account, const QString
         return failWith(error, q.lastError().text());
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (account, salt, digest) VALUES (?, ?, ?)").arg(DbPasswordTable));
+    if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (account, salt, digest) VALUES (?, ?, ?)").arg(DbPasswordTable)))
+        return failWith(error, q.lastError().text());
     q.addBindValue(account);
     q.addBindValue(QString::fromLatin1(salt.toHex()));
     q.addBindValue(passwordDigest(salt, password));
@@ -408,8 +457,13 @@ bool setDbPassword(const QSqlDatabase &db, const QString &account, const QString
 
 DbLogin checkDbPassword(const QSqlDatabase &db, const QString &account, const QString &password, QString *error)
 {
+    // A statement that cannot even be prepared (a locked or unreadable file) is a failure to
+    // read, reported with its own error, never a refusal.
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"));
+    if (!q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"))) {
+        failWith(error, q.lastError().text());
+        return DbLogin::Failed;
+    }
     q.addBindValue(DbPasswordTable);
     if (!q.exec() || !q.next()) {
         failWith(error, q.lastError().text());
@@ -419,7 +473,10 @@ DbLogin checkDbPassword(const QSqlDatabase &db, const QString &account, const QS
         failWith(error, QStringLiteral("the database holds no password record"));
         return DbLogin::Refused;
     }
-    q.prepare(QStringLiteral("SELECT salt, digest FROM %1 WHERE account=?").arg(DbPasswordTable));
+    if (!q.prepare(QStringLiteral("SELECT salt, digest FROM %1 WHERE account=?").arg(DbPasswordTable))) {
+        failWith(error, q.lastError().text());
+        return DbLogin::Failed;
+    }
     q.addBindValue(account);
     if (!q.exec()) {
         failWith(error, q.lastError().text());

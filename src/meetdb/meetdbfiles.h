@@ -83,11 +83,33 @@ QString faultText(const FileFault &fault);
 // The box of a failed trailer append.
 void showTrailerError(const FileFault &fault);
 
+// What the meet-name lookup found wrong with a file, for the window that shows it.
+struct MeetFileTrouble {
+    enum Kind {
+        None,
+        MovedAside,  // no complete database: renamed beside itself (movedTo), never deleted
+        NotMoved,    // no complete database, and the rename failed (why): it stays in place
+        Unreadable,  // could not be read at all (why): left as it is
+    };
+    Kind kind = None;
+    QString file;
+    QString movedTo;
+    QString why;
+};
+// The box text that names the file and where it is now ("" for None).
+QString meetFileTroubleText(const MeetFileTrouble &trouble);
+
 // The meet name in a database file's trailer; *gameCode (when given) becomes the web code of
-// the same record. A missing file gives "" and leaves *gameCode as it was. A file that is not a
-// complete database is no meet: it is deleted and gives "". A complete database is never
-// deleted, whatever its trailer holds.
-QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode = nullptr);
+// the same record. A missing file gives "" and leaves *gameCode as it was. A file whose bytes
+// prove it is no complete database is moved aside (moveFileAside, tag "损坏") and gives ""; a file
+// that cannot be read is left alone and gives "". Nothing here deletes a file; *trouble says
+// what happened.
+QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode = nullptr,
+                    MeetFileTrouble *trouble = nullptr);
+// Renames a file beside itself to "<name>.<tag>-yyyyMMdd-HHmmss" (a free name), so that it is
+// kept but no longer taken for what it was. The new path, or "" (and *error) when it could not
+// be moved.
+QString moveFileAside(const QString &path, const QString &tag, const QDateTime &now, QString *error = nullptr);
 
 // --- SQLite files -------------------------------------------------------------------------
 
@@ -99,6 +121,11 @@ qint64 sqliteDatabaseLength(const QByteArray &header);
 // True when the file starts with a complete SQLite database: a valid header, at least as many
 // bytes as the header announces (a trailer may follow) and a passing PRAGMA quick_check.
 bool isCompleteDatabase(const QString &path, QString *error = nullptr);
+// The same test, telling a file whose bytes prove it is no complete database (Damaged) from one
+// that could not be read at all (Unreadable: no file handles, no permission, an I/O error),
+// which proves nothing about the file.
+enum class DbFileCheck { Complete, Damaged, Unreadable };
+DbFileCheck checkDatabaseFile(const QString &path, QString *error = nullptr);
 // Copies the database part of a master (everything before its trailer) to target. The target
 // appears only complete: it is written beside and then takes its name.
 bool copyDatabasePart(const QString &master, const QString &target, QString *error = nullptr);

@@ -260,3 +260,24 @@ TEST_F(LoginWindowTest, ClosingWithoutEnteringEndsTheProgram)
     login->close();
     EXPECT_EQ(ended, 1);
 }
+
+TEST_F(LoginWindowTest, ADamagedMasterIsKeptAsideAndNamedInABox)
+{
+    QByteArray bytes = readAll(ctx.MasterDbFile);
+    bytes.truncate(bytes.size() / 3);
+    {
+        QFile f(ctx.MasterDbFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    openLogin();
+    EXPECT_EQ(listOf(login->cpG), QStringList{u("-1 ") + OnlineMeetItem});
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const QString prompt = boxes.shown()[0].prompt;
+    EXPECT_TRUE(prompt.contains(ctx.MasterDbFile));
+    const QStringList aside = QDir(ctx.AppPath).entryList({QStringLiteral("ZAZOzovTFDB.ZD.损坏-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(prompt.contains(ctx.AppPath + QLatin1Char('/') + aside[0]));
+    EXPECT_EQ(readAll(ctx.AppPath + QLatin1Char('/') + aside[0]), bytes);
+    EXPECT_EQ(ended, 0);
+}

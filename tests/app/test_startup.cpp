@@ -2,6 +2,7 @@
 #include "support/msgboxhook.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -195,4 +196,86 @@ TEST(StartUp, CacheFallbacks)
     m.env.envTmp.clear();
     EXPECT_EQ(chooseCachePath(m.env, app), app + "/DAT/");
     EXPECT_FALSE(QFile::exists(temp + "/~tmp.~DAT"));
+}
+
+// --- links in the program folder ---------------------------------------------------------------
+
+namespace {
+
+// A folder outside the program folder with a file of its own, and a listing of it to compare.
+struct OutsideFolder {
+    QTemporaryDir dir;
+    OutsideFolder()
+    {
+        QDir().mkpath(dir.path() + "/sub");
+        for (const char *name : {"precious.doc", "setup.exe", "D~download", "sub/deep.doc", "~scratch"}) {
+            QFile f(dir.path() + "/" + u(name));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            EXPECT_EQ(f.write("mine"), 4);
+        }
+    }
+    QStringList listing() const
+    {
+        QStringList out;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            out << it.filePath() + QStringLiteral(" %1").arg(it.fileInfo().size());
+        }
+        out.sort();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(StartUp, OldExportFolderThatIsALinkGoesAsALink)
+{
+    Machine m;
+    OutsideFolder outside;
+    const QStringList before = outside.listing();
+    ASSERT_TRUE(QFile::link(outside.dir.path(), m.env.appPath + "/OutFile"));
+    MsgBoxHook hook;
+    AppContext ctx;
+    ASSERT_TRUE(m.start(ctx));
+    EXPECT_FALSE(QFileInfo(m.env.appPath + "/OutFile").isSymLink());
+    EXPECT_EQ(outside.listing(), before);
+}
+
+TEST(StartUp, WorkingFilesThatAreLinksRefuseTheFolderAndNameTheFile)
+{
+    for (const char *name : {"Temp", "GamesBackUp", "TFDB.ZL", "ZAZOzovTFDB.ZD", "ZAZOzovTFDB.ZD1"}) {
+        SCOPED_TRACE(name);
+        Machine m;
+        OutsideFolder outside;
+        QDir().mkpath(m.env.appPath + "/Temp");
+        QFile(m.env.appPath + "/Temp/D~old").open(QIODevice::WriteOnly);
+        const QStringList before = outside.listing();
+        const QString link = m.env.appPath + "/" + u(name);
+        QDir(link).removeRecursively();
+        const QString target = u(name).contains('.') ? outside.dir.path() + "/precious.doc" : outside.dir.path();
+        ASSERT_TRUE(QFile::link(target, link));
+        MsgBoxHook hook;
+        AppContext ctx;
+        EXPECT_FALSE(m.start(ctx));
+        ASSERT_EQ(hook.shown().size(), 1);
+        EXPECT_TRUE(hook.shown()[0].prompt.contains(link)) << hook.shown()[0].prompt.toStdString();
+        EXPECT_EQ(outside.listing(), before);
+        EXPECT_TRUE(QFileInfo::exists(m.env.appPath + "/Temp/D~old") || u(name) == u("Temp"))
+            << "a refused folder is not tidied";
+    }
+}
+
+TEST(StartUp, TempThatCannotBeMadeIsNamedAsTheCause)
+{
+    Machine m;
+    QFile blocker(m.env.appPath + "/Temp");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    MsgBoxHook hook;
+    AppContext ctx;
+    EXPECT_FALSE(m.start(ctx));
+    ASSERT_EQ(hook.shown().size(), 1);
+    EXPECT_TRUE(hook.shown()[0].prompt.startsWith(u("软件文件夹不能写入：")));
+    EXPECT_TRUE(hook.shown()[0].prompt.contains(m.env.appPath + "/Temp"));
 }

@@ -1,5 +1,6 @@
 #include "core/fileutil.h"
 #include "support/msgboxhook.h"
+#include "support/resourcelimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,4 +352,83 @@ TEST(FileUtil, CheckAwardDesignRemindsAfterTwoWeeks)
                                  "确保：导出的奖状适合奖状纸张"));
     }
     QSqlDatabase::removeDatabase(conn);
+}
+
+// --- deleting inside a folder, writing own files ----------------------------------------------
+
+TEST_F(FileUtilTest, CleanUpsNeverLeaveTheirRootThroughLinks)
+{
+    QTemporaryDir outside;
+    for (const char *name : {"a.exe", "keep.txt", "sub/b.exe"}) {
+        QDir().mkpath(outside.path() + QStringLiteral("/sub"));
+        QFile f(outside.path() + QLatin1Char('/') + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    write("root/Temp/x.exe");
+    write("root/Temp/y.txt");
+    write("root/tree/inner/z.doc");
+    ASSERT_TRUE(QFile::link(outside.path(), path("root/linked")));
+    ASSERT_TRUE(QFile::link(outside.path(), path("root/tree/inner/link")));
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/a.exe"), path("root/Temp/link.exe")));
+    const QString root = path("root");
+
+    QStringList failures;
+    // Patterns in a linked folder: refused, and reported.
+    EXPECT_FALSE(RemoveMatchingWithin(root, QStringLiteral("linked"), {QStringLiteral("*.exe")}, false, &failures));
+    EXPECT_EQ(failures.size(), 1);
+    // Patterns in a real folder: a matching link goes as a link.
+    EXPECT_TRUE(RemoveMatchingWithin(root, QStringLiteral("Temp"), {QStringLiteral("*.exe")}, false));
+    EXPECT_EQ(entries("root/Temp"), QStringList{QStringLiteral("y.txt")});
+    // A tree with a link inside: the link goes, what it points to stays.
+    EXPECT_TRUE(RemoveTreeWithin(root, QStringLiteral("tree")));
+    EXPECT_FALSE(exists("root/tree"));
+    // A link named as the tree: removed as a link.
+    EXPECT_TRUE(RemoveTreeWithin(root, QStringLiteral("linked")));
+    EXPECT_FALSE(exists("root/linked"));
+    // A path through a link, or out of the root, is refused.
+    ASSERT_TRUE(QFile::link(outside.path(), path("root/again")));
+    EXPECT_FALSE(RemoveTreeWithin(root, QStringLiteral("again/sub")));
+    EXPECT_FALSE(RemoveTreeWithin(root, QStringLiteral("../outside")));
+    EXPECT_TRUE(RemoveTreeWithin(root, QStringLiteral("not/there")));
+
+    QStringList left = QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("a.exe"), QStringLiteral("keep.txt"), QStringLiteral("sub")}));
+    EXPECT_TRUE(QFile::exists(outside.path() + QStringLiteral("/sub/b.exe")));
+}
+
+TEST_F(FileUtilTest, CopiesReplaceLinksAsLinksAndStopShortWithoutHarm)
+{
+    QTemporaryDir outside;
+    const QString precious = outside.path() + QStringLiteral("/precious");
+    {
+        QFile f(precious);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("mine"), 4);
+    }
+    write("source", QByteArray(100000, 's'));
+    ASSERT_TRUE(QFile::link(precious, path("target")));
+    EXPECT_TRUE(CopyFileSafe(path("source"), path("target"), false, false));
+    EXPECT_FALSE(QFileInfo(path("target")).isSymLink());
+    EXPECT_EQ(read("target"), QByteArray(100000, 's'));
+
+    // A copy whose writes stop half-way (a full disk) leaves the old target and no companion.
+    write("old", "old content");
+    {
+        FileSizeLimit diskFull(50000);
+        ASSERT_TRUE(diskFull.ok());
+        QString why;
+        EXPECT_FALSE(writeReplacingCopy(path("source"), -1, path("old"), true, &why));
+        EXPECT_FALSE(why.isEmpty());
+    }
+    EXPECT_EQ(read("old"), QByteArray("old content"));
+    EXPECT_FALSE(exists("old.~copy"));
+
+    // Appending never goes through a link.
+    ASSERT_TRUE(QFile::link(precious, path("append")));
+    EXPECT_FALSE(appendToOwnFile(path("append"), "tail"));
+    EXPECT_TRUE(appendToOwnFile(path("old"), " tail"));
+    EXPECT_EQ(read("old"), QByteArray("old content tail"));
+    QFile f(precious);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine"));
 }

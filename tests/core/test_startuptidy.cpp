@@ -140,8 +140,14 @@ TEST_F(TidyTest, LinkedFoldersAreNeverFollowed)
     ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("报名表"))));
     ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("导出的文件"))));
     ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("PLA"))));
+    // A download left in a linked Temp is the linked folder's own file.
+    const QString download = outside.path() + QStringLiteral("/D~download");
+    QFile(download).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir(path(QStringLiteral("Temp"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("Temp"))));
 
     TidyAppFolder(m_app.path(), kNow);
     EXPECT_TRUE(QFile::exists(precious));
+    EXPECT_TRUE(QFile::exists(download));
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("PLA"))).isSymLink());
 }

@@ -1,4 +1,5 @@
 #include "meetdb/interruptedsave.h"
+#include "meetdb/archives.h"
 #include "app/startup.h"
 #include "support/meetdbtestfiles.h"
 #include "support/startenvironment.h"
@@ -54,7 +55,13 @@ protected:
     {
         const ZD1Case &c = GetParam();
         EXPECT_EQ(readAll(ctx.MasterDbFile), c.replaces ? m_copy : m_master);
-        EXPECT_EQ(QFile::exists(ctx.MasterDbFile + QLatin1Char('1')), !c.replaces);
+        // A complete copy that the times call older is kept as an archive of its meet, where the
+        // login offers it; only a damaged one stays where it is.
+        const bool archived = !c.replaces && c.copy == Copy::Complete;
+        EXPECT_EQ(QFile::exists(ctx.MasterDbFile + QLatin1Char('1')), !c.replaces && !archived);
+        const QString archive = gameArchiveFolder(ctx.AppPath, QStringLiteral("新")) + QLatin1Char('/')
+                                + archiveLabel(kMasterDate.addSecs(GetParam().copySecondsAfterMaster)) + ArchiveExtension;
+        EXPECT_EQ(readAll(archive), archived ? m_copy : QByteArray());
         // The marker belonged to the session whose save the copy finished.
         EXPECT_EQ(QFile::exists(ctx.OpenFlagFile), !c.replaces);
     }

@@ -23,7 +23,7 @@ class MeetChoiceTest : public testing::Test {
 protected:
     MeetChoiceTest()
         : ctx(app.context()),
-          choice(ctx, [this](const QString &file) { return QFile::exists(file) ? masterMeet : QString(); },
+          choice(ctx, [this](const QString &file, MeetFileTrouble *) { return QFile::exists(file) ? masterMeet : QString(); },
                  [] { return kNow; })
     {
     }

@@ -1,7 +1,11 @@
 #include "meetdb/meetdb.h"
 
+#include "meetdb/interruptedsave.h"
+#include "support/resourcelimits.h"
+
 #include "core/appcontext.h"
 #include "core/sealed.h"
+#include "meetdb/archives.h"
 #include "support/meetdbtestfiles.h"
 #include "platform/settingsstore.h"
 #include "support/msgboxhook.h"
@@ -10,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
@@ -21,7 +26,8 @@ const QString FirstPassword = QStringLiteral("Seed§Pass1234");
 const QString MeetName = QStringLiteral("第五届区中小学生田径运动会");
 
 // A program folder with a master, the settings that name it, and sessions on it whose clock
-// moves a minute per reading, always later than any real file time the test makes.
+// moves a minute per reading. The clock starts a day ahead of the real one; a test may date the
+// master later still, as a machine whose clock ran ahead would have.
 class MeetSessionTest : public testing::Test {
 protected:
     void SetUp() override
@@ -73,21 +79,32 @@ protected:
     QStringList tempFiles() const { return QDir(m_ctx.TempPath).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     bool exists(const QString &path) const { return QFileInfo::exists(path); }
 
-    // The next start: the interrupted-save rule, then the recovery of a session that did not end.
-    void nextStart()
+    // The next start, as the program runs it: the interrupted-save repair, then the recovery of
+    // a session that did not end, with a session on this test's clock.
+    Recovery nextStart()
     {
-        PromoteInterruptedSave(m_ctx.MasterDbFile, m_ctx.OpenFlagFile);
-        if (!exists(m_ctx.OpenFlagFile))
-            return;
-        if (!exists(m_ctx.MasterDbFile) || GetFileDate(m_ctx.OpenFlagFile) <= GetFileDate(m_ctx.MasterDbFile)) {
-            ASSERT_TRUE(KillFile(m_ctx.OpenFlagFile));
-            return;
-        }
-        auto recovery = session();
-        m_values.DbSaved = false;
-        ASSERT_TRUE(recovery->ABC(QString()));
-        recovery->ClassTerminate();
-        EXPECT_TRUE(m_values.DbSaved);
+        RestoreInterruptedSave(m_ctx);
+        const LeftSessionServices services = programLeftSessionServices(m_ctx, *m_settings, [this](MeetDb &db) {
+            db.setClock([this] { return m_clock = m_clock.addSecs(60); });
+            db.setRandom(&m_random);
+        });
+        const Recovery recovery = RecoverLeftSession(m_ctx, services);
+        EXPECT_NE(recovery, Recovery::NotSaved);
+        return recovery;
+    }
+
+    // The bytes of a file outside the program folder that a link in it points to.
+    QString outsideFile(const QByteArray &content)
+    {
+        const QString path = m_outside.filePath(QStringLiteral("precious.doc"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(f.write(content), content.size());
+        return path;
+    }
+    QStringList keptAside() const
+    {
+        return QDir(m_ctx.TempPath).entryList({QStringLiteral("*.swf.留存-*")}, QDir::Files);
     }
 
     // Files that a finished save must not leave behind.
@@ -103,6 +120,7 @@ protected:
 
     TempAppFolder m_app;
     QTemporaryDir m_settingsDir;
+    QTemporaryDir m_outside;
     AppContext m_ctx;
     std::unique_ptr<SettingsStore> m_settings;
     MeetValues m_values;
@@ -203,6 +221,11 @@ TEST_F(MeetSessionTest, ResumedCopyThatNoLongerFitsTheMasterIsReplacedByAFreshCo
     EXPECT_FALSE(db->resumedWorkCopy());
     EXPECT_EQ(db->workCopyPath(), workCopy);
     EXPECT_TRUE(db->GetRs(QStringLiteral("SELECT vval FROM tb_sys WHERE Type='test'"))->Eof());
+    // The old copy is kept aside, never simply overwritten.
+    ASSERT_EQ(keptAside().size(), 1);
+    EXPECT_EQ(masterRows(m_ctx.TempPath + QLatin1Char('/') + keptAside().first(),
+                         QStringLiteral("SELECT vval FROM tb_sys WHERE Type='test'")),
+              QStringList{QStringLiteral("stale")});
     db->ClassTerminate();
     EXPECT_TRUE(m_values.DbSaved);
     EXPECT_EQ(masterTrailer().key, QStringLiteral("OtherPass"));
@@ -310,11 +333,15 @@ struct StageCase {
     StageFault fault;
     bool savedAtOnce;     // DbSaved right after the failing save
     QString boxTitle;     // the box the failure shows ("" = none)
+    bool masterAhead = false; // the master is dated later than the session's clock
 };
+
+const QString SaveFailedTitle = QStringLiteral("数据未保存");
 
 std::string stageCaseName(const testing::TestParamInfo<StageCase> &info)
 {
-    return (info.param.fault == StageFault::Crash ? "CrashAt" : "ErrorAt") + std::to_string(info.param.stage);
+    return (info.param.fault == StageFault::Crash ? "CrashAt" : "ErrorAt") + std::to_string(info.param.stage)
+           + (info.param.masterAhead ? "MasterAhead" : "");
 }
 
 std::vector<StageCase> stageCases()
@@ -332,6 +359,8 @@ std::vector<StageCase> stageCases()
         // The meet counts as saved once the rename of stage 24 put the new master in place.
         cases.push_back({stage, StageFault::Error, fallsBack || stage >= 25, title});
         cases.push_back({stage, StageFault::Crash, stage >= 25, QString()});
+        // The same crash under a clock behind the master's time: no file time may drop the work.
+        cases.push_back({stage, StageFault::Crash, stage >= 25, QString(), true});
     }
     return cases;
 }
@@ -341,6 +370,8 @@ class SaveStageTest : public MeetSessionTest, public testing::WithParamInterface
 TEST_P(SaveStageTest, NextStartRecoversEveryCommittedChange)
 {
     const StageCase &c = GetParam();
+    if (c.masterAhead)
+        ASSERT_TRUE(SetFileDate(m_ctx.MasterDbFile, m_clock.addDays(30)));
     // Stage 18 runs only when compaction failed.
     const int failCompactionToo = c.stage == 18 ? 16 : -1;
     auto db = session([&](int stage) {
@@ -354,12 +385,16 @@ TEST_P(SaveStageTest, NextStartRecoversEveryCommittedChange)
     db.reset();
 
     EXPECT_EQ(m_values.DbSaved, c.savedAtOnce);
-    if (c.boxTitle.isEmpty()) {
-        EXPECT_TRUE(m_boxes.shown().isEmpty()) << m_boxes.shown().value(0).title.toStdString();
-    } else {
-        ASSERT_EQ(m_boxes.shown().size(), 1);
-        EXPECT_EQ(m_boxes.shown()[0].title, c.boxTitle);
-        EXPECT_EQ(m_boxes.shown()[0].style, 16);
+    // A save that stops without replacing the master ends with the box that says so.
+    QStringList titles;
+    if (!c.boxTitle.isEmpty())
+        titles << c.boxTitle;
+    if (c.fault == StageFault::Error && !c.savedAtOnce)
+        titles << SaveFailedTitle;
+    ASSERT_EQ(m_boxes.shown().size(), titles.size()) << m_boxes.shown().value(0).title.toStdString();
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(m_boxes.shown()[i].title, titles[i]);
+        EXPECT_EQ(m_boxes.shown()[i].style, 16);
     }
     if (c.fault == StageFault::Error && c.stage < 18) {
         // The fallback keeps the password in the trailer and the one inside the database in step.
@@ -383,5 +418,145 @@ TEST_P(SaveStageTest, NextStartRecoversEveryCommittedChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, SaveStageTest, testing::ValuesIn(stageCases()), stageCaseName);
+
+// --- real failures inside a stage -------------------------------------------------------------
+
+// A write that fails half-way (the disk fills up) inside the named stage: from there on no file
+// may grow past the limit. Nothing is lost: the master stays, the box names where the change
+// is, and the next start puts it into the master.
+class ShortWriteTest : public MeetSessionTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ShortWriteTest, FullDiskInsideAStageKeepsTheChangeAndSaysSo)
+{
+    const int failingStage = GetParam();
+    const QByteArray master = readAll(m_ctx.MasterDbFile);
+    std::unique_ptr<FileSizeLimit> diskFull;
+    std::unique_ptr<MeetDb> db;
+    db = session([&](int stage) {
+        if (stage == failingStage) {
+            // The copies of stages 0, 12 and 22 stop short; at 20 the trailer is cut.
+            const qint64 work = QFileInfo(db->workCopyPath() + QLatin1Char('2')).size();
+            const qint64 limit = failingStage == 20 ? work + DbTrailerSize / 2 : QFileInfo(db->workCopyPath()).size() / 2;
+            diskFull = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(limit));
+            EXPECT_TRUE(diskFull->ok());
+        }
+        return StageFault::None;
+    });
+    ASSERT_TRUE(db->ABC(QString()));
+    change(*db, QStringLiteral("A"));
+    const QString workCopy = db->workCopyPath();
+    db->ClassTerminate();
+    diskFull.reset();
+
+    EXPECT_FALSE(m_values.DbSaved);
+    EXPECT_EQ(readAll(m_ctx.MasterDbFile), master);
+    ASSERT_FALSE(m_boxes.shown().isEmpty());
+    EXPECT_EQ(m_boxes.shown().last().title, SaveFailedTitle);
+    EXPECT_TRUE(m_boxes.shown().last().prompt.contains(workCopy));
+    EXPECT_TRUE(m_boxes.shown().last().prompt.contains(m_ctx.MasterDbFile));
+    EXPECT_TRUE(exists(m_ctx.OpenFlagFile));
+
+    nextStart();
+    EXPECT_EQ(masterChanges(), QStringList{QStringLiteral("A")});
+    expectNoLeftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ShortWriteTest, testing::Values(0, 12, 16, 20, 22),
+                         [](const testing::TestParamInfo<int> &info) { return "At" + std::to_string(info.param); });
+
+TEST_F(MeetSessionTest, CrashWithTheMastersTimeInTheFutureKeepsTheChange)
+{
+    // Saved last on a machine whose clock ran a month ahead of this one.
+    ASSERT_TRUE(SetFileDate(m_ctx.MasterDbFile, m_clock.addDays(30)));
+    crashedSession(QStringLiteral("kept"));
+    ASSERT_LT(GetFileDate(m_ctx.OpenFlagFile), GetFileDate(m_ctx.MasterDbFile));
+
+    EXPECT_EQ(nextStart(), Recovery::SavedAndArchived);
+    EXPECT_EQ(masterChanges(), QStringList{QStringLiteral("kept")});
+    expectNoLeftovers();
+}
+
+TEST_F(MeetSessionTest, OlderSaveCopyIsKeptAsAnArchiveNotLeftToBeOverwritten)
+{
+    // A save that crashed before its rename, under a clock behind the master's time.
+    ASSERT_TRUE(SetFileDate(m_ctx.MasterDbFile, m_clock.addDays(30)));
+    auto db = session([](int stage) { return stage == 24 ? StageFault::Crash : StageFault::None; });
+    ASSERT_TRUE(db->ABC(QString()));
+    change(*db, QStringLiteral("A"));
+    db->ClassTerminate();
+    db.reset();
+    const QByteArray copy = readAll(m_ctx.MasterDbFile + QLatin1Char('1'));
+    ASSERT_FALSE(copy.isEmpty());
+
+    nextStart();
+    EXPECT_EQ(masterChanges(), QStringList{QStringLiteral("A")});
+    const QString folder = gameArchiveFolder(m_ctx.AppPath, MeetName);
+    bool kept = false;
+    for (const QString &name : listArchives(folder))
+        kept = kept || readAll(folder + QLatin1Char('/') + name) == copy;
+    EXPECT_TRUE(kept) << "the unfinished save is one of the meet's archives";
+    expectNoLeftovers();
+}
+
+TEST_F(MeetSessionTest, BusyWorkingCopySurvivesAndIsResumedLater)
+{
+    const QString workCopy = crashedSession(QStringLiteral("before"));
+    // Another program holds the working copy locked while the program starts.
+    {
+        const QString name = QStringLiteral("other-program");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(workCopy);
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            ASSERT_TRUE(other.open());
+            QSqlQuery lock(other);
+            ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+            auto blocked = session();
+            EXPECT_FALSE(blocked->ABC(QString()));
+            EXPECT_TRUE(blocked->endProgramRequested());
+            blocked->ClassTerminate();
+            ASSERT_EQ(m_boxes.shown().size(), 1);
+            EXPECT_TRUE(m_boxes.shown()[0].prompt.contains(workCopy));
+            EXPECT_TRUE(exists(m_ctx.OpenFlagFile)) << "the marker still names the copy";
+            EXPECT_TRUE(keptAside().isEmpty());
+            ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    auto resumed = session();
+    ASSERT_TRUE(resumed->ABC(QString()));
+    EXPECT_TRUE(resumed->resumedWorkCopy());
+    resumed->ClassTerminate();
+    EXPECT_EQ(masterChanges(), QStringList{QStringLiteral("before")});
+}
+
+TEST_F(MeetSessionTest, WorkingCopyThatIsNoDatabaseIsKeptAsideBeforeAFreshCopy)
+{
+    const QString workCopy = crashedSession(QStringLiteral("lost"));
+    {
+        QFile f(workCopy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(8192, 'x')), 8192);
+    }
+    auto db = session();
+    ASSERT_TRUE(db->ABC(QString()));
+    EXPECT_FALSE(db->resumedWorkCopy());
+    ASSERT_EQ(keptAside().size(), 1);
+    EXPECT_EQ(readAll(m_ctx.TempPath + QLatin1Char('/') + keptAside().first()), QByteArray(8192, 'x'));
+}
+
+TEST_F(MeetSessionTest, MarkerThatIsALinkNeverChangesWhatItPointsTo)
+{
+    const QByteArray content(4000, 'p');
+    const QString precious = outsideFile(content);
+    ASSERT_TRUE(QFile::link(precious, m_ctx.OpenFlagFile));
+    auto db = session();
+    EXPECT_FALSE(db->ABC(QString()));
+    db->ClassTerminate();
+    EXPECT_EQ(readAll(precious), content);
+}
 
 } // namespace

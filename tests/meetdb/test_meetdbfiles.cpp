@@ -1,4 +1,5 @@
 #include "meetdb/meetdbfiles.h"
+#include "support/resourcelimits.h"
 #include "core/sealed.h"
 #include "support/meetdbtestfiles.h"
 #include "support/msgboxhook.h"
@@ -214,7 +215,7 @@ TEST_F(MeetDbFilesTest, DamagedDatabasesAreNotComplete)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("copy"))));
 }
 
-TEST_F(MeetDbFilesTest, GetGameNameReadsValidMeetsAndRemovesOnlyNonDatabases)
+TEST_F(MeetDbFilesTest, GetGameNameReadsValidMeetsAndMovesNonDatabasesAside)
 {
     const QString master = path(QStringLiteral("m.ZD"));
     makeMaster(master, QStringLiteral("pw"), QStringLiteral("key"), QStringLiteral("市运会"), QStringLiteral("SZYH"));
@@ -232,9 +233,40 @@ TEST_F(MeetDbFilesTest, GetGameNameReadsValidMeetsAndRemovesOnlyNonDatabases)
     EXPECT_EQ(GetGameName(m_aes, path(QStringLiteral("missing.ZD")), &code), QString());
     EXPECT_EQ(code, QStringLiteral("kept"));
 
-    write(QStringLiteral("junk.ZD"), QByteArray(5000, 'j'));
-    EXPECT_EQ(GetGameName(m_aes, path(QStringLiteral("junk.ZD")), &code), QString());
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("junk.ZD"))));
+    // A truncated master, random bytes, an empty file: moved aside with their bytes, and named.
+    QByteArray truncated = readAll(master);
+    truncated.truncate(truncated.size() / 2);
+    for (const QByteArray &bytes : {QByteArray(5000, 'j'), truncated, QByteArray()}) {
+        write(QStringLiteral("junk.ZD"), bytes);
+        MeetFileTrouble trouble;
+        EXPECT_EQ(GetGameName(m_aes, path(QStringLiteral("junk.ZD")), &code, &trouble), QString());
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("junk.ZD"))));
+        EXPECT_EQ(trouble.kind, MeetFileTrouble::MovedAside);
+        EXPECT_EQ(trouble.file, path(QStringLiteral("junk.ZD")));
+        EXPECT_EQ(readAll(trouble.movedTo), bytes);
+        EXPECT_TRUE(meetFileTroubleText(trouble).contains(trouble.movedTo));
+        ASSERT_TRUE(QFile::remove(trouble.movedTo));
+    }
+}
+
+TEST_F(MeetDbFilesTest, AMasterThatCannotBeReadForLackOfFileHandlesStays)
+{
+    const QString master = path(QStringLiteral("m.ZD"));
+    makeMaster(master, QStringLiteral("pw"), QStringLiteral("key"), QStringLiteral("市运会"), QString());
+    const QByteArray bytes = readAll(master);
+    MeetFileTrouble trouble;
+    QString name;
+    {
+        NoFreeFileHandles exhausted;
+        ASSERT_TRUE(exhausted.ok());
+        name = GetGameName(m_aes, master, nullptr, &trouble);
+    }
+    EXPECT_EQ(name, QString());
+    EXPECT_EQ(readAll(master), bytes);
+    EXPECT_EQ(trouble.kind, MeetFileTrouble::Unreadable);
+    EXPECT_TRUE(meetFileTroubleText(trouble).contains(master));
+    // With handles again, the same file is a meet.
+    EXPECT_EQ(GetGameName(m_aes, master), QStringLiteral("市运会"));
 }
 
 // --- marker -----------------------------------------------------------------------------------

@@ -170,6 +170,10 @@ bool frmLogin::Form_Load(QString *error)
     cpG->Clear();
     if (!m_choice.listMeets(&m_meets, error))
         return false;
+    // A master that was damaged is kept beside itself, and one that could not be read stays:
+    // either way the user learns which file it is and where it is now.
+    if (const MeetFileTrouble trouble = m_choice.masterTrouble(); trouble.kind != MeetFileTrouble::None)
+        MsgBoxEx(meetFileTroubleText(trouble), MsgCritical, QStringLiteral("提示"));
     for (const MeetItem &meet : m_meets) {
         cpG->AddItem(meet.name);
         cpG->setItemData(cpG->ListCount() - 1, meet.itemData);
