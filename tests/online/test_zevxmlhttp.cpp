@@ -7,6 +7,7 @@
 #include "support/tempappfolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
@@ -477,6 +478,23 @@ TEST_F(OnlineClient, ARangedDownloadComesInPieces)
         EXPECT_EQ(seen.last().method, u("GET"));
     }
     EXPECT_EQ(downloadFolder().size(), 3);
+}
+
+TEST_F(OnlineClient, ARangedDownloadIsPacedToTheSpeedCap)
+{
+    fake.addFile(u("Lv/ZAZIVErov/paced.rar"), patternBytes(300000));
+    HttpClientSettings settings = quick();
+    // A clock that stands still: every piece seems to arrive at once (0 ms counts as 1), so
+    // each waits until its bytes fit the cap: 131072 / 2621 - 1, 262144 / 2621 - 1, ... ms.
+    settings.tickMs = [] { return qint64(0x10001); };
+    ctx.DownSpeedCap = 2621;
+    ZEVxmlHttp client(ctx, nullptr, settings);
+    HttpEventLog log(client);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(client.DownFile(u("Lv/ZAZIVErov/paced.rar"), downloads + u("/paced.rar")).bytes, 300000);
+    EXPECT_GE(clock.elapsed(), 49 + 99 + 113);
+    EXPECT_EQ(log.events.last(), u("DownFileEnd(paced.rar,300000)"));
 }
 
 TEST_F(OnlineClient, AFailedDownloadLeavesTheTargetUntouched)
