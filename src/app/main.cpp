@@ -2,6 +2,7 @@
 #include "core/appcontext.h"
 #include "app/startup.h"
 #include "app/ui/programshell.h"
+#include "online/servicesettings.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/msgboxdialog.h"
@@ -17,13 +18,14 @@ int main(int argc, char *argv[])
     installMsgBoxDialog();
 
     AppContext ctx;
+    SettingsStore settings(SettingsStore::defaultPath());
+    loadServiceSettings(ctx, settings);
     StartUp start(StartEnvironment::fromSystem(QApplication::applicationDirPath()));
     if (!start.run(ctx))
         return 0;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         ctx.DpiScale = screen->logicalDotsPerInchX() / 96.0;
 
-    SettingsStore settings(SettingsStore::defaultPath());
     ProgramShell shell(ctx, settings);
     shell.start();
     return QApplication::exec();

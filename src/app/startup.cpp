@@ -220,8 +220,11 @@ bool StartUp::run(AppContext &ctx)
             ++missing;
     if (missing > 2) {
         MsgBoxEx(msgLines({QStringLiteral("很可能升级方法没对，导致软件不能正常运行"),
-                           QStringLiteral("请浏览器访问：http://www.")
-                               + (m_env.serviceDomain.isEmpty() ? ctx.ServiceDomain : m_env.serviceDomain) + QStringLiteral("/LV 网址"),
+                           QStringLiteral("请浏览器访问：")
+                               + ServiceAddress(ctx.ServiceScheme,
+                                                m_env.serviceDomain.isEmpty() ? ctx.ServiceDomain : m_env.serviceDomain,
+                                                QStringLiteral("www/LV"))
+                               + QStringLiteral(" 网址"),
                            QStringLiteral("严格按网页升级办法升级软件！"),
                            QStringLiteral("注意：务必在软件文件夹内运行升级包文件升级！")}),
                  MsgCritical, title);

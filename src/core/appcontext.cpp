@@ -10,3 +10,16 @@ void AppContext::setAppPath(const QString &appPath)
     MasterDbFile = AppPath + QStringLiteral("/ZAZOzovTFDB.ZD");
     OpenFlagFile = AppPath + QStringLiteral("/TFDB.ZL");
 }
+
+QString ServiceAddress(const QString &scheme, const QString &domain, const QString &url)
+{
+    const qsizetype slash = url.indexOf(QLatin1Char('/'));
+    const QString hostWord = slash < 0 ? url : url.left(slash);
+    const QString rest = slash < 0 ? QString() : url.mid(slash);
+    return scheme + QStringLiteral("://") + hostWord + QLatin1Char('.') + domain + rest;
+}
+
+QString ServiceAddress(const AppContext &ctx, const QString &url)
+{
+    return ServiceAddress(ctx.ServiceScheme, ctx.ServiceDomain, url);
+}

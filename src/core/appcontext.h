@@ -26,7 +26,16 @@ struct AppContext : MeetValues {
     QString OpenFlagFile;    // AppPath + "/TFDB.ZL"
     double DpiScale = 1.0;
     bool FinishOffered = false;     // the close-out window was offered in this run
-    QString ServiceDomain = QStringLiteral("example.com");   // domain of the online services
+    // The online services: every host word lives under one domain, reached with one scheme
+    // (https by default: the member password travels in the query; tests use http on loopback).
+    QString ServiceDomain = QStringLiteral("example.com");
+    QString ServiceScheme = QStringLiteral("https");
+    // Pacing of ranged downloads in bytes per millisecond (the update service may change it);
+    // 0 or less: no pacing.
+    int DownSpeedCap = 128;
+    // Service time minus this machine's UTC in seconds, kept when they differ by more than 30 s
+    // (the clock itself is never set from an unauthenticated reply); 0 otherwise.
+    qint64 ServiceClockSkew = 0;
 
     // Member account of the online services (login window).
     QString OnlineUser;
@@ -54,3 +63,8 @@ struct AppContext : MeetValues {
     // Sets the path values that follow from the program folder.
     void setAppPath(const QString &appPath);
 };
+
+// The address of a resource named by host word and path ("s/User_Auth.asp", "www/LV"):
+// scheme://hostword.domain/path. Every address built from a host word comes from here.
+QString ServiceAddress(const QString &scheme, const QString &domain, const QString &url);
+QString ServiceAddress(const AppContext &ctx, const QString &url);

@@ -7,6 +7,7 @@
 #include "app/ui/frmflash.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
+#include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/combopro.h"
 #include "support/msgboxhook.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -252,6 +254,21 @@ TEST_F(LoginWindowTest, AuthenticationErrorsAreShownAndTheThirdEndsTheProgram)
 
     login->AuthEnd(6, u("已解除绑定"));
     EXPECT_TRUE(boxes.anyContains(u("已解除绑定")));
+}
+
+TEST_F(LoginWindowTest, TheWindowsClientReportsToItsHandlersAndGoesWithTheWindow)
+{
+    openLogin();
+    ASSERT_NE(login->Http, nullptr);
+    QPointer<ZEVxmlHttp> client = login->Http;
+    emit login->Http->AuthErr(3, u("帐号已过期"));
+    EXPECT_EQ(login->authErrors(), 1);
+    EXPECT_EQ(login->lbS->text(), u("帐号已过期"));
+    emit login->Http->AuthEnd(6, u("已解除绑定"));
+    EXPECT_TRUE(boxes.anyContains(u("已解除绑定")));
+    delete login;
+    login = nullptr;
+    EXPECT_TRUE(client.isNull());
 }
 
 TEST_F(LoginWindowTest, ClosingWithoutEnteringEndsTheProgram)

@@ -1,6 +1,7 @@
 #include "core/dataaccess.h"
 #include "app/ui/frmstart.h"
 #include "app/ui/mainwindow.h"
+#include "online/zevxmlhttp.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
@@ -267,6 +268,23 @@ TEST_F(MainWindowTest, AMeetWhoseSettingsCannotBeReadEndsTheLoadWithABox)
     EXPECT_EQ(boxes.shown().last().title, QStringLiteral("FrmMain_Load"));
     EXPECT_EQ(boxes.shown().last().style, 16);
     EXPECT_FALSE(w->tmLoad.isActive());
+}
+
+TEST_F(MainWindowTest, TheLoadTickMakesTheWindowsOwnClient)
+{
+    MainWindowServices services;
+    int made = 0;
+    services.createHttpClient = [this, &made](QObject *owner) {
+        ++made;
+        return new ZEVxmlHttp(ctx, owner);
+    };
+    frmMain w(ctx, meet.da(), services);
+    EXPECT_TRUE(w.Http.isNull());
+    QMetaObject::invokeMethod(&w.tmLoad, "timeout", Qt::DirectConnection);
+    ASSERT_FALSE(w.Http.isNull());
+    EXPECT_EQ(w.Http->parent(), &w);
+    QMetaObject::invokeMethod(&w.tmLoad, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(made, 1);
 }
 
 TEST(FrmStart, AsksUntilAVisibleChoiceIsMadeAndKeepsTheLastOneClicked)

@@ -133,7 +133,7 @@ TEST(StartUp, DamagedUpgradeCountsMissingFolders)
         const bool started = m.start(ctx);
         EXPECT_EQ(started, present >= 2) << present;
         if (!started)
-            EXPECT_TRUE(hook.anyContains(u("http://www.example.com/LV 网址")));
+            EXPECT_TRUE(hook.anyContains(u("https://www.example.com/LV 网址")));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "platform/ui/formui.h"
 #include "core/msgbox.h"
+#include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
 #include "platform/twips.h"
 #include "platform/ui/combopro.h"
@@ -79,6 +80,9 @@ frmLogin::frmLogin(AppContext &ctx, SettingsStore &settings, MeetChoice::GameNam
 
 frmLogin::~frmLogin()
 {
+    // A request still waiting ends silently with its client.
+    delete Http;
+    Http = nullptr;
     setBusyCursor(false);
 }
 
@@ -149,6 +153,9 @@ void frmLogin::buildControls()
 
 bool frmLogin::Form_Load(QString *error)
 {
+    Http = new ZEVxmlHttp(m_ctx, this);
+    connect(Http, &ZEVxmlHttp::AuthEnd, this, &frmLogin::AuthEnd);
+    connect(Http, &ZEVxmlHttp::AuthErr, this, &frmLogin::AuthErr);
     if (m_services)
         m_services->InitFormUI(this, QStringLiteral("软件登录"), QString(), imgV, nullptr);
     const InitialAccount account = initialAccount(m_settings);

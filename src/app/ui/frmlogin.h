@@ -24,6 +24,7 @@ class QPushButton;
 class QToolButton;
 class SettingsStore;
 class WindowServices;
+class ZEVxmlHttp;
 class frmLogin;
 
 struct LoginHooks {
@@ -63,6 +64,9 @@ public:
     QPushButton *cmdEnter;
     QPushButton *cmdSoftMove;
     QToolButton *imgV;
+    // The window's client of the online services (the WeChat window uses it too): made when the
+    // window loads, released when it unloads.
+    ZEVxmlHttp *Http = nullptr;
 
     // Whether the user entered a meet (the window then closes without ending the program).
     bool entering() const { return m_entering; }

@@ -1,4 +1,5 @@
 #include "app/ui/mainwindow.h"
+#include "online/zevxmlhttp.h"
 
 #include "core/dataaccess.h"
 #include "platform/ui/formui.h"
@@ -127,8 +128,8 @@ frmMain::frmMain(AppContext &ctx, DataAccess &da, MainWindowServices services, Q
     connect(&TM, &QTimer::timeout, this, &frmMain::tickClock);
     connect(&tmPCStop, &QTimer::timeout, this, &frmMain::idleCheckDue);
     connect(&tmLoad, &QTimer::timeout, this, [this] {
-        if (m_services.createHttpClient)
-            m_services.createHttpClient();
+        if (m_services.createHttpClient && !Http)
+            Http = m_services.createHttpClient(this);
     });
 }
 

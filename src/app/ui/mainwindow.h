@@ -24,6 +24,7 @@
 
 class DataAccess;
 class WindowServices;
+class ZEVxmlHttp;
 
 // A picture that acts as a button: draws its picture over its whole area (nothing when it has
 // none) and reports every mouse move over it, besides clicks and double-clicks.
@@ -70,7 +71,8 @@ struct MainWindowServices {
     WindowServices *windowServices = nullptr;          // the common window set-up
     MainWindowLoad::GameBegunCheck checkGameBegun;     // whether the meet has begun
     std::function<void(bool open)> openSubEventNames;  // the shared list of sub-event names
-    std::function<void()> createHttpClient;            // the window's client of the online services
+    // Makes the window's client of the online services, owned by owner; empty: the window has none.
+    std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
 };
 
 class frmMain : public QWidget {
@@ -133,6 +135,10 @@ public:
     QTimer tmPCStop;
     QTimer tmoBook;
     QTimer tmLoad;
+
+    // The window's client of the online services, made by tmLoad's tick. Its AuthErr and Err800
+    // are of no interest here and stay unconnected.
+    QPointer<ZEVxmlHttp> Http;
 
 public slots:
     // A work window opens: the window remembers it and hides.

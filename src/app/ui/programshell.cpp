@@ -16,6 +16,7 @@
 #include "app/ui/mainwindow.h"
 #include "app/workwindows.h"
 #include "app/ui/frmlogin.h"
+#include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
 
 #include <QCoreApplication>
@@ -85,6 +86,7 @@ void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
     MainWindowServices mainServices;
     mainServices.windowServices = &services;
     mainServices.playSound = [this](const QString &file) { options.playSound(file); };
+    mainServices.createHttpClient = [this](QObject *owner) { return new ZEVxmlHttp(ctx, owner); };
     mainWindow = std::make_unique<frmMain>(ctx, ctx.TheMeetDb->data(), mainServices);
     mainPort = std::make_unique<MainWindowAdapter<frmMain>>(*mainWindow);
     dispatcher = std::make_unique<DispatcherUi>(

@@ -1,0 +1,292 @@
+#include "fakes/fakeservice.h"
+
+#include "online/servicekey.h"
+
+#include <httplib.h>
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::string fakeStd(const QString &text)
+{
+    return text.toStdString();
+}
+
+std::string fakeStd(const QByteArray &bytes)
+{
+    return bytes.toStdString();
+}
+
+QString fakeQt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+const QStringList kFakeHostWords = {QStringLiteral("s"), QStringLiteral("bc"), QStringLiteral("lv"),
+                                    QStringLiteral("www"), QStringLiteral("bm"), QStringLiteral("r"),
+                                    QStringLiteral("app")};
+
+} // namespace
+
+struct FakeService::State {
+    struct File {
+        QByteArray content;
+        FileSwitches switches;
+        int rangedGets = 0;
+    };
+
+    httplib::Server server;
+    std::thread thread;
+    int port = -1;
+    QString domain;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+    QHash<QString, QString> accounts;
+    QHash<QString, QList<Reply>> scripts;
+    QHash<QString, int> scriptUses;
+    QHash<QString, File> files;
+    QList<Request> requests;
+
+    // Waits ms unless the fake stops first.
+    void delay(int ms)
+    {
+        if (ms <= 0)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    // The request as the client built it: host word and path, key and credential.
+    Request record(const httplib::Request &req)
+    {
+        Request seen;
+        seen.method = fakeQt(req.method);
+        seen.target = fakeQt(req.target);
+        seen.host = fakeQt(req.get_header_value("Host"));
+        seen.body = QByteArray::fromStdString(req.body);
+        seen.range = QByteArray::fromStdString(req.get_header_value("Range"));
+        for (const auto &[name, value] : req.headers)
+            seen.headers.insert(fakeQt(name).toLower(), fakeQt(value));
+        const QUrl url = seen.target.startsWith(QLatin1Char('/'))
+                           ? QUrl(QStringLiteral("http://") + seen.host + seen.target)
+                           : QUrl(seen.target);
+        QString host = url.host().toLower();
+        const QString suffix = QLatin1Char('.') + domain.toLower();
+        if (host.endsWith(suffix))
+            host.chop(suffix.size());
+        seen.url = host + url.path(QUrl::FullyDecoded);
+        const QUrlQuery query(url);
+        const auto key = ServiceKey::decodeRequestKey(query.queryItemValue(QStringLiteral("r")),
+                                                      query.queryItemValue(QStringLiteral("c")),
+                                                      query.queryItemValue(QStringLiteral("pu")),
+                                                      seen.headers.value(QStringLiteral("contentpar")));
+        seen.r = query.queryItemValue(QStringLiteral("r")).toLongLong();
+        if (key) {
+            seen.keyValid = true;
+            seen.code = key->code;
+            seen.credential = key->credential;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.append(seen);
+        return seen;
+    }
+
+    void answer(const Request &seen, httplib::Response &res)
+    {
+        Reply reply;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const QStringList fields = seen.credential.split(QStringLiteral("↑"));
+            const bool known = fields.size() >= 2 && !fields[0].isEmpty()
+                            && accounts.value(fields[0], QStringLiteral("\n")) == fields[1];
+            const bool open = seen.url.endsWith(QStringLiteral("Lv_Soft.asp"));
+            const QList<Reply> answers = scripts.value(seen.url.toLower());
+            if (!seen.keyValid) {
+                reply.status = 403;
+                reply.raw = true;
+                reply.text = QStringLiteral("bad key");
+            } else if (!known && !open) {
+                reply.text = QStringLiteral("80<br>帐号或密码错误！");
+            } else if (answers.isEmpty()) {
+                reply.text = QStringLiteral("1<br>OK");
+            } else {
+                const int use = scriptUses[seen.url.toLower()]++;
+                reply = answers.value(qMin<qsizetype>(use, answers.size() - 1));
+            }
+        }
+        delay(reply.delayMs);
+        const QString text = reply.raw ? reply.text : QStringLiteral("<oData>") + reply.text + QStringLiteral("</oData>");
+        res.status = reply.status;
+        if (!reply.date.isEmpty())
+            res.set_header("Date", fakeStd(reply.date));
+        const std::string body = reply.bytes.isEmpty() ? fakeStd(text) : fakeStd(reply.bytes);
+        if (reply.drop) {
+            res.set_content_provider(body.size() + 100, fakeStd(reply.contentType),
+                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+            return;
+        }
+        res.set_content(body, fakeStd(reply.contentType));
+    }
+
+    void serveFile(const Request &seen, httplib::Response &res)
+    {
+        File file;
+        int rangedGet = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto it = files.find(seen.url.toLower());
+            if (it == files.end()) {
+                res.status = 404;
+                res.set_content("not found", "text/plain");
+                return;
+            }
+            if (seen.method == QStringLiteral("GET") && !seen.range.isEmpty())
+                rangedGet = ++it->rangedGets;
+            file = *it;
+        }
+        delay(file.switches.delayMs);
+        const std::string content = fakeStd(file.content);
+        const auto chunked = [&res](std::string data, int status) {
+            res.status = status;
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [data](size_t, httplib::DataSink &sink) {
+                                                 if (!data.empty() && !sink.write(data.data(), data.size()))
+                                                     return false;
+                                                 sink.done();
+                                                 return true;
+                                             });
+        };
+        if (seen.method == QStringLiteral("HEAD") || seen.range.isEmpty()) {
+            if (file.switches.noContentLength) {
+                chunked(content, 200);
+            } else if (file.switches.truncate && seen.method == QStringLiteral("GET")) {
+                const std::string half = content.substr(0, content.size() / 2);
+                res.status = 200;
+                res.set_content_provider(content.size(), "application/octet-stream",
+                                         [half](size_t offset, size_t, httplib::DataSink &sink) {
+                                             if (offset == 0)
+                                                 sink.write(half.data(), half.size());
+                                             return false;
+                                         });
+            } else {
+                res.status = 200;
+                res.set_content(content, "application/octet-stream");
+            }
+            return;
+        }
+        if (rangedGet == file.switches.failRange) {
+            res.status = 503;
+            res.set_content("busy", "text/plain");
+            return;
+        }
+        if (file.switches.ignoreRange || (file.switches.wholeFromRange > 0 && rangedGet >= file.switches.wholeFromRange)) {
+            chunked(content, 200);
+            return;
+        }
+        // "bytes=a-b", inclusive, clipped to the file.
+        const QByteArray spec = seen.range.mid(seen.range.indexOf('=') + 1);
+        const qsizetype from = spec.left(spec.indexOf('-')).toLongLong();
+        const qsizetype to = qMin<qsizetype>(spec.mid(spec.indexOf('-') + 1).toLongLong(), file.content.size() - 1);
+        if (from > to) {
+            res.status = 416;
+            return;
+        }
+        res.set_header("Content-Range", "bytes " + std::to_string(from) + '-' + std::to_string(to) + '/'
+                                            + std::to_string(file.content.size()));
+        chunked(content.substr(size_t(from), size_t(to - from + 1)), 206);
+    }
+};
+
+FakeService::FakeService(const QString &domain) : m_domain(domain), m_state(std::make_shared<State>())
+{
+    State *state = m_state.get();
+    state->domain = domain;
+    state->server.set_keep_alive_max_count(1);
+    state->server.Post(".*", [state](const httplib::Request &req, httplib::Response &res) {
+        state->answer(state->record(req), res);
+    });
+    state->server.Get(".*", [state](const httplib::Request &req, httplib::Response &res) {
+        state->serveFile(state->record(req), res);
+    });
+    state->port = state->server.bind_to_any_port("127.0.0.1");
+    if (state->port > 0) {
+        state->thread = std::thread([state] { state->server.listen_after_bind(); });
+        // stop() only reaches a server whose loop runs: wait for it (a moment at most).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!state->server.is_running() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+}
+
+FakeService::~FakeService()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->stopped.notify_all();
+    if (m_state->thread.joinable()) {
+        m_state->server.stop();
+        m_state->thread.join();
+    }
+}
+
+bool FakeService::listening() const
+{
+    return m_state->port > 0;
+}
+
+quint16 FakeService::port() const
+{
+    return quint16(qMax(0, m_state->port));
+}
+
+QHash<QString, quint16> FakeService::hostMap() const
+{
+    QHash<QString, quint16> map;
+    for (const QString &word : kFakeHostWords)
+        map.insert(word + QLatin1Char('.') + m_domain.toLower(), port());
+    return map;
+}
+
+void FakeService::addAccount(const QString &user, const QString &password)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->accounts.insert(user, password);
+}
+
+void FakeService::script(const QString &url, const QList<Reply> &replies)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->scripts.insert(url.toLower(), replies);
+    m_state->scriptUses.remove(url.toLower());
+}
+
+void FakeService::addFile(const QString &url, const QByteArray &content, FileSwitches switches)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->files.insert(url.toLower(), State::File{content, switches, 0});
+}
+
+QList<FakeService::Request> FakeService::log() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->requests;
+}
+
+QList<FakeService::Request> FakeService::log(const QString &url) const
+{
+    QList<Request> matching;
+    for (const Request &request : log())
+        if (request.url.compare(url, Qt::CaseInsensitive) == 0)
+            matching.append(request);
+    return matching;
+}

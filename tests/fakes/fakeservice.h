@@ -1,0 +1,78 @@
+// The online services, faked on 127.0.0.1 in a thread of their own. Clients reach it through
+// their host map (hostMap() below) as an HTTP proxy, so every address and Host header is the one
+// the client built. It decodes each keyed request, checks the account, answers scripts from a
+// table and serves files with HEAD and Range; every request lands in the log.
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// One scripted answer. The text goes inside the envelope unless raw.
+struct FakeServiceReply {
+    int status = 200;
+    QString text;
+    bool raw = false;
+    int delayMs = 0;           // before answering (cut short when the fake stops)
+    bool drop = false;         // closes the connection after the headers
+    QByteArray date;           // a Date header to send, "" none
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray bytes;          // when set, the whole body as it stands (text is ignored)
+};
+// How a file is served.
+struct FakeFileSwitches {
+    bool noContentLength = false;   // HEAD and GET without Content-Length
+    bool ignoreRange = false;       // a ranged GET gets 200 and the whole file
+    int failRange = 0;              // the n-th ranged GET (1 = first) answers 503
+    int wholeFromRange = 0;         // from the n-th ranged GET on: 200 with the whole file
+    bool truncate = false;          // a whole GET announces the length and sends half
+    int delayMs = 0;
+};
+
+class FakeService {
+public:
+    using Reply = FakeServiceReply;
+    using FileSwitches = FakeFileSwitches;
+
+    // One request as the fake saw it.
+    struct Request {
+        QString method;
+        QString host;              // Host header
+        QString url;               // host word and path, as the client names it: "s/User_Auth.asp"
+        QString target;            // the request line's target
+        bool keyValid = false;     // r, c, pu and ContentPar agree
+        qint64 r = 0;
+        qint64 code = 0;
+        QString credential;
+        QByteArray body;
+        QByteArray range;
+        QMap<QString, QString> headers;
+    };
+
+    explicit FakeService(const QString &domain = QStringLiteral("svc.test"));
+    ~FakeService();
+    FakeService(const FakeService &) = delete;
+    FakeService &operator=(const FakeService &) = delete;
+
+    bool listening() const;
+    quint16 port() const;
+    QString domain() const { return m_domain; }
+    // Every host word of the services, under the fake's domain, mapped to the fake's port.
+    QHash<QString, quint16> hostMap() const;
+
+    void addAccount(const QString &user, const QString &password);
+    // Answers of one script (host word and path); one answer per request, the last repeats.
+    // A script without answers replies "1<br>OK" to a known account.
+    void script(const QString &url, const QList<Reply> &replies);
+    void addFile(const QString &url, const QByteArray &content, FileSwitches switches = {});
+    QList<Request> log() const;
+    QList<Request> log(const QString &url) const;
+
+private:
+    struct State;
+    QString m_domain;
+    std::shared_ptr<State> m_state;
+};
