@@ -28,6 +28,7 @@
 struct AppContext;
 class QRandomGenerator;
 class SettingsStore;
+class GridModel;
 
 // Values of the open meet that the rest of the program reads. The program keeps one; every
 // session writes into it.
@@ -83,6 +84,8 @@ public:
     QDateTime swfDate;
     // Job name handed to the printing operations.
     QString Tag;
+    // The grid a caller hands to the grid printout (set it, print, set it back to nullptr).
+    GridModel *C1Flex = nullptr;
 
     QString workCopyPath() const { return m_workCopy; }
     bool resumedWorkCopy() const { return m_resumed; }
