@@ -1,4 +1,5 @@
 #include "core/fileutil.h"
+#include "support/utf8.h"
 #include "meetdb/meetdb.h"
 #include "support/meetdbtestfiles.h"
 #include "core/sealed.h"
@@ -25,8 +26,6 @@
 using namespace meetdbtest;
 
 namespace {
-
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 const QString kSampleMeet = u("某市中学生田径运动会（示例）");
 

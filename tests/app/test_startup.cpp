@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "support/utf8.h"
 #include "support/msgboxhook.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // A machine of our own: program folder, cache, desktop and temp all inside one temp dir.
 struct Machine {

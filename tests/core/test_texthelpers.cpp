@@ -1,4 +1,5 @@
 #include "core/texthelpers.h"
+#include "support/utf8.h"
 #include "support/msgboxhook.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 }
 
 TEST(TextHelpers, CleanText)

@@ -1,4 +1,5 @@
 #include "core/fileutil.h"
+#include "support/utf8.h"
 #include "support/meetdbtestfiles.h"
 #include "core/sealed.h"
 #include "meetdb/archives.h"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 const QDateTime kLoginMasterDate(QDate(2025, 3, 18), QTime(14, 5, 30));
 const QDateTime kNow(QDate(2025, 3, 20), QTime(8, 15));

@@ -1,6 +1,7 @@
 // The pieces of the service protocol that need no network: addresses, the key, the envelope,
 // the per-machine settings.
 #include "core/appcontext.h"
+#include "support/utf8.h"
 #include "online/servicekey.h"
 #include "online/servicesettings.h"
 #include "platform/settingsstore.h"
@@ -9,11 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct AddressCase {
     const char *scheme;

@@ -1,6 +1,7 @@
 // The client against the fake service on loopback: requests as built, every reply code path,
 // retries, time-outs, downloads whole and in ranges, and a release in the middle of a wait.
 #include "core/appcontext.h"
+#include "support/utf8.h"
 #include "fakes/fakeservice.h"
 #include "online/zevxmlhttp.h"
 #include "support/msgboxhook.h"
@@ -16,11 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Every signal of a client, in the order raised.
 class HttpEventLog {
