@@ -2,6 +2,7 @@
 #include "core/appcontext.h"
 #include "app/startup.h"
 #include "app/ui/programshell.h"
+#include "documents/docbridge.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/msgboxdialog.h"
@@ -24,7 +25,10 @@ int main(int argc, char *argv[])
         ctx.DpiScale = screen->logicalDotsPerInchX() / 96.0;
 
     SettingsStore settings(SettingsStore::defaultPath());
-    ProgramShell shell(ctx, settings);
+    ProgramShell::Options options;
+    // The document converter lives in the program folder; the splash's check runs it once.
+    options.checkConverter = [&ctx] { return checkConverterProgram(converterProgramPath(ctx)); };
+    ProgramShell shell(ctx, settings, options);
     shell.start();
     return QApplication::exec();
 }

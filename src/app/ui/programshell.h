@@ -24,6 +24,7 @@ public:
         std::function<void()> endProgram;             // empty: leave the event loop
         std::function<QStringList()> listUsbDrives;   // empty: the machine's removable drives
         std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
+        std::function<QString()> checkConverter;      // the start's converter check; empty: none
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});
