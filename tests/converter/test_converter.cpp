@@ -39,7 +39,7 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     ASSERT_EQ(cells.size(), 2);
     EXPECT_EQ(wordAttr(cells[1], QStringLiteral("gridSpan")), QStringLiteral("2"));
     EXPECT_EQ(wordAttr(cells[1], QStringLiteral("tcW"), QStringLiteral("w")), QStringLiteral("2835"));
-    EXPECT_EQ(wordAttr(cells[1], QStringLiteral("jc")), QStringLiteral("left"));
+    EXPECT_EQ(wordAttr(cells[1], QStringLiteral("jc")), QStringLiteral("center"));
 
     // A bold merge start and a horizontal merge; the font size of the row.
     cells = wordElements(rows[1], QStringLiteral("tc"));
@@ -62,6 +62,7 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(wordElements(runs[0], QStringLiteral("b")).size(), 1);
     EXPECT_EQ(wordElements(runs[1], QStringLiteral("b")).size(), 0);
+    EXPECT_EQ(wordAttr(cells[1], QStringLiteral("jc")), QStringLiteral("left"));
     EXPECT_EQ(wordAttr(cells[2], QStringLiteral("jc")), QStringLiteral("right"));
 
     // A short row is filled with empty cells; "$" is a line break; the vertical merge ended.

@@ -538,7 +538,8 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         DocxRunLook look;
         look.scalePercent = c.shrinkPercent;
         look.halfPoints = fontPt > 0 ? int(std::lround(fontPt * 2)) : 0;
-        QString align = docxAlignment(aligns, c.column);
+        // Header cells stand centred over their columns whatever the columns' alignment.
+        QString align = isHead ? QStringLiteral("center") : docxAlignment(aligns, c.column);
         if (c.note) {
             // A note over a merged row: left, a size smaller.
             align = QStringLiteral("left");
