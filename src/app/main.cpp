@@ -2,6 +2,8 @@
 #include "core/appcontext.h"
 #include "app/startup.h"
 #include "app/ui/programshell.h"
+#include "documents/docbridge.h"
+#include "documents/ui/frmvsprint.h"
 #include "online/servicesettings.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
@@ -16,6 +18,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("meetmanager"));
     initMeetResources();
     installMsgBoxDialog();
+    installPrintPreviewWindow();
 
     AppContext ctx;
     SettingsStore settings(SettingsStore::defaultPath());
@@ -26,7 +29,10 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         ctx.DpiScale = screen->logicalDotsPerInchX() / 96.0;
 
-    ProgramShell shell(ctx, settings);
+    ProgramShell::Options options;
+    // The document converter lives in the program folder; the splash's check runs it once.
+    options.checkConverter = [&ctx] { return checkConverterProgram(converterProgramPath(ctx)); };
+    ProgramShell shell(ctx, settings, options);
     shell.start();
     return QApplication::exec();
 }

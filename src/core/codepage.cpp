@@ -41,23 +41,43 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
     return out;
 }
 
-} // namespace
-
-QByteArray toCp936(const QString &text)
+// A text in one of the Chinese code pages; characters without a form there become '?'.
+QByteArray encodeChinese(const char *codePage, const QString &text)
 {
     if (text.isEmpty())
         return {};
     const QList<uint> codes = text.toUcs4();
     QByteArray utf32(reinterpret_cast<const char *>(codes.constData()), codes.size() * 4);
-    return convert("GBK", "UTF-32LE", utf32, QByteArrayLiteral("?"), 4);
+    return convert(codePage, "UTF-32LE", utf32, QByteArrayLiteral("?"), 4);
+}
+
+QString decodeChinese(const char *codePage, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    return QString::fromUtf8(convert("UTF-8", codePage, bytes, QByteArrayLiteral("\xEF\xBF\xBD"), 1));
+}
+
+} // namespace
+
+QByteArray toCp936(const QString &text)
+{
+    return encodeChinese("GBK", text);
 }
 
 QString fromCp936(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-    const QByteArray utf8 = convert("UTF-8", "GBK", bytes, QByteArrayLiteral("\xEF\xBF\xBD"), 1);
-    return QString::fromUtf8(utf8);
+    return decodeChinese("GBK", bytes);
+}
+
+QByteArray toGb18030(const QString &text)
+{
+    return encodeChinese("GB18030", text);
+}
+
+QString fromGb18030(const QByteArray &bytes)
+{
+    return decodeChinese("GB18030", bytes);
 }
 
 int cp936Length(const QString &text)

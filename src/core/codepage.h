@@ -10,5 +10,10 @@ QByteArray toCp936(const QString &text);
 QString fromCp936(const QByteArray &bytes);
 // Byte length of a text in code page 936 (a Chinese character counts 2).
 int cp936Length(const QString &text);
+// GB18030, the superset of code page 936 that holds every Unicode character: report markup
+// files are written in it so that rare characters of names survive.
+QByteArray toGb18030(const QString &text);
+// GB18030 bytes to text; invalid sequences become U+FFFD.
+QString fromGb18030(const QByteArray &bytes);
 // True when code page 936 round-trips Chinese text on this machine.
 bool cp936Works();

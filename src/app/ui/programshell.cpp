@@ -164,6 +164,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     if (m->options.listUsbDrives)
         m->firstWindow.listUsbDrives = m->options.listUsbDrives;
     m->firstWindow.showLogin = [this] { m->showLogin(); };
+    m->firstWindow.deployConverter = m->options.checkConverter;
 }
 
 ProgramShell::~ProgramShell()

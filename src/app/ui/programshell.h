@@ -26,6 +26,7 @@ public:
         std::function<QStringList()> listUsbDrives;   // empty: the machine's removable drives
         std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
         SystemIdleSource systemIdle;                  // empty: the X11 display's idle time
+        std::function<QString()> checkConverter;      // the start's converter check; empty: none
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});

@@ -1,0 +1,127 @@
+#include "documents/markuproutines.h"
+
+#include "core/appcontext.h"
+#include "core/texthelpers.h"
+#include "documents/docbridge.h"
+#include "platform/gridmodel.h"
+#include <QFile>
+#include <cmath>
+
+MarkupAttrs PaperAttr(const QString &paperCode, const QString &meetName)
+{
+    MarkupAttrs attrs;
+    if (paperCode == QStringLiteral("A4"))
+        attrs = {{QStringLiteral("pT"), QStringLiteral("A4")}, {QStringLiteral("pM"), QStringLiteral("2,2,2.5,2,1.2,1.2")}};
+    else if (paperCode == QStringLiteral("B5"))
+        attrs = {{QStringLiteral("pT"), QStringLiteral("B5")}, {QStringLiteral("pM"), QStringLiteral("2,2,1.9,1.4,1.2,1.2")}};
+    else if (paperCode == QStringLiteral("16K"))
+        attrs = {{QStringLiteral("pT"), QStringLiteral("16K")}, {QStringLiteral("pM"), QStringLiteral("2,2,2,1.5,1.2,1.2")}};
+    attrs.add(QStringLiteral("pH"), meetName);
+    return attrs;
+}
+
+double markupTextWidth(const QString &text)
+{
+    double width = 0;
+    int previous = 0;
+    for (const uint code : text.toUcs4()) {
+        const int bytes = code < 0x80 ? 1 : 2;
+        width += bytes;
+        if (previous && previous != bytes)
+            width += 0.5;
+        previous = bytes;
+    }
+    return width;
+}
+
+int fitTextPercent(const QString &text, int width, int extra)
+{
+    const double d = extra + markupTextWidth(text);
+    if (d <= width || d <= 0)
+        return 0;
+    return std::max(1, int(std::floor(width / d * 100)));
+}
+
+MarkupCell FitTextWidth(const QString &text, int width, int extra)
+{
+    MarkupCell cell(text);
+    cell.shrinkPercent = fitTextPercent(text, width, extra);
+    return cell;
+}
+
+void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out, int headRow, bool skipEmpty)
+{
+    out.beginChapter(title);
+    QList<int> columns;
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.colHidden(c) || grid.colWidth(c) < 100)
+            continue;
+        if (skipEmpty) {
+            bool any = false;
+            for (int r = grid.fixedRows(); r < grid.rows() && !any; ++r)
+                any = !grid.text(r, c).trimmed().isEmpty();
+            if (!any)
+                continue;
+        }
+        columns.append(c);
+    }
+    QList<MarkupCell> header;
+    QList<double> widths;
+    QString aligns;
+    for (const int c : columns) {
+        header.append(MarkupCell(grid.text(headRow, c)));
+        widths.append(std::round((grid.colWidth(c) / 640.0 + 0.035) * 100) / 100);
+        const GridAlign a = grid.colAlignment(c);
+        if (!aligns.isEmpty())
+            aligns += QLatin1Char('|');
+        aligns += isLeftAlign(a) ? QLatin1Char('-') : isRightAlign(a) ? QLatin1Char('+') : QLatin1Char('^');
+    }
+    out.row(header, {{QStringLiteral("Head"), QStringLiteral("y")}, {QStringLiteral("Hmerge"), QStringLiteral("y")},
+                     {QStringLiteral("LH"), QStringLiteral(".8")}});
+    out.columnWidths(widths);
+    out.alignments(aligns);
+    QStringList lastGroup;
+    bool anyGroup = false;
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
+        if (grid.rowHidden(r) || grid.rowHeight(r) <= 100)
+            continue;
+        QStringList group;
+        for (const int c : columns)
+            if (c < grid.fixedCols())
+                group.append(grid.text(r, c));
+        const bool repeats = anyGroup && group == lastGroup;
+        QList<MarkupCell> cells;
+        for (const QString &text : group)
+            cells.append(repeats ? MarkupCell::joinAbove() : MarkupCell::mergeDown(MarkText().bold(text)));
+        for (const int c : columns)
+            if (c >= grid.fixedCols())
+                cells.append(MarkupCell(grid.text(r, c)));
+        out.row(cells, {{QStringLiteral("LH"), QStringLiteral(".7")}});
+        lastGroup = group;
+        anyGroup = true;
+    }
+    out.end();
+}
+
+bool MakeJxtjDocx(AppContext &ctx, DocBridge &bridge, const QString &title, const QString &target,
+                  const GridModel &grid, int headRow, bool skipEmpty, int action)
+{
+    if (bridge.PrepDocFile(target, 0) != 0)
+        return false;
+    QString path;
+    QFile file;
+    QString error;
+    if (!OpenReportFile(ctx.CachePath, path, file, &error)) {
+        qWarning("cannot open a markup file in %s: %s", qPrintable(ctx.CachePath), qPrintable(error));
+        return false;
+    }
+    MarkupWriter out(file);
+    out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}, {QStringLiteral("content"), QStringLiteral("0")}}
+                          .append(PaperAttr(QStringLiteral("A4"), ctx.CurGameName)));
+    GridToTable(title, grid, out, headRow, skipEmpty);
+    if (!out.finish(&error)) {
+        qWarning("cannot write the markup file %s: %s", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return bridge.ConvertXmlDoc(QStringLiteral("兼项统计表"), path, target, QString(), action) != 0;
+}

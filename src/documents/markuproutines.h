@@ -1,0 +1,31 @@
+// Small routines the markup writers share: the paper attributes of a document root, the shrink
+// mark that keeps a long text inside its column, one grid written as one markup chapter, and
+// the one-chapter document made from a grid.
+#pragma once
+#include "documents/markupwriter.h"
+
+class GridModel;
+class DocBridge;
+struct AppContext;
+
+// Root attributes of a paper code: "A4", "B5" and "16K" give pT and pM; every code gives pH with
+// the meet name (the record sheets' "K6" gives only pH).
+MarkupAttrs PaperAttr(const QString &paperCode, const QString &meetName);
+
+// Display width of a text in half-width units: code-page-936 bytes (a Chinese character 2) plus
+// half a unit at each change between single-byte and double-byte characters.
+double markupTextWidth(const QString &text);
+// The shrink percentage that fits the text (with extra units) into width; 0 when it fits.
+int fitTextPercent(const QString &text, int width, int extra = 0);
+// The text as a cell, shrunk when it is too wide.
+MarkupCell FitTextWidth(const QString &text, int width, int extra = 0);
+
+// Writes the visible part of the grid as one chapter: a header row from headRow, the widths and
+// alignments, and every visible row below the fixed rows, its fixed columns merged downwards
+// while they repeat. With skipEmpty, columns without any text below the fixed rows are left out.
+void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out, int headRow, bool skipEmpty);
+
+// The grid as a one-chapter A4 document converted to target; action 1 opens it. False when the
+// target could not be readied, the markup could not be written or the conversion failed.
+bool MakeJxtjDocx(AppContext &ctx, DocBridge &bridge, const QString &title, const QString &target,
+                  const GridModel &grid, int headRow, bool skipEmpty, int action);

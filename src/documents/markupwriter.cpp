@@ -1,0 +1,284 @@
+#include "documents/markupwriter.h"
+
+#include "core/codepage.h"
+#include <QFile>
+#include <QRegularExpression>
+
+QString MarkupAttrs::markup() const
+{
+    QString out;
+    for (const auto &[name, value] : m_list)
+        out += QLatin1Char(' ') + name + QStringLiteral("='") + escapeMarkupXml(value) + QLatin1Char('\'');
+    return out;
+}
+
+QString escapeMarkupXml(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '\'': out += QStringLiteral("&apos;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        default:
+            // Control characters other than tab cannot stand in XML 1.0 at all.
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+                out += QLatin1Char(' ');
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Full-width forms of the mark characters (U+FF01 .. U+FF5E mirror U+0021 .. U+007E).
+QChar fullWidthOf(QChar c)
+{
+    return QChar(c.unicode() - 0x21 + 0xFF01);
+}
+
+QString markupDataPiece(const QString &piece)
+{
+    QString out = piece;
+    out.replace(QLatin1Char('|'), fullWidthOf(QLatin1Char('|')));
+    out.replace(QLatin1Char('$'), fullWidthOf(QLatin1Char('$')));
+    if (!out.isEmpty()) {
+        const QChar first = out.front();
+        if (first == QLatin1Char('@') || first == QLatin1Char('#') || first == QLatin1Char('/'))
+            out[0] = fullWidthOf(first);
+        // A slash before a following "$" mark would open a bold span.
+        if (out.back() == QLatin1Char('/'))
+            out[out.size() - 1] = fullWidthOf(QLatin1Char('/'));
+    }
+    return out;
+}
+
+} // namespace
+
+QString markupData(const QString &data)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|\\r|\\n|<br />"));
+    const QStringList pieces = data.split(lineBreaks);
+    QStringList out;
+    out.reserve(pieces.size());
+    for (const QString &piece : pieces)
+        out.append(markupDataPiece(piece));
+    return out.join(QLatin1Char('$'));
+}
+
+MarkText &MarkText::text(const QString &data)
+{
+    m_out += markupData(data);
+    return *this;
+}
+
+MarkText &MarkText::bold(const QString &data)
+{
+    m_out += QStringLiteral("/$") + markupData(data) + QStringLiteral("$/");
+    return *this;
+}
+
+MarkText &MarkText::lineBreak()
+{
+    m_out += QLatin1Char('$');
+    return *this;
+}
+
+MarkupCell MarkupCell::joinAbove()
+{
+    MarkupCell cell;
+    cell.merge = Merge::DownJoin;
+    return cell;
+}
+
+MarkupCell MarkupCell::joinLeft()
+{
+    MarkupCell cell;
+    cell.merge = Merge::RightJoin;
+    return cell;
+}
+
+MarkupCell MarkupCell::mergeDown(const MarkText &text)
+{
+    MarkupCell cell(text);
+    cell.merge = Merge::DownStart;
+    return cell;
+}
+
+MarkupCell MarkupCell::mergeRight(const MarkText &text)
+{
+    MarkupCell cell(text);
+    cell.merge = Merge::RightStart;
+    return cell;
+}
+
+QString MarkupCell::marked() const
+{
+    switch (merge) {
+    case Merge::DownJoin: return QStringLiteral("@");
+    case Merge::RightJoin: return QStringLiteral("#");
+    default: break;
+    }
+    QString out;
+    if (merge == Merge::DownStart)
+        out += QLatin1Char('@');
+    else if (merge == Merge::RightStart)
+        out += QLatin1Char('#');
+    if (shrinkPercent > 0 && shrinkPercent < 100)
+        out += QStringLiteral("/@%1").arg(shrinkPercent, 2, 10, QLatin1Char('0'));
+    if (note)
+        out += QStringLiteral("/+");
+    QString text = content.marked();
+    // A merge start needs text to stay a start; an empty bold span gives it some.
+    if (merge != Merge::None && text.isEmpty() && out.size() == 1)
+        text = QStringLiteral("/$$/");
+    return out + text;
+}
+
+QString markupRow(const QList<MarkupCell> &cells)
+{
+    QStringList parts;
+    parts.reserve(cells.size());
+    for (const MarkupCell &cell : cells)
+        parts.append(cell.marked());
+    return parts.join(QLatin1Char('|'));
+}
+
+QString markupNumber(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QStringLiteral("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+MarkupWriter::MarkupWriter(QFile &file) : m_file(file) {}
+
+MarkupWriter::~MarkupWriter()
+{
+    if (!m_done)
+        discard();
+}
+
+void MarkupWriter::line(const QString &content)
+{
+    m_text += content;
+    m_text += QStringLiteral("\r\n");
+}
+
+void MarkupWriter::beginDocument(const MarkupAttrs &rootAttrs)
+{
+    m_text += QStringLiteral("<?xml version='1.0' encoding='GB18030' ?>");
+    line(QStringLiteral("<r") + rootAttrs.markup() + QLatin1Char('>'));
+    m_open.append(QStringLiteral("r"));
+}
+
+void MarkupWriter::begin(const QString &name, const MarkupAttrs &attrs)
+{
+    line(QLatin1Char('<') + name + attrs.markup() + QLatin1Char('>'));
+    m_open.append(name);
+}
+
+void MarkupWriter::beginChapter(const MarkText &title)
+{
+    begin(QStringLiteral("t"), {{QStringLiteral("v"), title.marked()}});
+}
+
+void MarkupWriter::end()
+{
+    if (m_open.isEmpty())
+        return;
+    line(QStringLiteral("</") + m_open.takeLast() + QLatin1Char('>'));
+}
+
+void MarkupWriter::empty(const QString &name, const MarkupAttrs &attrs)
+{
+    line(QLatin1Char('<') + name + attrs.markup() + QStringLiteral("/>"));
+}
+
+void MarkupWriter::element(const QString &name, const MarkupAttrs &attrs, const QString &marked)
+{
+    line(QLatin1Char('<') + name + attrs.markup() + QLatin1Char('>') + escapeMarkupXml(marked) + QStringLiteral("</")
+         + name + QLatin1Char('>'));
+}
+
+void MarkupWriter::paragraph(const MarkText &text, const QString &style)
+{
+    MarkupAttrs attrs{{QStringLiteral("v"), text.marked()}};
+    if (!style.isEmpty())
+        attrs.add(QStringLiteral("s"), style);
+    empty(QStringLiteral("p"), attrs);
+}
+
+void MarkupWriter::row(const QList<MarkupCell> &cells, const MarkupAttrs &attrs)
+{
+    element(QStringLiteral("L"), attrs, markupRow(cells));
+}
+
+void MarkupWriter::columnWidths(const QList<double> &cm)
+{
+    QStringList parts;
+    for (const double w : cm)
+        parts.append(markupNumber(w));
+    element(QStringLiteral("cw"), {}, parts.join(QLatin1Char('|')));
+}
+
+void MarkupWriter::alignments(const QString &codes)
+{
+    element(QStringLiteral("ca"), {}, codes);
+}
+
+void MarkupWriter::rollback(const Savepoint &point)
+{
+    if (point.size <= m_text.size())
+        m_text.truncate(point.size);
+    while (depth() > point.depth)
+        m_open.removeLast();
+}
+
+bool MarkupWriter::finish(QString *error)
+{
+    if (m_done)
+        return true;
+    if (m_open.size() != 1) {
+        if (error)
+            *error = m_open.isEmpty() ? QStringLiteral("no document was begun")
+                                      : QStringLiteral("element <%1> was left open").arg(m_open.last());
+        discard();
+        return false;
+    }
+    end();
+    const QByteArray bytes = toGb18030(m_text);
+    if (!m_file.isOpen() || m_file.write(bytes) != bytes.size() || !m_file.flush()) {
+        if (error)
+            *error = m_file.errorString();
+        discard();
+        return false;
+    }
+    m_file.close();
+    m_done = true;
+    return true;
+}
+
+void MarkupWriter::discard()
+{
+    m_done = true;
+    m_text.clear();
+    m_open.clear();
+    if (m_file.isOpen())
+        m_file.close();
+    if (!m_file.fileName().isEmpty() && m_file.exists() && !m_file.remove())
+        qWarning("could not remove the unfinished markup file %s: %s", qPrintable(m_file.fileName()),
+                 qPrintable(m_file.errorString()));
+}

@@ -1,0 +1,753 @@
+#include "docxbuilder.h"
+
+#include "docxnames.h"
+#include <QHash>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <cmath>
+
+int cmToTwips(double cm)
+{
+    return int(std::lround(cm * 1440.0 / 2.54));
+}
+
+std::optional<DocxPageSize> docxPageSize(const QString &paper)
+{
+    auto mm = [](double w, double h) { return DocxPageSize{cmToTwips(w / 10), cmToTwips(h / 10)}; };
+    if (paper.compare(QStringLiteral("A4"), Qt::CaseInsensitive) == 0)
+        return DocxPageSize{11906, 16838};
+    if (paper.compare(QStringLiteral("B5"), Qt::CaseInsensitive) == 0)
+        return mm(182, 257); // JIS B5, the size the Chinese B5 paper means
+    if (paper.compare(QStringLiteral("16K"), Qt::CaseInsensitive) == 0)
+        return mm(184, 260);
+    const std::optional<QList<double>> wh = parseNumberList(paper, QLatin1Char(','));
+    if (wh && wh->size() == 2 && wh->at(0) > 0 && wh->at(1) > 0)
+        return DocxPageSize{cmToTwips(wh->at(0)), cmToTwips(wh->at(1))};
+    return std::nullopt;
+}
+
+namespace {
+
+// The paragraph and table styles of the template, found by id and by name.
+struct DocxStyleBook {
+    QHash<QString, QString> typeById;
+    QHash<QString, QString> idByName; // lower-case names
+
+    QString find(const QString &key, const QString &type) const
+    {
+        if (key.isEmpty())
+            return {};
+        if (typeById.value(key) == type)
+            return key;
+        const QString id = idByName.value(key.toLower());
+        return typeById.value(id) == type ? id : QString();
+    }
+};
+
+DocxStyleBook readDocxStyleBook(const QByteArray &xml)
+{
+    DocxStyleBook book;
+    QXmlStreamReader r(xml);
+    QString id, type;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (r.name() == QLatin1String("style")) {
+            id = r.attributes().value(DocxNs::W, QStringLiteral("styleId")).toString();
+            type = r.attributes().value(DocxNs::W, QStringLiteral("type")).toString();
+            book.typeById.insert(id, type);
+        } else if (r.name() == QLatin1String("name") && !id.isEmpty()) {
+            book.idByName.insert(r.attributes().value(DocxNs::W, QStringLiteral("val")).toString().toLower(), id);
+            id.clear();
+        }
+    }
+    return book;
+}
+
+// Look of the runs of one paragraph.
+struct DocxRunLook {
+    int scalePercent = 0; // 0: natural
+    int halfPoints = 0;   // 0: the style's size
+    bool tabsForBars = false;
+};
+
+enum class DocxBorders { All, None, TemplateStyle };
+
+struct DocxTableCell {
+    QList<MarkRun> runs;
+    int span = 1;
+    int column = 0;
+    enum class VMerge { None, Restart, Continue } vmerge = VMerge::None;
+    int shrinkPercent = 0;
+    bool note = false;
+};
+
+class DocxBodyWriter {
+public:
+    DocxBodyWriter(const DocxStyleBook &styles, QByteArray *out) : m_styles(styles), w(out) {}
+
+    bool writeDocument(const MarkupNode &root, bool hasHeader, QString *error);
+
+private:
+    bool unsupported(const MarkupNode &n, const QString &what, QString *error)
+    {
+        *error = QStringLiteral("line %1: %2 are not handled by this converter version").arg(n.line).arg(what);
+        return false;
+    }
+    bool contents(const QList<MarkupNode> &nodes, bool chaptersAllowed, QString *error);
+    bool chapter(const MarkupNode &t, QString *error);
+    bool paragraphElement(const MarkupNode &p, QString *error);
+    bool table(const MarkupNode &tt, const QList<MarkupNode> &children, QString *error);
+    bool tableRow(const MarkupNode &l, QList<int> &openMerges, const QStringList &aligns, QString *error);
+    void pageBreak();
+    void tableOfContents(const MarkupNode &root);
+    void paragraph(const QList<MarkRun> &runs, const QString &style, const QString &align, const DocxRunLook &look,
+                   bool breakBefore = false);
+    void runs(const QList<MarkRun> &list, const DocxRunLook &look);
+    void textRun(const QString &text, bool bold, const DocxRunLook &look);
+    void fieldChar(const QString &type);
+    void sectionProperties(const MarkupNode &root, bool hasHeader);
+    void cellBorders(DocxBorders mode);
+
+    const DocxStyleBook &m_styles;
+    QXmlStreamWriter w;
+    bool m_bodyStarted = false;
+    QList<int> m_widths;
+};
+
+void DocxBodyWriter::textRun(const QString &text, bool bold, const DocxRunLook &look)
+{
+    const QStringList pieces = look.tabsForBars ? text.split(QLatin1Char('|')) : QStringList{text};
+    for (int i = 0; i < pieces.size(); ++i) {
+        w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+        if (bold || look.scalePercent || look.halfPoints) {
+            w.writeStartElement(DocxNs::W, QStringLiteral("rPr"));
+            if (bold) {
+                w.writeEmptyElement(DocxNs::W, QStringLiteral("b"));
+                w.writeEmptyElement(DocxNs::W, QStringLiteral("bCs"));
+            }
+            if (look.scalePercent) {
+                w.writeEmptyElement(DocxNs::W, QStringLiteral("w"));
+                w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(look.scalePercent));
+            }
+            if (look.halfPoints) {
+                w.writeEmptyElement(DocxNs::W, QStringLiteral("sz"));
+                w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(look.halfPoints));
+                w.writeEmptyElement(DocxNs::W, QStringLiteral("szCs"));
+                w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(look.halfPoints));
+            }
+            w.writeEndElement();
+        }
+        if (i > 0)
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("tab"));
+        if (!pieces[i].isEmpty()) {
+            w.writeStartElement(DocxNs::W, QStringLiteral("t"));
+            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            w.writeCharacters(pieces[i]);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+}
+
+void DocxBodyWriter::runs(const QList<MarkRun> &list, const DocxRunLook &look)
+{
+    for (const MarkRun &run : list) {
+        if (run.lineBreak) {
+            w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("br"));
+            w.writeEndElement();
+        } else {
+            textRun(run.text, run.bold, look);
+        }
+    }
+}
+
+void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style, const QString &align,
+                               const DocxRunLook &look, bool breakBefore)
+{
+    w.writeStartElement(DocxNs::W, QStringLiteral("p"));
+    if (!style.isEmpty() || !align.isEmpty() || breakBefore) {
+        w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
+        if (!style.isEmpty()) {
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("pStyle"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("val"), style);
+        }
+        if (breakBefore)
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("pageBreakBefore"));
+        if (!align.isEmpty()) {
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("jc"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("val"), align);
+        }
+        w.writeEndElement();
+    }
+    runs(list, look);
+    w.writeEndElement();
+    m_bodyStarted = true;
+}
+
+void DocxBodyWriter::pageBreak()
+{
+    w.writeStartElement(DocxNs::W, QStringLiteral("p"));
+    w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("br"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("page"));
+    w.writeEndElement();
+    w.writeEndElement();
+    m_bodyStarted = true;
+}
+
+void DocxBodyWriter::fieldChar(const QString &type)
+{
+    w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("fldChar"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("fldCharType"), type);
+    w.writeEndElement();
+}
+
+// The contents: a TOC field over the chapter titles, with the titles as its cached entries so
+// that it reads before the office program updates the field.
+void DocxBodyWriter::tableOfContents(const MarkupNode &root)
+{
+    paragraph({{QStringLiteral("目  录"), false, false}}, m_styles.find(DocxStyle::TocHeadingName, QStringLiteral("paragraph")),
+              QStringLiteral("center"), {});
+    const QString tocStyle = m_styles.find(DocxStyle::Toc1Name, QStringLiteral("paragraph"));
+    QStringList titles;
+    for (const MarkupNode &n : root.children)
+        if (n.name == QStringLiteral("t") && !n.attr(QStringLiteral("v")).isEmpty())
+            titles.append(n.attr(QStringLiteral("v")));
+    if (titles.isEmpty())
+        titles.append(QString());
+    for (int i = 0; i < titles.size(); ++i) {
+        w.writeStartElement(DocxNs::W, QStringLiteral("p"));
+        if (!tocStyle.isEmpty()) {
+            w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("pStyle"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("val"), tocStyle);
+            w.writeEndElement();
+        }
+        if (i == 0) {
+            fieldChar(QStringLiteral("begin"));
+            w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+            w.writeStartElement(DocxNs::W, QStringLiteral("instrText"));
+            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            w.writeCharacters(QStringLiteral(" TOC \\o \"1-1\" \\h \\z \\u "));
+            w.writeEndElement();
+            w.writeEndElement();
+            fieldChar(QStringLiteral("separate"));
+        }
+        runs(parseMarkRuns(titles[i]), {});
+        if (i == titles.size() - 1)
+            fieldChar(QStringLiteral("end"));
+        w.writeEndElement();
+    }
+    m_bodyStarted = true;
+}
+
+bool DocxBodyWriter::paragraphElement(const MarkupNode &p, QString *error)
+{
+    if (p.has(QStringLiteral("pa")))
+        return unsupported(p, QStringLiteral("certificate items"), error);
+    if (p.has(QStringLiteral("pw")) || p.has(QStringLiteral("ph")) || p.has(QStringLiteral("u")))
+        return unsupported(p, QStringLiteral("QR pictures"), error);
+    if (!p.text.isEmpty() || !p.has(QStringLiteral("v")))
+        return unsupported(p, QStringLiteral("photographs"), error);
+    DocxRunLook look;
+    look.tabsForBars = true;
+    paragraph(parseMarkRuns(p.attr(QStringLiteral("v"))), m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph")),
+              {}, look);
+    return true;
+}
+
+bool DocxBodyWriter::chapter(const MarkupNode &t, QString *error)
+{
+    if (t.has(QStringLiteral("f")))
+        return unsupported(t, QStringLiteral("included chapter files"), error);
+    const QString title = t.attr(QStringLiteral("v"));
+    if (!title.isEmpty()) {
+        paragraph(parseMarkRuns(title), m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph")), {}, {},
+                  m_bodyStarted);
+    } else if (m_bodyStarted) {
+        pageBreak();
+    }
+    return contents(t.children, false, error);
+}
+
+bool DocxBodyWriter::contents(const QList<MarkupNode> &nodes, bool chaptersAllowed, QString *error)
+{
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const MarkupNode &n = nodes[i];
+        if (n.name == QStringLiteral("t") && chaptersAllowed) {
+            if (!chapter(n, error))
+                return false;
+        } else if (n.name == QStringLiteral("p")) {
+            if (!paragraphElement(n, error))
+                return false;
+        } else if (n.name == QStringLiteral("tt")) {
+            if (!table(n, n.children, error))
+                return false;
+        } else if (n.name == QStringLiteral("cw") || n.name == QStringLiteral("ca") || n.name == QStringLiteral("L")) {
+            // A table written without its tt: the run of its rows.
+            QList<MarkupNode> run;
+            while (i < nodes.size()
+                   && (nodes[i].name == QStringLiteral("cw") || nodes[i].name == QStringLiteral("ca") || nodes[i].name == QStringLiteral("L")))
+                run.append(nodes[i++]);
+            --i;
+            MarkupNode bare;
+            bare.name = QStringLiteral("tt");
+            bare.line = n.line;
+            if (!table(bare, run, error))
+                return false;
+        } else if (n.name == QStringLiteral("NP")) {
+            if (!n.attrs.isEmpty() || !n.children.isEmpty())
+                return unsupported(n, QStringLiteral("sections with their own paper"), error);
+            pageBreak();
+        } else if (n.name == QStringLiteral("g")) {
+            return unsupported(n, QStringLiteral("announcement blocks"), error);
+        } else if (n.name == QStringLiteral("a")) {
+            return unsupported(n, QStringLiteral("card and certificate records"), error);
+        } else {
+            *error = QStringLiteral("line %1: <%2> is not an element of a document here").arg(n.line).arg(n.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+void DocxBodyWriter::cellBorders(DocxBorders mode)
+{
+    if (mode == DocxBorders::TemplateStyle)
+        return;
+    w.writeStartElement(DocxNs::W, QStringLiteral("tblBorders"));
+    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        w.writeEmptyElement(DocxNs::W, QString::fromLatin1(side));
+        w.writeAttribute(DocxNs::W, QStringLiteral("val"), mode == DocxBorders::All ? QStringLiteral("single") : QStringLiteral("nil"));
+        if (mode == DocxBorders::All) {
+            w.writeAttribute(DocxNs::W, QStringLiteral("sz"), QStringLiteral("4"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("space"), QStringLiteral("0"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("color"), QStringLiteral("000000"));
+        }
+    }
+    w.writeEndElement();
+}
+
+bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &children, QString *error)
+{
+    QList<double> widthsCm;
+    QStringList aligns;
+    int columns = 0;
+    for (const MarkupNode &c : children) {
+        if (c.name == QStringLiteral("cw")) {
+            const std::optional<QList<double>> list = parseNumberList(c.text, QLatin1Char('|'));
+            if (!list) {
+                *error = QStringLiteral("line %1: column widths \"%2\" are not numbers").arg(c.line).arg(c.text);
+                return false;
+            }
+            widthsCm = *list;
+        } else if (c.name == QStringLiteral("ca")) {
+            aligns = c.text.split(QLatin1Char('|'));
+        } else if (c.name == QStringLiteral("L")) {
+            if (c.has(QStringLiteral("p")) || !c.children.isEmpty())
+                return unsupported(c, QStringLiteral("rows with pictures"), error);
+            columns = std::max(columns, int(parseMarkRow(c.text).size()));
+        } else {
+            *error = QStringLiteral("line %1: <%2> cannot stand in a table").arg(c.line).arg(c.name);
+            return false;
+        }
+    }
+    m_widths.clear();
+    if (!widthsCm.isEmpty()) {
+        for (const double cm : widthsCm)
+            m_widths.append(cmToTwips(cm));
+    } else {
+        // No widths given: the columns share 16 cm.
+        columns = std::max(columns, 1);
+        for (int i = 0; i < columns; ++i)
+            m_widths.append(cmToTwips(16.0 / columns));
+    }
+    DocxBorders borders = DocxBorders::All;
+    if (tt.attr(QStringLiteral("br")) == QStringLiteral("1"))
+        borders = DocxBorders::None;
+    else if (tt.attr(QStringLiteral("tb")) == QStringLiteral("1"))
+        borders = DocxBorders::TemplateStyle;
+
+    w.writeStartElement(DocxNs::W, QStringLiteral("tbl"));
+    w.writeStartElement(DocxNs::W, QStringLiteral("tblPr"));
+    if (borders == DocxBorders::TemplateStyle) {
+        const QString style = m_styles.find(DocxStyle::TableName, QStringLiteral("table"));
+        if (!style.isEmpty()) {
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("tblStyle"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("val"), style);
+        } else {
+            borders = DocxBorders::All;
+        }
+    }
+    int total = 0;
+    for (const int tw : m_widths)
+        total += tw;
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("tblW"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(total));
+    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("jc"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("val"), QStringLiteral("center"));
+    cellBorders(borders);
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("tblLayout"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("fixed"));
+    w.writeStartElement(DocxNs::W, QStringLiteral("tblCellMar"));
+    for (const char *side : {"left", "right"}) {
+        w.writeEmptyElement(DocxNs::W, QString::fromLatin1(side));
+        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QStringLiteral("57"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
+    }
+    w.writeEndElement();
+    w.writeEndElement(); // tblPr
+    w.writeStartElement(DocxNs::W, QStringLiteral("tblGrid"));
+    for (const int tw : m_widths) {
+        w.writeEmptyElement(DocxNs::W, QStringLiteral("gridCol"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(tw));
+    }
+    w.writeEndElement();
+    QList<int> openMerges(m_widths.size(), 0);
+    bool anyRow = false;
+    for (const MarkupNode &c : children) {
+        if (c.name != QStringLiteral("L"))
+            continue;
+        if (!tableRow(c, openMerges, aligns, error))
+            return false;
+        anyRow = true;
+    }
+    if (!anyRow) {
+        // A table needs a row to be valid.
+        MarkupNode empty;
+        empty.name = QStringLiteral("L");
+        if (!tableRow(empty, openMerges, aligns, error))
+            return false;
+    }
+    w.writeEndElement(); // tbl
+    // A paragraph after every table keeps two tables in a row apart.
+    paragraph({}, {}, {}, {});
+    return true;
+}
+
+QString docxAlignment(const QStringList &aligns, int column)
+{
+    const QString code = column < aligns.size() ? aligns[column].trimmed() : QString();
+    if (code == QStringLiteral("-"))
+        return QStringLiteral("left");
+    if (code == QStringLiteral("+"))
+        return QStringLiteral("right");
+    return QStringLiteral("center");
+}
+
+bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const QStringList &aligns, QString *error)
+{
+    QList<MarkCell> cells = parseMarkRow(l.text);
+    const bool yes = [&] {
+        const QString h = l.attr(QStringLiteral("Hmerge"));
+        return h == QStringLiteral("Y") || h == QStringLiteral("y");
+    }();
+    if (yes) {
+        for (qsizetype i = cells.size() - 1; i > 0; --i) {
+            const QString here = cells[i].plain();
+            if (!here.isEmpty() && cells[i].merge == MarkCell::Merge::None && cells[i - 1].merge == MarkCell::Merge::None
+                && cells[i - 1].plain() == here)
+                cells[i].merge = MarkCell::Merge::RightJoin;
+        }
+    }
+    QList<DocxTableCell> out;
+    for (const MarkCell &cell : cells) {
+        if (cell.merge == MarkCell::Merge::RightJoin && !out.isEmpty()) {
+            ++out.last().span;
+            continue;
+        }
+        DocxTableCell c;
+        c.runs = cell.runs;
+        c.shrinkPercent = cell.shrinkPercent;
+        c.note = cell.note;
+        if (cell.merge == MarkCell::Merge::DownStart)
+            c.vmerge = DocxTableCell::VMerge::Restart;
+        else if (cell.merge == MarkCell::Merge::DownJoin)
+            c.vmerge = DocxTableCell::VMerge::Continue;
+        out.append(c);
+    }
+    int column = 0;
+    for (DocxTableCell &c : out) {
+        c.column = column;
+        column += c.span;
+    }
+    const int columns = int(m_widths.size());
+    if (column > columns) {
+        *error = QStringLiteral("line %1: the row has %2 cells, the table %3 columns").arg(l.line).arg(column).arg(columns);
+        return false;
+    }
+    while (column < columns) {
+        DocxTableCell c;
+        c.column = column++;
+        out.append(c);
+    }
+    for (DocxTableCell &c : out) {
+        if (c.vmerge == DocxTableCell::VMerge::Continue && openMerges[c.column] != c.span)
+            c.vmerge = DocxTableCell::VMerge::None; // nothing above to join
+        if (c.vmerge == DocxTableCell::VMerge::Restart)
+            openMerges[c.column] = c.span;
+        else if (c.vmerge == DocxTableCell::VMerge::None)
+            for (int k = c.column; k < c.column + c.span; ++k)
+                openMerges[k] = 0;
+    }
+
+    const QString head = l.attr(QStringLiteral("Head"));
+    const bool isHead = head == QStringLiteral("Y") || head == QStringLiteral("y");
+    const double rowHeightCm = l.attr(QStringLiteral("LH")).toDouble();
+    const double fontPt = l.attr(QStringLiteral("FZ")).toDouble();
+    const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
+
+    w.writeStartElement(DocxNs::W, QStringLiteral("tr"));
+    if (isHead || rowHeightCm > 0) {
+        w.writeStartElement(DocxNs::W, QStringLiteral("trPr"));
+        if (rowHeightCm > 0) {
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("trHeight"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(cmToTwips(rowHeightCm)));
+            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"), QStringLiteral("exact"));
+        }
+        if (isHead)
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("tblHeader"));
+        w.writeEndElement();
+    }
+    for (const DocxTableCell &c : out) {
+        int width = 0;
+        for (int k = c.column; k < c.column + c.span; ++k)
+            width += m_widths[k];
+        w.writeStartElement(DocxNs::W, QStringLiteral("tc"));
+        w.writeStartElement(DocxNs::W, QStringLiteral("tcPr"));
+        w.writeEmptyElement(DocxNs::W, QStringLiteral("tcW"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(width));
+        w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
+        if (c.span > 1) {
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("gridSpan"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(c.span));
+        }
+        if (c.vmerge == DocxTableCell::VMerge::Restart) {
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("vMerge"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("val"), QStringLiteral("restart"));
+        } else if (c.vmerge == DocxTableCell::VMerge::Continue) {
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("vMerge"));
+        }
+        w.writeEmptyElement(DocxNs::W, QStringLiteral("vAlign"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("val"), QStringLiteral("center"));
+        w.writeEndElement(); // tcPr
+        DocxRunLook look;
+        look.scalePercent = c.shrinkPercent;
+        look.halfPoints = fontPt > 0 ? int(std::lround(fontPt * 2)) : 0;
+        // Header cells stand centred over their columns whatever the columns' alignment.
+        QString align = isHead ? QStringLiteral("center") : docxAlignment(aligns, c.column);
+        if (c.note) {
+            // A note over a merged row: left, a size smaller.
+            align = QStringLiteral("left");
+            look.halfPoints = look.halfPoints ? look.halfPoints - 2 : 18;
+        }
+        paragraph(c.vmerge == DocxTableCell::VMerge::Continue ? QList<MarkRun>() : c.runs, style, align, look);
+        w.writeEndElement(); // tc
+    }
+    w.writeEndElement(); // tr
+    return true;
+}
+
+void DocxBodyWriter::sectionProperties(const MarkupNode &root, bool hasHeader)
+{
+    DocxPageSize page = *docxPageSize(QStringLiteral("A4"));
+    if (const auto size = docxPageSize(root.attr(QStringLiteral("pT"))))
+        page = *size;
+    QList<double> margins = {2, 2, 2.5, 2, 1.2, 1.2};
+    if (const auto given = parseNumberList(root.attr(QStringLiteral("pM")), QLatin1Char(',')); given && given->size() == 6)
+        margins = *given;
+    w.writeStartElement(DocxNs::W, QStringLiteral("sectPr"));
+    if (hasHeader) {
+        w.writeEmptyElement(DocxNs::W, QStringLiteral("headerReference"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("default"));
+        w.writeAttribute(DocxNs::R, QStringLiteral("id"), QStringLiteral("rIdMeetHeader"));
+    }
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("footerReference"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("default"));
+    w.writeAttribute(DocxNs::R, QStringLiteral("id"), QStringLiteral("rIdMeetFooter"));
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("pgSz"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(page.width));
+    w.writeAttribute(DocxNs::W, QStringLiteral("h"), QString::number(page.height));
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("pgMar"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("top"), QString::number(cmToTwips(margins[0])));
+    w.writeAttribute(DocxNs::W, QStringLiteral("bottom"), QString::number(cmToTwips(margins[1])));
+    w.writeAttribute(DocxNs::W, QStringLiteral("left"), QString::number(cmToTwips(margins[2])));
+    w.writeAttribute(DocxNs::W, QStringLiteral("right"), QString::number(cmToTwips(margins[3])));
+    w.writeAttribute(DocxNs::W, QStringLiteral("header"), QString::number(cmToTwips(margins[4])));
+    w.writeAttribute(DocxNs::W, QStringLiteral("footer"), QString::number(cmToTwips(margins[5])));
+    w.writeAttribute(DocxNs::W, QStringLiteral("gutter"), QStringLiteral("0"));
+    w.writeEndElement();
+}
+
+bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QString *error)
+{
+    const QString kind = root.attr(QStringLiteral("v"));
+    if (kind == QStringLiteral("奖证") || kind == QStringLiteral("参赛卡") || kind == QStringLiteral("手计时卡"))
+        return unsupported(root, QStringLiteral("card and certificate documents"), error);
+    if (root.has(QStringLiteral("pT")) && !docxPageSize(root.attr(QStringLiteral("pT")))) {
+        *error = QStringLiteral("line %1: unknown paper \"%2\"").arg(root.line).arg(root.attr(QStringLiteral("pT")));
+        return false;
+    }
+    if (root.has(QStringLiteral("pM"))) {
+        const auto m = parseNumberList(root.attr(QStringLiteral("pM")), QLatin1Char(','));
+        if (!m || m->size() != 6) {
+            *error = QStringLiteral("line %1: margins \"%2\" are not six numbers").arg(root.line).arg(root.attr(QStringLiteral("pM")));
+            return false;
+        }
+    }
+    w.setAutoFormatting(false);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    w.writeNamespace(DocxNs::W, QStringLiteral("w"));
+    w.writeNamespace(DocxNs::R, QStringLiteral("r"));
+    w.writeStartElement(DocxNs::W, QStringLiteral("document"));
+    w.writeStartElement(DocxNs::W, QStringLiteral("body"));
+    if (root.attr(QStringLiteral("content")) == QStringLiteral("1"))
+        tableOfContents(root);
+    if (!contents(root.children, true, error))
+        return false;
+    if (!m_bodyStarted)
+        paragraph({}, {}, {}, {});
+    sectionProperties(root, hasHeader);
+    w.writeEndElement(); // body
+    w.writeEndElement(); // document
+    w.writeEndDocument();
+    return true;
+}
+
+QByteArray docxHeaderFooterPart(const QString &rootName, const QString &style, const QString &text, bool pageField)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    w.writeNamespace(DocxNs::W, QStringLiteral("w"));
+    w.writeStartElement(DocxNs::W, rootName);
+    w.writeStartElement(DocxNs::W, QStringLiteral("p"));
+    w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
+    if (!style.isEmpty()) {
+        w.writeEmptyElement(DocxNs::W, QStringLiteral("pStyle"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("val"), style);
+    }
+    w.writeEmptyElement(DocxNs::W, QStringLiteral("jc"));
+    w.writeAttribute(DocxNs::W, QStringLiteral("val"), pageField ? QStringLiteral("center") : QStringLiteral("left"));
+    w.writeEndElement();
+    auto run = [&](const QString &element, const QString &attrOrText, bool isText) {
+        w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+        if (isText) {
+            w.writeStartElement(DocxNs::W, element);
+            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            w.writeCharacters(attrOrText);
+            w.writeEndElement();
+        } else {
+            w.writeEmptyElement(DocxNs::W, element);
+            w.writeAttribute(DocxNs::W, QStringLiteral("fldCharType"), attrOrText);
+        }
+        w.writeEndElement();
+    };
+    if (pageField) {
+        run(QStringLiteral("t"), QStringLiteral("第 "), true);
+        run(QStringLiteral("fldChar"), QStringLiteral("begin"), false);
+        run(QStringLiteral("instrText"), QStringLiteral(" PAGE "), true);
+        run(QStringLiteral("fldChar"), QStringLiteral("separate"), false);
+        run(QStringLiteral("t"), QStringLiteral("1"), true);
+        run(QStringLiteral("fldChar"), QStringLiteral("end"), false);
+        run(QStringLiteral("t"), QStringLiteral(" 页"), true);
+    } else {
+        run(QStringLiteral("t"), text, true);
+    }
+    w.writeEndElement(); // p
+    w.writeEndElement(); // root
+    w.writeEndDocument();
+    return out;
+}
+
+// Inserts a child before the closing tag of a package part's root element.
+bool insertBeforeClose(QByteArray &xml, const QByteArray &closing, const QByteArray &child)
+{
+    const qsizetype at = xml.lastIndexOf(closing);
+    if (at < 0)
+        return false;
+    xml.insert(at, child);
+    return true;
+}
+
+// The settings keep a fixed order of elements: updateFields stands before these.
+bool insertUpdateFields(QByteArray &settings)
+{
+    static const char *const later[] = {"<w:hdrShapeDefaults", "<w:footnotePr", "<w:endnotePr", "<w:compat",
+                                        "<w:docVars",          "<w:rsids",      "<m:mathPr",    "<w:attachedSchema",
+                                        "<w:themeFontLang",    "<w:clrSchemeMapping", "<w:doNotIncludeSubdocsInStats",
+                                        "<w:doNotAutoCompressPictures", "<w:forceUpgrade", "<w:captions",
+                                        "<w:readModeInkLockDown", "<w:smartTagType", "<sl:schemaLibrary",
+                                        "<w:shapeDefaults", "<w:doNotEmbedSmartTags", "<w:decimalSymbol",
+                                        "<w:listSeparator"};
+    static const QByteArray field = "<w:updateFields w:val=\"true\"/>";
+    qsizetype at = -1;
+    for (const char *tag : later) {
+        const qsizetype found = settings.indexOf(tag);
+        if (found >= 0 && (at < 0 || found < at))
+            at = found;
+    }
+    if (at >= 0) {
+        settings.insert(at, field);
+        return true;
+    }
+    return insertBeforeClose(settings, "</w:settings>", field);
+}
+
+} // namespace
+
+bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QString *error)
+{
+    static const QString docPart = QStringLiteral("word/document.xml");
+    static const QString relsPart = QStringLiteral("word/_rels/document.xml.rels");
+    static const QString typesPart = QStringLiteral("[Content_Types].xml");
+    if (!templ.contains(docPart) || !templ.contains(relsPart) || !templ.contains(typesPart)) {
+        *error = QStringLiteral("the template is not a Word document (no word/document.xml)");
+        return false;
+    }
+    const DocxStyleBook styles = readDocxStyleBook(templ.part(QStringLiteral("word/styles.xml")));
+    const QString meetName = root.attr(QStringLiteral("pH"));
+    const bool hasHeader = !meetName.isEmpty();
+    QByteArray body;
+    DocxBodyWriter writer(styles, &body);
+    if (!writer.writeDocument(root, hasHeader, error))
+        return false;
+
+    out = templ;
+    out.setPart(docPart, body);
+    QByteArray rels = templ.part(relsPart);
+    QByteArray types = templ.part(typesPart);
+    QByteArray relsAdd, typesAdd;
+    if (hasHeader) {
+        out.setPart(QStringLiteral("word/meetheader.xml"),
+                    docxHeaderFooterPart(QStringLiteral("hdr"), styles.find(DocxStyle::HeaderName, QStringLiteral("paragraph")),
+                                         meetName, false));
+        relsAdd += "<Relationship Id=\"rIdMeetHeader\" Type=\"" + DocxNs::RelHeader.toUtf8() + "\" Target=\"meetheader.xml\"/>";
+        typesAdd += "<Override PartName=\"/word/meetheader.xml\" ContentType=\"" + DocxNs::CtHeader.toUtf8() + "\"/>";
+    }
+    out.setPart(QStringLiteral("word/meetfooter.xml"),
+                docxHeaderFooterPart(QStringLiteral("ftr"), styles.find(DocxStyle::FooterName, QStringLiteral("paragraph")), {}, true));
+    relsAdd += "<Relationship Id=\"rIdMeetFooter\" Type=\"" + DocxNs::RelFooter.toUtf8() + "\" Target=\"meetfooter.xml\"/>";
+    typesAdd += "<Override PartName=\"/word/meetfooter.xml\" ContentType=\"" + DocxNs::CtFooter.toUtf8() + "\"/>";
+    if (rels.contains("rIdMeetFooter") || !insertBeforeClose(rels, "</Relationships>", relsAdd)
+        || !insertBeforeClose(types, "</Types>", typesAdd)) {
+        *error = QStringLiteral("the template's relationships or content types cannot take the header and footer");
+        return false;
+    }
+    out.setPart(relsPart, rels);
+    out.setPart(typesPart, types);
+    if (root.attr(QStringLiteral("content")) == QStringLiteral("1")) {
+        // The office program fills the contents' page numbers when it opens the document.
+        QByteArray settings = templ.part(QStringLiteral("word/settings.xml"));
+        if (!settings.contains("updateFields") && !insertUpdateFields(settings)) {
+            *error = QStringLiteral("the template has no word/settings.xml for the contents");
+            return false;
+        }
+        out.setPart(QStringLiteral("word/settings.xml"), settings);
+    }
+    return true;
+}
