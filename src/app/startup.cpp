@@ -219,12 +219,12 @@ bool StartUp::run(AppContext &ctx)
         if (!QDir(appPath + QLatin1Char('/') + QString::fromUtf8(sub)).exists())
             ++missing;
     if (missing > 2) {
+        const QString domain = m_env.serviceDomain.isEmpty() ? ctx.ServiceDomain : m_env.serviceDomain;
         MsgBoxEx(msgLines({QStringLiteral("很可能升级方法没对，导致软件不能正常运行"),
-                           QStringLiteral("请浏览器访问：")
-                               + ServiceAddress(ctx.ServiceScheme,
-                                                m_env.serviceDomain.isEmpty() ? ctx.ServiceDomain : m_env.serviceDomain,
-                                                QStringLiteral("www/LV"))
-                               + QStringLiteral(" 网址"),
+                           domain.isEmpty() ? ServiceNotConfiguredText
+                                            : QStringLiteral("请浏览器访问：")
+                                                  + ServiceAddress(ctx.ServiceScheme, domain, QStringLiteral("www/LV"))
+                                                  + QStringLiteral(" 网址"),
                            QStringLiteral("严格按网页升级办法升级软件！"),
                            QStringLiteral("注意：务必在软件文件夹内运行升级包文件升级！")}),
                  MsgCritical, title);

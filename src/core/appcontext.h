@@ -28,7 +28,7 @@ struct AppContext : MeetValues {
     bool FinishOffered = false;     // the close-out window was offered in this run
     // The online services: every host word lives under one domain, reached with one scheme
     // (https by default: the member password travels in the query; tests use http on loopback).
-    QString ServiceDomain = QStringLiteral("example.com");
+    QString ServiceDomain; // empty until the setting Online/ServiceDomain names it
     QString ServiceScheme = QStringLiteral("https");
     // Pacing of ranged downloads in bytes per millisecond (the update service may change it);
     // 0 or less: no pacing.
@@ -68,3 +68,8 @@ struct AppContext : MeetValues {
 // scheme://hostword.domain/path. Every address built from a host word comes from here.
 QString ServiceAddress(const QString &scheme, const QString &domain, const QString &url);
 QString ServiceAddress(const AppContext &ctx, const QString &url);
+
+// Said where a message would give a page of the program's web site while no service domain is
+// set, instead of an address that leads nowhere.
+inline const QString ServiceNotConfiguredText = QStringLiteral("软件的在线服务地址尚未设置（设置项 Online/ServiceDomain）。");
+

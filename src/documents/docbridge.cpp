@@ -39,10 +39,7 @@ std::pair<QString, QString> conversionTimeText(qint64 seconds)
 
 QUrl webHelpPage(const AppContext &ctx, const QString &topic)
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(QStringLiteral("www.") + ctx.ServiceDomain);
-    url.setPath(QStringLiteral("/help/H.asp"));
+    QUrl url(ServiceAddress(ctx, QStringLiteral("www/help/H.asp")));
     url.setQuery(QStringLiteral("r=") + topic);
     return url;
 }
@@ -209,10 +206,10 @@ void DocBridge::OpenFailMsg(const QString &path)
         const QString text = QStringLiteral("无法打开或打印生成的文件：\r\n\r\n") + path
             + QStringLiteral("\r\n\r\n请确保电脑已安装能打开 Word、Excel 文件的办公软件之一：\r\n\r\n"
                              "    LibreOffice 7 或更高版本；\r\n\r\n"
-                             "    WPS Office 或 Microsoft Office。\r\n\r\n"
-                             "马上打开办公软件的安装说明网页。");
+                             "    WPS Office 或 Microsoft Office。\r\n\r\n")
+            + (m_ctx.ServiceDomain.isEmpty() ? ServiceNotConfiguredText : QStringLiteral("马上打开办公软件的安装说明网页。"));
         MsgBoxEx(text, 16, QStringLiteral("提示"));
-        if (m_hooks.openHelpPage)
+        if (m_hooks.openHelpPage && !m_ctx.ServiceDomain.isEmpty())
             m_hooks.openHelpPage(webHelpPage(m_ctx, QStringLiteral("wps")));
     } else {
         MsgBoxEx(QStringLiteral("Word文件生成错误！\r\n\r\n请联系微信"), 17, QStringLiteral("错误"));

@@ -228,6 +228,7 @@ TEST_F(LoginWindowTest, AccountFieldsAreTheProgramsMemberAccount)
     EXPECT_EQ(login->txtPwd->echoMode(), QLineEdit::Normal);
     login->chkPwdVis->click();
     EXPECT_EQ(login->txtPwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(login->txtPwd->displayText(), u("******"));
     // The typed password never reaches the settings file.
     QFile ini(settings.path());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));

@@ -6,6 +6,7 @@
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
+#include <QLabel>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>

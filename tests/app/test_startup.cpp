@@ -134,6 +134,17 @@ TEST(StartUp, DamagedUpgradeCountsMissingFolders)
         if (!started)
             EXPECT_TRUE(hook.anyContains(u("https://www.example.com/LV 网址")));
     }
+    // With no service domain set, the box says so instead of giving an address.
+    Machine bare(u("bare"));
+    bare.env.serviceDomain.clear();
+    QDir(bare.env.appPath + u("/DAT")).removeRecursively();
+    QDir(bare.env.appPath + u("/Help")).removeRecursively();
+    QDir(bare.env.appPath + u("/GamesBackUp")).removeRecursively();
+    MsgBoxHook hook;
+    AppContext ctx;
+    EXPECT_FALSE(bare.start(ctx));
+    EXPECT_TRUE(hook.anyContains(ServiceNotConfiguredText));
+    EXPECT_FALSE(hook.anyContains(u("://")));
 }
 
 TEST(StartUp, DesktopQuestion)

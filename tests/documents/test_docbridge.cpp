@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         ctx = folder.context();
+        ctx.ServiceDomain = QStringLiteral("example.com");
         hooks.open = [this](const QString &path) {
             opened.append(path);
             return openSucceeds;
@@ -195,6 +196,12 @@ TEST_F(DocBridgeTest, DefaultsLongConversionsAndActions)
     EXPECT_TRUE(boxes.shown()[0].prompt.contains(target));
     ASSERT_FALSE(helpPages.isEmpty());
     EXPECT_EQ(helpPages.last().toString(), QStringLiteral("https://www.example.com/help/H.asp?r=wps"));
+    // No service domain set: the box says so and no page opens.
+    ctx.ServiceDomain.clear();
+    const qsizetype pagesBefore = helpPages.size();
+    bridge->OpenFailMsg(target);
+    EXPECT_TRUE(boxes.shown().last().prompt.contains(ServiceNotConfiguredText));
+    EXPECT_EQ(helpPages.size(), pagesBefore);
     bridge->OpenFailMsg(target + QStringLiteral(".gone"));
     EXPECT_EQ(boxes.shown().last().style, 17);
 

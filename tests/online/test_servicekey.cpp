@@ -50,9 +50,9 @@ TEST(ServiceAddress, DomainAndSchemeComeFromTheSettingsFile)
     };
     const SettingCase cases[] = {
         {"svc.test", "http", "svc.test", "http"},
-        {"", "", "example.com", "https"},                       // nothing set: the defaults
-        {"evil.test/x?y=", "ftp", "example.com", "https"},      // not a host name, not a web scheme
-        {"a..test", "HTTPS", "example.com", "https"},
+        {"", "", "", "https"},                                  // nothing set: no domain, https
+        {"evil.test/x?y=", "ftp", "", "https"},                 // not a host name, not a web scheme
+        {"a..test", "HTTPS", "", "https"},
     };
     int n = 0;
     for (const SettingCase &c : cases) {

@@ -1,6 +1,7 @@
 #include "platform/ui/combopro.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -132,4 +133,23 @@ TEST_F(ComboProTest, RemoveItemShiftsItemTexts)
     EXPECT_EQ(cp.List(2), "d");
     cp.AddItem("first", 0);
     EXPECT_EQ(cp.ItemSt(1), "x");
+}
+
+// A long list opens with the rows asked for and a scroll bar, in every style: some styles open
+// a list as a menu of all its rows.
+TEST(ComboProList, OpensWithTheVisibleRowsAskedFor)
+{
+    ComboPro cp;
+    cp.setVisibleItems(12);
+    cp.Clear();
+    for (int i = 0; i < 32; ++i)
+        cp.AddItem(QStringLiteral("2025-03-%1").arg(i + 1));
+    cp.show();
+    cp.ComboDropDown(true);
+    QAbstractItemView *view = cp.Combo()->view();
+    ASSERT_TRUE(view->isVisible());
+    const int row = view->sizeHintForRow(0);
+    EXPECT_LE(view->height(), 13 * row);
+    EXPECT_GE(view->height(), 11 * row);
+    cp.ComboDropDown(false);
 }

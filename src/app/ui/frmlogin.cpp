@@ -117,6 +117,8 @@ void frmLogin::buildControls()
     txtPwd = new QLineEdit(frU);
     txtPwd->setGeometry(twipsRect(4200, 443, 1800, 375));
     txtPwd->setEchoMode(QLineEdit::Password);
+    // Masked with "*", whatever the style's own mask character.
+    txtPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     chkPwdVis = new QCheckBox(QStringLiteral("显示密码"), frU);
     chkPwdVis->move(twipsToPixels(6225), twipsToPixels(470));
     lbS = new QLabel(frU);

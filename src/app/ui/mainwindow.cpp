@@ -5,6 +5,7 @@
 #include "platform/ui/formui.h"
 #include "core/msgbox.h"
 
+#include <QLabel>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>

@@ -14,13 +14,14 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
-#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
+
+class QLabel;
 
 class DataAccess;
 class WindowServices;

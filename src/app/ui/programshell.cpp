@@ -19,6 +19,7 @@
 #include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
 
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDate>
 

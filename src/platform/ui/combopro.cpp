@@ -29,6 +29,9 @@ ComboPro::ComboPro(QWidget *parent) : QWidget(parent), m_combo(new ComboProList(
     m_combo->setFont(f);
     m_combo->setEditable(false);
     m_combo->setMaxVisibleItems(m_visibleItems);
+    // Styles that open the list as a menu over the box ignore the number of visible rows and
+    // open every row; a list of 32 data times then covers the screen.
+    m_combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     m_combo->installEventFilter(this);
     m_combo->view()->installEventFilter(this);
     connect(m_combo, &QComboBox::activated, this, [this] { onClick(); });
