@@ -133,3 +133,15 @@ TEST_F(ComboProTest, RemoveItemShiftsItemTexts)
     cp.AddItem("first", 0);
     EXPECT_EQ(cp.ItemSt(1), "x");
 }
+
+TEST(ComboProLifetime, ControlDestroyedWithItsListOpen)
+{
+    // The list closes its popup while it is destroyed, after the control it reports to;
+    // the sanitizer build sees a call into the half-destroyed control here.
+    auto *cp = new ComboPro;
+    cp->AddItem(QStringLiteral("a"));
+    cp->show();
+    cp->ComboDropDown(true);
+    ASSERT_TRUE(cp->listOpen());
+    delete cp;
+}
