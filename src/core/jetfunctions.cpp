@@ -487,8 +487,13 @@ bool wholeOperands(sqlite3_context *ctx, sqlite3_value **argv, qint64 *a, qint64
         sqlite3_result_error(ctx, "Type mismatch", -1);
         return false;
     }
-    const auto wa = roundEven(*x);
-    const auto wb = roundEven(*y);
+    // Whole numbers are taken as they are: a double does not hold every 64-bit number.
+    const auto whole = [](sqlite3_value *v, double d) {
+        return sqlite3_value_type(v) == SQLITE_INTEGER ? std::optional<qint64>(sqlite3_value_int64(v))
+                                                       : roundEven(d);
+    };
+    const auto wa = whole(argv[0], *x);
+    const auto wb = whole(argv[1], *y);
     if (!wa || !wb) {
         overflow(ctx);
         return false;
