@@ -472,7 +472,7 @@ void fnRnd(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_double(ctx, (*random)());
 }
 
-void overflow(sqlite3_context *ctx)
+void jetOverflow(sqlite3_context *ctx)
 {
     sqlite3_result_error(ctx, "Overflow", -1);
 }
@@ -495,7 +495,7 @@ bool wholeOperands(sqlite3_context *ctx, sqlite3_value **argv, qint64 *a, qint64
     const auto wa = whole(argv[0], *x);
     const auto wb = whole(argv[1], *y);
     if (!wa || !wb) {
-        overflow(ctx);
+        jetOverflow(ctx);
         return false;
     }
     *a = *wa;
@@ -509,7 +509,7 @@ bool wholeOperands(sqlite3_context *ctx, sqlite3_value **argv, qint64 *a, qint64
 
 // The one quotient of two 64-bit numbers that a 64-bit number cannot hold: the machine's
 // division traps on it (and on the remainder that goes with it).
-bool quotientOverflows(qint64 a, qint64 b)
+bool jetQuotientOverflows(qint64 a, qint64 b)
 {
     return a == std::numeric_limits<qint64>::min() && b == -1;
 }
@@ -521,8 +521,8 @@ void fnIntDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_null(ctx);
     if (!wholeOperands(ctx, argv, &a, &b))
         return;
-    if (quotientOverflows(a, b))
-        return overflow(ctx);
+    if (jetQuotientOverflows(a, b))
+        return jetOverflow(ctx);
     sqlite3_result_int64(ctx, a / b);
 }
 
@@ -533,8 +533,8 @@ void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_null(ctx);
     if (!wholeOperands(ctx, argv, &a, &b))
         return;
-    if (quotientOverflows(a, b)) // the old engine divided to find the remainder, and overflowed
-        return overflow(ctx);
+    if (jetQuotientOverflows(a, b)) // the old engine divided to find the remainder, and overflowed
+        return jetOverflow(ctx);
     sqlite3_result_int64(ctx, a % b);
 }
 
