@@ -15,6 +15,9 @@ namespace {
 
 const QString kHashScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kIterations = 100000;
+// The most rounds a stored row may ask for: ten times what this program writes. The count is
+// read from the meet file, and a forged count must not hold the unlock for hours.
+constexpr int kMaxIterations = 10 * kIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 
@@ -65,7 +68,7 @@ bool lockPasswordMatches(const QString &password, const QString &stored)
         return sameBytes(password.toUtf8(), stored.toUtf8());   // a row written by an older program
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations <= 0)
+    if (!ok || iterations <= 0 || iterations > kMaxIterations)
         return false;
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray digest = QByteArray::fromBase64(parts[3].toLatin1());
@@ -125,9 +128,14 @@ bool ScheduleLock::checkOpenWindow(const QString &window) const
     return false;
 }
 
+QString lockPasswordText(const QString &typed)
+{
+    return typed.trimmed();
+}
+
 ScheduleLock::LockResult ScheduleLock::lock(const QString &typed)
 {
-    const QString password = typed.trimmed();
+    const QString password = lockPasswordText(typed);
     if (password.isEmpty()) {
         MsgBoxEx(QStringLiteral("加锁密码不能为空！"), MsgInformation, MsgTitleNote);
         return LockResult::EmptyPassword;
@@ -149,8 +157,10 @@ ScheduleLock::UnlockResult ScheduleLock::unlock(const QString &typed)
         return UnlockResult::Failed;
     }
     const QString stored = row.ok() ? row.row.vval : QString();
-    const bool accepted = sameBytes(typed.toUtf8(), masterPassword().toUtf8())
-                          || (!stored.isEmpty() && lockPasswordMatches(typed, stored));
+    const QString password = lockPasswordText(typed);
+    const bool accepted = (!password.isEmpty()
+                           && sameBytes(password.toUtf8(), lockPasswordText(masterPassword()).toUtf8()))
+                          || (!stored.isEmpty() && lockPasswordMatches(password, stored));
     if (!accepted) {
         MsgBoxEx(QStringLiteral("解锁密码不对！"), MsgInformation, MsgTitleNote);
         return UnlockResult::WrongPassword;

@@ -25,9 +25,13 @@ inline const QString LockRowType = QStringLiteral("锁定前期");
 inline const QString LockMasterSettingName = QStringLiteral("LockMaster");
 inline const QString DefaultLockMaster = QStringLiteral("kelbrut");
 
+// The password a typed text stands for, the same at lock and at unlock: blanks around it are
+// not part of it.
+QString lockPasswordText(const QString &typed);
 // A password as stored in the row: "pbkdf2-sha256$<iterations>$<salt>$<digest>" (base64).
 QString hashLockPassword(const QString &password, QRandomGenerator &random);
 // True when password matches a value stored by hashLockPassword, or an older row's clear text.
+// A stored round count beyond ten times the program's own matches nothing.
 bool lockPasswordMatches(const QString &password, const QString &stored);
 
 // True when a menu item (code = button × 10 + item) may be opened: every item of the
@@ -54,13 +58,14 @@ public:
     bool checkOpenWindow(const QString &window) const;
 
     enum class LockResult { Locked, EmptyPassword, Failed };
-    // Locks with the typed password (blanks trimmed): stores its digest, sets SchedLocked and
+    // Locks with the typed password (lockPasswordText): stores its digest, sets SchedLocked and
     // reminds the user to keep it. An empty password changes nothing and says so; a row that
     // cannot be written says so and leaves the lock off.
     LockResult lock(const QString &typed);
 
     enum class UnlockResult { Unlocked, WrongPassword, Failed };
-    // Unlocks when the typed text, as typed, is the lock's password or the recovery password:
+    // Unlocks when the typed text (blanks trimmed, as at lock) is the lock's password or the
+    // recovery password:
     // empties the row and clears SchedLocked. A wrong password says so.
     UnlockResult unlock(const QString &typed);
 

@@ -56,9 +56,35 @@ std::optional<QString> DataAccess::fillPlaceholders(const QString &sql, const QS
     const QStringList v = values.split(QLatin1Char('|'));
     if (v.size() < n.size())
         return std::nullopt;
-    QString out = sql;
-    for (int i = 0; i < n.size(); ++i)
-        out.replace(QLatin1Char('<') + n[i] + QLatin1Char('>'), v[i]);
+    // One pass over the statement: a value is never read again, so a value that holds
+    // "<name>" stays as it is instead of being filled by a later name. At one place the first
+    // name of the list wins, as when each name replaced all its places in list order. An empty
+    // name would stand for "<>", the comparison, and is no placeholder.
+    QString out;
+    out.reserve(sql.size());
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype open = sql.indexOf(QLatin1Char('<'), i);
+        if (open < 0)
+            break;
+        out += QStringView(sql).mid(i, open - i);
+        qsizetype matched = -1;
+        for (qsizetype k = 0; k < n.size() && matched < 0; ++k) {
+            const QString &name = n[k];
+            const qsizetype close = open + 1 + name.size();
+            if (!name.isEmpty() && close < sql.size() && sql.at(close) == QLatin1Char('>')
+                && QStringView(sql).mid(open + 1, name.size()) == name)
+                matched = k;
+        }
+        if (matched < 0) {
+            out += QLatin1Char('<');
+            i = open + 1;
+            continue;
+        }
+        out += v[matched];
+        i = open + n[matched].size() + 2;
+    }
+    out += QStringView(sql).mid(i);
     return out;
 }
 

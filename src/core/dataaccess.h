@@ -62,9 +62,9 @@ public:
     // set it to 0.
     long RunSqlNu = 0;
 
-    // Replaces "<name>" by the value at the same position, for every name in list order,
-    // all occurrences, exact case. Either list empty: the text unchanged. nullopt when there
-    // are fewer values than names.
+    // Replaces "<name>" by the value at the same position, all occurrences, exact case, in
+    // one pass: a value is put in as it is and never searched for a later name. Either list
+    // empty: the text unchanged. nullopt when there are fewer values than names.
     static std::optional<QString> fillPlaceholders(const QString &sql, const QString &names,
                                                    const QString &values);
 

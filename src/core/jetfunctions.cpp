@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcJet, "meet.sql.functions", QtWarningMsg)
@@ -34,6 +35,7 @@ bool isWholeType(const QVariant &v)
 }
 
 // A number from a number value or a text that is entirely a number (blanks around allowed).
+// "inf" and "nan" are words to the query dialect, not numbers.
 std::optional<double> numberOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -42,15 +44,23 @@ std::optional<double> numberOf(const QVariant &v)
         return v.toDouble();
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok)
+    if (ok && std::isfinite(d))
         return d;
     return std::nullopt;
 }
 
-// Round half to even, the rounding the "\" and MOD operators apply to their operands.
-qint64 roundEven(double d)
+// Round half to even, the rounding the "\" and MOD operators apply to their operands;
+// nullopt when the whole number is beyond what a 64-bit integer holds (or is no number at
+// all), which the operators answer with an overflow as the old query engine did.
+std::optional<qint64> roundEven(double d)
 {
-    return static_cast<qint64>(std::nearbyint(d));
+    if (!std::isfinite(d))
+        return std::nullopt;
+    const double r = std::nearbyint(d);
+    constexpr double kTwoTo63 = 9223372036854775808.0; // exact as a double
+    if (r < -kTwoTo63 || r >= kTwoTo63)
+        return std::nullopt;
+    return static_cast<qint64>(r);
 }
 
 QString doubleText(double d)
@@ -195,6 +205,8 @@ QString formatNumberSection(double v, const QString &section)
     }
     if (percent)
         v *= 100;
+    if (!std::isfinite(v)) // a percentage of the largest numbers; the digits below need a number
+        return doubleText(v);
     auto [whole, frac] = roundedDigits(v, maxDec);
     while (frac.size() > minDec && frac.endsWith(QLatin1Char('0')))
         frac.chop(1);
@@ -234,6 +246,10 @@ std::optional<QDateTime> dateOf(const QVariant &v)
         return v.toDate().startOfDay();
     if (isNumberType(v)) {              // a date serial: days since 1899-12-30
         const double d = v.toDouble();
+        // Years 100 to 9999 are the dates there are; beyond them a serial is only a number.
+        constexpr double kFirstSerial = -657434.0, kLastSerial = 2958466.0;
+        if (!(d >= kFirstSerial && d < kLastSerial))
+            return std::nullopt;
         const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
         return base.addMSecs(static_cast<qint64>(std::llround(d * 86400000.0)));
     }
@@ -456,7 +472,13 @@ void fnRnd(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_double(ctx, (*random)());
 }
 
-// Operands of "\" and MOD: numbers rounded half to even; a divisor of 0 is an error.
+void jetOverflow(sqlite3_context *ctx)
+{
+    sqlite3_result_error(ctx, "Overflow", -1);
+}
+
+// Operands of "\" and MOD: numbers rounded half to even; a divisor of 0 is an error, and so
+// is an operand beyond the 64-bit whole numbers (a value a meet file can hold as a real).
 bool wholeOperands(sqlite3_context *ctx, sqlite3_value **argv, qint64 *a, qint64 *b)
 {
     const auto x = numberOf(fromSqlite(argv[0]));
@@ -465,8 +487,19 @@ bool wholeOperands(sqlite3_context *ctx, sqlite3_value **argv, qint64 *a, qint64
         sqlite3_result_error(ctx, "Type mismatch", -1);
         return false;
     }
-    *a = roundEven(*x);
-    *b = roundEven(*y);
+    // Whole numbers are taken as they are: a double does not hold every 64-bit number.
+    const auto whole = [](sqlite3_value *v, double d) {
+        return sqlite3_value_type(v) == SQLITE_INTEGER ? std::optional<qint64>(sqlite3_value_int64(v))
+                                                       : roundEven(d);
+    };
+    const auto wa = whole(argv[0], *x);
+    const auto wb = whole(argv[1], *y);
+    if (!wa || !wb) {
+        jetOverflow(ctx);
+        return false;
+    }
+    *a = *wa;
+    *b = *wb;
     if (*b == 0) {
         sqlite3_result_error(ctx, "Division by zero", -1);
         return false;
@@ -474,13 +507,23 @@ bool wholeOperands(sqlite3_context *ctx, sqlite3_value **argv, qint64 *a, qint64
     return true;
 }
 
+// The one quotient of two 64-bit numbers that a 64-bit number cannot hold: the machine's
+// division traps on it (and on the remainder that goes with it).
+bool jetQuotientOverflows(qint64 a, qint64 b)
+{
+    return a == std::numeric_limits<qint64>::min() && b == -1;
+}
+
 void fnIntDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     qint64 a = 0, b = 0;
     if (anyNull(2, argv))
         return sqlite3_result_null(ctx);
-    if (wholeOperands(ctx, argv, &a, &b))
-        sqlite3_result_int64(ctx, a / b);
+    if (!wholeOperands(ctx, argv, &a, &b))
+        return;
+    if (jetQuotientOverflows(a, b))
+        return jetOverflow(ctx);
+    sqlite3_result_int64(ctx, a / b);
 }
 
 void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -488,8 +531,11 @@ void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
     qint64 a = 0, b = 0;
     if (anyNull(2, argv))
         return sqlite3_result_null(ctx);
-    if (wholeOperands(ctx, argv, &a, &b))
-        sqlite3_result_int64(ctx, a % b);
+    if (!wholeOperands(ctx, argv, &a, &b))
+        return;
+    if (jetQuotientOverflows(a, b)) // the old engine divided to find the remainder, and overflowed
+        return jetOverflow(ctx);
+    sqlite3_result_int64(ctx, a % b);
 }
 
 void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -727,7 +773,7 @@ QString jetFormat(const QVariant &value, const QString &format)
         return dt ? formatDate(*dt, sections[0]) : jetCStr(value);
     }
     const auto number = numberOf(value);
-    return number ? formatNumber(*number, format) : jetCStr(value);
+    return number && std::isfinite(*number) ? formatNumber(*number, format) : jetCStr(value);
 }
 
 bool jetLike(const QString &text, const QString &pattern, Qt::CaseSensitivity cs)

@@ -180,7 +180,7 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID)
 bool ConfirmRegroup(DataAccess &da, const QString &groupList)
 {
     QStringList names;
-    QStringList mainIds;
+    QStringList mainIds; // whole numbers, written as digits
     QSet<QString> seen;
     const QStringList listed = groupList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const QString &name : listed) {
@@ -193,7 +193,12 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
             return failRead(da, QStringLiteral("ConfirmRegroup"));
         if (rs->RecordCount() != 1)
             continue;
-        const QString gID = rs->text(0);
+        // A group id is a whole number; anything else in its place (a damaged or forged meet
+        // file can hold any text there) names no group here and never reaches a statement.
+        bool isNumber = false;
+        const qint64 gID = rs->text(0).toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
         const auto grouped = queryNumber(da, QStringLiteral(
             "SELECT count(*) FROM tb_ER R INNER JOIN tb_Group G ON G.gID = R.gID"
             " WHERE R.isFZ = 'Y' AND G.GgID = :g"), {{QStringLiteral("g"), gID}});
@@ -201,7 +206,7 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
             return failRead(da, QStringLiteral("ConfirmRegroup"));
         if (*grouped > 0) {
             names << name;
-            mainIds << gID;
+            mainIds << QString::number(gID);
         }
     }
     if (names.isEmpty())
@@ -213,7 +218,7 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
         MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("提示"));
     if (answer != MsgYes)
         return false;
-    // The ids are the ones just read, so they go into the text as numbers.
+    // The ids were read as numbers and go into the text as their digits.
     if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'A' WHERE isFZ = 'Y' AND gID IN"
                                    " (SELECT gID FROM tb_Group WHERE GgID IN (<ids>))"),
                     QStringLiteral("ids"), mainIds.join(QLatin1Char(',')))) {

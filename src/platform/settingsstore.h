@@ -1,7 +1,7 @@
 // The few values the program keeps per machine outside any meet database: the sealed path of
 // the master database (RegConn) and the time of the newest updated file (MDFT). They live in
 // an INI file in the user's configuration folder, one section per key; tests give their own
-// file. A missing value reads as "".
+// file. A missing value reads as "". The file is readable and writable by its owner only.
 #pragma once
 #include <QString>
 #include <QVariant>

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPasswordDigestor>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -76,6 +77,22 @@ TEST(LockPasswordHash, RowOfAnOlderProgramHoldsThePasswordInClear)
     // A damaged digest opens nothing, not even with its own text.
     const QString damaged = QStringLiteral("pbkdf2-sha256$x$AAAA$BBBB");
     EXPECT_FALSE(lockPasswordMatches(damaged, damaged));
+}
+
+TEST(LockPasswordHash, RoundCountComesFromTheRowWithinABound)
+{
+    // A row forged with a huge round count would hold the unlock for an hour; it opens nothing.
+    const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+    const auto row = [&](int rounds) {
+        const QByteArray digest = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "pw", salt,
+                                                                     std::min(rounds, 1000), 32);
+        return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+            .arg(rounds)
+            .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(digest.toBase64()));
+    };
+    EXPECT_TRUE(lockPasswordMatches(QStringLiteral("pw"), row(1000)));
+    EXPECT_FALSE(lockPasswordMatches(QStringLiteral("pw"), row(2000000000)));
+    EXPECT_FALSE(lockPasswordMatches(QStringLiteral("pw"), row(-5)));
 }
 
 // ---- The state and where it takes effect ---------------------------------------------------
@@ -174,7 +191,7 @@ TEST_F(ScheduleLockTest, UnlockTakesTheLockPasswordAsTypedOrTheRecoveryPassword)
 {
     const UnlockCase cases[] = {
         {"lock password", "", "secret1", true},
-        {"trailing blank is not trimmed at unlock", "", "secret1 ", false},
+        {"blanks around it are trimmed at unlock as at lock", "", " secret1  ", true},
         {"wrong password", "", "secret2", false},
         {"empty text", "", "", false},
         {"recovery password by default", "", "kelbrut", true},
@@ -197,6 +214,16 @@ TEST_F(ScheduleLockTest, UnlockTakesTheLockPasswordAsTypedOrTheRecoveryPassword)
         ASSERT_TRUE(makeLock().load());
         EXPECT_EQ(ctx.SchedLocked, !c.unlocks) << "the state read back from the meet";
     }
+}
+
+TEST_F(ScheduleLockTest, PasswordWithBlanksOpensTheLockItSet)
+{
+    ScheduleLock lock = makeLock();
+    ASSERT_EQ(lock.lock(QStringLiteral("  甲 乙 ")), ScheduleLock::LockResult::Locked);
+    EXPECT_EQ(lock.unlock(QStringLiteral("甲乙")), ScheduleLock::UnlockResult::WrongPassword);
+    EXPECT_EQ(lock.unlock(QStringLiteral("  甲 乙 ")), ScheduleLock::UnlockResult::Unlocked);
+    EXPECT_FALSE(ctx.SchedLocked);
+    EXPECT_EQ(storedLock(), QString());
 }
 
 TEST_F(ScheduleLockTest, LockLeftByAnOlderProgramOpensWithItsClearPassword)

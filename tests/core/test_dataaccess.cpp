@@ -34,7 +34,11 @@ TEST(Placeholders, ReplaceByListPosition)
         {"x=<A> and <a>", "a", "1", "x=<A> and 1"},    // exact case
         {" Where G.<GgID> And A.tID MOD 1000 =<tID> <whSex>", "GgID|tID|whSex",
          "GgID=3|12| And A.sex='男'", " Where G.GgID=3 And A.tID MOD 1000 =12  And A.sex='男'"},
-        {"<a><b>", "a|b", "<b>|2", "22"},               // list order: a first, then b
+        {"<a><b>", "a|b", "<b>|2", "<b>2"},             // a value is never taken for a later name
+        {"<a>", "a|a", "1|2", "1"},                    // the first of two equal names wins
+        {"x<>1 and y=<a>", "|a", "0|1", "x<>1 and y=1"}, // an empty name is no placeholder
+        {"a<b and c>d <b", "b", "1", "a<b and c>d <b"}, // "<" that opens no name stays
+        {"<ab><a>", "a|ab", "1|2", "21"},              // a name is matched whole
         {"<a>", "a", "1|2|3", "1"},                    // surplus values are unused
         {"<a><b>", "a|b", "1", std::nullopt},          // too few values
     };

@@ -21,7 +21,7 @@ QString shown(const QVariant &v)
 
 struct ExprCase {
     const char *expr;
-    const char *expected;   // "<null>", "i:12", "r:12.5", "t:abc", or "error"
+    const char *expected;   // "<null>", "i:12", "r:12.5", "t:abc", "error" or "error:<reason>"
 };
 
 class JetFunctionsTest : public testing::TestWithParam<ExprCase> {
@@ -42,8 +42,11 @@ TEST_P(JetFunctionsTest, Evaluates)
     QSqlQuery q(mem.db());
     const bool ok = q.exec(jetToSqlite(QStringLiteral("SELECT ") + QString::fromUtf8(c.expr)))
                     && q.next();
-    if (QByteArray(c.expected) == "error") {
+    const QString expected = QString::fromUtf8(c.expected);
+    if (expected.startsWith(QLatin1String("error"))) {
         EXPECT_FALSE(ok) << c.expr;
+        EXPECT_TRUE(q.lastError().text().contains(expected.mid(6))) << c.expr << ": "
+                                                                     << q.lastError().text().toStdString();
         return;
     }
     ASSERT_TRUE(ok) << c.expr << ": " << q.lastError().text().toStdString();
@@ -132,6 +135,34 @@ const ExprCase kArithmetic[] = {
     {"JetLike(NULL,'*')", "<null>"},
 };
 INSTANTIATE_TEST_SUITE_P(Arithmetic, JetFunctionsTest, testing::ValuesIn(kArithmetic));
+
+// Values a meet file can hold in any column a view divides or formats: the extremes of the
+// 64-bit numbers, reals beyond them and infinities. The old engine answered an overflow where
+// the result has no whole-number form; nothing here may bring the program down.
+const ExprCase kEdgeValues[] = {
+    {"IntDiv(-9223372036854775807 - 1, -1)", "error:Overflow"},
+    {"Mod(-9223372036854775807 - 1, -1)", "error:Overflow"},
+    {"IntDiv(-9223372036854775807 - 1, 1)", "i:-9223372036854775808"},
+    {"IntDiv(-9223372036854775807, -1)", "i:9223372036854775807"},
+    {"Mod(-9223372036854775807, -1)", "i:0"},
+    {"Mod(-9223372036854775807 - 1, 10)", "i:-8"},
+    {"IntDiv(9223372036854775807, 2)", "i:4611686018427387903"},
+    {"IntDiv(9.3e18, 2)", "error:Overflow"},
+    {"IntDiv(-9.3e18, 2)", "error:Overflow"},
+    {"Mod(1e300, 7)", "error:Overflow"},
+    {"IntDiv(7, 1e300)", "error:Overflow"},
+    {"IntDiv(9e999, 1)", "error:Overflow"},
+    {"Mod(-9e999, 1)", "error:Overflow"},
+    {"IntDiv('inf', 1)", "error:Type mismatch"},
+    {"Mod('nan', 1)", "error:Type mismatch"},
+    {"Format(9e999, '0.00')", "t:inf"},
+    {"Format(1e307, '0.00%')", "t:inf"},
+    {"Format(1e300, 'yyyy-mm-dd')", "t:1E+300"},
+    {"Format(-1e18, 'mm-dd')", "t:-1E+18"},
+    {"Format(2958465, 'yyyy-mm-dd')", "t:9999-12-31"},
+    {"Format('inf', '0.00')", "t:inf"},
+};
+INSTANTIATE_TEST_SUITE_P(EdgeValues, JetFunctionsTest, testing::ValuesIn(kEdgeValues));
 
 TEST(JetFunctions, WorkInsideQueriesOnTables)
 {

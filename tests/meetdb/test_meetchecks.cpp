@@ -310,6 +310,24 @@ TEST_F(ConfirmRegroupTest, NothingGroupedGoesOnWithoutAsking)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+TEST_F(ConfirmRegroupTest, AGroupIdThatIsNoNumberChangesNothing)
+{
+    // A forged meet file: a family whose id is a piece of a statement, with a grouped round.
+    const QString forged = QStringLiteral("0) OR (1=1");
+    meet.exec({QStringLiteral("INSERT INTO tb_Group (gID, gName, GgID, agID) VALUES ('%1', '伪组', '%1', 1)").arg(forged),
+               QStringLiteral("INSERT INTO tb_Event (gID, eventID, sel, jfBS) VALUES ('%1', %2, 1, 1)").arg(forged).arg(e100),
+               QStringLiteral("INSERT INTO tb_ER (gID, eventID, roundID, gN, gcID, isFZ) VALUES ('%1', %2, 6, 1, 0, 'Y')")
+                   .arg(forged).arg(e100)});
+    boxes.answer(MsgYes);
+    EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|伪组|")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|伪组|甲组|")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(kBr2 + QStringLiteral("甲组") + kBr2));
+    // Only 甲组's family is marked; 乙组 and the forged family keep their grouping.
+    EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|A", "3|6|Y", forged + QStringLiteral("|6|Y")}));
+}
+
 // ---- PurgeUnselectedRounds ---------------------------------------------------------------
 
 TEST_F(MeetChecksTest, PurgeDeletesRoundsOfEventsTheGroupDoesNotHold)

@@ -153,3 +153,15 @@ TEST(ComboProList, OpensWithTheVisibleRowsAskedFor)
     EXPECT_GE(view->height(), 11 * row);
     cp.ComboDropDown(false);
 }
+
+TEST(ComboProLifetime, ControlDestroyedWithItsListOpen)
+{
+    // The list closes its popup while it is destroyed, after the control it reports to;
+    // the sanitizer build sees a call into the half-destroyed control here.
+    auto *cp = new ComboPro;
+    cp->AddItem(QStringLiteral("a"));
+    cp->show();
+    cp->ComboDropDown(true);
+    ASSERT_TRUE(cp->listOpen());
+    delete cp;
+}

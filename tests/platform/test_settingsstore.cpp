@@ -72,6 +72,27 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(store.appSetting(QStringLiteral("RegConn")), QString());
 }
 
+TEST_F(SettingsStoreTest, OnlyTheOwnerCanReadTheFile)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    {
+        SettingsStore store(iniPath());
+        ASSERT_TRUE(store.SaveAppSetting(QStringLiteral("RegConn"), QStringLiteral("sealed")));
+        ASSERT_TRUE(store.SaveAltSetting(QStringLiteral("MDFT"), QStringLiteral("again")));
+    }
+    EXPECT_EQ(QFile::permissions(iniPath()) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(iniPath()) & QFileDevice::ReadOwner);
+
+    // A file an older program left open to everyone is closed at the next write.
+    ASSERT_TRUE(QFile::setPermissions(iniPath(), QFile::permissions(iniPath()) | QFileDevice::ReadGroup
+                                                     | QFileDevice::ReadOther));
+    SettingsStore store(iniPath());
+    ASSERT_TRUE(store.SaveAppSetting(QStringLiteral("RegConn"), QStringLiteral("sealed2")));
+    EXPECT_EQ(QFile::permissions(iniPath()) & others, QFileDevice::Permissions());
+    EXPECT_EQ(store.appSetting(QStringLiteral("RegConn")), QStringLiteral("sealed2"));
+}
+
 TEST(SettingsStore, ProductionFileLivesInTheUsersConfigFolder)
 {
     EXPECT_TRUE(SettingsStore::defaultPath().endsWith(QStringLiteral("/settings.ini")));

@@ -3,20 +3,25 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 
-// The inner list tells its control when the list opens and closes.
+// The inner list tells its control when the list opens and closes. The control outlives
+// it only until its own destructor has run: the list (a child) is destroyed later, and may
+// close its popup then, so the control lets go of it first.
 class ComboProList : public QComboBox {
 public:
     explicit ComboProList(ComboPro *owner) : QComboBox(owner), m_owner(owner) {}
     void showPopup() override
     {
         QComboBox::showPopup();
-        m_owner->popupShown();
+        if (m_owner)
+            m_owner->popupShown();
     }
     void hidePopup() override
     {
         QComboBox::hidePopup();
-        m_owner->popupHidden();
+        if (m_owner)
+            m_owner->popupHidden();
     }
+    void ownerGone() { m_owner = nullptr; }
 
 private:
     ComboPro *m_owner;
@@ -37,6 +42,11 @@ ComboPro::ComboPro(QWidget *parent) : QWidget(parent), m_combo(new ComboProList(
     connect(m_combo, &QComboBox::activated, this, [this] { onClick(); });
     setFocusProxy(m_combo);
     resize(m_combo->sizeHint());
+}
+
+ComboPro::~ComboPro()
+{
+    m_combo->ownerGone();
 }
 
 QComboBox *ComboPro::Combo() const { return m_combo; }

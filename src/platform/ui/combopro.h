@@ -13,6 +13,7 @@ class ComboPro : public QWidget {
     Q_OBJECT
 public:
     explicit ComboPro(QWidget *parent = nullptr);
+    ~ComboPro() override;
 
     // Opens (true) or closes the list; closing settles the choice.
     void ComboDropDown(bool open);

@@ -1,0 +1,42 @@
+// The end of a meet file as it comes from a folder, a removable drive or a cloud restore: the
+// trailer with its enciphered records, and the SQLite header whose length the checks trust.
+#include "core/aes.h"
+#include "meetdb/meetdbfiles.h"
+#include "fuzzinput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const aES aes;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+
+    // The whole input as a file's last bytes.
+    if (const auto trailer = parseDbTrailer(aes, bytes)) {
+        FUZZ_CHECK(trailer->key.size() <= 16);
+    }
+    // The same last 16 bytes at the end of a file of any length.
+    FuzzInput in(data, size);
+    const std::int64_t fileSize = in.int64();
+    const QByteArray last16 = in.piece().left(16);
+    if (const auto layout = trailerLayout(last16, fileSize)) {
+        FUZZ_CHECK(layout->size <= fileSize);
+        FUZZ_CHECK(layout->passwordAt >= 0 && layout->nameAt + layout->nameLength <= fileSize);
+    }
+    // The header of the database in front of the trailer.
+    const qint64 length = sqliteDatabaseLength(bytes);
+    FUZZ_CHECK(length >= 0);
+
+    // What a save writes is read back as it was written.
+    DbTrailer written;
+    written.password = in.text().left(14);
+    written.key = in.text().left(16).trimmed();
+    written.gameName = in.text().left(20).trimmed();
+    written.gameCode = in.text().left(8).trimmed();
+    const QByteArray built = buildDbTrailer(aes, written);
+    if (!built.isEmpty() && !written.gameName.contains(QLatin1String("||"))
+        && !written.gameCode.contains(QLatin1String("||"))) {
+        const auto back = parseDbTrailer(aes, in.rest() + built);
+        FUZZ_CHECK(back.has_value());
+        FUZZ_CHECK(back->key == written.key);
+    }
+    return 0;
+}
