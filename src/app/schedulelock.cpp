@@ -14,7 +14,8 @@
 namespace {
 
 const QString kHashScheme = QStringLiteral("pbkdf2-sha256");
-constexpr int kIterations = 100000;
+// The program's own round count; tests lower it (the count travels with each digest).
+constinit int lockDigestRounds = 100000;
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 
@@ -53,9 +54,15 @@ QString hashLockPassword(const QString &password, QRandomGenerator &random)
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < salt.size(); ++i)
         salt[i] = static_cast<char>(random.bounded(256));
-    return QStringList{kHashScheme, QString::number(kIterations), QString::fromLatin1(salt.toBase64()),
-                       QString::fromLatin1(derive(password, salt, kIterations).toBase64())}
+    const int rounds = lockDigestRounds;
+    return QStringList{kHashScheme, QString::number(rounds), QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(derive(password, salt, rounds).toBase64())}
         .join(QLatin1Char('$'));
+}
+
+void setLockDigestRoundsForTests(int rounds)
+{
+    lockDigestRounds = rounds > 0 ? rounds : 1;
 }
 
 bool lockPasswordMatches(const QString &password, const QString &stored)
