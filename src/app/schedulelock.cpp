@@ -18,6 +18,8 @@ constexpr int kIterations = 100000;
 // The most rounds a stored row may ask for: ten times what this program writes. The count is
 // read from the meet file, and a forged count must not hold the unlock for hours.
 constexpr int kMaxIterations = 10 * kIterations;
+// The program's own round count; tests lower it (the count travels with each digest).
+constinit int lockDigestRounds = kIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 
@@ -56,9 +58,15 @@ QString hashLockPassword(const QString &password, QRandomGenerator &random)
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < salt.size(); ++i)
         salt[i] = static_cast<char>(random.bounded(256));
-    return QStringList{kHashScheme, QString::number(kIterations), QString::fromLatin1(salt.toBase64()),
-                       QString::fromLatin1(derive(password, salt, kIterations).toBase64())}
+    const int rounds = lockDigestRounds;
+    return QStringList{kHashScheme, QString::number(rounds), QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(derive(password, salt, rounds).toBase64())}
         .join(QLatin1Char('$'));
+}
+
+void setLockDigestRoundsForTests(int rounds)
+{
+    lockDigestRounds = rounds > 0 ? rounds : 1;
 }
 
 bool lockPasswordMatches(const QString &password, const QString &stored)

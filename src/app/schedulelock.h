@@ -30,6 +30,9 @@ inline const QString DefaultLockMaster = QStringLiteral("kelbrut");
 QString lockPasswordText(const QString &typed);
 // A password as stored in the row: "pbkdf2-sha256$<iterations>$<salt>$<digest>" (base64).
 QString hashLockPassword(const QString &password, QRandomGenerator &random);
+// Tests only: fewer rounds for new digests. Each digest keeps its own count, so rows written
+// either way are checked alike.
+void setLockDigestRoundsForTests(int rounds);
 // True when password matches a value stored by hashLockPassword, or an older row's clear text.
 // A stored round count beyond ten times the program's own matches nothing.
 bool lockPasswordMatches(const QString &password, const QString &stored);

@@ -52,8 +52,15 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
         m_ok = QFileInfo(path).isFile() && db.open();
-        if (!m_ok)
+        if (!m_ok) {
             m_error = db.lastError().text();
+            return;
+        }
+        // Stage files are scratch, remade after any interruption: their writes need no flush.
+        // The copy that replaces the master is flushed on its own.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA synchronous=OFF")))
+            qWarning("stage file %s keeps its flushes: %s", qPrintable(path), qPrintable(q.lastError().text()));
     }
     ~StageConnection()
     {
@@ -75,10 +82,12 @@ private:
     bool m_ok = false;
 };
 
-// A stage copy made afresh: the old one goes first, so that a failed copy leaves none.
+// A stage copy made afresh: the old one goes first, so that a failed copy leaves none. Stage
+// copies are scratch and remade after any interruption, so they are not flushed; QFile::copy
+// writes beside the target and renames, so a stage file is never half a copy.
 bool replaceCopy(const QString &source, const QString &target)
 {
-    if (KillFile(target) && CopyFileSafe(source, target, false, false))
+    if (KillFile(target) && QFile::copy(source, target))
         return true;
     qWarning("could not copy %s to %s", qPrintable(source), qPrintable(target));
     return false;
@@ -347,8 +356,13 @@ bool MeetDb::RecreateDbObject(const QString &object, const QString &createSql, c
     if (!m_da.database().isOpen())
         return failWith(error, m_da.lastError().text());
     if (existed) {
+        // One transaction: one set of flushes at every opening, and never a meet left without
+        // the object when the second statement fails.
+        SqlBatch batch(m_da);
         m_da.RunSql((condition.isEmpty() ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP VIEW ")) + object);
         m_da.RunSql(createSql);
+        if (!batch.finish())
+            qWarning("%s kept as it was: %s", qPrintable(object), qPrintable(batch.error().text()));
     } else if (!m_da.RunSql(createSql)) {
         return failWith(error, m_da.lastError().text());
     }
@@ -496,7 +510,7 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
     MEETDB_STAGE(0)
     bool ok = f == StageFault::None && replaceCopy(w, w0);
     MEETDB_STAGE(1)
-    ok = ok && f == StageFault::None && isCompleteDatabase(w0);
+    ok = ok && f == StageFault::None && hasCompleteDatabaseLength(w0);
     if (ok) {
         MEETDB_STAGE(2)
         ok = f == StageFault::None;
@@ -506,7 +520,7 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
         ok = f == StageFault::None && changePassword(w0, op, np);
     }
     MEETDB_STAGE(4)
-    const bool changed = ok && f == StageFault::None && isCompleteDatabase(w0);
+    const bool changed = ok && f == StageFault::None && hasCompleteDatabaseLength(w0);
     if (!changed) {
         np = op;
         replaceCopy(w, w0);
@@ -517,7 +531,7 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
     MEETDB_STAGE(12)
     ok = ok && f == StageFault::None && replaceCopy(w0, w1);
     MEETDB_STAGE(13)
-    ok = ok && f == StageFault::None && isCompleteDatabase(w1);
+    ok = ok && f == StageFault::None && hasCompleteDatabaseLength(w1);
     MEETDB_STAGE(14)
     ok = f == StageFault::None && KillFile(w2) && ok;
     if (ok) {
@@ -529,7 +543,7 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
         ok = f == StageFault::None && compact(w1, w2, np);
     }
     MEETDB_STAGE(17)
-    const bool compacted = ok && f == StageFault::None && isCompleteDatabase(w2);
+    const bool compacted = ok && f == StageFault::None && hasCompleteDatabaseLength(w2);
     if (!compacted) {
         MEETDB_STAGE(18)
         np = op;
@@ -554,7 +568,7 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
     do {
         MEETDB_CHECKED_STAGE(19)
         m_values.DbSaved = false;
-        if (!isCompleteDatabase(w2))
+        if (!hasCompleteDatabaseLength(w2))
             break;
         MEETDB_STAGE(20)
         if (f == StageFault::Error) {
@@ -564,7 +578,7 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
         if (!AppendDbTrailer(w2, np, op))
             break;
         MEETDB_CHECKED_STAGE(21)
-        if (!isCompleteDatabase(w2))
+        if (!hasCompleteDatabaseLength(w2))
             break;
         // The new master carries this date; the next start compares it with the marker's.
         if (!SetFileDate(w2, now()))
@@ -575,6 +589,9 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
             return;
         }
         MEETDB_CHECKED_STAGE(23)
+        // The one full check: the bytes that replace the master, as they lie beside it. The
+        // earlier stages only made, renamed or extended files whose content this proves, so
+        // they test header and length alone.
         if (!isCompleteDatabase(targetCopy))
             break;
         MEETDB_CHECKED_STAGE(24)
@@ -585,7 +602,7 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
         // Only now is the meet saved: the target holds the new master.
         m_values.DbSaved = true;
         MEETDB_CHECKED_STAGE(25)
-        if (!isCompleteDatabase(target)) {
+        if (!hasCompleteDatabaseLength(target)) {
             m_values.DbSaved = false;
             break;
         }

@@ -315,28 +315,52 @@ bool isCompleteDatabase(const QString &path, QString *error)
     return checkDatabaseFile(path, error) == DbFileCheck::Complete;
 }
 
-DbFileCheck checkDatabaseFile(const QString &path, QString *error)
+namespace {
+
+// The cheap part of the test: the header and as many bytes as it announces. The length, or 0
+// with *result saying why not.
+qint64 announcedDatabaseLength(const QString &path, DbFileCheck *result, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         failWith(error, file.errorString());
-        return DbFileCheck::Unreadable;
+        *result = DbFileCheck::Unreadable;
+        return 0;
     }
     const QByteArray header = file.read(SqliteHeaderSize);
     if (header.size() < SqliteHeaderSize && file.error() != QFileDevice::NoError) {
         failWith(error, file.errorString());
-        return DbFileCheck::Unreadable;
+        *result = DbFileCheck::Unreadable;
+        return 0;
     }
     const qint64 length = sqliteDatabaseLength(header);
+    *result = DbFileCheck::Damaged;
     if (length == 0) {
         failWith(error, QStringLiteral("no valid database header"));
-        return DbFileCheck::Damaged;
+        return 0;
     }
     if (file.size() < length) {
         failWith(error, QStringLiteral("%1 bytes of a %2-byte database").arg(file.size()).arg(length));
-        return DbFileCheck::Damaged;
+        return 0;
     }
-    file.close();
+    *result = DbFileCheck::Complete;
+    return length;
+}
+
+} // namespace
+
+bool hasCompleteDatabaseLength(const QString &path, QString *error)
+{
+    DbFileCheck result = DbFileCheck::Unreadable;
+    return announcedDatabaseLength(path, &result, error) > 0;
+}
+
+DbFileCheck checkDatabaseFile(const QString &path, QString *error)
+{
+    DbFileCheck headerResult = DbFileCheck::Unreadable;
+    const qint64 length = announcedDatabaseLength(path, &headerResult, error);
+    if (length == 0)
+        return headerResult;
 
     // Read-only and immutable: the check must not lock, journal or change the file.
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
@@ -353,6 +377,11 @@ DbFileCheck checkDatabaseFile(const QString &path, QString *error)
     if (opened != SQLITE_OK) {
         result = failure();
     } else {
+        // The check reads every page: mapped, it reads them without a system call per page.
+        // A refused mapping only makes it slower.
+        const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(length);
+        if (sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            qWarning("no memory mapping for the check of %s: %s", qPrintable(path), sqlite3_errmsg(db));
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) {
             result = failure();

@@ -121,6 +121,9 @@ qint64 sqliteDatabaseLength(const QByteArray &header);
 // True when the file starts with a complete SQLite database: a valid header, at least as many
 // bytes as the header announces (a trailer may follow) and a passing PRAGMA quick_check.
 bool isCompleteDatabase(const QString &path, QString *error = nullptr);
+// Only the cheap part of that test (header and length, no quick_check): for a file made by a
+// step that reports its own failure, whose content a full check proves later.
+bool hasCompleteDatabaseLength(const QString &path, QString *error = nullptr);
 // The same test, telling a file whose bytes prove it is no complete database (Damaged) from one
 // that could not be read at all (Unreadable: no file handles, no permission, an I/O error),
 // which proves nothing about the file.

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The program's round count makes every lock and unlock of this binary take a visible moment;
+// the count travels with the digest, so a small one tests the same paths.
+const bool lockRoundsLoweredForTests = (setLockDigestRoundsForTests(1000), true);
+
 // A meet with one round and two heats, the program's settings in a temporary file.
 class ScheduleLockTest : public testing::Test {
 protected:

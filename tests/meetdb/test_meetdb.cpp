@@ -464,6 +464,33 @@ TEST_P(ShortWriteTest, FullDiskInsideAStageKeepsTheChangeAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(Stages, ShortWriteTest, testing::Values(0, 12, 16, 20, 22),
                          [](const testing::TestParamInfo<int> &info) { return "At" + std::to_string(info.param); });
 
+// Only the copy that replaces the master gets the full check: a working copy whose header and
+// length are sound but whose pages are not must still never become the master.
+TEST_F(MeetSessionTest, DamagedPagesBehindASoundHeaderNeverReachTheMaster)
+{
+    const QByteArray master = readAll(m_ctx.MasterDbFile);
+    std::unique_ptr<MeetDb> db;
+    db = session([&](int stage) {
+        if (stage == 0) {
+            QFile work(db->workCopyPath());
+            EXPECT_TRUE(work.open(QIODevice::ReadWrite));
+            const QByteArray header = work.read(100);
+            const qint64 pageSize = (static_cast<uchar>(header[16]) << 8) | static_cast<uchar>(header[17]);
+            EXPECT_TRUE(work.seek(pageSize));
+            EXPECT_EQ(work.write(QByteArray(pageSize, '\xff')), pageSize);
+        }
+        return StageFault::None;
+    });
+    ASSERT_TRUE(db->ABC(QString()));
+    change(*db, QStringLiteral("A"));
+    db->ClassTerminate();
+
+    EXPECT_FALSE(m_values.DbSaved);
+    EXPECT_EQ(readAll(m_ctx.MasterDbFile), master);
+    ASSERT_FALSE(m_boxes.shown().isEmpty());
+    EXPECT_EQ(m_boxes.shown().last().title, SaveFailedTitle);
+}
+
 TEST_F(MeetSessionTest, CrashWithTheMastersTimeInTheFutureKeepsTheChange)
 {
     // Saved last on a machine whose clock ran a month ahead of this one.
