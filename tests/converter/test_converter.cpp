@@ -232,8 +232,11 @@ TEST_F(ConverterTest, BadInputEndsWithACodeAndAReasonAndNoOutput)
         {"sheet columns differ", QStringLiteral("<r or='1'><w>1|2</w><t>s</t><H>a|b</H></r>"), DocConvBadMarkup,
          QStringLiteral("number of columns")},
         {"sheet order", QStringLiteral("<r or='1'><L>a</L><w>1</w><t>s</t></r>"), DocConvBadMarkup, QStringLiteral("<w>")},
-        {"announcement block", QStringLiteral("<r v='成绩册'><t v='成绩公告'><g/></t></r>"), DocConvBadMarkup,
-         QStringLiteral("announcement blocks")},
+        {"legend of five items", QStringLiteral("<r v='成绩册'><t v='成绩公告'><g><cw>1|1|1|1|1</cw><te>a|b|c|d|e</te></g></t></r>"),
+         DocConvBadMarkup, QStringLiteral("four items")},
+        {"section paper", QStringLiteral("<r v='成绩记录表'><NP pT='A9' pO='0'/></r>"), DocConvBadMarkup, QStringLiteral("A9")},
+        {"table in a section", QStringLiteral("<r v='成绩记录表'><NP pT='B5'><tt/></NP></r>"), DocConvBadMarkup,
+         QStringLiteral("<tt>")},
         {"included chapter", QStringLiteral("<r v='秩序册'><t f='/etc/passwd' v='x'/></r>"), DocConvBadMarkup,
          QStringLiteral("included chapter")},
     };

@@ -73,6 +73,25 @@ struct DocxRunLook {
 
 enum class DocxBorders { All, None, TemplateStyle };
 
+// How a row of an announcement block departs from a plain table row.
+struct DocxBlockRow {
+    int rightSpan = 0;         // rmc: the last cell spans this many columns
+    int leftSpan = 0;          // lmc: the first cell spans this many columns
+    bool headMerge = false;    // HM: empty header cells join the next non-empty one
+    bool shareAll = false;     // legend items share the width
+    bool header = false;
+    QString align;             // "" the columns' own alignment
+    int athleteColumns = 0;    // LCB: these first columns stand over a pair of rows
+    bool secondOfPair = false;
+};
+
+// One section's page: paper, orientation and margins in cm.
+struct DocxSection {
+    DocxPageSize page{11906, 16838};
+    bool landscape = false;
+    QList<double> margins = {2, 2, 2.5, 2, 1.2, 1.2};
+};
+
 struct DocxTableCell {
     QList<MarkRun> runs;
     int span = 1;
@@ -98,7 +117,12 @@ private:
     bool chapter(const MarkupNode &t, QString *error);
     bool paragraphElement(const MarkupNode &p, QString *error);
     bool table(const MarkupNode &tt, const QList<MarkupNode> &children, QString *error);
-    bool tableRow(const MarkupNode &l, QList<int> &openMerges, const QStringList &aligns, QString *error);
+    bool tableRow(const MarkupNode &l, QList<int> &openMerges, const QStringList &aligns, QString *error,
+                  const DocxBlockRow *block = nullptr);
+    bool sectionElement(const MarkupNode &np, QString *error);
+    bool readSection(const MarkupNode &n, const DocxSection &base, DocxSection *out, QString *error);
+    void closeSectionIfOpen();
+    void sectionBreak();
     void pageBreak();
     void tableOfContents(const MarkupNode &root);
     void paragraph(const QList<MarkRun> &runs, const QString &style, const QString &align, const DocxRunLook &look,
@@ -106,12 +130,18 @@ private:
     void runs(const QList<MarkRun> &list, const DocxRunLook &look);
     void textRun(const QString &text, bool bold, const DocxRunLook &look);
     void fieldChar(const QString &type);
-    void sectionProperties(const MarkupNode &root, bool hasHeader);
+    void sectionProperties(const DocxSection &section);
     void cellBorders(DocxBorders mode);
 
     const DocxStyleBook &m_styles;
     QXmlStreamWriter w;
     bool m_bodyStarted = false;
+    bool m_keepNext = false;       // the paragraphs of a block keep its table on one page
+    bool m_hasHeader = false;
+    DocxSection m_rootSection;
+    DocxSection m_openSection;     // the page of what was written since the last section break
+    bool m_contentInOpen = false;
+    bool m_inOwnSection = false;
     QList<int> m_widths;
 };
 
@@ -167,12 +197,14 @@ void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style,
                                const DocxRunLook &look, bool breakBefore)
 {
     w.writeStartElement(DocxNs::W, QStringLiteral("p"));
-    if (!style.isEmpty() || !align.isEmpty() || breakBefore) {
+    if (!style.isEmpty() || !align.isEmpty() || breakBefore || m_keepNext) {
         w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
         if (!style.isEmpty()) {
             w.writeEmptyElement(DocxNs::W, QStringLiteral("pStyle"));
             w.writeAttribute(DocxNs::W, QStringLiteral("val"), style);
         }
+        if (m_keepNext)
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("keepNext"));
         if (breakBefore)
             w.writeEmptyElement(DocxNs::W, QStringLiteral("pageBreakBefore"));
         if (!align.isEmpty()) {
@@ -184,6 +216,7 @@ void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style,
     runs(list, look);
     w.writeEndElement();
     m_bodyStarted = true;
+    m_contentInOpen = true;
 }
 
 void DocxBodyWriter::pageBreak()
@@ -277,6 +310,13 @@ bool DocxBodyWriter::contents(const QList<MarkupNode> &nodes, bool chaptersAllow
 {
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         const MarkupNode &n = nodes[i];
+        const bool ownSection = n.name == QStringLiteral("NP") && (!n.attrs.isEmpty() || !n.children.isEmpty());
+        if (!ownSection && m_inOwnSection) {
+            // Back to the document's own paper after a section of its own.
+            sectionBreak();
+            m_openSection = m_rootSection;
+            m_inOwnSection = false;
+        }
         if (n.name == QStringLiteral("t") && chaptersAllowed) {
             if (!chapter(n, error))
                 return false;
@@ -298,12 +338,14 @@ bool DocxBodyWriter::contents(const QList<MarkupNode> &nodes, bool chaptersAllow
             bare.line = n.line;
             if (!table(bare, run, error))
                 return false;
+        } else if (ownSection) {
+            if (!sectionElement(n, error))
+                return false;
         } else if (n.name == QStringLiteral("NP")) {
-            if (!n.attrs.isEmpty() || !n.children.isEmpty())
-                return unsupported(n, QStringLiteral("sections with their own paper"), error);
             pageBreak();
         } else if (n.name == QStringLiteral("g")) {
-            return unsupported(n, QStringLiteral("announcement blocks"), error);
+            if (!table(n, n.children, error))
+                return false;
         } else if (n.name == QStringLiteral("a")) {
             return unsupported(n, QStringLiteral("card and certificate records"), error);
         } else {
@@ -331,8 +373,14 @@ void DocxBodyWriter::cellBorders(DocxBorders mode)
     w.writeEndElement();
 }
 
+bool docxIsBlockRow(const QString &name)
+{
+    return name == QStringLiteral("tT") || name == QStringLiteral("tH") || name == QStringLiteral("tb") || name == QStringLiteral("te");
+}
+
 bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &children, QString *error)
 {
+    const bool isBlock = tt.name == QStringLiteral("g");
     QList<double> widthsCm;
     QStringList aligns;
     int columns = 0;
@@ -350,6 +398,13 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             if (c.has(QStringLiteral("p")) || !c.children.isEmpty())
                 return unsupported(c, QStringLiteral("rows with pictures"), error);
             columns = std::max(columns, int(parseMarkRow(c.text).size()));
+        } else if (isBlock && docxIsBlockRow(c.name)) {
+            if (c.name == QStringLiteral("tH"))
+                columns = std::max(columns, int(parseMarkRow(c.text).size()));
+            if (c.name == QStringLiteral("te") && parseMarkRow(c.text).size() > 4) {
+                *error = QStringLiteral("line %1: a legend holds at most four items").arg(c.line);
+                return false;
+            }
         } else {
             *error = QStringLiteral("line %1: <%2> cannot stand in a table").arg(c.line).arg(c.name);
             return false;
@@ -409,13 +464,43 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     w.writeEndElement();
     QList<int> openMerges(m_widths.size(), 0);
     bool anyRow = false;
+    // A block is one heat: it stays on one page.
+    m_keepNext = isBlock;
+    int athleteColumns = 0;
+    int pairRow = 0;
     for (const MarkupNode &c : children) {
-        if (c.name != QStringLiteral("L"))
+        const bool plainRow = c.name == QStringLiteral("L");
+        if (!plainRow && !(isBlock && docxIsBlockRow(c.name)))
             continue;
-        if (!tableRow(c, openMerges, aligns, error))
+        DocxBlockRow block;
+        if (c.name == QStringLiteral("tT")) {
+            block.rightSpan = c.attr(QStringLiteral("rmc")).toInt();
+            block.align = QStringLiteral("left");
+        } else if (c.name == QStringLiteral("tH")) {
+            block.header = true;
+            block.headMerge = c.attr(QStringLiteral("HM")) == QStringLiteral("1");
+            if (c.has(QStringLiteral("LCB"))) {
+                athleteColumns = c.attr(QStringLiteral("LCB")).toInt();
+                pairRow = 0;
+            }
+        } else if (c.name == QStringLiteral("tb")) {
+            block.leftSpan = c.attr(QStringLiteral("lmc")).toInt();
+            block.align = QStringLiteral("left");
+        } else if (c.name == QStringLiteral("te")) {
+            block.shareAll = true;
+            block.align = QStringLiteral("left");
+        } else if (isBlock && athleteColumns > 0) {
+            block.athleteColumns = athleteColumns;
+            block.secondOfPair = pairRow++ % 2 == 1;
+        }
+        const bool ok = tableRow(c, openMerges, aligns, error, isBlock ? &block : nullptr);
+        if (!ok) {
+            m_keepNext = false;
             return false;
+        }
         anyRow = true;
     }
+    m_keepNext = false;
     if (!anyRow) {
         // A table needs a row to be valid.
         MarkupNode empty;
@@ -424,6 +509,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             return false;
     }
     w.writeEndElement(); // tbl
+    m_contentInOpen = true;
     // A paragraph after every table keeps two tables in a row apart.
     paragraph({}, {}, {}, {});
     return true;
@@ -439,7 +525,63 @@ QString docxAlignment(const QStringList &aligns, int column)
     return QStringLiteral("center");
 }
 
-bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const QStringList &aligns, QString *error)
+// Spans of n cells sharing the given columns, the wider ones first.
+QList<int> docxSharedSpans(int n, int columns)
+{
+    QList<int> spans;
+    for (int i = 0; i < n; ++i)
+        spans.append(std::max(1, columns / n + (i < columns % n ? 1 : 0)));
+    return spans;
+}
+
+void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, int columns)
+{
+    if (block.headMerge) {
+        QList<DocxTableCell> merged;
+        int pending = 0;
+        for (const DocxTableCell &c : out) {
+            if (c.runs.isEmpty() && c.vmerge == DocxTableCell::VMerge::None) {
+                pending += c.span;
+                continue;
+            }
+            merged.append(c);
+            merged.last().span += pending;
+            pending = 0;
+        }
+        // Empty cells at the end have no cell to their right to join.
+        for (int k = 0; k < pending; ++k)
+            merged.append(DocxTableCell{});
+        out = merged;
+    }
+    const int n = int(out.size());
+    if (block.rightSpan > 0 && n > 0 && block.rightSpan <= columns) {
+        const QList<int> spans = n > 1 ? docxSharedSpans(n - 1, columns - block.rightSpan) : QList<int>();
+        for (int i = 0; i + 1 < n; ++i)
+            out[i].span = spans[i];
+        out.last().span = n > 1 ? block.rightSpan : columns;
+    } else if (block.leftSpan > 0 && n > 0 && block.leftSpan <= columns) {
+        const QList<int> spans = n > 1 ? docxSharedSpans(n - 1, columns - block.leftSpan) : QList<int>();
+        out.first().span = n > 1 ? block.leftSpan : columns;
+        for (int i = 1; i < n; ++i)
+            out[i].span = spans[i - 1];
+    } else if (block.shareAll && n > 0) {
+        const QList<int> spans = docxSharedSpans(n, columns);
+        for (int i = 0; i < n; ++i)
+            out[i].span = spans[i];
+    }
+    // The athlete's columns of a combined-event row stand over its line of points.
+    for (int i = 0; i < block.athleteColumns && i < n; ++i) {
+        if (out[i].span != 1)
+            break;
+        if (!block.secondOfPair)
+            out[i].vmerge = DocxTableCell::VMerge::Restart;
+        else if (out[i].runs.isEmpty())
+            out[i].vmerge = DocxTableCell::VMerge::Continue;
+    }
+}
+
+bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const QStringList &aligns, QString *error,
+                              const DocxBlockRow *block)
 {
     QList<MarkCell> cells = parseMarkRow(l.text);
     const bool yes = [&] {
@@ -470,6 +612,8 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             c.vmerge = DocxTableCell::VMerge::Continue;
         out.append(c);
     }
+    if (block)
+        docxShapeBlockRow(out, *block, int(m_widths.size()));
     int column = 0;
     for (DocxTableCell &c : out) {
         c.column = column;
@@ -496,20 +640,22 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
     }
 
     const QString head = l.attr(QStringLiteral("Head"));
-    const bool isHead = head == QStringLiteral("Y") || head == QStringLiteral("y");
-    const double rowHeightCm = l.attr(QStringLiteral("LH")).toDouble();
+    const bool isHead = head == QStringLiteral("Y") || head == QStringLiteral("y") || (block && block->header);
+    const double rowHeightCm = l.has(QStringLiteral("LH")) ? l.attr(QStringLiteral("LH")).toDouble() : l.attr(QStringLiteral("rh")).toDouble();
     const double fontPt = l.attr(QStringLiteral("FZ")).toDouble();
     const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
 
     w.writeStartElement(DocxNs::W, QStringLiteral("tr"));
-    if (isHead || rowHeightCm > 0) {
+    if (isHead || rowHeightCm > 0 || block) {
         w.writeStartElement(DocxNs::W, QStringLiteral("trPr"));
+        if (block)
+            w.writeEmptyElement(DocxNs::W, QStringLiteral("cantSplit"));
         if (rowHeightCm > 0) {
             w.writeEmptyElement(DocxNs::W, QStringLiteral("trHeight"));
             w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(cmToTwips(rowHeightCm)));
             w.writeAttribute(DocxNs::W, QStringLiteral("hRule"), QStringLiteral("exact"));
         }
-        if (isHead)
+        if (isHead && !block)
             w.writeEmptyElement(DocxNs::W, QStringLiteral("tblHeader"));
         w.writeEndElement();
     }
@@ -540,6 +686,8 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         look.halfPoints = fontPt > 0 ? int(std::lround(fontPt * 2)) : 0;
         // Header cells stand centred over their columns whatever the columns' alignment.
         QString align = isHead ? QStringLiteral("center") : docxAlignment(aligns, c.column);
+        if (block && !block->align.isEmpty())
+            align = block->align;
         if (c.note) {
             // A note over a merged row: left, a size smaller.
             align = QStringLiteral("left");
@@ -552,16 +700,78 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
     return true;
 }
 
-void DocxBodyWriter::sectionProperties(const MarkupNode &root, bool hasHeader)
+bool DocxBodyWriter::readSection(const MarkupNode &n, const DocxSection &base, DocxSection *out, QString *error)
 {
-    DocxPageSize page = *docxPageSize(QStringLiteral("A4"));
-    if (const auto size = docxPageSize(root.attr(QStringLiteral("pT"))))
-        page = *size;
-    QList<double> margins = {2, 2, 2.5, 2, 1.2, 1.2};
-    if (const auto given = parseNumberList(root.attr(QStringLiteral("pM")), QLatin1Char(',')); given && given->size() == 6)
-        margins = *given;
+    *out = base;
+    if (n.has(QStringLiteral("pT"))) {
+        const std::optional<DocxPageSize> size = docxPageSize(n.attr(QStringLiteral("pT")));
+        if (!size) {
+            *error = QStringLiteral("line %1: unknown paper \"%2\"").arg(n.line).arg(n.attr(QStringLiteral("pT")));
+            return false;
+        }
+        out->page = *size;
+    }
+    if (n.has(QStringLiteral("pM"))) {
+        const auto m = parseNumberList(n.attr(QStringLiteral("pM")), QLatin1Char(','));
+        if (!m || m->size() != 6) {
+            *error = QStringLiteral("line %1: margins \"%2\" are not six numbers").arg(n.line).arg(n.attr(QStringLiteral("pM")));
+            return false;
+        }
+        out->margins = *m;
+    }
+    if (n.has(QStringLiteral("pO")))
+        out->landscape = n.attr(QStringLiteral("pO")) == QStringLiteral("0");
+    return true;
+}
+
+// Ends the section written so far: its page goes into the last paragraph's properties.
+void DocxBodyWriter::sectionBreak()
+{
+    if (!m_contentInOpen)
+        return;
+    w.writeStartElement(DocxNs::W, QStringLiteral("p"));
+    w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
+    sectionProperties(m_openSection);
+    w.writeEndElement();
+    w.writeEndElement();
+    m_contentInOpen = false;
+    m_bodyStarted = false; // the next section starts on a page of its own already
+}
+
+bool DocxBodyWriter::sectionElement(const MarkupNode &np, QString *error)
+{
+    DocxSection section;
+    if (!readSection(np, m_rootSection, &section, error))
+        return false;
+    // Every section of its own starts a new page, even one on the same paper as before.
+    sectionBreak();
+    m_openSection = section;
+    m_inOwnSection = true;
+    for (const MarkupNode &c : np.children) {
+        if (c.name == QStringLiteral("g")) {
+            if (!table(c, c.children, error))
+                return false;
+        } else if (c.name == QStringLiteral("p")) {
+            if (!paragraphElement(c, error))
+                return false;
+        } else {
+            *error = QStringLiteral("line %1: <%2> cannot stand in a section").arg(c.line).arg(c.name);
+            return false;
+        }
+    }
+    if (!m_contentInOpen)
+        paragraph({}, {}, {}, {});
+    return true;
+}
+
+void DocxBodyWriter::sectionProperties(const DocxSection &section)
+{
+    DocxPageSize page = section.page;
+    if (section.landscape != (page.width > page.height))
+        std::swap(page.width, page.height);
+    const QList<double> &margins = section.margins;
     w.writeStartElement(DocxNs::W, QStringLiteral("sectPr"));
-    if (hasHeader) {
+    if (m_hasHeader) {
         w.writeEmptyElement(DocxNs::W, QStringLiteral("headerReference"));
         w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("default"));
         w.writeAttribute(DocxNs::R, QStringLiteral("id"), QStringLiteral("rIdMeetHeader"));
@@ -572,6 +782,8 @@ void DocxBodyWriter::sectionProperties(const MarkupNode &root, bool hasHeader)
     w.writeEmptyElement(DocxNs::W, QStringLiteral("pgSz"));
     w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(page.width));
     w.writeAttribute(DocxNs::W, QStringLiteral("h"), QString::number(page.height));
+    if (section.landscape)
+        w.writeAttribute(DocxNs::W, QStringLiteral("orient"), QStringLiteral("landscape"));
     w.writeEmptyElement(DocxNs::W, QStringLiteral("pgMar"));
     w.writeAttribute(DocxNs::W, QStringLiteral("top"), QString::number(cmToTwips(margins[0])));
     w.writeAttribute(DocxNs::W, QStringLiteral("bottom"), QString::number(cmToTwips(margins[1])));
@@ -588,17 +800,11 @@ bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QStri
     const QString kind = root.attr(QStringLiteral("v"));
     if (kind == QStringLiteral("奖证") || kind == QStringLiteral("参赛卡") || kind == QStringLiteral("手计时卡"))
         return unsupported(root, QStringLiteral("card and certificate documents"), error);
-    if (root.has(QStringLiteral("pT")) && !docxPageSize(root.attr(QStringLiteral("pT")))) {
-        *error = QStringLiteral("line %1: unknown paper \"%2\"").arg(root.line).arg(root.attr(QStringLiteral("pT")));
+    m_hasHeader = hasHeader;
+    if (!readSection(root, DocxSection{}, &m_rootSection, error))
         return false;
-    }
-    if (root.has(QStringLiteral("pM"))) {
-        const auto m = parseNumberList(root.attr(QStringLiteral("pM")), QLatin1Char(','));
-        if (!m || m->size() != 6) {
-            *error = QStringLiteral("line %1: margins \"%2\" are not six numbers").arg(root.line).arg(root.attr(QStringLiteral("pM")));
-            return false;
-        }
-    }
+    m_rootSection.landscape = false; // the root's orientation is its paper's
+    m_openSection = m_rootSection;
     w.setAutoFormatting(false);
     w.writeStartDocument(QStringLiteral("1.0"), true);
     w.writeNamespace(DocxNs::W, QStringLiteral("w"));
@@ -611,7 +817,7 @@ bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QStri
         return false;
     if (!m_bodyStarted)
         paragraph({}, {}, {}, {});
-    sectionProperties(root, hasHeader);
+    sectionProperties(m_openSection);
     w.writeEndElement(); // body
     w.writeEndElement(); // document
     w.writeEndDocument();
