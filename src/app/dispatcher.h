@@ -9,7 +9,7 @@
 // Menu code = button index × 10 + item index (1..6). The three picture buttons without a
 // sub-menu (7, 9, 10) open their window without guard or check.
 #pragma once
-#include "app/workwindows.h"
+#include "platform/workwindows.h"
 
 #include <QDateTime>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "app/ui/frmlock.h"
 #include "app/ui/frmstart.h"
 #include "app/ui/mainwindow.h"
-#include "app/workwindows.h"
+#include "platform/workwindows.h"
 #include "app/ui/frmlogin.h"
 #include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"

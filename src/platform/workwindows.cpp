@@ -1,4 +1,4 @@
-#include "app/workwindows.h"
+#include "platform/workwindows.h"
 
 #include <utility>
 
