@@ -15,9 +15,14 @@ void countStepFailure(DataAccess &da, const QString &why)
 
 const QList<UpgradeStep> &upgradeSteps()
 {
-    // Older layouts take their steps here, in stamp order, before the last one: 090323 (the
-    // baseline), 090414 ... 140228, 180901, 190102 ... 20210303, 20220109, 20230910, 20250219.
+    // Older layouts take their steps here, in stamp order, before the last one: 090414 ...
+    // 140228, 180901, 190102 ... 20210303, 20220109, 20230910, 20250219. The baseline rebuilds
+    // tables that others refer to and also moves rows that relations must carry along, so it
+    // runs in two parts of one stamp: the schema with relations suspended, then the data.
     static const QList<UpgradeStep> steps = {
+        {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323Schema"), false, StepKeys::Suspended,
+         UpDB090323Schema},
+        {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323"), true, StepKeys::Enforced, UpDB090323Data},
         {20250325, QStringLiteral("20250325"), QStringLiteral("UpDB20250325"), false, StepKeys::Suspended,
          UpDB20250325},
     };

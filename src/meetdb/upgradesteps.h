@@ -61,6 +61,11 @@ struct UpgradeStep {
 // The program's steps in the order they run (ascending stamps).
 const QList<UpgradeStep> &upgradeSteps();
 
+// The baseline step of the oldest layout, in two parts: the schema part (relations suspended,
+// records no stamp) and the data part (relations on, records "090323"). Both are safe to repeat.
+StepResult UpDB090323Schema(UpgradeContext &ctx);
+StepResult UpDB090323Data(UpgradeContext &ctx);
+
 // Column widths and the team-totals publishing switch. Records no stamp, so it runs at every
 // open; everything in it is safe to repeat. Needs relations suspended (it may rebuild tb_Team).
 StepResult UpDB20250325(UpgradeContext &ctx);

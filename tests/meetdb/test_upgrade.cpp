@@ -186,15 +186,22 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"NewerProgramsStampRunsNothing", "20260101", {}, "20260101"}),
     caseLabel<StampCase>);
 
-TEST_F(UpgradeTest, StepTableIsInStampOrderAndOnlyTheLastStepWritesNoStamp)
+// A step may come in parts of one stamp: only the last part records it.
+TEST_F(UpgradeTest, StepTableIsInStampOrderAndOnlyTheLastStepOrAFirstPartWritesNoStamp)
 {
     const QList<UpgradeStep> &steps = upgradeSteps();
     ASSERT_FALSE(steps.isEmpty());
-    for (qsizetype i = 1; i < steps.size(); ++i)
-        EXPECT_LT(steps.at(i - 1).stamp, steps.at(i).stamp) << steps.at(i).name.toStdString();
-    for (const UpgradeStep &step : steps) {
+    for (qsizetype i = 1; i < steps.size(); ++i) {
+        const bool partOfOne = steps.at(i - 1).stamp == steps.at(i).stamp && !steps.at(i - 1).writesStamp;
+        if (!partOfOne)
+            EXPECT_LT(steps.at(i - 1).stamp, steps.at(i).stamp) << steps.at(i).name.toStdString();
+    }
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const UpgradeStep &step = steps.at(i);
         EXPECT_EQ(stampNumber(step.stampText), step.stamp) << step.name.toStdString();
-        EXPECT_EQ(step.writesStamp, &step != &steps.last()) << step.name.toStdString();
+        const bool last = i == steps.size() - 1;
+        const bool firstPart = !last && steps.at(i + 1).stamp == step.stamp && steps.at(i + 1).writesStamp;
+        EXPECT_EQ(step.writesStamp, !last && !firstPart) << step.name.toStdString();
     }
 }
 
