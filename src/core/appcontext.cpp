@@ -13,6 +13,8 @@ void AppContext::setAppPath(const QString &appPath)
 
 QString ServiceAddress(const QString &scheme, const QString &domain, const QString &url)
 {
+    if (domain.isEmpty())
+        return QString();
     const qsizetype slash = url.indexOf(QLatin1Char('/'));
     const QString hostWord = slash < 0 ? url : url.left(slash);
     const QString rest = slash < 0 ? QString() : url.mid(slash);

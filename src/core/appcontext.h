@@ -65,7 +65,8 @@ struct AppContext : MeetValues {
 };
 
 // The address of a resource named by host word and path ("s/User_Auth.asp", "www/LV"):
-// scheme://hostword.domain/path. Every address built from a host word comes from here.
+// scheme://hostword.domain/path. Every address built from a host word comes from here. No
+// address (an empty text) while the domain is not set: nothing goes to a half-made host.
 QString ServiceAddress(const QString &scheme, const QString &domain, const QString &url);
 QString ServiceAddress(const AppContext &ctx, const QString &url);
 

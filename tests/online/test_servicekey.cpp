@@ -37,6 +37,8 @@ TEST(ServiceAddress, EveryHostWordUnderTheOneDomain)
     AppContext ctx;
     ctx.ServiceDomain = u("svc.test");
     EXPECT_EQ(ServiceAddress(ctx, u("s/App_Auth.asp")), u("https://s.svc.test/App_Auth.asp"));
+    ctx.ServiceDomain.clear();
+    EXPECT_TRUE(ServiceAddress(ctx, u("s/App_Auth.asp")).isEmpty()) << "no domain set: no address to send to";
 }
 
 TEST(ServiceAddress, DomainAndSchemeComeFromTheSettingsFile)
