@@ -630,7 +630,8 @@ void MeetDb::SaveWorkCopy(const QString &w, const QString &target, QString np, c
         }
     }
     MEETDB_CHECKED_STAGE(32)
-    for (const char *pattern : {"*.exe", "*.?" "?!", "~*"})
+    // qt_temp.*: what a scratch copy interrupted by a crash leaves behind.
+    for (const char *pattern : {"*.exe", "*.?" "?!", "~*", "qt_temp.*"})
         if (!removeInTemp(QLatin1String(pattern)))
             qWarning("could not tidy %s/%s", qPrintable(m_context.TempPath), pattern);
     MEETDB_CHECKED_STAGE(33)

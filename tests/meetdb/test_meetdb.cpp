@@ -133,7 +133,7 @@ TEST_F(MeetSessionTest, OpenChangeCloseWritesANewMasterWithAValidTrailer)
 {
     const QByteArray firstDatabase = readAll(m_ctx.MasterDbFile);
     ASSERT_TRUE(KillFile(m_ctx.TempPath + QStringLiteral("/*")));
-    for (const char *leftover : {"setup.exe", "page.ht!", "~scratch"})
+    for (const char *leftover : {"setup.exe", "page.ht!", "~scratch", "qt_temp.Xa1b2c"})
         QFile(m_ctx.TempPath + QLatin1Char('/') + QLatin1String(leftover)).open(QIODevice::WriteOnly);
 
     auto db = session();
