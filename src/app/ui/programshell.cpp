@@ -18,6 +18,7 @@
 #include "app/ui/frmlogin.h"
 #include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
+#include "setup/ui/setupwindows.h"
 
 #include <QLabel>
 #include <QCoreApplication>
@@ -157,6 +158,8 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
         };
         return new frmAbout(m->ctx, m->ctx.TheMeetDb->data(), m->scheduleLock.get(), aboutHooks, &m->services);
     });
+
+    registerSetupWindows(m->workWindows, SetupWindowContext{&m->ctx, &m->services});
 
     m->loginHooks.endProgram = [this] { m->options.endProgram(); };
     m->loginHooks.enterMeet = [this](frmLogin *loginWindow, const MeetItem &meet) { m->enterMeet(loginWindow, meet); };
