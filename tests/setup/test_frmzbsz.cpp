@@ -127,6 +127,7 @@ TEST_F(GroupWindowTest, TheBlankRowCreatesAGroupWithTheMeetsRule)
     w->selectRow(3);
     EXPECT_TRUE(w->fgG()->isEditing()) << "the new group's name is asked at once";
     EXPECT_FALSE(w->scoringPane()->fgMC()->isEnabled());
+    EXPECT_FALSE(w->scoringPane()->upMC(1)->isEnabled());
     EXPECT_FALSE(type(*w, 3, frmZBSZ::ColName, QStringLiteral(" 甲_组 ")));
     EXPECT_EQ(boxes.shown().value(0).prompt, QStringLiteral("组别：甲组 已经存在，不能创建同名组别！"));
 

@@ -342,6 +342,8 @@ void frmZBSZ::showCurrentGroup(int oldRow, int row)
     m_frame1->setEnabled(isGroup);
     m_frame3->setEnabled(isGroup);
     m_scoring->setPointsEnabled(isGroup);
+    // The spinners too: a rule set on the new-group row would belong to no group.
+    m_fraFDC->setEnabled(isGroup);
     if (isGroup) {
         LoadGroupGrades();
         LoadGroupScoring();
