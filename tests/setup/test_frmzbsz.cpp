@@ -9,7 +9,9 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -94,7 +96,20 @@ TEST_F(GroupWindowTest, ShowsTheGroupsAndLoadingAGroupWritesNothing)
 {
     threeFamilies();
     meet.exec({QStringLiteral("UPDATE tb_Group SET FDC = '6、0、2', pScore = '7、5、4、3、2、1', LRS0 = 0 WHERE gID = 3")});
+    hooks.PicFlx = [](int row, int column) {
+        QPixmap marker(8, 8);
+        marker.fill(row == 10 && column == 1 ? Qt::red : Qt::green);
+        return marker;
+    };
     auto w = window();
+    // The current-row marker follows the cursor; the new-group row keeps its own.
+    auto marker = [&w](int row) {
+        const QPixmap p = w->fgG()->model().picture(row, frmZBSZ::ColMarker);
+        return p.isNull() ? QString() : p.toImage().pixelColor(0, 0) == QColor(Qt::red) ? QStringLiteral("current")
+                                                                                      : QStringLiteral("new");
+    };
+    EXPECT_EQ(marker(2), QStringLiteral("current"));
+    EXPECT_EQ(marker(6), QStringLiteral("new"));
     const qint64 before = writes();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("澄川田径运动会管理系统__组别设置"));
     EXPECT_EQ(w->fgG()->model().rows(), 7);
@@ -112,6 +127,8 @@ TEST_F(GroupWindowTest, ShowsTheGroupsAndLoadingAGroupWritesNothing)
     EXPECT_EQ(w->lbGname(2)->text(), QStringLiteral("乙组A"));
     EXPECT_EQ(w->scoringPane()->lbN(5)->text(), QStringLiteral("6"));
     EXPECT_EQ(w->scoringPane()->fgMC()->model().rows(), 7);
+    EXPECT_EQ(marker(2), QString());
+    EXPECT_EQ(marker(4), QStringLiteral("current"));
     w->selectRow(5);
     EXPECT_FALSE(w->cmdMove(1)->isEnabled()) << "the last group";
     w->selectRow(2);
