@@ -31,14 +31,14 @@ const QString kGroupsFallbackFDC = QStringLiteral("8、1、3、9");
 constexpr int kGroupsMinHeightTwips = 9525;
 constexpr int kGroupsKeyCtrlV = 22;
 
-struct GroupColumnSpec {
+struct GroupColumnTitles {
     const char *top;
     const char *bottom;
     int width;
 };
 
 // Titles of the two header rows ("\n" breaks a title) and widths in twips.
-const GroupColumnSpec kGroupColumns[frmZBSZ::ColumnCount] = {
+const GroupColumnTitles kGroupColumns[frmZBSZ::ColumnCount] = {
     {"", "", 300},
     {"组别", "组别", 1155},
     {"男子", "每队\n限报\n人数", 585},
@@ -176,17 +176,17 @@ void frmZBSZ::buildGrid()
     headerFont.setPointSizeF(10);
     const QFontMetrics metrics(headerFont);
     int tallest = 0;
-    for (const GroupColumnSpec &spec : kGroupColumns)
+    for (const GroupColumnTitles &column : kGroupColumns)
         tallest = std::max(tallest, metrics.boundingRect(QRect(0, 0, 200, 1000), Qt::TextWordWrap,
-                                                         QString::fromUtf8(spec.bottom)).height());
+                                                         QString::fromUtf8(column.bottom)).height());
     g.setRowHeight(0, int(g.rowHeightMin() * 1.2));
     g.setRowHeight(1, std::max(int(g.rowHeightMin() * 2.6), pixelsToTwips(tallest + 10)));
     // The drop-down of the main group is rebuilt each time it opens; it is never empty.
     g.setColComboList(ColMain, {GridComboItem{QString::fromUtf8(NoMainGroupText), 0, {}}});
     m_fgG->setEditable(true);
     int width = 0;
-    for (const GroupColumnSpec &spec : kGroupColumns)
-        width += spec.width;
+    for (const GroupColumnTitles &column : kGroupColumns)
+        width += column.width;
     m_fgG->setMinimumWidth(twipsToPixels(width) + m_fgG->verticalScrollBar()->sizeHint().width() + 4);
 }
 
