@@ -4,6 +4,7 @@
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
 #include "platform/twips.h"
+#include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 
 #include <QButtonGroup>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -163,6 +165,8 @@ ScoringTablePage::ScoringTablePage(DataAccess &da, const AppContext &ctx, QWidge
             m_fgCFt->select(newRow, TableResult);
         updateButtons();
     });
+    connect(m_fgCFt, &GridView::afterScroll, this,
+            [this](int oldTopRow, int, int, int) { GridKeepRow(*m_fgCFt, oldTopRow); });
     connect(m_cmdUseCS, &QPushButton::clicked, this, &ScoringTablePage::onUse);
     connect(m_cmdStopCS, &QPushButton::clicked, this, &ScoringTablePage::onStop);
     connect(m_cmdDelAllCS, &QPushButton::clicked, this, &ScoringTablePage::onDeleteAll);
@@ -353,7 +357,11 @@ void ScoringTablePage::onUse()
     setEnabled(true);
     fillCustomRows(outcome.cursorRow >= 0 ? outcome.cursorRow + 1 : 1);
     if (outcome.cursorRow >= 0) {
-        m_fgCFt->select(outcome.cursorRow + 1, outcome.stored ? TablePoints : TableResult);
+        // A failed check shows the row at fault under the row it was compared with.
+        const int row = outcome.cursorRow + 1;
+        m_fgCFt->select(row, outcome.stored ? TablePoints : TableResult);
+        if (outcome.stored)
+            m_fgCFt->setTopRow(std::max(1, row - 1));
         m_fgCFt->setFocus();
     }
     markListInUse();
