@@ -262,3 +262,16 @@ TEST(DocxPictures, PhotoTextsThatAreNotPictures)
     EXPECT_EQ(hex->width, 10);
     EXPECT_EQ(hex->height, 20);
 }
+
+TEST_F(ConverterTest, APackageThatUnpacksToMoreThanTheLimitIsRefused)
+{
+    ZipParts pkg;
+    pkg.setPart(QStringLiteral("a.bin"), QByteArray(600, 'x'));
+    pkg.setPart(QStringLiteral("b.bin"), QByteArray(600, 'y'));
+    QString error;
+    ASSERT_TRUE(pkg.write(path(QStringLiteral("big.zip")), &error)) << error.toStdString();
+    EXPECT_TRUE(ZipParts::read(path(QStringLiteral("big.zip")), &error, 1200));
+    // Each part fits, the two together do not.
+    EXPECT_FALSE(ZipParts::read(path(QStringLiteral("big.zip")), &error, 1000));
+    EXPECT_TRUE(error.contains(QStringLiteral("unpacked"))) << error.toStdString();
+}

@@ -138,7 +138,8 @@ void includeRemapNumbers(const QDomNode &under, const QHash<QString, QString> &n
 std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extras, QString *error)
 {
     QString why;
-    const std::optional<ZipParts> pkg = ZipParts::read(path, &why);
+    // A chapter file is the user's: one that unpacks to more than a book could hold is refused.
+    const std::optional<ZipParts> pkg = ZipParts::read(path, &why, DocxIncludeMaxBytes);
     if (!pkg) {
         *error = why;
         return std::nullopt;
