@@ -214,7 +214,7 @@ QByteArray docxAttrText(const QString &value)
 }
 
 // Declares the namespaces of included bodies on the document's root element.
-bool docxRootNamespaces(QByteArray &doc, const QHash<QString, QString> &namespaces, const QStringList &ignorable)
+bool docxRootNamespaces(QByteArray &doc, const QMap<QString, QString> &namespaces, const QStringList &ignorable)
 {
     const qsizetype start = doc.indexOf("<w:document");
     const qsizetype end = start < 0 ? -1 : doc.indexOf('>', start);

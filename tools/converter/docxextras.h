@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -74,13 +75,13 @@ public:
 
     QList<std::pair<QString, QByteArray>> parts;
     QList<Relationship> rels;
-    QHash<QString, QString> defaultTypes;          // extension → content type
+    QMap<QString, QString> defaultTypes;           // extension → content type
     QList<std::pair<QString, QString>> overrides;  // part name → content type
     QList<QByteArray> styles;                      // style elements to add to the template's
     QSet<QString> styleIds;                        // every style id the output will hold
     QByteArray numbering;                          // the output's numbering part ("" none)
     bool numberingChanged = false;
-    QHash<QString, QString> namespaces;            // prefix → namespace, for the document root
+    QMap<QString, QString> namespaces;             // prefix → namespace, for the document root (ordered: the same output every run)
     QStringList ignorable;                         // prefixes of mc:Ignorable on the root
     QStringList notes;                             // one line each, for the error output
     int includes = 0;
