@@ -1,5 +1,6 @@
 // Card and certificate documents: records filled into the program's templates, and award
 // certificates of items at their place on the page.
+#include "support/sourcetree.h"
 #include "convertertest.h"
 #include "docxbuilder.h"
 #include "stocktemplates.h"
@@ -18,7 +19,7 @@ protected:
     {
         if (m_stock.isEmpty()) {
             QString error;
-            EXPECT_TRUE(stockTemplates(QStringLiteral(MEET_SOURCE_DIR "/tools/masterdb/data"), &m_stock, &error)) << error.toStdString();
+            EXPECT_TRUE(stockTemplates(sourceTreePath(QStringLiteral("tools/masterdb/data")), &m_stock, &error)) << error.toStdString();
         }
         for (const auto &[info, parts] : m_stock) {
             if (info.path != relative)

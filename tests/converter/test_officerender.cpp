@@ -1,6 +1,7 @@
 // An office program really opens what the converter writes: LibreOffice, run headless with a
 // profile of its own in a temporary folder, turns a sample book into a PDF with the expected
 // number of pages. Skipped where LibreOffice is not installed.
+#include "support/sourcetree.h"
 #include "convertertest.h"
 #include "stocktemplates.h"
 #include "documents/markuproutines.h"
@@ -106,7 +107,7 @@ TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     QList<std::pair<StockTemplate, ZipParts>> stock;
     QString error;
-    ASSERT_TRUE(stockTemplates(QStringLiteral(MEET_SOURCE_DIR "/tools/masterdb/data"), &stock, &error)) << error.toStdString();
+    ASSERT_TRUE(stockTemplates(sourceTreePath(QStringLiteral("tools/masterdb/data")), &stock, &error)) << error.toStdString();
     // Each under a plain name of its own with the extension an office program knows.
     QStringList docs;
     QList<int> expected;

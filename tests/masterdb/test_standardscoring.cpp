@@ -5,6 +5,7 @@
 
 #include "meetdb/rules/resultmask.h"
 #include "setup/scoringtablestore.h"
+#include "support/sourcetree.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -145,7 +146,7 @@ TEST_F(StandardScoringTest, PublishedScoresComeOutOfTheTables)
     TsvTable checks;
     QString error;
     ASSERT_TRUE(coefficients.load(dataFile(QStringLiteral("combined_scoring.tsv")), &error)) << qPrintable(error);
-    ASSERT_TRUE(checks.load(QStringLiteral(MEET_SOURCE_DIR "/tests/masterdb/data/combined_checks.tsv"), &error))
+    ASSERT_TRUE(checks.load(sourceTreePath(QStringLiteral("tests/masterdb/data/combined_checks.tsv")), &error))
         << qPrintable(error);
     const QList<StandardCatalogueRow> catalogue = catalogueRows();
 
