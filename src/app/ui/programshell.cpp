@@ -159,7 +159,12 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
         return new frmAbout(m->ctx, m->ctx.TheMeetDb->data(), m->scheduleLock.get(), aboutHooks, &m->services);
     });
 
-    registerSetupWindows(m->workWindows, SetupWindowContext{&m->ctx, &m->services});
+    const auto gridMarkers = [this] {
+        if (!m->mainWindow)
+            return GridMarkers{};
+        return GridMarkers{m->mainWindow->PicFlx().picture(10, 1), m->mainWindow->PicFlx().picture(10, 3)};
+    };
+    registerSetupWindows(m->workWindows, SetupWindowContext{&m->ctx, &m->services, gridMarkers});
 
     m->loginHooks.endProgram = [this] { m->options.endProgram(); };
     m->loginHooks.enterMeet = [this](frmLogin *loginWindow, const MeetItem &meet) { m->enterMeet(loginWindow, meet); };

@@ -2,16 +2,26 @@
 // regulations and so on), registered with the program's window registry at start. Each
 // window's factory reads the open meet from the context when the menu opens it.
 #pragma once
+#include <QPixmap>
+#include <functional>
 
 struct AppContext;
 class WindowServices;
 class WorkWindows;
+
+// The pictures of a setup grid's marker column: the current row's and the add line's.
+struct GridMarkers {
+    QPixmap row;
+    QPixmap add;
+};
 
 // What the setup windows are built with; services may be null (then a window skips the help
 // and video buttons' set-up).
 struct SetupWindowContext {
     AppContext *ctx = nullptr;
     WindowServices *services = nullptr;
+    // The markers from the main window's picture store; empty pictures without one.
+    std::function<GridMarkers()> gridMarkers;
 };
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context);
