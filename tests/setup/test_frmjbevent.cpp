@@ -10,6 +10,7 @@
 #include "support/msgboxhook.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -280,6 +281,111 @@ TEST_F(FrmJBeventTest, AddedPagesShowAloneUnderTheirOwnTab)
     EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(w->fgE()->isVisible());
     w->close();
+}
+
+// The grid's edits reach the catalogue: a name on the add line, a check, a format, a delete.
+TEST_F(FrmJBeventTest, EditsInTheGridAreWrittenAndRefusedOnesPutBack)
+{
+    meet.addGroup(1, QStringLiteral("甲组"));
+    meet.exec({"INSERT INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1101, 1, 101, 0)",
+               "INSERT INTO tb_Event (gID, eventID, sel) VALUES (1, 1101, 1)",
+               "INSERT INTO tb_ER (gID, eventID, roundID) VALUES (1, 1101, 6)",
+               "INSERT INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+               "INSERT INTO tb_Ath (athID, tID, name) VALUES (5, 1001, '甲')",
+               "INSERT INTO tb_Result (gID, eventID, roundID, athID, result) VALUES (1, 1101, 6, 5, '1:02.34')"});
+    auto w = window();
+    GridView &grid = *w->fgE();
+    const GridModel &g = grid.model();
+
+    // A new name on the add line: cleaned, added as the men's row of the next number.
+    const int add = w->addLine();
+    grid.select(add, frmJBevent::ColName);
+    ASSERT_TRUE(grid.isEditing()); // arriving on the add line starts the name
+    grid.setEditText(QStringLiteral("4x400 米"));
+    ASSERT_TRUE(grid.finishEdit(true));
+    EXPECT_EQ(meet.rows("SELECT evID, event, sel FROM tb_evID WHERE evID % 100 = 3"), (QStringList{"103|4×400米|1"}));
+    EXPECT_EQ(g.text(add, frmJBevent::ColName), "4×400米");
+    EXPECT_EQ(g.check(add, frmJBevent::ColMen), GridCheck::Checked);
+    EXPECT_EQ(w->addLine(), add + 1);
+    EXPECT_TRUE(g.text(w->addLine(), frmJBevent::ColName).isEmpty());
+
+    // Unchecking a variant in use, answered No at the second box: the check stays.
+    boxes.answer(MsgYes);
+    boxes.answer(MsgNo);
+    grid.select(3, frmJBevent::ColMen);
+    grid.startEdit();
+    EXPECT_EQ(g.check(3, frmJBevent::ColMen), GridCheck::Checked);
+    EXPECT_EQ(meet.value("SELECT sel FROM tb_evID WHERE evID = 101").toInt(), 1);
+    EXPECT_EQ(boxes.shown().size(), 2);
+
+    // A remark keeps its lines through an edit; typed line breaks are stored as ",".
+    ASSERT_TRUE(grid.startEdit(3, frmJBevent::ColRemark));
+    ASSERT_TRUE(grid.finishEdit(true));
+    EXPECT_EQ(meet.value("SELECT remark FROM tb_evID WHERE evID = 101").toString(), "十人,一队");
+    ASSERT_TRUE(grid.startEdit(3, frmJBevent::ColRemark));
+    grid.setEditText(QStringLiteral("每队\n十人"));
+    ASSERT_TRUE(grid.finishEdit(true));
+    EXPECT_EQ(g.text(3, frmJBevent::ColRemark), "每队\n十人");
+    EXPECT_EQ(meet.rows("SELECT DISTINCT remark FROM tb_evID WHERE evID % 100 = 1"), (QStringList{"每队,十人"}));
+
+    // A format that would drop the minutes is refused and the cell keeps its mask.
+    boxes.clear();
+    grid.select(3, frmJBevent::ColFormat);
+    ASSERT_TRUE(grid.startEdit());
+    QComboBox *combo = grid.comboEditor();
+    ASSERT_NE(combo, nullptr);
+    const int shortMask = 1; // "##.##"
+    combo->setCurrentIndex(shortMask);
+    emit combo->activated(shortMask);
+    EXPECT_EQ(g.text(3, frmJBevent::ColFormat), "#:##.##");
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(meet.rows("SELECT DISTINCT RF FROM tb_evID WHERE evID % 100 = 1"), (QStringList{"#:##.##", "##.##"}));
+
+    // One that keeps every digit is written with the results.
+    ASSERT_TRUE(grid.startEdit(3, frmJBevent::ColFormat));
+    const int longMask = 3; // "##:##.##"
+    grid.comboEditor()->setCurrentIndex(longMask);
+    emit grid.comboEditor()->activated(longMask);
+    EXPECT_EQ(g.text(3, frmJBevent::ColFormat), "##:##.##");
+    EXPECT_EQ(meet.rows("SELECT DISTINCT RF FROM tb_evID WHERE evID % 100 = 1"), (QStringList{"##:##.##"}));
+    EXPECT_EQ(meet.value("SELECT result FROM tb_Result").toString(), "01:02.34");
+
+    // Deleting 02 moves the new 03 into its place, in the grid and in the catalogue.
+    grid.select(4, frmJBevent::ColName);
+    ASSERT_TRUE(w->cmdDel()->isEnabled());
+    boxes.clear();
+    boxes.answer(MsgYes);
+    w->cmdDel()->click();
+    EXPECT_EQ(boxes.shown().value(0).prompt, QStringLiteral("确定要删除该项目吗？"));
+    EXPECT_EQ(g.text(4, frmJBevent::ColName), "4×400米");
+    EXPECT_EQ(meet.rows("SELECT evID, event FROM tb_evID WHERE evID % 100 = 2"), (QStringList{"102|4×400米"}));
+    EXPECT_EQ(grid.row(), 4);
+}
+
+TEST_F(FrmJBeventTest, RefusedNamesAndNumbersKeepTheEditorOpen)
+{
+    auto w = window();
+    GridView &grid = *w->fgE();
+    const struct {
+        int col;
+        QString typed;
+        const char *box;
+    } cases[] = {
+        {frmJBevent::ColName, QStringLiteral("一二三四五六七八九十"), "项目名最多9个汉字（18个英文字符）"},
+        {frmJBevent::ColName, QStringLiteral("七项全能"), "径赛、田赛项目的名称不能以“全能/项群/专项”结尾！"},
+        {frmJBevent::ColMinutes, QStringLiteral("0"), "【每小组耗时分钟】 不能设置为 0 ！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        boxes.clear();
+        ASSERT_TRUE(grid.startEdit(3, c.col));
+        grid.setEditText(c.typed);
+        EXPECT_FALSE(grid.finishEdit(true));
+        EXPECT_TRUE(grid.isEditing());
+        EXPECT_TRUE(boxes.shown().value(0).prompt.startsWith(QString::fromUtf8(c.box)));
+        grid.finishEdit(false);
+    }
+    EXPECT_EQ(meet.rows("SELECT event, MpG FROM tb_evID WHERE evID = 101"), (QStringList{"迎面接力|6"}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "setup/ui/frmjbevent.h"
 
+#include "setup/catalogueedits.h"
+
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
@@ -137,6 +139,9 @@ frmJBevent::frmJBevent(DataAccess &da, EventCatalogueHooks hooks, WindowServices
     connect(m_fgE, &GridView::afterRowColChange, this, &frmJBevent::afterRowColChange);
     connect(m_fgE, &GridView::beforeEdit, this, &frmJBevent::beforeEdit);
     connect(m_fgE, &GridView::keyPressEdit, this, &frmJBevent::keyPressEdit);
+    connect(m_fgE, &GridView::validateEdit, this, &frmJBevent::validateEdit);
+    connect(m_fgE, &GridView::afterEdit, this, &frmJBevent::afterEdit);
+    connect(m_cmdDel, &QPushButton::clicked, this, &frmJBevent::cmdDelClick);
     connect(m_fgE, &GridView::afterScroll, this,
             [this](int oldTop, int, int, int) { GridKeepRow(*m_fgE, oldTop); });
     // Ctrl+V on the grid pastes nothing either.
@@ -532,6 +537,190 @@ void frmJBevent::keyPressEdit(int, int col, int *key)
     const int bound = col == ColName ? EventCatalogue::kNameEditBytes : EventCatalogue::kRemarkEditBytes;
     if (!EventCatalogue::typedFits(line->text(), line->selectedText(), ch, bound))
         *key = 0;
+}
+
+// ---- edits --------------------------------------------------------------------------------
+
+void frmJBevent::validateEdit(int row, int col, bool *cancel)
+{
+    GridModel &g = m_fgE->model();
+    switch (col) {
+    case ColName: {
+        QList<EventCatalogue::ShownName> names;
+        QList<int> rowOfName;
+        const int last = addLine();
+        for (int r = 2; r < last; ++r) {
+            if (r == row)
+                continue;
+            names.append({g.text(r, ColName), g.rowHidden(r)});
+            rowOfName.append(r);
+        }
+        const EventCatalogue::NameCheck check = EventCatalogue::checkName(m_kind, m_fgE->editText(), row == last, names);
+        for (const int i : check.rowsToShow)
+            g.setRowHidden(rowOfName[i], false);
+        if (check.accepted)
+            m_fgE->setEditText(check.name);
+        else
+            *cancel = true;
+        return;
+    }
+    case ColMinutes:
+    case ColHeatSize:
+        if (!EventCatalogue::checkNonZero(g.text(0, col), m_fgE->editText()))
+            *cancel = true;
+        return;
+    case ColRounds:
+        // The separator of the list is no scheme.
+        if (m_fgE->comboData().isValid() && m_fgE->comboData().toInt() == -2)
+            *cancel = true;
+        return;
+    case ColRemark:
+        m_fgE->setEditText(EventCatalogue::cleanRemark(m_fgE->editText()));
+        return;
+    default:
+        return;
+    }
+}
+
+void frmJBevent::afterEdit(int row, int col)
+{
+    GridModel &g = m_fgE->model();
+    if (col == ColName && row == addLine()) {
+        const QString name = g.text(row, col);
+        if (name.isEmpty())
+            return;
+        if (EventCatalogue::addEvent(m_da, m_kind, m_kind.numberOfRow(row), name)) {
+            reloadAt(row);
+            emit catalogueChanged();
+        } else {
+            g.setText(row, col, QString());
+        }
+        return;
+    }
+    if (!eventOfRow(row))
+        return;
+    const bool isCheck = col == ColMen || col == ColWomen || col == ColMixed || col == ColTeam || col == ColReversed;
+    const bool stands = isCheck ? writeCheck(row, col) : writeTextCell(row, col);
+    if (!stands)
+        return;
+    m_enteredText = g.text(row, col);
+    const int current = m_fgE->row();
+    const int currentCol = m_fgE->col();
+    m_events = EventCatalogue::LoadEventList(m_da, m_kind);
+    // A new format or scheme is what the cell holds now; the list read again agrees.
+    if (current == row && currentCol == col)
+        m_enteredText = g.text(row, col);
+    emit catalogueChanged();
+}
+
+bool frmJBevent::writeTextCell(int row, int col)
+{
+    GridModel &g = m_fgE->model();
+    const int number = m_kind.numberOfRow(row);
+    QString text = g.text(row, col);
+    bool ok = true;
+    using Field = EventCatalogue::DefinitionField;
+    switch (col) {
+    case ColName:
+        if (text == m_enteredText)
+            return true;
+        ok = EventCatalogue::setDefinition(m_da, m_kind, number, Field::Name, text);
+        break;
+    case ColMinutes:
+    case ColHeatSize: {
+        const int value = text.trimmed().toInt();
+        g.setText(row, col, QString::number(value));
+        if (g.text(row, col) == m_enteredText)
+            return true;
+        ok = EventCatalogue::setDefinition(m_da, m_kind, number, col == ColMinutes ? Field::Minutes : Field::HeatSize, value);
+        break;
+    }
+    case ColRemark: {
+        QString shown = text;
+        shown.replace(QLatin1Char(','), QLatin1Char('\n'));
+        g.setText(row, col, shown);
+        g.setRowHeight(row, text.contains(QLatin1Char(',')) ? 2 * g.rowHeightMin() : g.rowHeightMin());
+        if (shown == m_enteredText)
+            return true;
+        ok = EventCatalogue::setDefinition(m_da, m_kind, number, Field::Remark, text);
+        break;
+    }
+    case ColMembers: {
+        const int value = text.trimmed().toInt();
+        g.setText(row, col, value ? QString::number(value) : QString());
+        ok = EventCatalogue::setDefinition(m_da, m_kind, number, Field::Members, value);
+        break;
+    }
+    case ColFormat:
+        if (text == m_enteredText || m_enteredText.isEmpty())
+            return true;
+        ok = EventCatalogue::changeResultFormat(m_da, m_kind, number, m_enteredText, text);
+        break;
+    case ColRounds:
+        if (text == m_enteredText)
+            return true;
+        ok = EventCatalogue::setRoundScheme(m_da, m_kind, number, {g.cellData(row, col).toInt(), text, {}});
+        break;
+    default:
+        return true;
+    }
+    // A change that did not stand leaves the cell as it was.
+    if (!ok)
+        g.setText(row, col, m_enteredText);
+    return ok;
+}
+
+bool frmJBevent::writeCheck(int row, int col)
+{
+    GridModel &g = m_fgE->model();
+    const int number = m_kind.numberOfRow(row);
+    const bool on = g.check(row, col) == GridCheck::Checked;
+    bool ok = true;
+    if (col == ColTeam) {
+        ok = EventCatalogue::setTeamEvent(m_da, m_kind, number, on);
+        // The members stay stored for when the event is a team event again.
+        if (ok && !on)
+            g.setText(row, ColMembers, QString());
+    } else if (col == ColReversed) {
+        ok = EventCatalogue::setDefinition(m_da, m_kind, number, EventCatalogue::DefinitionField::Reversed, on ? 1 : 0);
+    } else {
+        const int sexIndex = col - ColMen;
+        if (on) {
+            CatalogueEvent definition = *eventOfRow(row);
+            definition.reversed = g.check(row, ColReversed) == GridCheck::Checked;
+            definition.team = g.check(row, ColTeam) == GridCheck::Checked;
+            ok = EventCatalogue::offerVariant(m_da, m_kind, number, sexIndex, definition);
+        } else {
+            ok = EventCatalogue::withdrawVariant(m_da, m_kind, number, sexIndex, g.text(row, ColName));
+        }
+    }
+    if (!ok)
+        g.setCheck(row, col, on ? GridCheck::Unchecked : GridCheck::Checked);
+    return ok;
+}
+
+void frmJBevent::reloadAt(int row)
+{
+    GridModel &g = m_fgE->model();
+    LoadEventList();
+    ShowSelectedEvents();
+    int target = std::clamp(row, 2, addLine());
+    while (target < addLine() && g.rowHidden(target))
+        ++target;
+    m_fgE->select(target, ColName);
+}
+
+void frmJBevent::cmdDelClick()
+{
+    const int row = m_fgE->row();
+    if (!eventOfRow(row) || m_standard)
+        return;
+    if (m_fgE->isEditing() && !m_fgE->finishEdit(true))
+        return;
+    if (!EventCatalogue::deleteEvent(m_da, m_kind, m_kind.numberOfRow(row)))
+        return;
+    reloadAt(row);
+    emit catalogueChanged();
 }
 
 // ---- printing and closing ---------------------------------------------------------------

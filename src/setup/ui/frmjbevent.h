@@ -80,9 +80,14 @@ public:
     // Prints the events of the track or field tab.
     void cmdPrintClick();
 
+    // Deletes the event of the current row (cmdDel).
+    void cmdDelClick();
+
 signals:
     // The current tab changed (old and new index), after the window switched its pages.
     void tabSwitched(int oldIndex, int newIndex);
+    // An event of the current kind was written (its sub-events may need to be read again).
+    void catalogueChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -98,6 +103,14 @@ private:
     void afterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
     void beforeEdit(int row, int col, bool *cancel);
     void keyPressEdit(int row, int col, int *key);
+    void validateEdit(int row, int col, bool *cancel);
+    void afterEdit(int row, int col);
+    // Writes an edited text cell; false when the change did not stand.
+    bool writeTextCell(int row, int col);
+    // Writes a changed check; false when the change did not stand.
+    bool writeCheck(int row, int col);
+    // Reads the list again and puts the cursor on a row (past hidden ones).
+    void reloadAt(int row);
     void optVisClick(int index);
     void placeWindow();
     // The EventTab of a tab, -1 for an added page.
