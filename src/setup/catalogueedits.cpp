@@ -322,7 +322,8 @@ bool changeResultFormat(DataAccess &da, const EventKind &kind, int number, const
     // Every value is reshaped before anything is written: one value that cannot take the new
     // mask keeps the event as it is.
     QList<QList<ReshapedValue>> reshaped;
-    for (const ReshapeTarget &t : targets) {
+    // Without a mask there is no shape to bring the stored values from: only the mask is set.
+    for (const ReshapeTarget &t : oldMask.isEmpty() ? QList<ReshapeTarget>() : targets) {
         auto rs = da.OpenRs(QStringLiteral("SELECT rowid, ") + t.column + QStringLiteral(" FROM ") + t.table
                             + QStringLiteral(" WHERE ") + t.where);
         if (!rs) {
@@ -351,7 +352,7 @@ bool changeResultFormat(DataAccess &da, const EventKind &kind, int number, const
 
     SqlBatch batch(da);
     bool ok = true;
-    for (qsizetype i = 0; ok && i < targets.size(); ++i) {
+    for (qsizetype i = 0; ok && i < reshaped.size(); ++i) {
         const ReshapeTarget &t = targets[i];
         const bool scoring = t.table == QStringLiteral("tb_comCF");
         // Scoring rows are keyed by their result: they step aside first so that no new value
@@ -424,7 +425,7 @@ bool deleteEvent(DataAccess &da, const EventKind &kind, int number)
     const std::optional<QStringList> above = queryTexts(
         da, QStringLiteral("SELECT DISTINCT evID % 100 FROM tb_evID WHERE TF = :tf AND evID % 100 > %1"
                            " AND evID >= %2 AND evID < %3 ORDER BY 1")
-                .arg(number).arg(kind.evID(0, 0) - 0).arg(kind.evID(0, 3)),
+                .arg(number).arg(kind.evID(0, 0)).arg(kind.evID(0, 3)),
         {{QStringLiteral("tf"), kind.kindText}});
     if (!above) {
         return catalogueFailed(da, QStringLiteral("无法读取项目！"));

@@ -603,13 +603,9 @@ void frmJBevent::afterEdit(int row, int col)
     const bool stands = isCheck ? writeCheck(row, col) : writeTextCell(row, col);
     if (!stands)
         return;
+    // A second change of the same cell starts from what it holds now.
     m_enteredText = g.text(row, col);
-    const int current = m_fgE->row();
-    const int currentCol = m_fgE->col();
     m_events = EventCatalogue::LoadEventList(m_da, m_kind);
-    // A new format or scheme is what the cell holds now; the list read again agrees.
-    if (current == row && currentCol == col)
-        m_enteredText = g.text(row, col);
     emit catalogueChanged();
 }
 
@@ -652,7 +648,7 @@ bool frmJBevent::writeTextCell(int row, int col)
         break;
     }
     case ColFormat:
-        if (text == m_enteredText || m_enteredText.isEmpty())
+        if (text == m_enteredText)
             return true;
         ok = EventCatalogue::changeResultFormat(m_da, m_kind, number, m_enteredText, text);
         break;
