@@ -4,6 +4,7 @@
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
+#include "setup/ui/frmjbevent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -571,6 +572,44 @@ TEST(DispatcherUi, TheExitClosesTheWorkWindowWithoutShowingTheMainWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ui.workForm(), nullptr);
     EXPECT_EQ(main.shownAgain, 0);
+}
+
+TEST(DispatcherUi, TheEventCatalogueOpensForItsItemAndBeforeAnyAgeGroup)
+{
+    struct Case {
+        int code;
+        const char *message; // nullptr: no box
+    };
+    const Case cases[] = {{1, nullptr}, {2, "请先设置基本项目！"}, {12, "请先设置基本项目！"}, {13, "请先设置基本项目！"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        FixtureMeet meet;
+        MsgBoxHook boxes;
+        TempAppFolder folder;
+        const AppContext ctx = folder.context();
+        WorkWindows windows = allWindows();
+        registerEventCatalogueWindow(windows, [&meet] { return &meet.da(); }, {}, nullptr);
+        FakeMain main;
+        main.window.show();
+        DispatcherUi ui(main, ctx, windows, {}, [&meet] { return &meet.da(); }, [] { return kNow; });
+
+        ui.menuItemChosen(c.code);
+        auto *catalogue = qobject_cast<frmJBevent *>(ui.workForm());
+        ASSERT_NE(catalogue, nullptr);
+        EXPECT_TRUE(catalogue->isVisible());
+        EXPECT_FALSE(main.window.isVisible());
+        if (c.message) {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].prompt, QString::fromUtf8(c.message));
+        } else {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+        }
+
+        catalogue->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ui.workForm(), nullptr);
+        EXPECT_TRUE(main.window.isVisible());
+    }
 }
 
 } // namespace

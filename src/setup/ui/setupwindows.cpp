@@ -4,6 +4,7 @@
 #include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
 #include "setup/ui/frmzbsz.h"
+#include "setup/ui/frmjbevent.h"
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context)
 {
@@ -14,4 +15,5 @@ void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &contex
         return new frmZBSZ(*context.ctx, context.ctx->TheMeetDb->data(), GroupWindowHooks{context.PicFlx, context.PCStop},
                            context.services);
     });
+    registerEventCatalogueWindow(windows, context);
 }

@@ -9,6 +9,12 @@ struct AppContext;
 class WindowServices;
 class WorkWindows;
 
+// The pictures of a setup grid's marker column: the current row's and the add line's.
+struct GridMarkers {
+    QPixmap row;
+    QPixmap add;
+};
+
 // What the setup windows are built with; services may be null (then a window skips the help
 // and video buttons' set-up).
 struct SetupWindowContext {
