@@ -1,7 +1,7 @@
 // meetbench: the meet session on the sample meet and on the large meet, phase by phase, each
 // against its physical limit measured in the same runs on the same files.
-//   meetbench [--runs N] [--seed S] [--tiny]
-// Everything it writes lies in a temporary folder of its own, removed at the end.
+//   meetbench [--runs N] [--seed S] [--tiny] [--keep]
+// Everything it writes lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
 #include "largemeet.h"
 #include "masterdbgenerator.h"
@@ -228,7 +228,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the large meet (1)."), QStringLiteral("n"),
                                         QStringLiteral("1"));
     const QCommandLineOption tinyOption(QStringLiteral("tiny"), QStringLiteral("A tiny large meet, to try the benchmark out."));
-    parser.addOptions({runsOption, seedOption, tinyOption});
+    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary folder with the meets."));
+    parser.addOptions({runsOption, seedOption, tinyOption, keepOption});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
@@ -243,6 +244,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "meetbench: no temporary folder: %s\n", qUtf8Printable(work.errorString()));
         return 1;
     }
+    // --keep: the meets stay for a look at them; the folder is named on the error output.
+    work.setAutoRemove(!parser.isSet(keepOption));
     const aES aes;
     QString error;
     BenchFolder sample;
