@@ -24,7 +24,7 @@ protected:
     QString path(const QString &name) const { return dir.filePath(name); }
 
     // Writes markup (the prolog is added) and converts it; the exit code, reason in reason.
-    int convert(const QString &body, const QString &out = QStringLiteral("out.docx.DAT"))
+    int convert(const QString &body, const QString &out = QStringLiteral("out.docx.DAT"), const QString &templ = QString())
     {
         const QString markup = path(QStringLiteral("m.xml"));
         QFile f(markup);
@@ -32,7 +32,8 @@ protected:
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return -1;
         f.close();
-        return runDocConverter({markup, templatePath(), path(out)}, &reason);
+        notes.clear();
+        return runDocConverter({markup, templ.isEmpty() ? templatePath() : templ, path(out)}, &reason, &notes);
     }
     // A part of the produced package.
     QByteArray part(const QString &name, const QString &out = QStringLiteral("out.docx.DAT"))
@@ -51,6 +52,7 @@ protected:
 
     QTemporaryDir dir;
     QString reason;
+    QStringList notes;
 };
 
 // Elements of WordprocessingML below a node.

@@ -237,8 +237,6 @@ TEST_F(ConverterTest, BadInputEndsWithACodeAndAReasonAndNoOutput)
         {"section paper", QStringLiteral("<r v='成绩记录表'><NP pT='A9' pO='0'/></r>"), DocConvBadMarkup, QStringLiteral("A9")},
         {"table in a section", QStringLiteral("<r v='成绩记录表'><NP pT='B5'><tt/></NP></r>"), DocConvBadMarkup,
          QStringLiteral("<tt>")},
-        {"included chapter", QStringLiteral("<r v='秩序册'><t f='/etc/passwd' v='x'/></r>"), DocConvBadMarkup,
-         QStringLiteral("included chapter")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

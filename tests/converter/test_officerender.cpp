@@ -1,7 +1,9 @@
 // An office program really opens what the converter writes: LibreOffice, run headless with a
 // profile of its own in a temporary folder, turns a sample book into a PDF with the expected
 // number of pages. Skipped where LibreOffice is not installed.
+#include "support/sourcetree.h"
 #include "convertertest.h"
+#include "stocktemplates.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
 
@@ -48,6 +50,30 @@ int pdfPageCount(const QByteArray &pdf)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
+// Turns the documents into PDF files beside them with LibreOffice, run once for all of them
+// with a profile of its own; the pages of each, -1 where no PDF came out.
+QList<int> officePdfPages(const QString &soffice, const QStringList &docs)
+{
+    QTemporaryDir profile, outDir;
+    EXPECT_TRUE(profile.isValid() && outDir.isValid());
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                                      QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir.path()}
+                          + docs);
+    EXPECT_TRUE(office.waitForFinished(240000)) << "LibreOffice did not finish";
+    const QString log = QString::fromLocal8Bit(office.readAll());
+    QList<int> pages;
+    for (const QString &doc : docs) {
+        QFile pdf(outDir.filePath(QFileInfo(doc).completeBaseName() + QStringLiteral(".pdf")));
+        pages.append(pdf.open(QIODevice::ReadOnly) ? pdfPageCount(pdf.readAll()) : -1);
+        if (pages.last() < 0)
+            ADD_FAILURE() << doc.toStdString() << ": no PDF\n" << log.toStdString();
+    }
+    return pages;
+}
+
 } // namespace
 
 TEST_F(ConverterTest, AnOfficeProgramOpensTheSampleBook)
@@ -72,4 +98,49 @@ TEST_F(ConverterTest, AnOfficeProgramOpensTheSampleBook)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << office.readAll().toStdString();
     // Contents, the first chapter, the second over two pages, the third.
     EXPECT_EQ(pdfPageCount(pdf.readAll()), 5);
+}
+
+TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    QList<std::pair<StockTemplate, ZipParts>> stock;
+    QString error;
+    ASSERT_TRUE(stockTemplates(sourceTreePath(QStringLiteral("tools/masterdb/data")), &stock, &error)) << error.toStdString();
+    // Each under a plain name of its own with the extension an office program knows.
+    QStringList docs;
+    QList<int> expected;
+    QString timingTemplate;
+    for (qsizetype i = 0; i < stock.size(); ++i) {
+        const QString file = path(QStringLiteral("t%1.docx").arg(i));
+        ASSERT_TRUE(stock[i].second.write(file, &error)) << error.toStdString();
+        docs.append(file);
+        expected.append(stock[i].first.pages);
+        if (stock[i].first.path == QStringLiteral("DAT/J003.DAT"))
+            timingTemplate = file;
+    }
+    // Thirteen hand-timing cards of style 3 (four a page), and two award certificates.
+    QString records;
+    for (int i = 1; i <= 13; ++i)
+        records += QStringLiteral("<a ge='男子 100米 预赛 1/2组' time='5-1 9:00' t='单位/姓名' n='选手%1' d='一中' h='' l='%1'/>").arg(i);
+    ASSERT_EQ(convert(QStringLiteral("<r v='手计时卡'>") + records + QStringLiteral("</r>"), QStringLiteral("cards.docx.DAT"), timingTemplate), 0)
+        << reason.toStdString();
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("cards.docx.DAT")), path(QStringLiteral("cards.docx"))));
+    docs.append(path(QStringLiteral("cards.docx")));
+    expected.append(4);
+    ASSERT_EQ(convert(QStringLiteral("<r v='奖证' pT='29.7,21' pM='1,1,1,1,1,1'>"
+                                     "<a><p pa='3.00,4.50,20.00,2.00,=,黑体,36,1,0,C00000,2' v='奖  状'/></a>"
+                                     "<a><p pa='3.00,4.50,20.00,2.00,=,黑体,36,1,0,C00000,2' v='奖  状'/>"
+                                     "<p pa='20.00,17.00,6.00,1.50,=,宋体,14,0,0,000000,1' v='2026年5月1日'/></a></r>"),
+                      QStringLiteral("awards.docx.DAT")),
+              0)
+        << reason.toStdString();
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("awards.docx.DAT")), path(QStringLiteral("awards.docx"))));
+    docs.append(path(QStringLiteral("awards.docx")));
+    expected.append(2);
+
+    const QList<int> pages = officePdfPages(soffice, docs);
+    for (qsizetype i = 0; i < docs.size(); ++i)
+        EXPECT_EQ(pages.value(i), expected[i]) << (i < stock.size() ? stock[i].first.path.toStdString() : docs[i].toStdString());
 }

@@ -519,6 +519,8 @@ TEST_F(ProgramFolderTest, NeverReplacesTheMasterOfARealMeet)
     ASSERT_TRUE(generate(&report));
     EXPECT_EQ(meetName(), masterdb::NewMeetName) << qPrintable(report);
     EXPECT_FALSE(QDir(app()).exists(QStringLiteral("GamesBackUp")));
+    // The points tables are the program's own: they are laid down all the same.
+    EXPECT_TRUE(QFileInfo::exists(QDir(app()).filePath(QStringLiteral("DAT/1020.Dat"))));
 }
 
 TEST_F(ProgramFolderTest, RenewsASampleMasterButNotWhileASessionIsOpen)

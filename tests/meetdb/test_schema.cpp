@@ -1,6 +1,7 @@
 // The meet database schema: the description, a database made from it, its relations, views,
 // comparison rules and the connection that enforces the relations.
 #include "support/meetdbtest.h"
+#include "support/sourcetree.h"
 
 #include "meetdb/connection.h"
 #include "meetdb/schemacreate.h"
@@ -14,7 +15,7 @@ namespace {
 
 QString goldenPath()
 {
-    return QStringLiteral(MEET_SOURCE_DIR "/tests/meetdb/cases/schema/expected.txt");
+    return sourceTreePath(QStringLiteral("tests/meetdb/cases/schema/expected.txt"));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "zipparts.h"
 #include <QFile>
 
-int runDocConverter(const QStringList &args, QString *reason)
+int runDocConverter(const QStringList &args, QString *reason, QStringList *notes)
 {
     if (args.size() != 3 || !args[2].endsWith(QStringLiteral(".DAT"), Qt::CaseInsensitive)) {
         *reason = QStringLiteral("usage: MARKUP TEMPLATE OUTPUT.DAT");
@@ -40,7 +40,7 @@ int runDocConverter(const QStringList &args, QString *reason)
         return DocConvBadTemplate;
     }
     ZipParts out;
-    if (!buildDocx(*root, *templ, out, &why)) {
+    if (!buildDocx(*root, *templ, out, &why, notes)) {
         *reason = QStringLiteral("%1: %2").arg(markupPath, why);
         return DocConvBadMarkup;
     }

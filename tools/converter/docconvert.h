@@ -13,5 +13,7 @@ enum DocConverterExit {
     DocConvWriteFailed = 5, // the output cannot be written
 };
 
-// Converts; the exit code, with the reason in reason when it is not DocConvOk.
-int runDocConverter(const QStringList &args, QString *reason);
+// Converts; the exit code, with the reason in reason when it is not DocConvOk. What was left
+// out of a document that was still made (an unreadable picture or included file) is added to
+// notes, one line each.
+int runDocConverter(const QStringList &args, QString *reason, QStringList *notes = nullptr);

@@ -1,10 +1,13 @@
 #include "docxbuilder.h"
 
+#include "docxinclude.h"
 #include "docxnames.h"
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
+#include <tuple>
 
 int cmToTwips(double cm)
 {
@@ -24,6 +27,35 @@ std::optional<DocxPageSize> docxPageSize(const QString &paper)
     if (wh && wh->size() == 2 && wh->at(0) > 0 && wh->at(1) > 0)
         return DocxPageSize{cmToTwips(wh->at(0)), cmToTwips(wh->at(1))};
     return std::nullopt;
+}
+
+// A picture element's drawing, fitted into the box (cm); "" when it is an empty picture cell
+// or cannot be read, which leaves the place empty with a note on the error output.
+QString docxPicture(DocxExtras &extras, const MarkupNode &p, double boxW, double boxH, const QString &photoType)
+{
+    std::optional<DocxImage> image;
+    QString why;
+    double wCm = boxW, hCm = boxH;
+    if (p.has(QStringLiteral("u")) || p.has(QStringLiteral("pw"))) {
+        bool okW = false, okH = false;
+        wCm = p.attr(QStringLiteral("pw")).toDouble(&okW);
+        hCm = p.attr(QStringLiteral("ph")).toDouble(&okH);
+        if (!okW || !okH || wCm <= 0 || hCm <= 0 || wCm > 100 || hCm > 100)
+            why = QStringLiteral("the QR size \"%1 x %2\" is not a size in cm").arg(p.attr(QStringLiteral("pw")), p.attr(QStringLiteral("ph")));
+        else
+            image = docxQrImage(p.attr(QStringLiteral("u")), &why);
+    } else if (!p.text.isEmpty()) {
+        image = docxPhotoImage(p.text, photoType, &why);
+        if (image)
+            std::tie(wCm, hCm) = docxFitPicture(image->width, image->height, boxW, boxH);
+    } else {
+        return {};
+    }
+    if (!image) {
+        extras.notes.append(QStringLiteral("line %1: picture left out: %2").arg(p.line).arg(why));
+        return {};
+    }
+    return extras.rawMarker(extras.drawing(extras.addImage(*image), wCm, hCm));
 }
 
 namespace {
@@ -99,11 +131,12 @@ struct DocxTableCell {
     enum class VMerge { None, Restart, Continue } vmerge = VMerge::None;
     int shrinkPercent = 0;
     bool note = false;
+    const MarkupNode *picture = nullptr; // a picture cell's p (QR, photo, or empty)
 };
 
 class DocxBodyWriter {
 public:
-    DocxBodyWriter(const DocxStyleBook &styles, QByteArray *out) : m_styles(styles), w(out) {}
+    DocxBodyWriter(const DocxStyleBook &styles, DocxExtras &extras, QByteArray *out) : m_styles(styles), m_extras(extras), w(out) {}
 
     bool writeDocument(const MarkupNode &root, bool hasHeader, QString *error);
 
@@ -126,7 +159,10 @@ private:
     void pageBreak();
     void tableOfContents(const MarkupNode &root);
     void paragraph(const QList<MarkRun> &runs, const QString &style, const QString &align, const DocxRunLook &look,
-                   bool breakBefore = false);
+                   bool breakBefore = false, const QString &picture = QString());
+    bool includeChapter(const MarkupNode &t, QString *error);
+    QString picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType = QString());
+    void rawXml(const QByteArray &fragment);
     void runs(const QList<MarkRun> &list, const DocxRunLook &look);
     void textRun(const QString &text, bool bold, const DocxRunLook &look);
     void fieldChar(const QString &type);
@@ -134,6 +170,7 @@ private:
     void cellBorders(DocxBorders mode);
 
     const DocxStyleBook &m_styles;
+    DocxExtras &m_extras;
     QXmlStreamWriter w;
     bool m_bodyStarted = false;
     bool m_keepNext = false;       // the paragraphs of a block keep its table on one page
@@ -194,7 +231,7 @@ void DocxBodyWriter::runs(const QList<MarkRun> &list, const DocxRunLook &look)
 }
 
 void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style, const QString &align,
-                               const DocxRunLook &look, bool breakBefore)
+                               const DocxRunLook &look, bool breakBefore, const QString &picture)
 {
     w.writeStartElement(DocxNs::W, QStringLiteral("p"));
     if (!style.isEmpty() || !align.isEmpty() || breakBefore || m_keepNext) {
@@ -214,9 +251,47 @@ void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style,
         w.writeEndElement();
     }
     runs(list, look);
+    if (!picture.isEmpty()) {
+        w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+        w.writeComment(picture);
+        w.writeEndElement();
+    }
     w.writeEndElement();
     m_bodyStarted = true;
     m_contentInOpen = true;
+}
+
+void DocxBodyWriter::rawXml(const QByteArray &fragment)
+{
+    w.writeComment(m_extras.rawMarker(fragment));
+}
+
+QString DocxBodyWriter::picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType)
+{
+    return docxPicture(m_extras, p, boxW, boxH, photoType);
+}
+
+bool DocxBodyWriter::includeChapter(const MarkupNode &t, QString *error)
+{
+    const QString title = t.attr(QStringLiteral("v"));
+    if (!title.isEmpty())
+        paragraph(parseMarkRuns(title), m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph")), {}, {}, m_bodyStarted);
+    else if (m_bodyStarted)
+        pageBreak();
+    const QString path = t.attr(QStringLiteral("f"));
+    QString why;
+    const std::optional<QByteArray> body = docxIncludeBody(path, m_extras, &why);
+    if (!body) {
+        // The rest of the document is still made; the place says what is missing.
+        m_extras.notes.append(QStringLiteral("line %1: %2 left out: %3").arg(t.line).arg(path, why));
+        paragraph({{QStringLiteral("（未能插入文件“%1”）").arg(QFileInfo(path).fileName()), false, false}}, {}, {}, {});
+        return true;
+    }
+    rawXml(*body);
+    m_bodyStarted = true;
+    m_contentInOpen = true;
+    Q_UNUSED(error);
+    return true;
 }
 
 void DocxBodyWriter::pageBreak()
@@ -281,10 +356,11 @@ bool DocxBodyWriter::paragraphElement(const MarkupNode &p, QString *error)
 {
     if (p.has(QStringLiteral("pa")))
         return unsupported(p, QStringLiteral("certificate items"), error);
-    if (p.has(QStringLiteral("pw")) || p.has(QStringLiteral("ph")) || p.has(QStringLiteral("u")))
-        return unsupported(p, QStringLiteral("QR pictures"), error);
-    if (!p.text.isEmpty() || !p.has(QStringLiteral("v")))
-        return unsupported(p, QStringLiteral("photographs"), error);
+    if (p.has(QStringLiteral("pw")) || p.has(QStringLiteral("ph")) || p.has(QStringLiteral("u")) || !p.has(QStringLiteral("v"))) {
+        // A picture of its own line: a QR code at its size, a photograph in a 3.5 x 5 cm box.
+        paragraph({}, {}, QStringLiteral("center"), {}, false, picture(p, 3.5, 5));
+        return true;
+    }
     DocxRunLook look;
     look.tabsForBars = true;
     paragraph(parseMarkRuns(p.attr(QStringLiteral("v"))), m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph")),
@@ -295,7 +371,7 @@ bool DocxBodyWriter::paragraphElement(const MarkupNode &p, QString *error)
 bool DocxBodyWriter::chapter(const MarkupNode &t, QString *error)
 {
     if (t.has(QStringLiteral("f")))
-        return unsupported(t, QStringLiteral("included chapter files"), error);
+        return includeChapter(t, error);
     const QString title = t.attr(QStringLiteral("v"));
     if (!title.isEmpty()) {
         paragraph(parseMarkRuns(title), m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph")), {}, {},
@@ -395,9 +471,12 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
         } else if (c.name == QStringLiteral("ca")) {
             aligns = c.text.split(QLatin1Char('|'));
         } else if (c.name == QStringLiteral("L")) {
-            if (c.has(QStringLiteral("p")) || !c.children.isEmpty())
-                return unsupported(c, QStringLiteral("rows with pictures"), error);
-            columns = std::max(columns, int(parseMarkRow(c.text).size()));
+            for (const MarkupNode &p : c.children)
+                if (p.name != QStringLiteral("p")) {
+                    *error = QStringLiteral("line %1: <%2> cannot stand in a row").arg(p.line).arg(p.name);
+                    return false;
+                }
+            columns = std::max(columns, c.children.isEmpty() ? int(parseMarkRow(c.text).size()) : int(c.children.size()));
         } else if (isBlock && docxIsBlockRow(c.name)) {
             if (c.name == QStringLiteral("tH"))
                 columns = std::max(columns, int(parseMarkRow(c.text).size()));
@@ -583,7 +662,8 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, int
 bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const QStringList &aligns, QString *error,
                               const DocxBlockRow *block)
 {
-    QList<MarkCell> cells = parseMarkRow(l.text);
+    // A row of pictures has one p per cell and no text.
+    QList<MarkCell> cells = l.children.isEmpty() ? parseMarkRow(l.text) : QList<MarkCell>(l.children.size());
     const bool yes = [&] {
         const QString h = l.attr(QStringLiteral("Hmerge"));
         return h == QStringLiteral("Y") || h == QStringLiteral("y");
@@ -597,7 +677,8 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         }
     }
     QList<DocxTableCell> out;
-    for (const MarkCell &cell : cells) {
+    for (qsizetype ci = 0; ci < cells.size(); ++ci) {
+        const MarkCell &cell = cells[ci];
         if (cell.merge == MarkCell::Merge::RightJoin && !out.isEmpty()) {
             ++out.last().span;
             continue;
@@ -606,6 +687,8 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         c.runs = cell.runs;
         c.shrinkPercent = cell.shrinkPercent;
         c.note = cell.note;
+        if (!l.children.isEmpty())
+            c.picture = &l.children[ci];
         if (cell.merge == MarkCell::Merge::DownStart)
             c.vmerge = DocxTableCell::VMerge::Restart;
         else if (cell.merge == MarkCell::Merge::DownJoin)
@@ -693,7 +776,19 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             align = QStringLiteral("left");
             look.halfPoints = look.halfPoints ? look.halfPoints - 2 : 18;
         }
-        paragraph(c.vmerge == DocxTableCell::VMerge::Continue ? QList<MarkRun>() : c.runs, style, align, look);
+        // Pictures fit the cell: its width less the cell margins, the row's height less a little.
+        const double boxW = std::max(0.2, (width - 2 * 57) * 2.54 / 1440), boxH = rowHeightCm > 0.3 ? rowHeightCm - 0.2 : 3.5;
+        QString pic;
+        if (c.picture)
+            pic = picture(*c.picture, boxW, boxH);
+        else if (l.has(QStringLiteral("p")) && c.column + c.span == columns && c.vmerge != DocxTableCell::VMerge::Continue) {
+            // A row's own photograph stands in its last cell.
+            MarkupNode photo;
+            photo.text = l.attr(QStringLiteral("p"));
+            photo.line = l.line;
+            pic = picture(photo, boxW, boxH, l.attr(QStringLiteral("pt")));
+        }
+        paragraph(c.vmerge == DocxTableCell::VMerge::Continue ? QList<MarkRun>() : c.runs, style, c.picture ? QStringLiteral("center") : align, look, false, pic);
         w.writeEndElement(); // tc
     }
     w.writeEndElement(); // tr
@@ -798,19 +893,13 @@ void DocxBodyWriter::sectionProperties(const DocxSection &section)
 bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QString *error)
 {
     const QString kind = root.attr(QStringLiteral("v"));
-    if (kind == QStringLiteral("奖证") || kind == QStringLiteral("参赛卡") || kind == QStringLiteral("手计时卡"))
-        return unsupported(root, QStringLiteral("card and certificate documents"), error);
     m_hasHeader = hasHeader;
     if (!readSection(root, DocxSection{}, &m_rootSection, error))
         return false;
     m_rootSection.landscape = false; // the root's orientation is its paper's
     m_openSection = m_rootSection;
     w.setAutoFormatting(false);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    w.writeNamespace(DocxNs::W, QStringLiteral("w"));
-    w.writeNamespace(DocxNs::R, QStringLiteral("r"));
-    w.writeStartElement(DocxNs::W, QStringLiteral("document"));
-    w.writeStartElement(DocxNs::W, QStringLiteral("body"));
+    docxStartDocument(w);
     if (root.attr(QStringLiteral("content")) == QStringLiteral("1"))
         tableOfContents(root);
     if (!contents(root.children, true, error))
@@ -870,15 +959,6 @@ QByteArray docxHeaderFooterPart(const QString &rootName, const QString &style, c
     return out;
 }
 
-// Inserts a child before the closing tag of a package part's root element.
-bool insertBeforeClose(QByteArray &xml, const QByteArray &closing, const QByteArray &child)
-{
-    const qsizetype at = xml.lastIndexOf(closing);
-    if (at < 0)
-        return false;
-    xml.insert(at, child);
-    return true;
-}
 
 // The settings keep a fixed order of elements: updateFields stands before these.
 bool insertUpdateFields(QByteArray &settings)
@@ -901,12 +981,12 @@ bool insertUpdateFields(QByteArray &settings)
         settings.insert(at, field);
         return true;
     }
-    return insertBeforeClose(settings, "</w:settings>", field);
+    return docxInsertBefore(settings, "</w:settings>", field);
 }
 
 } // namespace
 
-bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QString *error)
+bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QString *error, QStringList *notes)
 {
     static const QString docPart = QStringLiteral("word/document.xml");
     static const QString relsPart = QStringLiteral("word/_rels/document.xml.rels");
@@ -916,10 +996,23 @@ bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QSt
         return false;
     }
     const DocxStyleBook styles = readDocxStyleBook(templ.part(QStringLiteral("word/styles.xml")));
+    DocxExtras extras;
+    for (auto it = styles.typeById.cbegin(); it != styles.typeById.cend(); ++it)
+        extras.styleIds.insert(it.key());
+    extras.numbering = templ.part(QStringLiteral("word/numbering.xml"));
+    auto finish = [&](bool ok) {
+        if (notes)
+            *notes += extras.notes;
+        return ok && extras.apply(out, error);
+    };
+    if (docxIsCardDocument(root)) {
+        out = templ;
+        return finish(buildCardDocx(root, templ, out, extras, error));
+    }
     const QString meetName = root.attr(QStringLiteral("pH"));
     const bool hasHeader = !meetName.isEmpty();
     QByteArray body;
-    DocxBodyWriter writer(styles, &body);
+    DocxBodyWriter writer(styles, extras, &body);
     if (!writer.writeDocument(root, hasHeader, error))
         return false;
 
@@ -939,8 +1032,8 @@ bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QSt
                 docxHeaderFooterPart(QStringLiteral("ftr"), styles.find(DocxStyle::FooterName, QStringLiteral("paragraph")), {}, true));
     relsAdd += "<Relationship Id=\"rIdMeetFooter\" Type=\"" + DocxNs::RelFooter.toUtf8() + "\" Target=\"meetfooter.xml\"/>";
     typesAdd += "<Override PartName=\"/word/meetfooter.xml\" ContentType=\"" + DocxNs::CtFooter.toUtf8() + "\"/>";
-    if (rels.contains("rIdMeetFooter") || !insertBeforeClose(rels, "</Relationships>", relsAdd)
-        || !insertBeforeClose(types, "</Types>", typesAdd)) {
+    if (rels.contains("rIdMeetFooter") || !docxInsertBefore(rels, "</Relationships>", relsAdd)
+        || !docxInsertBefore(types, "</Types>", typesAdd)) {
         *error = QStringLiteral("the template's relationships or content types cannot take the header and footer");
         return false;
     }
@@ -955,5 +1048,5 @@ bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QSt
         }
         out.setPart(QStringLiteral("word/settings.xml"), settings);
     }
-    return true;
+    return finish(true);
 }

@@ -35,3 +35,15 @@ inline const QString FooterName = QStringLiteral("footer");
 inline const QString TableName = QStringLiteral("MeetTable");
 inline const QString NoteName = QStringLiteral("MeetNote");
 } // namespace DocxStyle
+
+// Names of pictures, numbering and the markup-compatibility namespace.
+namespace DocxNs {
+inline const QString WP = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+inline const QString A = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+inline const QString Pic = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
+inline const QString RelImage = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+inline const QString RelNumbering =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering");
+inline const QString CtNumbering =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
+} // namespace DocxNs

@@ -8,7 +8,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QString reason;
-    const int rc = runDocConverter(app.arguments().mid(1), &reason);
+    QStringList notes;
+    const int rc = runDocConverter(app.arguments().mid(1), &reason, &notes);
+    for (const QString &note : notes)
+        std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
     if (rc != DocConvOk)
         std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
     return rc;

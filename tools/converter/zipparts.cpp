@@ -16,7 +16,7 @@ QString zipErrorText(int code)
 
 } // namespace
 
-std::optional<ZipParts> ZipParts::read(const QString &path, QString *error)
+std::optional<ZipParts> ZipParts::read(const QString &path, QString *error, qint64 maxBytes)
 {
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -26,6 +26,7 @@ std::optional<ZipParts> ZipParts::read(const QString &path, QString *error)
     }
     ZipParts out;
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
@@ -34,6 +35,12 @@ std::optional<ZipParts> ZipParts::read(const QString &path, QString *error)
             return std::nullopt;
         }
         const QString name = QString::fromUtf8(st.name);
+        total += qint64(st.size);
+        if (maxBytes >= 0 && (st.size > zip_uint64_t(maxBytes) || total > maxBytes)) {
+            *error = QStringLiteral("%1: more than %2 MB unpacked").arg(path).arg(maxBytes / (1024 * 1024));
+            zip_discard(za);
+            return std::nullopt;
+        }
         QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
         zip_file_t *zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         const zip_int64_t got = zf ? zip_fread(zf, data.data(), st.size) : -1;

@@ -8,8 +8,9 @@
 
 class ZipParts {
 public:
-    // Every entry of the zip file; nullopt with the reason when it cannot be read.
-    static std::optional<ZipParts> read(const QString &path, QString *error);
+    // Every entry of the zip file; nullopt with the reason when it cannot be read, or when its
+    // entries hold more than maxBytes unpacked (-1: no limit).
+    static std::optional<ZipParts> read(const QString &path, QString *error, qint64 maxBytes = -1);
     // Writes a new zip file with the parts in their order; false with the reason on failure
     // (no file is left behind then).
     bool write(const QString &path, QString *error) const;

@@ -1,4 +1,5 @@
 #include "masterdbgenerator.h"
+#include "standardscoring.h"
 
 #include "tsvtable.h"
 
@@ -380,17 +381,23 @@ bool isSampleMeetName(const QString &name)
 bool generateProgramFolder(const aES &aes, const QString &appDir, const BuildOptions &options,
                            QString *report, QString *error)
 {
+    // The standard points tables are the program's, not a meet's: they are renewed whatever
+    // happens to the master.
+    QStringList tables;
+    if (!writeStandardTables(options.dataDir, QDir(appDir).filePath(QStringLiteral("DAT")), &tables, error))
+        return false;
+    const QString tablesDone = QStringLiteral("; %1 standard points tables").arg(tables.size());
     const QString master = QDir(appDir).filePath(MasterDbName);
     if (QFileInfo::exists(QDir(appDir).filePath(OpenFlagName))) {
         if (report)
-            *report = QStringLiteral("a session is open or was not ended: the master is left as it is");
+            *report = QStringLiteral("a session is open or was not ended: the master is left as it is") + tablesDone;
         return true;
     }
     if (QFileInfo::exists(master)) {
         const QString current = GetGameName(aes, master);
         if (!current.isEmpty() && !isSampleMeetName(current)) {
             if (report)
-                *report = QStringLiteral("the master holds the meet %1: left as it is").arg(current);
+                *report = QStringLiteral("the master holds the meet %1: left as it is").arg(current) + tablesDone;
             return true;
         }
     }
@@ -408,7 +415,7 @@ bool generateProgramFolder(const aES &aes, const QString &appDir, const BuildOpt
         done += QStringLiteral("; archived it as %1").arg(archive);
     }
     if (report)
-        *report = done;
+        *report = done + tablesDone;
     return true;
 }
 

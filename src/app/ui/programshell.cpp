@@ -159,7 +159,12 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
         return new frmAbout(m->ctx, m->ctx.TheMeetDb->data(), m->scheduleLock.get(), aboutHooks, &m->services);
     });
 
-    registerSetupWindows(m->workWindows, SetupWindowContext{&m->ctx, &m->services});
+    SetupWindowContext setup{&m->ctx, &m->services};
+    setup.PicFlx = [this](int row, int column) {
+        return m->mainWindow ? m->mainWindow->PicFlx().picture(row, column) : QPixmap();
+    };
+    setup.PCStop = [this] { return m->mainWindow && m->mainWindow->PCStop; };
+    registerSetupWindows(m->workWindows, setup);
 
     m->loginHooks.endProgram = [this] { m->options.endProgram(); };
     m->loginHooks.enterMeet = [this](frmLogin *loginWindow, const MeetItem &meet) { m->enterMeet(loginWindow, meet); };

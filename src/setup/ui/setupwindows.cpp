@@ -1,10 +1,17 @@
 #include "setup/ui/setupwindows.h"
 
+#include "core/appcontext.h"
+#include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
+#include "setup/ui/frmzbsz.h"
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context)
 {
     // One line per window; each window's factory lives beside the window.
-    (void)windows;
-    (void)context;
+    windows.registerWindow(Win::frmZBSZ, [context](const WindowRequest &) -> QWidget * {
+        if (!context.ctx || !context.ctx->TheMeetDb)
+            return nullptr;
+        return new frmZBSZ(*context.ctx, context.ctx->TheMeetDb->data(), GroupWindowHooks{context.PicFlx, context.PCStop},
+                           context.services);
+    });
 }

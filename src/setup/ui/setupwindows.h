@@ -2,6 +2,8 @@
 // regulations and so on), registered with the program's window registry at start. Each
 // window's factory reads the open meet from the context when the menu opens it.
 #pragma once
+#include <QPixmap>
+#include <functional>
 
 struct AppContext;
 class WindowServices;
@@ -12,6 +14,10 @@ class WorkWindows;
 struct SetupWindowContext {
     AppContext *ctx = nullptr;
     WindowServices *services = nullptr;
+    // The main window's picture store (PicFlx) and whether it is closing itself after idle
+    // time (PCStop); empty while the shell gives none.
+    std::function<QPixmap(int row, int column)> PicFlx;
+    std::function<bool()> PCStop;
 };
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context);

@@ -1,0 +1,238 @@
+#include "setup/ui/rulepointspane.h"
+
+#include "core/msgbox.h"
+#include "platform/twips.h"
+#include "platform/ui/formui.h"
+#include "platform/ui/gridview.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The order the labels read in: N1, N5, N2, N3.
+constexpr int kPaneNumberKeys[4] = {1, 5, 2, 3};
+// The most characters a place's points take.
+constexpr int kPointsWidth = 4;
+constexpr int kKeyCtrlV = 22;
+
+int paneSlot(int k)
+{
+    for (int i = 0; i < 4; ++i)
+        if (kPaneNumberKeys[i] == k)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+UpDownArrows::UpDownArrows(QWidget *parent)
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+{
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton *b : {m_up, m_down}) {
+        b->setAutoRepeat(true);
+        b->setFixedSize(18, 11);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_up);
+    layout->addWidget(m_down);
+    connect(m_up, &QToolButton::clicked, this, [this] { emit stepped(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { emit stepped(-1); });
+}
+
+RulePointsPane::RulePointsPane(N2Overflow overflow, QWidget *parent)
+    : QWidget(parent), m_numbers(overflow)
+{
+    // The sentence: 各单项录取前 N1 名；若参赛少于 N5 人/队，则递减 N2 名录取；若参赛少于 N3
+    // 人/队，则取消该项目的比赛；
+    const char *const before[4] = {"各单项录取前", "若参赛少于", "则递减", "若参赛少于"};
+    const char *const after[4] = {"名；", "人/队，", "名录取；", "人/队，"};
+    auto *sentence = new QGridLayout;
+    sentence->setHorizontalSpacing(4);
+    sentence->setVerticalSpacing(4);
+    for (int i = 0; i < 4; ++i) {
+        m_lbN[i] = new QLabel(this);
+        m_lbN[i]->setAlignment(Qt::AlignCenter);
+        m_lbN[i]->setMinimumWidth(28);
+        m_lbN[i]->setFrameShape(QFrame::Panel);
+        m_lbN[i]->setFrameShadow(QFrame::Sunken);
+        m_lbN[i]->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));
+        m_upMC[i] = new UpDownArrows(this);
+        sentence->addWidget(new QLabel(QString::fromUtf8(before[i]), this), i, 0);
+        sentence->addWidget(m_lbN[i], i, 1);
+        sentence->addWidget(m_upMC[i], i, 2);
+        sentence->addWidget(new QLabel(QString::fromUtf8(after[i]), this), i, 3);
+        const int k = kPaneNumberKeys[i];
+        connect(m_upMC[i], &UpDownArrows::stepped, this,
+                [this, k](int delta) { setNumber(k, m_numbers.value(numberOf(k)) + delta); });
+    }
+    sentence->addWidget(new QLabel(QStringLiteral("则取消该项目的比赛；"), this), 4, 0, 1, 4);
+    sentence->setColumnStretch(4, 1);
+
+    m_fgMC = new GridView(this);
+    GridModel &g = m_fgMC->model();
+    g.setCols(2);
+    g.setRows(1);
+    g.setFixedRows(1);
+    g.setFixedCols(1);
+    g.setText(0, 0, QStringLiteral("名次"));
+    g.setText(0, 1, QStringLiteral("记分"));
+    g.setColWidth(0, 540);
+    g.setColWidth(1, 585);
+    g.setColAlignment(0, GridAlign::CenterCenter);
+    g.setColAlignment(1, GridAlign::CenterCenter);
+    m_fgMC->setEditable(true);
+    m_fgMC->setMinimumWidth(twipsToPixels(540 + 585 + 360));
+    connect(m_fgMC, &GridView::beforeEdit, this,
+            [this](int row, int col, bool *) { m_editStartText = m_fgMC->model().text(row, col); });
+    connect(m_fgMC, &GridView::keyPressEdit, this, &RulePointsPane::keyPressEdit);
+    connect(m_fgMC, &GridView::validateEdit, this, &RulePointsPane::validateEdit);
+    connect(m_fgMC, &GridView::afterEdit, this, &RulePointsPane::afterEdit);
+    connect(m_fgMC, &GridView::afterScroll, this,
+            [this](int oldTop, int, int, int) { GridKeepRow(*m_fgMC, oldTop); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(sentence);
+    layout->addWidget(m_fgMC, 1);
+    clear();
+}
+
+RuleNumber RulePointsPane::numberOf(int k)
+{
+    switch (k) {
+    case 1:
+        return RuleNumber::N1;
+    case 2:
+        return RuleNumber::N2;
+    case 3:
+        return RuleNumber::N3;
+    default:
+        return RuleNumber::N5;
+    }
+}
+
+QLabel *RulePointsPane::lbN(int k) const
+{
+    const int slot = paneSlot(k);
+    return slot < 0 ? nullptr : m_lbN[slot];
+}
+
+UpDownArrows *RulePointsPane::upMC(int k) const
+{
+    const int slot = paneSlot(k);
+    return slot < 0 ? nullptr : m_upMC[slot];
+}
+
+void RulePointsPane::load(const AdmissionRule &rule)
+{
+    m_loading = true;
+    m_fgMC->finishEdit(false);
+    m_numbers.load(rule);
+    showNumbers();
+    showPoints();
+    m_loading = false;
+}
+
+void RulePointsPane::clear()
+{
+    load(AdmissionRule{});
+    for (QLabel *label : m_lbN)
+        label->clear();
+}
+
+void RulePointsPane::showNumbers()
+{
+    for (int i = 0; i < 4; ++i)
+        m_lbN[i]->setText(QString::number(m_numbers.value(numberOf(kPaneNumberKeys[i]))));
+}
+
+void RulePointsPane::showPoints()
+{
+    GridModel &g = m_fgMC->model();
+    const QList<double> &points = m_numbers.rule().points;
+    g.setRedraw(false);
+    g.setRows(1);
+    g.setRows(1 + int(points.size()));
+    for (int i = 0; i < points.size(); ++i) {
+        g.setText(i + 1, 0, QString::number(i + 1));
+        g.setText(i + 1, 1, AdmissionRule::shortestForm(points[i]));
+    }
+    g.setRedraw(true);
+}
+
+void RulePointsPane::setNumber(int k, int value)
+{
+    if (m_loading)
+        return;
+    UpDownArrows *spinner = upMC(k);
+    if (!spinner)
+        return;
+    const int n1Before = m_numbers.value(RuleNumber::N1);
+    // The spinner rests while its change runs: a repeat would step a number still moving.
+    spinner->setEnabled(false);
+    const bool changed = m_numbers.set(numberOf(k), value);
+    if (changed) {
+        showNumbers();
+        const bool pointsReset = k == 1 && m_numbers.value(RuleNumber::N1) != n1Before;
+        if (pointsReset)
+            showPoints();
+        emit ruleChanged(k, pointsReset);
+    }
+    spinner->setEnabled(true);
+}
+
+void RulePointsPane::setPointsEnabled(bool enabled)
+{
+    if (!enabled)
+        m_fgMC->finishEdit(false);
+    m_fgMC->setEnabled(enabled);
+}
+
+void RulePointsPane::keyPressEdit(int, int, int *key)
+{
+    const int code = *key;
+    if (code == kKeyCtrlV) {
+        *key = 0;
+        return;
+    }
+    if (code == 8 || code == 13 || code == 27 || code == '.')
+        return;
+    if (code >= '0' && code <= '9') {
+        const QLineEdit *line = m_fgMC->lineEditor();
+        const int kept = line ? int(line->text().size() - line->selectedText().size()) : 0;
+        if (kept < kPointsWidth)
+            return;
+    }
+    *key = 0;
+}
+
+void RulePointsPane::validateEdit(int row, int, bool *cancel)
+{
+    // A text that is no number reads as 0, as the stored lists always read it.
+    const double value = AdmissionRule::readPoints(m_fgMC->editText()).value_or(0.0);
+    const PointsVerdict verdict = m_numbers.setPoints(row, value);
+    if (verdict == PointsVerdict::Ok)
+        return;
+    *cancel = true;
+    MsgBoxEx(AdmissionRule::pointsVerdictText(verdict), MsgInformation, MsgTitleNote);
+}
+
+void RulePointsPane::afterEdit(int row, int col)
+{
+    GridModel &g = m_fgMC->model();
+    const QList<double> &points = m_numbers.rule().points;
+    if (row < 1 || row > points.size())
+        return;
+    g.setText(row, col, AdmissionRule::shortestForm(points[row - 1]));
+    if (g.text(row, col) != m_editStartText)
+        emit pointsChanged();
+}
