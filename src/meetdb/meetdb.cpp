@@ -355,7 +355,14 @@ bool MeetDb::RecreateDbObject(const QString &object, const QString &createSql, c
         return false;
     if (!m_da.database().isOpen())
         return failWith(error, m_da.lastError().text());
-    if (existed) {
+    // SQLite keeps a view as its text and expands "tb_evID.*" whenever the view is read, so a
+    // view whose text is this very statement is the view it would make: re-creating it would
+    // only cost a transaction's flushes at every opening. A table is always made afresh.
+    const bool current = existed && !condition.isEmpty()
+                         && queryTexts(m_da, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = :name"),
+                                       {{QStringLiteral("name"), object}})
+                                == QStringList{createSql};
+    if (existed && !current) {
         // One transaction: one set of flushes at every opening, and never a meet left without
         // the object when the second statement fails.
         SqlBatch batch(m_da);
@@ -363,7 +370,7 @@ bool MeetDb::RecreateDbObject(const QString &object, const QString &createSql, c
         m_da.RunSql(createSql);
         if (!batch.finish())
             qWarning("%s kept as it was: %s", qPrintable(object), qPrintable(batch.error().text()));
-    } else if (!m_da.RunSql(createSql)) {
+    } else if (!existed && !m_da.RunSql(createSql)) {
         return failWith(error, m_da.lastError().text());
     }
     const auto rs = m_da.GetRs(QStringLiteral("Select vval From tb_sys Where Name='GameName'"));

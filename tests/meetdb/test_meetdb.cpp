@@ -318,6 +318,37 @@ TEST_F(MeetSessionTest, ViewIsRecreatedAndTheNameComesFromTheSettingsRow)
     EXPECT_EQ(masterTrailer().gameName, QStringLiteral("表中的名称"));
 }
 
+// A view of another text is replaced; once it is the program's own, opening writes nothing to
+// the working copy.
+TEST_F(MeetSessionTest, ViewOfAnotherTextIsReplacedAndTheProgramsOwnIsLeftAlone)
+{
+    ASSERT_TRUE(KillFile(m_ctx.MasterDbFile));
+    createMeetFile(m_ctx.MasterDbFile, FirstPassword, MeetName);
+    withDatabase(m_ctx.MasterDbFile, [](const QSqlDatabase &c) {
+        exec(c, QStringLiteral("DROP VIEW vw_XM"));
+        exec(c, QStringLiteral("CREATE VIEW vw_XM AS SELECT gID, eventID FROM tb_Event"));
+    });
+    ASSERT_TRUE(AppendDbTrailer(aES(), m_ctx.MasterDbFile, FirstPassword, {}, MeetName, {}));
+    const QString viewSql = QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'vw_XM'");
+
+    QString programsView;
+    for (const bool stale : {true, false}) {
+        SCOPED_TRACE(stale ? "a view of another text" : "the program's view");
+        const QByteArray database = readAll(m_ctx.MasterDbFile).chopped(DbTrailerSize);
+        auto db = session();
+        ASSERT_TRUE(db->ABC(QString()));
+        const auto rs = db->GetRs(viewSql);
+        ASSERT_TRUE(rs);
+        EXPECT_TRUE(rs->text(0).contains(QStringLiteral("tb_Event.jfBS")));
+        if (stale)
+            programsView = rs->text(0);
+        EXPECT_EQ(rs->text(0), programsView);
+        EXPECT_EQ(readAll(db->workCopyPath()) == database, !stale);
+        db->ClassTerminate();
+        EXPECT_TRUE(m_values.DbSaved);
+    }
+}
+
 TEST_F(MeetSessionTest, GetGameNameSetsTheWebCode)
 {
     auto db = session();

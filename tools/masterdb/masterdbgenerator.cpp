@@ -252,7 +252,8 @@ bool fillMeetDatabase(const QSqlDatabase &db, const QString &password, const Bui
             && !(deriveCatalogueOfAgeCategory(db, error) && deriveSubEventNames(db, error)))
             return false;
     }
-    if (!deriveGroupRows(db, error) || !writeDriverRows(db, options, error))
+    if (!deriveGroupRows(db, error) || (options.grow && !options.grow(db, error))
+        || !writeDriverRows(db, options, error))
         return false;
     if (!setDbPassword(db, DefaultDbAccount, password, error))
         return false;
@@ -294,9 +295,9 @@ bool buildDatabase(const QString &path, const QString &password, const BuildOpti
 }
 
 // A database password as a save draws it: 14 letters and digits.
-QString newDbPassword()
+QString newDbPassword(QRandomGenerator *random)
 {
-    return RandomName(RandomUpper | RandomLower | RandomDigit, 14, 14);
+    return RandomName(RandomUpper | RandomLower | RandomDigit, 14, 14, random);
 }
 
 // Archives are named after the master's modification time, as the lifecycle writes them.
@@ -354,14 +355,14 @@ bool buildMeetDatabase(const QString &path, const QString &password, const Build
 bool writeMasterFile(const aES &aes, const QString &masterPath, const BuildOptions &options, QString *error)
 {
     const QString staging = masterPath + QStringLiteral(".new");
-    const QString password = newDbPassword();
+    const QString password = newDbPassword(options.random);
     MeetName meet;
     if (!buildDatabase(staging, password, options, &meet, error))
         return false;
     // The key of a first master is the password "in force before this save": there was none, so
     // another drawn text serves, as it would after a save whose password change failed.
     FileFault fault;
-    if (!AppendDbTrailer(aes, staging, password, newDbPassword(), meet.name, meet.code, &fault)) {
+    if (!AppendDbTrailer(aes, staging, password, newDbPassword(options.random), meet.name, meet.code, &fault)) {
         QFile::remove(staging);
         return fail(error, QStringLiteral("trailer of %1: %2 %3").arg(staging).arg(fault.number).arg(fault.description));
     }

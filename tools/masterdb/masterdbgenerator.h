@@ -9,8 +9,11 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class aES;
+class QRandomGenerator;
+class QSqlDatabase;
 
 namespace masterdb {
 
@@ -31,6 +34,11 @@ struct BuildOptions {
     QString dataDir;      // the folder holding reference/ and sample/
     Content content = Content::SampleMeet;
     QString softVersion;  // written into the zevVer row
+    // More rows on top of the text tables (the benchmarks' large meet), inside the same
+    // transaction, before the driver's rows are written and the relations checked.
+    std::function<bool(const QSqlDatabase &db, QString *error)> grow;
+    // The source of the database password and the first key; the system's when not given.
+    QRandomGenerator *random = nullptr;
 };
 
 // The order in which the text tables are loaded: parents before the tables that refer to them.

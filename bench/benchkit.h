@@ -1,0 +1,51 @@
+// What every benchmark of the program needs: a clock, medians of several runs, the physical
+// limits a phase is compared with (a durable copy of a file, a plain integrity check, a
+// compaction) and the table that scripts/bench prints.
+//
+// A phase is reported as the median of its runs and as the ratio of that median to the median
+// of its limit, measured in the same runs on the same files, so the ratio says how much the
+// program adds to what the disk and the database engine cannot avoid, whatever the machine.
+#pragma once
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace bench {
+
+// Milliseconds that fn takes; fn's false stops the benchmark (*error says why).
+std::optional<double> timeMs(const std::function<bool()> &fn);
+double median(QList<double> values);
+
+// One statement on a new connection to the file, closed again: the first field of its first
+// row ("" without a row), or nullopt (and *error).
+std::optional<QString> queryOnce(const QString &path, const QByteArray &sql, bool write, QString *error);
+// Milliseconds of one statement on a connection to the file opened beforehand.
+std::optional<double> timeStatementMs(const QString &path, const QByteArray &sql, QString *error);
+
+// Physical limits. Each gives false (and *error) when the work failed.
+// The bytes of source written to target, the file flushed and its folder flushed.
+bool durableCopy(const QString &source, const QString &target, QString *error);
+// PRAGMA quick_check on the file as the engine reads it by default: no memory mapping.
+bool plainQuickCheck(const QString &path, QString *error);
+// VACUUM INTO target from a new connection to source (target replaced).
+bool vacuumInto(const QString &source, const QString &target, QString *error);
+
+// One phase: its runs and those of its limit.
+struct Phase {
+    QString name;
+    QString limitName;
+    std::optional<double> target; // the ratio the phase must stay within, where one is set
+    QList<double> runs;
+    QList<double> limitRuns;
+
+    double medianMs() const { return median(runs); }
+    double limitMs() const { return median(limitRuns); }
+    double ratio() const;
+};
+
+// The table of one meet: a title line, then a line per phase.
+QString phaseTable(const QString &title, const QList<Phase> &phases);
+
+} // namespace bench

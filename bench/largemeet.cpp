@@ -1,0 +1,500 @@
+#include "largemeet.h"
+
+#include "masterdbgenerator.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "meetdb/schema.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QHash>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QtEndian>
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+namespace largemeet {
+
+namespace {
+
+using Row = QVariantList;
+using ColumnValues = QList<QPair<QString, QVariant>>;
+
+// Bib numbers of a team: a block of its group's thousand (the sample numbers its schools so).
+constexpr int GrowthBibBlock = 40;
+// Athletes per heat of a first round, and finalists.
+constexpr int GrowthLaneCount = 8;
+
+bool growthRun(DataAccess &da, const QString &sql, const Row &values, QString *error)
+{
+    if (da.RunSql(sql, {}, {}, SqlBinds::positional(values)))
+        return true;
+    return failWith(error, QStringLiteral("%1: %2").arg(sql, da.lastError().text()));
+}
+
+std::optional<QList<Row>> growthRows(DataAccess &da, const QString &sql, const Row &values, QString *error)
+{
+    const auto rs = da.OpenRs(sql, {}, {}, SqlBinds::positional(values));
+    if (!rs) {
+        failWith(error, QStringLiteral("%1: %2").arg(sql, da.lastError().text()));
+        return std::nullopt;
+    }
+    QList<Row> rows;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        Row row;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            row << rs->value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+std::optional<qint64> growthNumber(DataAccess &da, const QString &sql, QString *error)
+{
+    const auto rows = growthRows(da, sql, {}, error);
+    if (!rows)
+        return std::nullopt;
+    return rows->isEmpty() || rows->first().isEmpty() ? 0 : rows->first().first().toLongLong();
+}
+
+// Copies the rows of a table that match (the sample's rows, for everything a step does not
+// choose itself) with the columns of set given new values. The columns come from the schema,
+// so a column added to a table later is copied as well.
+bool cloneRows(DataAccess &da, const QString &tableName, const ColumnValues &match, const ColumnValues &set,
+               QString *error)
+{
+    const SchemaTable *table = meetSchema().table(tableName);
+    if (!table)
+        return failWith(error, QStringLiteral("no table %1 in the meet schema").arg(tableName));
+    QStringList columns;
+    QStringList selected;
+    Row values;
+    for (const SchemaColumn &column : table->columns) {
+        columns << sqlName(column.name);
+        const auto given = std::find_if(set.cbegin(), set.cend(), [&](const auto &c) {
+            return c.first.compare(column.name, Qt::CaseInsensitive) == 0;
+        });
+        if (given == set.cend()) {
+            selected << sqlName(column.name);
+        } else {
+            selected << QStringLiteral("?");
+            values << given->second;
+        }
+    }
+    QStringList where;
+    for (const auto &[name, value] : match) {
+        where << sqlName(name) + QStringLiteral(" = ?");
+        values << value;
+    }
+    return growthRun(da,
+                     QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4")
+                         .arg(sqlName(table->name), columns.join(QLatin1Char(',')), selected.join(QLatin1Char(',')),
+                              where.join(QStringLiteral(" AND "))),
+                     values, error);
+}
+
+// Adds rows in turns, one per candidate and turn, until count reaches target; a candidate that
+// can give no more (spent) drops out. False (and *error) when none is left before the target.
+template <typename T, typename Spent, typename Add>
+bool inTurns(QList<T> &open, qint64 count, qint64 target, Spent spent, Add add, const QString &noneLeft,
+             QString *error)
+{
+    while (count < target) {
+        open.removeIf(spent);
+        if (open.isEmpty())
+            return failWith(error, noneLeft);
+        for (T &candidate : open) {
+            if (count >= target || spent(candidate))
+                continue;
+            if (!add(candidate))
+                return false;
+            ++count;
+        }
+    }
+    return true;
+}
+
+template <typename T>
+const T &pick(QRandomGenerator &random, const QList<T> &list)
+{
+    return list.at(random.bounded(static_cast<int>(list.size())));
+}
+
+const QStringList &surnames()
+{
+    static const QStringList list = QStringLiteral("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹")
+                                        .split(QLatin1Char(' '));
+    return list;
+}
+
+QString personName(QRandomGenerator &random, bool male)
+{
+    static const QStringList boys = QStringLiteral("浩 宇 轩 博 文 俊 杰 子 涛 明 辉 强 磊 晨 阳 鹏 睿 泽 航 志").split(QLatin1Char(' '));
+    static const QStringList girls = QStringLiteral("欣 怡 雨 婷 佳 琪 诗 涵 梦 瑶 思 雪 悦 晴 颖 静 萱 琳 妍 彤").split(QLatin1Char(' '));
+    const QStringList &given = male ? boys : girls;
+    QString name = pick(random, surnames()) + pick(random, given);
+    if (random.bounded(3) != 0)
+        name += pick(random, given);
+    return name;
+}
+
+// A result as the program stores it: exactly the mask's length, a digit in every "#".
+QString resultText(QRandomGenerator &random, const QString &mask)
+{
+    QString text = mask;
+    for (QChar &c : text)
+        if (c == QLatin1Char('#'))
+            c = QChar(u'0' + random.bounded(10));
+    return text;
+}
+
+// --- the steps --------------------------------------------------------------------------------
+
+// Main groups (boys) with one sub-group each (girls), copied from the sample's first main group
+// and sub-group with their grade codes and record categories.
+bool growGroups(GrowthContext &g, QString *error)
+{
+    const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Group WHERE gID > 0"), error);
+    const auto mainTemplate = growthNumber(g.da, QStringLiteral("SELECT min(gID) FROM tb_Group WHERE gID > 0 AND GgID = gID"), error);
+    const auto subTemplate = growthNumber(g.da, QStringLiteral("SELECT min(gID) FROM tb_Group WHERE gID > 0 AND GgID <> gID"), error);
+    const auto last = growthNumber(g.da, QStringLiteral("SELECT max(gID) FROM tb_Group"), error);
+    if (!have || !mainTemplate || !subTemplate || !last)
+        return false;
+    if (*mainTemplate == 0 || *subTemplate == 0)
+        return failWith(error, QStringLiteral("the sample meet has no main group with a sub-group"));
+    int count = static_cast<int>(*have);
+    int gID = static_cast<int>(*last);
+    for (int area = 1; count < g.sizes.groups; ++area) {
+        const bool withSub = g.sizes.groups - count >= 2;
+        if (gID + (withSub ? 2 : 1) > 255)
+            return failWith(error, QStringLiteral("more groups than group numbers"));
+        const int main = ++gID;
+        for (const bool sub : {false, true}) {
+            if (sub && !withSub)
+                break;
+            const int id = sub ? ++gID : main;
+            const qint64 from = sub ? *subTemplate : *mainTemplate;
+            const QString name = QStringLiteral("第%1片区%2子组").arg(area).arg(sub ? QStringLiteral("女") : QStringLiteral("男"));
+            if (!cloneRows(g.da, QStringLiteral("tb_Group"), {{QStringLiteral("gID"), from}},
+                           {{QStringLiteral("gID"), id}, {QStringLiteral("gName"), name}, {QStringLiteral("GgID"), main},
+                            {QStringLiteral("sHM"), QString::number(id * 1000 + 1)},
+                            {QStringLiteral("eHM"), QString::number(id * 1000 + 999)}},
+                           error))
+                return false;
+            for (const char *perGroup : {"tb_DJscore", "tb_GR"})
+                if (!cloneRows(g.da, QLatin1String(perGroup), {{QStringLiteral("gID"), from}},
+                               {{QStringLiteral("gID"), id}}, error))
+                    return false;
+            ++count;
+        }
+    }
+    return true;
+}
+
+// Schools in the groups that have none: a school has the same number in a main group and its
+// sub-groups, and a block of bib numbers in each.
+bool growTeams(GrowthContext &g, QString *error)
+{
+    static const QStringList places = QStringLiteral("城东 城西 城南 城北 江北 江南 湖滨 山前 新区 开发区 高新区 滨海 河西 桥头 东关 西关")
+                                          .split(QLatin1Char(' '));
+    const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Team"), error);
+    const auto templ = growthNumber(g.da, QStringLiteral("SELECT min(tID) FROM tb_Team"), error);
+    const auto empty = growthRows(g.da, QStringLiteral("SELECT gID, GgID FROM tb_Group g WHERE gID > 0 AND NOT EXISTS "
+                                                       "(SELECT 1 FROM tb_Team t WHERE t.gID = g.gID) ORDER BY GgID, gID"),
+                                  {}, error);
+    if (!have || !templ || !empty)
+        return false;
+    int count = static_cast<int>(*have);
+    if (count >= g.sizes.teams)
+        return true;
+    QMap<int, QList<int>> families; // main group -> its groups
+    for (const Row &r : *empty)
+        families[r.at(1).toInt()] << r.at(0).toInt();
+    if (families.isEmpty())
+        return failWith(error, QStringLiteral("no group left for more teams"));
+    const int perGroup = 1000 / GrowthBibBlock;
+    for (int number = 1; count < g.sizes.teams; ++number) {
+        if (number >= perGroup)
+            return failWith(error, QStringLiteral("more teams than bib blocks"));
+        for (auto it = families.cbegin(); it != families.cend() && count < g.sizes.teams; ++it) {
+            const QString place = pick(g.random, places);
+            const QString name = QStringLiteral("%1第%2中学").arg(place).arg(number);
+            for (const int gID : it.value()) {
+                if (count >= g.sizes.teams)
+                    break;
+                const int first = gID * 1000 + (number - 1) * GrowthBibBlock + 1;
+                if (!cloneRows(g.da, QStringLiteral("tb_Team"), {{QStringLiteral("tID"), *templ}},
+                               {{QStringLiteral("tID"), gID * 1000 + number}, {QStringLiteral("gID"), gID},
+                                {QStringLiteral("tName"), name}, {QStringLiteral("tAName"), QStringLiteral("某某市") + name},
+                                {QStringLiteral("TZ"), personName(g.random, true)},
+                                {QStringLiteral("sHM"), QString::number(first)},
+                                {QStringLiteral("eHM"), QString::number(first + GrowthBibBlock - 1)}},
+                               error))
+                    return false;
+                ++count;
+            }
+        }
+    }
+    return true;
+}
+
+// Athletes of the teams that have none, in turn, each numbered from the team's bib block; boys
+// in main groups, girls in sub-groups.
+bool growAthletes(GrowthContext &g, QString *error)
+{
+    const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID > 0"), error);
+    const auto templ = growthNumber(g.da, QStringLiteral("SELECT min(athID) FROM tb_Ath WHERE athID > 0"), error);
+    const auto teams = growthRows(g.da, QStringLiteral("SELECT t.tID, t.sHM, t.eHM, g.GgID = g.gID FROM tb_Team t "
+                                                       "JOIN tb_Group g ON g.gID = t.gID WHERE NOT EXISTS "
+                                                       "(SELECT 1 FROM tb_Ath a WHERE a.tID = t.tID) ORDER BY t.tID"),
+                                  {}, error);
+    if (!have || !templ || !teams)
+        return false;
+    struct Team {
+        qint64 tID;
+        qint64 nextBib;
+        qint64 lastBib;
+        bool boys;
+    };
+    QList<Team> open;
+    for (const Row &r : *teams)
+        open << Team{r.at(0).toLongLong(), r.at(1).toLongLong(), r.at(2).toLongLong(), r.at(3).toBool()};
+    return inTurns(
+        open, *have, g.sizes.athletes, [](const Team &t) { return t.nextBib > t.lastBib || t.nextBib <= 0; },
+        [&](Team &t) {
+            const QDate birth = QDate(2007, 9, 1).addDays(g.random.bounded(5 * 365));
+            const QString student = QString::number(birth.year() + 9) + QString::number(t.nextBib).rightJustified(5, u'0');
+            return cloneRows(g.da, QStringLiteral("tb_Ath"), {{QStringLiteral("athID"), *templ}},
+                             {{QStringLiteral("athID"), t.nextBib++}, {QStringLiteral("tID"), t.tID},
+                              {QStringLiteral("name"), personName(g.random, t.boys)},
+                              {QStringLiteral("sex"), t.boys ? QStringLiteral("男") : QStringLiteral("女")},
+                              {QStringLiteral("birth"), birth.toString(Qt::ISODate)}, {QStringLiteral("aNo"), student}},
+                             error);
+        },
+        QStringLiteral("no team left with free bib numbers"), error);
+}
+
+// The individual events of the catalogue (no relays, no combined events) for the groups that
+// hold none, by the sex of the group, each group in an order of its own.
+bool growGroupEvents(GrowthContext &g, QString *error)
+{
+    const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Event WHERE sel = 1"), error);
+    const auto templ = growthRows(g.da, QStringLiteral("SELECT gID, eventID FROM tb_Event WHERE sel = 1 ORDER BY gID, eventID LIMIT 1"),
+                                  {}, error);
+    const auto groups = growthRows(g.da, QStringLiteral("SELECT gID, GgID = gID FROM tb_Group g WHERE gID > 0 AND NOT EXISTS "
+                                                        "(SELECT 1 FROM tb_Event e WHERE e.gID = g.gID) ORDER BY gID"),
+                                   {}, error);
+    if (!have || !templ || !groups)
+        return false;
+    if (templ->isEmpty())
+        return failWith(error, QStringLiteral("the sample meet holds no group event"));
+    QHash<bool, QList<int>> catalogue;
+    for (const bool boys : {true, false}) {
+        const auto events = growthRows(g.da, QStringLiteral("SELECT j.eventID FROM tb_JBevent j JOIN tb_evID e ON e.evID = j.evID "
+                                                            "WHERE j.sel = 1 AND e.sex = ? AND e.TF <> '全能' "
+                                                            "AND e.event NOT LIKE '%×%' ORDER BY j.eventID"),
+                                       {boys ? QStringLiteral("男子") : QStringLiteral("女子")}, error);
+        if (!events)
+            return false;
+        for (const Row &r : *events)
+            catalogue[boys] << r.at(0).toInt();
+    }
+    struct Group {
+        int gID;
+        QList<int> events;
+    };
+    QList<Group> open;
+    for (const Row &r : *groups) {
+        Group group{r.at(0).toInt(), catalogue.value(r.at(1).toBool())};
+        std::shuffle(group.events.begin(), group.events.end(), g.random);
+        open << group;
+    }
+    return inTurns(
+        open, *have, g.sizes.groupEvents, [](const Group &group) { return group.events.isEmpty(); },
+        [&](Group &group) {
+            return cloneRows(g.da, QStringLiteral("tb_Event"),
+                             {{QStringLiteral("gID"), templ->first().at(0)}, {QStringLiteral("eventID"), templ->first().at(1)}},
+                             {{QStringLiteral("gID"), group.gID}, {QStringLiteral("eventID"), group.events.takeFirst()}}, error);
+        },
+        QStringLiteral("no group left with events of the catalogue to hold"), error);
+}
+
+// Entries of the athletes that have none, one more event each per pass, among the events their
+// group holds.
+bool growEntries(GrowthContext &g, QString *error)
+{
+    const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Sign"), error);
+    const auto athletes = growthRows(g.da, QStringLiteral("SELECT a.athID, t.gID FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID "
+                                                          "WHERE a.athID > 0 AND NOT EXISTS "
+                                                          "(SELECT 1 FROM tb_Sign s WHERE s.athID = a.athID) ORDER BY a.athID"),
+                                     {}, error);
+    const auto held = growthRows(g.da, QStringLiteral("SELECT gID, eventID FROM tb_Event WHERE sel = 1 ORDER BY gID, eventID"),
+                                 {}, error);
+    if (!have || !athletes || !held)
+        return false;
+    QHash<int, QList<int>> eventsOf;
+    for (const Row &r : *held)
+        eventsOf[r.at(0).toInt()] << r.at(1).toInt();
+    struct Athlete {
+        qint64 athID;
+        int gID;
+        QList<int> left;
+    };
+    QList<Athlete> open;
+    for (const Row &r : *athletes)
+        open << Athlete{r.at(0).toLongLong(), r.at(1).toInt(), eventsOf.value(r.at(1).toInt())};
+    return inTurns(
+        open, *have, g.sizes.entries, [](const Athlete &a) { return a.left.isEmpty(); },
+        [&](Athlete &a) {
+            const int eventID = a.left.takeAt(g.random.bounded(static_cast<int>(a.left.size())));
+            return growthRun(g.da, QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID) VALUES (?, ?, ?)"),
+                             {a.athID, a.gID, eventID}, error);
+        },
+        QStringLiteral("no athlete left with an event to enter"), error);
+}
+
+// A first round and a final for each held group event that has no rounds; the first round has
+// a heat per eight entries.
+bool growRounds(GrowthContext &g, QString *error)
+{
+    const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_ER"), error);
+    const auto events = growthRows(g.da, QStringLiteral("SELECT e.gID, e.eventID, (SELECT count(*) FROM tb_Sign s "
+                                                        "WHERE s.gID = e.gID AND s.eventID = e.eventID) FROM tb_Event e "
+                                                        "WHERE e.sel = 1 AND NOT EXISTS (SELECT 1 FROM tb_ER r "
+                                                        "WHERE r.gID = e.gID AND r.eventID = e.eventID) ORDER BY e.gID, e.eventID"),
+                                   {}, error);
+    if (!have || !events)
+        return false;
+    qint64 count = *have;
+    for (const Row &r : *events) {
+        const int heats = std::max(1, (r.at(2).toInt() + GrowthLaneCount - 1) / GrowthLaneCount);
+        for (const auto &[roundID, name, gN] : {std::tuple{0, QStringLiteral("预赛"), heats}, std::tuple{6, QStringLiteral("决赛"), 1}}) {
+            if (count >= g.sizes.rounds)
+                return true;
+            if (!growthRun(g.da, QStringLiteral("INSERT INTO tb_ER (gID, eventID, roundID, roundName, gN, isFZ, gcID, bsTime) "
+                                                "VALUES (?, ?, ?, ?, ?, 'N', 0, '')"),
+                           {r.at(0), r.at(1), roundID, name, gN}, error))
+                return false;
+            ++count;
+        }
+    }
+    return count >= g.sizes.rounds ? true
+                                   : failWith(error, QStringLiteral("%1 rounds: every held event has its rounds").arg(count));
+}
+
+// Results of the rounds that have none: every entry in the first round, in heats of eight,
+// then the eight best of the first round in the final.
+bool growResults(GrowthContext &g, QString *error)
+{
+    const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Result"), error);
+    const QString roundsSql = QStringLiteral(
+        "SELECT r.gID, r.eventID, v.RF, v.TF FROM tb_ER r JOIN tb_JBevent j ON j.eventID = r.eventID "
+        "JOIN tb_evID v ON v.evID = j.evID WHERE r.roundID = ? AND NOT EXISTS (SELECT 1 FROM tb_Result x "
+        "WHERE x.gID = r.gID AND x.eventID = r.eventID AND x.roundID = r.roundID) ORDER BY r.gID, r.eventID");
+    if (!have)
+        return false;
+    qint64 count = *have;
+    const QString insert = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const int roundID : {0, 6}) {
+        const auto rounds = growthRows(g.da, roundsSql, {roundID}, error);
+        if (!rounds)
+            return false;
+        for (const Row &round : *rounds) {
+            // Field events rank the longest first, track events the fastest.
+            const bool field = round.at(3).toString() == QLatin1String("田赛");
+            const auto athletes =
+                roundID == 0 ? growthRows(g.da, QStringLiteral("SELECT athID FROM tb_Sign WHERE gID = ? AND eventID = ? ORDER BY athID"),
+                                          {round.at(0), round.at(1)}, error)
+                             : growthRows(g.da, QStringLiteral("SELECT athID FROM tb_Result WHERE gID = ? AND eventID = ? "
+                                                               "AND roundID = 0 ORDER BY result %1, athID LIMIT %2")
+                                                    .arg(field ? QStringLiteral("DESC") : QStringLiteral("ASC"))
+                                                    .arg(GrowthLaneCount),
+                                          {round.at(0), round.at(1)}, error);
+            if (!athletes)
+                return false;
+            for (int i = 0; i < athletes->size(); ++i) {
+                if (count >= g.sizes.results)
+                    return true;
+                if (!growthRun(g.da, insert,
+                               {round.at(0), round.at(1), roundID, athletes->at(i).first(), i / GrowthLaneCount + 1,
+                                i % GrowthLaneCount + 1, resultText(g.random, round.at(2).toString())},
+                               error))
+                    return false;
+                ++count;
+            }
+        }
+    }
+    return count >= g.sizes.results ? true
+                                     : failWith(error, QStringLiteral("%1 results: every round has its results").arg(count));
+}
+
+// A random stream per step, from the seed and the step's name.
+quint32 stepSeed(quint32 seed, const QString &name)
+{
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::number(seed) + '/' + name.toUtf8(), QCryptographicHash::Sha256);
+    return qFromLittleEndian<quint32>(digest.constData());
+}
+
+bool grow(const QSqlDatabase &db, const Options &options, QString *error)
+{
+    // The whole build is one transaction of the generator: the steps write through the data
+    // access without batches of their own.
+    DataAccess da(db);
+    for (const GrowthStep &step : growthSteps()) {
+        GrowthContext context{da, options.sizes, QRandomGenerator(stepSeed(options.seed, step.name))};
+        QString why;
+        if (!step.run(context, &why))
+            return failWith(error, QStringLiteral("growing the meet (%1): %2").arg(step.name, why));
+    }
+    return growthRun(da, QStringLiteral("UPDATE tb_sys SET vval = ? WHERE Type = '规程' AND Name = 'GameName'"),
+                     {LargeMeetName}, error);
+}
+
+masterdb::BuildOptions buildOptions(const Options &options)
+{
+    masterdb::BuildOptions build;
+    build.dataDir = options.dataDir;
+    build.content = masterdb::Content::SampleMeet;
+    build.softVersion = options.softVersion;
+    build.grow = [options](const QSqlDatabase &db, QString *error) { return grow(db, options, error); };
+    return build;
+}
+
+} // namespace
+
+QList<GrowthStep> growthSteps()
+{
+    return {
+        {QStringLiteral("groups"), growGroups},
+        {QStringLiteral("teams"), growTeams},
+        {QStringLiteral("athletes"), growAthletes},
+        {QStringLiteral("group events"), growGroupEvents},
+        {QStringLiteral("entries"), growEntries},
+        {QStringLiteral("rounds"), growRounds},
+        {QStringLiteral("results"), growResults},
+    };
+}
+
+bool buildLargeMeetDatabase(const QString &path, const QString &password, const Options &options, QString *error)
+{
+    return masterdb::buildMeetDatabase(path, password, buildOptions(options), error);
+}
+
+bool writeLargeMeetMaster(const aES &aes, const QString &masterPath, const Options &options, QString *error)
+{
+    QRandomGenerator random(options.seed);
+    masterdb::BuildOptions build = buildOptions(options);
+    build.random = &random;
+    return masterdb::writeMasterFile(aes, masterPath, build, error);
+}
+
+QString defaultDataDir()
+{
+    return QStringLiteral(MASTERDB_DATA_DIR);
+}
+
+} // namespace largemeet

@@ -1,0 +1,76 @@
+// The large meet of the benchmarks: the sample meet of the program folder, grown through the
+// program's own schema and data access to the size of a big regional meet (60 groups, 350
+// teams, 5,000 athletes, 15,000 entries, 750 group events, 1,500 rounds, 20,000 results), and
+// written as a master with its trailer. The same seed gives the same bytes.
+//
+// The growth is a list of steps (growthSteps()); each tops its tables up to the sizes asked for,
+// counting what the sample and the earlier steps left, and draws from a random stream of its
+// own (seed and step name), so a step added later changes none of the rows of the others.
+// A subsystem that needs more of the meet (records, heats, the timetable) adds its step at the
+// end of the list.
+#pragma once
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+#include <functional>
+
+class DataAccess;
+class aES;
+
+namespace largemeet {
+
+// Totals of the finished meet; the sample's own rows count towards them.
+struct Sizes {
+    int groups = 60;       // main groups and their sub-groups (group 0 not counted)
+    int teams = 350;
+    int athletes = 5000;   // athletes with a bib number (team placeholders not counted)
+    int groupEvents = 750; // events held by a group (tb_Event rows with sel = 1)
+    int rounds = 1500;
+    int entries = 15000;
+    int results = 20000;
+
+    static Sizes full() { return {}; }
+    // A few of everything beyond the sample: for tests.
+    static Sizes tiny() { return {8, 40, 420, 70, 140, 700, 900}; }
+};
+
+struct Options {
+    QString dataDir;     // the sample meet's text tables (tools/masterdb/data)
+    QString softVersion; // written into the meet as the program that made it
+    quint32 seed = 1;
+    Sizes sizes;
+};
+
+// The meet name of the large meet (settings row 规程/GameName and the trailer).
+inline const QString LargeMeetName = QStringLiteral("某某市中学生田径运动会（基准测试）");
+
+// What a growth step works on.
+struct GrowthContext {
+    DataAccess &da;
+    const Sizes &sizes;
+    QRandomGenerator random;
+};
+
+struct GrowthStep {
+    QString name;
+    std::function<bool(GrowthContext &, QString *error)> run;
+};
+
+// The steps in the order they run: groups, teams, athletes, group events, rounds, entries,
+// results.
+QList<GrowthStep> growthSteps();
+
+// Builds the database of the large meet at path (replacing a file there): the sample meet, the
+// growth, a check that every row has its parent, then compaction. The database carries the
+// password record for the meet account. The meet name is LargeMeetName.
+bool buildLargeMeetDatabase(const QString &path, const QString &password, const Options &options,
+                            QString *error);
+
+// Writes the large meet as a master: the database followed by the trailer, its password drawn
+// from the seed. The file appears only complete.
+bool writeLargeMeetMaster(const aES &aes, const QString &masterPath, const Options &options, QString *error);
+
+// The sample's text tables beside the sources of this checkout.
+QString defaultDataDir();
+
+} // namespace largemeet

@@ -1,0 +1,148 @@
+// The benchmarks' large meet, grown at a tiny size: what the benchmarks rely on (the sizes, a
+// meet the session can open, relations intact, the same meet from the same seed) and that the
+// rows hang together as a real meet's do.
+#include "largemeet.h"
+
+#include "core/aes.h"
+#include "meetdb/meetdbfiles.h"
+#include "support/meetdbtest.h"
+#include "support/meetdbtestfiles.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace meetdbtest;
+
+namespace {
+
+class LargeMeetTest : public testing::Test {
+protected:
+    QString write(quint32 seed, const QString &name)
+    {
+        largemeet::Options options;
+        options.dataDir = largemeet::defaultDataDir();
+        options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
+        options.seed = seed;
+        options.sizes = largemeet::Sizes::tiny();
+        const QString path = m_dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(largemeet::writeLargeMeetMaster(aES(), path, options, &error)) << error.toStdString();
+        return path;
+    }
+    // The rows of a query as "a|b" texts.
+    static QStringList rows(const QString &master, const QString &sql)
+    {
+        return masterRows(master, sql);
+    }
+    // Every row of every table but the password record, whose salt is drawn afresh each time.
+    static QStringList meetContent(const QString &master)
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("content.db"));
+        QStringList content;
+        if (!copyDatabasePart(master, copy)) {
+            ADD_FAILURE() << "cannot read " << master.toStdString();
+            return content;
+        }
+        withDatabase(copy, [&](const QSqlDatabase &db) {
+            QSqlQuery tables(db);
+            EXPECT_TRUE(tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+            while (tables.next()) {
+                const QString table = tables.value(0).toString();
+                if (table.compare(DbPasswordTable, Qt::CaseInsensitive) == 0)
+                    continue;
+                content << table << tableRows(db, table);
+            }
+        });
+        return content;
+    }
+    static int number(const QString &master, const QString &sql)
+    {
+        const QStringList r = masterRows(master, sql);
+        return r.isEmpty() ? -1 : r.first().toInt();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LargeMeetTest, ReachesEverySizeAsAMasterTheSessionOpens)
+{
+    const QString master = write(1, QStringLiteral("large.ZD"));
+    const largemeet::Sizes sizes = largemeet::Sizes::tiny();
+    const struct {
+        const char *sql;
+        int expected;
+    } counts[] = {
+        {"SELECT count(*) FROM tb_Group WHERE gID > 0", sizes.groups},
+        {"SELECT count(*) FROM tb_Team", sizes.teams},
+        {"SELECT count(*) FROM tb_Ath WHERE athID > 0", sizes.athletes},
+        {"SELECT count(*) FROM tb_Event WHERE sel = 1", sizes.groupEvents},
+        {"SELECT count(*) FROM tb_ER", sizes.rounds},
+        {"SELECT count(*) FROM tb_Sign", sizes.entries},
+        {"SELECT count(*) FROM tb_Result", sizes.results},
+        // Finals as well as first rounds.
+        {"SELECT count(DISTINCT roundID) FROM tb_Result", 2},
+    };
+    for (const auto &c : counts)
+        EXPECT_EQ(number(master, QString::fromLatin1(c.sql)), c.expected) << c.sql;
+
+    EXPECT_TRUE(isCompleteDatabase(master));
+    EXPECT_EQ(rows(master, QStringLiteral("SELECT count(*) FROM pragma_foreign_key_check")), QStringList{QStringLiteral("0")});
+    const auto trailer = readDbTrailer(aES(), master);
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(trailer->gameName, largemeet::LargeMeetName);
+    EXPECT_EQ(rows(master, QStringLiteral("SELECT vval FROM tb_sys WHERE Type = '规程' AND Name = 'GameName'")),
+              QStringList{largemeet::LargeMeetName});
+    EXPECT_EQ(loginOn(master, trailer->password), DbLogin::Accepted);
+}
+
+TEST_F(LargeMeetTest, GrownRowsHangTogetherAsAMeetsDo)
+{
+    const QString master = write(1, QStringLiteral("large.ZD"));
+    // Each query lists what breaks a rule; none may.
+    const char *broken[] = {
+        // A sub-group belongs to a main group.
+        "SELECT gID FROM tb_Group g WHERE gID > 0 AND GgID NOT IN (SELECT gID FROM tb_Group WHERE GgID = gID)",
+        // Boys in main groups, girls in sub-groups (placeholders of relay entries aside).
+        "SELECT a.athID FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID JOIN tb_Group g ON g.gID = t.gID "
+        "WHERE a.athID > 0 AND a.sex <> CASE WHEN g.GgID = g.gID THEN '男' ELSE '女' END",
+        // A bib number lies in its team's block, and a team number in its group's thousand.
+        "SELECT a.athID FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID "
+        "WHERE a.athID > 0 AND (a.athID < CAST(t.sHM AS INTEGER) OR a.athID > CAST(t.eHM AS INTEGER))",
+        "SELECT tID FROM tb_Team WHERE tID / 1000 <> gID",
+        // Entries are for events the athlete's group holds.
+        "SELECT s.athID FROM tb_Sign s JOIN tb_Ath a ON a.athID = s.athID JOIN tb_Team t ON t.tID = a.tID "
+        "WHERE s.athID > 0 AND (s.gID <> t.gID OR NOT EXISTS (SELECT 1 FROM tb_Event e "
+        "WHERE e.gID = s.gID AND e.eventID = s.eventID AND e.sel = 1))",
+        // A result belongs to an entry, and is as long as its event's mask.
+        "SELECT r.athID FROM tb_Result r WHERE NOT EXISTS (SELECT 1 FROM tb_Sign s "
+        "WHERE s.athID = r.athID AND s.gID = r.gID AND s.eventID = r.eventID)",
+        "SELECT r.athID FROM tb_Result r JOIN tb_JBevent j ON j.eventID = r.eventID JOIN tb_evID v ON v.evID = j.evID "
+        "WHERE length(r.result) <> length(v.RF)",
+        // A final holds no one who had no first-round result, and no more than eight.
+        "SELECT r.athID FROM tb_Result r WHERE r.roundID = 6 AND NOT EXISTS (SELECT 1 FROM tb_Result x "
+        "WHERE x.gID = r.gID AND x.eventID = r.eventID AND x.roundID = 0 AND x.athID = r.athID)",
+        "SELECT gID FROM tb_Result WHERE roundID = 6 GROUP BY gID, eventID HAVING count(*) > 8",
+        // Every group has its grade codes, as the groups window gives them.
+        "SELECT gID FROM tb_Group g WHERE gID > 0 AND NOT EXISTS (SELECT 1 FROM tb_DJscore d WHERE d.gID = g.gID)",
+    };
+    for (const char *sql : broken)
+        EXPECT_EQ(rows(master, QString::fromUtf8(sql)), QStringList()) << sql;
+}
+
+TEST_F(LargeMeetTest, TheSeedDecidesTheMeet)
+{
+    const QString first = write(7, QStringLiteral("first.ZD"));
+    const QString again = write(7, QStringLiteral("again.ZD"));
+    const QString other = write(8, QStringLiteral("other.ZD"));
+    const QStringList content = meetContent(first);
+    ASSERT_GT(content.size(), largemeet::Sizes::tiny().results);
+    EXPECT_EQ(content, meetContent(again));
+    // The same password and key, enciphered alike.
+    EXPECT_EQ(readAll(first).right(DbTrailerSize), readAll(again).right(DbTrailerSize));
+    const QString names = QStringLiteral("SELECT a.name FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID "
+                                         "JOIN tb_Group g ON g.gID = t.gID WHERE g.gName LIKE '%片区%' ORDER BY a.athID");
+    EXPECT_NE(rows(first, names), rows(other, names));
+}
+
+} // namespace
