@@ -43,6 +43,8 @@ GridView *comGrid(QWidget *parent, const QStringList &titles, const QList<int> &
 QPushButton *comButton(const QString &caption, const QString &tip, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
+    // Enter in a grid must never press a button of the dialog: × deletes without asking.
+    button->setAutoDefault(false);
     button->setToolTip(tip);
     button->setFixedSize(twipsToPixels(420), twipsToPixels(420));
     return button;
@@ -89,6 +91,7 @@ frmComGroup::frmComGroup(const AppContext &ctx, DataAccess &da, WindowServices *
     m_frame1 = new QGroupBox(this);
     m_cpG = new ComboPro(m_frame1);
     m_cmdCopy = new QPushButton(QStringLiteral("复制"), m_frame1);
+    m_cmdCopy->setAutoDefault(false);
     m_fgT = buildList(*m_teamList, false, m_frame1, QStringLiteral("单位名"), 1815);
 
     m_frame2 = new QGroupBox(this);
