@@ -10,6 +10,8 @@
 #include "support/msgboxhook.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -34,9 +36,23 @@ protected:
     }
     std::unique_ptr<frmComGroup> open()
     {
-        auto w = std::make_unique<frmComGroup>(ctx, meet.da());
+        auto w = std::make_unique<frmComGroup>(ctx, meet.da(), nullptr,
+                                               [](int row, int column) { return marker(row * 100 + column); });
         w->show();
         return w;
+    }
+    // A picture of the store's cell (row * 100 + column), told apart by its colour.
+    static QPixmap marker(int cell)
+    {
+        QPixmap picture(8, 8);
+        picture.fill(QColor::fromRgb(cell));
+        return picture;
+    }
+    // Which store cell the picture in a grid cell came from; 0 for none.
+    static int markerAt(const GridView &grid, int row)
+    {
+        const QPixmap picture = grid.model().picture(row, 0);
+        return picture.isNull() ? 0 : int(picture.toImage().pixel(0, 0) & 0xFFFFFF);
     }
     static QStringList names(const GridView &grid)
     {
@@ -114,6 +130,8 @@ TEST_F(FrmComGroupTest, ButtonsFollowTheRowAndTheAddLineDisablesTheFrames)
         EXPECT_EQ(w->cmdgDown()->isEnabled(), c.down);
         EXPECT_EQ(w->cmdgDel()->isEnabled(), c.del);
     }
+    EXPECT_EQ(markerAt(*w->fgG(), 3), 0) << "the pointer left the group";
+    EXPECT_EQ(markerAt(*w->fgG(), 4), 1003) << "the add line keeps its picture";
     // On the add line there is no group: nothing below it works.
     EXPECT_FALSE(w->Frame1()->isEnabled());
     EXPECT_FALSE(w->Frame2()->isEnabled());
@@ -125,6 +143,7 @@ TEST_F(FrmComGroupTest, ButtonsFollowTheRowAndTheAddLineDisablesTheFrames)
     for (const Case &c : {Case{1, false, true, true}, Case{2, true, false, true}, Case{3, false, false, false}}) {
         SCOPED_TRACE(c.row);
         ASSERT_TRUE(w->fgT()->select(c.row, 1));
+        EXPECT_EQ(markerAt(*w->fgT(), c.row), c.del ? 1001 : 1003) << "the pointer on a team, or the add line";
         EXPECT_EQ(w->cmdtUp()->isEnabled(), c.up);
         EXPECT_EQ(w->cmdtDown()->isEnabled(), c.down);
         EXPECT_EQ(w->cmdtDel()->isEnabled(), c.del);
@@ -302,7 +321,7 @@ TEST_F(FrmComGroupTest, TheEntryFunctionShowsTheWindowModally)
                 w->close();
             }
     });
-    showComGroupWindow(ctx, meet.da(), nullptr, nullptr);
+    showComGroupWindow(ctx, meet.da(), nullptr, {}, nullptr);
     EXPECT_TRUE(found);
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(meet.rows("SELECT cgID FROM tb_ComGroup"), QStringList({"1"}));

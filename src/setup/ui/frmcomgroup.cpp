@@ -62,9 +62,10 @@ QVBoxLayout *comButtonColumn(QPushButton *up, QPushButton *down, QPushButton *de
 
 } // namespace
 
-void showComGroupWindow(const AppContext &ctx, DataAccess &da, WindowServices *services, QWidget *owner)
+void showComGroupWindow(const AppContext &ctx, DataAccess &da, WindowServices *services, ComGroupPictures PicFlx,
+                        QWidget *owner)
 {
-    frmComGroup window(ctx, da, services, owner);
+    frmComGroup window(ctx, da, services, std::move(PicFlx), owner);
     window.setModal(true);
     centreOnOwner(&window, owner);
     // A window as tall as the screen starts at its top.
@@ -76,13 +77,17 @@ void showComGroupWindow(const AppContext &ctx, DataAccess &da, WindowServices *s
     window.exec();
 }
 
-frmComGroup::frmComGroup(const AppContext &ctx, DataAccess &da, WindowServices *services, QWidget *parent)
+frmComGroup::frmComGroup(const AppContext &ctx, DataAccess &da, WindowServices *services, ComGroupPictures PicFlx,
+                         QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_da(da), m_services(services), m_teams(da), m_pointer(gridRowMarker(ctx.AppPath)),
-      m_addLine(gridAddLineMarker(ctx.AppPath)), m_groups(std::make_unique<ComList>()),
+      m_da(da), m_services(services), m_teams(da), m_groups(std::make_unique<ComList>()),
       m_teamList(std::make_unique<ComList>())
 {
     setWindowTitle(ctx.SoftTitle + QStringLiteral("__特殊统计设置"));
+    if (PicFlx) {
+        m_pointer = PicFlx(10, 1);
+        m_addLine = PicFlx(10, 3);
+    }
 
     m_lbsm = new QLabel(QStringLiteral("设置多个参赛单位组成一个团体，统计团体总分、奖牌"), this);
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <functional>
 
 struct AppContext;
 class ComboPro;
@@ -15,14 +16,20 @@ class QLabel;
 class QPushButton;
 class WindowServices;
 
+// The main window's picture store (PicFlx): row 10 holds the grids' row markers, column 1
+// the pointer on the current row and column 3 the add line's picture. Empty: no markers.
+using ComGroupPictures = std::function<QPixmap(int row, int column)>;
+
 // Shows the window modally over owner and returns when it closes. What it set up is in the
-// tables of the combined teams; the caller reads them again.
-void showComGroupWindow(const AppContext &ctx, DataAccess &da, WindowServices *services, QWidget *owner);
+// tables of the combined teams; the caller reads them again. services may be null.
+void showComGroupWindow(const AppContext &ctx, DataAccess &da, WindowServices *services, ComGroupPictures PicFlx,
+                        QWidget *owner);
 
 class frmComGroup : public QDialog {
     Q_OBJECT
 public:
-    frmComGroup(const AppContext &ctx, DataAccess &da, WindowServices *services = nullptr, QWidget *parent = nullptr);
+    frmComGroup(const AppContext &ctx, DataAccess &da, WindowServices *services = nullptr, ComGroupPictures PicFlx = {},
+                QWidget *parent = nullptr);
     ~frmComGroup() override;
 
     GridView *fgG() const { return m_fgG; }

@@ -3,33 +3,7 @@
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 
-#include <QFileInfo>
 #include <QStyle>
-
-namespace {
-
-QPixmap setupMarkerPicture(const QString &appPath, const QString &name)
-{
-    const QString own = appPath + QStringLiteral("/DAT/") + name + QStringLiteral(".dat");
-    if (!appPath.isEmpty() && QFileInfo(own).isFile()) {
-        const QPixmap picture(own);
-        if (!picture.isNull())
-            return picture;
-    }
-    return QPixmap(QStringLiteral(":/mainwin/") + name + QStringLiteral(".svg"));
-}
-
-} // namespace
-
-QPixmap gridRowMarker(const QString &appPath)
-{
-    return setupMarkerPicture(appPath, QStringLiteral("B1"));
-}
-
-QPixmap gridAddLineMarker(const QString &appPath)
-{
-    return setupMarkerPicture(appPath, QStringLiteral("B3"));
-}
 
 void widenColumnToTexts(GridView &grid, int col)
 {
