@@ -10,7 +10,7 @@ namespace {
 
 // Runs a statement that must change exactly one row: a row that is not there (the list and
 // the table no longer agree) counts as a failure of the batch like a failed statement.
-bool execOneRow(DataAccess &da, const QString &sql, const SqlBinds &binds)
+bool execComOneRow(DataAccess &da, const QString &sql, const SqlBinds &binds)
 {
     if (!da.ExecSql(sql, {}, {}, binds))
         return false;
@@ -150,7 +150,7 @@ bool CombinedTeams::renumberIds(const QList<int> &ids, const QString &sql, QVari
                 continue;
             binds.insert(QStringLiteral("from"), pass == 0 ? ids[i] : parkBase + row);
             binds.insert(QStringLiteral("to"), pass == 0 ? parkBase + row : row);
-            if (!execOneRow(m_da, sql, binds))
+            if (!execComOneRow(m_da, sql, binds))
                 return false;
         }
     }
@@ -159,7 +159,7 @@ bool CombinedTeams::renumberIds(const QList<int> &ids, const QString &sql, QVari
 
 namespace {
 
-QList<int> idsOf(const QList<ComEntry> &list)
+QList<int> comEntryIds(const QList<ComEntry> &list)
 {
     QList<int> ids;
     for (const ComEntry &e : list)
@@ -175,10 +175,10 @@ bool CombinedTeams::renumber()
         return false;
     SqlBatch batch(m_da);
     const auto list = groups();
-    bool ok = list && renumberIds(idsOf(*list), QStringLiteral("UPDATE tb_ComGroup SET cgID = :to WHERE cgID = :from"), {});
+    bool ok = list && renumberIds(comEntryIds(*list), QStringLiteral("UPDATE tb_ComGroup SET cgID = :to WHERE cgID = :from"), {});
     for (int cg = 1; ok && cg <= list->size(); ++cg) {
         const auto teamList = teams(cg);
-        ok = teamList && renumberIds(idsOf(*teamList),
+        ok = teamList && renumberIds(comEntryIds(*teamList),
                                      QStringLiteral("UPDATE tb_ComGTeam SET ctID = :to WHERE cgID = :cg AND ctID = :from"),
                                      {{QStringLiteral("cg"), cg}});
     }
@@ -199,7 +199,7 @@ bool CombinedTeams::addGroup(int cgID, const QString &name)
 
 bool CombinedTeams::renameGroup(int cgID, const QString &name)
 {
-    if (!execOneRow(m_da, QStringLiteral("UPDATE tb_ComGroup SET cgName = :name WHERE cgID = :cg"),
+    if (!execComOneRow(m_da, QStringLiteral("UPDATE tb_ComGroup SET cgName = :name WHERE cgID = :cg"),
                     {{QStringLiteral("cg"), cgID}, {QStringLiteral("name"), name}}))
         return fail();
     return true;
@@ -218,7 +218,7 @@ bool CombinedTeams::moveGroup(int cgID, int step)
     const QString sql = QStringLiteral("UPDATE tb_ComGroup SET cgID = :to WHERE cgID = :from");
     SqlBatch batch(m_da);
     for (const auto &[from, to] : {std::pair{cgID, parked}, std::pair{other, cgID}, std::pair{parked, other}})
-        if (!execOneRow(m_da, sql, {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}}))
+        if (!execComOneRow(m_da, sql, {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}}))
             break;
     if (!batch.finish())
         return fail(batch.error().text());
@@ -230,14 +230,14 @@ bool CombinedTeams::deleteGroup(int cgID)
     if (!foreignKeysOn())
         return false;
     SqlBatch batch(m_da);
-    if (execOneRow(m_da, QStringLiteral("DELETE FROM tb_ComGroup WHERE cgID = :cg"), {{QStringLiteral("cg"), cgID}})) {
+    if (execComOneRow(m_da, QStringLiteral("DELETE FROM tb_ComGroup WHERE cgID = :cg"), {{QStringLiteral("cg"), cgID}})) {
         // Lowered in ascending order, so each lands on the id just freed.
         const auto later = queryTexts(m_da, QStringLiteral("SELECT cgID FROM tb_ComGroup WHERE cgID > :cg ORDER BY cgID"),
                                       {{QStringLiteral("cg"), cgID}});
         if (!later)
             m_da.noteFailure(m_da.lastError());
         for (const QString &id : later.value_or(QStringList()))
-            if (!execOneRow(m_da, QStringLiteral("UPDATE tb_ComGroup SET cgID = :to WHERE cgID = :from"),
+            if (!execComOneRow(m_da, QStringLiteral("UPDATE tb_ComGroup SET cgID = :to WHERE cgID = :from"),
                             {{QStringLiteral("to"), id.toInt() - 1}, {QStringLiteral("from"), id.toInt()}}))
                 break;
     }
@@ -256,7 +256,7 @@ bool CombinedTeams::addTeam(int cgID, int ctID, const QString &name)
 
 bool CombinedTeams::renameTeam(int cgID, int ctID, const QString &name)
 {
-    if (!execOneRow(m_da, QStringLiteral("UPDATE tb_ComGTeam SET ctName = :name WHERE cgID = :cg AND ctID = :ct"),
+    if (!execComOneRow(m_da, QStringLiteral("UPDATE tb_ComGTeam SET ctName = :name WHERE cgID = :cg AND ctID = :ct"),
                     {{QStringLiteral("cg"), cgID}, {QStringLiteral("ct"), ctID}, {QStringLiteral("name"), name}}))
         return fail();
     return true;
@@ -272,7 +272,7 @@ bool CombinedTeams::moveTeam(int cgID, int ctID, int step)
     const QString sql = QStringLiteral("UPDATE tb_ComGTeam SET ctID = :to WHERE cgID = :cg AND ctID = :from");
     SqlBatch batch(m_da);
     for (const auto &[from, to] : {std::pair{ctID, parked}, std::pair{other, ctID}, std::pair{parked, other}})
-        if (!execOneRow(m_da, sql, {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}, {QStringLiteral("cg"), cgID}}))
+        if (!execComOneRow(m_da, sql, {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}, {QStringLiteral("cg"), cgID}}))
             break;
     if (!batch.finish())
         return fail(batch.error().text());
@@ -285,14 +285,14 @@ bool CombinedTeams::deleteTeam(int cgID, int ctID)
         return false;
     SqlBatch batch(m_da);
     const SqlBinds key{{QStringLiteral("cg"), cgID}, {QStringLiteral("ct"), ctID}};
-    if (execOneRow(m_da, QStringLiteral("DELETE FROM tb_ComGTeam WHERE cgID = :cg AND ctID = :ct"), key)) {
+    if (execComOneRow(m_da, QStringLiteral("DELETE FROM tb_ComGTeam WHERE cgID = :cg AND ctID = :ct"), key)) {
         const auto later = queryTexts(m_da, QStringLiteral("SELECT ctID FROM tb_ComGTeam WHERE cgID = :cg AND ctID > :ct"
                                                            " ORDER BY ctID"),
                                       key);
         if (!later)
             m_da.noteFailure(m_da.lastError());
         for (const QString &id : later.value_or(QStringList()))
-            if (!execOneRow(m_da, QStringLiteral("UPDATE tb_ComGTeam SET ctID = :to WHERE cgID = :cg AND ctID = :from"),
+            if (!execComOneRow(m_da, QStringLiteral("UPDATE tb_ComGTeam SET ctID = :to WHERE cgID = :cg AND ctID = :from"),
                             {{QStringLiteral("to"), id.toInt() - 1}, {QStringLiteral("from"), id.toInt()},
                              {QStringLiteral("cg"), cgID}}))
                 break;

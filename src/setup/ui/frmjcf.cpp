@@ -21,7 +21,7 @@ namespace {
 constexpr int kJcfWidths[frmJCF::ColumnCount] = {1200, 1845, 795, 1155, 1155, 0};
 constexpr int kJcfDesignHeight = 6000;
 
-bool isScoreColumn(int col)
+bool isJcfScoreColumn(int col)
 {
     return col >= frmJCF::ColTotal && col <= frmJCF::ColWomen;
 }
@@ -53,9 +53,9 @@ frmJCF::frmJCF(DataAccess &da, WindowServices *services, QWidget *parent)
     for (int c = 0; c < ColumnCount; ++c) {
         g.setText(0, c, titles[c]);
         g.setColWidth(c, kJcfWidths[c]);
-        g.setColAlignment(c, isScoreColumn(c) ? GridAlign::RightCenter : GridAlign::LeftCenter);
+        g.setColAlignment(c, isJcfScoreColumn(c) ? GridAlign::RightCenter : GridAlign::LeftCenter);
         g.setAlignment(0, c, GridAlign::CenterCenter);
-        g.setColLocked(c, !isScoreColumn(c));
+        g.setColLocked(c, !isJcfScoreColumn(c));
     }
     g.setColHidden(ColTID, true);
     // The titles of the men's and women's columns take two lines: the row is 1.4 times a
@@ -78,7 +78,7 @@ frmJCF::frmJCF(DataAccess &da, WindowServices *services, QWidget *parent)
     layout->addWidget(m_lb);
 
     connect(m_fgT, &GridView::afterEdit, this, [this](int row, int col) {
-        if (isScoreColumn(col))
+        if (isJcfScoreColumn(col))
             m_fgT->model().setText(row, col, BaseScores::typedScoreText(m_fgT->model().text(row, col)));
     });
     connect(m_fgT, &GridView::keyPressEdit, this, [](int, int, int *key) {
