@@ -5,6 +5,7 @@
 #include "platform/workwindows.h"
 #include "setup/ui/frmzbsz.h"
 #include "setup/ui/frmjbevent.h"
+#include "setup/ui/frmjcf.h"
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context)
 {
@@ -16,4 +17,5 @@ void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &contex
                            context.services);
     });
     registerEventCatalogueWindow(windows, context);
+    windows.registerWindow(Win::frmJCF, [context](const WindowRequest &) { return newFrmJCF(context); });
 }
