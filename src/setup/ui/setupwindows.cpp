@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
+#include "setup/ui/frmgcsz.h"
 #include "setup/ui/frmzbsz.h"
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context)
@@ -13,5 +14,10 @@ void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &contex
             return nullptr;
         return new frmZBSZ(*context.ctx, context.ctx->TheMeetDb->data(), GroupWindowHooks{context.PicFlx, context.PCStop},
                            context.services);
+    });
+    windows.registerWindow(Win::frmGCSZ, [context](const WindowRequest &) -> QWidget * {
+        if (!context.ctx || !context.ctx->TheMeetDb)
+            return nullptr;
+        return new frmGCSZ(*context.ctx, context.ctx->TheMeetDb->data(), context.services);
     });
 }
