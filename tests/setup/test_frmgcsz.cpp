@@ -7,6 +7,7 @@
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
 #include "fakes/fakeservice.h"
+#include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
 #include "setup/regulationsmeet.h"
 #include "setup/ui/rulepointspane.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -162,10 +164,47 @@ TEST_F(RegulationsWindowTest, ClosingSavesOrKeepsTheWindowOpen)
     EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'BmLimit'")).toString(), w8("1,1,1,1,0,,7"));
     EXPECT_EQ(meet.rows(w8("SELECT DISTINCT FDC, pScore FROM tb_Group")), QStringList{w8("6、1、3、7|7、5、4、3、2、1")});
     EXPECT_EQ(meet.count(w8("tb_GC")), 6);
-    // The units' first day lies in the future: the meet has not begun.
+
+    // Whether the meet has begun follows the new first day.
     ctx.GameBegun = true;
+    w->dateS()->setDate(QDate::currentDate().addDays(30));
     EXPECT_TRUE(w->unloadChecked());
     EXPECT_FALSE(ctx.GameBegun);
+    w->dateS()->setDate(QDate::currentDate().addDays(-1));
+    EXPECT_TRUE(w->unloadChecked());
+    EXPECT_TRUE(ctx.GameBegun);
+}
+
+TEST_F(RegulationsWindowTest, ZeroPointsAreRefusedInThisWindowsWords)
+{
+    auto w = window();
+    GridView *points = w->scoringPane()->fgMC();
+    ASSERT_TRUE(points->startEdit(2, 1));
+    points->setEditText(w8("0"));
+    EXPECT_FALSE(points->finishEdit(true));
+    points->finishEdit(false);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, w8("名次计分不为0！"));
+    EXPECT_EQ(w->scoringPane()->rule().points, (QList<double>{7, 5, 4, 3, 2, 1}));
+}
+
+TEST_F(RegulationsWindowTest, NameAndVenueAreCleaned)
+{
+    auto w = window();
+    w->show();
+    w->txtDD()->clear();
+    w->txtDD()->setFocus();
+    for (const QChar c : w8("体育*场/馆")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w->txtDD(), &press);
+    }
+    EXPECT_EQ(w->txtDD()->text(), w8("体育场馆"));
+    w->txtGameName()->setText(w8("  秋季\t运动会 "));
+    emit w->txtGameName()->editingFinished();
+    EXPECT_EQ(w->txtGameName()->text(), w8("秋季运动会"));
+    w->txtDD()->setText(w8(" 体育:场 "));
+    emit w->txtDD()->editingFinished();
+    EXPECT_EQ(w->txtDD()->text(), w8("体育场"));
 }
 
 TEST_F(RegulationsWindowTest, FailedSaveIsShownAndKeepsTheWindowOpen)
