@@ -223,7 +223,7 @@ void RulePointsPane::validateEdit(int row, int, bool *cancel)
     if (verdict == PointsVerdict::Ok)
         return;
     *cancel = true;
-    MsgBoxEx(AdmissionRule::pointsVerdictText(verdict), MsgInformation, MsgTitleNote);
+    MsgBoxEx(AdmissionRule::pointsVerdictText(verdict, m_wording), MsgInformation, MsgTitleNote);
 }
 
 void RulePointsPane::afterEdit(int row, int col)

@@ -48,6 +48,8 @@ public:
 
     // The points grid takes edits only while enabled (not on a window's new-group row).
     void setPointsEnabled(bool enabled);
+    // How the box of a refused points edit is worded.
+    void setPointsWording(PointsWording wording) { m_wording = wording; }
 
     QLabel *lbN(int k) const;
     UpDownArrows *upMC(int k) const;
@@ -69,6 +71,7 @@ private:
 
     RuleNumbers m_numbers;
     bool m_loading = false;
+    PointsWording m_wording = PointsWording::Scoring;
     QString m_editStartText;
     QLabel *m_lbN[4] = {};
     UpDownArrows *m_upMC[4] = {};

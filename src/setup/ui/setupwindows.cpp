@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
+#include "setup/ui/frmgcsz.h"
 #include "setup/ui/frmzbsz.h"
 #include "setup/ui/frmjbevent.h"
 #include "setup/ui/frmjcf.h"
@@ -18,4 +19,9 @@ void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &contex
     });
     registerEventCatalogueWindow(windows, context);
     windows.registerWindow(Win::frmJCF, [context](const WindowRequest &) { return newFrmJCF(context); });
+    windows.registerWindow(Win::frmGCSZ, [context](const WindowRequest &) -> QWidget * {
+        if (!context.ctx || !context.ctx->TheMeetDb)
+            return nullptr;
+        return new frmGCSZ(*context.ctx, context.ctx->TheMeetDb->data(), context.services);
+    });
 }

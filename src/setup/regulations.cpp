@@ -1,0 +1,314 @@
+#include "setup/regulations.h"
+
+#include "core/dataaccess.h"
+#include "core/jetfunctions.h"
+#include "core/msgbox.h"
+#include "core/settingsrows.h"
+#include "core/texthelpers.h"
+#include "meetdb/meetchecks.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace {
+
+const QString kRegulationsDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kRegulationsNewMeetName = QStringLiteral("新建运动会");
+const QString kRegulationsBmLimitDefault = QStringLiteral("1,1,1,0,0");
+constexpr int kRegulationsFirstDayRow = 3;
+constexpr int kRegulationsBmLimitFields = 7;
+
+QString regulationsDayText(const QDate &day)
+{
+    return QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
+}
+
+QDate regulationsDateOf(const QString &text, const QDate &fallback)
+{
+    const std::optional<QDateTime> value = dateFromText(text);
+    return value && value->date().isValid() ? value->date() : fallback;
+}
+
+// Runs work in one batch: false, with the reason and nothing changed, when any of it failed.
+bool runRegulationsBatch(DataAccess &da, const std::function<bool()> &work, QSqlError *error)
+{
+    SqlBatch batch(da);
+    if (!work()) {
+        if (error)
+            *error = da.lastError();
+        batch.rollback();
+        return false;
+    }
+    if (!batch.finish()) {
+        if (error)
+            *error = batch.error();
+        return false;
+    }
+    return true;
+}
+
+bool runRegulationsStatements(DataAccess &da, const QStringList &statements)
+{
+    for (const QString &sql : statements)
+        if (!da.RunSql(sql))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end)
+{
+    static const QString weekdays = QStringLiteral("一二三四五六日");
+    QList<CompetitionUnit> units;
+    if (!start.isValid() || !end.isValid())
+        return units;
+    int d = 1;
+    for (QDate day = start; day <= end; day = day.addDays(1), ++d) {
+        const QString dayName = regulationsDayText(day) + QStringLiteral("（星期") + weekdays.at(day.dayOfWeek() - 1)
+                                + QStringLiteral("）");
+        const QString longDay = QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
+        for (const QString &half : {QStringLiteral("上午"), QStringLiteral("下午")})
+            units.append({2 * d - (half == QStringLiteral("上午") ? 1 : 0), dayName + half,
+                          day.toString(kRegulationsDateFormat), half, longDay + half});
+    }
+    return units;
+}
+
+QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end)
+{
+    QList<ScheduleDayRow> rows;
+    if (!start.isValid() || !end.isValid())
+        return rows;
+    int id = kRegulationsFirstDayRow;
+    for (QDate day = start.addDays(-2); day <= end.addDays(1); day = day.addDays(1))
+        rows.append({id++, regulationsDayText(day)});
+    return rows;
+}
+
+int meetLengthOfUnits(int unitCount)
+{
+    const int length = unitCount / 2 - 1;
+    return length > 0 ? length : 2;
+}
+
+bool meetEndTooFar(const QDate &start, const QDate &end)
+{
+    return end > start.addDays(MeetMaxExtraDays);
+}
+
+EntryLimitFlags EntryLimitFlags::fromRow(const QString &bmLimit)
+{
+    const QStringList fields = bmLimit.split(QLatin1Char(','));
+    EntryLimitFlags flags;
+    flags.testAthletes = fields.value(2).trimmed() == QLatin1String("1");
+    flags.specialRecruits = fields.value(3).trimmed() == QLatin1String("1");
+    if (fields.size() > 6) {
+        const int n = jetVal(fields.at(6)).toInt();
+        flags.specialPlace = n >= 1 && n <= 99 ? n : 1;
+    }
+    return flags;
+}
+
+QString EntryLimitFlags::toRow(const QString &stored) const
+{
+    QStringList fields = stored.split(QLatin1Char(','));
+    while (fields.size() < kRegulationsBmLimitFields)
+        fields.append(QString());
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    fields[2] = flag(testAthletes);
+    fields[3] = flag(specialRecruits);
+    fields[6] = QString::number(specialPlace);
+    return fields.join(QLatin1Char(','));
+}
+
+QString entryDeadlineReplyText(qint64 minutes)
+{
+    if (minutes <= 0)
+        return QStringLiteral("关闭报名系统 成功！");
+    QString left;
+    const qint64 days = minutes / 1440;
+    const qint64 hours = (minutes % 1440) / 60;
+    const qint64 rest = minutes % 60;
+    if (days)
+        left += QString::number(days) + QStringLiteral("天");
+    if (hours)
+        left += QString::number(hours) + QStringLiteral("小时");
+    if (rest)
+        left += QString::number(rest) + QStringLiteral("分钟");
+    return msgLines({QStringLiteral("修改报名截止日期 成功！"), QStringLiteral("离报名截止还有：") + left});
+}
+
+// ---- Reading and saving --------------------------------------------------------------------
+
+RegulationSettings Regulations::load(const QDate &today)
+{
+    SettingsRows rows(m_da);
+    const auto byName = [&rows](const char *name, const QString &def = QString()) {
+        return rows.read(SysRowKey::byNameOnly(QString::fromUtf8(name)), def);
+    };
+    RegulationSettings s;
+    s.gameName = byName("GameName");
+    s.place = byName("Place");
+    s.dateS = regulationsDateOf(byName("dateS"), today);
+    s.dateE = regulationsDateOf(byName("dateE"), s.dateS);
+    s.dateBM = regulationsDateOf(byName("DateBM"), today);
+
+    m_storedBmLimit = byName("BmLimit", kRegulationsBmLimitDefault);
+    s.entry = EntryLimitFlags::fromRow(m_storedBmLimit);
+
+    const SysRow bib = rows.find(SysRowKey::byTypeOnly(QStringLiteral("号码"))).row;
+    m_bibName = BibRowName::parse(bib.Name);
+    m_bibValue = bib.vval;
+    s.specialMode = m_bibName.mode();
+
+    const int deduct = jetVal(byName("Deduct", QStringLiteral("0"))).toInt();
+    s.barNoShow = deduct == -1;
+    s.deduction = deduct > 0 ? deduct : 0;
+
+    const SysRow rule = rows.find(SysRowKey::byTypeOnly(QStringLiteral("名次记分"))).row;
+    s.rule = MeetRule::fromRow(rule.Name, rule.vval)
+                 .value_or(MeetRule{false, AdmissionRule{8, 1, 3, 9, AdmissionRule::defaultPoints(8)}});
+    return s;
+}
+
+int Regulations::unitCount() const
+{
+    return int(queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_GC WHERE gcID > 0")).value_or(0));
+}
+
+bool Regulations::hasAthletes() const
+{
+    return queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Ath WHERE athID > 0")).value_or(0) > 0;
+}
+
+QString Regulations::storedGameName(const QString &name)
+{
+    QString stored = CleanText(name, {}, true, 2);
+    stored.remove(QChar(0x3000));
+    return stored;
+}
+
+RegulationRefusal Regulations::check(RegulationSettings &settings)
+{
+    settings.gameName = CleanText(CleanText(settings.gameName, {}, true, 0), {}, false, 1);
+    if (!CheckGameName(settings.gameName))
+        return RegulationRefusal::GameName;
+    if (storedGameName(settings.gameName) == kRegulationsNewMeetName) {
+        MsgBoxEx(QStringLiteral("运动会名称不能为“新建运动会”，请务必修改！"), MsgInformation, MsgTitleNote);
+        return RegulationRefusal::NewMeetName;
+    }
+    if (settings.dateE < settings.dateS) {
+        MsgBoxEx(msgLines({QStringLiteral("运动会比赛日期设置错误！"), QStringLiteral("开始日期 不能 大于 结束日期")}),
+                 MsgCritical, QStringLiteral("比赛日期错误"));
+        return RegulationRefusal::DateOrder;
+    }
+    if (settings.rule.allGroups && settings.rule.rule.points.isEmpty()) {
+        MsgBoxEx(QStringLiteral("请重新设置录取记分名次！"), MsgInformation, MsgTitleNote);
+        return RegulationRefusal::NoPoints;
+    }
+    return RegulationRefusal::None;
+}
+
+bool Regulations::save(const RegulationSettings &settings)
+{
+    m_error = QSqlError();
+    return runRegulationsBatch(
+        m_da,
+        [&] {
+            if (!writeRows(settings))
+                return false;
+            if (settings.rule.allGroups
+                && !m_da.RunSql(QStringLiteral("UPDATE tb_Group SET FDC = :fdc, pScore = :points"), {}, {},
+                                {{QStringLiteral("fdc"), settings.rule.rule.fdcText()},
+                                 {QStringLiteral("points"), settings.rule.rule.pointsText()}}))
+                return false;
+            return rebuildUnits(settings.dateS, settings.dateE) && rebuildDayRows(settings.dateS, settings.dateE);
+        },
+        &m_error);
+}
+
+bool Regulations::writeRows(const RegulationSettings &s)
+{
+    SettingsRows rows(m_da);
+    const auto put = [&rows](const char *type, const char *name, const QString &value) {
+        const QString n = QString::fromUtf8(name);
+        return rows.writeRow(SysRowKey::byNameOnly(n), {QString::fromUtf8(type), n, value});
+    };
+    const QString deduct = s.barNoShow ? QStringLiteral("-1") : QString::number(s.deduction);
+    return put("规程", "GameName", storedGameName(s.gameName)) && put("地点", "Place", s.place)
+           && put("扣分", "Deduct", deduct) && put("日期", "dateS", s.dateS.toString(kRegulationsDateFormat))
+           && put("日期", "dateE", s.dateE.toString(kRegulationsDateFormat))
+           && put("", "DateBM", s.dateBM.toString(kRegulationsDateFormat))
+           && put("BmLimit", "BmLimit", s.entry.toRow(m_storedBmLimit))
+           && rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("号码")),
+                            {QStringLiteral("号码"), m_bibName.withMode(s.specialMode).name(), m_bibValue})
+           && rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("名次记分")),
+                            {QStringLiteral("名次记分"), s.rule.rowName(), s.rule.rowValue()});
+}
+
+bool Regulations::rebuildUnits(const QDate &start, const QDate &end)
+{
+    const QList<CompetitionUnit> units = competitionUnitsOf(start, end);
+    for (const CompetitionUnit &u : units) {
+        const SqlBinds binds{{QStringLiteral("id"), u.gcID},     {QStringLiteral("cell"), u.GameCell},
+                             {QStringLiteral("day"), u.gday},    {QStringLiteral("half"), u.gCell},
+                             {QStringLiteral("rq"), u.rQ}};
+        if (!m_da.RunSql(QStringLiteral("UPDATE tb_GC SET GameCell = :cell, gday = :day, gCell = :half, rQ = :rq "
+                                        "WHERE gcID = :id"),
+                         {}, {}, binds))
+            return false;
+        if (m_da.lastRowsAffected() == 0
+            && !m_da.RunSql(QStringLiteral("INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) "
+                                           "VALUES (:id, :cell, :day, :half, :rq)"),
+                            {}, {}, binds))
+            return false;
+    }
+    // Rounds of the units that no longer exist lose their unit; the others keep their number
+    // and so move with it to its new day.
+    const SqlBinds last{{QStringLiteral("last"), int(units.size())}};
+    return m_da.RunSql(QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE gcID > :last"), {}, {}, last)
+           && m_da.RunSql(QStringLiteral("DELETE FROM tb_GC WHERE gcID > :last"), {}, {}, last);
+}
+
+bool Regulations::rebuildDayRows(const QDate &start, const QDate &end)
+{
+    const QList<ScheduleDayRow> days = scheduleDayRowsOf(start, end);
+    for (const ScheduleDayRow &d : days) {
+        const SqlBinds binds{{QStringLiteral("id"), d.ID}, {QStringLiteral("name"), d.NameDate}};
+        if (!m_da.RunSql(QStringLiteral("UPDATE tb_wr SET NameDate = :name WHERE ID = :id"), {}, {}, binds))
+            return false;
+        if (m_da.lastRowsAffected() == 0
+            && !m_da.RunSql(QStringLiteral("INSERT INTO tb_wr (ID, NameDate) VALUES (:id, :name)"), {}, {}, binds))
+            return false;
+    }
+    const int lastID = days.isEmpty() ? kRegulationsFirstDayRow - 1 : days.last().ID;
+    const SqlBinds last{{QStringLiteral("last"), lastID}};
+    return m_da.RunSql(QStringLiteral("DELETE FROM tb_wrd WHERE ID > :last"), {}, {}, last)
+           && m_da.RunSql(QStringLiteral("DELETE FROM tb_wr WHERE ID > :last"), {}, {}, last);
+}
+
+// ---- The new-meet reset --------------------------------------------------------------------
+
+bool clearEntriesForNewMeet(DataAccess &da, QSqlError *error)
+{
+    return runRegulationsBatch(
+        da,
+        [&da] {
+            // The athletes' entries and results go with them through their relations.
+            return runRegulationsStatements(
+                       da, {QStringLiteral("DELETE FROM tb_BC"), QStringLiteral("DELETE FROM tb_TeamLD"),
+                            QStringLiteral("DELETE FROM tb_Ath"), QStringLiteral("UPDATE tb_SG SET state = ''"),
+                            QStringLiteral("UPDATE tb_ER SET isFZ = 'N'"),
+                            QStringLiteral("UPDATE tb_Team SET TZ = '', Leader = '', coacher = '', ostMD5 = ''")})
+                   && SettingsRows(da).write(SysRowKey::of(QStringLiteral("TMaID"), QStringLiteral("TMaID")),
+                                             QStringLiteral("-1"));
+        },
+        error);
+}
+
+bool clearTeamsForNewMeet(DataAccess &da, QSqlError *error)
+{
+    return runRegulationsBatch(
+        da, [&da] { return runRegulationsStatements(da, {QStringLiteral("DELETE FROM tb_Team")}); }, error);
+}

@@ -1,0 +1,126 @@
+// The meet's basic regulations: name, venue, competition days, entry deadline, which kinds of
+// athlete may be entered, how special-recruit athletes score, the deduction for a no-show and
+// the default admission rule. All of them live in settings rows; saving also rebuilds the
+// half-day competition units (tb_GC) and the day rows of the daily schedule (tb_wr) from the
+// days. The window only shows these values: reading, checking and saving are here.
+#pragma once
+#include "meetdb/rules/admissionrule.h"
+#include "setup/bibrow.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlError>
+#include <QString>
+
+class DataAccess;
+
+// A meet lasts at most this many days after its first day.
+constexpr int MeetMaxExtraDays = 14;
+// The number of a special-recruit athlete's place when the entry-limit row has none.
+constexpr int SpecialRecruitPlaceDefault = 8;
+
+// One half-day competition unit: gcID 2d - 1 the morning and 2d the afternoon of day d.
+struct CompetitionUnit {
+    int gcID = 0;
+    QString GameCell; // 5月12日（星期三）上午
+    QString gday;     // 2027-05-12
+    QString gCell;    // 上午 / 下午
+    QString rQ;       // 2027年5月12日上午
+    bool operator==(const CompetitionUnit &) const = default;
+};
+
+// One day row of the daily schedule (ID 3 on; rows 0 to 2 are the fixed pages).
+struct ScheduleDayRow {
+    int ID = 0;
+    QString NameDate; // 5月10日
+    bool operator==(const ScheduleDayRow &) const = default;
+};
+
+// The units of the days from start to end (none when end is before start).
+QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end);
+// The day rows from two days before start to one day after end.
+QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end);
+
+// How far the end date follows a new start: (units \ 2) - 1 days, or 2 when that is not above 0.
+int meetLengthOfUnits(int unitCount);
+// True when end lies beyond the longest meet that starts on start.
+bool meetEndTooFar(const QDate &start, const QDate &end);
+
+// The entry-limit row BmLimit, a comma list f0..f6: this program sets f2 (test athletes may be
+// entered), f3 (special-recruit athletes may be entered) and f6 (the place N a special-recruit
+// athlete must reach); every other field is kept.
+struct EntryLimitFlags {
+    bool testAthletes = true;
+    bool specialRecruits = true;
+    int specialPlace = SpecialRecruitPlaceDefault;
+    bool operator==(const EntryLimitFlags &) const = default;
+
+    // f6 missing reads as 8, f6 outside 1..99 as 1.
+    static EntryLimitFlags fromRow(const QString &bmLimit);
+    // The stored list lengthened to seven fields, with f2, f3 and f6 set.
+    QString toRow(const QString &stored) const;
+};
+
+// The minutes left until the entry deadline as the service reports them, as told to the user:
+// the success line, then d天h小时m分钟 without the zero parts; 0 or less: the sign-up closed.
+QString entryDeadlineReplyText(qint64 minutes);
+
+// What the regulations window shows and saves.
+struct RegulationSettings {
+    QString gameName;
+    QString place;
+    QDate dateS;
+    QDate dateE;
+    QDate dateBM;
+    EntryLimitFlags entry;
+    SpecialRecruitMode specialMode = SpecialRecruitMode::AsOrdinary;
+    int deduction = 0;
+    bool barNoShow = false; // an unexcused no-show is barred from later events instead
+    MeetRule rule;
+};
+
+// Why the settings cannot be saved (the box has been shown).
+enum class RegulationRefusal { None, GameName, NewMeetName, DateOrder, NoPoints };
+
+class Regulations {
+public:
+    explicit Regulations(DataAccess &da) : m_da(da) {}
+
+    // Reads every row; rows that are missing or unreadable give the defaults. today stands in
+    // for a date that cannot be read.
+    RegulationSettings load(const QDate &today);
+    // Competition units with gcID > 0.
+    int unitCount() const;
+    // True while the meet has athletes (athID > 0).
+    bool hasAthletes() const;
+
+    // Cleans the name and checks what must hold before anything is written, in order: the
+    // name is usable, it is not the new meet's name, the days are in order, a rule pushed to
+    // every group has points. Shows the reason of a refusal.
+    static RegulationRefusal check(RegulationSettings &settings);
+    // The name as stored: cleaned, with every blank removed.
+    static QString storedGameName(const QString &name);
+
+    // Writes the rows, pushes the rule to every group when asked, and rebuilds the units and
+    // day rows, all in one batch. False when anything failed: nothing is changed (error()).
+    bool save(const RegulationSettings &settings);
+    QSqlError error() const { return m_error; }
+
+private:
+    bool writeRows(const RegulationSettings &settings);
+    bool rebuildUnits(const QDate &start, const QDate &end);
+    bool rebuildDayRows(const QDate &start, const QDate &end);
+
+    DataAccess &m_da;
+    // What load found of the rows whose other fields are kept.
+    QString m_storedBmLimit;
+    BibRowName m_bibName;
+    QString m_bibValue;
+    QSqlError m_error;
+};
+
+// The new-meet reset: athletes and everything entered for them go; the setup stays. Each is
+// one batch; false when it failed, with nothing changed and the reason in error.
+bool clearEntriesForNewMeet(DataAccess &da, QSqlError *error);
+// Deletes every team (their coaches, officials and combined-team memberships follow).
+bool clearTeamsForNewMeet(DataAccess &da, QSqlError *error);

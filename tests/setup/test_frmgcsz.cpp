@@ -1,0 +1,339 @@
+// The regulations window on a small meet: what it shows, how its dates and deduction follow
+// each other, the deadline request against the fake service, the new-meet reset's questions,
+// and what closing writes or refuses.
+#include "setup/ui/frmgcsz.h"
+
+#include "core/appcontext.h"
+#include "core/msgbox.h"
+#include "core/texthelpers.h"
+#include "fakes/fakeservice.h"
+#include "platform/ui/gridview.h"
+#include "platform/workwindows.h"
+#include "setup/regulationsmeet.h"
+#include "setup/ui/rulepointspane.h"
+#include "setup/ui/setupwindows.h"
+#include "support/msgboxhook.h"
+#include "support/tempappfolder.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString w8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class RegulationsWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        buildRegulationsMeet(meet);
+    }
+    std::unique_ptr<frmGCSZ> window(HttpClientSettings http = {})
+    {
+        auto w = std::make_unique<frmGCSZ>(ctx, meet.da(), nullptr, std::move(http));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        return w;
+    }
+    QStringList prompts() const
+    {
+        QStringList texts;
+        for (const ShownBox &box : boxes.shown())
+            texts << box.prompt;
+        return texts;
+    }
+
+    FixtureMeet meet;
+    TempAppFolder folder;
+    AppContext ctx = folder.context();
+    MsgBoxHook boxes;
+};
+
+} // namespace
+
+TEST_F(RegulationsWindowTest, OpensWithTheStoredSettings)
+{
+    auto w = window();
+    EXPECT_TRUE(w->windowTitle().endsWith(w8("__基本规程设置")));
+    EXPECT_EQ(w->txtGameName()->text(), w8("春季运动会"));
+    EXPECT_EQ(w->txtDD()->text(), w8("体育场"));
+    EXPECT_EQ(w->dateS()->date(), QDate(2027, 5, 12));
+    EXPECT_EQ(w->dateE()->date(), QDate(2027, 5, 14));
+    EXPECT_EQ(w->DateBM()->date(), QDate(2027, 5, 1));
+    EXPECT_TRUE(w->chkBL(0)->isChecked());
+    EXPECT_FALSE(w->chkBL(1)->isChecked());
+    // Special-recruit options follow chkBL(1).
+    EXPECT_FALSE(w->optTZ(0)->isEnabled());
+    w->chkBL(1)->setChecked(true);
+    EXPECT_TRUE(w->optTZ(0)->isEnabled());
+    EXPECT_TRUE(w->optTZ(0)->isChecked());
+    EXPECT_TRUE(w->chkTZJP()->isChecked());
+    EXPECT_TRUE(w->chkTZJP()->isEnabled());
+    EXPECT_TRUE(w->chkTZJP()->isHidden());
+    w->optTZ(1)->setChecked(true);
+    EXPECT_FALSE(w->chkTZJP()->isEnabled());
+    EXPECT_EQ(w->lbNTC()->text(), w8("8"));
+    EXPECT_EQ(w->lbN4()->text(), w8("3"));
+    EXPECT_EQ(w->scoringPane()->rule().n1, 6);
+    EXPECT_FALSE(w->cmdDelAll()->isHidden());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    meet.exec({w8("DELETE FROM tb_Ath")});
+    EXPECT_TRUE(window()->cmdDelAll()->isHidden());
+}
+
+TEST_F(RegulationsWindowTest, NewStartMovesTheEndByTheMeetLength)
+{
+    const struct {
+        int units;
+        int length;
+    } cases[] = {{6, 2}, {0, 2}, {2, 2}, {4, 1}, {10, 4}};
+    for (const auto &c : cases) {
+        meet.exec({w8("DELETE FROM tb_GC")});
+        for (int unit = 1; unit <= c.units; ++unit)
+            meet.exec({QStringLiteral("INSERT INTO tb_GC (gcID) VALUES (%1)").arg(unit)});
+        auto w = window();
+        const QDate start(2027, 7, 1);
+        w->dateS()->setDate(start);
+        EXPECT_EQ(w->dateE()->date(), start.addDays(c.length)) << c.units;
+        EXPECT_EQ(w->dateE()->minimumDate(), start);
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(RegulationsWindowTest, EndBeyondTheLongestMeetIsPulledBack)
+{
+    auto w = window();
+    const QDate start = w->dateS()->date();
+    w->dateE()->setDate(start.addDays(14));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(w->dateE()->date(), start.addDays(14));
+
+    w->dateE()->setDate(start.addDays(20));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, w8("无效的比赛结束日期！"));
+    EXPECT_EQ(boxes.shown()[0].style, 0);
+    EXPECT_EQ(boxes.shown()[0].title, MsgTitleNote);
+    EXPECT_EQ(w->dateE()->date(), start.addDays(14));
+}
+
+TEST_F(RegulationsWindowTest, BarringANoShowAndADeductionExcludeEachOther)
+{
+    auto w = window();
+    w->chkDNC()->setChecked(true);
+    EXPECT_EQ(w->lbN4()->text(), w8("0"));
+    EXPECT_TRUE(w->settings().barNoShow);
+    w->UpDown2()->upButton()->click();
+    EXPECT_EQ(w->lbN4()->text(), w8("1"));
+    EXPECT_FALSE(w->chkDNC()->isChecked());
+    w->UpDown2()->downButton()->click();
+    w->UpDown2()->downButton()->click();
+    EXPECT_EQ(w->lbN4()->text(), w8("0"));
+
+    w->chkDNC()->setChecked(true);
+    ASSERT_TRUE(w->unloadChecked());
+    EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'Deduct'")).toString(), w8("-1"));
+}
+
+TEST_F(RegulationsWindowTest, ClosingSavesOrKeepsTheWindowOpen)
+{
+    auto w = window();
+    w->txtGameName()->setText(w8("新建运动会"));
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(boxes.anyContains(w8("运动会名称不能为“新建运动会”")));
+
+    boxes.clear();
+    w->txtGameName()->setText(w8(" 秋季 田径 运动会 "));
+    w->chkBL(1)->setChecked(true);
+    w->udTZ()->downButton()->click();
+    w->chkAG()->setChecked(true);
+    EXPECT_TRUE(w->unloadChecked());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), w8("秋季田径运动会"));
+    EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'BmLimit'")).toString(), w8("1,1,1,1,0,,7"));
+    EXPECT_EQ(meet.rows(w8("SELECT DISTINCT FDC, pScore FROM tb_Group")), QStringList{w8("6、1、3、7|7、5、4、3、2、1")});
+    EXPECT_EQ(meet.count(w8("tb_GC")), 6);
+
+    // Whether the meet has begun follows the new first day.
+    ctx.GameBegun = true;
+    w->dateS()->setDate(QDate::currentDate().addDays(30));
+    EXPECT_TRUE(w->unloadChecked());
+    EXPECT_FALSE(ctx.GameBegun);
+    w->dateS()->setDate(QDate::currentDate().addDays(-1));
+    EXPECT_TRUE(w->unloadChecked());
+    EXPECT_TRUE(ctx.GameBegun);
+}
+
+TEST_F(RegulationsWindowTest, ZeroPointsAreRefusedInThisWindowsWords)
+{
+    auto w = window();
+    GridView *points = w->scoringPane()->fgMC();
+    ASSERT_TRUE(points->startEdit(2, 1));
+    points->setEditText(w8("0"));
+    EXPECT_FALSE(points->finishEdit(true));
+    points->finishEdit(false);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, w8("名次计分不为0！"));
+    EXPECT_EQ(w->scoringPane()->rule().points, (QList<double>{7, 5, 4, 3, 2, 1}));
+}
+
+TEST_F(RegulationsWindowTest, NameAndVenueAreCleaned)
+{
+    auto w = window();
+    w->show();
+    w->txtDD()->clear();
+    w->txtDD()->setFocus();
+    for (const QChar c : w8("体育*场/馆")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w->txtDD(), &press);
+    }
+    EXPECT_EQ(w->txtDD()->text(), w8("体育场馆"));
+    w->txtGameName()->setText(w8("  秋季\t运动会 "));
+    emit w->txtGameName()->editingFinished();
+    EXPECT_EQ(w->txtGameName()->text(), w8("秋季运动会"));
+    w->txtDD()->setText(w8(" 体育:场 "));
+    emit w->txtDD()->editingFinished();
+    EXPECT_EQ(w->txtDD()->text(), w8("体育场"));
+}
+
+TEST_F(RegulationsWindowTest, FailedSaveIsShownAndKeepsTheWindowOpen)
+{
+    auto w = window();
+    w->dateE()->setDate(QDate(2027, 5, 12));
+    const QStringList before = regulationsSnapshot(meet);
+    refuseRegulationsWrites(meet, w8("tb_wr"));
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(w8("refused")));
+    EXPECT_EQ(regulationsSnapshot(meet), before);
+}
+
+TEST_F(RegulationsWindowTest, ResetAsksTwiceAndThenAboutTheTeams)
+{
+    const QString question = w8("将删除所有的运动员及所有报名信息！");
+    {
+        // No at the second question: nothing changes.
+        auto w = window();
+        const QStringList before = regulationsSnapshot(meet);
+        boxes.answer(MsgYes);
+        boxes.answer(MsgNo);
+        w->deleteAll();
+        ASSERT_EQ(boxes.shown().size(), 2);
+        EXPECT_EQ(boxes.shown()[0].title, MsgTitleNote);
+        EXPECT_EQ(boxes.shown()[1].title, w8("再次确定"));
+        for (const ShownBox &box : boxes.shown()) {
+            EXPECT_TRUE(box.prompt.startsWith(question));
+            EXPECT_EQ(box.style, MsgYesNo | MsgQuestion | MsgDefaultButton2);
+        }
+        EXPECT_EQ(regulationsSnapshot(meet), before);
+    }
+    {
+        // Yes, Yes, and keep the teams.
+        boxes.clear();
+        auto w = window();
+        for (const int answer : {MsgYes, MsgYes, MsgNo})
+            boxes.answer(answer);
+        w->deleteAll();
+        EXPECT_EQ(prompts().mid(2), (QStringList{w8("是否删除所有的参赛单位？"), w8("删除上届的信息 成功！")}));
+        EXPECT_EQ(meet.count(w8("tb_Ath")), 0);
+        EXPECT_EQ(meet.count(w8("tb_Team")), 2);
+        EXPECT_EQ(ctx.NextTmpAthID, -1);
+    }
+    {
+        // Then the teams too.
+        boxes.clear();
+        auto w = window();
+        for (const int answer : {MsgYes, MsgYes, MsgYes})
+            boxes.answer(answer);
+        w->deleteAll();
+        EXPECT_EQ(meet.count(w8("tb_Team")), 0);
+        EXPECT_EQ(prompts().last(), w8("删除上届的信息 成功！"));
+    }
+}
+
+TEST_F(RegulationsWindowTest, FailedResetIsReportedAndChangesNothing)
+{
+    auto w = window();
+    const QStringList before = regulationsSnapshot(meet);
+    refuseRegulationsWrites(meet, w8("tb_Team"));
+    boxes.answer(MsgYes);
+    boxes.answer(MsgYes);
+    w->deleteAll();
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_TRUE(boxes.shown()[2].prompt.startsWith(w8("删除上届的信息 失败！")));
+    EXPECT_TRUE(boxes.shown()[2].prompt.contains(w8("refused")));
+    EXPECT_EQ(regulationsSnapshot(meet), before);
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(RegulationsWindowTest, DeadlineRequestAgainstTheService)
+{
+    FakeService fake;
+    ASSERT_TRUE(fake.listening());
+    ctx.ServiceDomain = fake.domain();
+    ctx.ServiceScheme = w8("http");
+    ctx.OnlineUser = w8("会员01");
+    ctx.OnlinePwd = w8("密码pw9");
+    ctx.GameCode = w8("ABCD");
+    fake.addAccount(ctx.OnlineUser, ctx.OnlinePwd);
+    HttpClientSettings http;
+    http.hostMap = fake.hostMap();
+    http.attempts = 1;
+    auto w = window(http);
+    w->DateBM()->setDate(QDate(2027, 5, 6));
+
+    const auto reply = [](const char *text) {
+        FakeService::Reply r;
+        r.text = QString::fromUtf8(text);
+        return r;
+    };
+    const struct {
+        const char *reply;
+        QString box;
+        QString title;
+    } cases[] = {
+        {"2<br>1500", entryDeadlineReplyText(1500), MsgTitleNote},
+        {"2<br>0", w8("关闭报名系统 成功！"), MsgTitleNote},
+        {"84<br>网络报名未创建", netErrorText(w8("修改网络报名截止日期"), w8("可能未创建过网络报名系统")),
+         netErrorTitle(w8("A"), 84)},
+    };
+    for (const auto &c : cases) {
+        boxes.clear();
+        fake.script(w8("s/SignPro_Auth.asp"), {reply(c.reply)});
+        const QPointer<ZEVxmlHttp> previous = w->http();
+        w->cmdModifySeDate()->click();
+        EXPECT_NE(w->http(), nullptr);
+        EXPECT_TRUE(previous.isNull()); // a new client per request
+        ASSERT_EQ(boxes.shown().size(), 1) << c.reply;
+        EXPECT_EQ(boxes.shown()[0].prompt, c.box) << c.reply;
+        EXPECT_EQ(boxes.shown()[0].title, c.title) << c.reply;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(entryDeadlineReplyText(1500).endsWith(w8("1天1小时")));
+    const QList<FakeService::Request> sent = fake.log(w8("s/SignPro_Auth.asp"));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(sent[0].keyValid);
+    EXPECT_EQ(sent[0].code, 2);
+    // The deadline row itself is written only when the window closes.
+    EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'DateBM'")).toString(), w8("2027-05-01"));
+}
+
+TEST(RegulationsWindowRegistry, MenuItemElevenOpensTheWindow)
+{
+    WorkWindows windows;
+    registerSetupWindows(windows, SetupWindowContext{});
+    EXPECT_TRUE(windows.hasWindow(Win::frmGCSZ));
+    EXPECT_TRUE(windows.menuItemAvailable(11));
+    EXPECT_EQ(WorkWindows::menuTarget(11).window, Win::frmGCSZ);
+}
