@@ -309,6 +309,20 @@ TEST_F(GridTest, KeyboardSkipsHiddenRowsAndScrollingIsReported)
     EXPECT_TRUE(grid.rowIsVisible(grid.row()));
 }
 
+TEST_F(GridTest, AGridAtItsStartStaysThereWhenItsFixedPartChanges)
+{
+    grid.model().setFixedCols(0);
+    grid.model().setFixedRows(1);
+    EXPECT_EQ(grid.leftCol(), 0);
+    EXPECT_EQ(grid.topRow(), 1);
+    grid.model().setFixedCols(2);
+    EXPECT_EQ(grid.leftCol(), 2);
+    // A grid scrolled away keeps its place.
+    grid.setTopRow(6);
+    grid.model().setFixedRows(0);
+    EXPECT_EQ(grid.topRow(), 6);
+}
+
 TEST_F(GridTest, DragOfCellsReportsSourceAndTarget)
 {
     grid.setDragButton(Qt::RightButton);

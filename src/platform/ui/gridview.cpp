@@ -318,8 +318,15 @@ void GridView::onLayoutChanged()
         m_selRow = m_row;
         m_selCol = m_col;
     }
+    // A grid scrolled to its start stays there when its fixed rows or columns change.
+    if (m_topRow == m_scrollStartRow)
+        m_topRow = firstScrollRow();
+    if (m_leftCol == m_scrollStartCol)
+        m_leftCol = firstScrollCol();
     m_topRow = std::clamp(m_topRow, firstScrollRow(), std::max(firstScrollRow(), m_model->rows() - 1));
     m_leftCol = std::clamp(m_leftCol, firstScrollCol(), std::max(firstScrollCol(), m_model->cols() - 1));
+    m_scrollStartRow = firstScrollRow();
+    m_scrollStartCol = firstScrollCol();
     onModelChanged();
 }
 

@@ -174,6 +174,8 @@ private:
     int m_row = -1, m_col = -1;
     int m_selRow = -1, m_selCol = -1; // the other corner of the selection
     int m_topRow = 0, m_leftCol = 0;
+    // Where scrolling started at the last change of the grid's layout.
+    int m_scrollStartRow = 0, m_scrollStartCol = 0;
     bool m_editable = false;
     bool m_autoPaste = false;
     bool m_redraw = true;
