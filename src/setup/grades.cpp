@@ -104,7 +104,10 @@ std::optional<QList<GradeStandardRow>> list(DataAccess &da)
     auto events = da.GetRs(QStringLiteral("SELECT evID, Sex, TF, event, remark, RF FROM tb_evID"
                                           " WHERE COALESCE(mltperson, 0) = 0"
                                           " ORDER BY CASE Sex WHEN '男子' THEN 1 WHEN '女子' THEN 2 ELSE 3 END, evID"));
-    auto standards = da.GetRs(QStringLiteral("SELECT evID, Mode, %1 FROM tb_evDJ ORDER BY evID, Mode")
+    // Modes in the order the timing modes are read (a text order would put 手计 before 电计),
+    // the meet's own standards last.
+    auto standards = da.GetRs(QStringLiteral("SELECT evID, Mode, %1 FROM tb_evDJ ORDER BY evID, CASE Mode WHEN '电计' THEN 0"
+                                             " WHEN '手计' THEN 1 WHEN '感应' THEN 2 WHEN '自定' THEN 4 ELSE 3 END, Mode")
                                   .arg(thresholdColumnList()));
     if (!events || !standards)
         return std::nullopt;

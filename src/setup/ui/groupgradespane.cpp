@@ -198,7 +198,7 @@ void GroupGradesPane::validateEdit(GridView *grid, int row, int col, bool *cance
         if (*marked > 0) {
             const QString prompt = msgLines({m_groupName + QStringLiteral(" 已有 ") + QString::number(*marked)
                                                  + QStringLiteral(" 人次达 ") + g.text(TitleRow, col) + QStringLiteral(" ！"),
-                                             QString(), QStringLiteral("是否取消该等级的判定？")});
+                                             QStringLiteral("是否取消该等级的判定？")});
             if (MsgBoxEx(prompt, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes) {
                 *cancel = true;
                 return;
