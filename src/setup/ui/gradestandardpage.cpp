@@ -10,6 +10,7 @@
 #include "platform/ui/gridview.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -75,14 +76,7 @@ GradeStandardPage::GradeStandardPage(DataAccess &da, const AppContext &ctx, QWid
     h.setText(1, 0, QStringLiteral("自定等级代码"));
     h.setColWidth(0, 1350);
     h.setColAlignment(0, GridAlign::LeftCenter);
-    for (int k = 1; k <= GradeCount; ++k) {
-        h.setColWidth(k, 975);
-        h.setColAlignment(k, GridAlign::CenterCenter);
-    }
     m_fgDJh->setEditable(true);
-    m_fgDJh->setLeftCol(1);
-    m_fgDJh->setFixedHeight(twipsToPixels(2 * h.rowHeightMin()) + 2 * m_fgDJh->frameWidth() + 2);
-    m_fgDJh->setFixedWidth(gradePageGridWidth(*m_fgDJh, false));
     m_fgDJh->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fgDJh->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -92,9 +86,13 @@ GradeStandardPage::GradeStandardPage(DataAccess &da, const AppContext &ctx, QWid
     g.setRows(1);
     g.setFixedRows(1);
     g.setFixedCols(0);
+    // The designed widths, widened where a title would not fit on one line at this font.
+    const QFontMetrics metrics(m_fgDJ->font());
     for (int c = 0; c < ColumnCount; ++c) {
-        g.setText(0, c, QString::fromUtf8(kGradeStandardColumns[c].title));
-        g.setColWidth(c, kGradeStandardColumns[c].width);
+        const QString title = QString::fromUtf8(kGradeStandardColumns[c].title);
+        g.setText(0, c, title);
+        const int fitting = pixelsToTwips(metrics.horizontalAdvance(title) + 8);
+        g.setColWidth(c, kGradeStandardColumns[c].width > 0 ? std::max(kGradeStandardColumns[c].width, fitting) : 0);
         g.setAlignment(0, c, GridAlign::CenterCenter);
         g.setColAlignment(c, c >= ColFirstThreshold ? GridAlign::RightCenter : GridAlign::CenterCenter);
         g.setColLocked(c, c < ColFirstThreshold || c > ColLastThreshold);
@@ -109,7 +107,16 @@ GradeStandardPage::GradeStandardPage(DataAccess &da, const AppContext &ctx, QWid
     m_fgDJ->setLeftCol(0);
     m_fgDJ->setFixedWidth(gradePageGridWidth(*m_fgDJ, true));
 
-    // The header grid stands over the threshold columns.
+    // The header grid stands over the threshold columns, each name over its column.
+    for (int k = 1; k <= GradeCount; ++k) {
+        h.setColWidth(k, g.colWidth(ColFirstThreshold + k - 1));
+        h.setColAlignment(k, GridAlign::CenterCenter);
+    }
+    h.setColWidth(0, std::max(h.colWidth(0), pixelsToTwips(metrics.horizontalAdvance(h.text(0, 0)) + 8)));
+    m_fgDJh->setTopRow(0);
+    m_fgDJh->setLeftCol(1);
+    m_fgDJh->setFixedHeight(m_fgDJh->rowHeightPx(0) + m_fgDJh->rowHeightPx(1) + 2 * m_fgDJh->frameWidth() + 2);
+    m_fgDJh->setFixedWidth(gradePageGridWidth(*m_fgDJh, false));
     int offset = 0;
     for (int c = 0; c < ColFirstThreshold; ++c)
         offset += g.colWidth(c);

@@ -34,6 +34,20 @@ int gradeBonusOf(const QString &text)
     return ok && value > 0 ? value : 0;
 }
 
+// A grade grid as large as its shown columns and its three rows: it never scrolls.
+void fitGradeGrid(GridView &grid)
+{
+    const GridModel &g = grid.model();
+    int twips = 0;
+    for (int c = 0; c < g.cols(); ++c)
+        if (!g.colHidden(c))
+            twips += g.colWidth(c);
+    int height = 0;
+    for (int r = 0; r < g.rows(); ++r)
+        height += grid.rowHeightPx(r);
+    grid.setFixedSize(twipsToPixels(twips) + 2 * grid.frameWidth() + 2, height + 2 * grid.frameWidth() + 2);
+}
+
 } // namespace
 
 GroupGradesPane::GroupGradesPane(DataAccess &da, QWidget *parent) : QWidget(parent), m_da(da), m_store(da)
@@ -80,6 +94,7 @@ GroupGradesPane::GroupGradesPane(DataAccess &da, QWidget *parent) : QWidget(pare
         m_grids[1]->model().setColHidden(k + 1, !m_store.customInUse()[size_t(k)]);
         m_grids[1]->model().setText(TitleRow, k + 1, m_store.customGrades()[size_t(k)].name);
     }
+    fitGradeGrid(*m_grids[1]);
 
     connect(buttons, &QButtonGroup::idClicked, this, &GroupGradesPane::optionClicked);
 }
@@ -97,11 +112,9 @@ GridView *GroupGradesPane::makeGrid(bool custom)
     g.setText(JudgedRow, 0, QStringLiteral("判定"));
     g.setText(BonusRow, 0, QStringLiteral("加分"));
     g.setColWidth(0, kGradeTitleWidth);
-    int width = kGradeTitleWidth;
     for (int k = 1; k <= GradeCount; ++k) {
         const int w = custom ? kCustomGradeWidth : kStandardGradeWidths[k - 1];
         g.setColWidth(k, w);
-        width += w;
         g.setColAlignment(k, GridAlign::CenterCenter);
         g.setAlignment(TitleRow, k, GridAlign::CenterCenter);
         if (!custom)
@@ -113,8 +126,7 @@ GridView *GroupGradesPane::makeGrid(bool custom)
     grid->setLeftCol(1);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setFixedSize(twipsToPixels(width) + 2 * grid->frameWidth() + 2,
-                       twipsToPixels(3 * g.rowHeightMin()) + 2 * grid->frameWidth() + 2);
+    fitGradeGrid(*grid);
     connect(grid, &GridView::beforeEdit, this, [this, grid](int row, int col, bool *cancel) { beforeEdit(grid, row, col, cancel); });
     connect(grid, &GridView::validateEdit, this,
             [this, grid](int row, int col, bool *cancel) { validateEdit(grid, row, col, cancel); });
