@@ -33,6 +33,8 @@ protected:
                                   " WHERE gID = %2")
                        .arg(gID * 10)
                        .arg(gID)});
+        // Every group of a meet has its grade repeat-mode row (the schema and new groups make it).
+        meet.exec({QStringLiteral("INSERT INTO tb_DJscore (gID, djID, DJcode, DJadds, sel) VALUES (%1, 0, '0', 1, 0)").arg(gID)});
     }
     // 甲组; 乙组 with its sub-group 乙组A; 丙组 with other teams.
     void threeFamilies()

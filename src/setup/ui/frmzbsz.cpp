@@ -9,6 +9,7 @@
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/groupgradespane.h"
 #include "setup/ui/rulepointspane.h"
 
 #include <QApplication>
@@ -111,6 +112,8 @@ frmZBSZ::frmZBSZ(const AppContext &ctx, DataAccess &da, GroupWindowHooks hooks, 
     m_scoring = new RulePointsPane(N2Overflow::ToOne, m_fraFDC);
     scoringLayout->addWidget(m_scoring);
     m_frame1 = groupPaneFrame(QStringLiteral("运动员成绩等级判定及加分"), m_lbGname[1], m_gradeLayout, this);
+    m_grades = new GroupGradesPane(da, m_frame1);
+    m_gradeLayout->addWidget(m_grades);
     m_frame3 = groupPaneFrame(QStringLiteral("运动员成绩可破纪录选择"), m_lbGname[2], m_recordLayout, this);
 
     if (m_services)
@@ -350,6 +353,7 @@ void frmZBSZ::showCurrentGroup(int oldRow, int row)
         LoadGroupRecords();
     } else {
         m_scoring->clear();
+        m_grades->load(0, QString());
     }
     g.setRedraw(true);
     setGroupNameLabels(g.text(row, ColName));
@@ -535,7 +539,9 @@ void frmZBSZ::LoadGroupScoring()
 
 void frmZBSZ::LoadGroupGrades()
 {
-    // The grade judging and bonuses of the current group fill gradeLayout() here.
+    const int gID = currentGroup();
+    const GroupRow *group = m_store.group(gID);
+    m_grades->load(gID, group ? group->gName : QString());
 }
 
 void frmZBSZ::LoadGroupRecords()
@@ -642,6 +648,7 @@ void frmZBSZ::closeEvent(QCloseEvent *event)
 {
     // What is being typed is kept.
     m_fgG->finishEdit(true);
+    m_grades->finishEdits();
     const bool idleClose = m_hooks.PCStop && m_hooks.PCStop();
     if (!idleClose) {
         const std::optional<QStringList> lacking = m_store.groupsWithoutRecords();
@@ -664,6 +671,10 @@ void frmZBSZ::closeEvent(QCloseEvent *event)
             }
         }
     }
+    // A higher grade never pays less than a lower one the group judges.
+    if (!m_grades->raiseBonuses())
+        MsgBoxEx(msgLines({QStringLiteral("等级加分整理失败！"), groupsErrorText(m_grades->store().lastError())}),
+                 MsgCritical, QStringLiteral("Form_Unload"));
     if (!m_store.RenumberTeamIDs())
         MsgBoxEx(msgLines({QStringLiteral("参赛单位编号整理失败！"), groupsErrorText(m_store.lastError())}), MsgCritical,
                  QStringLiteral("RenumberTeamIDs"));

@@ -11,6 +11,7 @@
 
 class DataAccess;
 class GridView;
+class GroupGradesPane;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -65,6 +66,7 @@ public:
     QToolButton *imgV() const { return m_imgV; }
     QLabel *lbGname(int index) const { return m_lbGname[index]; }
     RulePointsPane *scoringPane() const { return m_scoring; }
+    GroupGradesPane *gradesPane() const { return m_grades; }
     QFrame *fraFDC() const { return m_fraFDC; }
     QFrame *gradeFrame() const { return m_frame1; }
     QFrame *recordFrame() const { return m_frame3; }
@@ -136,4 +138,5 @@ private:
     QVBoxLayout *m_gradeLayout = nullptr;
     QVBoxLayout *m_recordLayout = nullptr;
     RulePointsPane *m_scoring = nullptr;
+    GroupGradesPane *m_grades = nullptr;
 };
