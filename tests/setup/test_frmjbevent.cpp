@@ -10,6 +10,7 @@
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 #include "setup/ui/scoringtablepage.h"
+#include "setup/ui/gradestandardpage.h"
 #include "core/appcontext.h"
 
 #include <QCloseEvent>
@@ -286,21 +287,27 @@ TEST_F(FrmJBeventTest, AddedPagesShowAloneUnderTheirOwnTab)
     w->close();
 }
 
-TEST_F(FrmJBeventTest, TheScoringTablesTabListsTheCombinedEventsWhenChosen)
+TEST_F(FrmJBeventTest, TheScoringAndGradeTabsFillThemselvesWhenChosen)
 {
     TempAppFolder app;
     const AppContext ctx = app.context();
     auto w = window();
     addCataloguePages(*w, meet.da(), ctx);
     w->show();
-    ASSERT_EQ(w->C1Tab()->count(), 4);
+    ASSERT_EQ(w->C1Tab()->count(), 5);
     EXPECT_EQ(w->C1Tab()->tabText(3), QStringLiteral("全能查分表"));
+    EXPECT_EQ(w->C1Tab()->tabText(4), QStringLiteral("等级标准"));
     auto *page = w->findChild<ScoringTablePage *>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->fgCFe()->model().rows(), 1);
     w->C1Tab()->setCurrentIndex(3);
     EXPECT_TRUE(page->isVisible());
     EXPECT_GT(page->fgCFe()->model().rows(), 1);
+    auto *grades = w->findChild<GradeStandardPage *>();
+    ASSERT_NE(grades, nullptr);
+    w->C1Tab()->setCurrentIndex(4);
+    EXPECT_TRUE(grades->isVisible());
+    EXPECT_GT(grades->fgDJ()->model().rows(), grades->fgDJ()->model().fixedRows());
     w->close();
 }
 

@@ -1,5 +1,6 @@
 #include "setup/ui/frmjbevent.h"
 #include "setup/ui/scoringtablepage.h"
+#include "setup/ui/gradestandardpage.h"
 
 #include "setup/catalogueedits.h"
 
@@ -768,6 +769,12 @@ void addCataloguePages(frmJBevent &window, DataAccess &da, const AppContext &ctx
     QObject::connect(&window, &frmJBevent::tabSwitched, scoring, [scoring, scoringTab](int, int now) {
         if (now == scoringTab)
             scoring->ListScoreEvents();
+    });
+    auto *grades = new GradeStandardPage(da, ctx, &window);
+    const int gradesTab = window.addPage(grades, QStringLiteral("等级标准"));
+    QObject::connect(&window, &frmJBevent::tabSwitched, grades, [grades, gradesTab](int, int now) {
+        if (now == gradesTab)
+            grades->LoadGradeStandards();
     });
 }
 

@@ -149,7 +149,8 @@ private:
     EventCatalogue::AddLimitGate m_limitGate;
 };
 
-// Adds the pages the rest of the setup builds for the window (the scoring tables); each
+// Adds the pages the rest of the setup builds for the window (scoring tables, grade
+// standards); each
 // fills itself when its tab is chosen.
 void addCataloguePages(frmJBevent &window, DataAccess &da, const AppContext &ctx);
 

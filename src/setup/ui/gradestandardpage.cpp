@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
@@ -124,6 +125,11 @@ GradeStandardPage::GradeStandardPage(DataAccess &da, const AppContext &ctx, QWid
     header->addSpacing(std::max(0, twipsToPixels(offset - h.colWidth(0)) + m_fgDJ->frameWidth() - m_fgDJh->frameWidth()));
     header->addWidget(m_fgDJh);
     header->addStretch();
+
+    // The window's print button serves the event tabs; this tab prints its own grid.
+    m_cmdPrint = new QPushButton(QStringLiteral("打印"), this);
+    options->addWidget(m_cmdPrint);
+    connect(m_cmdPrint, &QPushButton::clicked, this, &GradeStandardPage::PrintGrades);
 
     auto *page = new QVBoxLayout(this);
     page->addLayout(options);

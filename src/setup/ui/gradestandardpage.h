@@ -12,6 +12,7 @@ struct AppContext;
 class DataAccess;
 class GridView;
 class QButtonGroup;
+class QPushButton;
 class QRadioButton;
 
 class GradeStandardPage : public QWidget {
@@ -40,6 +41,7 @@ public:
     GridView *fgDJ() const { return m_fgDJ; }
     GridView *fgDJh() const { return m_fgDJh; }
     QRadioButton *optDJ(int index) const { return m_optDJ[size_t(index)]; }
+    QPushButton *cmdPrint() const { return m_cmdPrint; }
     // The caption of the chosen filter, kept as the tag of the first option.
     QString filterTag() const;
 
@@ -55,6 +57,7 @@ private:
     GridView *m_fgDJh = nullptr;
     std::array<QRadioButton *, 3> m_optDJ{};
     QButtonGroup *m_optGroup = nullptr;
+    QPushButton *m_cmdPrint = nullptr;
     std::array<CustomGrade, GradeCount> m_custom{};
     QString m_keptText;
     bool m_filling = false;
