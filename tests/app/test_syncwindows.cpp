@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -158,6 +159,35 @@ TEST_F(SyncWindowTest, ChoosingNothingLeavesTheStartDisabled)
     EXPECT_EQ(w->lbD->text(), "请点击右边“选择”按钮选择硬盘位置");
     w->close();
     EXPECT_EQ(m_calls.ended, 1);
+}
+
+TEST_F(SyncWindowTest, ClosingWhileCopyingAsksAndStopsOnlyWhenTold)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(writeDatedFile(m_ctx.AppPath + QString("/成绩%1.docx").arg(i), "book", kWindowTime));
+    struct Case {
+        int answer;
+        bool copiedAll;
+    };
+    for (const Case &c : {Case{MsgNo, true}, Case{MsgYes, false}}) {
+        SCOPED_TRACE(c.answer);
+        QDir(onDisk()).removeRecursively();
+        m_calls = SyncCalls{};
+        m_boxes.clear();
+        auto w = window("End");
+        w->show();
+        QTest::mouseClick(w->cmdD, Qt::LeftButton);
+        // The close arrives while the copy lets pending events run.
+        QTimer::singleShot(0, w.get(), [&w] { w->close(); });
+        m_boxes.answer(c.answer);
+        QTest::mouseClick(w->cmdAsyc, Qt::LeftButton);
+        EXPECT_EQ(m_boxes.shown().first().prompt, "系统正在同步软件、数据文件！\r\n\r\n是否强行退出？");
+        EXPECT_EQ(QFileInfo::exists(onDisk() + "成绩4.docx"), c.copiedAll);
+        EXPECT_EQ(m_boxes.anyContains("成功备份到【硬盘】"), c.copiedAll);
+        // Either way the window ends the program once, when it finally closes.
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(m_calls.ended, 1);
+    }
 }
 
 TEST_F(SyncWindowTest, OnlyTheRunningProgramsOwnFilesStayPut)

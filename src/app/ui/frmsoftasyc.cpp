@@ -136,6 +136,8 @@ void frmSoftAsyc::cmdD_Click()
     }
     m_target = chosen;
     lbD->setText(chosen);
+    // A long folder path widens the window rather than being cut.
+    fixWindowSize(this);
     cmdAsyc->setEnabled(true);
 }
 
