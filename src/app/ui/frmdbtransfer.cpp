@@ -35,6 +35,12 @@ frmDBTransfer::frmDBTransfer(AppContext &ctx, MigrationHooks hooks, WindowServic
     lb0 = new QLabel(TransferSearchText, this);
     lb0->setStyleSheet(QStringLiteral("color: blue"));
     lb0->setVisible(false);
+    // The status line and the search bar appear later in room the fixed window already has.
+    for (QWidget *later : {static_cast<QWidget *>(lb0), static_cast<QWidget *>(scan)}) {
+        QSizePolicy policy = later->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        later->setSizePolicy(policy);
+    }
 
     const auto line = [this](const QString &text, const QString &style = QString()) {
         auto *label = new QLabel(text, this);

@@ -45,6 +45,10 @@ frmSoftAsyc::frmSoftAsyc(AppContext &ctx, const QString &type, SoftSyncHooks hoo
     picPB = new QProgressBar(Frame);
     picPB->setTextVisible(false);
     picPB->setVisible(false);
+    // The bar appears in room the fixed window already has.
+    QSizePolicy barPolicy = picPB->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    picPB->setSizePolicy(barPolicy);
 
     auto *grid = new QGridLayout;
     grid->addWidget(lbl[0], 0, 0);
