@@ -21,11 +21,6 @@ MeetEntry damagedExit(const AppContext &ctx, MeetEntryHost &host)
 
 } // namespace
 
-bool isSampleMeetName(const QString &name)
-{
-    return name.startsWith(QStringLiteral("某")) && name.endsWith(QStringLiteral("（示例）"));
-}
-
 QDate meetStartDate(const QString &dateS)
 {
     if (const std::optional<QDateTime> date = dateFromText(dateS))

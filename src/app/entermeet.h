@@ -6,6 +6,8 @@
 // The session, the upgrade and the windows come in through MeetEntryHost, so that the order
 // of the steps and the day rule are tested without a screen.
 #pragma once
+#include "meetdb/migration.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -14,9 +16,8 @@
 struct AppContext;
 class DataAccess;
 
-// The sample meet shipped with the program: its name begins with "某" and ends with "（示例）".
-// It is never offered a new meet.
-bool isSampleMeetName(const QString &name);
+// The sample meet shipped with the program (isSampleMeetName, meetdb/migration.h) is never
+// offered a new meet.
 
 // The meet's first day as its dateS text gives it; 2008-01-01 when the text is no date, so
 // that the new-meet question is asked.

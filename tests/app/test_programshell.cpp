@@ -10,6 +10,7 @@
 #include "app/ui/programshell.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
+#include "app/ui/frmsoftasyc.h"
 #include "platform/settingsstore.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
@@ -37,6 +38,7 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     options.playSound = [](const QString &) {};
     options.endProgram = [&ended] { ++ended; };
     options.listUsbDrives = [] { return QStringList(); };
+    options.localRoots = [] { return QStringList(); };
     options.openFile = [](const QString &) { return true; };
     ProgramShell shell(ctx, settings, options);
     shell.start();
@@ -55,8 +57,13 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     ASSERT_TRUE(ctx.TheMeetDb->data().RunSql(
         QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('测试', '改动', '1')")));
 
-    // The user's exit saves the meet over the master, archives it and ends the program.
+    // The user's exit saves the meet over the master, archives it and ends in the
+    // synchronisation window, which ends the program when it is left.
     shell.mainWindow()->close();
+    ASSERT_NE(shell.syncWindow(), nullptr);
+    EXPECT_EQ(shell.syncWindow()->qdType, QStringLiteral("End"));
+    EXPECT_EQ(ended, 0);
+    shell.syncWindow()->close();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(QFile::exists(ctx.OpenFlagFile));
     EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, meet)).size(), 1);

@@ -10,6 +10,8 @@
 #include "app/ui/dispatcherui.h"
 #include "platform/ui/formui.h"
 #include "app/ui/frmabout.h"
+#include "app/ui/frmdbtransfer.h"
+#include "app/ui/frmsoftasyc.h"
 #include "app/ui/frmflash.h"
 #include "app/ui/frmlock.h"
 #include "app/ui/frmstart.h"
@@ -17,12 +19,16 @@
 #include "platform/workwindows.h"
 #include "app/ui/frmlogin.h"
 #include "online/zevxmlhttp.h"
+#include "platform/drives.h"
+#include "platform/processes.h"
 #include "platform/settingsstore.h"
 #include "setup/ui/setupwindows.h"
 
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
+#include <QProcess>
 
 struct ProgramShell::Parts {
     Parts(AppContext &c, SettingsStore &s, Options o)
@@ -50,12 +56,17 @@ struct ProgramShell::Parts {
                 mainWindow->setEnabled(false);
         };
         hooks.endProgram = [this] { options.endProgram(); };
+        hooks.openSync = [this] { showSync(QStringLiteral("End")); };
         return hooks;
     }
 
     void showMainForm(QWidget *loginWindow);
     void enterMeet(frmLogin *loginWindow, const MeetItem &meet);
     void showLogin();
+    void showSync(const QString &qdType);
+    void showMigration();
+    QString runningProgram() const;
+    QStringList localRoots() const;
 
     AppContext &ctx;
     SettingsStore &settings;
@@ -75,6 +86,8 @@ struct ProgramShell::Parts {
     std::unique_ptr<SplashLoader> loader;
     std::unique_ptr<frmFlash> splash;
     QPointer<frmLogin> login;
+    QPointer<frmSoftAsyc> sync;
+    QPointer<frmDBTransfer> migration;
     // The main window and what serves it live from the entry into a meet to the end.
     std::unique_ptr<MeetEntryWindows> entry;
     std::unique_ptr<frmMain> mainWindow;
@@ -147,6 +160,64 @@ void ProgramShell::Parts::showLogin()
     login->show();
 }
 
+QString ProgramShell::Parts::runningProgram() const
+{
+    return options.runningProgram.isEmpty() ? QCoreApplication::applicationFilePath() : options.runningProgram;
+}
+
+QStringList ProgramShell::Parts::localRoots() const
+{
+    return options.localRoots ? options.localRoots() : Drives().localRoots();
+}
+
+void ProgramShell::Parts::showSync(const QString &qdType)
+{
+    SoftSyncHooks hooks;
+    hooks.pickFolder = options.pickFolder;
+    hooks.drives = [this] {
+        return DriveLayout{options.listUsbDrives ? options.listUsbDrives() : Drives().ListUsbDrives(), localRoots()};
+    };
+    hooks.closeOffice = [] {
+        // Only the office programs this program started itself; anything else may hold the
+        // user's unsaved work.
+        ProcProcessTable children;
+        for (const QString &name : {QStringLiteral("Word"), QStringLiteral("Excel")}) {
+            if (!CloseProcesses(children, name, true))
+                qWarning("the list of this program's own processes could not be read");
+        }
+    };
+    hooks.runningProgram = runningProgram();
+    hooks.openFolder = [this](const QString &folder) {
+        return options.openFile ? options.openFile(folder) : desktopFileOpener()(folder);
+    };
+    hooks.startProgram = [](const QString &program, const QString &folder) {
+        return QProcess::startDetached(program, {}, folder);
+    };
+    hooks.showLogin = [this] {
+        // The login window is loaded again: a newer master may have come from the other side.
+        if (login)
+            delete login.data();
+        showLogin();
+    };
+    hooks.endProgram = [this] { options.endProgram(); };
+    sync = new frmSoftAsyc(ctx, qdType, hooks, &services);
+    sync->setAttribute(Qt::WA_DeleteOnClose);
+    sync->show();
+    services.setCurForm(sync);
+}
+
+void ProgramShell::Parts::showMigration()
+{
+    MigrationHooks hooks;
+    hooks.roots = localRoots();
+    hooks.programFileName = QFileInfo(runningProgram()).fileName();
+    hooks.showLogin = [this] { showLogin(); };
+    hooks.endProgram = [this] { options.endProgram(); };
+    migration = new frmDBTransfer(ctx, hooks, &services);
+    migration->setAttribute(Qt::WA_DeleteOnClose);
+    migration->show();
+}
+
 ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options options)
     : m(std::make_unique<Parts>(ctx, settings, std::move(options)))
 {
@@ -173,12 +244,17 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     if (m->options.listUsbDrives)
         m->firstWindow.listUsbDrives = m->options.listUsbDrives;
     m->firstWindow.showLogin = [this] { m->showLogin(); };
+    m->firstWindow.showSync = [this](const QString &qdType) { m->showSync(qdType); };
+    m->firstWindow.showMigration = [this] { m->showMigration(); };
+    m->loginHooks.softSync = [this](frmLogin *) { m->showSync(QStringLiteral("Login")); };
     m->firstWindow.deployConverter = m->options.checkConverter;
 }
 
 ProgramShell::~ProgramShell()
 {
     delete m->login.data();
+    delete m->sync.data();
+    delete m->migration.data();
 }
 
 void ProgramShell::start()
@@ -191,6 +267,8 @@ void ProgramShell::start()
 
 frmFlash *ProgramShell::splash() const { return m->splash.get(); }
 frmLogin *ProgramShell::login() const { return m->login.data(); }
+frmSoftAsyc *ProgramShell::syncWindow() const { return m->sync.data(); }
+frmDBTransfer *ProgramShell::migrationWindow() const { return m->migration.data(); }
 frmMain *ProgramShell::mainWindow() const { return m->mainWindow.get(); }
 DispatcherUi *ProgramShell::dispatcher() const { return m->dispatcher.get(); }
 WorkWindows &ProgramShell::workWindows() { return m->workWindows; }

@@ -14,6 +14,8 @@ struct AppContext;
 class SettingsStore;
 class frmFlash;
 class frmLogin;
+class frmSoftAsyc;
+class frmDBTransfer;
 class frmMain;
 class DispatcherUi;
 class WorkWindows;
@@ -24,6 +26,9 @@ public:
         PlaySound playSound;                          // empty: the command-line player
         std::function<void()> endProgram;             // empty: leave the event loop
         std::function<QStringList()> listUsbDrives;   // empty: the machine's removable drives
+        std::function<QStringList()> localRoots;      // empty: the machine's local drives
+        std::function<QString()> pickFolder;          // empty: the folder picker
+        QString runningProgram;                       // empty: this program's executable
         std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
         SystemIdleSource systemIdle;                  // empty: the X11 display's idle time
         std::function<QString()> checkConverter;      // the start's converter check; empty: none
@@ -39,6 +44,8 @@ public:
 
     frmFlash *splash() const;
     frmLogin *login() const;
+    frmSoftAsyc *syncWindow() const;
+    frmDBTransfer *migrationWindow() const;
     frmMain *mainWindow() const;
     DispatcherUi *dispatcher() const;
     WorkWindows &workWindows();

@@ -1,0 +1,306 @@
+#include "meetdb/drivesync.h"
+
+#include "core/fileutil.h"
+#include "core/msgbox.h"
+#include "core/startuptidy.h"
+#include "meetdb/archives.h"
+#include "meetdb/meetdbfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+bool pathIsUnder(const QString &path, const QString &mountPoint)
+{
+    const QString root = withSlash(mountPoint);
+    return withSlash(path).startsWith(root);
+}
+
+// The last part of a folder path, the final "/" ignored.
+QString syncFolderOwnName(const QString &folder)
+{
+    QString trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return FileNameOf(trimmed);
+}
+
+} // namespace
+
+QString DriveLayout::mountPointOf(const QString &path) const
+{
+    QString best = QStringLiteral("/");
+    for (const QStringList *list : {&usbDrives, &localRoots}) {
+        for (const QString &mount : *list) {
+            if (pathIsUnder(path, mount) && withSlash(mount).size() > withSlash(best).size())
+                best = mount;
+        }
+    }
+    return best;
+}
+
+bool DriveLayout::isRemovable(const QString &path) const
+{
+    const QString mount = withSlash(mountPointOf(path));
+    for (const QString &usb : usbDrives) {
+        if (withSlash(usb) == mount)
+            return true;
+    }
+    return false;
+}
+
+bool DriveLayout::isMountPoint(const QString &folder) const
+{
+    return withSlash(mountPointOf(folder)) == withSlash(QDir::cleanPath(folder));
+}
+
+bool DriveLayout::isSystemDrive(const QString &path) const
+{
+    if (mountPointOf(path) != QStringLiteral("/"))
+        return false;
+    for (const QString &root : localRoots) {
+        if (withSlash(root) != QStringLiteral("/") && !isRemovable(root))
+            return true;
+    }
+    return false;
+}
+
+QString syncLocationName(bool fixedDrive)
+{
+    return fixedDrive ? QStringLiteral("硬盘位置") : QStringLiteral("移动盘位置");
+}
+
+SyncWindowTexts syncWindowTexts(bool onFixedDrive, const QString &qdType)
+{
+    const QString here = syncLocationName(onFixedDrive);
+    const QString there = syncLocationName(!onFixedDrive);
+    SyncWindowTexts texts;
+    texts.lbl0 = here + QStringLiteral("：");
+    texts.lbl1 = there + QStringLiteral("：");
+    texts.lbDPrompt = QStringLiteral("请点击右边“选择”按钮选择 【") + there + QStringLiteral("】");
+    texts.lbT = QStringLiteral("建议：【") + here + QStringLiteral("】的软件及运动会数据文件 同步 到【") + there
+                + QStringLiteral("】")
+                + (onFixedDrive || qdType == QStringLiteral("End") ? QStringLiteral("备份")
+                                                                    : QStringLiteral("再运行软件"));
+    texts.cmdDTip = QStringLiteral("点击 选择 ") + there;
+    return texts;
+}
+
+QString syncNoTargetText(bool onFixedDrive)
+{
+    return QStringLiteral("请点击右边“选择”按钮选择") + syncLocationName(!onFixedDrive);
+}
+
+bool folderIsWritable(const QString &folder)
+{
+    const QString probe = withSlash(folder) + QStringLiteral("~ZEV");
+    if (QFileInfo(probe).exists() || isSymLinkPath(probe)) {
+        if (!RemoveTreeWithin(folder, QStringLiteral("~ZEV")))
+            return false;
+    }
+    QDir dir(folder);
+    return dir.mkdir(QStringLiteral("~ZEV")) && dir.rmdir(QStringLiteral("~ZEV"));
+}
+
+QString chooseSyncTarget(const QString &programFolder, const QString &softTitle, bool onFixedDrive,
+                         const DriveLayout &drives, const std::function<QString()> &pickFolder)
+{
+    const QString there = syncLocationName(!onFixedDrive);
+    for (;;) {
+        QString chosen = pickFolder ? pickFolder() : QString();
+        if (chosen.isEmpty())
+            return {};
+        if (!onFixedDrive && drives.isSystemDrive(chosen)) {
+            if (MsgBoxEx(QStringLiteral("【硬盘位置】最好不要选择C盘上。") + MsgBr2 + QStringLiteral("是否重新选择？"),
+                         MsgYesNo | MsgQuestion, MsgTitleNote)
+                == MsgYes)
+                return {};
+        }
+        // The target lies on the other kind of drive than the program.
+        const bool chosenRemovable = drives.isRemovable(chosen);
+        if (chosenRemovable == !onFixedDrive) {
+            MsgBoxEx(QStringLiteral("您选择同步目标磁盘是【") + (chosenRemovable ? QStringLiteral("移动盘") : QStringLiteral("硬盘"))
+                         + QStringLiteral("】") + MsgBr2 + QStringLiteral("请重新选择【") + there + QStringLiteral("】"),
+                     MsgInformation, MsgTitleNote);
+            return {};
+        }
+        chosen = withSlash(chosen);
+        if (!folderIsWritable(chosen)) {
+            if (MsgBoxEx(QStringLiteral("您选择的 ") + there + QStringLiteral(" 不可写！") + MsgBr2
+                             + QStringLiteral("请重新选择。"),
+                         MsgOkCancel | MsgCritical, MsgTitleNote)
+                == MsgOK)
+                continue;
+            return {};
+        }
+        // The program's folder is kept as a folder of its own on the other side, and never
+        // poured into the root of a drive.
+        const QString ownName = syncFolderOwnName(programFolder);
+        if (ownName.startsWith(softTitle) && syncFolderOwnName(chosen) != ownName)
+            chosen += ownName + QLatin1Char('/');
+        else if (drives.isMountPoint(chosen))
+            chosen += ownName + QLatin1Char('/');
+        return chosen;
+    }
+}
+
+bool isConverterLockName(const QString &name)
+{
+    QString compact = name;
+    compact.remove(QLatin1Char(' '));
+    return compact.toUpper() == QStringLiteral("WPS.EXE");
+}
+
+QStringList NewerFileCopy::run(const QString &source, const QString &target)
+{
+    QStringList failed;
+    copyTree(withSlash(source), withSlash(target), failed);
+    return failed;
+}
+
+void NewerFileCopy::copyTree(const QString &source, const QString &target, QStringList &failed)
+{
+    if (!QDir().mkpath(target)) {
+        // A file of the same name is in the way: said like a file that cannot be copied.
+        if (m_warn)
+            MsgBoxEx(msgLines({source, QStringLiteral("可能该文件被打开的状态，导致不能同步！")}), MsgInformation,
+                     MsgTitleNote);
+        failed << source;
+        return;
+    }
+    // Listed in full first: copying into this same tree must not change what is walked.
+    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    if (m_everything)
+        filters |= QDir::Hidden;
+    const QFileInfoList entries = QDir(source).entryInfoList(filters, QDir::Name);
+    const int count = static_cast<int>(entries.size());
+    int index = 0;
+    for (const QFileInfo &entry : entries) {
+        ++index;
+        if (m_progress)
+            m_progress(index, count);
+        if (m_pump)
+            m_pump();
+        if (m_stop && m_stop())
+            return;
+        if (entry.isSymLink() || (!m_everything && isConverterLockName(entry.fileName())))
+            continue;
+        const QString from = source + entry.fileName();
+        const QString to = target + entry.fileName();
+        if (entry.isDir()) {
+            copyTree(from + QLatin1Char('/'), to + QLatin1Char('/'), failed);
+            continue;
+        }
+        if (!entry.isFile())
+            continue;
+        if (m_keep && m_keep(to))
+            continue;
+        const QFileInfo there(to);
+        if (there.exists() && !IsNewer30s(from, to))
+            continue;
+        if (!CopyFileSafe(from, to, m_warn, false))
+            failed << from;
+    }
+}
+
+QString driveFolderName(const QString &mountPoint)
+{
+    QString trimmed = QDir::cleanPath(mountPoint);
+    while (trimmed.startsWith(QLatin1Char('/')))
+        trimmed.remove(0, 1);
+    if (trimmed.isEmpty())
+        return QStringLiteral("根目录");
+    trimmed.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return archiveFolderName(trimmed);
+}
+
+bool SecureSessionFiles(const QString &folder, const QString &driveName, bool move, QString *setAside)
+{
+    const QString base = withSlash(folder);
+    const QString marker = base + OpenFlagName;
+    if (!QFileInfo(marker).isFile())
+        return true;
+    const QStringList copies = dirMatches(base + QStringLiteral("Temp/*") + WorkCopyExtension, DirNormal | DirHidden);
+    if (copies.isEmpty())
+        return KillFile(marker);
+
+    const QString stamp = GetFileDate(marker).toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const QString into = base + QStringLiteral("DAT/") + archiveFolderName(driveName) + QLatin1Char('/') + stamp + QLatin1Char('/');
+    if (setAside)
+        *setAside = into;
+    if (!QDir().mkpath(into + QStringLiteral("Temp")))
+        return false;
+    const auto carry = [move](const QString &from, const QString &to) {
+        return move ? MoveFileSafe(from, to) : CopyFileSafe(from, to, false, false);
+    };
+    bool ok = carry(marker, into + OpenFlagName);
+    for (const QString &name : copies)
+        ok = carry(base + QStringLiteral("Temp/") + name, into + QStringLiteral("Temp/") + name) && ok;
+    return ok;
+}
+
+bool sameFileBytes(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray chunkA = fa.read(1 << 20);
+        if (chunkA != fb.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+DriveSyncResult RunDriveSync(const DriveSyncJob &job)
+{
+    DriveSyncResult result;
+    const QString here = withSlash(job.programFolder);
+    const QString there = withSlash(job.target);
+    result.twoWay = QFileInfo(there).isDir();
+    if (!result.twoWay && !QDir().mkpath(there)) {
+        result.failed << there;
+        return result;
+    }
+
+    const QString hereDrive = driveFolderName(job.drives.mountPointOf(here));
+    if (!SecureSessionFiles(here, hereDrive, false))
+        result.trouble << here + OpenFlagName;
+    if (result.twoWay && !SecureSessionFiles(there, driveFolderName(job.drives.mountPointOf(there)), true))
+        result.trouble << there + OpenFlagName;
+
+    result.trouble << TidyAppFolder(here, job.now);
+    if (result.twoWay)
+        result.trouble << TidyAppFolder(there, job.now);
+
+    NewerFileCopy copy;
+    copy.setProgress(job.progress);
+    copy.setPump(job.pump);
+    copy.setStop(job.stop);
+    result.failed << copy.run(here, there);
+    if (result.twoWay && !(job.stop && job.stop())) {
+        // The running program is never replaced from the other side.
+        copy.setKeep(job.ownFile);
+        result.failed << copy.run(there, here);
+    }
+    return result;
+}
+
+SyncReport syncReport(bool onFixedDrive, const QString &qdType)
+{
+    if (onFixedDrive)
+        return {QStringLiteral("软件和运动会数据成功备份到【移动盘】！"), false};
+    if (qdType == QStringLiteral("End"))
+        return {QStringLiteral("软件和运动会数据成功备份到【硬盘】！"), false};
+    return {QStringLiteral("软件和运动会数据成功同步到【硬盘】") + MsgBr2 + QStringLiteral("打开硬盘上相应文件夹，再运行软件！")
+                + MsgBr2 + QStringLiteral("是否自动运行硬盘上相应文件夹下的软件？"),
+            true};
+}

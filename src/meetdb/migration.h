@@ -1,0 +1,48 @@
+// Taking the meets of an older installation into a fresh one: the newest master of all the old
+// program folders found, the three newest archives of each meet, and the order and results books.
+// The search of the drives is the caller's; this works on the folders it found.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The names the search looks for: this program's executable and the master database, joined by "|".
+QString migrationScanMask(const QString &programFileName);
+// The folders of a search result ("|a/|b/|"), in their order.
+QStringList migrationFolders(const QString &scanResult);
+
+// A sample meet shipped with the program ("某市田径运动会（示例）"): never migrated.
+bool isSampleMeetName(const QString &folderName);
+// An archive of an older installation ("24年05月12日09时30分.ZD") or of this program (".ZB").
+bool isMigratableArchiveName(const QString &fileName);
+// True when the file is a whole meet database of this program: a complete database followed by
+// a trailer that names its meet. A file of an older engine is not.
+bool isMeetDatabaseFile(const QString &path);
+
+struct MigrationResult {
+    QString master;           // the old master that became this installation's, or ""
+    QStringList archives;     // archives written here
+    QStringList skipped;      // files passed over because they are no meet database
+    QStringList failed;       // files that could not be copied
+};
+
+// appPath: this installation's program folder (without final "/"); masterDbFile: its master.
+class Migration {
+public:
+    Migration(QString appPath, QString masterDbFile);
+    void setPump(std::function<void()> pump) { m_pump = std::move(pump); }
+
+    // Each archive folder of an old installation keeps this many of its newest archives.
+    static constexpr int ArchivesPerMeet = 3;
+
+    // Takes what the old folders hold. This installation's own folder among them is passed over.
+    MigrationResult run(const QStringList &oldFolders);
+
+private:
+    bool isOwnFolder(const QString &folder) const;
+    void takeArchives(const QString &gamesBackUp, MigrationResult &result);
+
+    QString m_appPath;
+    QString m_masterDbFile;
+    std::function<void()> m_pump;
+};

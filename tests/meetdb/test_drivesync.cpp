@@ -1,0 +1,243 @@
+// The synchronisation of a program folder with a removable drive, on temporary trees: a folder
+// for the hard disk, one for the drive, and a made-up list of drives naming them.
+#include "support/datedfile.h"
+#include "support/msgboxhook.h"
+
+#include "core/fileutil.h"
+#include "meetdb/drivesync.h"
+#include "meetdb/meetdbfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSyncProgramName = QStringLiteral("澄川田径运动会管理系统");
+const QDateTime kSyncBase(QDate(2025, 5, 12), QTime(17, 40, 5));
+
+} // namespace
+
+class DriveSyncTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(disk()));
+        ASSERT_TRUE(QDir().mkpath(usb()));
+        ASSERT_TRUE(QDir().mkpath(program()));
+        m_drives.usbDrives = {m_dir.path() + "/usb"};
+        m_drives.localRoots = {QStringLiteral("/"), m_dir.path() + "/disk", m_dir.path() + "/usb"};
+    }
+    QString disk() const { return m_dir.path() + "/disk/"; }
+    QString usb() const { return m_dir.path() + "/usb/"; }
+    QString program() const { return disk() + kSyncProgramName + "/"; }
+    QString onUsb() const { return usb() + kSyncProgramName + "/"; }
+
+    DriveSyncResult sync(const QString &target, std::function<bool(const QString &)> ownFile = {})
+    {
+        DriveSyncJob job;
+        job.programFolder = program();
+        job.target = target;
+        job.drives = m_drives;
+        job.now = kSyncBase.addDays(1);
+        job.ownFile = std::move(ownFile);
+        return RunDriveSync(job);
+    }
+
+    QTemporaryDir m_dir;
+    DriveLayout m_drives;
+    MsgBoxHook m_boxes;
+};
+
+TEST_F(DriveSyncTest, NewerByMoreThanThirtySecondsWinsInBothDirections)
+{
+    struct Case {
+        const char *name;
+        int diskOffset; // seconds after the base
+        int usbOffset;
+        const char *expectedBoth; // content on both sides afterwards, "" when each keeps its own
+    };
+    const Case cases[] = {
+        {"fifteen_apart.ZD", 0, 15, ""},
+        {"thirty_apart.ZD", 0, 30, ""},
+        {"drive_newer.ZD", 0, 31, "usb"},
+        {"disk_newer.ZD", 31, 0, "disk"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeDatedFile(program() + c.name, "disk", kSyncBase.addSecs(c.diskOffset)));
+        ASSERT_TRUE(writeDatedFile(onUsb() + c.name, "usb", kSyncBase.addSecs(c.usbOffset)));
+    }
+    const DriveSyncResult result = sync(onUsb());
+    EXPECT_TRUE(result.twoWay);
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(",").toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.expectedBoth).isEmpty()) {
+            EXPECT_EQ(datedFileBytes(program() + c.name), "disk");
+            EXPECT_EQ(datedFileBytes(onUsb() + c.name), "usb");
+        } else {
+            EXPECT_EQ(datedFileBytes(program() + c.name), c.expectedBoth);
+            EXPECT_EQ(datedFileBytes(onUsb() + c.name), c.expectedBoth);
+            // The copy keeps the time, so the next run leaves both alone.
+            EXPECT_EQ(GetFileDate(program() + c.name), GetFileDate(onUsb() + c.name));
+        }
+    }
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+}
+
+TEST_F(DriveSyncTest, FirstSynchronisationToANewFolderCopiesOneWayWithTimes)
+{
+    ASSERT_TRUE(writeDatedFile(program() + "ZAZOzovTFDB.ZD", "master", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(program() + "秩序册/第一天.docx", "book", kSyncBase.addSecs(-3600)));
+    // A session left on the disk: set aside here by copy, and the copy travels along.
+    ASSERT_TRUE(writeDatedFile(program() + OpenFlagName, "marker", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(program() + "Temp/AbC1.swf", "work", kSyncBase));
+
+    const DriveSyncResult result = sync(onUsb());
+    EXPECT_FALSE(result.twoWay);
+    EXPECT_TRUE(result.failed.isEmpty());
+    EXPECT_EQ(datedFileBytes(onUsb() + "ZAZOzovTFDB.ZD"), "master");
+    EXPECT_EQ(datedFileBytes(onUsb() + "秩序册/第一天.docx"), "book");
+    EXPECT_EQ(GetFileDate(onUsb() + "秩序册/第一天.docx"), kSyncBase.addSecs(-3600));
+    // The program folder keeps its session and gains a dated copy of it.
+    EXPECT_TRUE(QFileInfo::exists(program() + OpenFlagName));
+    EXPECT_TRUE(QFileInfo::exists(program() + "Temp/AbC1.swf"));
+    const QString setAside = "DAT/" + driveFolderName(m_dir.path() + "/disk") + "/2025-05-12 17.40.05/";
+    EXPECT_EQ(datedFileBytes(program() + setAside + OpenFlagName), "marker");
+    EXPECT_EQ(datedFileBytes(program() + setAside + "Temp/AbC1.swf"), "work");
+}
+
+TEST_F(DriveSyncTest, LockCopiesHiddenEntriesAndLinksNeverTravel)
+{
+    for (const char *name : {"wps.exe", "W P S.EXE", "Wps.Exe", ".hidden", "keep.txt"})
+        ASSERT_TRUE(writeDatedFile(program() + name, "x", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(program() + ".cache/report.xml", "x", kSyncBase));
+    ASSERT_TRUE(QFile::link(m_dir.path(), program() + "link"));
+    ASSERT_TRUE(QDir().mkpath(onUsb()));
+
+    sync(onUsb());
+    EXPECT_EQ(QDir(onUsb()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{"keep.txt"});
+
+    for (const char *name : {"wps.exe", "WPS.EXE", "W P S.EXE", " wps . exe "})
+        EXPECT_TRUE(isConverterLockName(name)) << name;
+    for (const char *name : {"wps.exe.bak", "wpsa.exe", "wps"})
+        EXPECT_FALSE(isConverterLockName(name)) << name;
+}
+
+TEST_F(DriveSyncTest, AFailedCopyKeepsItsTargetAndSaysSoOnce)
+{
+    ASSERT_TRUE(writeDatedFile(program() + "成绩.docx", "new", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(program() + "other.txt", "other", kSyncBase));
+    // A folder of the same name is in the way on the drive.
+    ASSERT_TRUE(writeDatedFile(onUsb() + "成绩.docx/inside.txt", "kept", kSyncBase));
+
+    const DriveSyncResult result = sync(onUsb());
+    // Both ways the name is taken: the file cannot go there, nor the folder come back.
+    EXPECT_EQ(result.failed, (QStringList{program() + "成绩.docx", onUsb() + "成绩.docx/"}));
+    EXPECT_EQ(datedFileBytes(onUsb() + "成绩.docx/inside.txt"), "kept");
+    EXPECT_EQ(datedFileBytes(program() + "成绩.docx"), "new");
+    EXPECT_EQ(datedFileBytes(onUsb() + "other.txt"), "other");
+    ASSERT_EQ(m_boxes.shown().size(), result.failed.size());
+    for (int i = 0; i < result.failed.size(); ++i) {
+        EXPECT_TRUE(m_boxes.shown()[i].prompt.contains("可能该文件被打开的状态，导致不能同步！"));
+        EXPECT_TRUE(m_boxes.shown()[i].prompt.contains(result.failed[i]));
+    }
+}
+
+TEST_F(DriveSyncTest, SessionFilesAreMovedAsideInTheTarget)
+{
+    ASSERT_TRUE(writeDatedFile(onUsb() + OpenFlagName, "marker", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "Temp/One.swf", "1", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "Temp/Two.swf", "2", kSyncBase));
+    // A marker without a working copy is stale and goes.
+    ASSERT_TRUE(writeDatedFile(program() + OpenFlagName, "stale", kSyncBase));
+
+    sync(onUsb());
+    const QString setAside = "DAT/" + driveFolderName(m_dir.path() + "/usb") + "/2025-05-12 17.40.05/";
+    for (const QString &side : {onUsb(), program()}) {
+        SCOPED_TRACE(side.toStdString());
+        EXPECT_EQ(datedFileBytes(side + setAside + OpenFlagName), "marker");
+        EXPECT_EQ(datedFileBytes(side + setAside + "Temp/Two.swf"), "2");
+    }
+    // Moved on the drive, so that a start there does not take it for its own left session.
+    EXPECT_FALSE(QFileInfo::exists(onUsb() + OpenFlagName));
+    EXPECT_FALSE(QFileInfo::exists(onUsb() + "Temp/One.swf"));
+    EXPECT_FALSE(QFileInfo::exists(program() + OpenFlagName));
+}
+
+TEST_F(DriveSyncTest, TheInstalledProgramIsNeverReplacedFromTheOtherSide)
+{
+    ASSERT_TRUE(writeDatedFile(program() + "meetmanager", "installed", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "meetmanager", "from the drive", kSyncBase.addDays(3)));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "data.txt", "newer", kSyncBase.addDays(3)));
+
+    sync(onUsb(), [this](const QString &path) { return path == program() + "meetmanager"; });
+    EXPECT_EQ(datedFileBytes(program() + "meetmanager"), "installed");
+    EXPECT_EQ(datedFileBytes(program() + "data.txt"), "newer");
+}
+
+TEST_F(DriveSyncTest, TheTargetChoiceRefusesTheWrongDriveAndAppendsTheName)
+{
+    ASSERT_TRUE(QDir().mkpath(disk() + "备份"));
+    struct Case {
+        const char *what;
+        bool onFixedDrive;
+        QString chosen;
+        QList<int> answers;
+        QString expected;
+        QString boxText;
+    };
+    const QList<Case> cases = {
+        {"drive root gets the program's folder", true, usb(), {}, onUsb(), {}},
+        {"own kind of drive is refused", true, disk() + "备份/", {}, {}, "您选择同步目标磁盘是【硬盘】"},
+        {"from the drive, the drive is refused", false, usb(), {}, {}, "您选择同步目标磁盘是【移动盘】"},
+        {"from the drive, another disk", false, disk() + "备份/", {}, disk() + "备份/" + kSyncProgramName + "/", {}},
+        {"system drive: choose again", false, m_dir.path() + "/", {MsgYes}, {}, "最好不要选择C盘上"},
+        {"system drive: keep it", false, m_dir.path() + "/", {MsgNo},
+         m_dir.path() + "/" + kSyncProgramName + "/", "最好不要选择C盘上"},
+        {"unwritable, given up", true, usb() + "none/", {MsgCancel}, {}, "不可写"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        for (int answer : c.answers)
+            m_boxes.answer(answer);
+        const QString chosen = chooseSyncTarget(program(), kSyncProgramName, c.onFixedDrive, m_drives,
+                                                [&] { return c.chosen; });
+        EXPECT_EQ(chosen, c.expected);
+        if (c.boxText.isEmpty())
+            EXPECT_TRUE(m_boxes.shown().isEmpty());
+        else
+            EXPECT_TRUE(m_boxes.anyContains(c.boxText));
+    }
+    EXPECT_FALSE(QFileInfo::exists(disk() + "备份/~ZEV"));
+}
+
+TEST_F(DriveSyncTest, AnUnwritableFolderIsAskedForAgain)
+{
+    QStringList offered = {usb() + "none/", usb()};
+    m_boxes.answer(MsgOK);
+    const QString chosen = chooseSyncTarget(program(), kSyncProgramName, true, m_drives, [&] { return offered.takeFirst(); });
+    EXPECT_EQ(chosen, onUsb());
+    EXPECT_TRUE(offered.isEmpty());
+}
+
+TEST(DriveSyncTexts, TheWindowSpeaksOfWhereTheProgramRuns)
+{
+    const SyncWindowTexts fromDisk = syncWindowTexts(true, "Login");
+    EXPECT_EQ(fromDisk.lbl0, "硬盘位置：");
+    EXPECT_EQ(fromDisk.lbl1, "移动盘位置：");
+    EXPECT_EQ(fromDisk.lbT, "建议：【硬盘位置】的软件及运动会数据文件 同步 到【移动盘位置】备份");
+    EXPECT_TRUE(syncWindowTexts(false, "End").lbT.endsWith("备份"));
+    EXPECT_TRUE(syncWindowTexts(false, "Move").lbT.endsWith("再运行软件"));
+
+    EXPECT_FALSE(syncReport(true, "Move").askToRun);
+    EXPECT_EQ(syncReport(false, "End").text, "软件和运动会数据成功备份到【硬盘】！");
+    EXPECT_TRUE(syncReport(false, "Login").askToRun);
+
+    EXPECT_EQ(driveFolderName("/media/zhang/U盘"), "media_zhang_U盘");
+    EXPECT_EQ(driveFolderName("/"), "根目录");
+}

@@ -1,0 +1,131 @@
+// Taking the meets of older installations into a fresh program folder: old installations laid
+// out in a temporary directory, with masters and archives that are real meet databases.
+#include "support/datedfile.h"
+#include "support/meetdbtestfiles.h"
+#include "support/tempappfolder.h"
+
+#include "core/fileutil.h"
+#include "meetdb/archives.h"
+#include "meetdb/migration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kOld2023(QDate(2023, 4, 1), QTime(9, 0));
+const QDateTime kOld2024(QDate(2024, 5, 12), QTime(9, 0));
+
+} // namespace
+
+class MigrationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_ctx = m_app.context();
+        meetdbtest::makeMaster(meet2023(), "pw", "k", "2023年运动会", QString());
+        meetdbtest::makeMaster(meet2024(), "pw", "k", "2024年运动会", QString());
+        m_2023 = meetdbtest::readAll(meet2023());
+        m_2024 = meetdbtest::readAll(meet2024());
+    }
+    QString meet2023() const { return m_dir.path() + "/t2023.db"; }
+    QString meet2024() const { return m_dir.path() + "/t2024.db"; }
+    QString old(const QString &relative) const { return m_dir.path() + "/old/" + relative; }
+    QString own(const QString &relative) const { return m_ctx.AppPath + "/" + relative; }
+    QStringList archivesHere(const QString &meet) const { return listArchives(own("GamesBackUp/" + meet)); }
+
+    MigrationResult migrate(const QStringList &folders)
+    {
+        Migration migration(m_ctx.AppPath, m_ctx.MasterDbFile);
+        return migration.run(folders);
+    }
+
+    QTemporaryDir m_dir;
+    TempAppFolder m_app;
+    AppContext m_ctx;
+    QByteArray m_2023;
+    QByteArray m_2024;
+};
+
+TEST_F(MigrationTest, TheNewestMeetDatabaseBecomesTheMaster)
+{
+    ASSERT_TRUE(writeDatedFile(old("a/ZAZOzovTFDB.ZD"), m_2024, kOld2024));
+    ASSERT_TRUE(writeDatedFile(old("b/ZAZOzovTFDB.ZD"), m_2023, kOld2023));
+    // Newer still, but a file of an older engine: never taken.
+    ASSERT_TRUE(writeDatedFile(old("c/ZAZOzovTFDB.ZD"), QByteArray("Standard Jet DB").leftJustified(4096, '\0'),
+                          kOld2024.addDays(30)));
+    // The account file of an old installation stays where it is.
+    ASSERT_TRUE(writeDatedFile(old("a/会员帐号文件.ZEH"), "account", kOld2024));
+
+    const MigrationResult result = migrate({old("b/"), old("a/"), old("c/"), own("")});
+    EXPECT_EQ(result.master, old("a/ZAZOzovTFDB.ZD"));
+    EXPECT_EQ(result.skipped, QStringList{old("c/ZAZOzovTFDB.ZD")});
+    EXPECT_EQ(meetdbtest::readAll(m_ctx.MasterDbFile), m_2024);
+    EXPECT_EQ(GetFileDate(m_ctx.MasterDbFile), kOld2024);
+    EXPECT_FALSE(QFileInfo::exists(own("会员帐号文件.ZEH")));
+}
+
+TEST_F(MigrationTest, EachMeetKeepsItsThreeNewestArchivesAsThisProgramsArchives)
+{
+    const QString five = QStringLiteral("2024年春季运动会");
+    for (int day = 1; day <= 5; ++day) {
+        const QDateTime t(QDate(2024, 3, day), QTime(10, 0));
+        ASSERT_TRUE(writeDatedFile(old("a/GamesBackUp/" + five + "/" + archiveLabel(t) + ".ZD"), m_2024, t));
+    }
+    // Two archives of another meet, one of them of this program already.
+    ASSERT_TRUE(writeDatedFile(old("a/GamesBackUp/秋季运动会/23年10月01日08时00分.ZD"), m_2023, kOld2023));
+    ASSERT_TRUE(writeDatedFile(old("a/GamesBackUp/秋季运动会/23年10月02日08时00分.ZB"), m_2023, kOld2023));
+    // The newest of a third meet is no meet database: the next three are taken instead.
+    ASSERT_TRUE(writeDatedFile(old("b/GamesBackUp/冬季:运动会/24年12月09日08时00分.ZD"), "not a database", kOld2024));
+    for (int day = 1; day <= 4; ++day)
+        ASSERT_TRUE(writeDatedFile(old(QString("b/GamesBackUp/冬季:运动会/24年12月0%1日08时00分.ZD").arg(day)), m_2024, kOld2024));
+    // A sample meet and files that are no archives stay behind.
+    ASSERT_TRUE(writeDatedFile(old("a/GamesBackUp/某市田径运动会（示例）/24年01月01日08时00分.ZD"), m_2024, kOld2024));
+    ASSERT_TRUE(writeDatedFile(old("a/GamesBackUp/" + five + "/备注.txt"), "note", kOld2024));
+    // Our own folder is among the folders found, with an archive of its own.
+    ASSERT_TRUE(writeDatedFile(own("GamesBackUp/本届/25年01月01日08时00分.ZB"), m_2024, kOld2024));
+
+    const MigrationResult result = migrate({own(""), old("a/"), old("b/")});
+    EXPECT_EQ(archivesHere(five), (QStringList{"24年03月05日10时00分.ZB", "24年03月04日10时00分.ZB", "24年03月03日10时00分.ZB"}));
+    EXPECT_EQ(archivesHere("秋季运动会"), (QStringList{"23年10月02日08时00分.ZB", "23年10月01日08时00分.ZB"}));
+    EXPECT_EQ(archivesHere(archiveFolderName("冬季:运动会")),
+              (QStringList{"24年12月04日08时00分.ZB", "24年12月03日08时00分.ZB", "24年12月02日08时00分.ZB"}));
+    EXPECT_FALSE(QFileInfo::exists(own("GamesBackUp/某市田径运动会（示例）")));
+    EXPECT_EQ(QDir(own("GamesBackUp/" + five)).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(result.archives.size(), 8);
+    for (const QString &archive : result.archives)
+        EXPECT_FALSE(archive.contains("本届")) << archive.toStdString();
+    EXPECT_EQ(meetdbtest::readAll(own("GamesBackUp/本届/25年01月01日08时00分.ZB")), m_2024);
+}
+
+TEST_F(MigrationTest, BooksArriveWhenMissingOrNewer)
+{
+    ASSERT_TRUE(writeDatedFile(old("a/秩序册/第一天/秩序册.docx"), "old book", kOld2024));
+    ASSERT_TRUE(writeDatedFile(old("a/成绩册/成绩册.docx"), "old results", kOld2024));
+    ASSERT_TRUE(writeDatedFile(old("a/成绩册/已有.docx"), "old", kOld2024.addSecs(20)));
+    ASSERT_TRUE(writeDatedFile(own("成绩册/已有.docx"), "here", kOld2024));
+
+    migrate({old("a/")});
+    EXPECT_EQ(meetdbtest::readAll(own("秩序册/第一天/秩序册.docx")), "old book");
+    EXPECT_EQ(meetdbtest::readAll(own("成绩册/成绩册.docx")), "old results");
+    EXPECT_EQ(meetdbtest::readAll(own("成绩册/已有.docx")), "here");
+    EXPECT_FALSE(QFileInfo::exists(m_ctx.MasterDbFile));
+}
+
+TEST(MigrationNames, SearchMaskFolderListAndArchiveNames)
+{
+    EXPECT_EQ(migrationScanMask("meetmanager"), "meetmanager|ZAZOzovTFDB.ZD");
+    EXPECT_EQ(migrationFolders("|/a/|/b c/|"), (QStringList{"/a/", "/b c/"}));
+    EXPECT_TRUE(migrationFolders("|").isEmpty());
+
+    for (const char *name : {"24年05月12日09时30分.ZD", "24年05月12日09时30分.ZB"})
+        EXPECT_TRUE(isMigratableArchiveName(name)) << name;
+    for (const char *name : {"24年05月12日09时30分.ZD1", "2024年05月12日09时30分.ZD", "24年5月12日09时30分.ZD", "ZAZOzovTFDB.ZD",
+                             "24-05-12-09-30-.ZD"})
+        EXPECT_FALSE(isMigratableArchiveName(name)) << name;
+    EXPECT_TRUE(isSampleMeetName("某市田径运动会（示例）"));
+    EXPECT_FALSE(isSampleMeetName("2024年田径运动会"));
+}
