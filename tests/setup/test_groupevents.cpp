@@ -295,4 +295,23 @@ TEST(GroupEventsClosing, MalformedTeamLimitsNameGroupSexAndEvent)
               QStringLiteral("以下团体项目：\n\n甲组\t男子\t4×100米\n已设置限报队员数，但设置不符合规范\n\n请重新设置"));
 }
 
+TEST(GroupEventsOpening, CatalogueRekeyedUnheldEventsPurgedAndEveryGroupGivenAnAgeGroup)
+{
+    EventsFamilyMeet f;
+    f.meet.addGroupEvent(4, f.m100);
+    f.meet.addGroupEvent(4, f.m200);
+    // 200米 left the catalogue's held events; 100米 stands under a stale key.
+    f.meet.exec({QStringLiteral("UPDATE tb_evID SET sel = 0 WHERE evID = 102"),
+                 QStringLiteral("UPDATE tb_JBevent SET eventID = 1901 WHERE evID = 101"),
+                 QStringLiteral("UPDATE tb_Group SET agID = NULL WHERE gID IN (2, 4)")});
+
+    ASSERT_TRUE(f.events.rekeyAndPurge());
+    ASSERT_TRUE(f.events.fillAgeGroups());
+    EXPECT_EQ(f.meet.rows(QStringLiteral("SELECT eventID, evID FROM tb_JBevent WHERE evID IN (101, 102)")),
+              QStringList{QStringLiteral("1101|101")});
+    EXPECT_EQ(f.stored(4), QStringList{QStringLiteral("1101|1||<null>|1|<null>|1")});
+    EXPECT_EQ(f.meet.count(QStringLiteral("tb_Group"), QStringLiteral("agID IS NULL OR agID <> 1")), 0);
+    EXPECT_EQ(f.events.caption(1101), QStringLiteral("男子 100米"));
+}
+
 } // namespace
