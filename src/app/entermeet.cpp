@@ -5,6 +5,7 @@
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
 #include "meetdb/upgrade.h"
+#include "setup/subevents.h"
 #include "core/msgbox.h"
 
 namespace {
@@ -38,6 +39,11 @@ SchemaUpgradeResult upgradeMeetSchema(DataAccess &da, const AppContext &ctx)
     UpgradeOptions options;
     options.SoftVer = ctx.SoftVer;
     options.AppPath = ctx.AppPath;
+    options.subEvents.UpgradeSubEvents = [](DataAccess &meet) { UpgradeSubEvents(meet); };
+    options.subEvents.PurgeSubEventRounds = [](DataAccess &meet) {
+        if (!PurgeSubEventRounds(meet))
+            qWarning("orphaned sub-event rounds could not be purged: %s", qPrintable(meet.lastError().text()));
+    };
     const UpgradeOutcome outcome = LiveUpDateDB(da, options);
     return {outcome.damagedDb, outcome.BibClothDigits, outcome.NextTmpAthID};
 }

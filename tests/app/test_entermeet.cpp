@@ -1,10 +1,12 @@
 #include "core/aes.h"
+#include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "app/entermeet.h"
 #include "meetdb/meetdb.h"
 #include "core/sealed.h"
 #include "app/ui/frmstart.h"
 #include "meetdb/upgradesteps.h"
+#include "support/fixturemeet.h"
 #include "support/meetdbtestfiles.h"
 #include "support/memorydb.h"
 #include "platform/settingsstore.h"
@@ -274,3 +276,31 @@ TEST_F(EnterMeetOnScreenTest, WithoutTheCloseOutWindowANewMeetIsRefusedInABox)
     EXPECT_EQ(boxes.shown().first().title, QStringLiteral("提示"));
     ctx.TheMeetDb->ClassTerminate();
 }
+
+namespace {
+
+// The real schema upgrade of the entry, on a meet whose steps are all done: only the repairs of
+// every open run, the purge of orphaned sub-event rounds among them.
+TEST(EnterMeetSubEventsTest, EnteringAMeetPurgesRoundsOfSubEventsThatAreGone)
+{
+    FixtureMeet meet;
+    ASSERT_TRUE(meet.isOpen());
+    meet.exec({"INSERT INTO tb_sys (Type, Name, vval) VALUES ('LUDB', 'Ver', '99991231')"});
+    meet.addGroup(2, QStringLiteral("甲组"));
+    meet.addCatalogueEvent(410, QStringLiteral("男"), QStringLiteral("七项全能"), QStringLiteral("全能"));
+    meet.addCatalogueEvent(101, QStringLiteral("男"), QStringLiteral("100米"));
+    meet.addCatalogueEvent(102, QStringLiteral("男"), QStringLiteral("200米"));
+    meet.addSubEvent(410, 101);
+    meet.addGroupEvent(2, 1410);
+    meet.addGroupEvent(2, 1101, false);
+    meet.addGroupEvent(2, 1102, false);
+    meet.addRound(2, 1101, 10);
+    meet.addRound(2, 1102, 10);  // 200米 is no sub-event of 410
+    MsgBoxHook boxes;
+    AppContext ctx;
+    EXPECT_FALSE(upgradeMeetSchema(meet.da(), ctx).damagedDb);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, roundID FROM tb_ER")), QStringList{"1101|10"});
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+} // namespace

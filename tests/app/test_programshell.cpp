@@ -12,6 +12,7 @@
 #include "app/ui/frmlogin.h"
 #include "app/ui/frmsoftasyc.h"
 #include "platform/settingsstore.h"
+#include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
@@ -53,6 +54,8 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     EXPECT_TRUE(shell.mainWindow()->isVisible());
     EXPECT_NE(shell.dispatcher(), nullptr);
     EXPECT_EQ(ctx.CurGameName, meet);
+    // The shared list of sub-event names is open while the main window is.
+    EXPECT_TRUE(SubEventNamesOpen());
     ASSERT_TRUE(ctx.TheMeetDb);
     ASSERT_TRUE(ctx.TheMeetDb->data().RunSql(
         QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('测试', '改动', '1')")));
@@ -65,6 +68,7 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     EXPECT_EQ(ended, 0);
     shell.syncWindow()->close();
     EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(SubEventNamesOpen());
     EXPECT_FALSE(QFile::exists(ctx.OpenFlagFile));
     EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, meet)).size(), 1);
     AppContext again = app.context();

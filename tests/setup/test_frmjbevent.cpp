@@ -416,4 +416,39 @@ TEST_F(FrmJBeventTest, RefusedNamesAndNumbersKeepTheEditorOpen)
     EXPECT_EQ(meet.rows("SELECT event, MpG FROM tb_evID WHERE evID = 101"), (QStringList{"迎面接力|6"}));
 }
 
+TEST_F(FrmJBeventTest, ClosingWaitsForLongNamesThenBringsTheGroupEventsIntoLine)
+{
+    meet.exec({"UPDATE tb_evID SET event = '一二三四五六七八九十' WHERE evID = 150"});
+    auto w = window();
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(w.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("以下项目的名称太长！")));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_JBevent")), 0);
+
+    meet.exec({"UPDATE tb_evID SET event = '跳远' WHERE evID = 150"});
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(w.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, sel FROM tb_JBevent ORDER BY eventID")),
+              (QStringList{"1100|1", "1101|1", "1150|1", "1200|1", "1410|1"}));
+}
+
+TEST_F(FrmJBeventTest, LeavingTheCombinedTabPurgesRoundsOfRemovedSubEvents)
+{
+    meet.exec({"INSERT INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1100, 1, 100, 1), (1410, 1, 410, 1)"});
+    meet.addGroup(2, QStringLiteral("甲组"));
+    meet.addGroupEvent(2, 1410);
+    meet.addGroupEvent(2, 1100, false);
+    meet.addRound(2, 1100, 10);  // 100米 is no sub-event of 410 (any more)
+    auto w = window();
+    w->C1Tab()->setCurrentIndex(frmJBevent::TabField);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER")), 1);
+    w->C1Tab()->setCurrentIndex(frmJBevent::TabCombined);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER")), 1);
+    w->C1Tab()->setCurrentIndex(frmJBevent::TabTrack);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER")), 0);
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include "platform/drives.h"
 #include "platform/processes.h"
 #include "platform/settingsstore.h"
+#include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
 
 #include <QLabel>
@@ -55,6 +56,7 @@ struct ProgramShell::Parts {
             if (mainWindow)
                 mainWindow->setEnabled(false);
         };
+        hooks.closeSubEventNames = [] { OpenSubEventNames(nullptr, false); };
         hooks.endProgram = [this] { options.endProgram(); };
         hooks.openSync = [this] { showSync(QStringLiteral("End")); };
         return hooks;
@@ -101,6 +103,9 @@ void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
     MainWindowServices mainServices;
     mainServices.windowServices = &services;
     mainServices.playSound = [this](const QString &file) { options.playSound(file); };
+    mainServices.openSubEventNames = [this](bool open) {
+        OpenSubEventNames(ctx.TheMeetDb ? &ctx.TheMeetDb->data() : nullptr, open);
+    };
     mainServices.createHttpClient = [this](QObject *owner) { return new ZEVxmlHttp(ctx, owner); };
     mainWindow = std::make_unique<frmMain>(ctx, ctx.TheMeetDb->data(), mainServices);
     mainPort = std::make_unique<MainWindowAdapter<frmMain>>(*mainWindow);

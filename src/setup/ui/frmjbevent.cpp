@@ -2,7 +2,9 @@
 #include "setup/ui/scoringtablepage.h"
 #include "setup/ui/gradestandardpage.h"
 
+#include "setup/catalogueclose.h"
 #include "setup/catalogueedits.h"
+#include "setup/subevents.h"
 
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
@@ -157,6 +159,11 @@ frmJBevent::frmJBevent(DataAccess &da, EventCatalogueHooks hooks, WindowServices
         m_services->InitFormUI(this, kCatalogueVideo, QString(), m_imgV, nullptr);
 
     EventCatalogue::fillEmptyRemarks(m_da);
+    // Meets of older layouts keep no scoring standard per sub-event yet.
+    if (!subEventTableComplete(m_da))
+        UpgradeSubEvents(m_da);
+    if (!RenumberSubEvents(m_da))
+        qWarning("the sub-events could not be renumbered: %s", qPrintable(m_da.lastError().text()));
     m_onlyOffered = EventCatalogue::readOnlyOffered(m_da);
     m_suppress = true;
     m_optVis[m_onlyOffered ? 1 : 0]->setChecked(true);
@@ -308,6 +315,9 @@ void frmJBevent::switchTab(int newIndex)
     CatalogueBusyCursor busy;
     const int oldIndex = m_tab;
     m_tab = newIndex;
+    // Rounds of sub-events removed on the combined tab go once the user leaves it.
+    if (oldIndex != newIndex && eventTabAt(oldIndex) == TabCombined && !PurgeSubEventRounds(m_da))
+        qWarning("orphaned sub-event rounds could not be purged: %s", qPrintable(m_da.lastError().text()));
     if (m_tabs->currentIndex() != newIndex) {
         const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(newIndex);
@@ -752,9 +762,15 @@ void frmJBevent::closeEvent(QCloseEvent *event)
 {
     if (m_fgE->isEditing())
         m_fgE->finishEdit(true);
-    // The view is kept for the next opening; a meet without the row keeps the designed view.
-    if (!EventCatalogue::writeOnlyOffered(m_da, m_onlyOffered))
-        qWarning("the catalogue's view setting was not stored: %s", qPrintable(m_da.lastError().text()));
+    if (!EventCatalogue::checkNameLengths(m_da)) {
+        event->ignore();
+        return;
+    }
+    {
+        CatalogueBusyCursor busy;
+        // A failure has been shown and undone; the window closes all the same.
+        EventCatalogue::closeCatalogue(m_da, m_onlyOffered, eventTabAt(m_tab) == TabCombined);
+    }
     if (m_services)
         m_services->CloseHelpViews();
     event->accept();
