@@ -170,6 +170,32 @@ TEST_F(EventsWindowTest, RefusedEditsLeaveTheDatabaseAlone)
     EXPECT_EQ(w->fgE()->col(), frmXMXZ::ColWomenSel);
 }
 
+TEST_F(EventsWindowTest, AGroupNeverSetUpAsksToCopyWhatTheFamilyRuleAllows)
+{
+    meet.exec({QStringLiteral("INSERT INTO tb_Event (gID, eventID, sel) VALUES (1, 1101, 1)"),
+               QStringLiteral("INSERT INTO tb_Event (gID, eventID, sel) VALUES (1, 1201, 1)")});
+    auto w = window();
+    // Another family takes everything.
+    boxes.answer(MsgYes);
+    w->chooseGroup(2);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("乙组 未做过项目设置！")));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("是否参考“甲组”的项目设置？")));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Event"), QStringLiteral("gID = 3 AND sel = 1")), 2);
+
+    // The sub-group leaves out what its main group holds, and says so.
+    meet.exec({QStringLiteral("UPDATE tb_Event SET sel = 0 WHERE gID = 1 AND eventID = 1201")});
+    boxes.clear();
+    boxes.answer(MsgYes);
+    w->chooseGroup(1);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].prompt.contains(QStringLiteral("100米")));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Event"), QStringLiteral("gID = 2 AND sel = 1")), 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Event"), QStringLiteral("gID = 2 AND eventID = 1201 AND sel = 1")), 1);
+    EXPECT_EQ(check(*w, w->rowOfKey(1), frmXMXZ::ColWomenSel), GridCheck::Checked);
+    EXPECT_EQ(check(*w, w->rowOfKey(1), frmXMXZ::ColMenSel), GridCheck::Unchecked);
+}
+
 TEST_F(EventsWindowTest, ClosingIsRefusedWhileATeamLimitIsMalformed)
 {
     meet.exec({QStringLiteral("INSERT INTO tb_Event (gID, eventID, sel, eaLRS) VALUES (1, 1103, 1, '3')")});
