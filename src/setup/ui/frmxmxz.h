@@ -1,0 +1,111 @@
+// The events-of-the-groups window frmXMXZ: which catalogue events each group holds, per sex,
+// and what a held event changes against its group (per-team limit, own rule, multiplier,
+// medal coefficient, 可兼报). The group list cpG drives the grid fgE; every cell is written at
+// once through GroupEvents.
+#pragma once
+#include "setup/groupevents.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+class ComboPro;
+class DataAccess;
+class GridView;
+class QToolButton;
+class WindowServices;
+struct AppContext;
+struct SetupWindowContext;
+
+class frmXMXZ : public QWidget {
+    Q_OBJECT
+public:
+    enum Column {
+        ColKind = 0,
+        ColForm = 1,
+        ColName = 2,
+        ColMenSel = 3,  // then limit, rule, multiplier; the women's block starts at 7
+        ColWomenSel = 7,
+        ColMixedSel = 11,
+        ColMixedTotal = 12,
+        ColMixedMen = 13,
+        ColMixedWomen = 14,
+        ColMixedRule = 15,
+        ColMixedMult = 16,
+        ColMedal = 17,
+        ColConcurrent = 18,
+        ColumnCount = 19,
+    };
+    static constexpr int FirstEventRow = 3;
+
+    frmXMXZ(const AppContext &ctx, DataAccess &da, std::function<bool()> PCStop = {}, WindowServices *services = nullptr,
+            QWidget *parent = nullptr);
+    ~frmXMXZ() override;
+
+    GridView *fgE() const { return m_fgE; }
+    ComboPro *cpG() const { return m_cpG; }
+    GroupEvents &events() { return m_events; }
+    int currentGroup() const { return m_gID; }
+    // The caption of the current cell's event ("男子 100米").
+    QString currentCaption() const { return m_caption; }
+    // Chooses a group of the list, running what the operator's choice runs.
+    void chooseGroup(int index);
+    // The grid row of an event row key; -1 when the catalogue has none.
+    int rowOfKey(int eID) const;
+
+    static int selColOf(SexBlock block);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildGrid();
+    void fillRows();
+    void fillGroups();
+    void layOut();
+    void groupChanged();
+    void clearGrid();
+    void showGroupEvents();
+    void showSettings(int row, SexBlock block, const GroupEventSettings &s);
+    void clearBlock(int row, SexBlock block);
+    void countSelected(std::optional<SexBlock> block = std::nullopt, int step = 0);
+    bool editAllowed(int row, int col) const;
+    bool noBox(int row, int col) const;
+    void afterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    void beforeEdit(int row, int col, bool *cancel);
+    void keyPressEdit(int row, int col, int *key);
+    void validateEdit(int row, int col, bool *cancel);
+    void afterEdit(int row, int col);
+    void selectionEdited(int row, int col);
+    void limitEdited(int row, int col);
+    void concurrentEdited(int row);
+    void showFailure(const QString &where);
+    int eventIdAt(int row, int col) const;
+    // The eventID of a held variant of the row (the shared columns write every variant).
+    int anyHeldEvent(int row) const;
+    bool teamRow(int row) const;
+
+    DataAccess &m_da;
+    std::function<bool()> m_PCStop;
+    WindowServices *m_services;
+    GroupEvents m_events;
+    QList<GroupEventRow> m_rows;
+
+    int m_gID = 0;
+    int m_GgID = 0;
+    QString m_groupRule;
+    QString m_eLRS[2];
+    int m_prevGID = 0;
+    QString m_prevText;
+    int m_counts[3] = {};
+    QString m_caption;
+    QString m_editStartText;
+    bool m_filling = false;
+
+    ComboPro *m_cpG = nullptr;
+    GridView *m_fgE = nullptr;
+    QToolButton *m_imgV = nullptr;
+};
+
+QWidget *newFrmXMXZ(const SetupWindowContext &context);
