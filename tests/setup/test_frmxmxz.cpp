@@ -9,6 +9,7 @@
 #include "platform/workwindows.h"
 #include "setup/ui/setupwindows.h"
 #include "support/fixturemeet.h"
+#include "support/gridtyping.h"
 #include "support/msgboxhook.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +38,7 @@ protected:
     }
     static bool type(frmXMXZ &w, int row, int col, const QString &text)
     {
-        GridView *g = w.fgE();
-        g->finishEdit(false);
-        if (!g->startEdit(row, col))
-            return false;
-        g->setEditText(text);
-        const bool ok = g->finishEdit(true);
-        if (!ok)
-            g->finishEdit(false);
-        return ok;
+        return typeIntoCell(*w.fgE(), row, col, text);
     }
     QString cell(frmXMXZ &w, int row, int col) { return w.fgE()->model().text(row, col); }
     GridCheck check(frmXMXZ &w, int row, int col) { return w.fgE()->model().check(row, col); }

@@ -5,6 +5,7 @@
 #include "platform/ui/gridview.h"
 #include "setup/ui/rulepointspane.h"
 #include "support/fixturemeet.h"
+#include "support/gridtyping.h"
 #include "support/msgboxhook.h"
 
 #include <QComboBox>
@@ -56,17 +57,7 @@ protected:
     // Types text into a cell and finishes the edit; false when it was refused (the edit is dropped).
     static bool type(frmZBSZ &w, int row, int col, const QString &text)
     {
-        GridView *g = w.fgG();
-        if (!g->isEditing() || g->editRow() != row || g->editCol() != col) {
-            g->finishEdit(false);
-            if (!g->startEdit(row, col))
-                return false;
-        }
-        g->setEditText(text);
-        const bool ok = g->finishEdit(true);
-        if (!ok)
-            g->finishEdit(false);
-        return ok;
+        return typeIntoCell(*w.fgG(), row, col, text);
     }
     // Opens the main-group drop-down of a row and chooses an item; the items offered.
     static QStringList chooseMain(frmZBSZ &w, int row, const QString &item)
