@@ -305,6 +305,7 @@ TEST_F(FrmJBeventTest, TheScoringAndGradeTabsFillThemselvesWhenChosen)
     EXPECT_GT(page->fgCFe()->model().rows(), 1);
     auto *grades = w->findChild<GradeStandardPage *>();
     ASSERT_NE(grades, nullptr);
+    EXPECT_EQ(grades->fgDJ()->model().rows(), grades->fgDJ()->model().fixedRows());
     w->C1Tab()->setCurrentIndex(4);
     EXPECT_TRUE(grades->isVisible());
     EXPECT_GT(grades->fgDJ()->model().rows(), grades->fgDJ()->model().fixedRows());
