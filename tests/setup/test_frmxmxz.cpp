@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,6 +210,18 @@ TEST_F(EventsWindowTest, AGroupNeverSetUpAsksToCopyWhatTheFamilyRuleAllows)
     EXPECT_EQ(meet.count(QStringLiteral("tb_Event"), QStringLiteral("gID = 2 AND eventID = 1201 AND sel = 1")), 1);
     EXPECT_EQ(check(*w, w->rowOfKey(1), frmXMXZ::ColWomenSel), GridCheck::Checked);
     EXPECT_EQ(check(*w, w->rowOfKey(1), frmXMXZ::ColMenSel), GridCheck::Unchecked);
+
+    // No: nothing is held, and the next visit asks nothing.
+    meet.addGroup(4, QStringLiteral("丙组"));
+    auto again = window();
+    boxes.clear();
+    boxes.answer(MsgNo);
+    again->chooseGroup(3);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Event"), QStringLiteral("gID = 4 AND sel = 1")), 0);
+    again->chooseGroup(0);
+    again->chooseGroup(3);
+    EXPECT_EQ(boxes.shown().size(), 1);
 }
 
 TEST_F(EventsWindowTest, TeamLimitsTypedIntoTheGridGetTheirVerdicts)
@@ -295,6 +308,15 @@ TEST_F(EventsWindowTest, NeutralValuesLeaveTheirCellsEmpty)
         {6, "1.5", "1.5", "jfBS", "1.5", false},
         {6, "", "", "jfBS", "1", false},
     };
+    // Only digits start an edit in a limit cell.
+    w->fgE()->select(r100, 4);
+    QTest::keyClick(w->fgE(), Qt::Key_A);
+    EXPECT_FALSE(w->fgE()->isEditing());
+    QTest::keyClick(w->fgE(), Qt::Key_5);
+    ASSERT_TRUE(w->fgE()->isEditing());
+    EXPECT_EQ(w->fgE()->editText(), QStringLiteral("5"));
+    w->fgE()->finishEdit(false);
+
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         boxes.clear();
@@ -388,15 +410,19 @@ TEST_F(EventRulePanelTest, OkStoresTheEventsOwnRuleUnlessItIsTheGroups)
     struct Case {
         const char *what;
         const char *fdc;
-        int n1;             // typed N1, 0 to leave the numbers alone
+        int n1;             // N1 set in the panel, 0 to leave it alone
+        int n2;             // then N2, 0 to leave it alone
         const char *stored; // epScore afterwards
         bool sameBox;
     };
     const Case cases[] = {
-        {"the group's rule unchanged", "8、1、3、9", 0, "", true},
-        {"N1 raised to 10", "8、1、3、9", 10, "10、1、3、11、11,9,8,7,6,5,4,3,2,1", false},
+        {"the group's rule unchanged", "8、1、3、9", 0, 0, "", true},
+        {"N1 raised to 10", "8、1、3、9", 10, 0, "10、1、3、11、11,9,8,7,6,5,4,3,2,1", false},
+        {"N2 set to 3 lifts N3", "8、1、3、9", 0, 3, "8、3、4、9、9,7,6,5,4,3,2,1", false},
+        // Below N2, N1 brings N2 down to itself, and N2 moves N3 on.
+        {"N1 lowered under N2", "8、5、6、9", 4, 0, "4、4、5、5、5,3,2,1", false},
         // A three-number group rule never reads as the panel's four numbers.
-        {"a group rule of three numbers", "8、1、3", 0, "8、1、3、8、9,7,6,5,4,3,2,1", false},
+        {"a group rule of three numbers", "8、1、3", 0, 0, "8、1、3、8、9,7,6,5,4,3,2,1", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,6 +434,8 @@ TEST_F(EventRulePanelTest, OkStoresTheEventsOwnRuleUnlessItIsTheGroups)
         ASSERT_TRUE(w->fgE()->startEdit(r100, RuleCol));
         if (c.n1)
             w->rulePane()->setNumber(1, c.n1);
+        if (c.n2)
+            w->rulePane()->setNumber(2, c.n2);
         w->cmdOK(0)->click();
         EXPECT_EQ(rule(), QString::fromUtf8(c.stored));
         EXPECT_EQ(check(*w, r100, RuleCol), *c.stored ? GridCheck::Checked : GridCheck::Unchecked);
@@ -428,6 +456,7 @@ TEST_F(EventRulePanelTest, ThePanelShowsAStoredRuleOnlyWhenItCanBeRead)
         {"3、0、2、4、5,3,1", "3 4 0 2"},
         {"3、0、2、5,3,1", "3 3 0 2"},    // no N5: N5 is N1
         {"3、0、2、4、5,3", "8 9 1 3"},    // two points for three places: the group's rule
+        {"3、0、2、4、5,3,1,1", "8 9 1 3"}, // four points for three places
         {"3、0、2", "8 9 1 3"},
     };
     for (const Case &c : cases) {

@@ -134,6 +134,7 @@ frmXMXZ::frmXMXZ(const AppContext &ctx, DataAccess &da, std::function<bool()> PC
     layOut();
 
     connect(m_fgE, &GridView::afterRowColChange, this, &frmXMXZ::afterRowColChange);
+    connect(m_fgE, &GridView::keyPress, this, &frmXMXZ::keyPressCell);
     connect(m_fgE, &GridView::beforeEdit, this, &frmXMXZ::beforeEdit);
     connect(m_fgE, &GridView::keyPressEdit, this, &frmXMXZ::keyPressEdit);
     connect(m_fgE, &GridView::validateEdit, this, &frmXMXZ::validateEdit);
@@ -526,6 +527,25 @@ QString frmXMXZ::captionAt(int row, int col) const
 {
     const GridModel &g = m_fgE->model();
     return g.text(0, col).left(2) + QLatin1Char(' ') + g.text(row, ColName);
+}
+
+void frmXMXZ::keyPressCell(int *key)
+{
+    const int row = m_fgE->row();
+    const int col = m_fgE->col();
+    if (noBox(row, col)) {
+        *key = 0;
+        return;
+    }
+    // A cell not open for editing asks for its event when the editor would start.
+    if (!editAllowed(row, col))
+        return;
+    const QChar c(*key);
+    const bool box = m_fgE->model().check(row, col) != GridCheck::None;
+    if (*key == kXmxzKeyEnter || c.isDigit() || (box && c == QLatin1Char(' '))
+        || (c == QLatin1Char('.') && xmxzMultiplierCol(col)))
+        return;
+    *key = 0;
 }
 
 void frmXMXZ::beforeEdit(int row, int col, bool *cancel)

@@ -91,6 +91,7 @@ private:
     bool editAllowed(int row, int col) const;
     bool noBox(int row, int col) const;
     void afterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    void keyPressCell(int *key);
     void beforeEdit(int row, int col, bool *cancel);
     void keyPressEdit(int row, int col, int *key);
     void validateEdit(int row, int col, bool *cancel);
