@@ -6,7 +6,6 @@
 #include "meetdb/tablerebuild.h"
 #include "meetdb/upgradeops.h"
 
-#include <QMap>
 #include <QStringList>
 
 namespace {
@@ -34,7 +33,6 @@ StepResult UpDB090414(UpgradeContext &ctx)
 
 StepResult UpDB090901(UpgradeContext &ctx)
 {
-    // Page numbers are no longer kept with the chapters: the book counts them as it is written.
     const QString book = QStringLiteral("tb_book");
     stepDropColumn(ctx, book, QStringLiteral("chPN"));
     stepDropColumn(ctx, book, QStringLiteral("chFPN"));
@@ -42,7 +40,7 @@ StepResult UpDB090901(UpgradeContext &ctx)
     struct NewChapter {
         int ID;
         const char *name;
-        QVariant chP; // the rules chapter takes its place at the end; the others wait to be placed
+        QVariant chP; // Null: no place in the book yet
     };
     const NewChapter chapters[] = {
         {12, "开闭幕式", {}},
