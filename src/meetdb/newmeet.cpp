@@ -143,14 +143,6 @@ bool ClearMeetEdition(DataAccess &da)
     return true;
 }
 
-bool RebuildCloseOutRecordStats(DataAccess &da)
-{
-    // The statistics routine of the records set at the meet is wired in here once it exists;
-    // until then the list reads tb_recordTJ as the last rebuild left it.
-    Q_UNUSED(da);
-    return true;
-}
-
 bool PrepareNewMeet(AppContext &ctx, const MeetSessionFactory &makeSession, const QString &target,
                     const NewMeetPlan &plan, QString *error)
 {

@@ -88,6 +88,3 @@ bool PrepareNewMeet(AppContext &ctx, const MeetSessionFactory &makeSession, cons
 // Clears the data of one edition in the order the cascading relations need. False at the
 // first statement that failed (counted in RunSqlNu).
 bool ClearMeetEdition(DataAccess &da);
-
-// Rebuilds the record statistics before the close-out window lists the new records.
-bool RebuildCloseOutRecordStats(DataAccess &da);

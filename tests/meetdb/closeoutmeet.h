@@ -1,11 +1,13 @@
 // A small meet at its end, for the close-out tests: two groups (only 甲组 may break the
 // records), 100 m, high jump and a relay with rounds in a three-day timetable, athletes with
-// entries, results, a relay leg order and team officials, two record categories (市纪录 fixed,
-// 校纪录 moving during the meet) and the record statistics as the rebuild leaves them:
-//   市纪录 男子100米   10.95 (heat 1 of the first round), 10.88 李四★ (heat 2), 10.88 王五◆ (final)
+// entries, results marked with the records they broke, a relay leg order and team officials,
+// two record categories (市纪录 fixed, 校纪录 moving during the meet) and the record
+// statistics as the rebuild leaves them from the marks:
+//   市纪录 男子100米   10.95 张三 (heat 1 of the first round, marked 校纪录, which it beats as
+//                     well), 10.88 李四★ (heat 2), 10.88 王五◆ (final)
 //   市纪录 男子4×100米 42.50 by the relay team 一中
 //   市纪录 男子跳高    2.10 李四★, then 2.12 张三
-//   校纪录 男子100米   10.95 张三 (running record 11.10)
+//   校纪录 男子100米   10.95 张三
 //   乙组's 10.50 is not listed: 乙组 may not break 市纪录.
 #pragma once
 #include <QStringList>
@@ -50,9 +52,11 @@ inline QStringList closeOutMeetStatements()
         "(1003, 1001, '王五◆', '男'), (-1, 1001, '', '男'), (2001, 2001, '赵六', '男')",
         "INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1001, 1, 1102), (1002, 1, 1102), (1003, 1, 1102), "
         "(-1, 1, 1131), (1001, 1, 1156), (1002, 1, 1156), (2001, 2, 1102)",
-        "INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, result) VALUES (1, 1102, 0, 1001, 1, '10.95'), "
-        "(1, 1102, 0, 1002, 2, '10.88'), (1, 1102, 6, 1003, 1, '10.88'), (1, 1131, 6, -1, 1, '42.50'), "
-        "(1, 1156, 6, 1001, 1, '2.12'), (1, 1156, 6, 1002, 1, '2.10'), (2, 1102, 6, 2001, 1, '10.50')",
+        "INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, result, pos, isJL) VALUES "
+        "(1, 1102, 0, 1001, 1, '10.95', 1, 'X'), (1, 1102, 0, 1002, 2, '10.88', 1, 'S'), "
+        "(1, 1102, 6, 1003, 1, '10.88', 1, 'S'), (1, 1131, 6, -1, 1, '42.50', 1, 'S'), "
+        "(1, 1156, 6, 1001, 1, '2.12', 1, 'S'), (1, 1156, 6, 1002, 1, '2.10', 2, 'S'), "
+        "(2, 1102, 6, 2001, 1, '10.50', 1, 'S')",
         "INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc) VALUES (1, 1131, 6, 1001, 1001, 1)",
         "INSERT INTO tb_record (reID, name, code, addp, jbID, jsRef, sel) VALUES (1, '市纪录', 'S', 5, 1, 0, 1), "
         "(2, '校纪录', 'X', 2, 2, 1, 1)",
@@ -63,9 +67,9 @@ inline QStringList closeOutMeetStatements()
         "(2, 102, '11.20', '11.10', '旧人丙', '21年05月', '旧校', '校会')",
         "INSERT INTO tb_GR (gID, reID) VALUES (1, 1), (1, 2)",
         "INSERT INTO tb_recordTJ (reID, athID, gID, eventID, roundID, sgID, result, tmp_JL) VALUES "
-        "(1, 1001, 1, 1102, 0, 1, '10.95', 'A'), (1, 1002, 1, 1102, 0, 2, '10.88', 'A'), "
+        "(1, 1001, 1, 1102, 0, 1, '10.95', '11.00'), (1, 1002, 1, 1102, 0, 2, '10.88', 'A'), "
         "(1, 1003, 1, 1102, 6, 1, '10.88', 'A'), (1, -1, 1, 1131, 6, 1, '42.50', 'A'), "
         "(1, 1002, 1, 1156, 6, 1, '2.10', 'A'), (1, 1001, 1, 1156, 6, 1, '2.12', 'A'), "
-        "(2, 1001, 1, 1102, 0, 1, '10.95', '11.10'), (1, 2001, 2, 1102, 6, 1, '10.50', 'A')",
+        "(2, 1001, 1, 1102, 0, 1, '10.95', 'A'), (1, 2001, 2, 1102, 6, 1, '10.50', 'A')",
     };
 }

@@ -60,6 +60,8 @@ protected:
 
 TEST_F(FinishWindowTest, CloseOutModeDescribesTheNextMeetAYearOnAndAsksForTheShortName)
 {
+    // The records come from the results' marks, whatever the last rebuild left.
+    ASSERT_TRUE(ctx.TheMeetDb->RunSql(QStringLiteral("DELETE FROM tb_recordTJ")));
     auto w = window(FinishModeCloseOut);
     EXPECT_EQ(shown(w->windowTitle()), shown(QStringLiteral("澄川田径运动会管理系统__赛后处理（网络备份基本设置，以备下届使用）")));
     EXPECT_EQ(shown(w->frOld()->title()), shown(QStringLiteral("本届运动会")));
@@ -72,6 +74,7 @@ TEST_F(FinishWindowTest, CloseOutModeDescribesTheNextMeetAYearOnAndAsksForTheSho
     EXPECT_EQ(shown(dates(*w)), shown(QStringList({"2026-05-12", "2026-05-14"})));
     EXPECT_EQ(shown(w->venue()), shown(QStringLiteral("体育场")));
     EXPECT_TRUE(w->recordsExist());
+    EXPECT_EQ(w->vsFlx().rows(), 8);
     EXPECT_FALSE(w->txtGameNameJC()->isHidden());
     EXPECT_FALSE(w->lblJCNote()->isHidden());
 
@@ -82,7 +85,7 @@ TEST_F(FinishWindowTest, CloseOutModeDescribesTheNextMeetAYearOnAndAsksForTheSho
 
 TEST_F(FinishWindowTest, NewMeetModeOffersAMonthAheadAndHidesTheShortNameWithoutRecords)
 {
-    ASSERT_TRUE(ctx.TheMeetDb->RunSql(QStringLiteral("DELETE FROM tb_recordTJ")));
+    ASSERT_TRUE(ctx.TheMeetDb->RunSql(QStringLiteral("UPDATE tb_Result SET isJL = NULL")));
     auto w = window(FinishModeNewMeet);
     EXPECT_EQ(shown(w->windowTitle()), shown(QStringLiteral("澄川田径运动会管理系统__提取上届基本设置为本届用")));
     EXPECT_EQ(shown(w->frOld()->title()), shown(QStringLiteral("上届运动会")));

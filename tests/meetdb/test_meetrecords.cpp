@@ -52,8 +52,9 @@ TEST_F(MeetRecordsTest, ListsTheRecordsOfGroupsThatMayBreakThemInRecordEventAndT
     // A relay is entered by the team's placeholder athlete, who has no name.
     EXPECT_EQ(shown(rowText(4)), shown(QStringLiteral("市纪录|甲组|男子4×100米|决赛|1||一中|43.00|42.50|2|1|131|25年05月")));
     EXPECT_EQ(shown(list.text(5, RecordEventCol)), shown(QStringLiteral("男子跳高")));
-    // A category that moves during the meet shows the running record the mark beat.
-    EXPECT_EQ(shown(rowText(7)), shown(QStringLiteral("校纪录|甲组|男子100米|预赛|1|张三|一中|11.10|10.95|2|2|102|25年05月")));
+    // A category that moves during the meet shows the statistics' own column: "A" for the
+    // category the result was marked with.
+    EXPECT_EQ(shown(rowText(7)), shown(QStringLiteral("校纪录|甲组|男子100米|预赛|1|张三|一中|A|10.95|2|2|102|25年05月")));
     for (int c = 0; c < MeetRecordColumns; ++c)
         EXPECT_EQ(list.colLocked(c), c != RecordTickCol) << c;
 }

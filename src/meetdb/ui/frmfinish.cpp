@@ -6,6 +6,7 @@
 #include "meetdb/lifecycle.h"
 #include "meetdb/meetdb.h"
 #include "meetdb/meetrecords.h"
+#include "meetdb/recordstats.h"
 #include "platform/ui/forbiddenkeys.h"
 #include "platform/ui/formui.h"
 
@@ -170,8 +171,9 @@ void frmFinish::load()
     setDates(start, start.addDays(m_span));
     m_txtOGameName->setText(m_ctx.CurGameName);
 
-    if (!RebuildCloseOutRecordStats(da))
-        qWarning("the record statistics could not be rebuilt: %s", qPrintable(da.lastError().text()));
+    // The list reads the records as the results stand now; a rebuild that failed leaves the
+    // last one, which the log explains.
+    BuildRecordStats(da);
     m_recordsExist = ListMeetRecords(da, m_vsFlx) > 0;
     if (m_recordsExist) {
         MarkRecordGroups(m_vsFlx);
