@@ -85,6 +85,19 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     ASSERT_TRUE(ctx.TheMeetDb->data().RunSql(
         QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('测试', '改动', '1')")));
 
+    // The close-out item opens the close-out window over the hidden main window; closing it
+    // brings the main window back, and the exit offers the close-out no more in this run.
+    shell.dispatcher()->menuItemChosen(84);
+    auto *finish = qobject_cast<frmFinish *>(shell.dispatcher()->workForm());
+    ASSERT_NE(finish, nullptr);
+    EXPECT_TRUE(finish->closeOutMode());
+    EXPECT_FALSE(shell.mainWindow()->isVisible());
+    finish->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell.dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    EXPECT_TRUE(ctx.FinishOffered);
+
     // The user's exit saves the meet over the master, archives it and ends in the
     // synchronisation window, which ends the program when it is left.
     shell.mainWindow()->close();
