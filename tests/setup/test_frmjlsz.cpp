@@ -5,12 +5,15 @@
 #include "core/appcontext.h"
 #include "documents/docbridge.h"
 #include "platform/ui/gridview.h"
+#include "platform/workwindows.h"
+#include "setup/ui/setupwindows.h"
 #include "support/fixturemeet.h"
 #include "support/gridtyping.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -107,6 +110,21 @@ TEST_F(RecordsWindowTest, ANameOnTheAddLineAddsACategoryLikeTheOneAbove)
     EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("代码  SJ 已经存在！"));
     EXPECT_FALSE(typeIntoCell(grid, 1, Jz::JzName, QString()));
     EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("【纪录名称】不能为空！"));
+}
+
+TEST_F(RecordsWindowTest, ALevelIsChosenFromTheSixLevels)
+{
+    auto w = window();
+    GridView &grid = *w->fgJZ();
+    ASSERT_TRUE(grid.startEdit(1, Jz::JzLevel));
+    QComboBox *combo = grid.comboEditor();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 6);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("组别级、年级级"));
+    combo->setCurrentIndex(5);
+    emit combo->activated(5);
+    EXPECT_EQ(grid.model().text(1, Jz::JzLevel), QStringLiteral("国家级"));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT jbID FROM tb_record WHERE reID = 1")).toInt(), 5);
 }
 
 TEST_F(RecordsWindowTest, AnInvalidDateIsTypedAgainOrStoredEmpty)
@@ -231,6 +249,15 @@ TEST_F(RecordsWindowTest, TheWordExportStaysInsideTheOrderBookFolder)
     EXPECT_TRUE(markup.contains("<r v='"));
     EXPECT_TRUE(markup.contains("pT='A4'"));
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/../x-纪录表.DOCX")));
+}
+
+TEST(FrmJlszMenu, MenuCode2OpensTheWindowOnceAMeetIsOpen)
+{
+    WorkWindows windows;
+    registerSetupWindows(windows, SetupWindowContext{});
+    EXPECT_EQ(WorkWindows::menuTarget(2).window, Win::frmJLSZ);
+    EXPECT_TRUE(windows.menuItemAvailable(2));
+    EXPECT_EQ(windows.create(WindowRequest{Win::frmJLSZ, {}}), nullptr) << "no meet, no window";
 }
 
 } // namespace
