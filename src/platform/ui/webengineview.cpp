@@ -1,0 +1,80 @@
+// The only source that includes the web engine: its headers are heavy.
+#include "platform/ui/webpage.h"
+
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace {
+
+// A page that keeps every dialog of its scripts closed and their messages unlogged (the
+// address it shows carries the member account).
+class SilentEnginePage : public QWebEnginePage {
+public:
+    SilentEnginePage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &) override {}
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+
+class EngineWebPage : public WebPage {
+public:
+    explicit EngineWebPage(QWidget *parent) : WebPage(parent)
+    {
+        // A profile without a storage name is off the record: its cache, cookies and
+        // visited links live in memory and go with it.
+        m_profile = new QWebEngineProfile(this);
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        m_view = new QWebEngineView(parent);
+        m_page = new SilentEnginePage(m_profile, m_view);
+        m_view->setPage(m_page);
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        connect(m_page, &QWebEnginePage::titleChanged, this, &WebPage::titleChanged);
+    }
+    ~EngineWebPage() override
+    {
+        // The page must go before its profile.
+        delete m_view.data();
+    }
+
+    QWidget *view() const override { return m_view; }
+    void open(const QString &address) override
+    {
+        if (m_view)
+            m_view->setUrl(QUrl(address));
+    }
+    void readBody(std::function<void(std::optional<QString>)> done) override
+    {
+        if (!m_page) {
+            done(std::nullopt);
+            return;
+        }
+        // In a world of its own, so that the page's scripts cannot change what is read.
+        m_page->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
+                              QWebEngineScript::ApplicationWorld,
+                              [done = std::move(done)](const QVariant &result) {
+                                  if (result.typeId() == QMetaType::QString)
+                                      done(result.toString());
+                                  else
+                                      done(std::nullopt);
+                              });
+    }
+
+private:
+    QWebEngineProfile *m_profile = nullptr;
+    QPointer<QWebEngineView> m_view;
+    QPointer<QWebEnginePage> m_page;
+};
+
+} // namespace
+
+WebPage *createWebEnginePage(QWidget *parent)
+{
+    return new EngineWebPage(parent);
+}
