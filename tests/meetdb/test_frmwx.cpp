@@ -196,7 +196,9 @@ TEST(WxRealPage, TheFakeServicesPageReachesTheSuccessFrame)
     window.show();
     window.optBinding[1]->setChecked(true);
     window.cmdBinding->click();
-    ASSERT_TRUE(wxWaitFor([&] { return window.frWxIn->isVisible(); }, 60000)) << "the QR page";
+    ASSERT_TRUE(wxWaitFor([&] { return window.frWxIn->isVisible(); }, 60000))
+        << "the QR page; window open: " << window.isVisible()
+        << ", pages served: " << fake.log(QStringLiteral("www/wx/wx.asp")).size();
     ASSERT_FALSE(fake.log(QStringLiteral("www/wx/wx.asp")).isEmpty());
     EXPECT_TRUE(fake.log(QStringLiteral("www/wx/wx.asp"))[0].target.contains(QStringLiteral("op=2,579,pw579&r=")));
     const QString shots = qEnvironmentVariable("MEET_SCREENSHOT_DIR");

@@ -36,6 +36,13 @@ public:
         m_view->setPage(m_page);
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
         connect(m_page, &QWebEnginePage::titleChanged, this, &WebPage::titleChanged);
+        connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
+        connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
+            m_loading = false;
+            const QList<std::function<void(std::optional<QString>)>> waiting = std::exchange(m_waitingReads, {});
+            for (const auto &done : waiting)
+                readNow(done);
+        });
     }
     ~EngineWebPage() override
     {
@@ -50,6 +57,17 @@ public:
             m_view->setUrl(QUrl(address));
     }
     void readBody(std::function<void(std::optional<QString>)> done) override
+    {
+        // The title is known once the head is parsed, long before the body: a read waits for
+        // the end of the load it falls into.
+        if (m_loading)
+            m_waitingReads.append(std::move(done));
+        else
+            readNow(std::move(done));
+    }
+
+private:
+    void readNow(std::function<void(std::optional<QString>)> done)
     {
         if (!m_page) {
             done(std::nullopt);
@@ -66,10 +84,11 @@ public:
                               });
     }
 
-private:
     QWebEngineProfile *m_profile = nullptr;
     QPointer<QWebEngineView> m_view;
     QPointer<QWebEnginePage> m_page;
+    bool m_loading = false;
+    QList<std::function<void(std::optional<QString>)>> m_waitingReads;
 };
 
 } // namespace
