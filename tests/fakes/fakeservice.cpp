@@ -1,14 +1,17 @@
 #include "fakes/fakeservice.h"
 
 #include "online/servicekey.h"
+#include "platform/qrimage.h"
 
 #include <httplib.h>
 
+#include <QBuffer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -32,6 +35,21 @@ const QStringList kFakeHostWords = {QStringLiteral("s"), QStringLiteral("bc"), Q
                                     QStringLiteral("www"), QStringLiteral("bm"), QStringLiteral("r"),
                                     QStringLiteral("app")};
 
+// The QR page of the WeChat binding: a code to look at, the marker the window looks for, and a
+// reload that brings the result page once the outcome is set.
+std::string fakeWxQrPage()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    qrCodeImage(QStringLiteral("fake-wx-binding"), 6).save(&buffer, "PNG");
+    return "<html><head><meta charset=\"utf-8\"><title>Wx_App</title></head>"
+           "<body style=\"margin:0;display:flex;align-items:center;justify-content:center;height:100vh\">"
+           "<img src=\"data:image/png;base64," + png.toBase64().toStdString() + "\">"
+           "<script>var wxMarker = 'Wx_UNID'; setTimeout(function () { location.reload(); }, 400);</script>"
+           "</body></html>";
+}
+
 } // namespace
 
 struct FakeService::State {
@@ -54,6 +72,7 @@ struct FakeService::State {
     QHash<QString, int> scriptUses;
     QHash<QString, File> files;
     QList<Request> requests;
+    std::optional<QString> wxOutcome;
 
     // Waits ms unless the fake stops first.
     void delay(int ms)
@@ -136,8 +155,28 @@ struct FakeService::State {
         res.set_content(body, fakeStd(reply.contentType));
     }
 
+    void serveWxPage(httplib::Response &res)
+    {
+        std::optional<QString> outcome;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            outcome = wxOutcome;
+        }
+        if (!outcome) {
+            res.set_content(fakeWxQrPage(), "text/html; charset=utf-8");
+            return;
+        }
+        res.set_content("<html><head><meta charset=\"utf-8\"><title>Wx_UNID</title></head><body>"
+                            + fakeStd(*outcome) + "</body></html>",
+                        "text/html; charset=utf-8");
+    }
+
     void serveFile(const Request &seen, httplib::Response &res)
     {
+        if (seen.url.compare(QStringLiteral("www/wx/wx.asp"), Qt::CaseInsensitive) == 0) {
+            serveWxPage(res);
+            return;
+        }
         File file;
         int rangedGet = 0;
         {
@@ -274,6 +313,12 @@ void FakeService::addFile(const QString &url, const QByteArray &content, FileSwi
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->files.insert(url.toLower(), State::File{content, switches, 0});
+}
+
+void FakeService::setWxOutcome(const QString &body)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->wxOutcome = body;
 }
 
 QList<FakeService::Request> FakeService::log() const

@@ -7,6 +7,7 @@
 // come in through LoginHooks; a door whose window is not plugged in says so in a box.
 #pragma once
 #include "meetdb/loginlogic.h"
+#include "platform/ui/webpage.h"
 
 #include <QWidget>
 #include <functional>
@@ -39,6 +40,8 @@ struct LoginHooks {
     std::function<void(frmLogin *login)> softSync;
     // Ends the program at once.
     std::function<void()> endProgram;
+    // Makes the window's client of the online services; empty: the program's own.
+    std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
 };
 
 class frmLogin : public QWidget {
@@ -110,3 +113,7 @@ private:
     bool m_busyCursor = false;
     int m_authErrors = 0;
 };
+
+// The WeChat binding window of the login window, modal: it binds through the page the factory
+// makes and unbinds through the login window's client, whose window shows the reply.
+void showWeChatBinding(AppContext &ctx, frmLogin *login, const WebPageFactory &pages, WindowServices *services);

@@ -282,6 +282,9 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     m->firstWindow.showSync = [this](const QString &qdType) { m->showSync(qdType); };
     m->firstWindow.showMigration = [this] { m->showMigration(); };
     m->loginHooks.softSync = [this](frmLogin *) { m->showSync(QStringLiteral("Login")); };
+    m->loginHooks.weChatBinding = [this](frmLogin *loginWindow) {
+        showWeChatBinding(m->ctx, loginWindow, createWebEnginePage, &m->services);
+    };
     m->firstWindow.deployConverter = m->options.checkConverter;
 }
 
