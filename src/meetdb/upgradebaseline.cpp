@@ -17,60 +17,15 @@
 
 namespace {
 
-// Adds a column of the description when the table lacks it, typed as described unless oldType
-// gives the narrower type this layout had (a later step widens it), and sets valueSql in every
-// row when given. True when it added the column.
 bool baselineAddColumn(UpgradeContext &ctx, const QString &table, const QString &column,
                        const QString &valueSql = {}, const QString &oldType = {})
 {
-    if (liveColumn(ctx.db, table, column))
-        return false;
-    const SchemaTable *described = meetSchema().table(table);
-    const SchemaColumn *describedColumn = described ? described->column(column) : nullptr;
-    if (!describedColumn)
-        describedColumn = described ? described->workColumn(column) : nullptr;
-    if (!describedColumn) {
-        countStepFailure(ctx.da, QStringLiteral("%1.%2 is not described").arg(table, column));
-        return false;
-    }
-    SchemaColumn c = *describedColumn;
-    if (!oldType.isEmpty()) {
-        const std::optional<ColumnType> type = parseJetType(oldType);
-        if (!type) {
-            countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(oldType));
-            return false;
-        }
-        c.type = *type;
-        if (!c.isText() && c.defaultSql == QLatin1String("''"))
-            c.defaultSql.clear();
-    }
-    QString error;
-    if (!addSchemaColumn(ctx.db, table, c, &error)) {
-        countStepFailure(ctx.da, error);
-        return false;
-    }
-    if (!valueSql.isEmpty())
-        ctx.da.ExecSql(QStringLiteral("UPDATE %1 SET %2 = %3").arg(sqlName(table), sqlName(c.name), valueSql));
-    return true;
+    return addDescribedColumn(ctx, table, column, valueSql, oldType);
 }
 
-// Drops a column where the table has it.
 void baselineDropColumn(UpgradeContext &ctx, const QString &table, const QString &column)
 {
-    if (!liveColumn(ctx.db, table, column))
-        return;
-    QString error;
-    std::optional<LiveTable> live = readLiveTable(ctx.db, table, &error);
-    if (!live) {
-        countStepFailure(ctx.da, error);
-        return;
-    }
-    live->table.columns.removeIf([&](const SchemaColumn &c) { return sameSqlName(c.name, column); });
-    live->relations.removeIf([&](const SchemaRelation &r) {
-        return r.childColumns.contains(column, Qt::CaseInsensitive);
-    });
-    if (!rebuildTable(ctx.db, *live, &error))
-        countStepFailure(ctx.da, error);
+    dropStepColumn(ctx, table, column);
 }
 
 // The declared width of a text column; -1 when the column is missing.
@@ -245,40 +200,19 @@ StepResult UpDB090323Schema(UpgradeContext &ctx)
 
 namespace {
 
-// Every row of a query, each as its values in select order; a failed read is counted and
-// gives no rows.
 QList<QVariantList> baselineRows(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {})
 {
-    QList<QVariantList> out;
-    QSqlQuery q(ctx.db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (ok)
-        ok = q.exec();
-    if (!ok) {
-        countStepFailure(ctx.da, q.lastError().text());
-        return out;
-    }
-    const int n = q.record().count();
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        out << row;
-    }
-    return out;
+    return stepRows(ctx, sql, binds);
 }
 
 bool baselineExec(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {})
 {
-    return ctx.da.ExecSql(sql, {}, {}, SqlBinds::positional(binds));
+    return stepExec(ctx, sql, binds);
 }
 
 bool baselineAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {})
 {
-    return !baselineRows(ctx, sql, binds).isEmpty();
+    return stepAny(ctx, sql, binds);
 }
 
 // A settings row, added when no row of its Type and Name exists.

@@ -1,5 +1,7 @@
 #include "meetdb/upgradesteps.h"
 
+#include "meetdb/upgrade2019.h"
+
 #include "core/dataaccess.h"
 #include "core/settingsrows.h"
 #include "meetdb/schemacreate.h"
@@ -7,22 +9,185 @@
 #include "meetdb/tablerebuild.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 void countStepFailure(DataAccess &da, const QString &why)
 {
     da.noteFailure(QSqlError(QString(), why, QSqlError::StatementError));
 }
 
+QList<QVariantList> stepRows(UpgradeContext &ctx, const QString &sql, const QVariantList &binds)
+{
+    QList<QVariantList> out;
+    QSqlQuery q(ctx.db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    if (ok)
+        ok = q.exec();
+    if (!ok) {
+        countStepFailure(ctx.da, q.lastError().text());
+        return out;
+    }
+    const int n = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < n; ++i)
+            row << q.value(i);
+        out << row;
+    }
+    return out;
+}
+
+bool stepExec(UpgradeContext &ctx, const QString &sql, const QVariantList &binds)
+{
+    return ctx.da.ExecSql(sql, {}, {}, SqlBinds::positional(binds));
+}
+
+bool stepAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds)
+{
+    return !stepRows(ctx, sql, binds).isEmpty();
+}
+
+bool addDescribedColumn(UpgradeContext &ctx, const QString &table, const QString &column, const QString &valueSql,
+                        const QString &oldType)
+{
+    if (liveColumn(ctx.db, table, column))
+        return false;
+    const SchemaTable *described = meetSchema().table(table);
+    const SchemaColumn *describedColumn = described ? described->column(column) : nullptr;
+    if (!describedColumn)
+        describedColumn = described ? described->workColumn(column) : nullptr;
+    if (!describedColumn) {
+        countStepFailure(ctx.da, QStringLiteral("%1.%2 is not described").arg(table, column));
+        return false;
+    }
+    SchemaColumn c = *describedColumn;
+    if (!oldType.isEmpty()) {
+        const std::optional<ColumnType> type = parseJetType(oldType);
+        if (!type) {
+            countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(oldType));
+            return false;
+        }
+        c.type = *type;
+        if (!c.isText() && c.defaultSql == QLatin1String("''"))
+            c.defaultSql.clear();
+    }
+    QString error;
+    if (!addSchemaColumn(ctx.db, table, c, &error)) {
+        countStepFailure(ctx.da, error);
+        return false;
+    }
+    if (!valueSql.isEmpty())
+        ctx.da.ExecSql(QStringLiteral("UPDATE %1 SET %2 = %3").arg(sqlName(table), sqlName(c.name), valueSql));
+    return true;
+}
+
+bool ensureColumnForms(UpgradeContext &ctx, const QString &table, const QList<ColumnForm> &forms)
+{
+    const SchemaTable *described = meetSchema().table(table);
+    QString error;
+    std::optional<LiveTable> live = readLiveTable(ctx.db, table, &error);
+    if (!live) {
+        countStepFailure(ctx.da, error);
+        return false;
+    }
+    bool differs = false;
+    for (const ColumnForm &form : forms) {
+        SchemaColumn wanted;
+        if (form.jetType.isEmpty()) {
+            const SchemaColumn *d = described ? described->column(form.column) : nullptr;
+            if (!d) {
+                countStepFailure(ctx.da, QStringLiteral("%1.%2 is not described").arg(table, form.column));
+                return false;
+            }
+            wanted = *d;
+        } else {
+            const std::optional<ColumnType> type = parseJetType(form.jetType);
+            if (!type) {
+                countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(form.jetType));
+                return false;
+            }
+            wanted.type = *type;
+            wanted.defaultSql = form.defaultSql;
+        }
+        SchemaColumn *current = nullptr;
+        for (SchemaColumn &c : live->table.columns)
+            if (sameSqlName(c.name, form.column))
+                current = &c;
+        if (!current) {
+            countStepFailure(ctx.da, QStringLiteral("%1.%2 does not exist").arg(table, form.column));
+            return false;
+        }
+        if (current->type == wanted.type && current->defaultSql == wanted.defaultSql
+            && (!form.jetType.isEmpty() || current->caseSensitive == wanted.caseSensitive))
+            continue;
+        differs = true;
+        current->type = wanted.type;
+        current->defaultSql = wanted.defaultSql;
+        if (form.jetType.isEmpty())
+            current->caseSensitive = wanted.caseSensitive;
+    }
+    if (!differs)
+        return true;
+    if (!rebuildTable(ctx.db, *live, &error)) {
+        countStepFailure(ctx.da, error);
+        return false;
+    }
+    return true;
+}
+
+bool ensureDescribedColumns(UpgradeContext &ctx, const QString &table, const QStringList &columns)
+{
+    QList<ColumnForm> forms;
+    for (const QString &c : columns)
+        forms << ColumnForm{c, {}, {}};
+    return ensureColumnForms(ctx, table, forms);
+}
+
+void dropStepColumn(UpgradeContext &ctx, const QString &table, const QString &column)
+{
+    if (!liveColumn(ctx.db, table, column))
+        return;
+    QString error;
+    std::optional<LiveTable> live = readLiveTable(ctx.db, table, &error);
+    if (!live) {
+        countStepFailure(ctx.da, error);
+        return;
+    }
+    live->table.columns.removeIf([&](const SchemaColumn &c) { return sameSqlName(c.name, column); });
+    live->relations.removeIf([&](const SchemaRelation &r) {
+        return r.childColumns.contains(column, Qt::CaseInsensitive);
+    });
+    if (!rebuildTable(ctx.db, *live, &error))
+        countStepFailure(ctx.da, error);
+}
+
 const QList<UpgradeStep> &upgradeSteps()
 {
-    // Older layouts take their steps here, in stamp order, before the last one: 090414 ...
-    // 140228, 180901, 190102 ... 20210303, 20220109, 20230910, 20250219. The baseline rebuilds
-    // tables that others refer to and also moves rows that relations must carry along, so it
-    // runs in two parts of one stamp: the schema with relations suspended, then the data.
+    // In stamp order, the last one (which records no stamp) at the end. A step that rebuilds
+    // tables others refer to and also moves rows that relations must carry along runs in two
+    // parts of one stamp: the schema with relations suspended, then the data, which records it.
     static const QList<UpgradeStep> steps = {
         {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323Schema"), false, StepKeys::Suspended,
          UpDB090323Schema},
         {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323"), true, StepKeys::Enforced, UpDB090323Data},
+        {190102, QStringLiteral("190102"), QStringLiteral("UpDB190102"), true, StepKeys::Enforced, UpDB190102},
+        {20201016, QStringLiteral("20201016"), QStringLiteral("UpDB20201016"), true, StepKeys::Suspended, UpDB20201016},
+        {20210201, QStringLiteral("20210201"), QStringLiteral("UpDB20210201Schema"), false, StepKeys::Suspended,
+         UpDB20210201Schema, UpDB20210201Schema},
+        {20210201, QStringLiteral("20210201"), QStringLiteral("UpDB20210201"), true, StepKeys::Enforced, UpDB20210201,
+         UpDB20210201},
+        {20210302, QStringLiteral("20210302"), QStringLiteral("UpDB20210302"), true, StepKeys::Suspended, UpDB20210302},
+        {20210303, QStringLiteral("20210303"), QStringLiteral("UpDB20210303"), true, StepKeys::Enforced, UpDB20210303},
+        {20220109, QStringLiteral("20220109"), QStringLiteral("UpDB20220109"), true, StepKeys::Suspended, UpDB20220109},
+        {20230910, QStringLiteral("20230910"), QStringLiteral("UpDB20230910"), true, StepKeys::Suspended, UpDB20230910},
+        {20250219, QStringLiteral("20250219"), QStringLiteral("UpDB20250219Schema"), false, StepKeys::Suspended,
+         UpDB20250219Schema},
+        {20250219, QStringLiteral("20250219"), QStringLiteral("UpDB20250219"), true, StepKeys::Enforced, UpDB20250219,
+         UpDB20250219Standards},
         {20250325, QStringLiteral("20250325"), QStringLiteral("UpDB20250325"), false, StepKeys::Suspended,
          UpDB20250325},
     };

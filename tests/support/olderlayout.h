@@ -16,6 +16,13 @@ struct OldLayoutColumn {
     QString jetType;
 };
 
+// A column whose default a step changed, with the default it had before (empty: none).
+struct OldLayoutDefault {
+    QString table;
+    QString column;
+    QString defaultSql;
+};
+
 // What one step changed in the schema.
 struct LayoutChange {
     qint64 stamp = 0;                      // the step's stamp
@@ -24,7 +31,18 @@ struct LayoutChange {
     QList<OldLayoutColumn> oldTypes;       // columns whose type, width or kind it changed
     QList<OldLayoutColumn> droppedColumns; // columns it removed, with the type they had
     QList<std::pair<QString, QStringList>> oldKeys; // tables whose primary key it replaced: old key
+    QList<OldLayoutDefault> oldDefaults;   // columns whose default it changed
+    QStringList addedRelations;            // relations it made on tables that existed before
 };
+
+// The changes of the steps from 190102 on, newest first (olderlayout2019.cpp).
+LayoutChange layoutChange20250219();
+LayoutChange layoutChange20230910();
+LayoutChange layoutChange20220109();
+LayoutChange layoutChange20210302();
+LayoutChange layoutChange20210201();
+LayoutChange layoutChange20201016();
+LayoutChange layoutChange190102();
 
 // Every step's changes, newest first.
 const QList<LayoutChange> &olderLayoutChanges();
