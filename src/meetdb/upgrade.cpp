@@ -121,15 +121,19 @@ bool makeUpRefusedStep(UpgradeContext &ctx, const QList<UpgradeStep> &steps, con
             *error = QStringLiteral("%1: %2").arg(step.name, r.error);
         return r.kind;
     };
+    // Every part runs, as at the first open, so that the part that says why it refuses is heard.
+    bool refusedAgain = false;
     for (const UpgradeStep *step : parts) {
         const StepResult::Kind kind = run(*step, step->run);
         if (kind == StepResult::Failed)
             return false;
         if (kind == StepResult::Refused) {
             out.stepsRefused << step->name;
-            return true;
+            refusedAgain = true;
         }
     }
+    if (refusedAgain)
+        return true;
     for (const UpgradeStep &later : steps)
         if (later.stamp > refused && later.again && run(later, later.again) == StepResult::Failed)
             return false;
@@ -203,7 +207,7 @@ void stopWithError(UpgradeOutcome &out, const QString &description)
 
 void upgrade(DataAccess &da, const UpgradeOptions &options, UpgradeOutcome &out)
 {
-    UpgradeContext ctx{da, da.database(), 0, options.AppPath};
+    UpgradeContext ctx{da, da.database(), 0, options.AppPath, options.subEvents.RenumberSubEvents};
     SettingsRows rows(da);
 
     const SettingsRows::Lookup version = rows.find(SysRowKey::byTypeOnly(kZevVer));
@@ -214,7 +218,10 @@ void upgrade(DataAccess &da, const UpgradeOptions &options, UpgradeOutcome &out)
     recordProgramVersion(rows, version, options.SoftVer);
 
     // Identity card numbers take 20 characters (fails harmlessly before the column exists).
-    ensureColumnType(ctx, QStringLiteral("tb_Ath"), QStringLiteral("s"), QStringLiteral("TEXT(20)"));
+    const auto widenIdentityNumbers = [&] {
+        ensureColumnType(ctx, QStringLiteral("tb_Ath"), QStringLiteral("s"), QStringLiteral("TEXT(20)"));
+    };
+    widenIdentityNumbers();
 
     const SettingsRows::Lookup bib = rows.find(SysRowKey::byTypeOnly(QStringLiteral("uHMWS")));
     if (bib.ok())
@@ -259,6 +266,10 @@ void upgrade(DataAccess &da, const UpgradeOptions &options, UpgradeOutcome &out)
             return;
         }
     }
+    // A step of this open may have just added the column at its first, narrower width; the meet
+    // is current as soon as it has been entered once.
+    if (!out.stepsRun.isEmpty() && liveColumn(ctx.db, QStringLiteral("tb_Ath"), QStringLiteral("s")))
+        widenIdentityNumbers();
 
     out.NextTmpAthID = repairPlaceholderCounter(da, rows);
     MakeRelayAths();

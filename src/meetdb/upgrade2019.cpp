@@ -1,6 +1,7 @@
 // Steps 190102 to 20210303: staff tables or book chapters, heat start times, the 2021 race walks
 // and standards, entry limits and relay sizes.
 #include "meetdb/upgrade2019.h"
+#include "meetdb/upgradeops.h"
 
 #include "core/dataaccess.h"
 #include "meetdb/schemacreate.h"
@@ -120,7 +121,7 @@ void rebuildChapters(UpgradeContext &ctx)
             heatParameter = row.at(1).toInt();
     }
     stepExec(ctx, QStringLiteral("DELETE FROM tb_book WHERE bID = 1"));
-    addDescribedColumn(ctx, QStringLiteral("tb_book"), QStringLiteral("fName"));
+    stepAddColumn(ctx, QStringLiteral("tb_book"), QStringLiteral("fName"));
 
     const int team = teamParameter.value_or(1);
     int heat = heatParameter.value_or(1);
@@ -280,7 +281,7 @@ bool ensureRelaySize(UpgradeContext &ctx)
     const QString catalogue = QStringLiteral("tb_evID");
     const QString column = QStringLiteral("RpT");
     for (int attempt = 0; attempt < 2 && !liveColumn(ctx.db, catalogue, column); ++attempt)
-        addDescribedColumn(ctx, catalogue, column);
+        stepAddColumn(ctx, catalogue, column);
     if (liveColumn(ctx.db, catalogue, column))
         return true;
     countStepFailure(ctx.da, QStringLiteral("tb_evID.RpT could not be added"));
@@ -315,7 +316,7 @@ StepResult UpDB190102(UpgradeContext &ctx)
         renameOldChapters(ctx);
         return StepResult::done();
     }
-    addDescribedColumn(ctx, QStringLiteral("tb_Team"), QStringLiteral("tAName"), QStringLiteral("tName"),
+    stepAddColumn(ctx, QStringLiteral("tb_Team"), QStringLiteral("tAName"), QStringLiteral("tName"),
                        QStringLiteral("TEXT(18)"));
     moveCertificateSettings(ctx);
     rebuildChapters(ctx);
@@ -324,8 +325,8 @@ StepResult UpDB190102(UpgradeContext &ctx)
 
 StepResult UpDB20201016(UpgradeContext &ctx)
 {
-    addDescribedColumn(ctx, QStringLiteral("tb_ER"), QStringLiteral("sgbTimes"), QStringLiteral("''"));
-    addDescribedColumn(ctx, QStringLiteral("tb_SG"), QStringLiteral("bTime"), QStringLiteral("''"));
+    stepAddColumn(ctx, QStringLiteral("tb_ER"), QStringLiteral("sgbTimes"), QStringLiteral("''"));
+    stepAddColumn(ctx, QStringLiteral("tb_SG"), QStringLiteral("bTime"), QStringLiteral("''"));
     ensureColumnType(ctx, QStringLiteral("tb_Result"), QStringLiteral("LO"), QStringLiteral("SMALLINT"));
     ensureColumnType(ctx, QStringLiteral("tb_Ath"), QStringLiteral("events"), QStringLiteral("TEXT(120)"));
     return StepResult::done();
@@ -361,14 +362,14 @@ StepResult UpDB20210302(UpgradeContext &ctx)
     const QString event = QStringLiteral("tb_Event");
     ensureDescribedColumns(ctx, event, {QStringLiteral("eaLRS")});
     stepExec(ctx, QStringLiteral("UPDATE tb_Event SET eaLRS = '' WHERE eaLRS = '0' OR eaLRS IS NULL"));
-    addDescribedColumn(ctx, event, QStringLiteral("re"));
+    stepAddColumn(ctx, event, QStringLiteral("re"));
     stepExec(ctx, QStringLiteral("UPDATE tb_Event SET re = (SELECT COALESCE(c.mltperson, 0) FROM tb_JBevent AS j"
                                  " INNER JOIN tb_evID AS c ON j.evID = c.evID WHERE j.eventID = tb_Event.eventID)"
                                  " WHERE EXISTS (SELECT 1 FROM tb_JBevent AS j INNER JOIN tb_evID AS c"
                                  " ON j.evID = c.evID WHERE j.eventID = tb_Event.eventID)"));
     for (const char *table : {"tb_Sign", "tb_Ath"}) {
         const QString t = QString::fromLatin1(table);
-        addDescribedColumn(ctx, t, QStringLiteral("eTeam"));
+        stepAddColumn(ctx, t, QStringLiteral("eTeam"));
         stepExec(ctx, QStringLiteral("UPDATE %1 SET eTeam = '' WHERE eTeam IS NULL").arg(t));
     }
     QString error;
@@ -380,7 +381,7 @@ StepResult UpDB20210302(UpgradeContext &ctx)
         stepExec(ctx, QStringLiteral("UPDATE tb_evID SET RpT = 4 WHERE mltperson = 1 AND event LIKE ?"),
                  {QStringLiteral("4×%米")});
     }
-    addDescribedColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("Lines"));
+    stepAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("Lines"));
     stepExec(ctx, QStringLiteral("UPDATE tb_evID SET Lines = '' WHERE Lines IS NULL"));
     stepExec(ctx, QStringLiteral("UPDATE tb_evDJ SET J3 = '09:25.90' WHERE evID = 108"));
     stepExec(ctx, QStringLiteral("UPDATE tb_evID SET RF = '#:##.##' WHERE event = ?"), {QStringLiteral("2000米障碍")});

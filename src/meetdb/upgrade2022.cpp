@@ -2,6 +2,7 @@
 // the certificate printing row, team officials, record-category ids, the 2025 standards and
 // timing modes.
 #include "meetdb/upgrade2019.h"
+#include "meetdb/upgradeops.h"
 
 #include "core/dataaccess.h"
 #include "core/settingsrows.h"
@@ -51,7 +52,7 @@ void deadlineEndOnly(UpgradeContext &ctx)
 // (the third is a text flag, the fourth a number) say whether two of the fields are asked.
 void groupAthleteInfo(UpgradeContext &ctx)
 {
-    if (!addDescribedColumn(ctx, QStringLiteral("tb_Group"), QStringLiteral("Athinfo")))
+    if (!stepAddColumn(ctx, QStringLiteral("tb_Group"), QStringLiteral("Athinfo")))
         return;
     const std::optional<QString> limits = settingByName(ctx, QStringLiteral("BmLimit"));
     if (!limits)
@@ -66,7 +67,7 @@ void groupAthleteInfo(UpgradeContext &ctx)
 // A heat switch: added (0 in every heat) when missing, else given its default.
 void heatSwitch(UpgradeContext &ctx, const QString &column)
 {
-    if (addDescribedColumn(ctx, QStringLiteral("tb_SG"), column, QStringLiteral("0")))
+    if (stepAddColumn(ctx, QStringLiteral("tb_SG"), column, QStringLiteral("0")))
         return;
     ensureDescribedColumns(ctx, QStringLiteral("tb_SG"), {column});
 }
@@ -242,14 +243,14 @@ StepResult UpDB20220109(UpgradeContext &ctx)
 {
     const QString heat = QStringLiteral("tb_SG");
     if (!liveColumn(ctx.db, heat, QStringLiteral("isCJ")) || !liveColumn(ctx.db, heat, QStringLiteral("cTime"))) {
-        addDescribedColumn(ctx, heat, QStringLiteral("isCJ"), QStringLiteral("0"));
-        addDescribedColumn(ctx, heat, QStringLiteral("cTime"), QStringLiteral("''"));
+        stepAddColumn(ctx, heat, QStringLiteral("isCJ"), QStringLiteral("0"));
+        stepAddColumn(ctx, heat, QStringLiteral("cTime"), QStringLiteral("''"));
     }
     const QString result = QStringLiteral("tb_Result");
-    addDescribedColumn(ctx, result, QStringLiteral("rState"));
-    dropStepColumn(ctx, result, QStringLiteral("fpos"));
-    dropStepColumn(ctx, result, QStringLiteral("tResult"));
-    addDescribedColumn(ctx, QStringLiteral("tb_GC"), QStringLiteral("gcTimeF"));
+    stepAddColumn(ctx, result, QStringLiteral("rState"));
+    stepDropColumn(ctx, result, QStringLiteral("fpos"));
+    stepDropColumn(ctx, result, QStringLiteral("tResult"));
+    stepAddColumn(ctx, QStringLiteral("tb_GC"), QStringLiteral("gcTimeF"));
 
     const QString team = QStringLiteral("tb_Team");
     const QStringList baseScores = {QStringLiteral("deScore"), QStringLiteral("mdeScore"), QStringLiteral("wdeScore")};
@@ -271,7 +272,7 @@ StepResult UpDB20220109(UpgradeContext &ctx)
     rows.getOrCreate(SysRowKey::of(QStringLiteral("TMaID"), QStringLiteral("TMaID")), QStringLiteral("-1"));
     rows.getOrCreate(SysRowKey::of(QStringLiteral("CreTeam"), QStringLiteral("MidPri")), QStringLiteral("1"));
     rows.getOrCreate(SysRowKey::of(QStringLiteral("BMLoad"), QStringLiteral("LoadDate")), QStringLiteral("2008-1-1"));
-    addDescribedColumn(ctx, team, QStringLiteral("oPassword"), QStringLiteral("sPassword"));
+    stepAddColumn(ctx, team, QStringLiteral("oPassword"), QStringLiteral("sPassword"));
     deadlineEndOnly(ctx);
     rows.getOrCreate(SysRowKey::of(QStringLiteral("PCStop"), QStringLiteral("Min")), QStringLiteral("9"));
     groupAthleteInfo(ctx);
@@ -311,11 +312,11 @@ StepResult UpDB20250219Schema(UpgradeContext &ctx)
     } else {
         ensureDescribedColumns(ctx, officials, {QStringLiteral("pName")});
     }
-    addDescribedColumn(ctx, QStringLiteral("tb_Ath"), QStringLiteral("ATeacher"));
-    addDescribedColumn(ctx, QStringLiteral("tb_ER"), QStringLiteral("bcTimes"));
-    addDescribedColumn(ctx, QStringLiteral("tb_Team"), QStringLiteral("bcPWS"));
-    addDescribedColumn(ctx, QStringLiteral("tb_Result"), QStringLiteral("bcTime"));
-    dropStepColumn(ctx, QStringLiteral("tb_BC"), QStringLiteral("bd"));
+    stepAddColumn(ctx, QStringLiteral("tb_Ath"), QStringLiteral("ATeacher"));
+    stepAddColumn(ctx, QStringLiteral("tb_ER"), QStringLiteral("bcTimes"));
+    stepAddColumn(ctx, QStringLiteral("tb_Team"), QStringLiteral("bcPWS"));
+    stepAddColumn(ctx, QStringLiteral("tb_Result"), QStringLiteral("bcTime"));
+    stepDropColumn(ctx, QStringLiteral("tb_BC"), QStringLiteral("bd"));
 
     const QString stats = QStringLiteral("tb_recordTJ");
     const std::optional<SchemaColumn> reID = liveColumn(ctx.db, stats, QStringLiteral("reID"));

@@ -7,162 +7,13 @@
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
 #include "meetdb/tablerebuild.h"
+#include "meetdb/upgrade2009.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 void countStepFailure(DataAccess &da, const QString &why)
 {
     da.noteFailure(QSqlError(QString(), why, QSqlError::StatementError));
-}
-
-QList<QVariantList> stepRows(UpgradeContext &ctx, const QString &sql, const QVariantList &binds)
-{
-    QList<QVariantList> out;
-    QSqlQuery q(ctx.db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (ok)
-        ok = q.exec();
-    if (!ok) {
-        countStepFailure(ctx.da, q.lastError().text());
-        return out;
-    }
-    const int n = q.record().count();
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        out << row;
-    }
-    return out;
-}
-
-bool stepExec(UpgradeContext &ctx, const QString &sql, const QVariantList &binds)
-{
-    return ctx.da.ExecSql(sql, {}, {}, SqlBinds::positional(binds));
-}
-
-bool stepAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds)
-{
-    return !stepRows(ctx, sql, binds).isEmpty();
-}
-
-bool addDescribedColumn(UpgradeContext &ctx, const QString &table, const QString &column, const QString &valueSql,
-                        const QString &oldType)
-{
-    if (liveColumn(ctx.db, table, column))
-        return false;
-    const SchemaTable *described = meetSchema().table(table);
-    const SchemaColumn *describedColumn = described ? described->column(column) : nullptr;
-    if (!describedColumn)
-        describedColumn = described ? described->workColumn(column) : nullptr;
-    if (!describedColumn) {
-        countStepFailure(ctx.da, QStringLiteral("%1.%2 is not described").arg(table, column));
-        return false;
-    }
-    SchemaColumn c = *describedColumn;
-    if (!oldType.isEmpty()) {
-        const std::optional<ColumnType> type = parseJetType(oldType);
-        if (!type) {
-            countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(oldType));
-            return false;
-        }
-        c.type = *type;
-        if (!c.isText() && c.defaultSql == QLatin1String("''"))
-            c.defaultSql.clear();
-    }
-    QString error;
-    if (!addSchemaColumn(ctx.db, table, c, &error)) {
-        countStepFailure(ctx.da, error);
-        return false;
-    }
-    if (!valueSql.isEmpty())
-        ctx.da.ExecSql(QStringLiteral("UPDATE %1 SET %2 = %3").arg(sqlName(table), sqlName(c.name), valueSql));
-    return true;
-}
-
-bool ensureColumnForms(UpgradeContext &ctx, const QString &table, const QList<ColumnForm> &forms)
-{
-    const SchemaTable *described = meetSchema().table(table);
-    QString error;
-    std::optional<LiveTable> live = readLiveTable(ctx.db, table, &error);
-    if (!live) {
-        countStepFailure(ctx.da, error);
-        return false;
-    }
-    bool differs = false;
-    for (const ColumnForm &form : forms) {
-        SchemaColumn wanted;
-        if (form.jetType.isEmpty()) {
-            const SchemaColumn *d = described ? described->column(form.column) : nullptr;
-            if (!d) {
-                countStepFailure(ctx.da, QStringLiteral("%1.%2 is not described").arg(table, form.column));
-                return false;
-            }
-            wanted = *d;
-        } else {
-            const std::optional<ColumnType> type = parseJetType(form.jetType);
-            if (!type) {
-                countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(form.jetType));
-                return false;
-            }
-            wanted.type = *type;
-            wanted.defaultSql = form.defaultSql;
-        }
-        SchemaColumn *current = nullptr;
-        for (SchemaColumn &c : live->table.columns)
-            if (sameSqlName(c.name, form.column))
-                current = &c;
-        if (!current) {
-            countStepFailure(ctx.da, QStringLiteral("%1.%2 does not exist").arg(table, form.column));
-            return false;
-        }
-        if (current->type == wanted.type && current->defaultSql == wanted.defaultSql
-            && (!form.jetType.isEmpty() || current->caseSensitive == wanted.caseSensitive))
-            continue;
-        differs = true;
-        current->type = wanted.type;
-        current->defaultSql = wanted.defaultSql;
-        if (form.jetType.isEmpty())
-            current->caseSensitive = wanted.caseSensitive;
-    }
-    if (!differs)
-        return true;
-    if (!rebuildTable(ctx.db, *live, &error)) {
-        countStepFailure(ctx.da, error);
-        return false;
-    }
-    return true;
-}
-
-bool ensureDescribedColumns(UpgradeContext &ctx, const QString &table, const QStringList &columns)
-{
-    QList<ColumnForm> forms;
-    for (const QString &c : columns)
-        forms << ColumnForm{c, {}, {}};
-    return ensureColumnForms(ctx, table, forms);
-}
-
-void dropStepColumn(UpgradeContext &ctx, const QString &table, const QString &column)
-{
-    if (!liveColumn(ctx.db, table, column))
-        return;
-    QString error;
-    std::optional<LiveTable> live = readLiveTable(ctx.db, table, &error);
-    if (!live) {
-        countStepFailure(ctx.da, error);
-        return;
-    }
-    live->table.columns.removeIf([&](const SchemaColumn &c) { return sameSqlName(c.name, column); });
-    live->relations.removeIf([&](const SchemaRelation &r) {
-        return r.childColumns.contains(column, Qt::CaseInsensitive);
-    });
-    if (!rebuildTable(ctx.db, *live, &error))
-        countStepFailure(ctx.da, error);
 }
 
 const QList<UpgradeStep> &upgradeSteps()
@@ -174,6 +25,17 @@ const QList<UpgradeStep> &upgradeSteps()
         {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323Schema"), false, StepKeys::Suspended,
          UpDB090323Schema},
         {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323"), true, StepKeys::Enforced, UpDB090323Data},
+        {90414, QStringLiteral("090414"), QStringLiteral("UpDB090414"), true, StepKeys::Suspended, UpDB090414},
+        {90901, QStringLiteral("090901"), QStringLiteral("UpDB090901"), true, StepKeys::Enforced, UpDB090901},
+        {100423, QStringLiteral("100423"), QStringLiteral("UpDB100423Schema"), false, StepKeys::Suspended,
+         UpDB100423Schema},
+        {100423, QStringLiteral("100423"), QStringLiteral("UpDB100423"), true, StepKeys::Enforced, UpDB100423},
+        {101018, QStringLiteral("101018"), QStringLiteral("UpDB101018"), true, StepKeys::Enforced, UpDB101018},
+        {140224, QStringLiteral("140224"), QStringLiteral("UpDB140224"), true, StepKeys::Enforced, UpDB140224},
+        {140228, QStringLiteral("140228"), QStringLiteral("UpDB140228Schema"), false, StepKeys::Suspended,
+         UpDB140228Schema},
+        {140228, QStringLiteral("140228"), QStringLiteral("UpDB140228"), true, StepKeys::Enforced, UpDB140228},
+        {180901, QStringLiteral("180901"), QStringLiteral("UpDB180901"), true, StepKeys::Enforced, UpDB180901},
         {190102, QStringLiteral("190102"), QStringLiteral("UpDB190102"), true, StepKeys::Enforced, UpDB190102},
         {20201016, QStringLiteral("20201016"), QStringLiteral("UpDB20201016"), true, StepKeys::Suspended, UpDB20201016},
         {20210201, QStringLiteral("20210201"), QStringLiteral("UpDB20210201Schema"), false, StepKeys::Suspended,

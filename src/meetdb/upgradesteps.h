@@ -15,7 +15,6 @@
 #pragma once
 #include <QList>
 #include <QSqlDatabase>
-#include <QVariantList>
 #include <QString>
 #include <functional>
 
@@ -48,6 +47,9 @@ struct UpgradeContext {
     QSqlDatabase db;
     qint64 storedStamp = 0; // the stamp read when the meet was opened (steps see no later one)
     QString AppPath;        // program folder, for steps that read its data files
+    // The event catalogue's renumbering of the sub-events (a layer above this one hands it in);
+    // false when a statement of it failed.
+    std::function<bool(DataAccess &)> RenumberSubEvents;
 };
 
 struct UpgradeStep {
@@ -77,34 +79,6 @@ StepResult UpDB20250325(UpgradeContext &ctx);
 
 // Counts a change that could not be made in RunSqlNu, as a failed statement would be counted.
 void countStepFailure(DataAccess &da, const QString &why);
-
-// Every row of a query with positional binds, each as its values in select order; a failed read
-// is counted and gives no rows.
-QList<QVariantList> stepRows(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
-// Runs a statement with positional binds; a failure is counted.
-bool stepExec(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
-// True when the query finds a row.
-bool stepAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
-
-// Adds a column of the description when the table lacks it, typed as described unless oldType
-// gives the type this layout had (a later step changes it), and sets valueSql in every row when
-// given. True when it added the column; a failure is counted.
-bool addDescribedColumn(UpgradeContext &ctx, const QString &table, const QString &column,
-                        const QString &valueSql = {}, const QString &oldType = {});
-// The form a column must have: the given type and default, or with no type given, the type,
-// default and collation of the description.
-struct ColumnForm {
-    QString column;
-    QString jetType;    // "TEXT(12)", ...; empty: as described
-    QString defaultSql; // with jetType: the default ("''", "0"; empty: none)
-};
-// Gives the columns of one table their forms, in one rebuild when any differs. A missing column
-// or a failed change is counted; false when the table is not as asked afterwards.
-bool ensureColumnForms(UpgradeContext &ctx, const QString &table, const QList<ColumnForm> &forms);
-// The same for columns that take the form of the description.
-bool ensureDescribedColumns(UpgradeContext &ctx, const QString &table, const QStringList &columns);
-// Drops a column where the table has it (with the relations that use it); a failure is counted.
-void dropStepColumn(UpgradeContext &ctx, const QString &table, const QString &column);
 
 // Makes a column the given type ("TEXT(20)", "SMALLINT", ...) when it is declared otherwise;
 // nothing when it already is. A missing column or a failed change is counted in RunSqlNu, as the

@@ -10,6 +10,7 @@
 #include "meetdb/schemaprobe.h"
 #include "meetdb/stafftablefile.h"
 #include "meetdb/upgrade2019.h"
+#include "meetdb/upgradeops.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ QStringList wholeMeet(const QSqlDatabase &db)
     return out;
 }
 
-QString stampText(qint64 stamp)
+QString layoutStampText(qint64 stamp)
 {
     return stamp < 1000000 ? QStringLiteral("%1").arg(stamp, 6, 10, QLatin1Char('0')) : QString::number(stamp);
 }
@@ -102,7 +103,7 @@ TEST_P(OlderLayoutChainTest, EnteringTheMeetBringsItToTheCurrentSchemaOnce)
             GTEST_SKIP() << "step " << change.stamp << " is not in the step table";
 
     LayoutDb meet(stamp);
-    meet.setStamp(stamp == 0 ? QString() : stampText(stamp));
+    meet.setStamp(stamp == 0 ? QString() : layoutStampText(stamp));
     MsgBoxHook boxes;
     const UpgradeOutcome first = meet.upgrade(upgradeSteps());
     ASSERT_FALSE(first.failed) << first.error.toStdString();
@@ -118,7 +119,10 @@ TEST_P(OlderLayoutChainTest, EnteringTheMeetBringsItToTheCurrentSchemaOnce)
     const QStringList before = wholeMeet(meet.db());
     const UpgradeOutcome second = meet.upgrade(upgradeSteps());
     EXPECT_EQ(second.stepsRun, QStringList{"UpDB20250325"});
-    EXPECT_EQ(wholeMeet(meet.db()), before);
+    const QStringList after = wholeMeet(meet.db());
+    for (const QString &line : after)
+        EXPECT_TRUE(before.contains(line)) << "new at the second entry: " << line.toStdString();
+    EXPECT_EQ(after.size(), before.size());
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

@@ -13,8 +13,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "support/layoutdb.h"
 
-#include "meetdb/connection.h"
 #include "support/olderlayout.h"
 #include "support/sqlrows.h"
+
+#include "meetdb/connection.h"
+#include "meetdb/schemaprobe.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,11 +54,51 @@ void LayoutDb::setStamp(const QString &stamp)
         ADD_FAILURE() << q.lastError().text().toStdString();
 }
 
-UpgradeOutcome LayoutDb::upgrade(const QList<UpgradeStep> &steps)
+UpgradeOutcome LayoutDb::upgrade(const QList<UpgradeStep> &steps, const SubEventRoutines &subEvents)
 {
     UpgradeOptions options;
     options.SoftVer = QStringLiteral("2025.3.25");
     options.AppPath = folder();
     options.steps = steps;
+    options.subEvents = subEvents;
     return LiveUpDateDB(da, options);
+}
+
+QStringList sortedLayoutLines(const QSqlDatabase &db)
+{
+    QStringList out;
+    const QStringList tables = sqlRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"
+                                                          " AND name NOT LIKE 'sqlite_%'"));
+    for (const QString &table : tables) {
+        const std::optional<LiveTable> live = readLiveTable(db, table);
+        if (!live) {
+            out << table + QStringLiteral(" unreadable");
+            continue;
+        }
+        for (const SchemaColumn &c : live->table.columns)
+            out << QStringLiteral("%1.%2 %3%4")
+                       .arg(table, c.name, jetTypeText(c.type),
+                            c.defaultSql.isEmpty() ? QString() : QStringLiteral(" default ") + c.defaultSql);
+        out << QStringLiteral("%1 key (%2)").arg(table, live->table.primaryKey.join(QLatin1Char(',')));
+        for (const SchemaRelation &r : live->relations)
+            out << QStringLiteral("%1 -> %2 (%3)").arg(table, r.parentTable, r.childColumns.join(QLatin1Char(',')));
+    }
+    const QStringList others = sqlRows(db, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master"
+                                                          " WHERE type IN ('index', 'view') AND sql IS NOT NULL"));
+    for (const QString &other : others) {
+        const QString name = other.section(QLatin1Char(' '), 1);
+        const QString pragma = other.startsWith(QLatin1String("index")) ? QStringLiteral("index_info")
+                                                                        : QStringLiteral("table_info");
+        const int nameColumn = pragma == QLatin1String("index_info") ? 2 : 1;
+        QStringList columns;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("PRAGMA %1(%2)").arg(pragma, sqlName(name))))
+            while (q.next())
+                columns << q.value(nameColumn).toString();
+        if (pragma == QLatin1String("table_info"))
+            columns.sort(Qt::CaseInsensitive);
+        out << QStringLiteral("%1 (%2)").arg(other, columns.join(QLatin1Char(',')));
+    }
+    out.sort(Qt::CaseInsensitive);
+    return out;
 }

@@ -1,4 +1,5 @@
 #include "support/olderlayout.h"
+#include "support/olderlayout2009.h"
 
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
@@ -165,9 +166,11 @@ bool undoChange(const QSqlDatabase &db, const LayoutChange &change, QString *err
 const QList<LayoutChange> &olderLayoutChanges()
 {
     static const QList<LayoutChange> changes = {
-        layoutChange20250219(), layoutChange20230910(), layoutChange20220109(), layoutChange20210302(),
-        layoutChange20210201(), layoutChange20201016(), layoutChange190102(),
-        widths090414LayoutChange(), baselineLayoutChange(),
+        layoutChange20250219(),       layoutChange20230910(),           layoutChange20220109(),
+        layoutChange20210302(),       remarks20210201LayoutChange(),    layoutChange20201016(),
+        layoutChange190102(),         results180901LayoutChange(),      grades140228LayoutChange(),
+        identity101018LayoutChange(), combinedEvents100423LayoutChange(), bookPages090901LayoutChange(),
+        widths090414LayoutChange(),   baselineLayoutChange(),
     };
     return changes;
 }

@@ -16,7 +16,7 @@ struct OldLayoutColumn {
     QString jetType;
 };
 
-// A column whose default a step changed, with the default it had before (empty: none).
+// A column whose default a step set, with the default it had before (SQL; empty = none).
 struct OldLayoutDefault {
     QString table;
     QString column;
@@ -31,7 +31,7 @@ struct LayoutChange {
     QList<OldLayoutColumn> oldTypes;       // columns whose type, width or kind it changed
     QList<OldLayoutColumn> droppedColumns; // columns it removed, with the type they had
     QList<std::pair<QString, QStringList>> oldKeys; // tables whose primary key it replaced: old key
-    QList<OldLayoutDefault> oldDefaults;   // columns whose default it changed
+    QList<OldLayoutDefault> oldDefaults;   // columns whose default it set
     QStringList addedRelations;            // relations it made on tables that existed before
 };
 
@@ -40,7 +40,6 @@ LayoutChange layoutChange20250219();
 LayoutChange layoutChange20230910();
 LayoutChange layoutChange20220109();
 LayoutChange layoutChange20210302();
-LayoutChange layoutChange20210201();
 LayoutChange layoutChange20201016();
 LayoutChange layoutChange190102();
 

@@ -52,14 +52,6 @@ LayoutChange layoutChange20210302()
     return c;
 }
 
-LayoutChange layoutChange20210201()
-{
-    LayoutChange c;
-    c.stamp = 20210201;
-    c.oldTypes = {{"tb_evID", "remark", "TEXT(18)"}};
-    return c;
-}
-
 LayoutChange layoutChange20201016()
 {
     LayoutChange c;
