@@ -78,13 +78,14 @@ TEST(OldestLayoutTest, TheBaselineStepBringsTheOldestLayoutToItsOwn)
 
     LayoutDb target(90323);
     target.upgrade({});
-    // Later steps add tables and columns that the description of their layouts does not take
-    // back yet: only what the upgraded database has is compared.
-    // tb_Ath.Remark is widened by a step whose layout is not described here yet.
-    const QStringList expected = sortedColumns(target.db());
-    for (const QString &line : sortedColumns(old.db()))
-        if (!line.startsWith(QStringLiteral("tb_Ath.Remark ")))
-            EXPECT_TRUE(expected.contains(line, Qt::CaseInsensitive)) << line.toStdString();
+    // tb_BC.bd is dropped by a later step only where a meet has it; the table this step makes
+    // new never had it, so the layouts may differ there alone.
+    QStringList expected = sortedColumns(target.db());
+    expected.removeIf([](const QString &line) {
+        return line.startsWith(QStringLiteral("tb_BC.bd "), Qt::CaseInsensitive);
+    });
+    EXPECT_EQ(sortedColumns(old.db()).join('\n').toLower().toStdString(),
+              expected.join('\n').toLower().toStdString());
 
     // Running the step's body again changes nothing.
     const QStringList schemaBefore = sortedColumns(old.db());
