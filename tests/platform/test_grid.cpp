@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -229,6 +230,27 @@ TEST_F(GridTest, DropDownCommitsItemTextAndData)
     const QStringList expected{"beforeEdit 4,3", "startEdit", "comboDropDown", "comboCloseUp 7",
                                QStringLiteral("validateEdit 4,3 规则甲"), "afterEdit 4,3"};
     EXPECT_EQ(log, expected);
+}
+
+TEST_F(GridTest, DropDownListOpensOverTheCellWithTallItems)
+{
+    grid.model().setColComboList(2, {{"a", 1, {}}, {"b", 2, {}}});
+    grid.model().setColComboList(3, {{"a", 1, {}}, {"b", 2, {}}});
+    grid.setComboListToRightEdge(3);
+    for (const int col : {2, 3}) {
+        grid.select(4, col);
+        ASSERT_TRUE(grid.startEdit());
+        QComboBox *combo = grid.comboEditor();
+        combo->showPopup();
+        const QRect cell = grid.cellRect(4, col);
+        const QRect list = combo->view()->window()->geometry();
+        const int width = col == 2 ? cell.width() : grid.viewport()->width() - cell.left();
+        EXPECT_EQ(list.width(), width) << col;
+        EXPECT_EQ(list.height(), std::min(600, grid.screen()->availableGeometry().height())) << col;
+        EXPECT_EQ(combo->view()->visualRect(combo->model()->index(1, 0)).height(), 30) << col;
+        combo->hidePopup();
+        grid.finishEdit(false);
+    }
 }
 
 TEST_F(GridTest, ComboCloseUpMayKeepTheEditOpen)

@@ -11,7 +11,9 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QScreen>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace {
@@ -35,6 +37,48 @@ QString qtInputMask(const QString &mask)
     }
     return out + QStringLiteral("; ");
 }
+
+// The drop-down of a cell: its list opens over the cell, items 30 pixels high, 600 pixels tall
+// (kept on the screen), as wide as the column or, for some columns, as the grid from there.
+class GridComboList : public QComboBox {
+public:
+    GridComboList(QWidget *parent, const QRect &cellOnViewport, int listWidth)
+        : QComboBox(parent), m_cell(cellOnViewport), m_listWidth(listWidth)
+    {
+        view()->setItemDelegate(new GridComboItemHeight(view()));
+    }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget *popup = view()->window();
+        if (!popup || !parentWidget())
+            return;
+        QRect r(parentWidget()->mapToGlobal(m_cell.topLeft()), QSize(m_listWidth, 600));
+        if (const QScreen *screen = parentWidget()->screen()) {
+            const QRect avail = screen->availableGeometry();
+            r.setHeight(std::min(r.height(), avail.height()));
+            if (r.bottom() > avail.bottom())
+                r.moveBottom(avail.bottom());
+            if (r.right() > avail.right())
+                r.moveRight(avail.right());
+        }
+        popup->setGeometry(r);
+    }
+
+private:
+    class GridComboItemHeight : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+        {
+            return {QStyledItemDelegate::sizeHint(option, index).width(), 30};
+        }
+    };
+
+    QRect m_cell;
+    int m_listWidth;
+};
 
 // Key code of a key event in the character codes the handlers test (8, 13, 22, 27, ...).
 int keyAscii(const QKeyEvent *e)
@@ -448,6 +492,14 @@ int GridView::editRow() const { return m_edit.row; }
 int GridView::editCol() const { return m_edit.col; }
 QLineEdit *GridView::lineEditor() const { return m_line; }
 QComboBox *GridView::comboEditor() const { return m_combo; }
+
+void GridView::setComboListToRightEdge(int col, bool on)
+{
+    if (on)
+        m_comboListsToRightEdge.insert(col);
+    else
+        m_comboListsToRightEdge.remove(col);
+}
 GridCheck GridView::pendingCheck() const { return m_edit.kind == EditKind::Check ? m_edit.check : GridCheck::None; }
 
 QVariant GridView::comboData() const
@@ -515,7 +567,11 @@ bool GridView::openEditor(int row, int col, bool byMouse)
         m_edit.kind = EditKind::Combo;
         m_comboItems = m_model->colComboList(col);
         m_comboIndex = -1;
-        m_combo = new QComboBox(viewport());
+        const QRect cell = cellRect(row, col);
+        const int listWidth = m_comboListsToRightEdge.contains(col)
+                                  ? std::max(cell.width(), viewport()->width() - cell.left())
+                                  : cell.width();
+        m_combo = new GridComboList(viewport(), cell, listWidth);
         m_combo->setEditable(m_model->colComboEditable(col));
         for (int i = 0; i < m_comboItems.size(); ++i) {
             const GridComboItem &item = m_comboItems[i];

@@ -28,6 +28,7 @@
 #pragma once
 #include "platform/gridmodel.h"
 #include <QAbstractScrollArea>
+#include <QSet>
 
 class QComboBox;
 class QLineEdit;
@@ -82,6 +83,9 @@ public:
     bool finishEdit(bool commit = true);
     QLineEdit *lineEditor() const;
     QComboBox *comboEditor() const;
+    // The drop-down list of the column reaches from the cell to the grid's right edge rather
+    // than the column's width.
+    void setComboListToRightEdge(int col, bool on = true);
     // The item chosen in the open or last drop-down, -1 for none, and its data.
     int comboIndex() const { return m_comboIndex; }
     QVariant comboData() const;
@@ -187,6 +191,7 @@ private:
     QComboBox *m_combo = nullptr;
     int m_comboIndex = -1;
     QList<GridComboItem> m_comboItems;
+    QSet<int> m_comboListsToRightEdge;
     Qt::MouseButton m_dragButton = Qt::NoButton;
     Drag m_drag;
 };

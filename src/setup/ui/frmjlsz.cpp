@@ -197,6 +197,7 @@ void frmJLSZ::buildCategoryGrid()
     for (int i = 0; i < recordLevelNames().size(); ++i)
         levels << GridComboItem{recordLevelNames()[i], i, {}};
     g.setColComboList(JzLevel, levels);
+    m_fgJZ->setComboListToRightEdge(JzLevel);
 }
 
 void frmJLSZ::buildRecordGrid()
