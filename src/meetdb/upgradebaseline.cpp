@@ -127,7 +127,13 @@ StepResult UpDB090323Schema(UpgradeContext &ctx)
     ensureColumnType(ctx, QStringLiteral("tb_Result"), QStringLiteral("point"), QStringLiteral("FLOAT"));
     stepAddColumn(ctx, QStringLiteral("tb_book"), QStringLiteral("parameter"), QStringLiteral("0"));
     stepAddColumn(ctx, QStringLiteral("tb_Event"), QStringLiteral("epScore"), {}, QStringLiteral("TEXT(50)"));
+    const bool hadTeamFlag = liveColumn(ctx.db, QStringLiteral("tb_evID"), QStringLiteral("mltperson")).has_value();
     stepAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("mltperson"), QStringLiteral("0"));
+    // A catalogue from before the team flag knows its relays only by their names; left at 0 they
+    // would count as individual events and the clean-up of entries would drop every relay team.
+    if (!hadTeamFlag)
+        stepExec(ctx, QStringLiteral("UPDATE tb_evID SET mltperson = 1 WHERE event LIKE ? OR event LIKE ?"),
+                 {QStringLiteral("%×%"), QStringLiteral("%接力%")});
     stepAddColumn(ctx, QStringLiteral("tb_record"), QStringLiteral("jsRef"), QStringLiteral("1"));
     stepAddColumn(ctx, QStringLiteral("tb_record"), QStringLiteral("jbID"), QStringLiteral("1"));
     stepCreateTable(ctx, QStringLiteral("tb_HMDef"));

@@ -139,16 +139,9 @@ void fillLegacyMeet(LayoutDb &meet, const char *event106)
     });
 }
 
-// The schema part first, then the catalogue marks its team events (as a master catalogue
-// would), then the data part.
 UpgradeOutcome upgradeLegacyMeet(LayoutDb &meet)
 {
-    const QList<UpgradeStep> &steps = baselineTestSteps();
-    UpgradeOutcome outcome = meet.upgrade({steps.first()});
-    if (outcome.failed)
-        return outcome;
-    meet.exec({"UPDATE tb_evID SET mltperson = 1 WHERE event LIKE '4×%'"});
-    return meet.upgrade({steps.last()});
+    return meet.upgrade(baselineTestSteps());
 }
 
 } // namespace
