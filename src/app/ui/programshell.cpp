@@ -18,6 +18,7 @@
 #include "app/ui/mainwindow.h"
 #include "platform/workwindows.h"
 #include "app/ui/frmlogin.h"
+#include "app/ui/loginrestore.h"
 #include "online/zevxmlhttp.h"
 #include "platform/drives.h"
 #include "platform/processes.h"
@@ -252,6 +253,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     m->firstWindow.showSync = [this](const QString &qdType) { m->showSync(qdType); };
     m->firstWindow.showMigration = [this] { m->showMigration(); };
     m->loginHooks.softSync = [this](frmLogin *) { m->showSync(QStringLiteral("Login")); };
+    m->loginHooks.cloudRestore = [this](frmLogin *loginWindow) { RestoreFromCloud(loginWindow, m->ctx); };
     m->firstWindow.deployConverter = m->options.checkConverter;
 }
 
