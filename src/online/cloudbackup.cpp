@@ -130,8 +130,8 @@ void CloudBackup::sendParts(ZEVxmlHttp &http)
 void CloudBackup::stopProgram(const QString &why)
 {
     // Whatever was open is saved back first; then the program ends, saying why.
-    if (m_steps.endSession)
-        m_steps.endSession();
+    if (m_steps.endSession && !m_steps.endSession())
+        qWarning("the meet session could not be saved back before the program ends");
     MsgBoxEx(msgLines({QStringLiteral("准备备份数据时出错，软件将退出。"), QStringLiteral("ErrInfo：") + why}), MsgCritical,
              QStringLiteral("错误"));
     if (m_steps.endProgram)
@@ -141,8 +141,12 @@ void CloudBackup::stopProgram(const QString &why)
 CloudBackup::Prepared CloudBackup::PrepareBackupParts()
 {
     m_parts.clear();
-    if (m_steps.endSession)
-        m_steps.endSession();
+    // A master the session could not write back would send an old meet; the working copy it
+    // keeps is taken up again by the next start.
+    if (m_steps.endSession && !m_steps.endSession()) {
+        stopProgram(QStringLiteral("the meet could not be saved back over the master"));
+        return Prepared::Stopped;
+    }
     QCoreApplication::processEvents();
 
     if (!m_steps.archiveMaster || m_steps.archiveMaster().isEmpty()) {

@@ -19,8 +19,8 @@ class ZEVxmlHttp;
 // The whole-file work around a backup; the program supplies the meet session's.
 struct CloudBackupSteps {
     // Ends the open session, saving it back over the master, and releases it (nothing when no
-    // session is open).
-    std::function<void()> endSession;
+    // session is open). False when the save did not replace the master.
+    std::function<bool()> endSession;
     // Archives the master: the archive's path, "" when that failed.
     std::function<QString()> archiveMaster;
     // Writes the meet prepared for the next one to target; the master stays as it is.

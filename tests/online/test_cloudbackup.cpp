@@ -47,6 +47,7 @@ protected:
             if (sessionOpen)
                 events << u("end session");
             sessionOpen = false;
+            return !saveFails;
         };
         steps.archiveMaster = [this] {
             events << u("archive");
@@ -93,6 +94,7 @@ protected:
     QByteArray prepared = patternedBytes(300000);
     bool sessionOpen = true;
     bool archiveFails = false;
+    bool saveFails = false;
     bool frameEnabled = true;
     QStringList events;
     QStringList panel;
@@ -214,17 +216,33 @@ TEST_F(CloudBackupTest, ACopyBeyondTheNumberingIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
-TEST_F(CloudBackupTest, AMasterThatCannotBeArchivedStopsTheProgramAfterTheSave)
+TEST_F(CloudBackupTest, AMeetNotSavedBackOrAMasterNotArchivedStopsTheProgram)
 {
-    archiveFails = true;
-    CloudBackup backup(ctx, steps, view);
-    backup.cmdUp(*http);
+    struct Case {
+        const char *label;
+        bool saveFails;
+        bool archiveFails;
+        QStringList events;
+    };
+    const QList<Case> cases = {
+        {"not saved back", true, false, {u("end session"), u("end program")}},
+        {"not archived", false, true, {u("end session"), u("archive"), u("end program")}},
+    };
+    for (const Case &c : cases) {
+        saveFails = c.saveFails;
+        archiveFails = c.archiveFails;
+        sessionOpen = true;
+        events.clear();
+        boxes.clear();
+        CloudBackup backup(ctx, steps, view);
+        backup.cmdUp(*http);
 
-    EXPECT_EQ(events, (QStringList{u("end session"), u("archive"), u("end program")}));
-    EXPECT_FALSE(sessionOpen);
-    EXPECT_TRUE(fake.log(u("s/DB_UpFile.asp")).isEmpty());
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].title, u("错误"));
+        EXPECT_EQ(events, c.events) << c.label;
+        EXPECT_FALSE(sessionOpen) << c.label;
+        EXPECT_TRUE(fake.log(u("s/DB_UpFile.asp")).isEmpty()) << c.label;
+        ASSERT_EQ(boxes.shown().size(), 1) << c.label;
+        EXPECT_EQ(boxes.shown()[0].title, u("错误")) << c.label;
+    }
 }
 
 TEST_F(CloudBackupTest, ReleasingTheClientMidwayEndsTheBackupWithoutTouchingAnything)
