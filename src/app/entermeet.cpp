@@ -44,6 +44,7 @@ SchemaUpgradeResult upgradeMeetSchema(DataAccess &da, const AppContext &ctx)
         if (!PurgeSubEventRounds(meet))
             qWarning("orphaned sub-event rounds could not be purged: %s", qPrintable(meet.lastError().text()));
     };
+    options.subEvents.RenumberSubEvents = [](DataAccess &meet) { return RenumberSubEvents(meet); };
     const UpgradeOutcome outcome = LiveUpDateDB(da, options);
     return {outcome.damagedDb, outcome.BibClothDigits, outcome.NextTmpAthID};
 }

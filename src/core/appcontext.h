@@ -42,7 +42,7 @@ struct AppContext : MeetValues {
     QString OnlinePwd;
     // Lifecycle values.
     bool GameBegun = false;
-    int FinishMode = 0;
+    QString FinishMode;     // mode of the close-out window: "Finish" or the new-meet mode
     bool OnFixedDrive = true;
     // Set at every meet entry.
     int BibClothDigits = 0;

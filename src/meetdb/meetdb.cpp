@@ -430,8 +430,40 @@ void MeetDb::ClassTerminate()
     m_saveCrashed = false;
     SaveWorkCopy(m_workCopy, target, np, m_password);
     // A save that stopped (a full disk, no permission) must not look like one that worked.
-    if (!m_values.DbSaved && !m_saveCrashed && QFileInfo(m_workCopy).isFile())
+    if (m_saveFailureBox && !m_values.DbSaved && !m_saveCrashed && QFileInfo(m_workCopy).isFile())
         MsgBoxEx(saveFailedText(target, m_workCopy), MsgCritical, QStringLiteral("数据未保存"));
+}
+
+bool MeetDb::Discard()
+{
+    const bool opened = !m_failedOpen && m_started;
+    m_open = false;
+    closeConnection();
+    m_heldMaster.release();
+    m_heldMarker.release();
+    if (!opened) {
+        // A failed open made no working copy of its own; only its marker may be left.
+        m_failedOpen = true;
+        ClassTerminate();
+        return true;
+    }
+    m_failedOpen = true;   // nothing of this session is saved any more
+    QStringList failures;
+    const QString work = FileNameOf(m_workCopy);
+    bool gone = RemoveMatchingWithin(m_context.AppPath, QStringLiteral("Temp"),
+                                     {work, work + QLatin1Char('0'), work + QLatin1Char('1'), work + QLatin1Char('2')},
+                                     false, &failures);
+    // A complete copy beside the target would replace it at the next start.
+    const QString target = m_target.isEmpty() ? m_masterPath : m_target;
+    if (!m_values.DbSaved && !KillFile(target + QLatin1Char('1'))) {
+        failures << target + QLatin1Char('1');
+        gone = false;
+    }
+    if (!m_keepMarker && !m_lockRefused && !RemoveTreeWithin(m_programFolder, OpenFlagName, &failures))
+        gone = false;
+    for (const QString &failure : std::as_const(failures))
+        qWarning("not removed: %s", qPrintable(failure));
+    return gone;
 }
 
 QString saveFailedText(const QString &target, const QString &workCopy)

@@ -61,8 +61,18 @@ public:
     bool ABC(const QString &target);
     // Ends the session and saves it back; after a failed open only deletes the marker.
     void ClassTerminate();
+    // Whether ClassTerminate says in a box that a save could not replace its target (on by
+    // default). A caller that discards the session after such a save says so in its own words.
+    void setSaveFailureBox(bool on) { m_saveFailureBox = on; }
+    // Ends the session without saving its work (or after a save that did not replace the
+    // target): the working copy, its stage files, an unfinished copy beside the target and
+    // the marker are deleted, so that the next start recovers none of them. True when all of
+    // them are gone.
+    bool Discard();
 
     bool isOpen() const { return m_open; }
+    // Whether the last ClassTerminate replaced the target (the DbSaved this session wrote).
+    bool DbSaved() const { return m_values.DbSaved; }
     // The master could not be copied to the Temp folder: a box has said so and the program
     // must end.
     bool endProgramRequested() const { return m_endProgram; }
@@ -156,4 +166,5 @@ private:
     bool m_open = false;
     bool m_resumed = false;
     bool m_endProgram = false;
+    bool m_saveFailureBox = true;
 };

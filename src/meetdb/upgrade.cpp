@@ -147,7 +147,7 @@ void stopWithError(UpgradeOutcome &out, const QString &description)
 
 void upgrade(DataAccess &da, const UpgradeOptions &options, UpgradeOutcome &out)
 {
-    UpgradeContext ctx{da, da.database(), 0, options.AppPath};
+    UpgradeContext ctx{da, da.database(), 0, options.AppPath, options.subEvents.RenumberSubEvents};
     SettingsRows rows(da);
 
     const SettingsRows::Lookup version = rows.find(SysRowKey::byTypeOnly(kZevVer));

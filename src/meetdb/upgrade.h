@@ -17,10 +17,12 @@
 
 // The routines of the event catalogue that the upgrade calls at every open: UpgradeSubEvents
 // when the sub-event table lacks a column, then always PurgeSubEventRounds. Left empty, they are
-// not called.
+// not called. RenumberSubEvents is for the step that renumbers the combined events, which counts
+// a failure when it is left empty.
 struct SubEventRoutines {
     std::function<void(DataAccess &)> UpgradeSubEvents;
     std::function<void(DataAccess &)> PurgeSubEventRounds;
+    std::function<bool(DataAccess &)> RenumberSubEvents;
 };
 
 struct UpgradeOptions {

@@ -1,6 +1,7 @@
 // The baseline step: what a meet database of the oldest layout lacks. Every change probes the
 // live schema or the rows first, so the step can run again on a database it already changed.
 #include "meetdb/upgradesteps.h"
+#include "meetdb/upgradeops.h"
 
 #include "core/dataaccess.h"
 #include "core/settingsrows.h"
@@ -17,116 +18,43 @@
 
 namespace {
 
-// Adds a column of the description when the table lacks it, typed as described unless oldType
-// gives the narrower type this layout had (a later step widens it), and sets valueSql in every
-// row when given. True when it added the column.
-bool baselineAddColumn(UpgradeContext &ctx, const QString &table, const QString &column,
-                       const QString &valueSql = {}, const QString &oldType = {})
-{
-    if (liveColumn(ctx.db, table, column))
-        return false;
-    const SchemaTable *described = meetSchema().table(table);
-    const SchemaColumn *describedColumn = described ? described->column(column) : nullptr;
-    if (!describedColumn)
-        describedColumn = described ? described->workColumn(column) : nullptr;
-    if (!describedColumn) {
-        countStepFailure(ctx.da, QStringLiteral("%1.%2 is not described").arg(table, column));
-        return false;
-    }
-    SchemaColumn c = *describedColumn;
-    if (!oldType.isEmpty()) {
-        const std::optional<ColumnType> type = parseJetType(oldType);
-        if (!type) {
-            countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(oldType));
-            return false;
-        }
-        c.type = *type;
-        if (!c.isText() && c.defaultSql == QLatin1String("''"))
-            c.defaultSql.clear();
-    }
-    QString error;
-    if (!addSchemaColumn(ctx.db, table, c, &error)) {
-        countStepFailure(ctx.da, error);
-        return false;
-    }
-    if (!valueSql.isEmpty())
-        ctx.da.ExecSql(QStringLiteral("UPDATE %1 SET %2 = %3").arg(sqlName(table), sqlName(c.name), valueSql));
-    return true;
-}
-
-// Drops a column where the table has it.
-void baselineDropColumn(UpgradeContext &ctx, const QString &table, const QString &column)
-{
-    if (!liveColumn(ctx.db, table, column))
-        return;
-    QString error;
-    std::optional<LiveTable> live = readLiveTable(ctx.db, table, &error);
-    if (!live) {
-        countStepFailure(ctx.da, error);
-        return;
-    }
-    live->table.columns.removeIf([&](const SchemaColumn &c) { return sameSqlName(c.name, column); });
-    live->relations.removeIf([&](const SchemaRelation &r) {
-        return r.childColumns.contains(column, Qt::CaseInsensitive);
-    });
-    if (!rebuildTable(ctx.db, *live, &error))
-        countStepFailure(ctx.da, error);
-}
-
-// The declared width of a text column; -1 when the column is missing.
-int baselineWidth(UpgradeContext &ctx, const QString &table, const QString &column)
-{
-    const std::optional<SchemaColumn> c = liveColumn(ctx.db, table, column);
-    return c ? c->type.width : -1;
-}
-
-// Creates a table of the description with its relations when it is missing.
-void baselineCreateTable(UpgradeContext &ctx, const QString &table)
-{
-    if (tableExists(ctx.db, table))
-        return;
-    QString error;
-    if (!createSchemaTable(ctx.db, table, &error))
-        countStepFailure(ctx.da, error);
-}
-
 void baselineTeamColumns(UpgradeContext &ctx)
 {
     const QString team = QStringLiteral("tb_Team");
     for (const char *old : {"Mleader", "Wleader", "Mcoacher", "Wcoacher"})
-        baselineDropColumn(ctx, team, QString::fromLatin1(old));
-    baselineAddColumn(ctx, team, QStringLiteral("mdeScore"), QStringLiteral("0"));
-    baselineAddColumn(ctx, team, QStringLiteral("wdeScore"), QStringLiteral("0"));
-    baselineAddColumn(ctx, team, QStringLiteral("ostMD5"), QStringLiteral("''"));
-    baselineAddColumn(ctx, team, QStringLiteral("sUser"));
-    baselineAddColumn(ctx, team, QStringLiteral("sPassword"));
-    baselineAddColumn(ctx, team, QStringLiteral("CodeArea"));
-    const int hmWidth = baselineWidth(ctx, team, QStringLiteral("sHM"));
+        stepDropColumn(ctx, team, QString::fromLatin1(old));
+    stepAddColumn(ctx, team, QStringLiteral("mdeScore"), QStringLiteral("0"));
+    stepAddColumn(ctx, team, QStringLiteral("wdeScore"), QStringLiteral("0"));
+    stepAddColumn(ctx, team, QStringLiteral("ostMD5"), QStringLiteral("''"));
+    stepAddColumn(ctx, team, QStringLiteral("sUser"));
+    stepAddColumn(ctx, team, QStringLiteral("sPassword"));
+    stepAddColumn(ctx, team, QStringLiteral("CodeArea"));
+    const int hmWidth = stepColumnWidth(ctx, team, QStringLiteral("sHM"));
     if (hmWidth < 0) {
-        baselineAddColumn(ctx, team, QStringLiteral("sHM"), QStringLiteral("''"), QStringLiteral("TEXT(5)"));
-        baselineAddColumn(ctx, team, QStringLiteral("eHM"), QStringLiteral("''"), QStringLiteral("TEXT(5)"));
-        baselineAddColumn(ctx, team, QStringLiteral("wxHMs"), QStringLiteral("''"));
+        stepAddColumn(ctx, team, QStringLiteral("sHM"), QStringLiteral("''"), QStringLiteral("TEXT(5)"));
+        stepAddColumn(ctx, team, QStringLiteral("eHM"), QStringLiteral("''"), QStringLiteral("TEXT(5)"));
+        stepAddColumn(ctx, team, QStringLiteral("wxHMs"), QStringLiteral("''"));
     } else if (hmWidth != 6) {
         ensureColumnType(ctx, team, QStringLiteral("sHM"), QStringLiteral("TEXT(6)"));
         ensureColumnType(ctx, team, QStringLiteral("eHM"), QStringLiteral("TEXT(6)"));
     }
-    baselineAddColumn(ctx, team, QStringLiteral("Tel"), QStringLiteral("''"));
-    baselineAddColumn(ctx, team, QStringLiteral("Doctor"), QStringLiteral("''"));
-    baselineAddColumn(ctx, team, QStringLiteral("PossJL"), QStringLiteral("''"));
-    const int possWidth = baselineWidth(ctx, team, QStringLiteral("Poss"));
+    stepAddColumn(ctx, team, QStringLiteral("Tel"), QStringLiteral("''"));
+    stepAddColumn(ctx, team, QStringLiteral("Doctor"), QStringLiteral("''"));
+    stepAddColumn(ctx, team, QStringLiteral("PossJL"), QStringLiteral("''"));
+    const int possWidth = stepColumnWidth(ctx, team, QStringLiteral("Poss"));
     if (possWidth >= 0 && possWidth != 180)
-        baselineDropColumn(ctx, team, QStringLiteral("Poss")); // the old content is not kept
-    baselineAddColumn(ctx, team, QStringLiteral("Poss"));
+        stepDropColumn(ctx, team, QStringLiteral("Poss")); // the old content is not kept
+    stepAddColumn(ctx, team, QStringLiteral("Poss"));
 }
 
 void baselineGroupBibRange(UpgradeContext &ctx)
 {
     const QString group = QStringLiteral("tb_Group");
-    const int width = baselineWidth(ctx, group, QStringLiteral("sHM"));
+    const int width = stepColumnWidth(ctx, group, QStringLiteral("sHM"));
     if (width < 0) {
-        baselineAddColumn(ctx, group, QStringLiteral("sHM"), QStringLiteral("''"));
-        baselineAddColumn(ctx, group, QStringLiteral("eHM"), QStringLiteral("''"));
-        baselineAddColumn(ctx, group, QStringLiteral("optHMs"), QStringLiteral("'0'"));
+        stepAddColumn(ctx, group, QStringLiteral("sHM"), QStringLiteral("''"));
+        stepAddColumn(ctx, group, QStringLiteral("eHM"), QStringLiteral("''"));
+        stepAddColumn(ctx, group, QStringLiteral("optHMs"), QStringLiteral("'0'"));
     } else if (width != 6) {
         for (const char *c : {"sHM", "eHM", "optHMs"})
             ensureColumnType(ctx, group, QString::fromLatin1(c), QStringLiteral("TEXT(6)"));
@@ -144,17 +72,17 @@ void baselineWidenText(UpgradeContext &ctx, const QString &table, const QString 
 void baselineAthleteColumns(UpgradeContext &ctx)
 {
     const QString ath = QStringLiteral("tb_Ath");
-    const int birth = baselineWidth(ctx, ath, QStringLiteral("birth"));
+    const int birth = stepColumnWidth(ctx, ath, QStringLiteral("birth"));
     if (birth >= 0) {
         if (birth != 10)
             ensureColumnType(ctx, ath, QStringLiteral("birth"), QStringLiteral("TEXT(10)"));
-        if (baselineWidth(ctx, ath, QStringLiteral("aNo")) != 20)
+        if (stepColumnWidth(ctx, ath, QStringLiteral("aNo")) != 20)
             ensureColumnType(ctx, ath, QStringLiteral("aNo"), QStringLiteral("TEXT(20)"));
         return;
     }
-    baselineAddColumn(ctx, ath, QStringLiteral("birth"), QStringLiteral("''"), QStringLiteral("TEXT(5)"));
-    baselineAddColumn(ctx, ath, QStringLiteral("aNo"), QStringLiteral("''"));
-    baselineAddColumn(ctx, ath, QStringLiteral("Remark"), QStringLiteral("''"), QStringLiteral("TEXT(10)"));
+    stepAddColumn(ctx, ath, QStringLiteral("birth"), QStringLiteral("''"), QStringLiteral("TEXT(5)"));
+    stepAddColumn(ctx, ath, QStringLiteral("aNo"), QStringLiteral("''"));
+    stepAddColumn(ctx, ath, QStringLiteral("Remark"), QStringLiteral("''"), QStringLiteral("TEXT(10)"));
 }
 
 // Grade bonuses per group: the key, the relation and the meet-wide rows (group 0).
@@ -163,7 +91,7 @@ void baselineGradeKey(UpgradeContext &ctx)
     const QString dj = QStringLiteral("tb_DJscore");
     if (liveColumn(ctx.db, dj, QStringLiteral("gID")))
         return;
-    if (!baselineAddColumn(ctx, dj, QStringLiteral("gID"), QStringLiteral("0")))
+    if (!stepAddColumn(ctx, dj, QStringLiteral("gID"), QStringLiteral("0")))
         return;
     QString error;
     if (!replacePrimaryKey(ctx.db, dj, {QStringLiteral("gID"), QStringLiteral("djID")}, &error))
@@ -194,33 +122,33 @@ StepResult UpDB090323Schema(UpgradeContext &ctx)
 {
     baselineTeamColumns(ctx);
     const QString group = QStringLiteral("tb_Group");
-    baselineAddColumn(ctx, group, QStringLiteral("GgID"), QStringLiteral("gID"));
-    baselineAddColumn(ctx, group, QStringLiteral("qndxN"), QStringLiteral("0"));
+    stepAddColumn(ctx, group, QStringLiteral("GgID"), QStringLiteral("gID"));
+    stepAddColumn(ctx, group, QStringLiteral("qndxN"), QStringLiteral("0"));
     ensureColumnType(ctx, QStringLiteral("tb_Result"), QStringLiteral("point"), QStringLiteral("FLOAT"));
-    baselineAddColumn(ctx, QStringLiteral("tb_book"), QStringLiteral("parameter"), QStringLiteral("0"));
-    baselineAddColumn(ctx, QStringLiteral("tb_Event"), QStringLiteral("epScore"), {}, QStringLiteral("TEXT(50)"));
-    baselineAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("mltperson"), QStringLiteral("0"));
-    baselineAddColumn(ctx, QStringLiteral("tb_record"), QStringLiteral("jsRef"), QStringLiteral("1"));
-    baselineAddColumn(ctx, QStringLiteral("tb_record"), QStringLiteral("jbID"), QStringLiteral("1"));
-    baselineCreateTable(ctx, QStringLiteral("tb_HMDef"));
+    stepAddColumn(ctx, QStringLiteral("tb_book"), QStringLiteral("parameter"), QStringLiteral("0"));
+    stepAddColumn(ctx, QStringLiteral("tb_Event"), QStringLiteral("epScore"), {}, QStringLiteral("TEXT(50)"));
+    stepAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("mltperson"), QStringLiteral("0"));
+    stepAddColumn(ctx, QStringLiteral("tb_record"), QStringLiteral("jsRef"), QStringLiteral("1"));
+    stepAddColumn(ctx, QStringLiteral("tb_record"), QStringLiteral("jbID"), QStringLiteral("1"));
+    stepCreateTable(ctx, QStringLiteral("tb_HMDef"));
     baselineGroupBibRange(ctx);
-    baselineAddColumn(ctx, group, QStringLiteral("LRS"), QStringLiteral("0"));
-    baselineAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("bm"), QStringLiteral("0"));
+    stepAddColumn(ctx, group, QStringLiteral("LRS"), QStringLiteral("0"));
+    stepAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("bm"), QStringLiteral("0"));
     baselineGradeKey(ctx);
     const std::optional<SchemaColumn> isDJ = liveColumn(ctx.db, QStringLiteral("tb_Result"), QStringLiteral("isDJ"));
     if (isDJ && isDJ->type.type == JetType::SmallInt)
         ensureColumnType(ctx, QStringLiteral("tb_Result"), QStringLiteral("isDJ"), QStringLiteral("TEXT(3)"));
     baselineOldBibChanges(ctx);
-    baselineCreateTable(ctx, QStringLiteral("tb_BC"));
+    stepCreateTable(ctx, QStringLiteral("tb_BC"));
     if (liveColumn(ctx.db, QStringLiteral("tb_BC"), QStringLiteral("TathID")))
-        baselineDropColumn(ctx, QStringLiteral("tb_BC"), QStringLiteral("TathID"));
-    baselineAddColumn(ctx, QStringLiteral("tb_recordTJ"), QStringLiteral("gctID"));
-    baselineAddColumn(ctx, QStringLiteral("tb_recordTJ"), QStringLiteral("pos"));
-    baselineAddColumn(ctx, QStringLiteral("tb_SG"), QStringLiteral("WH"), QStringLiteral("''"));
-    baselineAddColumn(ctx, QStringLiteral("tb_SG"), QStringLiteral("PS"));
-    baselineAddColumn(ctx, QStringLiteral("tb_Event"), QStringLiteral("jpXS"), QStringLiteral("0"));
-    baselineAddColumn(ctx, QStringLiteral("tb_Event"), QStringLiteral("eaLRS"), QStringLiteral("0"), QStringLiteral("TINYINT"));
-    baselineAddColumn(ctx, QStringLiteral("tb_GC"), QStringLiteral("gcTime"), QStringLiteral("''"));
+        stepDropColumn(ctx, QStringLiteral("tb_BC"), QStringLiteral("TathID"));
+    stepAddColumn(ctx, QStringLiteral("tb_recordTJ"), QStringLiteral("gctID"));
+    stepAddColumn(ctx, QStringLiteral("tb_recordTJ"), QStringLiteral("pos"));
+    stepAddColumn(ctx, QStringLiteral("tb_SG"), QStringLiteral("WH"), QStringLiteral("''"));
+    stepAddColumn(ctx, QStringLiteral("tb_SG"), QStringLiteral("PS"));
+    stepAddColumn(ctx, QStringLiteral("tb_Event"), QStringLiteral("jpXS"), QStringLiteral("0"));
+    stepAddColumn(ctx, QStringLiteral("tb_Event"), QStringLiteral("eaLRS"), QStringLiteral("0"), QStringLiteral("TINYINT"));
+    stepAddColumn(ctx, QStringLiteral("tb_GC"), QStringLiteral("gcTime"), QStringLiteral("''"));
     baselineWidenText(ctx, QStringLiteral("tb_sys"), QStringLiteral("vval"), QStringLiteral("MEMO"));
     const std::optional<SchemaColumn> pScore = liveColumn(ctx.db, group, QStringLiteral("pScore"));
     if (pScore && pScore->type.type == JetType::Text) {
@@ -230,62 +158,26 @@ StepResult UpDB090323Schema(UpgradeContext &ctx)
     baselineWidenText(ctx, QStringLiteral("tb_Event"), QStringLiteral("epScore"), QStringLiteral("MEMO"));
     baselineAthleteColumns(ctx);
     for (const char *t : {"tb_ComGroup", "tb_ComGTeam", "tb_ComGTeams", "tb_ExCoach", "tb_comCF"})
-        baselineCreateTable(ctx, QString::fromLatin1(t));
-    baselineAddColumn(ctx, QStringLiteral("tb_ExCoach"), QStringLiteral("Pos"));
-    if (baselineWidth(ctx, QStringLiteral("tb_recordlist"), QStringLiteral("JLRefresh")) != 100) {
+        stepCreateTable(ctx, QString::fromLatin1(t));
+    stepAddColumn(ctx, QStringLiteral("tb_ExCoach"), QStringLiteral("Pos"));
+    if (stepColumnWidth(ctx, QStringLiteral("tb_recordlist"), QStringLiteral("JLRefresh")) != 100) {
         // The old column's content has no meaning in the new width: it is made again empty.
-        baselineDropColumn(ctx, QStringLiteral("tb_recordlist"), QStringLiteral("JLRefresh"));
-        baselineAddColumn(ctx, QStringLiteral("tb_recordlist"), QStringLiteral("JLRefresh"),
-                          QStringLiteral("''"));
+        stepDropColumn(ctx, QStringLiteral("tb_recordlist"), QStringLiteral("JLRefresh"));
+        stepAddColumn(ctx, QStringLiteral("tb_recordlist"), QStringLiteral("JLRefresh"),
+                      QStringLiteral("''"));
     }
-    baselineAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("zdCS"), QStringLiteral("0"));
-    baselineAddColumn(ctx, QStringLiteral("tb_comsubevent"), QStringLiteral("zdBZ"), QStringLiteral("0"));
+    stepAddColumn(ctx, QStringLiteral("tb_evID"), QStringLiteral("zdCS"), QStringLiteral("0"));
+    stepAddColumn(ctx, QStringLiteral("tb_comsubevent"), QStringLiteral("zdBZ"), QStringLiteral("0"));
     return StepResult::done();
 }
 
 namespace {
 
-// Every row of a query, each as its values in select order; a failed read is counted and
-// gives no rows.
-QList<QVariantList> baselineRows(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {})
-{
-    QList<QVariantList> out;
-    QSqlQuery q(ctx.db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (ok)
-        ok = q.exec();
-    if (!ok) {
-        countStepFailure(ctx.da, q.lastError().text());
-        return out;
-    }
-    const int n = q.record().count();
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        out << row;
-    }
-    return out;
-}
-
-bool baselineExec(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {})
-{
-    return ctx.da.ExecSql(sql, {}, {}, SqlBinds::positional(binds));
-}
-
-bool baselineAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {})
-{
-    return !baselineRows(ctx, sql, binds).isEmpty();
-}
-
 // A settings row, added when no row of its Type and Name exists.
 void baselineSettingsRow(UpgradeContext &ctx, const QString &type, const QString &name, const QString &vval)
 {
-    if (!baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_sys WHERE Type = ? AND Name = ?"), {type, name}))
-        baselineExec(ctx, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES (?, ?, ?)"), {type, name, vval});
+    if (!stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_sys WHERE Type = ? AND Name = ?"), {type, name}))
+        stepExec(ctx, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES (?, ?, ?)"), {type, name, vval});
 }
 
 // The entry notice: a family of rows is added whole, and only when it has no row at all. The
@@ -303,26 +195,26 @@ void baselineNoticeRows(UpgradeContext &ctx)
           contact, QStringLiteral("3、若网上报名表与纸张报名表不一致时，以网上报名表为准！")}},
     };
     for (const auto &[type, lines] : families) {
-        if (baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_sys WHERE Type = ?"), {type}))
+        if (stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_sys WHERE Type = ?"), {type}))
             continue;
         for (qsizetype i = 0; i < lines.size(); ++i)
-            baselineExec(ctx, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES (?, ?, ?)"),
-                         {type, QString::number(i + 1), lines.at(i)});
+            stepExec(ctx, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES (?, ?, ?)"),
+                     {type, QString::number(i + 1), lines.at(i)});
     }
 }
 
 // Exactly one age category must be left with id 1 (changes 9 and 11 share this start).
 void baselineFirstAgeCategory(UpgradeContext &ctx)
 {
-    const QList<QVariantList> ages = baselineRows(ctx, QStringLiteral("SELECT agID FROM tb_AgeG ORDER BY agID"));
+    const QList<QVariantList> ages = stepRows(ctx, QStringLiteral("SELECT agID FROM tb_AgeG ORDER BY agID"));
     if (ages.isEmpty()) {
-        baselineExec(ctx, QStringLiteral("INSERT INTO tb_AgeG (agID, agName) VALUES (1, 'AAA')"));
+        stepExec(ctx, QStringLiteral("INSERT INTO tb_AgeG (agID, agName) VALUES (1, 'AAA')"));
         return;
     }
     for (const QVariantList &a : ages)
         if (a.at(0).toInt() == 1)
             return;
-    baselineExec(ctx, QStringLiteral("UPDATE tb_AgeG SET agID = 1 WHERE agID = ?"), {ages.first().at(0)});
+    stepExec(ctx, QStringLiteral("UPDATE tb_AgeG SET agID = 1 WHERE agID = ?"), {ages.first().at(0)});
 }
 
 // Several age categories become category 1: catalogue-group rows, records and groups.
@@ -330,85 +222,85 @@ void baselineMergeAgeCategories(UpgradeContext &ctx)
 {
     if (tableExists(ctx.db, QStringLiteral("tb_GR")))
         return;
-    baselineCreateTable(ctx, QStringLiteral("tb_GR"));
-    const QList<QVariantList> older = baselineRows(
+    stepCreateTable(ctx, QStringLiteral("tb_GR"));
+    const QList<QVariantList> older = stepRows(
         ctx, QStringLiteral("SELECT eventID, evID, sel FROM tb_JBevent WHERE agID > 1 ORDER BY eventID"));
     for (const QVariantList &row : older) {
         const int eventID = row.at(0).toInt();
         const int target = row.at(1).toInt() + 1000;
         const QList<QVariantList> first =
-            baselineRows(ctx, QStringLiteral("SELECT sel FROM tb_JBevent WHERE eventID = ?"), {target});
+            stepRows(ctx, QStringLiteral("SELECT sel FROM tb_JBevent WHERE eventID = ?"), {target});
         if (first.isEmpty()) {
-            baselineExec(ctx, QStringLiteral("UPDATE tb_JBevent SET agID = 1, eventID = ? WHERE eventID = ?"),
-                         {target, eventID});
+            stepExec(ctx, QStringLiteral("UPDATE tb_JBevent SET agID = 1, eventID = ? WHERE eventID = ?"),
+                     {target, eventID});
             continue;
         }
         // Group events that the category-1 row already has stay; the others move over.
-        baselineExec(ctx, QStringLiteral("UPDATE tb_Event SET eventID = ? WHERE eventID = ? AND gID NOT IN"
+        stepExec(ctx, QStringLiteral("UPDATE tb_Event SET eventID = ? WHERE eventID = ? AND gID NOT IN"
                                          " (SELECT gID FROM tb_Event WHERE eventID = ?)"),
                      {target, eventID, target});
-        baselineExec(ctx, QStringLiteral("UPDATE tb_Sign SET eventID = ? WHERE eventID = ? AND athID NOT IN"
+        stepExec(ctx, QStringLiteral("UPDATE tb_Sign SET eventID = ? WHERE eventID = ? AND athID NOT IN"
                                          " (SELECT athID FROM tb_Sign WHERE eventID = ?)"),
                      {target, eventID, target});
         if (row.at(2).toInt() == 1 && first.first().at(0).toInt() != 1)
-            baselineExec(ctx, QStringLiteral("UPDATE tb_JBevent SET sel = 1 WHERE eventID = ?"), {target});
+            stepExec(ctx, QStringLiteral("UPDATE tb_JBevent SET sel = 1 WHERE eventID = ?"), {target});
     }
-    baselineExec(ctx, QStringLiteral("INSERT INTO tb_GR (reID, gID) SELECT r.reID, g.gID FROM tb_record AS r"
+    stepExec(ctx, QStringLiteral("INSERT INTO tb_GR (reID, gID) SELECT r.reID, g.gID FROM tb_record AS r"
                                      " INNER JOIN tb_Group AS g ON r.agID = g.agID"));
-    baselineExec(ctx, QStringLiteral("UPDATE tb_record SET agID = 1 WHERE agID > 1"));
-    baselineExec(ctx, QStringLiteral("UPDATE tb_Group SET agID = 1 WHERE agID > 1"));
-    baselineExec(ctx, QStringLiteral("DELETE FROM tb_AgeG WHERE agID > 1"));
-    baselineExec(ctx, QStringLiteral("UPDATE tb_evID SET sel = CASE WHEN EXISTS (SELECT 1 FROM tb_JBevent AS j"
+    stepExec(ctx, QStringLiteral("UPDATE tb_record SET agID = 1 WHERE agID > 1"));
+    stepExec(ctx, QStringLiteral("UPDATE tb_Group SET agID = 1 WHERE agID > 1"));
+    stepExec(ctx, QStringLiteral("DELETE FROM tb_AgeG WHERE agID > 1"));
+    stepExec(ctx, QStringLiteral("UPDATE tb_evID SET sel = CASE WHEN EXISTS (SELECT 1 FROM tb_JBevent AS j"
                                      " WHERE j.evID = tb_evID.evID AND j.sel = 1) THEN 1 ELSE 0 END"));
-    baselineExec(ctx, QStringLiteral("UPDATE tb_book SET Parameter = 0 WHERE bID = 1 AND ID = 1"));
-    baselineExec(ctx, QStringLiteral("UPDATE tb_book SET Parameter = 3 WHERE bID = 1 AND ID = 4"));
+    stepExec(ctx, QStringLiteral("UPDATE tb_book SET Parameter = 0 WHERE bID = 1 AND ID = 1"));
+    stepExec(ctx, QStringLiteral("UPDATE tb_book SET Parameter = 3 WHERE bID = 1 AND ID = 4"));
 }
 
 // The old catalogue had no 1000 m: event 106 was the 1500 m. Every men's and women's track
 // event from number 6 up moves up by one, highest first so that no id collides on the way.
 void baselineCatalogueShift(UpgradeContext &ctx)
 {
-    if (!baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_evID WHERE evID = 106 AND event = ?"),
-                     {QStringLiteral("1500米")}))
+    if (!stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_evID WHERE evID = 106 AND event = ?"),
+                 {QStringLiteral("1500米")}))
         return;
-    baselineExec(ctx, QStringLiteral("UPDATE tb_evID SET CSE = 1 WHERE evID IN (101, 111, 211)"));
-    const QList<QVariantList> moving = baselineRows(
+    stepExec(ctx, QStringLiteral("UPDATE tb_evID SET CSE = 1 WHERE evID IN (101, 111, 211)"));
+    const QList<QVariantList> moving = stepRows(
         ctx, QStringLiteral("SELECT evID FROM tb_evID WHERE evID < 300 AND evID % 100 > 5 AND evID % 100 < 50"
                             " ORDER BY evID DESC"));
     for (const QVariantList &row : moving) {
         const int evID = row.at(0).toInt();
         // The sub-event rows follow their catalogue event through the relation.
-        baselineExec(ctx, QStringLiteral("UPDATE tb_evID SET evID = ? WHERE evID = ?"), {evID + 1, evID});
+        stepExec(ctx, QStringLiteral("UPDATE tb_evID SET evID = ? WHERE evID = ?"), {evID + 1, evID});
     }
-    baselineExec(ctx, QStringLiteral("INSERT INTO tb_evID (evID, sex, TF, event, RF, Type, MpG, rdGID, remark, Code,"
+    stepExec(ctx, QStringLiteral("INSERT INTO tb_evID (evID, sex, TF, event, RF, Type, MpG, rdGID, remark, Code,"
                                      " NpG, rounds, sel, BZ, CSE, mltperson) VALUES (106, ?, ?, ?, '#:##.##', '', 5,"
                                      " -1, '', '', 12, ?, 1, 1, 1, 0)"),
                  {QStringLiteral("男子"), QStringLiteral("径赛"), QStringLiteral("1000米"), QStringLiteral("决赛")});
-    const QList<QVariantList> groups = baselineRows(
+    const QList<QVariantList> groups = stepRows(
         ctx, QStringLiteral("SELECT eventID, evID + 1000 * agID FROM tb_JBevent ORDER BY eventID DESC"));
     for (const QVariantList &row : groups)
         if (row.at(0) != row.at(1))
-            baselineExec(ctx, QStringLiteral("UPDATE tb_JBevent SET eventID = ? WHERE eventID = ?"),
-                         {row.at(1), row.at(0)});
+            stepExec(ctx, QStringLiteral("UPDATE tb_JBevent SET eventID = ? WHERE eventID = ?"),
+                     {row.at(1), row.at(0)});
 }
 
 // Old team ids below 1000 take the group's thousand; athletes follow by relation.
 void baselineTeamIds(UpgradeContext &ctx)
 {
-    const QList<QVariantList> teams = baselineRows(
+    const QList<QVariantList> teams = stepRows(
         ctx, QStringLiteral("SELECT tID, gID FROM tb_Team WHERE tID < 1000 ORDER BY gID DESC, tID DESC"));
     for (const QVariantList &row : teams) {
         const qint64 tID = row.at(0).toLongLong();
         const qint64 newID = row.at(1).toLongLong() * 1000 + tID % 100;
         if (newID != tID)
-            baselineExec(ctx, QStringLiteral("UPDATE tb_Team SET tID = ? WHERE tID = ?"), {newID, tID});
+            stepExec(ctx, QStringLiteral("UPDATE tb_Team SET tID = ? WHERE tID = ?"), {newID, tID});
     }
 }
 
 // Entries of deselected events move to the selected event of the same group, sex and name.
 void baselineEntriesOfDeselected(UpgradeContext &ctx)
 {
-    const QList<QVariantList> events = baselineRows(
+    const QList<QVariantList> events = stepRows(
         ctx, QStringLiteral("SELECT DISTINCT e.gID, e.eventID, c.sex, c.event FROM tb_Sign AS s"
                             " INNER JOIN tb_Event AS e ON s.gID = e.gID AND s.eventID = e.eventID"
                             " INNER JOIN tb_JBevent AS j ON e.eventID = j.eventID"
@@ -417,24 +309,24 @@ void baselineEntriesOfDeselected(UpgradeContext &ctx)
     for (const QVariantList &ev : events) {
         const QVariant gID = ev.at(0);
         const QVariant from = ev.at(1);
-        const QList<QVariantList> selected = baselineRows(
+        const QList<QVariantList> selected = stepRows(
             ctx, QStringLiteral("SELECT e.eventID FROM tb_Event AS e INNER JOIN tb_JBevent AS j ON e.eventID = j.eventID"
                                 " INNER JOIN tb_evID AS c ON j.evID = c.evID WHERE e.gID = ? AND e.sel = 1"
                                 " AND c.sex = ? AND c.event = ? ORDER BY e.eventID"),
             {gID, ev.at(2), ev.at(3)});
         if (!selected.isEmpty()) {
-            baselineExec(ctx, QStringLiteral("UPDATE tb_Sign SET eventID = ? WHERE gID = ? AND eventID = ? AND athID"
+            stepExec(ctx, QStringLiteral("UPDATE tb_Sign SET eventID = ? WHERE gID = ? AND eventID = ? AND athID"
                                              " NOT IN (SELECT athID FROM tb_Sign WHERE gID = ? AND eventID = ?)"),
                          {selected.first().at(0), gID, from, gID, selected.first().at(0)});
         }
-        baselineExec(ctx, QStringLiteral("DELETE FROM tb_Sign WHERE gID = ? AND eventID = ?"), {gID, from});
+        stepExec(ctx, QStringLiteral("DELETE FROM tb_Sign WHERE gID = ? AND eventID = ?"), {gID, from});
     }
 }
 
 // Placeholder athletes of one unit, name and sex become the oldest of them (the greatest id).
 void baselineDuplicatePlaceholders(UpgradeContext &ctx)
 {
-    const QList<QVariantList> others = baselineRows(
+    const QList<QVariantList> others = stepRows(
         ctx, QStringLiteral("SELECT a.athID, (SELECT MAX(k.athID) FROM tb_Ath AS k WHERE k.athID < 0 AND k.tID = a.tID"
                             " AND k.name = a.name AND k.sex = a.sex) FROM tb_Ath AS a WHERE a.athID < 0"
                             " AND a.athID < (SELECT MAX(k.athID) FROM tb_Ath AS k WHERE k.athID < 0"
@@ -443,20 +335,20 @@ void baselineDuplicatePlaceholders(UpgradeContext &ctx)
         const QVariant other = pair.at(0);
         const QVariant kept = pair.at(1);
         const QList<QVariantList> entries =
-            baselineRows(ctx, QStringLiteral("SELECT gID, eventID FROM tb_Sign WHERE athID = ?"), {other});
+            stepRows(ctx, QStringLiteral("SELECT gID, eventID FROM tb_Sign WHERE athID = ?"), {other});
         for (const QVariantList &entry : entries) {
             const QVariant gID = entry.at(0);
             const QVariant eventID = entry.at(1);
-            if (!baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_Sign WHERE athID = ? AND eventID = ?"),
-                             {kept, eventID})) {
-                baselineExec(ctx, QStringLiteral("UPDATE tb_Result SET athID = ? WHERE athID = ? AND eventID = ?"),
-                             {kept, other, eventID});
-                baselineExec(ctx, QStringLiteral("UPDATE tb_Sign SET athID = ? WHERE athID = ? AND gID = ? AND eventID = ?"),
-                             {kept, other, gID, eventID});
+            if (!stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_Sign WHERE athID = ? AND eventID = ?"),
+                         {kept, eventID})) {
+                stepExec(ctx, QStringLiteral("UPDATE tb_Result SET athID = ? WHERE athID = ? AND eventID = ?"),
+                         {kept, other, eventID});
+                stepExec(ctx, QStringLiteral("UPDATE tb_Sign SET athID = ? WHERE athID = ? AND gID = ? AND eventID = ?"),
+                         {kept, other, gID, eventID});
             } else {
-                baselineExec(ctx, QStringLiteral("DELETE FROM tb_Result WHERE athID = ? AND eventID = ?"), {other, eventID});
-                baselineExec(ctx, QStringLiteral("DELETE FROM tb_Sign WHERE athID = ? AND gID = ? AND eventID = ?"),
-                             {other, gID, eventID});
+                stepExec(ctx, QStringLiteral("DELETE FROM tb_Result WHERE athID = ? AND eventID = ?"), {other, eventID});
+                stepExec(ctx, QStringLiteral("DELETE FROM tb_Sign WHERE athID = ? AND gID = ? AND eventID = ?"),
+                         {other, gID, eventID});
             }
         }
     }
@@ -466,17 +358,17 @@ void baselineDuplicatePlaceholders(UpgradeContext &ctx)
 void baselineResultsBook(UpgradeContext &ctx)
 {
     const QString first = QStringLiteral("体育道德风尚奖");
-    if (!baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_book WHERE bID = 2 AND ID = 1 AND chName = ?"), {first})) {
-        baselineExec(ctx, QStringLiteral("DELETE FROM tb_book WHERE bID = 2"));
+    if (!stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_book WHERE bID = 2 AND ID = 1 AND chName = ?"), {first})) {
+        stepExec(ctx, QStringLiteral("DELETE FROM tb_book WHERE bID = 2"));
         const QStringList names = QStringLiteral("体育道德风尚奖|团体总分|男女总分|团体奖牌|男女奖牌|破纪录|达等级|项目名次")
                                       .split(QLatin1Char('|'));
         for (qsizetype i = 0; i < names.size(); ++i)
-            baselineExec(ctx, QStringLiteral("INSERT INTO tb_book (bID, ID, chName, chSel, chP) VALUES (2, ?, ?, 0, ?)"),
-                         {int(i + 1), i == 0 ? names.at(i) : names.at(i) + QStringLiteral("统计表"), int(i + 1)});
+            stepExec(ctx, QStringLiteral("INSERT INTO tb_book (bID, ID, chName, chSel, chP) VALUES (2, ?, ?, 0, ?)"),
+                     {int(i + 1), i == 0 ? names.at(i) : names.at(i) + QStringLiteral("统计表"), int(i + 1)});
     }
     const QString coaches = QStringLiteral("优秀教练员");
-    if (!baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_book WHERE bID = 2 AND chName = ?"), {coaches}))
-        baselineExec(ctx, QStringLiteral("INSERT INTO tb_book (bID, ID, chName, chSel, chP) SELECT 2, n, ?, 0, n FROM"
+    if (!stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_book WHERE bID = 2 AND chName = ?"), {coaches}))
+        stepExec(ctx, QStringLiteral("INSERT INTO tb_book (bID, ID, chName, chSel, chP) SELECT 2, n, ?, 0, n FROM"
                                          " (SELECT COALESCE(MAX(ID), 0) + 1 AS n FROM tb_book WHERE bID = 2)"),
                      {coaches});
 }
@@ -488,7 +380,7 @@ void baselineGroupRows(UpgradeContext &ctx)
     const QString points = QStringLiteral("9、7、6、5、4、3、2、1");
     const QList<std::pair<int, QString>> groups = {{0, QStringLiteral("无效组")}, {1, QStringLiteral("甲组")}};
     for (const auto &[gID, name] : groups)
-        baselineExec(ctx, QStringLiteral("INSERT INTO tb_Group (gID, agID, gName, GgID, FDC, pScore, LRS)"
+        stepExec(ctx, QStringLiteral("INSERT INTO tb_Group (gID, agID, gName, GgID, FDC, pScore, LRS)"
                                          " SELECT ?, 1, ?, ?, ?, ?, 0 WHERE NOT EXISTS (SELECT 1 FROM tb_Group WHERE gID = ?)"),
                      {gID, name, gID, fdc, points, gID});
 }
@@ -500,31 +392,31 @@ void baselineGradeCopies(UpgradeContext &ctx)
         "INSERT INTO tb_DJscore (gID, djID, DJcode, djRemark, DJadds, sel) SELECT g.gID, d.djID, d.DJcode, d.djRemark,"
         " d.DJadds, d.sel FROM tb_DJscore AS d CROSS JOIN tb_Group AS g WHERE d.gID = 0 AND g.gID > 0 AND %1"
         " AND NOT EXISTS (SELECT 1 FROM tb_DJscore AS x WHERE x.gID = g.gID AND x.djID = d.djID)");
-    if (!baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_DJscore WHERE gID > 0"))) {
-        baselineExec(ctx, copyRows.arg(QStringLiteral("d.djID <> 0")));
+    if (!stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_DJscore WHERE gID > 0"))) {
+        stepExec(ctx, copyRows.arg(QStringLiteral("d.djID <> 0")));
         // Only the highest bonus counts unless the group says otherwise.
-        baselineExec(ctx, QStringLiteral("INSERT INTO tb_DJscore (gID, djID, DJcode, sel, DJadds) SELECT gID, 0, 'A', 0, 1"
+        stepExec(ctx, QStringLiteral("INSERT INTO tb_DJscore (gID, djID, DJcode, sel, DJadds) SELECT gID, 0, 'A', 0, 1"
                                          " FROM tb_Group AS g WHERE gID > 0 AND NOT EXISTS (SELECT 1 FROM tb_DJscore AS x"
                                          " WHERE x.gID = g.gID AND x.djID = 0)"));
     }
-    if (baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_DJscore WHERE gID = 0 AND djID > 10")))
+    if (stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_DJscore WHERE gID = 0 AND djID > 10")))
         return;
     ensureColumnType(ctx, QStringLiteral("tb_DJscore"), QStringLiteral("DJcode"), QStringLiteral("TEXT(3)"));
     for (int djID = 11; djID <= 16; ++djID)
-        baselineExec(ctx, QStringLiteral("INSERT INTO tb_DJscore (gID, djID, DJcode) VALUES (0, ?, ' ')"), {djID});
-    baselineExec(ctx, copyRows.arg(QStringLiteral("d.djID > 10")));
+        stepExec(ctx, QStringLiteral("INSERT INTO tb_DJscore (gID, djID, DJcode) VALUES (0, ?, ' ')"), {djID});
+    stepExec(ctx, copyRows.arg(QStringLiteral("d.djID > 10")));
 }
 
 // The bib-cloth digits live in the name of the row "uHMWS"; old meets kept them in "号码".
 void baselineBibDigitsRow(UpgradeContext &ctx)
 {
-    if (baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_sys WHERE Type = 'uHMWS'")))
+    if (stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_sys WHERE Type = 'uHMWS'")))
         return;
     const QList<QVariantList> old =
-        baselineRows(ctx, QStringLiteral("SELECT vval FROM tb_sys WHERE Type = ?"), {QStringLiteral("号码")});
+        stepRows(ctx, QStringLiteral("SELECT vval FROM tb_sys WHERE Type = ?"), {QStringLiteral("号码")});
     const qint64 digits = old.isEmpty() ? 0 : leadingNumber(old.first().at(0).toString().trimmed()).value_or(0);
-    baselineExec(ctx, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('uHMWS', ?, '')"),
-                 {QString::number(digits)});
+    stepExec(ctx, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('uHMWS', ?, '')"),
+             {QString::number(digits)});
 }
 
 // Grade standards of the 400 m and of the 800 m (whose number depends on whether the catalogue
@@ -532,13 +424,13 @@ void baselineBibDigitsRow(UpgradeContext &ctx)
 void baselineGradeStandards(UpgradeContext &ctx)
 {
     const QString electronic = QStringLiteral("电计");
-    baselineExec(ctx, QStringLiteral("UPDATE tb_evDJ SET J2 = '0:53.14' WHERE evID = 104 AND Mode = ?"
+    stepExec(ctx, QStringLiteral("UPDATE tb_evDJ SET J2 = '0:53.14' WHERE evID = 104 AND Mode = ?"
                                      " AND J2 IS NOT '0:53.14'"), {electronic});
-    baselineExec(ctx, QStringLiteral("UPDATE tb_evDJ SET SJ = '1:03.14' WHERE evID = 104 AND Mode = ?"
+    stepExec(ctx, QStringLiteral("UPDATE tb_evDJ SET SJ = '1:03.14' WHERE evID = 104 AND Mode = ?"
                                      " AND SJ IS NOT '1:03.14'"), {electronic});
-    const bool has1000 = baselineAny(ctx, QStringLiteral("SELECT 1 FROM tb_evID WHERE evID = 106 AND event = ?"),
-                                     {QStringLiteral("1000米")});
-    baselineExec(ctx, QStringLiteral("UPDATE tb_evDJ SET DJ = '0:51.50' WHERE evID = ? AND Mode = ?"
+    const bool has1000 = stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_evID WHERE evID = 106 AND event = ?"),
+                                 {QStringLiteral("1000米")});
+    stepExec(ctx, QStringLiteral("UPDATE tb_evDJ SET DJ = '0:51.50' WHERE evID = ? AND Mode = ?"
                                      " AND DJ IS NOT '0:51.50'"), {has1000 ? 120 : 119, electronic});
 }
 
@@ -548,21 +440,21 @@ StepResult UpDB090323Data(UpgradeContext &ctx)
 {
     // Legacy sub-event rounds (round 8) whose combined event is no longer held in the group;
     // their heats and results go with them through the relations.
-    baselineExec(ctx, QStringLiteral(
+    stepExec(ctx, QStringLiteral(
         "DELETE FROM tb_ER WHERE roundID = 8 AND NOT EXISTS (SELECT 1 FROM tb_Event AS e"
         " INNER JOIN tb_JBevent AS j ON e.eventID = j.eventID"
         " INNER JOIN tb_comsubevent AS c ON c.evID = j.evID"
         " WHERE e.gID = tb_ER.gID AND e.sel = 1 AND c.subevID = tb_ER.eventID % 1000"
         " AND c.roundname = tb_ER.roundName)"));
     baselineNoticeRows(ctx);
-    baselineExec(ctx, QStringLiteral("UPDATE tb_Group SET GgID = 1 WHERE gID = 1"));
+    stepExec(ctx, QStringLiteral("UPDATE tb_Group SET GgID = 1 WHERE gID = 1"));
     baselineFirstAgeCategory(ctx);
     baselineMergeAgeCategories(ctx);
     baselineFirstAgeCategory(ctx);
-    baselineExec(ctx, QStringLiteral("DELETE FROM tb_AgeG WHERE agID > 1"));
+    stepExec(ctx, QStringLiteral("DELETE FROM tb_AgeG WHERE agID > 1"));
     baselineGradeStandards(ctx);
     PurgeJBevent(ctx.da);
-    baselineExec(ctx, QStringLiteral("UPDATE tb_record SET sel = 1, jsRef = COALESCE(jsRef, 1)"));
+    stepExec(ctx, QStringLiteral("UPDATE tb_record SET sel = 1, jsRef = COALESCE(jsRef, 1)"));
     baselineResultsBook(ctx);
     baselineCatalogueShift(ctx);
     baselineGroupRows(ctx);
@@ -570,7 +462,7 @@ StepResult UpDB090323Data(UpgradeContext &ctx)
     baselineSettingsRow(ctx, QStringLiteral("BmLimit"), QStringLiteral("BmLimit"), QStringLiteral("1,1,1,0,0"));
     baselineSettingsRow(ctx, QStringLiteral("项目定义"), QStringLiteral("AllEV"), QStringLiteral("0"));
     // Entries of the wrong kind of athlete: placeholders in individual events, people in team events.
-    baselineExec(ctx, QStringLiteral("DELETE FROM tb_Sign WHERE EXISTS (SELECT 1 FROM tb_JBevent AS j INNER JOIN"
+    stepExec(ctx, QStringLiteral("DELETE FROM tb_Sign WHERE EXISTS (SELECT 1 FROM tb_JBevent AS j INNER JOIN"
                                      " tb_evID AS c ON j.evID = c.evID WHERE j.eventID = tb_Sign.eventID AND"
                                      " ((c.mltperson = 0 AND tb_Sign.athID < 0) OR (c.mltperson <> 0 AND tb_Sign.athID > 0)))"));
     baselineTeamIds(ctx);
@@ -578,9 +470,9 @@ StepResult UpDB090323Data(UpgradeContext &ctx)
     baselineSettingsRow(ctx, QStringLiteral("oBook"), QStringLiteral("CreatTime"), QString(""));
     baselineEntriesOfDeselected(ctx);
     baselineDuplicatePlaceholders(ctx);
-    baselineExec(ctx, QStringLiteral("DELETE FROM tb_Ath WHERE athID < 0 AND NOT EXISTS (SELECT 1 FROM tb_Sign AS s"
+    stepExec(ctx, QStringLiteral("DELETE FROM tb_Ath WHERE athID < 0 AND NOT EXISTS (SELECT 1 FROM tb_Sign AS s"
                                      " WHERE s.athID = tb_Ath.athID) AND NOT EXISTS (SELECT 1 FROM tb_Result AS r"
                                      " WHERE r.athID = tb_Ath.athID)"));
-    baselineExec(ctx, QStringLiteral("DELETE FROM tb_sys WHERE Type = ?"), {QStringLiteral("全能查分")});
+    stepExec(ctx, QStringLiteral("DELETE FROM tb_sys WHERE Type = ?"), {QStringLiteral("全能查分")});
     return StepResult::done();
 }

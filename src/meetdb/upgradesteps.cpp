@@ -5,6 +5,7 @@
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
 #include "meetdb/tablerebuild.h"
+#include "meetdb/upgrade2009.h"
 
 #include <QSqlError>
 
@@ -23,6 +24,17 @@ const QList<UpgradeStep> &upgradeSteps()
         {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323Schema"), false, StepKeys::Suspended,
          UpDB090323Schema},
         {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323"), true, StepKeys::Enforced, UpDB090323Data},
+        {90414, QStringLiteral("090414"), QStringLiteral("UpDB090414"), true, StepKeys::Suspended, UpDB090414},
+        {90901, QStringLiteral("090901"), QStringLiteral("UpDB090901"), true, StepKeys::Enforced, UpDB090901},
+        {100423, QStringLiteral("100423"), QStringLiteral("UpDB100423Schema"), false, StepKeys::Suspended,
+         UpDB100423Schema},
+        {100423, QStringLiteral("100423"), QStringLiteral("UpDB100423"), true, StepKeys::Enforced, UpDB100423},
+        {101018, QStringLiteral("101018"), QStringLiteral("UpDB101018"), true, StepKeys::Enforced, UpDB101018},
+        {140224, QStringLiteral("140224"), QStringLiteral("UpDB140224"), true, StepKeys::Enforced, UpDB140224},
+        {140228, QStringLiteral("140228"), QStringLiteral("UpDB140228Schema"), false, StepKeys::Suspended,
+         UpDB140228Schema},
+        {140228, QStringLiteral("140228"), QStringLiteral("UpDB140228"), true, StepKeys::Enforced, UpDB140228},
+        {180901, QStringLiteral("180901"), QStringLiteral("UpDB180901"), true, StepKeys::Enforced, UpDB180901},
         {20250325, QStringLiteral("20250325"), QStringLiteral("UpDB20250325"), false, StepKeys::Suspended,
          UpDB20250325},
     };

@@ -47,6 +47,9 @@ struct UpgradeContext {
     QSqlDatabase db;
     qint64 storedStamp = 0; // the stamp read when the meet was opened (steps see no later one)
     QString AppPath;        // program folder, for steps that read its data files
+    // The event catalogue's renumbering of the sub-events (a layer above this one hands it in);
+    // false when a statement of it failed.
+    std::function<bool(DataAccess &)> RenumberSubEvents;
 };
 
 struct UpgradeStep {

@@ -323,6 +323,18 @@ bool GroupEvents::setConcurrent(int gID, int eventID, bool on)
     return writeVariants(gID, eventID, QStringLiteral("rE"), on ? 1 : 0);
 }
 
+AdmissionRule GroupEvents::panelRule(const QString &stored, const QString &groupText)
+{
+    if (const std::optional<AdmissionRule> own = AdmissionRule::fromEventText(stored))
+        return *own;
+    return AdmissionRule::fromEventText(groupText).value_or(AdmissionRule{});
+}
+
+QString GroupEvents::sameRuleMessage()
+{
+    return QStringLiteral("特殊记分规则和“基本规程”或“组别设置”窗口设置一样！\n\n故没必要设置 特殊记分规则");
+}
+
 QString GroupEvents::concurrentQuestion()
 {
     return QStringLiteral("可兼项：表示该项不参与运动员限报项目数统计\n\n一般单项不勾选【可兼项】\n\n确定该项目是【可兼项】吗？");

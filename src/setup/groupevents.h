@@ -7,6 +7,8 @@
 // may. A row whose event is unselected keeps its settings (sel = 0) and gives them back when
 // the event is selected again.
 #pragma once
+#include "meetdb/rules/admissionrule.h"
+
 #include <QList>
 #include <QSqlError>
 #include <QString>
@@ -87,6 +89,11 @@ public:
     // ---- Settings ----
     bool setLimit(int gID, int eventID, const QString &eaLRS);
     bool setRule(int gID, int eventID, const QString &epScore);
+    // The rule an event's own-rule panel opens with: the stored text when it can be read
+    // (four parts or more, exactly N1 points), else the group's rule text.
+    static AdmissionRule panelRule(const QString &stored, const QString &groupText);
+    // The box when the panel's rule is the group's own: the event then stores no rule.
+    static QString sameRuleMessage();
     // The typed multiplier; empty stores 1.
     bool setMultiplier(int gID, int eventID, const QString &typed);
     // Rounded to a whole number (empty: 1), on every sex variant the group has a row for.

@@ -57,24 +57,6 @@ bool runRegulationsStatements(DataAccess &da, const QStringList &statements)
 
 } // namespace
 
-QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end)
-{
-    static const QString weekdays = QStringLiteral("一二三四五六日");
-    QList<CompetitionUnit> units;
-    if (!start.isValid() || !end.isValid())
-        return units;
-    int d = 1;
-    for (QDate day = start; day <= end; day = day.addDays(1), ++d) {
-        const QString dayName = regulationsDayText(day) + QStringLiteral("（星期") + weekdays.at(day.dayOfWeek() - 1)
-                                + QStringLiteral("）");
-        const QString longDay = QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
-        for (const QString &half : {QStringLiteral("上午"), QStringLiteral("下午")})
-            units.append({2 * d - (half == QStringLiteral("上午") ? 1 : 0), dayName + half,
-                          day.toString(kRegulationsDateFormat), half, longDay + half});
-    }
-    return units;
-}
-
 QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end)
 {
     QList<ScheduleDayRow> rows;
@@ -250,20 +232,8 @@ bool Regulations::writeRows(const RegulationSettings &s)
 bool Regulations::rebuildUnits(const QDate &start, const QDate &end)
 {
     const QList<CompetitionUnit> units = competitionUnitsOf(start, end);
-    for (const CompetitionUnit &u : units) {
-        const SqlBinds binds{{QStringLiteral("id"), u.gcID},     {QStringLiteral("cell"), u.GameCell},
-                             {QStringLiteral("day"), u.gday},    {QStringLiteral("half"), u.gCell},
-                             {QStringLiteral("rq"), u.rQ}};
-        if (!m_da.RunSql(QStringLiteral("UPDATE tb_GC SET GameCell = :cell, gday = :day, gCell = :half, rQ = :rq "
-                                        "WHERE gcID = :id"),
-                         {}, {}, binds))
-            return false;
-        if (m_da.lastRowsAffected() == 0
-            && !m_da.RunSql(QStringLiteral("INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) "
-                                           "VALUES (:id, :cell, :day, :half, :rq)"),
-                            {}, {}, binds))
-            return false;
-    }
+    if (!writeCompetitionUnits(m_da, units))
+        return false;
     // Rounds of the units that no longer exist lose their unit; the others keep their number
     // and so move with it to its new day.
     const SqlBinds last{{QStringLiteral("last"), int(units.size())}};

@@ -4,6 +4,7 @@
 // half-day competition units (tb_GC) and the day rows of the daily schedule (tb_wr) from the
 // days. The window only shows these values: reading, checking and saving are here.
 #pragma once
+#include "meetdb/competitionunits.h"
 #include "meetdb/rules/admissionrule.h"
 #include "setup/bibrow.h"
 
@@ -19,16 +20,6 @@ constexpr int MeetMaxExtraDays = 14;
 // The number of a special-recruit athlete's place when the entry-limit row has none.
 constexpr int SpecialRecruitPlaceDefault = 8;
 
-// One half-day competition unit: gcID 2d - 1 the morning and 2d the afternoon of day d.
-struct CompetitionUnit {
-    int gcID = 0;
-    QString GameCell; // 5月12日（星期三）上午
-    QString gday;     // 2027-05-12
-    QString gCell;    // 上午 / 下午
-    QString rQ;       // 2027年5月12日上午
-    bool operator==(const CompetitionUnit &) const = default;
-};
-
 // One day row of the daily schedule (ID 3 on; rows 0 to 2 are the fixed pages).
 struct ScheduleDayRow {
     int ID = 0;
@@ -36,8 +27,6 @@ struct ScheduleDayRow {
     bool operator==(const ScheduleDayRow &) const = default;
 };
 
-// The units of the days from start to end (none when end is before start).
-QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end);
 // The day rows from two days before start to one day after end.
 QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end);
 

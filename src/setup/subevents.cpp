@@ -176,11 +176,105 @@ bool subEventTableComplete(DataAccess &da)
            != nullptr;
 }
 
+namespace {
+
+// The sub-events that older meets ran on a group's own event of the same name (hurdles and
+// throws, whose heights and weights differ per age group).
+bool subEventRunByGroups(const QString &name)
+{
+    return name.endsWith(QStringLiteral("米栏")) || name == QStringLiteral("铅球") || name == QStringLiteral("铁饼")
+           || name == QStringLiteral("标枪");
+}
+
+QList<int> subEventNumbers(DataAccess &da, const QString &sql, const SqlBinds &binds = {})
+{
+    QList<int> out;
+    auto rs = da.OpenRs(sql, {}, {}, binds);
+    for (; rs && !rs->Eof(); rs->MoveNext())
+        out << rs->value(0).toInt();
+    return out;
+}
+
+// The one event of that name and sex other than the sub-event that the group holds selected; 0
+// when it holds none or more than one.
+int groupsOwnVariant(DataAccess &da, int gID, int subevID, const QString &name)
+{
+    const QList<int> found = subEventNumbers(
+        da,
+        QStringLiteral("SELECT e.evID FROM tb_evID AS e INNER JOIN tb_Event AS v ON v.eventID = 1000 + e.evID"
+                       " WHERE v.gID = :g AND v.sel = 1 AND e.event = :name AND e.evID <> :sub"
+                       " AND e.evID / 100 = :sex"),
+        {{QStringLiteral("g"), gID}, {QStringLiteral("name"), name}, {QStringLiteral("sub"), subevID},
+         {QStringLiteral("sex"), subevID / 100}});
+    return found.size() == 1 ? found.first() : 0;
+}
+
+// Links a sub-event of a combined event to a group's own event: the sub-event row follows it
+// and the group's rounds of the sub-event move along; the standard stays the old event.
+void linkSubEventToGroupEvent(DataAccess &da, int combinedEvID, int gID, int oldEvID, int newEvID)
+{
+    const SqlBinds binds = {{QStringLiteral("ev"), combinedEvID}, {QStringLiteral("g"), gID},
+                            {QStringLiteral("old"), oldEvID},     {QStringLiteral("new"), newEvID},
+                            {QStringLiteral("rid"), combinedEvID % 100}};
+    // The sub-event row is the same for every group: another group's rounds of the old event
+    // would lose it, and the purge would take them with their results.
+    const std::optional<qint64> othersRounds = queryNumber(
+        da, QStringLiteral("SELECT COUNT(*) FROM tb_ER WHERE gID <> :g AND eventID = 1000 + :old AND roundID = :rid"),
+        binds);
+    const std::optional<qint64> taken = queryNumber(
+        da, QStringLiteral("SELECT COUNT(*) FROM tb_comsubevent WHERE evID = :ev AND subevID = :new"), binds);
+    if (!othersRounds || !taken || *othersRounds > 0 || *taken > 0)
+        return;
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET subevID = :new WHERE evID = :ev AND subevID = :old"), {}, {},
+               binds);
+    // Only the rounds of this combined event: the same event may be a sub-event of another.
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET eventID = 1000 + :new"
+                              " WHERE gID = :g AND eventID = 1000 + :old AND roundID = :rid"),
+               {}, {}, binds);
+    if (!batch.finish())
+        qWarning("sub-event %d of %d could not be linked to the event %d of group %d: %s", oldEvID, combinedEvID,
+                 newEvID, gID, qPrintable(batch.error().text()));
+}
+
+} // namespace
+
 void UpgradeSubEvents(DataAccess &da)
 {
     // Each step may already have been done by an interrupted run; a failure is counted only.
     da.ExecSql(QStringLiteral("ALTER TABLE tb_comsubevent ADD COLUMN SSevID INTEGER"));
     da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET SSevID = subevID WHERE SSevID IS NULL"));
+
+    const QList<int> combinedEvents = subEventNumbers(
+        da, QStringLiteral("SELECT evID FROM tb_evID WHERE TF = '全能' AND sel = 1 AND EXISTS"
+                           " (SELECT 1 FROM tb_Event AS v WHERE v.sel = 1 AND v.eventID = 1000 + tb_evID.evID)"
+                           " ORDER BY evID"));
+    for (const int combined : combinedEvents) {
+        const SqlBinds ofCombined = {{QStringLiteral("ev"), combined}};
+        const QList<int> groups = subEventNumbers(
+            da, QStringLiteral("SELECT DISTINCT gID FROM tb_Event WHERE sel = 1 AND eventID = 1000 + :ev ORDER BY gID"),
+            ofCombined);
+        QList<QPair<int, QString>> subs;
+        auto rs = da.OpenRs(QStringLiteral("SELECT c.subevID, e.event FROM tb_comsubevent AS c"
+                                           " INNER JOIN tb_evID AS e ON e.evID = c.subevID"
+                                           " WHERE c.evID = :ev ORDER BY c.pos, c.subevID"),
+                            {}, {}, ofCombined);
+        for (; rs && !rs->Eof(); rs->MoveNext())
+            subs.append({rs->value(0).toInt(), rs->text(1)});
+        rs.reset();
+        // The search goes on from the group the previous sub-event was found in.
+        int g = 0;
+        for (const auto &[subevID, name] : subs) {
+            if (!subEventRunByGroups(name))
+                continue;
+            for (; g < groups.size(); ++g) {
+                if (const int own = groupsOwnVariant(da, groups[g], subevID, name)) {
+                    linkSubEventToGroupEvent(da, combined, groups[g], subevID, own);
+                    break;
+                }
+            }
+        }
+    }
 }
 
 // ---- The grid --------------------------------------------------------------------------

@@ -44,7 +44,11 @@ bool PurgeSubEventRounds(DataAccess &da);
 // writes roundname "pos/n" and ERname, then reads the shared list again (when it is open).
 bool RenumberSubEvents(DataAccess &da);
 
-// The older layout without SSevID: the column is added and filled with subevID.
+// The older layout without SSevID: the column is added and filled with subevID. Then a hurdles
+// or throwing sub-event of an offered combined event is linked to the one event of its name
+// that a group holding the combined event runs (its rounds there follow; SSevID keeps the old
+// event as the standard), unless another group's rounds of the old event would lose their
+// sub-event by it.
 void UpgradeSubEvents(DataAccess &da);
 
 // Whether the sub-event rows can be read with every column of the current layout.

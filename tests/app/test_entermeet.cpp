@@ -7,6 +7,7 @@
 #include "app/ui/frmstart.h"
 #include "meetdb/upgradesteps.h"
 #include "support/fixturemeet.h"
+#include "support/layoutdb.h"
 #include "support/meetdbtestfiles.h"
 #include "support/memorydb.h"
 #include "platform/settingsstore.h"
@@ -300,6 +301,23 @@ TEST(EnterMeetSubEventsTest, EnteringAMeetPurgesRoundsOfSubEventsThatAreGone)
     AppContext ctx;
     EXPECT_FALSE(upgradeMeetSchema(meet.da(), ctx).damagedDb);
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, roundID FROM tb_ER")), QStringList{"1101|10"});
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// An old meet entered through the real upgrade: the step that moves the combined events
+// renumbers their sub-events with the catalogue's own routine.
+TEST(EnterMeetSubEventsTest, EnteringAnOldMeetRenumbersItsSubEventsThroughTheCatalogue)
+{
+    LayoutDb meet(90901);
+    meet.exec({"INSERT INTO tb_sys (Type, Name, vval) VALUES ('LUDB', 'Ver', '090901')",
+               "INSERT INTO tb_evID (evID, sex, event, TF, sel) VALUES (101, '男子', '100米', '径赛', 1),"
+               " (190, '男子', '十项全能', '全能', 1)",
+               "INSERT INTO tb_comsubevent (evID, subevID, pos, roundname, SSevID) VALUES (190, 101, 5, 'A', 101)"});
+    MsgBoxHook boxes;
+    AppContext ctx;
+    EXPECT_FALSE(upgradeMeetSchema(meet.da, ctx).damagedDb);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT evID, subevID, pos, roundname, ERname FROM tb_comsubevent")),
+              QStringList{"410|101|1|1/1|十项全能_100米"});
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

@@ -11,16 +11,49 @@
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
 #include "app/ui/frmsoftasyc.h"
+#include "app/ui/frmstart.h"
+#include "meetdb/ui/frmfinish.h"
+#include "meetdb/upgradesteps.h"
 #include "platform/settingsstore.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace meetdbtest;
+
+namespace {
+
+// A shell that plays no sound, finds no drives and opens no file.
+ProgramShell::Options testShellOptions(std::function<void()> endProgram)
+{
+    ProgramShell::Options options;
+    options.playSound = [](const QString &) {};
+    options.endProgram = std::move(endProgram);
+    options.listUsbDrives = [] { return QStringList(); };
+    options.localRoots = [] { return QStringList(); };
+    options.openFile = [](const QString &) { return true; };
+    return options;
+}
+
+// From the splash window to the login window without waiting for their timers.
+void startToLogin(ProgramShell &shell)
+{
+    shell.start();
+    shell.splash()->tmLoadTick();
+    shell.splash()->tm3SecTick();
+}
+
+} // namespace
 
 TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
 {
@@ -35,16 +68,8 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
     MsgBoxHook boxes;
     int ended = 0;
-    ProgramShell::Options options;
-    options.playSound = [](const QString &) {};
-    options.endProgram = [&ended] { ++ended; };
-    options.listUsbDrives = [] { return QStringList(); };
-    options.localRoots = [] { return QStringList(); };
-    options.openFile = [](const QString &) { return true; };
-    ProgramShell shell(ctx, settings, options);
-    shell.start();
-    shell.splash()->tmLoadTick();
-    shell.splash()->tm3SecTick();
+    ProgramShell shell(ctx, settings, testShellOptions([&ended] { ++ended; }));
+    startToLogin(shell);
     ASSERT_NE(shell.login(), nullptr);
     EXPECT_TRUE(shell.login()->isVisible());
 
@@ -59,6 +84,19 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     ASSERT_TRUE(ctx.TheMeetDb);
     ASSERT_TRUE(ctx.TheMeetDb->data().RunSql(
         QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('测试', '改动', '1')")));
+
+    // The close-out item opens the close-out window over the hidden main window; closing it
+    // brings the main window back, and the exit offers the close-out no more in this run.
+    shell.dispatcher()->menuItemChosen(84);
+    auto *finish = qobject_cast<frmFinish *>(shell.dispatcher()->workForm());
+    ASSERT_NE(finish, nullptr);
+    EXPECT_TRUE(finish->closeOutMode());
+    EXPECT_FALSE(shell.mainWindow()->isVisible());
+    finish->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell.dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    EXPECT_TRUE(ctx.FinishOffered);
 
     // The user's exit saves the meet over the master, archives it and ends in the
     // synchronisation window, which ends the program when it is left.
@@ -81,4 +119,85 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     reopened.ClassTerminate();
     for (const ShownBox &b : boxes.shown())
         ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+}
+
+namespace {
+
+// Answers the modal windows of entering a meet long past as they come: "new meet" in the
+// question, then the new meet's name in the close-out window and its button.
+class NewMeetAnswers : public QObject {
+public:
+    explicit NewMeetAnswers(const QString &newName) : m_newName(newName)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
+        m_timer.start(5);
+    }
+    QStringList answered;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *question = qobject_cast<frmStart *>(modal); question && !answered.contains("question")) {
+            answered << "question";
+            question->opt(1)->click();
+            question->cmdSub()->click();
+        } else if (auto *finish = qobject_cast<frmFinish *>(modal); finish && !answered.contains("finish")) {
+            answered << "finish";
+            finish->txtGameName()->setText(m_newName);
+            finish->cmdNewGame()->click();
+        }
+    }
+
+    QString m_newName;
+    QTimer m_timer;
+};
+
+} // namespace
+
+TEST(ProgramShell, AMeetLongPastIsPreparedAsANewMeetAndEnteringGoesOnWithIt)
+{
+    const QString meet = QString::fromUtf8("第五届区运动会");
+    const QString next = QString::fromUtf8("第六届区运动会");
+    TestMachine machine;
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    createMeetFile(ctx.MasterDbFile, QStringLiteral("pw1"), meet);
+    withDatabase(ctx.MasterDbFile, [](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('LUDB', 'Ver', ?), "
+                                 "('日期', 'dateS', '2020-05-12'), ('日期', 'dateE', '2020-05-13')"));
+        q.addBindValue(upgradeSteps().last().stampText);
+        if (!q.exec())
+            ADD_FAILURE() << q.lastError().text().toStdString();
+        exec(db, QStringLiteral("INSERT INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)"));
+        exec(db, QStringLiteral("INSERT INTO tb_Team (tID, gID, tName, Leader) VALUES (1001, 1, '一中', '李')"));
+        exec(db, QStringLiteral("INSERT INTO tb_Ath (athID, tID, name) VALUES (1001, 1001, '张三')"));
+    });
+    ASSERT_TRUE(AppendDbTrailer(aES(), ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), meet, QString()));
+    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
+    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+
+    SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
+    MsgBoxHook boxes;
+    ProgramShell shell(ctx, settings, testShellOptions([] {}));
+    startToLogin(shell);
+    ASSERT_NE(shell.login(), nullptr);
+
+    NewMeetAnswers answers(next);
+    QTest::mouseClick(shell.login()->cmdEnter, Qt::LeftButton);
+    EXPECT_EQ(answers.answered, QStringList({"question", "finish"}));
+    ASSERT_NE(shell.mainWindow(), nullptr);
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    EXPECT_EQ(ctx.CurGameName.toStdString(), next.toStdString());
+    EXPECT_TRUE(ctx.FinishMode.isEmpty());
+    ASSERT_TRUE(ctx.TheMeetDb && ctx.TheMeetDb->isOpen());
+    EXPECT_EQ(queryNumber(ctx.TheMeetDb->data(), QStringLiteral("SELECT COUNT(*) FROM tb_Ath")), 0);
+    EXPECT_EQ(queryNumber(ctx.TheMeetDb->data(), QStringLiteral("SELECT COUNT(*) FROM tb_Team")), 1);
+    // The master already is the new meet, before the program's session saves anything.
+    EXPECT_EQ(masterRows(ctx.MasterDbFile, QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).join(""),
+              next);
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+    ctx.TheMeetDb->ClassTerminate();
 }

@@ -1,5 +1,6 @@
 // The baseline step on a meet of the oldest layout: the schema it brings, the catalogue shift,
 // the merge of age categories, old team ids and the clean-up of entries and placeholders.
+#include "support/layoutdb.h"
 #include "support/meetdbtest.h"
 #include "support/msgboxhook.h"
 #include "support/olderlayout.h"
@@ -12,8 +13,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 
 namespace {
 
@@ -29,52 +28,6 @@ const QList<UpgradeStep> &baselineTestSteps()
     }();
     return steps;
 }
-
-// A meet database file of a given layout, with relations on.
-class LayoutDb {
-public:
-    explicit LayoutDb(qint64 stamp)
-        : m_name(QStringLiteral("layoutdb-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QString error;
-        m_db = openMeetConnection(m_dir.filePath(QStringLiteral("meet.db")), m_name, &error);
-        if (!m_db.isOpen() || !createLayoutAt(m_db, stamp, &error))
-            ADD_FAILURE() << error.toStdString();
-        da.setDatabase(m_db);
-    }
-    ~LayoutDb()
-    {
-        m_db = QSqlDatabase();
-        closeMeetConnection(m_name);
-    }
-    LayoutDb(const LayoutDb &) = delete;
-    LayoutDb &operator=(const LayoutDb &) = delete;
-
-    QSqlDatabase db() const { return m_db; }
-    void exec(const QStringList &statements)
-    {
-        for (const QString &sql : statements) {
-            QSqlQuery q(m_db);
-            if (!q.exec(sql))
-                ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        }
-    }
-    QStringList rows(const QString &sql) const { return sqlRows(m_db, sql); }
-    UpgradeOutcome upgrade(const QList<UpgradeStep> &steps = baselineTestSteps())
-    {
-        UpgradeOptions options;
-        options.SoftVer = QStringLiteral("2025.3.25");
-        options.steps = steps;
-        return LiveUpDateDB(da, options);
-    }
-
-    DataAccess da;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_name;
-    QSqlDatabase m_db;
-};
 
 // Column listings of every table, one line per column, sorted, so column order does not count.
 QStringList sortedColumns(const QSqlDatabase &db)
@@ -118,7 +71,7 @@ TEST(OldestLayoutTest, OldestLayoutHasTheOldTablesAndColumns)
 TEST(OldestLayoutTest, TheBaselineStepBringsTheOldestLayoutToItsOwn)
 {
     LayoutDb old(kOldestLayoutStamp);
-    const UpgradeOutcome outcome = old.upgrade();
+    const UpgradeOutcome outcome = old.upgrade(baselineTestSteps());
     EXPECT_FALSE(outcome.failed) << outcome.error.toStdString();
     EXPECT_EQ(old.rows("SELECT vval FROM tb_sys WHERE Type = 'LUDB' AND Name = 'Ver'"), QStringList{"090323"});
     EXPECT_EQ(old.rows("PRAGMA foreign_key_check"), QStringList{});

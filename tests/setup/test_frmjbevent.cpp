@@ -11,6 +11,7 @@
 #include "support/tempappfolder.h"
 #include "setup/ui/scoringtablepage.h"
 #include "setup/ui/gradestandardpage.h"
+#include "setup/ui/subeventpanel.h"
 #include "core/appcontext.h"
 
 #include <QCloseEvent>
@@ -294,6 +295,8 @@ TEST_F(FrmJBeventTest, TheScoringAndGradeTabsFillThemselvesWhenChosen)
     auto w = window();
     addCataloguePages(*w, meet.da(), ctx);
     w->show();
+    // The sub-events stand beside the combined tab's grid, not under a tab of their own.
+    EXPECT_NE(w->findChild<SubEventPanel *>(), nullptr);
     ASSERT_EQ(w->C1Tab()->count(), 5);
     EXPECT_EQ(w->C1Tab()->tabText(3), QStringLiteral("全能查分表"));
     EXPECT_EQ(w->C1Tab()->tabText(4), QStringLiteral("等级标准"));

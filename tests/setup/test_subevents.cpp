@@ -304,3 +304,65 @@ TEST_F(SubEventsTest, TheStandardOfTheOtherSexIsNamedSo)
 }
 
 } // namespace
+
+// An older meet ran the hurdles of a combined event on each group's own 110米栏; the upgrade
+// links the sub-event to the event the group holds and its rounds follow, the standard stays.
+class SubEventUpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        meet.addGroup(2, QStringLiteral("甲组"));
+        meet.addGroup(3, QStringLiteral("乙组"));
+        meet.addCatalogueEvent(410, QStringLiteral("男子"), QStringLiteral("七项全能"), QStringLiteral("全能"));
+        meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+        meet.addCatalogueEvent(104, QStringLiteral("男子"), QStringLiteral("110米栏"));
+        meet.addCatalogueEvent(110, QStringLiteral("男子"), QStringLiteral("110米栏"));   // 甲组's own height
+        meet.addCatalogueEvent(111, QStringLiteral("男子"), QStringLiteral("110米栏"));
+        meet.addSubEvent(410, 101, 1);
+        meet.addSubEvent(410, 104, 2);
+        meet.addGroupEvent(2, 1410);
+        meet.addGroupEvent(2, 1104, false);
+        meet.addRound(2, 1104, 10);
+        meet.addAthlete(7, meet.addTeam(2, 1, QStringLiteral("一中")), QStringLiteral("张三"));
+        meet.exec({"INSERT INTO tb_Result (gID, eventID, roundID, athID, result) VALUES (2, 1104, 10, 7, '15.20')"});
+    }
+    QStringList subEvents() { return meet.rows(QStringLiteral("SELECT pos, subevID, SSevID FROM tb_comsubevent ORDER BY pos")); }
+
+    FixtureMeet meet;
+};
+
+TEST_F(SubEventUpgradeTest, AHurdlesSubEventFollowsTheGroupsOwnEventWithItsRounds)
+{
+    meet.addGroupEvent(2, 1110);
+    UpgradeSubEvents(meet.da());
+    EXPECT_EQ(subEvents(), (QStringList{"1|101|101", "2|110|104"}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER")), QStringList{"2|1110|10"});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, result FROM tb_Result")), QStringList{"1110|15.20"});
+    ASSERT_TRUE(PurgeSubEventRounds(meet.da()));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 1);
+}
+
+TEST_F(SubEventUpgradeTest, NothingMovesWhenTheGroupsEventIsAmbiguousOrAnotherGroupWouldLoseItsRounds)
+{
+    const struct {
+        const char *what;
+        QStringList setup;
+    } cases[] = {
+        {"two events of the name in the group",
+         {"INSERT INTO tb_Event (gID, eventID, sel, jfBS) VALUES (2, 1110, 1, 1), (2, 1111, 1, 1)"}},
+        {"the group's own event not selected", {"INSERT INTO tb_Event (gID, eventID, sel, jfBS) VALUES (2, 1110, 0, 1)"}},
+        {"another group's rounds on the old event",
+         {"INSERT INTO tb_Event (gID, eventID, sel, jfBS) VALUES (2, 1110, 1, 1), (3, 1410, 1, 1), (3, 1104, 0, 1)",
+          "INSERT INTO tb_ER (gID, eventID, roundID) VALUES (3, 1104, 10)"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        meet.exec({"DELETE FROM tb_ER WHERE gID = 3", "DELETE FROM tb_Event WHERE eventID IN (1110, 1111)",
+                   "DELETE FROM tb_Event WHERE gID = 3"});
+        meet.exec(c.setup);
+        UpgradeSubEvents(meet.da());
+        EXPECT_EQ(subEvents(), (QStringList{"1|101|101", "2|104|104"}));
+        EXPECT_EQ(meet.value(QStringLiteral("SELECT eventID FROM tb_ER WHERE gID = 2")).toInt(), 1104);
+    }
+}

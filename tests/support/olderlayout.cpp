@@ -1,4 +1,5 @@
 #include "support/olderlayout.h"
+#include "support/olderlayout2009.h"
 
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
@@ -115,6 +116,13 @@ bool undoOnTable(const QSqlDatabase &db, const QString &table, const LayoutChang
     for (const auto &[keyTable, key] : change.oldKeys)
         if (sameSqlName(keyTable, table))
             live->table.primaryKey = key;
+    for (const OldLayoutDefault &d : change.oldDefaults) {
+        if (!sameSqlName(d.table, table))
+            continue;
+        for (SchemaColumn &col : live->table.columns)
+            if (sameSqlName(col.name, d.column))
+                col.defaultSql = d.defaultSql;
+    }
     // Indexes on columns that go would not be made again.
     QSqlQuery list(db);
     QStringList dropIndexes;
@@ -150,6 +158,8 @@ bool undoChange(const QSqlDatabase &db, const LayoutChange &change, QString *err
         note(c.table);
     for (const auto &key : change.oldKeys)
         note(key.first);
+    for (const OldLayoutDefault &d : change.oldDefaults)
+        note(d.table);
     for (const QString &table : tables)
         if (!undoOnTable(db, table, change, error))
             return layoutFail(error, QStringLiteral("%1 at %2: %3").arg(table).arg(change.stamp).arg(error ? *error : QString()));
@@ -160,7 +170,15 @@ bool undoChange(const QSqlDatabase &db, const LayoutChange &change, QString *err
 
 const QList<LayoutChange> &olderLayoutChanges()
 {
-    static const QList<LayoutChange> changes = {laneOrders20210302LayoutChange(), widths090414LayoutChange(), baselineLayoutChange()};
+    static const QList<LayoutChange> changes = {laneOrders20210302LayoutChange(),
+                                                remarks20210201LayoutChange(),
+                                                results180901LayoutChange(),
+                                                grades140228LayoutChange(),
+                                                identity101018LayoutChange(),
+                                                combinedEvents100423LayoutChange(),
+                                                bookPages090901LayoutChange(),
+                                                widths090414LayoutChange(),
+                                                baselineLayoutChange()};
     return changes;
 }
 

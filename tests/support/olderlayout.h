@@ -16,6 +16,13 @@ struct OldLayoutColumn {
     QString jetType;
 };
 
+// A column whose default a step set, with the default it had before (SQL; empty = none).
+struct OldLayoutDefault {
+    QString table;
+    QString column;
+    QString defaultSql;
+};
+
 // What one step changed in the schema.
 struct LayoutChange {
     qint64 stamp = 0;                      // the step's stamp
@@ -24,6 +31,7 @@ struct LayoutChange {
     QList<OldLayoutColumn> oldTypes;       // columns whose type, width or kind it changed
     QList<OldLayoutColumn> droppedColumns; // columns it removed, with the type they had
     QList<std::pair<QString, QStringList>> oldKeys; // tables whose primary key it replaced: old key
+    QList<OldLayoutDefault> oldDefaults;   // columns whose default it set
 };
 
 // Every step's changes, newest first.

@@ -19,6 +19,7 @@
 #include "platform/workwindows.h"
 #include "app/ui/frmlogin.h"
 #include "app/ui/loginrestore.h"
+#include "meetdb/ui/frmfinish.h"
 #include "online/zevxmlhttp.h"
 #include "platform/drives.h"
 #include "platform/processes.h"
@@ -64,6 +65,8 @@ struct ProgramShell::Parts {
     }
 
     void showMainForm(QWidget *loginWindow);
+    FinishWindowHooks finishHooks();
+    void prepareNewMeet(QWidget *loginWindow);
     void enterMeet(frmLogin *loginWindow, const MeetItem &meet);
     void showLogin();
     void showSync(const QString &qdType);
@@ -150,9 +153,30 @@ void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
     ShowMainForm(main, splash.get(), loginWindow);
 }
 
+FinishWindowHooks ProgramShell::Parts::finishHooks()
+{
+    FinishWindowHooks hooks;
+    hooks.makeSession = [this](MeetValues &values) { return std::make_unique<MeetDb>(ctx, settings, values); };
+    hooks.openSubEventNames = [this](bool open) {
+        OpenSubEventNames(ctx.TheMeetDb ? &ctx.TheMeetDb->data() : nullptr, open);
+    };
+    return hooks;
+}
+
+// The close-out window in its new-meet mode, modal, over the hidden login window.
+void ProgramShell::Parts::prepareNewMeet(QWidget *loginWindow)
+{
+    if (!ctx.TheMeetDb)
+        return;
+    ctx.FinishMode = FinishModeNewMeet;
+    frmFinish window(ctx, finishHooks(), &services, loginWindow);
+    window.exec();
+}
+
 void ProgramShell::Parts::enterMeet(frmLogin *loginWindow, const MeetItem &meet)
 {
     MeetEntryWindows::Hooks entryHooks;
+    entryHooks.prepareNewMeet = [this, loginWindow] { prepareNewMeet(loginWindow); };
     entryHooks.showMainForm = [this, loginWindow] { showMainForm(loginWindow); };
     entryHooks.endProgram = [this] { options.endProgram(); };
     entry = std::make_unique<MeetEntryWindows>(ctx, loginWindow, &services, entryHooks);
@@ -242,6 +266,12 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     };
     setup.PCStop = [this] { return m->mainWindow && m->mainWindow->PCStop; };
     registerSetupWindows(m->workWindows, setup);
+    m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
+        if (!m->ctx.TheMeetDb)
+            return nullptr;
+        m->ctx.FinishMode = request.values.value(QStringLiteral("FinishMode")).toString();
+        return new frmFinish(m->ctx, m->finishHooks(), &m->services);
+    });
 
     m->loginHooks.endProgram = [this] { m->options.endProgram(); };
     m->loginHooks.enterMeet = [this](frmLogin *loginWindow, const MeetItem &meet) { m->enterMeet(loginWindow, meet); };
@@ -254,6 +284,9 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     m->firstWindow.showMigration = [this] { m->showMigration(); };
     m->loginHooks.softSync = [this](frmLogin *) { m->showSync(QStringLiteral("Login")); };
     m->loginHooks.cloudRestore = [this](frmLogin *loginWindow) { RestoreFromCloud(loginWindow, m->ctx); };
+    m->loginHooks.weChatBinding = [this](frmLogin *loginWindow) {
+        showWeChatBinding(m->ctx, loginWindow, createWebEnginePage, &m->services);
+    };
     m->firstWindow.deployConverter = m->options.checkConverter;
 }
 

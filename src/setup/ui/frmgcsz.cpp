@@ -6,6 +6,7 @@
 #include "core/texthelpers.h"
 #include "meetdb/lifecycle.h"
 #include "platform/twips.h"
+#include "platform/ui/forbiddenkeys.h"
 #include "platform/ui/formui.h"
 #include "setup/ui/rulepointspane.h"
 
@@ -30,24 +31,6 @@ constexpr int kRegulationsPlaceLength = 8;
 constexpr int kRegulationsMaxDeduction = 100;
 constexpr int kRegulationsMaxPlace = 99;
 const QString kRegulationsDeadlineScript = QStringLiteral("s/SignPro_Auth.asp");
-
-// Swallows the characters that never enter a user text as they are typed.
-class ForbiddenKeyFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const QString typed = static_cast<QKeyEvent *>(event)->text();
-            for (const QChar c : typed)
-                if (c.isPrint() && FilterKey(c.unicode()) == 0)
-                    return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QLabel *regulationsNumberLabel(QWidget *parent)
 {

@@ -1,6 +1,8 @@
 #include "setup/ui/frmjbevent.h"
 #include "setup/ui/scoringtablepage.h"
 #include "setup/ui/gradestandardpage.h"
+#include "setup/ui/setupgrid.h"
+#include "setup/ui/subeventpanel.h"
 
 #include "setup/catalogueclose.h"
 #include "setup/catalogueedits.h"
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -198,6 +201,7 @@ void frmJBevent::setCombinedPanel(QWidget *panel)
     if (panel)
         m_combinedSlot->layout()->addWidget(panel);
     m_combinedSlot->setVisible(panel && eventTabAt(m_tab) == TabCombined);
+    placeWindow();
 }
 
 int frmJBevent::eventTabAt(int index) const
@@ -217,7 +221,14 @@ void frmJBevent::placeWindow()
     }
     setMinimumHeight(twipsToPixels(kCatalogueMinHeight));
     layout()->activate();
-    const int width = std::max(sizeHint().width(), m_fgE->width() + 2 * twipsToPixels(kCataloguePageMargin));
+    const int margins = 2 * twipsToPixels(kCataloguePageMargin);
+    int width = std::max(sizeHint().width(), m_fgE->width() + margins);
+    // The combined tab shows its narrower grid beside the sub-events.
+    if (m_combinedPanel) {
+        const int combinedGrid = twipsToPixels(kCombinedGridWidth) + m_fgE->verticalScrollBar()->sizeHint().width();
+        width = std::max(width, combinedGrid + m_combinedPanel->sizeHint().width() + margins + 2 * layout()->spacing()
+                                    + style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    }
     setFixedWidth(width);
     resize(width, height);
     if (work.isValid())
@@ -229,13 +240,7 @@ void frmJBevent::placeWindow()
 void frmJBevent::prepareGrid()
 {
     GridModel &g = m_fgE->model();
-    g.setRedraw(false);
-    g.setCols(ColCount);
-    g.setFixedRows(2);
-    g.setFixedCols(1);
-    g.setRows(2);
-    // Rows a little higher than the grid's least, so that Chinese text stands clear of the lines.
-    g.setRowHeightMin(330);
+    startMarkedGrid(g, ColCount);
     g.setColHidden(ColBZ, true);
     g.setColWidth(ColBZ, 0);
 
@@ -438,18 +443,8 @@ void frmJBevent::LoadEventList()
 
 void frmJBevent::MarkEventRow()
 {
-    GridModel &g = m_fgE->model();
     const int row = m_fgE->row();
-    g.setRedraw(false);
-    const int old = g.rowData(0).isValid() ? g.rowData(0).toInt() : -1;
-    if (old > 1 && old < g.rows())
-        g.setPicture(old, ColMarker, old == addLine() ? m_hooks.markers.add : QPixmap());
-    if (row > 0) {
-        g.setPicture(row, ColMarker, row == addLine() ? m_hooks.markers.add : m_hooks.markers.row);
-        g.setPictureAlignment(row, ColMarker, GridAlign::CenterCenter);
-    }
-    g.setRowData(0, row);
-    g.setRedraw(true);
+    markGridRow(m_fgE->model(), row, m_hooks.markers);
     m_number = m_kind.numberOfRow(row);
 }
 
@@ -503,6 +498,8 @@ void frmJBevent::afterRowColChange(int oldRow, int, int newRow, int newCol)
         m_fgE->select(newRow, ColName);
         return;
     }
+    if (m_kind.isCombined())
+        emit eventCellEntered();
     if (newRow == addLine() && newCol == ColName && oldRow > 1 && !m_fgE->isEditing())
         m_fgE->startEdit();
 }
@@ -760,8 +757,10 @@ void frmJBevent::cmdPrintClick()
 
 void frmJBevent::closeEvent(QCloseEvent *event)
 {
-    if (m_fgE->isEditing())
-        m_fgE->finishEdit(true);
+    // The edit of any grid of the window (the sub-events' too) is kept.
+    for (GridView *grid : findChildren<GridView *>())
+        if (grid->isEditing())
+            grid->finishEdit(true);
     if (!EventCatalogue::checkNameLengths(m_da)) {
         event->ignore();
         return;
@@ -780,6 +779,7 @@ void frmJBevent::closeEvent(QCloseEvent *event)
 
 void addCataloguePages(frmJBevent &window, DataAccess &da, const AppContext &ctx)
 {
+    addSubEventPanel(window, da);
     auto *scoring = new ScoringTablePage(da, ctx, &window);
     const int scoringTab = window.addPage(scoring, QStringLiteral("全能查分表"));
     QObject::connect(&window, &frmJBevent::tabSwitched, scoring, [scoring, scoringTab](int, int now) {

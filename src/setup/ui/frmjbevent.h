@@ -78,6 +78,10 @@ public:
     // The add line: the last row.
     int addLine() const;
     bool onlyOffered() const { return m_onlyOffered; }
+    // Whether the combined tab is the current one.
+    bool onCombinedTab() const { return eventTabAt(m_tab) == TabCombined; }
+    // The current-row and add-line pictures, for the grids beside fgE too.
+    const GridMarkers &markers() const { return m_hooks.markers; }
 
     // Refills the grid with the current kind's events (the tab's own refresh).
     void LoadEventList();
@@ -94,6 +98,8 @@ signals:
     void tabSwitched(int oldIndex, int newIndex);
     // An event of the current kind was written (its sub-events may need to be read again).
     void catalogueChanged();
+    // The user moved the cursor of fgE on the combined tab.
+    void eventCellEntered();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -149,9 +155,9 @@ private:
     EventCatalogue::AddLimitGate m_limitGate;
 };
 
-// Adds the pages the rest of the setup builds for the window (scoring tables, grade
-// standards); each
-// fills itself when its tab is chosen.
+// Adds what the rest of the setup builds for the window: the sub-events beside the combined
+// tab's grid and the pages of the scoring tables and grade standards, each of which fills
+// itself when its tab is chosen.
 void addCataloguePages(frmJBevent &window, DataAccess &da, const AppContext &ctx);
 
 // The event catalogue window as the menu opens it: the meet's data access is read when the

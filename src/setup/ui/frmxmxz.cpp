@@ -10,15 +10,20 @@
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 #include "setup/groupstore.h"
+#include "setup/ui/rulepointspane.h"
 #include "setup/ui/setupwindows.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -30,6 +35,8 @@ constexpr int kXmxzKeyEnter = 13;
 constexpr int kXmxzMaxCellChars = 4;
 const QColor kXmxzWomenBack(240, 240, 240);
 const QColor kXmxzSharedBack(224, 224, 224);
+// What the grid keeps beside its columns (borders and the scroll bar) when they are scaled.
+constexpr int kXmxzGridMarginTwips = 480;
 
 struct XmxzColumnTitles {
     const char *top;
@@ -122,18 +129,28 @@ frmXMXZ::frmXMXZ(const AppContext &ctx, DataAccess &da, std::function<bool()> PC
     if (!m_events.fillAgeGroups())
         showFailure(QStringLiteral("Form_Load"));
     buildGrid();
+    buildRulePanel();
     fillRows();
     layOut();
 
     connect(m_fgE, &GridView::afterRowColChange, this, &frmXMXZ::afterRowColChange);
+    connect(m_fgE, &GridView::keyPress, this, &frmXMXZ::keyPressCell);
     connect(m_fgE, &GridView::beforeEdit, this, &frmXMXZ::beforeEdit);
     connect(m_fgE, &GridView::keyPressEdit, this, &frmXMXZ::keyPressEdit);
     connect(m_fgE, &GridView::validateEdit, this, &frmXMXZ::validateEdit);
     connect(m_fgE, &GridView::afterEdit, this, &frmXMXZ::afterEdit);
     connect(m_fgE, &GridView::afterScroll, this, [this](int oldTop, int, int, int) { GridKeepRow(*m_fgE, oldTop); });
+    connect(m_fgE, &GridView::doubleClicked, this, &frmXMXZ::ruleDoubleClicked);
     connect(m_cpG, &ComboPro::Change, this, &frmXMXZ::groupChanged);
+    connect(m_cmdOK[0], &QPushButton::clicked, this, [this] { cmdOKClick(0); });
+    connect(m_cmdOK[1], &QPushButton::clicked, this, [this] { cmdOKClick(1); });
 
     fillGroups();
+}
+
+int frmXMXZ::designWidth(int col)
+{
+    return col >= 0 && col < ColumnCount ? kXmxzColumns[col].width : 0;
 }
 
 frmXMXZ::~frmXMXZ() = default;
@@ -178,6 +195,38 @@ void frmXMXZ::buildGrid()
     g.setRowHeight(1, int(g.rowHeightMin() * 2.2));
     g.setRowHeight(2, int(g.rowHeightMin() * 1.2));
     m_fgE->setEditable(true);
+}
+
+void frmXMXZ::buildRulePanel()
+{
+    m_fraFDC = new QFrame(this);
+    m_fraFDC->setFrameShape(QFrame::Panel);
+    m_fraFDC->setFrameShadow(QFrame::Raised);
+    m_fraFDC->setLineWidth(2);
+    m_fraFDC->setAutoFillBackground(true);
+    m_lbEvent = new QLabel(m_fraFDC);
+    m_lbEvent->setAlignment(Qt::AlignCenter);
+    m_lbEvent->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    m_rulePane = new RulePointsPane(N2Overflow::ToN1, m_fraFDC);
+    m_rulePane->setLeadWords(QStringLiteral("录取前"));
+    GridModel &points = m_rulePane->fgMC()->model();
+    points.setColWidth(0, 600);
+    points.setColWidth(1, 630);
+    // The points grid is as wide as its two columns and a scroll bar, not as the sentence.
+    m_rulePane->fgMC()->setFixedWidth(twipsToPixels(600 + 630 + 360));
+    m_rulePane->fgMC()->setFixedHeight(twipsToPixels(2700));
+    m_cmdOK[0] = new QPushButton(QStringLiteral("确定"), m_fraFDC);
+    m_cmdOK[1] = new QPushButton(QStringLiteral("取消"), m_fraFDC);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdOK[0]);
+    buttons->addWidget(m_cmdOK[1]);
+    auto *layout = new QVBoxLayout(m_fraFDC);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->addWidget(m_lbEvent);
+    layout->addWidget(m_rulePane);
+    layout->addLayout(buttons);
+    m_fraFDC->hide();
 }
 
 void frmXMXZ::fillRows()
@@ -263,7 +312,9 @@ void frmXMXZ::layOut()
     for (const XmxzColumnTitles &column : kXmxzColumns)
         twips += column.width;
     twips -= kXmxzColumns[ColMedal].width;
-    m_fgE->setMinimumWidth(twipsToPixels(twips) + m_fgE->verticalScrollBar()->sizeHint().width() + 4);
+    // At its narrowest the grid shows every column at its design width.
+    m_fgE->setMinimumWidth(std::max(twipsToPixels(twips + kXmxzGridMarginTwips),
+                                    twipsToPixels(twips) + m_fgE->verticalScrollBar()->sizeHint().width() + 4));
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
     setMinimumWidth(sizeHint().width());
@@ -469,7 +520,32 @@ void frmXMXZ::afterRowColChange(int oldRow, int, int newRow, int newCol)
         g.setForeColor(oldRow, ColName, std::nullopt);
     g.setForeColor(newRow, ColName, QColor(Qt::red));
     if (xmxzBlockOfCol(newCol))
-        m_caption = g.text(0, newCol).left(2) + QLatin1Char(' ') + g.text(newRow, ColName);
+        m_caption = captionAt(newRow, newCol);
+}
+
+QString frmXMXZ::captionAt(int row, int col) const
+{
+    const GridModel &g = m_fgE->model();
+    return g.text(0, col).left(2) + QLatin1Char(' ') + g.text(row, ColName);
+}
+
+void frmXMXZ::keyPressCell(int *key)
+{
+    const int row = m_fgE->row();
+    const int col = m_fgE->col();
+    if (noBox(row, col)) {
+        *key = 0;
+        return;
+    }
+    // A cell not open for editing asks for its event when the editor would start.
+    if (!editAllowed(row, col))
+        return;
+    const QChar c(*key);
+    const bool box = m_fgE->model().check(row, col) != GridCheck::None;
+    if (*key == kXmxzKeyEnter || c.isDigit() || (box && c == QLatin1Char(' '))
+        || (c == QLatin1Char('.') && xmxzMultiplierCol(col)))
+        return;
+    *key = 0;
 }
 
 void frmXMXZ::beforeEdit(int row, int col, bool *cancel)
@@ -581,11 +657,8 @@ void frmXMXZ::afterEdit(int row, int col)
     } else if (g.text(row, col) == m_editStartText && g.check(row, col) == GridCheck::None) {
         return;
     } else if (xmxzRuleCol(col)) {
-        // An own rule is set in the rule panel; unchecking drops it.
-        if (g.check(row, col) == GridCheck::Unchecked)
-            ok = m_events.setRule(m_gID, eventID, QString());
-        else
-            g.setCheck(row, col, GridCheck::Unchecked);
+        ruleBoxEdited(row, col);
+        return;
     } else if (xmxzMultiplierCol(col)) {
         ok = m_events.setMultiplier(m_gID, eventID, g.text(row, col));
     } else {
@@ -699,10 +772,168 @@ int frmXMXZ::anyHeldEvent(int row) const
     return GroupEvents::eventIdOf(g.rowData(row).toInt(), block);
 }
 
+// ---- The own rule of an event ------------------------------------------------------------
+
+void frmXMXZ::ruleBoxEdited(int row, int col)
+{
+    const int eventID = eventIdAt(row, col);
+    if (m_fgE->model().check(row, col) == GridCheck::Checked) {
+        // The second click of a double-click checks the box its first click cleared.
+        restoreClearedRule(row, col);
+        ShowEventScoring(row, col);
+        return;
+    }
+    const std::optional<GroupEventSettings> before = m_events.settingsOf(m_gID, eventID);
+    if (!m_events.setRule(m_gID, eventID, QString())) {
+        showFailure(QStringLiteral("AE"));
+        return;
+    }
+    m_clearedRule = ClearedRule{m_gID, row, col, before ? before->epScore : QString(), {}};
+    m_clearedRule.since.start();
+}
+
+bool frmXMXZ::restoreClearedRule(int row, int col)
+{
+    ClearedRule &cleared = m_clearedRule;
+    const bool recent = cleared.since.isValid()
+                        && cleared.since.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (!recent || cleared.gID != m_gID || cleared.row != row || cleared.col != col || cleared.text.isEmpty())
+        return false;
+    const QString text = cleared.text;
+    cleared = ClearedRule{};
+    if (!m_events.setRule(m_gID, eventIdAt(row, col), text)) {
+        showFailure(QStringLiteral("DblClick"));
+        return false;
+    }
+    m_fgE->model().setCheck(row, col, GridCheck::Checked);
+    return true;
+}
+
+void frmXMXZ::ruleDoubleClicked()
+{
+    const int row = m_fgE->row();
+    const int col = m_fgE->col();
+    if (row < FirstEventRow || !xmxzRuleCol(col) || !m_fraFDC->isHidden())
+        return;
+    const GridCheck box = m_fgE->model().check(row, col);
+    if (box == GridCheck::Checked || (box == GridCheck::Unchecked && restoreClearedRule(row, col)))
+        ShowEventScoring(row, col);
+}
+
+void frmXMXZ::ShowEventScoring(int row, int col)
+{
+    m_cpG->setEnabled(false);
+    m_fgE->setEnabled(false);
+    m_ruleRow = row;
+    m_ruleCol = col;
+    const std::optional<GroupEventSettings> stored = m_events.settingsOf(m_gID, eventIdAt(row, col));
+    if (!stored)
+        showFailure(QStringLiteral("ShowEventScoring"));
+    m_rulePane->load(GroupEvents::panelRule(stored ? stored->epScore : QString(), m_groupRule));
+    m_lbEvent->setText(captionAt(row, col));
+    placeRulePanel(row, col);
+    m_fraFDC->show();
+    m_fraFDC->raise();
+    m_cmdOK[0]->setFocus();
+}
+
+void frmXMXZ::placeRulePanel(int row, int col)
+{
+    m_fraFDC->adjustSize();
+    const QSize size = m_fraFDC->size();
+    const QPoint origin = m_fgE->viewport()->mapTo(this, QPoint(0, 0));
+    // Beside the block's own columns: right of the men's and women's rule columns, left of the
+    // mixed one, so that the event's row stays in sight.
+    int left = origin.x();
+    if (col == ColMixedRule)
+        left += m_fgE->cellRect(row, ColMixedWomen).left() + m_fgE->cellRect(row, col).width() - size.width();
+    else
+        left += m_fgE->cellRect(row, col + 2).left();
+    int top = origin.y() + m_fgE->cellRect(row, col).top();
+    const int gridBottom = m_fgE->geometry().bottom();
+    if (top + size.height() > gridBottom)
+        top = gridBottom - size.height();
+    left = std::clamp(left, 0, std::max(0, width() - size.width()));
+    top = std::clamp(top, 0, std::max(0, height() - size.height()));
+    m_fraFDC->move(left, top);
+}
+
+void frmXMXZ::cmdOKClick(int index)
+{
+    if (m_fraFDC->isHidden())
+        return;
+    // A points edit still open is committed with 确定 (a refused one keeps the panel open) and
+    // dropped with 取消.
+    if (!m_rulePane->fgMC()->finishEdit(index == 0))
+        return;
+    const int eventID = eventIdAt(m_ruleRow, m_ruleCol);
+    QString result;
+    bool readable = true;
+    if (index == 0) {
+        result = m_rulePane->rule().eventTextAgainst(m_groupRule);
+        if (result.isEmpty())
+            MsgBoxEx(GroupEvents::sameRuleMessage(), MsgInformation, MsgTitleNote);
+        if (!m_events.setRule(m_gID, eventID, result)) {
+            showFailure(QStringLiteral("cmdOK"));
+            readable = false;
+        }
+    }
+    if (index != 0 || !readable) {
+        // The box shows what the database holds.
+        const std::optional<GroupEventSettings> stored = m_events.settingsOf(m_gID, eventID);
+        result = stored ? stored->epScore : QString();
+    }
+    if (result.isEmpty())
+        m_fgE->model().setCheck(m_ruleRow, m_ruleCol, GridCheck::Unchecked);
+    m_fgE->setEnabled(true);
+    m_cpG->setEnabled(true);
+    m_fgE->setFocus();
+    m_fraFDC->hide();
+}
+
+// ---- Size ------------------------------------------------------------------------------------
+
+void frmXMXZ::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isMinimized() || m_resizing)
+        return;
+    m_resizing = true;
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen && !isMaximized() && !isFullScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (frameGeometry().height() > area.height() * 9 / 10 && frameGeometry().top() > area.top())
+            move(x(), area.top());
+    }
+    scaleColumns();
+    if (!m_fraFDC->isHidden())
+        placeRulePanel(m_ruleRow, m_ruleCol);
+    m_resizing = false;
+}
+
+void frmXMXZ::scaleColumns()
+{
+    // The columns share the grid's width in the proportions of their design widths.
+    int designTotal = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (c != ColMedal)
+            designTotal += kXmxzColumns[c].width;
+    const double scale = double(pixelsToTwips(m_fgE->width()) - kXmxzGridMarginTwips) / designTotal;
+    if (scale <= 0)
+        return;
+    GridModel &g = m_fgE->model();
+    for (int c = 0; c < ColumnCount; ++c)
+        if (c != ColMedal)
+            g.setColWidth(c, int(std::lround(kXmxzColumns[c].width * scale)));
+}
+
 // ---- Closing -----------------------------------------------------------------------------
 
 void frmXMXZ::closeEvent(QCloseEvent *event)
 {
+    // Closing with the rule panel open leaves the rule as it is stored.
+    if (!m_fraFDC->isHidden())
+        cmdOKClick(1);
     m_fgE->finishEdit(true);
     const std::optional<QStringList> malformed = m_events.malformedTeamLimits();
     if (!malformed)

@@ -6,6 +6,7 @@
 #include "setup/groupevents.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,11 @@
 class ComboPro;
 class DataAccess;
 class GridView;
+class QFrame;
+class QLabel;
+class QPushButton;
 class QToolButton;
+class RulePointsPane;
 class WindowServices;
 struct AppContext;
 struct SetupWindowContext;
@@ -56,11 +61,24 @@ public:
 
     static int selColOf(SexBlock block);
 
+    // The own-rule panel of one held event: opened by its rule box, closed by cmdOK(0) "确定"
+    // (stores the rule) or cmdOK(1) "取消" (stores nothing).
+    QFrame *fraFDC() const { return m_fraFDC; }
+    QLabel *lbEvent() const { return m_lbEvent; }
+    RulePointsPane *rulePane() const { return m_rulePane; }
+    QPushButton *cmdOK(int index) const { return m_cmdOK[index == 0 ? 0 : 1]; }
+    void ShowEventScoring(int row, int col);
+
+    // The columns' widths at the window's opening size, in twips.
+    static int designWidth(int col);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildGrid();
+    void buildRulePanel();
     void fillRows();
     void fillGroups();
     void layOut();
@@ -73,6 +91,7 @@ private:
     bool editAllowed(int row, int col) const;
     bool noBox(int row, int col) const;
     void afterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    void keyPressCell(int *key);
     void beforeEdit(int row, int col, bool *cancel);
     void keyPressEdit(int row, int col, int *key);
     void validateEdit(int row, int col, bool *cancel);
@@ -80,6 +99,13 @@ private:
     void selectionEdited(int row, int col);
     void limitEdited(int row, int col);
     void concurrentEdited(int row);
+    void ruleBoxEdited(int row, int col);
+    void ruleDoubleClicked();
+    bool restoreClearedRule(int row, int col);
+    void cmdOKClick(int index);
+    void placeRulePanel(int row, int col);
+    void scaleColumns();
+    QString captionAt(int row, int col) const;
     void showFailure(const QString &where);
     int eventIdAt(int row, int col) const;
     // The eventID of a held variant of the row (the shared columns write every variant).
@@ -102,10 +128,28 @@ private:
     QString m_caption;
     QString m_editStartText;
     bool m_filling = false;
+    bool m_resizing = false;
+
+    // The rule a click on a checked rule box just dropped: the second click of a double-click
+    // brings it back, since a double-click on a checked box asks to see that rule.
+    struct ClearedRule {
+        int gID = 0;
+        int row = -1;
+        int col = -1;
+        QString text;
+        QElapsedTimer since;
+    };
+    ClearedRule m_clearedRule;
+    int m_ruleRow = -1;
+    int m_ruleCol = -1;
 
     ComboPro *m_cpG = nullptr;
     GridView *m_fgE = nullptr;
     QToolButton *m_imgV = nullptr;
+    QFrame *m_fraFDC = nullptr;
+    QLabel *m_lbEvent = nullptr;
+    RulePointsPane *m_rulePane = nullptr;
+    QPushButton *m_cmdOK[2] = {};
 };
 
 QWidget *newFrmXMXZ(const SetupWindowContext &context);

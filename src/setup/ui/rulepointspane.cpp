@@ -66,7 +66,10 @@ RulePointsPane::RulePointsPane(N2Overflow overflow, QWidget *parent)
         m_lbN[i]->setFrameShadow(QFrame::Sunken);
         m_lbN[i]->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));
         m_upMC[i] = new UpDownArrows(this);
-        sentence->addWidget(new QLabel(QString::fromUtf8(before[i]), this), i, 0);
+        auto *words = new QLabel(QString::fromUtf8(before[i]), this);
+        if (i == 0)
+            m_lead = words;
+        sentence->addWidget(words, i, 0);
         sentence->addWidget(m_lbN[i], i, 1);
         sentence->addWidget(m_upMC[i], i, 2);
         sentence->addWidget(new QLabel(QString::fromUtf8(after[i]), this), i, 3);
@@ -188,6 +191,11 @@ void RulePointsPane::setNumber(int k, int value)
         emit ruleChanged(k, pointsReset);
     }
     spinner->setEnabled(true);
+}
+
+void RulePointsPane::setLeadWords(const QString &words)
+{
+    m_lead->setText(words);
 }
 
 void RulePointsPane::setPointsEnabled(bool enabled)

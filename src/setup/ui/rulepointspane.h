@@ -50,6 +50,8 @@ public:
     void setPointsEnabled(bool enabled);
     // How the box of a refused points edit is worded.
     void setPointsWording(PointsWording wording) { m_wording = wording; }
+    // The words the sentence opens with: "各单项录取前" for a group, "录取前" for one event.
+    void setLeadWords(const QString &words);
 
     QLabel *lbN(int k) const;
     UpDownArrows *upMC(int k) const;
@@ -73,6 +75,7 @@ private:
     bool m_loading = false;
     PointsWording m_wording = PointsWording::Scoring;
     QString m_editStartText;
+    QLabel *m_lead = nullptr;
     QLabel *m_lbN[4] = {};
     UpDownArrows *m_upMC[4] = {};
     GridView *m_fgMC = nullptr;

@@ -1,5 +1,7 @@
 #include "setup/ui/setupgrid.h"
 
+#include "setup/ui/setupwindows.h"
+
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 
@@ -24,4 +26,30 @@ void fitGridWidth(GridView &grid)
     // A grid whose fixed columns were set after its columns keeps its scroll position
     // behind them; it starts from the first column.
     grid.setLeftCol(0);
+}
+
+void startMarkedGrid(GridModel &g, int cols)
+{
+    g.setRedraw(false);
+    g.setCols(cols);
+    g.setFixedRows(2);
+    g.setFixedCols(1);
+    g.setRows(2);
+    // Rows a little higher than the grid's least, so that Chinese text stands clear of the lines.
+    g.setRowHeightMin(330);
+}
+
+void markGridRow(GridModel &g, int row, const GridMarkers &markers)
+{
+    const int addLine = g.rows() - 1;
+    const int old = g.rowData(0).isValid() ? g.rowData(0).toInt() : -1;
+    g.setRedraw(false);
+    if (old > 1 && old < g.rows())
+        g.setPicture(old, 0, old == addLine ? markers.add : QPixmap());
+    if (row > 1) {
+        g.setPicture(row, 0, row == addLine ? markers.add : markers.row);
+        g.setPictureAlignment(row, 0, GridAlign::CenterCenter);
+    }
+    g.setRowData(0, row);
+    g.setRedraw(true);
 }

@@ -2,10 +2,19 @@
 // as its columns.
 #pragma once
 
+class GridModel;
 class GridView;
+struct GridMarkers;
 
 // Widens a column to its longest text; it never becomes narrower than it is.
 void widenColumnToTexts(GridView &grid, int col);
 // Makes the grid exactly as wide as its shown columns and a vertical scroll bar, and shows
 // it from its first column.
 void fitGridWidth(GridView &grid);
+
+// Starts a setup grid of two title rows and the marker column, with no data rows yet; drawing
+// stays off until the caller has set it up.
+void startMarkedGrid(GridModel &g, int cols);
+// Moves the current-row picture of the marker column (column 0) to row; the add line (the
+// last row) keeps its own picture. Row 0's row data remembers the marked row.
+void markGridRow(GridModel &g, int row, const GridMarkers &markers);

@@ -1,0 +1,26 @@
+// The half-day competition units of a meet (tb_GC): their texts for a run of days, and their
+// writing. The regulations and the next meet's preparation both lay out the days this way.
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class DataAccess;
+
+// One half-day competition unit: gcID 2d - 1 the morning and 2d the afternoon of day d.
+struct CompetitionUnit {
+    int gcID = 0;
+    QString GameCell; // 5月12日（星期三）上午
+    QString gday;     // 2027-05-12
+    QString gCell;    // 上午 / 下午
+    QString rQ;       // 2027年5月12日上午
+    bool operator==(const CompetitionUnit &) const = default;
+};
+
+// The units of the days from start to end (none when end is before start).
+QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end);
+
+// Writes the units: an existing row takes the unit's texts and day, a missing one is added;
+// the row's other columns and the units beyond the list stay as they are. False at the first
+// statement that failed (counted in RunSqlNu).
+bool writeCompetitionUnits(DataAccess &da, const QList<CompetitionUnit> &units);

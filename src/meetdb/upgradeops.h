@@ -1,0 +1,32 @@
+// The small operations the upgrade steps are made of. Each probes the live schema or the rows
+// before it changes anything, so a step built from them can run again on a database it already
+// changed; a change that cannot be made is counted in RunSqlNu (countStepFailure) and the step
+// goes on, as a failed statement would.
+#pragma once
+#include "meetdb/upgradesteps.h"
+
+#include <QVariantList>
+
+// Adds a column of the description when the table lacks it, typed as described unless oldType
+// gives the narrower type that layout had (a later step widens it), and sets valueSql in every
+// row when given. True when it added the column.
+bool stepAddColumn(UpgradeContext &ctx, const QString &table, const QString &column,
+                   const QString &valueSql = {}, const QString &oldType = {});
+// Drops a column where the table has it (with the relations that use it).
+void stepDropColumn(UpgradeContext &ctx, const QString &table, const QString &column);
+// The declared width of a text column; -1 when the column is missing.
+int stepColumnWidth(UpgradeContext &ctx, const QString &table, const QString &column);
+// Creates a table of the description with its relations when it is missing.
+void stepCreateTable(UpgradeContext &ctx, const QString &table);
+
+// Every row of a query, each as its values in select order ("?" bound in order); a failed read
+// is counted and gives no rows.
+QList<QVariantList> stepRows(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
+// Runs a statement with "?" bound in order; a failure is counted.
+bool stepExec(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
+// Whether a query gives any row.
+bool stepAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
+// Moves a key up by `by` in every row whose key lies in [lo, hi], highest first, one row at a
+// time, so that no key meets one that has not moved yet. A row whose new key is taken fails
+// alone. Relations carry the new key to the rows that refer to it.
+void stepShiftKeys(UpgradeContext &ctx, const QString &table, const QString &column, int lo, int hi, int by);
