@@ -14,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The embedded web pages draw through shared GL contexts, set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("meetmanager"));
     initMeetResources();

@@ -82,6 +82,66 @@ StepResult runStep(UpgradeContext &ctx, const UpgradeStep &step)
     });
 }
 
+// A step that refused leaves a row of this Type, named by its stamp, until it has been made up.
+const QString kRedoType = QStringLiteral("LUDBRedo");
+
+QStringList refusedStamps(DataAccess &da)
+{
+    QStringList out;
+    auto rs = da.OpenRs(QStringLiteral("SELECT Name FROM tb_sys WHERE Type = 'LUDBRedo' ORDER BY Name"));
+    for (; rs && !rs->Eof(); rs->MoveNext())
+        out << rs->value(0).toString();
+    return out;
+}
+
+void forgetRefusal(DataAccess &da, const QString &stamp)
+{
+    da.ExecSql(QStringLiteral("DELETE FROM tb_sys WHERE Type = 'LUDBRedo' AND Name = :stamp"), {}, {},
+               {{QStringLiteral("stamp"), stamp}});
+}
+
+// A step that refused at an earlier open, once its reasons are gone: it runs (recording no
+// stamp, the later steps have recorded theirs), then what the later steps must write again over
+// its older figures. The marker goes when all of it has been done. False when the upgrade must
+// stop (the error is in *error).
+bool makeUpRefusedStep(UpgradeContext &ctx, const QList<UpgradeStep> &steps, const QString &stamp,
+                       UpgradeOutcome &out, QString *error)
+{
+    const qint64 refused = stampNumber(stamp);
+    QList<const UpgradeStep *> parts;
+    for (const UpgradeStep &step : steps)
+        if (step.stamp == refused)
+            parts << &step;
+    // A program whose table lacks the step leaves the marker for one that has it.
+    if (parts.isEmpty())
+        return true;
+    const auto run = [&](const UpgradeStep &step, const std::function<StepResult(UpgradeContext &)> &body) {
+        const StepResult r = inTransaction(ctx, step.keys, [&] { return body(ctx); });
+        if (r.kind == StepResult::Failed)
+            *error = QStringLiteral("%1: %2").arg(step.name, r.error);
+        return r.kind;
+    };
+    // Every part runs, as at the first open, so that the part that says why it refuses is heard.
+    bool refusedAgain = false;
+    for (const UpgradeStep *step : parts) {
+        const StepResult::Kind kind = run(*step, step->run);
+        if (kind == StepResult::Failed)
+            return false;
+        if (kind == StepResult::Refused) {
+            out.stepsRefused << step->name;
+            refusedAgain = true;
+        }
+    }
+    if (refusedAgain)
+        return true;
+    for (const UpgradeStep &later : steps)
+        if (later.stamp > refused && later.again && run(later, later.again) == StepResult::Failed)
+            return false;
+    forgetRefusal(ctx.da, stamp);
+    out.stepsMadeUp << parts.last()->name;
+    return true;
+}
+
 // The program version: a newer program's version stays in place.
 void recordProgramVersion(SettingsRows &rows, const SettingsRows::Lookup &stored, const QString &softVer)
 {
@@ -158,7 +218,10 @@ void upgrade(DataAccess &da, const UpgradeOptions &options, UpgradeOutcome &out)
     recordProgramVersion(rows, version, options.SoftVer);
 
     // Identity card numbers take 20 characters (fails harmlessly before the column exists).
-    ensureColumnType(ctx, QStringLiteral("tb_Ath"), QStringLiteral("s"), QStringLiteral("TEXT(20)"));
+    const auto widenIdentityNumbers = [&] {
+        ensureColumnType(ctx, QStringLiteral("tb_Ath"), QStringLiteral("s"), QStringLiteral("TEXT(20)"));
+    };
+    widenIdentityNumbers();
 
     const SettingsRows::Lookup bib = rows.find(SysRowKey::byTypeOnly(QStringLiteral("uHMWS")));
     if (bib.ok())
@@ -179,6 +242,7 @@ void upgrade(DataAccess &da, const UpgradeOptions &options, UpgradeOutcome &out)
     }
     ctx.storedStamp = v;
 
+    QStringList refused = refusedStamps(da);
     for (const UpgradeStep &step : options.steps) {
         if (v >= step.stamp)
             continue;
@@ -188,7 +252,24 @@ void upgrade(DataAccess &da, const UpgradeOptions &options, UpgradeOutcome &out)
             return;
         }
         (r.kind == StepResult::Done ? out.stepsRun : out.stepsRefused) << step.name;
+        // The stored stamp passes a refused step when a later one records its own: the marker
+        // keeps the refused step for a later open.
+        if (r.kind == StepResult::Refused)
+            rows.write(SysRowKey::of(kRedoType, step.stampText), QString(""));
+        else if (step.writesStamp && refused.removeAll(step.stampText) > 0)
+            forgetRefusal(da, step.stampText);
     }
+    for (const QString &stamp : std::as_const(refused)) {
+        QString error;
+        if (!makeUpRefusedStep(ctx, options.steps, stamp, out, &error)) {
+            stopWithError(out, error);
+            return;
+        }
+    }
+    // A step of this open may have just added the column at its first, narrower width; the meet
+    // is current as soon as it has been entered once.
+    if (!out.stepsRun.isEmpty() && liveColumn(ctx.db, QStringLiteral("tb_Ath"), QStringLiteral("s")))
+        widenIdentityNumbers();
 
     out.NextTmpAthID = repairPlaceholderCounter(da, rows);
     MakeRelayAths();

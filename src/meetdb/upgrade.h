@@ -44,6 +44,10 @@ struct UpgradeOutcome {
     qint64 storedStamp = 0;           // the stamp read at the start
     QStringList stepsRun;             // names of the steps that completed, in order
     QStringList stepsRefused;
+    // Steps refused at an earlier open and made up at this one (with what later steps had to
+    // write again over them). A refused step leaves the settings row LUDBRedo/<its stamp>
+    // until then.
+    QStringList stepsMadeUp;
     std::optional<int> BibClothDigits; // from the uHMWS row, when the meet has one
     std::optional<qint64> NextTmpAthID; // the team placeholder counter after its repair
 };

@@ -120,3 +120,65 @@ void stepShiftKeys(UpgradeContext &ctx, const QString &table, const QString &col
         stepExec(ctx, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(sqlName(table), key),
                  {row.at(0).toInt() + by, row.at(0)});
 }
+
+bool ensureColumnForms(UpgradeContext &ctx, const QString &table, const QList<ColumnForm> &forms)
+{
+    const SchemaTable *described = meetSchema().table(table);
+    QString error;
+    std::optional<LiveTable> live = readLiveTable(ctx.db, table, &error);
+    if (!live) {
+        countStepFailure(ctx.da, error);
+        return false;
+    }
+    bool differs = false;
+    for (const ColumnForm &form : forms) {
+        SchemaColumn wanted;
+        if (form.jetType.isEmpty()) {
+            const SchemaColumn *d = described ? described->column(form.column) : nullptr;
+            if (!d) {
+                countStepFailure(ctx.da, QStringLiteral("%1.%2 is not described").arg(table, form.column));
+                return false;
+            }
+            wanted = *d;
+        } else {
+            const std::optional<ColumnType> type = parseJetType(form.jetType);
+            if (!type) {
+                countStepFailure(ctx.da, QStringLiteral("unknown column type %1").arg(form.jetType));
+                return false;
+            }
+            wanted.type = *type;
+            wanted.defaultSql = form.defaultSql;
+        }
+        SchemaColumn *current = nullptr;
+        for (SchemaColumn &c : live->table.columns)
+            if (sameSqlName(c.name, form.column))
+                current = &c;
+        if (!current) {
+            countStepFailure(ctx.da, QStringLiteral("%1.%2 does not exist").arg(table, form.column));
+            return false;
+        }
+        if (current->type == wanted.type && current->defaultSql == wanted.defaultSql
+            && (!form.jetType.isEmpty() || current->caseSensitive == wanted.caseSensitive))
+            continue;
+        differs = true;
+        current->type = wanted.type;
+        current->defaultSql = wanted.defaultSql;
+        if (form.jetType.isEmpty())
+            current->caseSensitive = wanted.caseSensitive;
+    }
+    if (!differs)
+        return true;
+    if (!rebuildTable(ctx.db, *live, &error)) {
+        countStepFailure(ctx.da, error);
+        return false;
+    }
+    return true;
+}
+
+bool ensureDescribedColumns(UpgradeContext &ctx, const QString &table, const QStringList &columns)
+{
+    QList<ColumnForm> forms;
+    for (const QString &c : columns)
+        forms << ColumnForm{c, {}, {}};
+    return ensureColumnForms(ctx, table, forms);
+}

@@ -30,3 +30,16 @@ bool stepAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds 
 // time, so that no key meets one that has not moved yet. A row whose new key is taken fails
 // alone. Relations carry the new key to the rows that refer to it.
 void stepShiftKeys(UpgradeContext &ctx, const QString &table, const QString &column, int lo, int hi, int by);
+
+// The form a column must have: the given type and default, or with no type given, the type,
+// default and collation of the description.
+struct ColumnForm {
+    QString column;
+    QString jetType;    // "TEXT(12)", ...; empty: as described
+    QString defaultSql; // with jetType: the default ("''", "0"; empty: none)
+};
+// Gives the columns of one table their forms, in one rebuild when any differs. A missing column
+// or a failed change is counted; false when the table is not as asked afterwards.
+bool ensureColumnForms(UpgradeContext &ctx, const QString &table, const QList<ColumnForm> &forms);
+// The same for columns that take the form of the description.
+bool ensureDescribedColumns(UpgradeContext &ctx, const QString &table, const QStringList &columns);

@@ -1,5 +1,7 @@
 #include "meetdb/upgradesteps.h"
 
+#include "meetdb/upgrade2019.h"
+
 #include "core/dataaccess.h"
 #include "core/settingsrows.h"
 #include "meetdb/schemacreate.h"
@@ -16,10 +18,9 @@ void countStepFailure(DataAccess &da, const QString &why)
 
 const QList<UpgradeStep> &upgradeSteps()
 {
-    // Older layouts take their steps here, in stamp order, before the last one: 090414 ...
-    // 140228, 180901, 190102 ... 20210303, 20220109, 20230910, 20250219. The baseline rebuilds
-    // tables that others refer to and also moves rows that relations must carry along, so it
-    // runs in two parts of one stamp: the schema with relations suspended, then the data.
+    // In stamp order, the last one (which records no stamp) at the end. A step that rebuilds
+    // tables others refer to and also moves rows that relations must carry along runs in two
+    // parts of one stamp: the schema with relations suspended, then the data, which records it.
     static const QList<UpgradeStep> steps = {
         {90323, QStringLiteral("090323"), QStringLiteral("UpDB090323Schema"), false, StepKeys::Suspended,
          UpDB090323Schema},
@@ -35,6 +36,20 @@ const QList<UpgradeStep> &upgradeSteps()
          UpDB140228Schema},
         {140228, QStringLiteral("140228"), QStringLiteral("UpDB140228"), true, StepKeys::Enforced, UpDB140228},
         {180901, QStringLiteral("180901"), QStringLiteral("UpDB180901"), true, StepKeys::Enforced, UpDB180901},
+        {190102, QStringLiteral("190102"), QStringLiteral("UpDB190102"), true, StepKeys::Enforced, UpDB190102},
+        {20201016, QStringLiteral("20201016"), QStringLiteral("UpDB20201016"), true, StepKeys::Suspended, UpDB20201016},
+        {20210201, QStringLiteral("20210201"), QStringLiteral("UpDB20210201Schema"), false, StepKeys::Suspended,
+         UpDB20210201Schema, UpDB20210201Schema},
+        {20210201, QStringLiteral("20210201"), QStringLiteral("UpDB20210201"), true, StepKeys::Enforced, UpDB20210201,
+         UpDB20210201},
+        {20210302, QStringLiteral("20210302"), QStringLiteral("UpDB20210302"), true, StepKeys::Suspended, UpDB20210302},
+        {20210303, QStringLiteral("20210303"), QStringLiteral("UpDB20210303"), true, StepKeys::Enforced, UpDB20210303},
+        {20220109, QStringLiteral("20220109"), QStringLiteral("UpDB20220109"), true, StepKeys::Suspended, UpDB20220109},
+        {20230910, QStringLiteral("20230910"), QStringLiteral("UpDB20230910"), true, StepKeys::Suspended, UpDB20230910},
+        {20250219, QStringLiteral("20250219"), QStringLiteral("UpDB20250219Schema"), false, StepKeys::Suspended,
+         UpDB20250219Schema},
+        {20250219, QStringLiteral("20250219"), QStringLiteral("UpDB20250219"), true, StepKeys::Enforced, UpDB20250219,
+         UpDB20250219Standards},
         {20250325, QStringLiteral("20250325"), QStringLiteral("UpDB20250325"), false, StepKeys::Suspended,
          UpDB20250325},
     };

@@ -59,6 +59,10 @@ struct UpgradeStep {
     bool writesStamp = true;
     StepKeys keys = StepKeys::Enforced;
     std::function<StepResult(UpgradeContext &)> run;
+    // What of this step must run once more after an older step that had refused is made up at a
+    // later open, so that the older step's figures do not stand over this step's newer ones.
+    // Empty: nothing. Runs with the step's keys and records no stamp.
+    std::function<StepResult(UpgradeContext &)> again = {};
 };
 
 // The program's steps in the order they run (ascending stamps).

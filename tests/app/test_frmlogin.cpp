@@ -8,6 +8,9 @@
 #include "app/ui/frmflash.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
+#include "fakes/fakeservice.h"
+#include "fakes/fakewebpage.h"
+#include "meetdb/ui/frmwx.h"
 #include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/combopro.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -297,4 +301,47 @@ TEST_F(LoginWindowTest, ADamagedMasterIsKeptAsideAndNamedInABox)
     EXPECT_TRUE(prompt.contains(ctx.AppPath + QLatin1Char('/') + aside[0]));
     EXPECT_EQ(readAll(ctx.AppPath + QLatin1Char('/') + aside[0]), bytes);
     EXPECT_EQ(ended, 0);
+}
+
+TEST_F(LoginWindowTest, TheWeChatBindingUnbindsThroughTheLoginWindowsClientWhichShowsTheReply)
+{
+    FakeService fake;
+    ASSERT_TRUE(fake.listening());
+    fake.addAccount(u("579"), u("579"));
+    FakeService::Reply reply;
+    reply.text = u("6<br>副微信已解除绑定！");
+    fake.script(u("s/User_Auth.asp"), {reply});
+    ctx.ServiceDomain = fake.domain();
+    ctx.ServiceScheme = QStringLiteral("http");
+    loginHooks.createHttpClient = [this, &fake](QObject *owner) {
+        HttpClientSettings net;
+        net.hostMap = fake.hostMap();
+        return new ZEVxmlHttp(ctx, owner, net);
+    };
+    bool loginHidden = false;
+    loginHooks.weChatBinding = [this, &loginHidden](frmLogin *window) {
+        // The binding window is modal: the test works in it from the event loop it runs.
+        QTimer::singleShot(0, window, [window, &loginHidden] {
+            loginHidden = !window->isVisible();
+            frmWX *binding = window->findChild<frmWX *>();
+            ASSERT_NE(binding, nullptr);
+            EXPECT_EQ(binding->windowTitle(), u("绑定微信"));
+            binding->cmdfWxCancel->click();
+            binding->close();
+        });
+        showWeChatBinding(ctx, window, [](QWidget *parent) { return new FakeWebPage(parent); }, nullptr);
+    };
+    openLogin();
+    login->imgWxBinding->click();
+
+    EXPECT_TRUE(loginHidden);
+    EXPECT_TRUE(login->isVisible());
+    const QList<FakeService::Request> sent = fake.log(u("s/User_Auth.asp"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].code, 6);
+    EXPECT_TRUE(sent[0].credential.startsWith(u("579↑579")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("副微信已解除绑定！"));
+    EXPECT_EQ(boxes.shown()[0].style, 64);
+    EXPECT_EQ(login->findChild<frmWX *>(), nullptr) << "the window goes when it closes";
 }

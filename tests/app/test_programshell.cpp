@@ -14,6 +14,7 @@
 #include "app/ui/frmsoftasyc.h"
 #include "app/ui/frmstart.h"
 #include "meetdb/ui/frmfinish.h"
+#include "meetdb/ui/frmwx.h"
 #include "meetdb/upgradesteps.h"
 #include "platform/settingsstore.h"
 #include "setup/subevents.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace meetdbtest;
 
@@ -171,7 +173,7 @@ TEST(ProgramShell, AMeetLongPastIsPreparedAsANewMeetAndEnteringGoesOnWithIt)
         q.addBindValue(upgradeSteps().last().stampText);
         if (!q.exec())
             ADD_FAILURE() << q.lastError().text().toStdString();
-        exec(db, QStringLiteral("INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)"));
+        exec(db, QStringLiteral("INSERT INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)"));
         exec(db, QStringLiteral("INSERT INTO tb_Team (tID, gID, tName, Leader) VALUES (1001, 1, '一中', '李')"));
         exec(db, QStringLiteral("INSERT INTO tb_Ath (athID, tID, name) VALUES (1001, 1001, '张三')"));
     });
@@ -201,6 +203,42 @@ TEST(ProgramShell, AMeetLongPastIsPreparedAsANewMeetAndEnteringGoesOnWithIt)
     for (const ShownBox &b : boxes.shown())
         ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
     ctx.TheMeetDb->ClassTerminate();
+}
+
+TEST(ProgramShell, TheWeChatPictureOpensTheBindingWindowWhileTheLoginWindowHides)
+{
+    // The binding window holds the desktop's web page, whose sandbox cannot run as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    TestMachine machine;
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"),
+               QString::fromUtf8("某市中学生田径运动会（示例）"), QString());
+    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
+    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+    SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
+    MsgBoxHook boxes;
+    ProgramShell shell(ctx, settings, testShellOptions([] {}));
+    startToLogin(shell);
+    frmLogin *login = shell.login();
+    ASSERT_NE(login, nullptr);
+
+    QString title;
+    bool loginHidden = false;
+    QTimer::singleShot(0, login, [&] {
+        loginHidden = !login->isVisible();
+        if (frmWX *binding = login->findChild<frmWX *>()) {
+            title = binding->windowTitle();
+            binding->close();
+        }
+    });
+    QTest::mouseClick(login->imgWxBinding, Qt::LeftButton);
+    EXPECT_EQ(title, QString::fromUtf8("绑定微信"));
+    EXPECT_TRUE(loginHidden);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(login->findChild<frmWX *>(), nullptr);
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST(ProgramShell, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)

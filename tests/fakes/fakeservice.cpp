@@ -2,14 +2,17 @@
 
 #include "core/appcontext.h"
 #include "online/servicekey.h"
+#include "platform/qrimage.h"
 
 #include <httplib.h>
 
+#include <QBuffer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -32,6 +35,21 @@ QString fakeQt(const std::string &text)
 const QStringList kFakeHostWords = {QStringLiteral("s"), QStringLiteral("bc"), QStringLiteral("lv"),
                                     QStringLiteral("www"), QStringLiteral("bm"), QStringLiteral("r"),
                                     QStringLiteral("app")};
+
+// The QR page of the WeChat binding: a code to look at, the marker the window looks for, and a
+// reload that brings the result page once the outcome is set.
+std::string fakeWxQrPage()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    qrCodeImage(QStringLiteral("fake-wx-binding"), 6).save(&buffer, "PNG");
+    return "<html><head><meta charset=\"utf-8\"><title>Wx_App</title></head>"
+           "<body style=\"margin:0;display:flex;align-items:center;justify-content:center;height:100vh\">"
+           "<img src=\"data:image/png;base64," + png.toBase64().toStdString() + "\">"
+           "<script>var wxMarker = 'Wx_UNID'; setTimeout(function () { location.reload(); }, 400);</script>"
+           "</body></html>";
+}
 
 } // namespace
 
@@ -58,6 +76,7 @@ struct FakeService::State {
     // The backup of each account: the parts kept, and those of a backup still arriving.
     QHash<QString, QStringList> backups;
     QHash<QString, QList<QByteArray>> arriving;
+    std::optional<QString> wxOutcome;
 
     // Waits ms unless the fake stops first.
     void delay(int ms)
@@ -180,8 +199,28 @@ struct FakeService::State {
         return QStringLiteral("1<br>OK");
     }
 
+    void serveWxPage(httplib::Response &res)
+    {
+        std::optional<QString> outcome;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            outcome = wxOutcome;
+        }
+        if (!outcome) {
+            res.set_content(fakeWxQrPage(), "text/html; charset=utf-8");
+            return;
+        }
+        res.set_content("<html><head><meta charset=\"utf-8\"><title>Wx_UNID</title></head><body>"
+                            + fakeStd(*outcome) + "</body></html>",
+                        "text/html; charset=utf-8");
+    }
+
     void serveFile(const Request &seen, httplib::Response &res)
     {
+        if (seen.url.compare(QStringLiteral("www/wx/wx.asp"), Qt::CaseInsensitive) == 0) {
+            serveWxPage(res);
+            return;
+        }
         File file;
         int rangedGet = 0;
         {
@@ -324,6 +363,12 @@ void FakeService::addFile(const QString &url, const QByteArray &content, FileSwi
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->files.insert(url.toLower(), State::File{content, switches, 0});
+}
+
+void FakeService::setWxOutcome(const QString &body)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->wxOutcome = body;
 }
 
 QList<FakeService::Request> FakeService::log() const

@@ -78,6 +78,10 @@ public:
     // A script without answers replies "1<br>OK" to a known account.
     void script(const QString &url, const QList<Reply> &replies);
     void addFile(const QString &url, const QByteArray &content, FileSwitches switches = {});
+    // The WeChat page ("www/wx/wx.asp"): the QR page, which reloads itself every fraction of a
+    // second, until the outcome is set; from then on the result page (title "Wx_UNID") with
+    // the outcome as its body, such as "UNID=abc<br>" or "NoUser".
+    void setWxOutcome(const QString &body);
     QList<Request> log() const;
     QList<Request> log(const QString &url) const;
     // The names of the backup parts the account keeps, in order.

@@ -7,6 +7,7 @@
 #include "core/aes.h"
 #include "meetdb/meetdbfiles.h"
 #include "meetdb/connection.h"
+#include "meetdb/stafftablefile.h"
 #include "meetdb/upgrade.h"
 #include "core/dataaccess.h"
 #include "support/msgboxhook.h"
@@ -521,6 +522,22 @@ TEST_F(ProgramFolderTest, NeverReplacesTheMasterOfARealMeet)
     EXPECT_FALSE(QDir(app()).exists(QStringLiteral("GamesBackUp")));
     // The points tables are the program's own: they are laid down all the same.
     EXPECT_TRUE(QFileInfo::exists(QDir(app()).filePath(QStringLiteral("DAT/1020.Dat"))));
+}
+
+TEST_F(ProgramFolderTest, StaffTablesAreLaidDownFromTheReferenceRowsOnly)
+{
+    QString report;
+    ASSERT_TRUE(generate(&report));
+    const QString dat = QDir(app()).filePath(QStringLiteral("DAT/"));
+    QString error;
+    for (const QString &table : StaffTableFile::tableNames())
+        EXPECT_TRUE(StaffTableFile::read(dat + table, &error).has_value()) << qPrintable(error);
+    const auto grades = StaffTableFile::read(dat + QStringLiteral("tb_JL"), &error);
+    ASSERT_TRUE(grades && !grades->isEmpty());
+    EXPECT_EQ(grades->first(), (QVariantList{QStringLiteral("1"), QStringLiteral("国际级"), QStringLiteral("★")}));
+    // The sample meet's officials are the sample's, not the program's.
+    EXPECT_EQ(StaffTableFile::read(dat + QStringLiteral("tb_per"), &error)->size(), 0);
+    EXPECT_GT(StaffTableFile::read(dat + QStringLiteral("tb_job"), &error)->size(), 0);
 }
 
 TEST_F(ProgramFolderTest, RenewsASampleMasterButNotWhileASessionIsOpen)

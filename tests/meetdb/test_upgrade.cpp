@@ -71,18 +71,6 @@ protected:
 
 // --- Steps chosen by the stamp -------------------------------------------------------------
 
-// An older layout lacks tb_Team.bcPWS, which its next step adds (a stand-in for the real step).
-StepResult addTeamPassword(UpgradeContext &ctx)
-{
-    if (!liveColumn(ctx.db, "tb_Team", "bcPWS")) {
-        QString error;
-        if (!addSchemaColumn(ctx.db, "tb_Team", *meetSchema().table("tb_Team")->column("bcPWS"), &error))
-            return StepResult::failed(error);
-        ctx.da.ExecSql("UPDATE tb_Team SET bcPWS = ''");
-    }
-    return StepResult::done();
-}
-
 TEST_F(UpgradeTest, ADatabaseOneStepOlderIsBroughtToTheCurrentStamp)
 {
     fillSmallMeet();
@@ -90,13 +78,11 @@ TEST_F(UpgradeTest, ADatabaseOneStepOlderIsBroughtToTheCurrentStamp)
     setStamp("20230910");
     const QStringList teams = rows("SELECT tID, gID, tName FROM tb_Team ORDER BY tID");
 
-    QList<UpgradeStep> steps = {testStep(20250219, "UpDB20250219", addTeamPassword)};
-    steps << upgradeSteps();
-    const UpgradeOutcome out = upgrade(steps);
+    const UpgradeOutcome out = upgrade();
 
     EXPECT_FALSE(out.failed) << out.error.toStdString();
     EXPECT_EQ(out.storedStamp, 20230910);
-    EXPECT_EQ(out.stepsRun, QStringList({"UpDB20250219", "UpDB20250325"}));
+    EXPECT_EQ(out.stepsRun, QStringList({"UpDB20250219Schema", "UpDB20250219", "UpDB20250325"}));
     EXPECT_EQ(stamp(), "20250219");
     EXPECT_EQ(declaredType("tb_Team", "bcPWS"), "TEXT(8)");
     EXPECT_EQ(rows("SELECT tID, gID, tName, bcPWS FROM tb_Team ORDER BY tID"),

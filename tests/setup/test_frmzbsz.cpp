@@ -3,6 +3,7 @@
 
 #include "core/appcontext.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/grouprecordspane.h"
 #include "setup/ui/rulepointspane.h"
 #include "support/fixturemeet.h"
 #include "support/gridtyping.h"
@@ -376,6 +377,89 @@ TEST_F(GroupWindowTest, ClosingAsksAboutGroupsThatMayBreakNoRecord)
             EXPECT_EQ(w->fgG()->row(), frmZBSZ::rowOfGroup(4)) << "on the first group listed";
         EXPECT_EQ(meet.value(QStringLiteral("SELECT tID FROM tb_Team WHERE gID = 1")).toInt(), c.closes ? 1001 : 1007);
     }
+}
+
+TEST_F(GroupWindowTest, TheRecordPaneTicksWhatTheGroupMayBreak)
+{
+    threeFamilies();
+    meet.exec({QStringLiteral("INSERT INTO tb_record (reID, agID, name, code) VALUES (1, 1, '市纪录', 'SJ'),"
+                              " (2, 1, '全国中学生纪录', 'QG')"),
+               QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (2, 2)")});
+    auto w = window();
+    GroupRecordsPane *pane = w->recordsPane();
+    GridView *grid = pane->fgZJ();
+    const GridModel &g = grid->model();
+    EXPECT_TRUE(pane->lb()->isHidden());
+    EXPECT_FALSE(grid->isHidden());
+    ASSERT_EQ(g.cols(), 3);
+    EXPECT_EQ(g.text(GroupRecordsPane::TitleRow, 2), QStringLiteral("全国中学生纪录"));
+    EXPECT_EQ(g.text(GroupRecordsPane::BreakRow, 0), QStringLiteral("可破"));
+    EXPECT_EQ(g.colWidth(2), 100 + 105 * 14);
+    EXPECT_TRUE(g.rowHidden(GroupRecordsPane::ReIDRow));
+    EXPECT_EQ(g.check(GroupRecordsPane::BreakRow, 2), GridCheck::Unchecked) << "甲组 may break nothing";
+
+    w->selectRow(frmZBSZ::rowOfGroup(2));
+    EXPECT_EQ(g.check(GroupRecordsPane::BreakRow, 2), GridCheck::Checked);
+    EXPECT_EQ(g.check(GroupRecordsPane::BreakRow, 1), GridCheck::Unchecked);
+
+    // tick, untick, tick: one row
+    ASSERT_TRUE(grid->startEdit(GroupRecordsPane::BreakRow, 1));
+    ASSERT_TRUE(grid->startEdit(GroupRecordsPane::BreakRow, 1));
+    ASSERT_TRUE(grid->startEdit(GroupRecordsPane::BreakRow, 1));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_GR"), QStringLiteral("gID = 2 AND reID = 1")), 1);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << "no marks, no question";
+
+    w->selectRow(w->blankRow());
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_EQ(g.check(GroupRecordsPane::BreakRow, 1), GridCheck::Unchecked);
+}
+
+TEST_F(GroupWindowTest, UntickingACategoryWhoseMarksResultsCarryAsksFirst)
+{
+    threeFamilies();
+    meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+    meet.addGroupEvent(2, 1101);
+    meet.addRound(2, 1101, 1);
+    meet.addAthlete(1, 2001, QStringLiteral("甲"));
+    meet.exec({QStringLiteral("INSERT INTO tb_record (reID, agID, name, code) VALUES (1, 1, '市纪录', 'SJ')"),
+               QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (2, 1)"),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, isJL) VALUES (2, 1101, 1, 1, 'SJ')")});
+    auto w = window();
+    w->selectRow(frmZBSZ::rowOfGroup(2));
+    GridView *grid = w->recordsPane()->fgZJ();
+
+    boxes.answer(MsgNo);
+    grid->startEdit(GroupRecordsPane::BreakRow, 1);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("乙组 已有 1 人次破 市纪录 ！")));
+    EXPECT_TRUE(boxes.shown()[0].style & MsgDefaultButton2);
+    EXPECT_EQ(grid->model().check(GroupRecordsPane::BreakRow, 1), GridCheck::Checked);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT isJL FROM tb_Result")), QStringList{"SJ"});
+    EXPECT_EQ(meet.count(QStringLiteral("tb_GR")), 1);
+
+    boxes.answer(MsgYes);
+    grid->startEdit(GroupRecordsPane::BreakRow, 1);
+    EXPECT_EQ(grid->model().check(GroupRecordsPane::BreakRow, 1), GridCheck::Unchecked);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT isJL FROM tb_Result")), QStringList{""});
+    EXPECT_EQ(meet.count(QStringLiteral("tb_GR")), 0);
+
+    // A failure keeps the box as it was and says so.
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse_gr BEFORE INSERT ON tb_GR BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    boxes.clear();
+    grid->startEdit(GroupRecordsPane::BreakRow, 1);
+    EXPECT_EQ(grid->model().check(GroupRecordsPane::BreakRow, 1), GridCheck::Unchecked);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("zjKD"));
+}
+
+TEST_F(GroupWindowTest, WithoutCategoriesTheLabelStandsForTheGrid)
+{
+    threeFamilies();
+    auto w = window();
+    EXPECT_FALSE(w->recordsPane()->lb()->isHidden());
+    EXPECT_EQ(w->recordsPane()->lb()->text(), QStringLiteral("本届运动会未设置纪录！"));
+    EXPECT_TRUE(w->recordsPane()->fgZJ()->isHidden());
+    EXPECT_EQ(w->recordsPane()->fgZJ()->model().cols(), 1);
 }
 
 } // namespace

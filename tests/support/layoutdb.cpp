@@ -42,10 +42,23 @@ QStringList LayoutDb::rows(const QString &sql) const
     return sqlRows(m_db, sql);
 }
 
+void LayoutDb::setStamp(const QString &stamp)
+{
+    exec({"DELETE FROM tb_sys WHERE Type = 'LUDB' AND Name = 'Ver'"});
+    if (stamp.isEmpty())
+        return;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('LUDB', 'Ver', ?)"));
+    q.addBindValue(stamp);
+    if (!q.exec())
+        ADD_FAILURE() << q.lastError().text().toStdString();
+}
+
 UpgradeOutcome LayoutDb::upgrade(const QList<UpgradeStep> &steps, const SubEventRoutines &subEvents)
 {
     UpgradeOptions options;
     options.SoftVer = QStringLiteral("2025.3.25");
+    options.AppPath = folder();
     options.steps = steps;
     options.subEvents = subEvents;
     return LiveUpDateDB(da, options);

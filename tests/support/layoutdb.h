@@ -17,6 +17,10 @@ public:
     LayoutDb &operator=(const LayoutDb &) = delete;
 
     QSqlDatabase db() const { return m_db; }
+    // The temporary folder, which also serves as the program folder of upgrade().
+    QString folder() const { return m_dir.path(); }
+    // Writes the stored stamp (none for an empty text).
+    void setStamp(const QString &stamp);
     // Runs statements; a failing one fails the test with the driver's message.
     void exec(const QStringList &statements);
     // Every row of a query as "a|b|c" (Null as "<null>").

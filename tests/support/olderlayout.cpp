@@ -62,15 +62,6 @@ LayoutChange widths090414LayoutChange()
     return c;
 }
 
-// Step 20210302 turned the lane-order switch of group events into a text.
-LayoutChange laneOrders20210302LayoutChange()
-{
-    LayoutChange c;
-    c.stamp = 20210302;
-    c.oldTypes = {typed("tb_Event", "eaLRS", "TINYINT")};
-    return c;
-}
-
 bool layoutFail(QString *error, const QString &why)
 {
     if (error)
@@ -123,6 +114,7 @@ bool undoOnTable(const QSqlDatabase &db, const QString &table, const LayoutChang
             if (sameSqlName(col.name, d.column))
                 col.defaultSql = d.defaultSql;
     }
+    live->relations.removeIf([&](const SchemaRelation &r) { return change.addedRelations.contains(r.name); });
     // Indexes on columns that go would not be made again.
     QSqlQuery list(db);
     QStringList dropIndexes;
@@ -160,6 +152,9 @@ bool undoChange(const QSqlDatabase &db, const LayoutChange &change, QString *err
         note(key.first);
     for (const OldLayoutDefault &d : change.oldDefaults)
         note(d.table);
+    for (const SchemaRelation &r : meetSchema().relations)
+        if (change.addedRelations.contains(r.name))
+            note(r.childTable);
     for (const QString &table : tables)
         if (!undoOnTable(db, table, change, error))
             return layoutFail(error, QStringLiteral("%1 at %2: %3").arg(table).arg(change.stamp).arg(error ? *error : QString()));
@@ -170,15 +165,13 @@ bool undoChange(const QSqlDatabase &db, const LayoutChange &change, QString *err
 
 const QList<LayoutChange> &olderLayoutChanges()
 {
-    static const QList<LayoutChange> changes = {laneOrders20210302LayoutChange(),
-                                                remarks20210201LayoutChange(),
-                                                results180901LayoutChange(),
-                                                grades140228LayoutChange(),
-                                                identity101018LayoutChange(),
-                                                combinedEvents100423LayoutChange(),
-                                                bookPages090901LayoutChange(),
-                                                widths090414LayoutChange(),
-                                                baselineLayoutChange()};
+    static const QList<LayoutChange> changes = {
+        layoutChange20250219(),       layoutChange20230910(),           layoutChange20220109(),
+        layoutChange20210302(),       remarks20210201LayoutChange(),    layoutChange20201016(),
+        layoutChange190102(),         results180901LayoutChange(),      grades140228LayoutChange(),
+        identity101018LayoutChange(), combinedEvents100423LayoutChange(), bookPages090901LayoutChange(),
+        widths090414LayoutChange(),   baselineLayoutChange(),
+    };
     return changes;
 }
 

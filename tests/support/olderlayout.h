@@ -32,7 +32,16 @@ struct LayoutChange {
     QList<OldLayoutColumn> droppedColumns; // columns it removed, with the type they had
     QList<std::pair<QString, QStringList>> oldKeys; // tables whose primary key it replaced: old key
     QList<OldLayoutDefault> oldDefaults;   // columns whose default it set
+    QStringList addedRelations;            // relations it made on tables that existed before
 };
+
+// The changes of the steps from 190102 on, newest first (olderlayout2019.cpp).
+LayoutChange layoutChange20250219();
+LayoutChange layoutChange20230910();
+LayoutChange layoutChange20220109();
+LayoutChange layoutChange20210302();
+LayoutChange layoutChange20201016();
+LayoutChange layoutChange190102();
 
 // Every step's changes, newest first.
 const QList<LayoutChange> &olderLayoutChanges();

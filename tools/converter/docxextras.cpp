@@ -1,6 +1,7 @@
 #include "docxextras.h"
 
 #include "docxnames.h"
+#include "platform/qrimage.h"
 #include "zipparts.h"
 #include <QBuffer>
 #include <QImage>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
 #include <cmath>
-#include <qrencode.h>
 
 namespace {
 
@@ -62,24 +62,9 @@ QByteArray docxPhotoBytes(QString text)
 
 std::optional<DocxImage> docxQrImage(const QString &text, QString *error)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QRcode *code = QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M);
-    if (!code) {
-        *error = QStringLiteral("the text cannot be put into a QR code (%1 bytes)").arg(utf8.size());
+    const QImage image = qrCodeImage(text, 8, error);
+    if (image.isNull())
         return std::nullopt;
-    }
-    constexpr int quiet = 4, scale = 8;
-    const int side = (code->width + 2 * quiet) * scale;
-    QImage image(side, side, QImage::Format_Grayscale8);
-    image.fill(255);
-    for (int y = 0; y < code->width; ++y)
-        for (int x = 0; x < code->width; ++x)
-            if (code->data[y * code->width + x] & 1)
-                for (int dy = 0; dy < scale; ++dy) {
-                    uchar *line = image.scanLine((y + quiet) * scale + dy);
-                    std::fill_n(line + (x + quiet) * scale, scale, uchar(0));
-                }
-    QRcode_free(code);
     return docxEncodeImage(image, error);
 }
 

@@ -8,6 +8,7 @@
 #include "meetdb/connection.h"
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
+#include "meetdb/stafftablefile.h"
 #include "meetdb/upgrade.h"
 
 #include <QAtomicInt>
@@ -378,6 +379,35 @@ bool isSampleMeetName(const QString &name)
     return name.size() > 5 && name.startsWith(QStringLiteral("某")) && name.endsWith(QStringLiteral("（示例）"));
 }
 
+bool writeStaffTableFiles(const QString &dataDir, const QString &datFolder, QString *error)
+{
+    if (!QDir().mkpath(datFolder))
+        return fail(error, QStringLiteral("cannot create %1").arg(datFolder));
+    for (const QString &name : StaffTableFile::tableNames()) {
+        const SchemaTable *table = meetSchema().table(name);
+        if (!table)
+            return fail(error, QStringLiteral("%1 is not in the schema").arg(name));
+        // Rows of the meet itself (persons, the day lines) are not reference data: their files
+        // are written empty.
+        QList<QVariantList> rows;
+        const QString source = QDir(dataDir).filePath(QStringLiteral("reference/") + name + QStringLiteral(".tsv"));
+        if (QFileInfo::exists(source)) {
+            TsvTable tsv;
+            if (!tsv.load(source, error))
+                return false;
+            for (int r = 0; r < tsv.rowCount(); ++r) {
+                QVariantList row;
+                for (const SchemaColumn &c : table->columns)
+                    row << tsv.cell(r, c.name);
+                rows << row;
+            }
+        }
+        if (!StaffTableFile::write(QDir(datFolder).filePath(name), rows, error))
+            return false;
+    }
+    return true;
+}
+
 bool generateProgramFolder(const aES &aes, const QString &appDir, const BuildOptions &options,
                            QString *report, QString *error)
 {
@@ -386,7 +416,9 @@ bool generateProgramFolder(const aES &aes, const QString &appDir, const BuildOpt
     QStringList tables;
     if (!writeStandardTables(options.dataDir, QDir(appDir).filePath(QStringLiteral("DAT")), &tables, error))
         return false;
-    const QString tablesDone = QStringLiteral("; %1 standard points tables").arg(tables.size());
+    if (!writeStaffTableFiles(options.dataDir, QDir(appDir).filePath(QStringLiteral("DAT")), error))
+        return false;
+    const QString tablesDone = QStringLiteral("; %1 standard points tables and the staff tables").arg(tables.size());
     const QString master = QDir(appDir).filePath(MasterDbName);
     if (QFileInfo::exists(QDir(appDir).filePath(OpenFlagName))) {
         if (report)

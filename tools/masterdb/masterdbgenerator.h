@@ -57,6 +57,10 @@ bool writeMasterFile(const aES &aes, const QString &masterPath, const BuildOptio
 // "某" and ends with "（示例）".
 bool isSampleMeetName(const QString &name);
 
+// Writes the staff table files of the program folder's DAT folder (stafftablefile.h) from the
+// reference tables; a staff table without reference rows gets an empty file.
+bool writeStaffTableFiles(const QString &dataDir, const QString &datFolder, QString *error);
+
 // Lays the master of the program folder down: written when there is none, or when the master
 // is itself a sample meet and no session is open on it (the session marker is absent); a master
 // of a real meet is never replaced. An archive copy of a freshly written sample goes under

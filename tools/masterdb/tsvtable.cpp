@@ -1,5 +1,7 @@
 #include "tsvtable.h"
 
+#include "meetdb/stafftablefile.h"
+
 #include <QFile>
 
 namespace {
@@ -15,26 +17,8 @@ bool fail(QString *error, const QString &message)
 
 QVariant unescapeTsvCell(const QString &cell)
 {
-    if (cell == QLatin1String("\\N"))
-        return {};
-    QString out;
-    out.reserve(cell.size());
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        const QChar c = cell.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == cell.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = cell.at(++i);
-        switch (next.unicode()) {
-        case 't': out += QLatin1Char('\t'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        default: out += c; out += next; break; // not an escape: kept as written
-        }
-    }
-    return out;
+    // The staff files of the program folder keep the same escapes.
+    return StaffTableFile::unescapeValue(cell);
 }
 
 bool TsvTable::load(const QString &path, QString *error)

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "platform/ui/formui.h"
 #include "core/msgbox.h"
+#include "meetdb/ui/frmwx.h"
 #include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
 #include "platform/twips.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -394,4 +396,18 @@ void frmLogin::notPluggedIn(const QString &what)
 {
     MsgBoxEx(QStringLiteral("“") + what + QStringLiteral("”功能在本版本中尚未提供。"), MsgInformation,
              QStringLiteral("提示"));
+}
+
+void showWeChatBinding(AppContext &ctx, frmLogin *login, const WebPageFactory &pages, WindowServices *services)
+{
+    WxCaller caller;
+    caller.window = login;
+    caller.unbindSecondary = [login = QPointer<frmLogin>(login)] {
+        // The outcome arrives as the client's events in the login window.
+        if (login && login->Http)
+            login->Http->Auth(QStringLiteral("s/User_Auth.asp"), 6);
+    };
+    frmWX window(ctx, 1, std::move(caller), pages, services, login);
+    centreOnOwner(&window, login);
+    window.exec();
 }

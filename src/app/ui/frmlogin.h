@@ -7,6 +7,7 @@
 // come in through LoginHooks; a door whose window is not plugged in says so in a box.
 #pragma once
 #include "meetdb/loginlogic.h"
+#include "platform/ui/webpage.h"
 
 #include <QWidget>
 #include <functional>
@@ -125,3 +126,7 @@ private:
     int m_authErrors = 0;
     int m_downErrors = 0;
 };
+
+// The WeChat binding window of the login window, modal: it binds through the page the factory
+// makes and unbinds through the login window's client, whose window shows the reply.
+void showWeChatBinding(AppContext &ctx, frmLogin *login, const WebPageFactory &pages, WindowServices *services);

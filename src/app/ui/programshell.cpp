@@ -305,6 +305,9 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     m->loginHooks.softSync = [this](frmLogin *) { m->showSync(QStringLiteral("Login")); };
     m->loginHooks.cloudRestore = [this](frmLogin *loginWindow) { RestoreFromCloud(loginWindow, m->ctx); };
     m->loginHooks.createHttpClient = m->options.createHttpClient;
+    m->loginHooks.weChatBinding = [this](frmLogin *loginWindow) {
+        showWeChatBinding(m->ctx, loginWindow, createWebEnginePage, &m->services);
+    };
     m->firstWindow.deployConverter = m->options.checkConverter;
 }
 

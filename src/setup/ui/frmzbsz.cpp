@@ -10,6 +10,7 @@
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 #include "setup/ui/groupgradespane.h"
+#include "setup/ui/grouprecordspane.h"
 #include "setup/ui/rulepointspane.h"
 
 #include <QApplication>
@@ -115,6 +116,8 @@ frmZBSZ::frmZBSZ(const AppContext &ctx, DataAccess &da, GroupWindowHooks hooks, 
     m_grades = new GroupGradesPane(da, m_frame1);
     m_gradeLayout->addWidget(m_grades);
     m_frame3 = groupPaneFrame(QStringLiteral("运动员成绩可破纪录选择"), m_lbGname[2], m_recordLayout, this);
+    m_records = new GroupRecordsPane(da, m_frame3);
+    m_recordLayout->addWidget(m_records);
 
     if (m_services)
         m_services->InitFormUI(this, QStringLiteral("022 规程设置_组别设置"), QString(), m_imgV, nullptr);
@@ -354,6 +357,7 @@ void frmZBSZ::showCurrentGroup(int oldRow, int row)
     } else {
         m_scoring->clear();
         m_grades->load(0, QString());
+        m_records->LoadGroupRecords(0, QString());
     }
     g.setRedraw(true);
     setGroupNameLabels(g.text(row, ColName));
@@ -546,7 +550,9 @@ void frmZBSZ::LoadGroupGrades()
 
 void frmZBSZ::LoadGroupRecords()
 {
-    // The breakable record categories of the current group fill recordLayout() here.
+    const int gID = currentGroup();
+    const GroupRow *group = m_store.group(gID);
+    m_records->LoadGroupRecords(gID, group ? group->gName : QString());
 }
 
 void frmZBSZ::storeScoring(int k, bool pointsChanged)

@@ -12,6 +12,7 @@
 class DataAccess;
 class GridView;
 class GroupGradesPane;
+class GroupRecordsPane;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -52,9 +53,8 @@ public:
     ~frmZBSZ() override;
 
     // The panes of the current group. LoadGroupScoring shows the group's rule and points
-    // without writing them back. The grade and record panes are filled by their own code:
-    // LoadGroupGrades and LoadGroupRecords are where it hooks in, with gradeFrame() and
-    // recordFrame() to put its controls in (gradeLayout()/recordLayout()).
+    // without writing them back; LoadGroupGrades and LoadGroupRecords fill the grade and
+    // record panes for the current group.
     void LoadGroupScoring();
     void LoadGroupGrades();
     void LoadGroupRecords();
@@ -67,6 +67,7 @@ public:
     QLabel *lbGname(int index) const { return m_lbGname[index]; }
     RulePointsPane *scoringPane() const { return m_scoring; }
     GroupGradesPane *gradesPane() const { return m_grades; }
+    GroupRecordsPane *recordsPane() const { return m_records; }
     QFrame *fraFDC() const { return m_fraFDC; }
     QFrame *gradeFrame() const { return m_frame1; }
     QFrame *recordFrame() const { return m_frame3; }
@@ -139,4 +140,5 @@ private:
     QVBoxLayout *m_recordLayout = nullptr;
     RulePointsPane *m_scoring = nullptr;
     GroupGradesPane *m_grades = nullptr;
+    GroupRecordsPane *m_records = nullptr;
 };

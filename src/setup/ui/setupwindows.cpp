@@ -7,6 +7,7 @@
 #include "setup/ui/frmzbsz.h"
 #include "setup/ui/frmjbevent.h"
 #include "setup/ui/frmjcf.h"
+#include "setup/ui/frmjlsz.h"
 #include "setup/ui/frmxmxz.h"
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context)
@@ -21,6 +22,7 @@ void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &contex
     registerEventCatalogueWindow(windows, context);
     windows.registerWindow(Win::frmXMXZ, [context](const WindowRequest &) { return newFrmXMXZ(context); });
     windows.registerWindow(Win::frmJCF, [context](const WindowRequest &) { return newFrmJCF(context); });
+    windows.registerWindow(Win::frmJLSZ, [context](const WindowRequest &) { return newFrmJLSZ(context); });
     windows.registerWindow(Win::frmGCSZ, [context](const WindowRequest &) -> QWidget * {
         if (!context.ctx || !context.ctx->TheMeetDb)
             return nullptr;
