@@ -113,8 +113,10 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
     return times;
 }
 
-bool MeetChoice::BackUpCurDB(QString *error)
+bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
 {
+    if (archive)
+        archive->clear();
     const QFileInfo master(m_ctx.MasterDbFile);
     if (!master.isFile())
         return true;
@@ -129,8 +131,11 @@ bool MeetChoice::BackUpCurDB(QString *error)
     const QFileInfo existing(target);
     if (existing.isFile()) {
         // This very state is archived already.
-        if (GetFileDate(target) == masterDate && existing.size() == master.size())
+        if (GetFileDate(target) == masterDate && existing.size() == master.size()) {
+            if (archive)
+                *archive = target;
             return true;
+        }
         target = folder + QLatin1Char('/') + archiveLabel(m_now()) + ArchiveExtension;
     }
     if (!CopyFileSafe(m_ctx.MasterDbFile, target, false, false)) {
@@ -138,6 +143,8 @@ bool MeetChoice::BackUpCurDB(QString *error)
             *error = QStringLiteral("cannot copy the master to %1").arg(target);
         return false;
     }
+    if (archive)
+        *archive = target;
     return true;
 }
 

@@ -73,8 +73,9 @@ public:
     // Archives the master of the current meet under its own time before an archive replaces it.
     // No master: nothing to do. An identical archive (same name, date and size) is kept as it
     // is; an archive of the same name that differs leaves it and the copy is named after now.
-    // The master itself is never removed here. False (and *error) when the copy failed.
-    bool BackUpCurDB(QString *error);
+    // The master itself is never removed here. False (and *error) when the copy failed;
+    // *archive (when given) names the archive that holds the master ("" when there is no master).
+    bool BackUpCurDB(QString *error, QString *archive = nullptr);
 
     // Puts the chosen data time in place for entering: the current data needs nothing; an
     // archive is copied over the master after the master was archived. False (and *error)

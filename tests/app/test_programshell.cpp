@@ -7,6 +7,7 @@
 #include "support/startenvironment.h"
 #include "app/ui/frmflash.h"
 #include "app/ui/mainwindow.h"
+#include "app/exitflow.h"
 #include "app/ui/programshell.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
@@ -238,4 +239,54 @@ TEST(ProgramShell, TheWeChatPictureOpensTheBindingWindowWhileTheLoginWindowHides
     EXPECT_TRUE(login->isVisible());
     EXPECT_EQ(login->findChild<frmWX *>(), nullptr);
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST(ProgramShell, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)
+{
+    TestMachine machine;
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), QString::fromUtf8("某市中学生田径运动会（示例）"),
+               QString());
+    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
+    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+    SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
+    MsgBoxHook boxes;
+    int ended = 0;
+    ProgramShell shell(ctx, settings, testShellOptions([&ended] { ++ended; }));
+    startToLogin(shell);
+    QTest::mouseClick(shell.login()->cmdEnter, Qt::LeftButton);
+    ASSERT_NE(shell.mainWindow(), nullptr);
+
+    // One event whose final has its results: the meet is over and was never backed up.
+    for (const char *sql : {"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+                            "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, bm) VALUES (102, '男子', '100米', '径赛', '##.##', 1, 0)",
+                            "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+                            "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+                            "INSERT OR IGNORE INTO tb_GC (gcID, GameCell, gday, gCell, rQ, gcTime) VALUES "
+                            "(1, '5月12日（星期一）上午', '2025-05-12', '上午', '2025年5月12日上午', '08:00')",
+                            "INSERT INTO tb_ER (gID, eventID, roundID, gN, gcID, isFZ) VALUES (1, 1102, 6, 1, 1, 'N')",
+                            "INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1102, 6, 1, 'CJ')"})
+        ASSERT_TRUE(ctx.TheMeetDb->RunSql(QString::fromUtf8(sql))) << sql;
+
+    boxes.answer(MsgYes);
+    shell.mainWindow()->close();
+    auto *finish = qobject_cast<frmFinish *>(shell.dispatcher()->workForm());
+    ASSERT_NE(finish, nullptr);
+    EXPECT_TRUE(finish->closeOutMode());
+    EXPECT_TRUE(finish->isVisible());
+    EXPECT_FALSE(shell.mainWindow()->isVisible());
+    ASSERT_TRUE(ctx.TheMeetDb && ctx.TheMeetDb->isOpen());
+    EXPECT_EQ(shell.syncWindow(), nullptr);
+
+    // Closing it brings the main window back; the next exit goes straight on.
+    finish->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    shell.mainWindow()->close();
+    ASSERT_NE(shell.syncWindow(), nullptr);
+    shell.syncWindow()->close();
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, closeOutOfferText());
 }

@@ -1,5 +1,6 @@
 #include "fakes/fakeservice.h"
 
+#include "core/appcontext.h"
 #include "online/servicekey.h"
 #include "platform/qrimage.h"
 
@@ -72,6 +73,9 @@ struct FakeService::State {
     QHash<QString, int> scriptUses;
     QHash<QString, File> files;
     QList<Request> requests;
+    // The backup of each account: the parts kept, and those of a backup still arriving.
+    QHash<QString, QStringList> backups;
+    QHash<QString, QList<QByteArray>> arriving;
     std::optional<QString> wxOutcome;
 
     // Waits ms unless the fake stops first.
@@ -135,7 +139,7 @@ struct FakeService::State {
             } else if (!known && !open) {
                 reply.text = QStringLiteral("80<br>帐号或密码错误！");
             } else if (answers.isEmpty()) {
-                reply.text = QStringLiteral("1<br>OK");
+                reply.text = backupScript(seen, fields);
             } else {
                 const int use = scriptUses[seen.url.toLower()]++;
                 reply = answers.value(qMin<qsizetype>(use, answers.size() - 1));
@@ -153,6 +157,46 @@ struct FakeService::State {
             return;
         }
         res.set_content(body, fakeStd(reply.contentType));
+    }
+
+    // The service's own answers to the scripts of the meet backup (the mutex is held).
+    QString backupScript(const Request &seen, const QStringList &fields)
+    {
+        const QString user = fields[0];
+        const QString url = seen.url.toLower();
+        if (url == QStringLiteral("s/user_auth.asp")) {
+            if (seen.code == 2) {
+                arriving.remove(user);
+                return QStringLiteral("2<br>可以备份");
+            }
+            if (seen.code == 6)
+                return QStringLiteral("6<br>副微信已解除绑定！");
+            if (seen.code == 7) {
+                QString list;
+                for (const QString &name : backups.value(user))
+                    list += name + QStringLiteral("↑");
+                return QStringLiteral("7<br>") + list;
+            }
+        }
+        if (url == QStringLiteral("s/db_upfile.asp") && seen.code == 1) {
+            const QString number = fields.value(3);
+            if (number == QStringLiteral("01"))
+                arriving[user].clear();
+            arriving[user].append(seen.body);
+            if (number == QStringLiteral("99")) {
+                for (const QString &old : backups.value(user))
+                    files.remove(FakeService::backupPartUrl(user, old).toLower());
+                QStringList names;
+                const QList<QByteArray> parts = arriving.take(user);
+                for (qsizetype i = 0; i < parts.size(); ++i) {
+                    names << QStringLiteral("part%1.dat").arg(i + 1, 2, 10, QLatin1Char('0'));
+                    files.insert(FakeService::backupPartUrl(user, names.last()).toLower(), File{parts[i], {}, 0});
+                }
+                backups.insert(user, names);
+            }
+            return QStringLiteral("1<br>收到");
+        }
+        return QStringLiteral("1<br>OK");
     }
 
     void serveWxPage(httplib::Response &res)
@@ -296,6 +340,12 @@ QHash<QString, quint16> FakeService::hostMap() const
     return map;
 }
 
+void FakeService::pointAt(AppContext &ctx) const
+{
+    ctx.ServiceDomain = m_domain;
+    ctx.ServiceScheme = QStringLiteral("http");
+}
+
 void FakeService::addAccount(const QString &user, const QString &password)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -325,6 +375,17 @@ QList<FakeService::Request> FakeService::log() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->requests;
+}
+
+QStringList FakeService::backupParts(const QString &user) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->backups.value(user);
+}
+
+QString FakeService::backupPartUrl(const QString &user, const QString &name)
+{
+    return QStringLiteral("s/uFiles/") + user + QStringLiteral("/DBFiles/") + name;
 }
 
 QList<FakeService::Request> FakeService::log(const QString &url) const

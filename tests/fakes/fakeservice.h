@@ -2,6 +2,12 @@
 // their host map (hostMap() below) as an HTTP proxy, so every address and Host header is the one
 // the client built. It decodes each keyed request, checks the account, answers scripts from a
 // table and serves files with HEAD and Range; every request lands in the log.
+//
+// Without a script of their own, the scripts of the meet backup behave as the service does: the
+// start of a backup ("s/User_Auth.asp" code 2) is allowed, the parts of "s/DB_UpFile.asp" (code 1,
+// numbered "01" … with "99" last) are kept per account once the last one arrived and then served
+// as files under "s/uFiles/<account>/DBFiles/", code 7 lists them ("a↑b↑") and code 6 answers an
+// unbinding.
 #pragma once
 #include <QByteArray>
 #include <QHash>
@@ -10,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+struct AppContext;
 
 // One scripted answer. The text goes inside the envelope unless raw.
 struct FakeServiceReply {
@@ -62,6 +70,8 @@ public:
     QString domain() const { return m_domain; }
     // Every host word of the services, under the fake's domain, mapped to the fake's port.
     QHash<QString, quint16> hostMap() const;
+    // Points a context's online services at the fake: its domain, plain http.
+    void pointAt(AppContext &ctx) const;
 
     void addAccount(const QString &user, const QString &password);
     // Answers of one script (host word and path); one answer per request, the last repeats.
@@ -74,6 +84,10 @@ public:
     void setWxOutcome(const QString &body);
     QList<Request> log() const;
     QList<Request> log(const QString &url) const;
+    // The names of the backup parts the account keeps, in order.
+    QStringList backupParts(const QString &user) const;
+    // The path under which a kept part is served: "s/uFiles/<account>/DBFiles/<name>".
+    static QString backupPartUrl(const QString &user, const QString &name);
 
 private:
     struct State;

@@ -71,6 +71,11 @@ frmLogin::frmLogin(AppContext &ctx, SettingsStore &settings, MeetChoice::GameNam
       m_choice(ctx, std::move(readGameName))
 {
     buildControls();
+    loadOrEnd();
+}
+
+void frmLogin::loadOrEnd()
+{
     QString why;
     if (!Form_Load(&why)) {
         MsgBoxEx(msgLines({QStringLiteral("软件启动错误！"), QStringLiteral("请确认当前用户可以读写软件文件夹！"),
@@ -78,6 +83,22 @@ frmLogin::frmLogin(AppContext &ctx, SettingsStore &settings, MeetChoice::GameNam
                  MsgInformation, QStringLiteral("提示"));
         endProgram();
     }
+}
+
+void frmLogin::Reload()
+{
+    const QString user = txtUser->text();
+    const QString password = txtPwd->text();
+    delete Http;
+    Http = nullptr;
+    loadOrEnd();
+    txtUser->setText(user);
+    txtPwd->setText(password);
+}
+
+bool frmLogin::BackUpCurDB(QString *error, QString *archive)
+{
+    return m_choice.BackUpCurDB(error, archive);
 }
 
 frmLogin::~frmLogin()
@@ -304,9 +325,7 @@ void frmLogin::AuthEnd(int code, const QString &text)
 
 void frmLogin::AuthErr(int code, const QString &text)
 {
-    PB->setVisible(false);
-    Frame->setEnabled(true);
-    setBusyCursor(false);
+    LoginIdle();
     if (++m_authErrors >= 3) {
         endProgram();
         return;
@@ -315,6 +334,24 @@ void frmLogin::AuthErr(int code, const QString &text)
         return;
     MsgBoxEx(text, MsgCritical, QStringLiteral("提示"));
     lbS->setText(text);
+}
+
+void frmLogin::DownFileErr(const QString &dFname)
+{
+    LoginIdle();
+    if (++m_downErrors >= 3) {
+        endProgram();
+        return;
+    }
+    MsgBoxEx(QStringLiteral("下载文件：") + MsgBr2 + dFname, MsgCritical, QStringLiteral("错误"));
+    lbS->clear();
+}
+
+void frmLogin::LoginIdle()
+{
+    PB->setVisible(false);
+    Frame->setEnabled(true);
+    setBusyCursor(false);
 }
 
 void frmLogin::LoginBusy(const QString &caption)

@@ -87,10 +87,21 @@ public:
     // AuthErr is a failed request (the third ends the program).
     void AuthEnd(int code, const QString &text);
     void AuthErr(int code, const QString &text);
+    // A download that failed (the third ends the program).
+    void DownFileErr(const QString &dFname);
     // The busy state of a long operation: the caption on the progress bar ("-": none), the
     // controls disabled, the busy pointer.
     void LoginBusy(const QString &caption);
+    // Back from the busy state: the progress bar hidden, the controls enabled, the normal pointer.
+    void LoginIdle();
     int authErrors() const { return m_authErrors; }
+    int downloadErrors() const { return m_downErrors; }
+
+    // Archives the master of the listed current meet before something replaces it; *archive
+    // names the archive that holds it.
+    bool BackUpCurDB(QString *error, QString *archive);
+    // Loads the window again (a new client, the meets listed anew), keeping the typed account.
+    void Reload();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -98,6 +109,7 @@ protected:
 private:
     void buildControls();
     bool Form_Load(QString *error);
+    void loadOrEnd();
     void takeAccount();
     void setBusyCursor(bool busy);
     void endProgram();
@@ -112,6 +124,7 @@ private:
     bool m_entering = false;
     bool m_busyCursor = false;
     int m_authErrors = 0;
+    int m_downErrors = 0;
 };
 
 // The WeChat binding window of the login window, modal: it binds through the page the factory

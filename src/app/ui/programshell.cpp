@@ -18,6 +18,8 @@
 #include "app/ui/mainwindow.h"
 #include "platform/workwindows.h"
 #include "app/ui/frmlogin.h"
+#include "app/ui/closeoutbackup.h"
+#include "app/ui/loginrestore.h"
 #include "meetdb/ui/frmfinish.h"
 #include "online/zevxmlhttp.h"
 #include "platform/drives.h"
@@ -31,6 +33,13 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QProcess>
+
+namespace {
+
+// The menu item of the close-out window, which the exit opens as well.
+constexpr int kCloseOutMenuCode = 84;
+
+} // namespace
 
 struct ProgramShell::Parts {
     Parts(AppContext &c, SettingsStore &s, Options o)
@@ -60,6 +69,12 @@ struct ProgramShell::Parts {
         hooks.closeSubEventNames = [] { OpenSubEventNames(nullptr, false); };
         hooks.endProgram = [this] { options.endProgram(); };
         hooks.openSync = [this] { showSync(QStringLiteral("End")); };
+        // The close-out window as its menu item opens it: modeless over the hidden main window,
+        // which comes back when it closes; the session stays open.
+        hooks.openCloseOut = [this] {
+            if (dispatcher)
+                dispatcher->openWindow(WorkWindows::menuTarget(kCloseOutMenuCode));
+        };
         return hooks;
     }
 
@@ -159,6 +174,12 @@ FinishWindowHooks ProgramShell::Parts::finishHooks()
     hooks.openSubEventNames = [this](bool open) {
         OpenSubEventNames(ctx.TheMeetDb ? &ctx.TheMeetDb->data() : nullptr, open);
     };
+    CloseOutBackupHooks backup;
+    backup.makeSession = hooks.makeSession;
+    backup.openSubEventNames = hooks.openSubEventNames;
+    backup.createHttpClient = options.createHttpClient;
+    backup.endProgram = [this] { options.endProgram(); };
+    hooks.onlineBackup = [this, backup](frmFinish *window) { BackUpFromCloseOut(window, ctx, backup); };
     return hooks;
 }
 
@@ -282,6 +303,8 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     m->firstWindow.showSync = [this](const QString &qdType) { m->showSync(qdType); };
     m->firstWindow.showMigration = [this] { m->showMigration(); };
     m->loginHooks.softSync = [this](frmLogin *) { m->showSync(QStringLiteral("Login")); };
+    m->loginHooks.cloudRestore = [this](frmLogin *loginWindow) { RestoreFromCloud(loginWindow, m->ctx); };
+    m->loginHooks.createHttpClient = m->options.createHttpClient;
     m->loginHooks.weChatBinding = [this](frmLogin *loginWindow) {
         showWeChatBinding(m->ctx, loginWindow, createWebEnginePage, &m->services);
     };

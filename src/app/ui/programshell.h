@@ -19,6 +19,8 @@ class frmDBTransfer;
 class frmMain;
 class DispatcherUi;
 class WorkWindows;
+class ZEVxmlHttp;
+class QObject;
 
 class ProgramShell {
 public:
@@ -32,6 +34,9 @@ public:
         std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
         SystemIdleSource systemIdle;                  // empty: the X11 display's idle time
         std::function<QString()> checkConverter;      // the start's converter check; empty: none
+        // The clients of the online services of the login and close-out windows; empty: the
+        // program's own.
+        std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});

@@ -297,11 +297,12 @@ void frmFinish::cmdNewGameClick()
 
 void frmFinish::cmdUpClick()
 {
-    if (m_hooks.onlineBackup) {
-        m_hooks.onlineBackup();
+    if (!m_hooks.onlineBackup) {
+        MsgBoxEx(QStringLiteral("“网络备份”功能在本版本中尚未提供。"), MsgInformation, MsgTitleNote);
         return;
     }
-    MsgBoxEx(QStringLiteral("“网络备份”功能在本版本中尚未提供。"), MsgInformation, MsgTitleNote);
+    if (checkBeforePreparation())
+        m_hooks.onlineBackup(this);
 }
 
 // ---- Unload --------------------------------------------------------------------------------

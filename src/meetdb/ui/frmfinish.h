@@ -21,14 +21,16 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class WindowServices;
+class frmFinish;
 
 struct FinishWindowHooks {
     // The meet session objects the window ends and opens around the preparation.
     MeetSessionFactory makeSession;
     // Opens (true) the shared sub-event names on the program's session, or closes them.
     std::function<void(bool open)> openSubEventNames;
-    // The online backup of the settings (close-out mode); empty while the program has none.
-    std::function<void()> onlineBackup;
+    // The online backup of the settings (close-out mode), once the dates and names passed their
+    // checks; empty while the program has none.
+    std::function<void(frmFinish *window)> onlineBackup;
     // Today's date (tests fix it).
     std::function<QDate()> today;
 };

@@ -1,0 +1,218 @@
+#include "meetdb/backupparts.h"
+
+#include "core/aes.h"
+#include "core/failwith.h"
+#include "core/fileutil.h"
+#include "meetdb/meetdbfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kPartListSeparator = QStringLiteral("↑");
+
+// The first bytes of the old engine's database files carry its name from offset 4.
+bool isOldEngineFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(20);
+    return head.size() == 20 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+}
+
+// True when the settings table of the database at the start of the file can be read, without
+// writing to the file.
+bool settingsReadable(const QString &path, QString *why)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
+    sqlite3 *db = nullptr;
+    bool readable = false;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT Type, Name, vval FROM tb_sys", -1, &stmt, nullptr) == SQLITE_OK) {
+            int step = SQLITE_ROW;
+            while (step == SQLITE_ROW)
+                step = sqlite3_step(stmt);
+            readable = step == SQLITE_DONE;
+        }
+        if (!readable)
+            failWith(why, QStringLiteral("settings unreadable: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(stmt);
+    } else {
+        failWith(why, QStringLiteral("cannot open: ") + QString::fromUtf8(db ? sqlite3_errmsg(db) : "no memory"));
+    }
+    sqlite3_close(db);
+    return readable;
+}
+
+void removeFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        if (!KillFile(path))
+            qWarning("could not remove %s", qPrintable(path));
+}
+
+} // namespace
+
+int backupPartCount(qint64 bytes)
+{
+    return bytes <= 0 ? 0 : int((bytes + BackupPartBytes - 1) / BackupPartBytes);
+}
+
+QString backupPartNumber(int index, int count)
+{
+    if (index == count - 1)
+        return QString::number(BackupPartLimit);
+    return QStringLiteral("%1").arg(index + 1, 2, 10, QLatin1Char('0'));
+}
+
+QString backupCopyPath(const QString &tempPath)
+{
+    for (int i = 0; i < 9; ++i) {
+        const QString path = tempPath + QStringLiteral("/cbDB%1.tmp").arg(i);
+        if (KillFile(path))
+            return path;
+    }
+    return tempPath + QStringLiteral("/cbDB9.tmp");
+}
+
+bool SplitBackupParts(const QString &source, const QString &folder, QStringList *parts, QString *error)
+{
+    parts->clear();
+    QFile copy(source);
+    if (!copy.open(QIODevice::ReadOnly))
+        return failWith(error, copy.errorString());
+    const int count = backupPartCount(copy.size());
+    if (count == 0)
+        return failWith(error, QStringLiteral("the copy is empty"));
+    if (count > BackupPartLimit)
+        return failWith(error, QStringLiteral("%1 bytes need %2 parts, more than %3")
+                                   .arg(copy.size()).arg(count).arg(BackupPartLimit));
+    for (int n = 0; n < count; ++n) {
+        const QByteArray block = copy.read(BackupPartBytes);
+        const QString path = folder + QStringLiteral("/%1.tmp").arg(n);
+        QFile part(path);
+        const bool written = !block.isEmpty() && KillFile(path) && part.open(QIODevice::WriteOnly)
+                          && part.write(block) == block.size() && part.flush();
+        part.close();
+        parts->append(path);
+        if (!written) {
+            failWith(error, QStringLiteral("part %1 not written: %2")
+                                .arg(path, block.isEmpty() ? copy.errorString() : part.errorString()));
+            removeFiles(*parts);
+            parts->clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isPlainPartName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.size() > 100)
+        return false;
+    for (const QChar c : name) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                          || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
+                          || c == QLatin1Char('_') || c == QLatin1Char('-');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+QStringList backupPartNames(const QString &reply, QString *refusal)
+{
+    QStringList names = reply.split(kPartListSeparator);
+    // The list ends with the separator: every item but the last names a part.
+    names.removeLast();
+    if (names.isEmpty()) {
+        failWith(refusal, QStringLiteral("网络上没有该会员帐号备份的运动会数据！"));
+        return {};
+    }
+    for (const QString &name : std::as_const(names)) {
+        if (!isPlainPartName(name)) {
+            failWith(refusal, QStringLiteral("服务器给出的备份文件名无效：“") + name + QStringLiteral("”，未下载任何文件。"));
+            return {};
+        }
+    }
+    return names;
+}
+
+bool JoinDBParts(const QStringList &partFiles, const QString &target, QString *error)
+{
+    if (!KillFile(target))
+        return failWith(error, QStringLiteral("cannot remove the old %1").arg(target));
+    QFile joined(target);
+    if (!joined.open(QIODevice::WriteOnly)) {
+        removeFiles(partFiles);
+        return failWith(error, joined.errorString());
+    }
+    for (qsizetype i = 0; i < partFiles.size(); ++i) {
+        QFile part(partFiles[i]);
+        QByteArray bytes;
+        const bool read = part.open(QIODevice::ReadOnly) && !(bytes = part.readAll()).isEmpty()
+                       && part.error() == QFileDevice::NoError;
+        part.close();
+        if (!read || joined.write(bytes) != bytes.size()) {
+            failWith(error, read ? joined.errorString()
+                                 : QStringLiteral("part %1 missing or empty").arg(partFiles[i]));
+            joined.close();
+            removeFiles(partFiles.mid(i));
+            removeFiles({target});
+            return false;
+        }
+        if (!KillFile(partFiles[i]))
+            qWarning("could not remove the joined part %s", qPrintable(partFiles[i]));
+    }
+    if (!joined.flush()) {
+        failWith(error, joined.errorString());
+        joined.close();
+        removeFiles({target});
+        return false;
+    }
+    joined.close();
+    return true;
+}
+
+RestoredDbCheck checkRestoredDatabase(const QString &path, QString *why)
+{
+    if (isOldEngineFile(path)) {
+        failWith(why, QStringLiteral("a database of the old engine"));
+        return RestoredDbCheck::OldEngine;
+    }
+    if (!isCompleteDatabase(path, why))
+        return RestoredDbCheck::NotMeetDatabase;
+    const std::optional<DbTrailer> trailer = readDbTrailer(aES(), path, why);
+    if (!trailer)
+        return RestoredDbCheck::NotMeetDatabase;
+    if (trailer->gameName.isEmpty()) {
+        failWith(why, QStringLiteral("the trailer names no meet"));
+        return RestoredDbCheck::NotMeetDatabase;
+    }
+    if (!settingsReadable(path, why))
+        return RestoredDbCheck::NotMeetDatabase;
+    return RestoredDbCheck::MeetDatabase;
+}
+
+bool installRestoredMaster(const QString &joined, const QString &master,
+                           const std::function<bool(QString *archive, QString *error)> &archiveMaster,
+                           QString *error, const ReplaceFile &replace)
+{
+    QString archive;
+    if (!archiveMaster(&archive, error))
+        return false;
+    const ReplaceFile move = replace ? replace : ReplaceFile(MoveFileSafe);
+    if (move(joined, master))
+        return true;
+    failWith(error, QStringLiteral("cannot move %1 onto %2").arg(joined, master));
+    // The master must never be lost: a replacement that failed halfway gets the archive back.
+    if (!QFileInfo::exists(master) && !archive.isEmpty() && !CopyFileSafe(archive, master, false, false))
+        failWith(error, QStringLiteral("cannot move %1 onto %2, nor copy the archive %3 back")
+                            .arg(joined, master, archive));
+    return false;
+}

@@ -1,0 +1,263 @@
+// The login window's download of a meet backed up online, against the fake service on loopback:
+// the parts come in order with their progress, the joined meet takes the master's place after
+// the master was archived, and every list, part or join that is not right is refused with the
+// master untouched.
+#include "app/ui/frmlogin.h"
+#include "app/ui/loginrestore.h"
+#include "core/fileutil.h"
+#include "fakes/fakeservice.h"
+#include "meetdb/archives.h"
+#include "meetdb/backupparts.h"
+#include "online/zevxmlhttp.h"
+#include "platform/settingsstore.h"
+#include "platform/ui/combopro.h"
+#include "support/meetdbtestfiles.h"
+#include "support/msgboxhook.h"
+#include "support/tempappfolder.h"
+#include "support/utf8.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kOldMeet = u("2025年春季田径运动会");
+const QString kNewMeet = u("2026年春季田径运动会");
+
+QStringList restoreMeetList(const ComboPro *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->ListCount(); ++i)
+        items << QStringLiteral("%1 %2").arg(combo->ItemData(i)).arg(combo->List(i));
+    return items;
+}
+
+class LoginRestoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.listening());
+        ctx = app.context();
+        fake.pointAt(ctx);
+        fake.addAccount(u("会员01"), u("pw9"));
+        meetdbtest::makeMaster(ctx.MasterDbFile, u("pw1"), u("k"), kOldMeet, QString());
+        ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-7200)));
+        masterBefore = meetdbtest::readAll(ctx.MasterDbFile);
+        hooks.endProgram = [this] { ++ended; };
+        hooks.createHttpClient = [this](QObject *owner) {
+            HttpClientSettings http;
+            http.hostMap = fake.hostMap();
+            http.attempts = 1;
+            return new ZEVxmlHttp(ctx, owner, http);
+        };
+        hooks.cloudRestore = [this](frmLogin *window) { RestoreFromCloud(window, ctx); };
+    }
+    void TearDown() override { delete login; }
+
+    // A master of the next meet in three parts: small pages, and a long note to fill them.
+    QByteArray nextMeetMaster()
+    {
+        const QString file = scratch.filePath(u("next.ZD"));
+        meetdbtest::createMeetFile(file, u("pw2"), kNewMeet);
+        meetdbtest::withDatabase(file, [](const QSqlDatabase &db) {
+            meetdbtest::exec(db, u("PRAGMA page_size = 1024"));
+            meetdbtest::exec(db, u("VACUUM"));
+            meetdbtest::exec(db, u("INSERT INTO tb_sys (Type, Name, vval) VALUES ('规程', '备注', printf('%.200000c', 'x'))"));
+        });
+        EXPECT_TRUE(AppendDbTrailer(aES(), file, u("pw2"), u("k"), kNewMeet, u("WXYZ")));
+        return meetdbtest::readAll(file);
+    }
+    // Stores a backup of the bytes under the member account, as the close-out sends it.
+    void storeBackup(const QByteArray &bytes)
+    {
+        const QString copy = scratch.filePath(u("copy.tmp"));
+        {
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        QStringList parts;
+        ASSERT_TRUE(SplitBackupParts(copy, scratch.path(), &parts, nullptr));
+        AppContext sender = ctx;
+        sender.OnlineUser = u("会员01");
+        sender.OnlinePwd = u("pw9");
+        HttpClientSettings http;
+        http.hostMap = fake.hostMap();
+        ZEVxmlHttp client(sender, nullptr, http);
+        for (int i = 0; i < parts.size(); ++i)
+            ASSERT_EQ(client.UpFile(u("s/DB_UpFile.asp"), 1, backupPartNumber(i, int(parts.size())), parts[i], {}).kind,
+                      HttpOutcome::End);
+    }
+    void openLogin()
+    {
+        login = new frmLogin(ctx, settings, programGameNameReader(ctx), hooks);
+        login->show();
+        login->cpG->setListIndex(login->cpG->ListCount() - 1);
+        login->txtUser->setText(u("会员01"));
+        login->txtPwd->setText(u("pw9"));
+    }
+    QStringList tempFiles() const { return QDir(ctx.TempPath).entryList(QDir::Files | QDir::Hidden); }
+    bool idle() const { return login->Frame->isEnabled() && !login->PB->isVisible(); }
+
+    FakeService fake;
+    TempAppFolder app;
+    QTemporaryDir scratch;
+    AppContext ctx;
+    SettingsStore settings{scratch.filePath(u("settings.ini"))};
+    LoginHooks hooks;
+    frmLogin *login = nullptr;
+    QByteArray masterBefore;
+    int ended = 0;
+    MsgBoxHook boxes;
+};
+
+} // namespace
+
+TEST_F(LoginRestoreTest, TheBackedUpMeetTakesTheMastersPlaceAndTheOldOneIsArchived)
+{
+    const QByteArray next = nextMeetMaster();
+    ASSERT_EQ(backupPartCount(next.size()), 3);
+    storeBackup(next);
+    ASSERT_EQ(fake.backupParts(u("会员01")).size(), 3);
+    // A join left by an earlier attempt must not end up inside the new one.
+    ASSERT_TRUE(QDir().mkpath(ctx.TempPath));
+    {
+        QFile stale(ctx.TempPath + u("/ZEV.tmp"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write("stale") == 5);
+    }
+
+    openLogin();
+    EXPECT_EQ(login->cmdEnter->text(), u("下载网络数据"));
+    QStringList progress;
+    QObject::connect(login->PB, &QProgressBar::valueChanged, [this, &progress](int value) {
+        progress << QStringLiteral("%1 %2").arg(value).arg(login->PB->format());
+        // A picture of the window in the middle of the download, when asked for.
+        const QString shots = qEnvironmentVariable("MEET_SCREENSHOT_DIR");
+        if (value == 50 && !shots.isEmpty())
+            EXPECT_TRUE(login->grab().save(shots + u("/frmLogin-restore.png")));
+    });
+    login->cmdEnter->click();
+
+    ASSERT_EQ(progress.size(), 4) << progress.join(u(" / ")).toStdString();
+    EXPECT_EQ(progress[0], u("0 准备下载数据库，请稍候..."));
+    for (int i = 1; i < 4; ++i) {
+        const QString expected = QStringLiteral("%1 %2.00%  ").arg(25 * i).arg(25 * i);
+        EXPECT_TRUE(progress[i].startsWith(expected)) << progress[i].toStdString();
+        EXPECT_TRUE(progress[i].endsWith(u("KB/S"))) << progress[i].toStdString();
+    }
+    const QList<FakeService::Request> downloads = fake.log(u("s/uFiles/会员01/DBFiles/part01.dat"))
+                                                + fake.log(u("s/uFiles/会员01/DBFiles/part02.dat"))
+                                                + fake.log(u("s/uFiles/会员01/DBFiles/part03.dat"));
+    EXPECT_EQ(downloads.size(), 3);
+    EXPECT_EQ(fake.log(u("s/User_Auth.asp")).last().code, 7);
+
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), next);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("数据库文件下载完毕！"));
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(u(",")).toStdString();
+    const QStringList archives = listArchives(gameArchiveFolder(ctx.AppPath, kOldMeet));
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_EQ(meetdbtest::readAll(gameArchiveFolder(ctx.AppPath, kOldMeet) + QLatin1Char('/') + archives[0]), masterBefore);
+
+    // Loaded again: the restored meet first, the old one among the archived, the account kept.
+    EXPECT_EQ(restoreMeetList(login->cpG),
+              (QStringList{u("1 ") + kNewMeet, u("0 ") + kOldMeet, u("-1 ") + OnlineMeetItem}));
+    EXPECT_EQ(login->txtUser->text(), u("会员01"));
+    EXPECT_EQ(ctx.OnlinePwd, u("pw9"));
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(LoginRestoreTest, AListPartOrJoinThatIsNotRightLeavesTheMasterUntouched)
+{
+    const QByteArray next = nextMeetMaster();
+    const auto reply = [](const QString &text) {
+        FakeService::Reply r;
+        r.text = text;
+        return r;
+    };
+    const QString folder = u("s/uFiles/会员01/DBFiles/");
+    struct Case {
+        const char *label;
+        QString list;
+        QList<QPair<QString, QByteArray>> files;
+        bool downloads;   // whether any part is fetched
+    };
+    const QList<Case> cases = {
+        {"no part named", u("7<br>"), {}, false},
+        {"a name leaving the Temp folder", u("7<br>p1↑../x↑"), {{u("p1"), next.left(128000)}, {u("../x"), "x"}}, false},
+        {"an empty part", u("7<br>p1↑p2↑"), {{u("p1"), next.left(128000)}, {u("p2"), QByteArray()}}, true},
+        {"a cut join", u("7<br>p1↑p2↑"), {{u("p1"), next.left(128000)}, {u("p2"), next.mid(128000, 128000)}}, true},
+        {"no database", u("7<br>p1↑"), {{u("p1"), QByteArray(5000, 'z')}}, true},
+    };
+    openLogin();
+    for (const Case &c : cases) {
+        boxes.clear();
+        fake.script(u("s/User_Auth.asp"), {reply(c.list)});
+        for (const auto &[name, bytes] : c.files)
+            fake.addFile(folder + name, bytes);
+        const qsizetype before = fake.log().size();
+        login->cmdEnter->click();
+
+        EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore) << c.label;
+        ASSERT_EQ(boxes.shown().size(), 1) << c.label;
+        EXPECT_EQ(boxes.shown()[0].style, long(MsgCritical)) << c.label;
+        EXPECT_TRUE(tempFiles().isEmpty()) << c.label << ": " << tempFiles().join(u(",")).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ctx.AppPath + u("/x"))) << c.label;
+        EXPECT_EQ(fake.log().size() > before + 1, c.downloads) << c.label;
+        EXPECT_TRUE(listArchives(gameArchiveFolder(ctx.AppPath, kOldMeet)).isEmpty()) << c.label;
+        EXPECT_TRUE(idle()) << c.label;
+    }
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(login->downloadErrors(), 0);
+}
+
+TEST_F(LoginRestoreTest, FailedDownloadsAreShownAndTheThirdEndsTheProgram)
+{
+    FakeService::Reply list;
+    list.text = u("7<br>p1↑missing↑");
+    fake.script(u("s/User_Auth.asp"), {list});
+    fake.addFile(u("s/uFiles/会员01/DBFiles/p1"), "first part");
+    openLogin();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        boxes.clear();
+        login->cmdEnter->click();
+        EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+        EXPECT_TRUE(idle());
+        if (attempt < 3) {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].prompt, u("下载文件：\r\n\r\n") + ctx.TempPath + u("/missing"));
+            EXPECT_EQ(boxes.shown()[0].title, u("错误"));
+            EXPECT_EQ(ended, 0);
+        }
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(LoginRestoreTest, WithoutAnAccountNothingIsAskedAndAnErrorOfTheServiceIsTheWindows)
+{
+    openLogin();
+    login->txtPwd->clear();
+    login->cmdEnter->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("请输入以前备份运动会基本设置时，登录软件的会员帐号和密码！"));
+    EXPECT_TRUE(fake.log().isEmpty());
+    EXPECT_TRUE(idle());
+
+    // A wrong password: the service's answer, shown by the window, which is idle again.
+    boxes.clear();
+    login->txtPwd->setText(u("wrong"));
+    login->cmdEnter->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("帐号或密码错误！"));
+    EXPECT_EQ(login->lbS->text(), u("帐号或密码错误！"));
+    EXPECT_EQ(login->authErrors(), 1);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+}
