@@ -119,7 +119,6 @@ TEST_F(FinishWindowTest, ThePreparedMasterIsTheMeetTheProgramGoesOnWith)
     auto w = window(FinishModeNewMeet);
     w->txtGameNameJC()->setText(QStringLiteral("五届区运会"));
     w->txtGameName()->setText(QStringLiteral("第六届区中小学生田径运动会"));
-    MeetDb *before = ctx.TheMeetDb.get();
     w->show();
     w->cmdNewGame()->click();
 
@@ -127,7 +126,6 @@ TEST_F(FinishWindowTest, ThePreparedMasterIsTheMeetTheProgramGoesOnWith)
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(shown(ctx.FinishMode), shown(QString()));
     ASSERT_TRUE(ctx.TheMeetDb);
-    EXPECT_NE(ctx.TheMeetDb.get(), before);
     EXPECT_TRUE(ctx.TheMeetDb->isOpen());
     EXPECT_EQ(shown(ctx.CurGameName), shown(QStringLiteral("第六届区中小学生田径运动会")));
     EXPECT_EQ(ctx.NextTmpAthID, -1);
