@@ -48,6 +48,16 @@ ProgramShell::Options testShellOptions(std::function<void()> endProgram)
     return options;
 }
 
+// The master made an hour ago (so it is no interrupted save) and the program's start run.
+testing::AssertionResult startWithMaster(TestMachine &machine, TempAppFolder &app, AppContext &ctx)
+{
+    if (!SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)))
+        return testing::AssertionFailure() << "the master's date could not be set";
+    if (!StartUp(machine.environment(app.path())).run(ctx))
+        return testing::AssertionFailure() << "the start failed";
+    return testing::AssertionSuccess();
+}
+
 // From the splash window to the login window without waiting for their timers.
 void startToLogin(ProgramShell &shell)
 {
@@ -65,8 +75,7 @@ TEST(ProgramShell, StartEnterAndExitKeepTheMeetsChanges)
     TempAppFolder app;
     AppContext ctx = app.context();
     makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), meet, QString());
-    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
-    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+    ASSERT_TRUE(startWithMaster(machine, app, ctx));
 
     SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
     MsgBoxHook boxes;
@@ -178,8 +187,7 @@ TEST(ProgramShell, AMeetLongPastIsPreparedAsANewMeetAndEnteringGoesOnWithIt)
         exec(db, QStringLiteral("INSERT INTO tb_Ath (athID, tID, name) VALUES (1001, 1001, '张三')"));
     });
     ASSERT_TRUE(AppendDbTrailer(aES(), ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), meet, QString()));
-    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
-    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+    ASSERT_TRUE(startWithMaster(machine, app, ctx));
 
     SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
     MsgBoxHook boxes;
@@ -215,8 +223,7 @@ TEST(ProgramShell, TheWeChatPictureOpensTheBindingWindowWhileTheLoginWindowHides
     AppContext ctx = app.context();
     makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"),
                QString::fromUtf8("某市中学生田径运动会（示例）"), QString());
-    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
-    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+    ASSERT_TRUE(startWithMaster(machine, app, ctx));
     SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
     MsgBoxHook boxes;
     ProgramShell shell(ctx, settings, testShellOptions([] {}));
@@ -248,8 +255,7 @@ TEST(ProgramShell, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMai
     AppContext ctx = app.context();
     makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), QString::fromUtf8("某市中学生田径运动会（示例）"),
                QString());
-    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
-    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(ctx));
+    ASSERT_TRUE(startWithMaster(machine, app, ctx));
     SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
     MsgBoxHook boxes;
     int ended = 0;
