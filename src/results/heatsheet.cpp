@@ -1,5 +1,7 @@
 #include "results/heatsheet.h"
 
+#include <QStringList>
+
 int rowClassOf(const QString &name, const QString &eTeam, bool specialHandling, bool hasResult)
 {
     const QString &marked = name.isEmpty() ? eTeam : name;
@@ -9,6 +11,40 @@ int rowClassOf(const QString &name, const QString &eTeam, bool specialHandling, 
     else if (specialHandling && marked.endsWith(SpecialRecruitMark))
         base = ClassSpecialRecruit;
     return hasResult ? base : base + NoResultAddend;
+}
+
+QString correctionReport(const QList<ResultCorrection> &corrections, const QString &mask)
+{
+    int best = 0;
+    int fitted = 0;
+    int unreadable = 0;
+    for (const ResultCorrection &c : corrections) {
+        switch (c.kind) {
+        case CorrectionKind::BestAttempt:
+            ++best;
+            break;
+        case CorrectionKind::Fitted:
+            ++fitted;
+            break;
+        case CorrectionKind::Unreadable:
+            ++unreadable;
+            break;
+        }
+    }
+    QStringList parts;
+    if (best > 0)
+        parts << QStringLiteral("有 %1 个【确定成绩】\r\n\r\n因最终【确定成绩】与比赛的【详细过程信息】不符\r\n\r\n"
+                                "导致最终【确定成绩】被修改")
+                     .arg(best);
+    if (fitted > 0)
+        parts << QStringLiteral("有 %1 个【确定成绩】不符合成绩格式 %2\r\n\r\n已按成绩格式补齐").arg(fitted).arg(mask);
+    if (unreadable > 0)
+        parts << QStringLiteral("有 %1 个【确定成绩】不符合成绩格式 %2，无法识别\r\n\r\n按无成绩排名，请重新录入")
+                     .arg(unreadable)
+                     .arg(mask);
+    if (parts.isEmpty())
+        return QString();
+    return parts.join(QStringLiteral("\r\n\r\n")) + QStringLiteral("\r\n\r\n请注意：核查颜色为蓝色粗体的【成绩】");
 }
 
 HeatSheet::HeatSheet(const RoundSettings &round, const HeatView &view, bool specialHandling)

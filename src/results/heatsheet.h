@@ -79,6 +79,10 @@ struct ResultCorrection {
     CorrectionKind kind = CorrectionKind::BestAttempt;
 };
 
+// The note on the results keying replaced or could not read (their cells are shown blue and
+// bold); "" when there is none.
+QString correctionReport(const QList<ResultCorrection> &corrections, const QString &mask);
+
 class HeatSheet {
 public:
     HeatSheet(const RoundSettings &round, const HeatView &view, bool specialHandling);

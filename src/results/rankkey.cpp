@@ -91,12 +91,18 @@ RankKey heightsKey(const QString &result, const QString &Aff, const RoundSetting
     return key;
 }
 
+// A points total beyond this is no total the scoring tables can give.
+constexpr double kMaxCombinedTotal = 1e7;
+
 RankKeyOutcome combinedTotalKey(const QString &result)
 {
     RankKeyOutcome out;
+    out.key.text = result;
     const double total = jetVal(result.trimmed()).toDouble();
-    if (result.trimmed().isEmpty() || !std::isfinite(total) || total == 0) {
-        out.key.text = result;
+    if (result.trimmed().isEmpty() || total == 0)
+        return out;
+    if (!std::isfinite(total) || total < 0 || total > kMaxCombinedTotal) {
+        out.correction = CorrectionKind::Unreadable;
         return out;
     }
     out.result = result;

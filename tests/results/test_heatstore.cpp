@@ -204,6 +204,9 @@ TEST_F(HeatStoreTest, AFailedWriteLeavesEveryRowAsItWasAndSaysWhy)
     const QStringList before = stored(e, 6);
 
     HeatSheet sheet = load(e, 6, {1, ListFilter::Unfinished});
+    EXPECT_EQ(correctionReport(sheet.corrections(), sheet.round().RF),
+              QStringLiteral("有 1 个【确定成绩】\r\n\r\n因最终【确定成绩】与比赛的【详细过程信息】不符\r\n\r\n"
+                             "导致最终【确定成绩】被修改\r\n\r\n请注意：核查颜色为蓝色粗体的【成绩】"));
     RankResults(sheet, 1);
     HeatStore store(meet.da());
     QString error;
@@ -234,6 +237,11 @@ TEST_F(HeatStoreTest, CorrectedAndFittedResultsAreStoredWithTheRankingAndReporte
     EXPECT_EQ(sheet.corrections()[1].kind, CorrectionKind::Unreadable);
     EXPECT_TRUE(sheet.row(41)->corrected);
     EXPECT_FALSE(sheet.row(43)->hasResult());
+
+    EXPECT_EQ(correctionReport(sheet.corrections(), sheet.round().RF),
+              QStringLiteral("有 1 个【确定成绩】不符合成绩格式 ##.##\r\n\r\n已按成绩格式补齐\r\n\r\n"
+                             "有 1 个【确定成绩】不符合成绩格式 ##.##，无法识别\r\n\r\n按无成绩排名，请重新录入\r\n\r\n"
+                             "请注意：核查颜色为蓝色粗体的【成绩】"));
 
     RankResults(sheet, 1);
     QString error;

@@ -83,6 +83,8 @@ const KeyCase kKeyCases[] = {
     {"high jump no clearance", &kHighJump, "1.80", "h$XXX", "1.80", "1.80", std::nullopt, ""},
     {"combined total", &kDecathlon, "6543.50", "", "06543.50", "6543.50", std::nullopt, ""},
     {"combined total none", &kDecathlon, "0.00", "", "0.00", "", std::nullopt, ""},
+    {"combined total beyond any table", &kDecathlon, "99999999999999999999", "", "99999999999999999999", "",
+     CorrectionKind::Unreadable, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RankKeyTest, testing::ValuesIn(kKeyCases),
