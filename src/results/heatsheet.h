@@ -49,7 +49,7 @@ struct HeatRow : ResultColumns {
 
     int rowClass = ClassOrdinary;
     RankKey key;
-    QString hints;  // the row's own remark items (Part of the remark drop-down)
+    QString hints;  // the row's own items at the head of the remark drop-down
     // The result was replaced when the row was keyed (shown in blue until reported).
     bool corrected = false;
 
