@@ -36,27 +36,27 @@ constexpr int kSignExportRows = 20;
 const QStringList kSignSexes = {QStringLiteral("混合"), QStringLiteral("男子"), QStringLiteral("女子")};
 
 // An event column while the grid is laid out: its header, team letter and sort key.
-struct LayoutColumn {
+struct SignLayoutColumn {
     QString header;
     QString letter;
     int sortKey = 0;
 };
 
 // An event cell: shaded unless open for an event.
-struct LayoutCell {
+struct SignLayoutCell {
     bool open = false;
     SignCellEvent event;
 };
 
-struct LayoutRow {
+struct SignLayoutRow {
     SignRowKind kind = SignRowKind::Team;
     QString label;
     bool mixed = false;               // a 混合 block's row
-    QHash<int, LayoutCell> cells;     // by column id; a missing cell is shaded
+    QHash<int, SignLayoutCell> cells;     // by column id; a missing cell is shaded
     QSet<int> faint;                  // team row: columns of the block's individual events
 };
 
-SignCellEvent layoutEventOf(const SignGridEvent &e)
+SignCellEvent signLayoutEventOf(const SignGridEvent &e)
 {
     SignCellEvent event;
     event.gID = e.gID;
@@ -76,11 +76,11 @@ public:
 
 private:
     // The headers of an event in a block of this sex: one, or one per team letter.
-    QList<LayoutColumn> headersOf(const SignGridEvent &e, const QString &blockSex) const;
+    QList<SignLayoutColumn> headersOf(const SignGridEvent &e, const QString &blockSex) const;
     // The columns of the headers, appended where missing; columns of the same key with another
     // header are marked as not this block's.
-    QList<int> columnsFor(const QList<LayoutColumn> &headers, int sortKey, QSet<int> &notThisBlock);
-    int appendColumn(const LayoutColumn &column);
+    QList<int> columnsFor(const QList<SignLayoutColumn> &headers, int sortKey, QSet<int> &notThisBlock);
+    int appendColumn(const SignLayoutColumn &column);
     // The first event of the list that matches.
     template <typename Pred>
     const SignGridEvent *firstEvent(Pred pred) const
@@ -91,12 +91,12 @@ private:
     void buildBlock(const SignGridGroup &group, const QString &sex);
 
     const SignGridSource &m_source;
-    QList<LayoutColumn> m_columns;
+    QList<SignLayoutColumn> m_columns;
     QList<int> m_order;
-    QList<LayoutRow> m_rows;
+    QList<SignLayoutRow> m_rows;
 };
 
-QList<LayoutColumn> SignLayout::headersOf(const SignGridEvent &e, const QString &blockSex) const
+QList<SignLayoutColumn> SignLayout::headersOf(const SignGridEvent &e, const QString &blockSex) const
 {
     QString base = e.event;
     if (!e.remark.isEmpty())
@@ -106,7 +106,7 @@ QList<LayoutColumn> SignLayout::headersOf(const SignGridEvent &e, const QString 
     const int teams = e.team ? EntryLimit::read(e.eaLRS).teams.value_or(0) : 0;
     if (teams <= 1)
         return {{base, QString(), e.sortKey()}};
-    QList<LayoutColumn> headers;
+    QList<SignLayoutColumn> headers;
     for (int i = 0; i < std::min(teams, 26); ++i) {
         const QString letter = QString(QChar(u'A' + i)) + QStringLiteral("队");
         headers.append({base + QStringLiteral("\r\n") + letter, letter, e.sortKey()});
@@ -114,7 +114,7 @@ QList<LayoutColumn> SignLayout::headersOf(const SignGridEvent &e, const QString 
     return headers;
 }
 
-int SignLayout::appendColumn(const LayoutColumn &column)
+int SignLayout::appendColumn(const SignLayoutColumn &column)
 {
     const int id = int(m_columns.size());
     m_columns.append(column);
@@ -125,11 +125,11 @@ int SignLayout::appendColumn(const LayoutColumn &column)
     return id;
 }
 
-QList<int> SignLayout::columnsFor(const QList<LayoutColumn> &headers, int sortKey, QSet<int> &notThisBlock)
+QList<int> SignLayout::columnsFor(const QList<SignLayoutColumn> &headers, int sortKey, QSet<int> &notThisBlock)
 {
     QList<int> ids;
     QStringList texts;
-    for (const LayoutColumn &h : headers) {
+    for (const SignLayoutColumn &h : headers) {
         texts.append(h.header);
         const auto found = std::find_if(m_order.cbegin(), m_order.cend(), [&](int id) {
             return m_columns.at(id).sortKey == sortKey && m_columns.at(id).header == h.header;
@@ -164,7 +164,7 @@ void SignLayout::buildBlock(const SignGridGroup &group, const QString &sex)
     for (const int id : m_order) {
         const int key = m_columns.at(id).sortKey;
         if (const SignGridEvent *e = firstEvent([&](const SignGridEvent &x) { return ofBlock(x) && x.team && x.sortKey() == key; }))
-            m_rows[teamRow].cells.insert(id, {true, layoutEventOf(*e)});
+            m_rows[teamRow].cells.insert(id, {true, signLayoutEventOf(*e)});
     }
 
     m_rows.append({SignRowKind::NewAthlete, label, mixed, {}, {}});
@@ -177,7 +177,7 @@ void SignLayout::buildBlock(const SignGridGroup &group, const QString &sex)
         const int key = m_columns.at(id).sortKey;
         const SignGridEvent *own = firstEvent([&](const SignGridEvent &x) { return ofBlock(x) && !x.team && x.sortKey() == key; });
         if (own && !teamsOnly)
-            m_rows[newRow].cells.insert(id, {true, layoutEventOf(*own)});
+            m_rows[newRow].cells.insert(id, {true, signLayoutEventOf(*own)});
     }
     if (!teamsOnly) {
         for (const int id : m_order) {
@@ -194,7 +194,7 @@ void SignLayout::buildBlock(const SignGridGroup &group, const QString &sex)
             if (!e)
                 e = firstEvent([&](const SignGridEvent &x) { return !x.team && inGroup(x, limits.mainGroupName); });
             if (e)
-                m_rows[newRow].cells.insert(id, {true, layoutEventOf(*e)});
+                m_rows[newRow].cells.insert(id, {true, signLayoutEventOf(*e)});
         }
     }
     for (const int id : notThisBlock) {
@@ -210,8 +210,8 @@ void SignLayout::build()
             buildBlock(group, sex);
     // Rows that take no entry go, and the new-athlete rows of the mixed blocks: mixed
     // individual events are entered on the men's and women's rows.
-    m_rows.removeIf([](const LayoutRow &row) {
-        const bool anyOpen = std::any_of(row.cells.cbegin(), row.cells.cend(), [](const LayoutCell &c) { return c.open; });
+    m_rows.removeIf([](const SignLayoutRow &row) {
+        const bool anyOpen = std::any_of(row.cells.cbegin(), row.cells.cend(), [](const SignLayoutCell &c) { return c.open; });
         return !anyOpen || (row.mixed && row.kind == SignRowKind::NewAthlete);
     });
 }
@@ -248,7 +248,7 @@ void SignLayout::writeTo(GridModel &grid, SignGridMode mode) const
     grid.setColAlignment(remark, kSignRemarkColumn.align);
     for (int i = 0; i < eventCount; ++i) {
         const int c = SignCol::FirstEvent + i;
-        const LayoutColumn &column = m_columns.at(m_order.at(i));
+        const SignLayoutColumn &column = m_columns.at(m_order.at(i));
         const bool outside = column.sortKey >= 1000;
         grid.setText(0, c, column.header);
         grid.setCellData(0, c, column.letter.isEmpty() ? QVariant() : QVariant(column.letter));
@@ -261,7 +261,7 @@ void SignLayout::writeTo(GridModel &grid, SignGridMode mode) const
 
     SignGrid sign(grid);
     int labelBytes = 0;
-    for (const LayoutRow &row : m_rows) {
+    for (const SignLayoutRow &row : m_rows) {
         const int r = grid.rows();
         grid.setRows(r + 1);
         grid.setText(r, SignCol::Label, row.label);
@@ -279,7 +279,7 @@ void SignLayout::writeTo(GridModel &grid, SignGridMode mode) const
         for (int i = 0; i < eventCount; ++i) {
             const int c = SignCol::FirstEvent + i;
             const int id = m_order.at(i);
-            const LayoutCell cell = row.cells.value(id);
+            const SignLayoutCell cell = row.cells.value(id);
             if (cell.open)
                 sign.open(r, c, cell.event);
             else

@@ -11,7 +11,7 @@ namespace {
 // Athletes typed into the entry form are numbered from here until bib numbers are given.
 constexpr qint64 kFirstTypedAthleteId = 1000000;
 
-QString athleteColumn(AthleteField field)
+QString entryStoreColumn(AthleteField field)
 {
     switch (field) {
     case AthleteField::Name: return QStringLiteral("name");
@@ -29,25 +29,25 @@ const QString kAddEntrySql = QStringLiteral(
     "(SELECT 1 FROM tb_Sign WHERE athID = :athID AND gID = :gID AND eventID = :eventID AND eTeam = :eTeam)");
 const QString kWithdrawEntrySql = QStringLiteral("DELETE FROM tb_Sign WHERE athID = :athID AND gID = :gID AND eventID = :eventID");
 
-QVariantMap entryKey(qint64 athID, int gID, int eventID)
+QVariantMap entryStoreKey(qint64 athID, int gID, int eventID)
 {
     return {{QStringLiteral("athID"), athID}, {QStringLiteral("gID"), gID}, {QStringLiteral("eventID"), eventID}};
 }
 
-SqlBinds entryBinds(qint64 athID, int gID, int eventID)
+SqlBinds entryStoreBinds(qint64 athID, int gID, int eventID)
 {
-    return SqlBinds(entryKey(athID, gID, eventID));
+    return SqlBinds(entryStoreKey(athID, gID, eventID));
 }
 
-SqlBinds entryBinds(qint64 athID, int gID, int eventID, const QString &eTeam)
+SqlBinds entryStoreBinds(qint64 athID, int gID, int eventID, const QString &eTeam)
 {
-    QVariantMap binds = entryKey(athID, gID, eventID);
+    QVariantMap binds = entryStoreKey(athID, gID, eventID);
     binds.insert(QStringLiteral("eTeam"), eTeam);
     return SqlBinds(binds);
 }
 
 // "?, ?, ?" for n values.
-QString entryPlaceholders(qsizetype n)
+QString entryStorePlaceholders(qsizetype n)
 {
     QStringList marks;
     for (qsizetype i = 0; i < n; ++i)
@@ -87,7 +87,7 @@ bool EntryStore::createAthlete(qint64 athID, int tID, const QString &name, const
 
 bool EntryStore::storeField(qint64 athID, AthleteField field, const QString &value)
 {
-    if (!m_da.ExecSql(QStringLiteral("UPDATE tb_Ath SET %1 = :value WHERE athID = :athID").arg(athleteColumn(field)), {}, {},
+    if (!m_da.ExecSql(QStringLiteral("UPDATE tb_Ath SET %1 = :value WHERE athID = :athID").arg(entryStoreColumn(field)), {}, {},
                       {{QStringLiteral("value"), value}, {QStringLiteral("athID"), athID}}))
         return fail(QStringLiteral("保存运动员信息失败"));
     if (m_da.lastRowsAffected() != 1) {
@@ -111,14 +111,14 @@ bool EntryStore::deleteAthlete(qint64 athID)
 
 bool EntryStore::addEntry(const EntryRow &entry)
 {
-    if (m_da.ExecSql(kAddEntrySql, {}, {}, entryBinds(entry.athID, entry.gID, entry.eventID, entry.eTeam)))
+    if (m_da.ExecSql(kAddEntrySql, {}, {}, entryStoreBinds(entry.athID, entry.gID, entry.eventID, entry.eTeam)))
         return true;
     return fail(QStringLiteral("报名失败"));
 }
 
 bool EntryStore::withdrawEntry(qint64 athID, int gID, int eventID)
 {
-    if (m_da.ExecSql(kWithdrawEntrySql, {}, {}, entryBinds(athID, gID, eventID)))
+    if (m_da.ExecSql(kWithdrawEntrySql, {}, {}, entryStoreBinds(athID, gID, eventID)))
         return true;
     return fail(QStringLiteral("取消报名失败"));
 }
@@ -156,7 +156,7 @@ bool EntryStore::addTeamEntry(int tID, const QString &sex, const QString &eTeam,
                       {QStringLiteral("eTeam"), eTeam}});
         next = id - 1;
     }
-    m_da.ExecSql(kAddEntrySql, {}, {}, entryBinds(id, gID, eventID, eTeam));
+    m_da.ExecSql(kAddEntrySql, {}, {}, entryStoreBinds(id, gID, eventID, eTeam));
     if (!batch.finish()) {
         m_error = QStringLiteral("团体报名失败：") + batch.error().text();
         return false;
@@ -194,7 +194,7 @@ std::optional<QList<qint64>> EntryStore::athletesWithResults(const QList<qint64>
             values << id;
         const auto ids = queryTexts(m_da,
                                     QStringLiteral("SELECT DISTINCT athID FROM tb_Result WHERE athID IN (%1) ORDER BY athID")
-                                        .arg(entryPlaceholders(part.size())),
+                                        .arg(entryStorePlaceholders(part.size())),
                                     SqlBinds::positional(values));
         if (!ids) {
             fail(QStringLiteral("读取成绩失败"));
@@ -212,7 +212,7 @@ bool EntryStore::purge(const QList<qint64> &athletes, const QList<EntryRow> &ent
         return true;
     SqlBatch batch(m_da);
     for (const EntryRow &e : entries)
-        m_da.ExecSql(kWithdrawEntrySql, {}, {}, entryBinds(e.athID, e.gID, e.eventID));
+        m_da.ExecSql(kWithdrawEntrySql, {}, {}, entryStoreBinds(e.athID, e.gID, e.eventID));
     for (const qint64 athID : athletes) {
         const SqlBinds binds{{QStringLiteral("athID"), athID}};
         m_da.ExecSql(QStringLiteral("DELETE FROM tb_Sign WHERE athID = :athID"), {}, {}, binds);

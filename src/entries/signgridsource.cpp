@@ -12,7 +12,7 @@ const QString kSignLimitColumns = QStringLiteral(
     "IFNULL(aLES1, 0), IFNULL(LRS, 0), IFNULL(qndxN, 0)");
 
 // Group rows with their limits; the condition and its binds pick the rows.
-std::optional<QList<std::pair<int, GroupLimitRecord>>> readLimitRecords(DataAccess &da, const QString &where,
+std::optional<QList<std::pair<int, GroupLimitRecord>>> signReadLimitRecords(DataAccess &da, const QString &where,
                                                                          const SqlBinds &binds, QString *error)
 {
     const auto rs = da.OpenRs(QStringLiteral("SELECT %1 FROM tb_Group WHERE gID > 0%2 ORDER BY gID").arg(kSignLimitColumns, where),
@@ -84,7 +84,7 @@ int SignGridEvent::sevID() const
 
 std::optional<QList<MainGroupItem>> readMainGroups(DataAccess &da, QString *error)
 {
-    const auto records = readLimitRecords(da, QString(), {}, error);
+    const auto records = signReadLimitRecords(da, QString(), {}, error);
     if (!records)
         return std::nullopt;
     QList<MainGroupItem> items;
@@ -103,7 +103,7 @@ std::optional<QList<MainGroupItem>> readMainGroups(DataAccess &da, QString *erro
 
 std::optional<SignGridSource> readSignGridSource(DataAccess &da, int GgID, QString *error)
 {
-    const auto records = readLimitRecords(da, QStringLiteral(" AND GgID = :GgID"), {{QStringLiteral("GgID"), GgID}}, error);
+    const auto records = signReadLimitRecords(da, QStringLiteral(" AND GgID = :GgID"), {{QStringLiteral("GgID"), GgID}}, error);
     if (!records)
         return std::nullopt;
     SignGridSource source;

@@ -16,7 +16,7 @@ constexpr int kSignListedNames = 30;
 // A name longer than this (code-page-936 bytes) is shown in smaller type.
 constexpr int kSignLongName = 14;
 
-struct LoadedAthlete {
+struct SignLoadedAthlete {
     qint64 athID = 0;
     int tID = 0;
     QString name;
@@ -185,7 +185,7 @@ bool SignSheet::placeUnit(QString *error)
                                       {}, {}, SqlBinds::positional(tIDs));
     if (!athletes)
         return failWith(error, m_da.lastError().text());
-    QList<LoadedAthlete> loaded;
+    QList<SignLoadedAthlete> loaded;
     for (; !athletes->Eof(); athletes->MoveNext())
         loaded.append({athletes->value(0).toLongLong(), athletes->value(1).toInt(), athletes->text(2), athletes->text(3),
                        athletes->text(4), athletes->text(5), athletes->text(6)});
@@ -206,8 +206,10 @@ bool SignSheet::placeUnit(QString *error)
     QList<qint64> homeless;
     QHash<qint64, QString> homelessText;
     QList<EntryRow> stray;
-    for (const LoadedAthlete &a : loaded) {
+    for (const SignLoadedAthlete &a : loaded) {
         const UnitRow *unit = unitRowOf(a.tID);
+        if (!unit)
+            continue;
         const QString label = SignGrid::labelOf(unit->gName, unit->subGroup, a.sex);
         int row = -1;
         if (a.athID < 1) {

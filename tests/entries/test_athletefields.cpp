@@ -11,11 +11,9 @@
 
 namespace {
 
-const QString kNameTooLong = QStringLiteral("运动员姓名最多13个汉字/26个字符！");
-
 // The unit 一  中 shown, with one man in 甲组A.
-struct FieldsMeet : SignMeet {
-    FieldsMeet()
+struct SignFieldsMeet : SignMeet {
+    SignFieldsMeet()
     {
         meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark) "
                                   "VALUES (1000001, %1, '张  三', '男', '', '', '')")
@@ -57,7 +55,7 @@ TEST(SaveAthleteField, NamesAreCleanedPaddedMarkedAndLimited)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        FieldsMeet f;
+        SignFieldsMeet f;
         const int row = f.newMen();
         f.grid().setText(row, SignCol::Test, c.test ? SignText::Tick : QString());
         f.grid().setText(row, SignCol::Special, c.special ? SignText::Tick : QString());
@@ -84,7 +82,7 @@ TEST(SaveAthleteField, NamesAreCleanedPaddedMarkedAndLimited)
 
 TEST(SaveAthleteField, AnEmptyNameOnTheNewAthleteRowStoresNothing)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     MsgBoxHook boxes;
     const FieldOutcome out = f.sheet.SaveAthleteField(f.newMen(), SignCol::Name, QStringLiteral("  "), FieldSource::Editor);
     EXPECT_TRUE(out.accepted);
@@ -102,7 +100,7 @@ TEST(SaveAthleteField, AnEmptyNameOnTheNewAthleteRowStoresNothing)
 // quotes, a semicolon and a comment mark changes no statement.
 TEST(SaveAthleteField, RenamesAndTwinsAreJudgedWithinTheBlock)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     MsgBoxHook boxes;
     const int zhang = f.zhang();
     EXPECT_TRUE(f.sheet.SaveAthleteField(zhang, SignCol::Name, QStringLiteral("张三丰"), FieldSource::Editor).accepted);
@@ -128,7 +126,7 @@ TEST(SaveAthleteField, RenamesAndTwinsAreJudgedWithinTheBlock)
 // the cell; afterwards both are as before.
 TEST(CheckAthleteName, ShowsTheTwinRowInRedWhileItRefuses)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     const int row = f.newMen();
     const int twin = f.zhang();
     QString prompt;
@@ -174,7 +172,7 @@ TEST(SaveAthleteField, BirthDatesAreStoredWithTwoDigitYearsAndAPlausibleAge)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        FieldsMeet f;
+        SignFieldsMeet f;
         f.meet.exec({QStringLiteral("UPDATE tb_Ath SET birth = '09-09-09' WHERE athID = 1000001")});
         MsgBoxHook boxes;
         const FieldOutcome out = f.sheet.SaveAthleteField(f.zhang(), SignCol::Birth, QString::fromUtf8(c.typed), FieldSource::Editor);
@@ -212,7 +210,7 @@ TEST(SaveAthleteField, NumbersAndRemarksHaveTheirWidths)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        FieldsMeet f;
+        SignFieldsMeet f;
         const int col = c.col < 0 ? f.signGrid().remarkCol() : c.col;
         MsgBoxHook boxes;
         const FieldOutcome out = f.sheet.SaveAthleteField(f.zhang(), col, QString::fromUtf8(c.typed), FieldSource::Paste);
@@ -230,7 +228,7 @@ TEST(SaveAthleteField, NumbersAndRemarksHaveTheirWidths)
 // A failed write shows its reason and leaves the field and the cell as they were.
 TEST(SaveAthleteField, AFailedWriteIsShownAndChangesNothing)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     f.meet.exec({QStringLiteral("CREATE TRIGGER no_edit BEFORE UPDATE ON tb_Ath BEGIN SELECT RAISE(ABORT, 'read-only meet'); END")});
     f.grid().setText(f.zhang(), SignCol::RegNo, QStringLiteral("A01"));
     MsgBoxHook boxes;
@@ -245,7 +243,7 @@ TEST(SaveAthleteField, AFailedWriteIsShownAndChangesNothing)
 
 TEST(SaveAthleteField, NewAthletesTakeIdsFromAMillionUp)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     f.meet.exec({QStringLiteral("DELETE FROM tb_Ath")});
     ASSERT_TRUE(f.sheet.LoadTeamEntries(QStringLiteral("一  中")));
     const auto add = [&](const QString &name) {
@@ -267,7 +265,7 @@ TEST(SaveAthleteField, NewAthletesTakeIdsFromAMillionUp)
 // a new one; the team-size check runs first and may refuse.
 TEST(SaveAthleteField, APastedNameMakesTheNextNewAthleteRow)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     QList<int> checked;
     bool allow = true;
     f.sheet.setTeamSizeCheck([&](int row) {
@@ -307,7 +305,7 @@ TEST(SaveAthleteField, APastedNameMakesTheNextNewAthleteRow)
 // counter is stored in TMaID.
 TEST(TeamEntries, LettersMakeTheirOwnTeamEntryAthletes)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     const int teams = f.rowOf(SignMenTeams, SignRowKind::Team);
     const int a = f.colOf(QStringLiteral("4×100米/A队"));
     const int b = f.colOf(QStringLiteral("4×100米/B队"));
@@ -339,7 +337,7 @@ TEST(TeamEntries, LettersMakeTheirOwnTeamEntryAthletes)
 // A counter that fell behind the meet's ids (another writer) still gives a free id.
 TEST(TeamEntries, TheCounterStaysBelowEveryId)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     f.meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-7, %1, '', '女', '')").arg(f.unit2Main)});
     ASSERT_TRUE(f.sheet.enterAt(f.rowOf(SignWomenTeams, SignRowKind::Team), f.colOf(QStringLiteral("4×100米"))));
     EXPECT_EQ(f.meet.rows(QStringLiteral("SELECT athID, tID FROM tb_Ath WHERE athID < 0 ORDER BY athID DESC")),
@@ -351,7 +349,7 @@ TEST(TeamEntries, TheCounterStaysBelowEveryId)
 // row the athlete's entries; a name mark is stored with the name.
 TEST(TeamEntries, WithdrawingFollowsTheCellsMark)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     f.meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-5, %1, '', '男', 'A队◆'), "
                                 "(-6, %1, '', '男', 'A队')")
                      .arg(f.unit1Main),
@@ -384,7 +382,7 @@ TEST(TeamEntries, WithdrawingFollowsTheCellsMark)
 // the key and reported.
 TEST(TeamEntries, AnEntryIsAddedOnce)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     EntryStore &store = f.sheet.store();
     EXPECT_TRUE(store.addEntry({1000001, 1, 1111, QStringLiteral("A队")}));
     EXPECT_TRUE(store.addEntry({1000001, 1, 1111, QStringLiteral("A队")}));
@@ -396,7 +394,7 @@ TEST(TeamEntries, AnEntryIsAddedOnce)
 
 TEST(TeamEntries, DeletingAnAthleteRenumbersItsBlock)
 {
-    FieldsMeet f;
+    SignFieldsMeet f;
     ASSERT_TRUE(f.sheet.SaveAthleteField(f.newMen(), SignCol::Name, QStringLiteral("李四"), FieldSource::Paste).accepted);
     f.meet.exec({QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (1000001, 2, 1101, '')")});
     ASSERT_TRUE(f.sheet.deleteAthleteAt(f.zhang()));
