@@ -203,6 +203,14 @@ bool SignSheet::placeUnit(QString *error)
     }
 
     SignGrid g(m_grid);
+    // The groups and sexes whose events the grid holds somewhere: (gID, sex).
+    QSet<std::pair<int, QString>> openEvents;
+    for (int r = m_grid.fixedRows(); r < m_grid.rows(); ++r) {
+        const QString sex = SignGrid::parseLabel(g.blockLabel(r), mainGroupName()).sex;
+        for (int c = g.firstEventCol(); c <= g.lastEventCol(); ++c)
+            if (const auto event = g.cellEvent(r, c))
+                openEvents.insert({event->gID, sex});
+    }
     QList<qint64> homeless;
     QHash<qint64, QString> homelessText;
     QList<EntryRow> stray;
@@ -218,10 +226,15 @@ bool SignSheet::placeUnit(QString *error)
             if (row < 0)
                 continue;
         } else {
-            // Athletes sit above their block's new-athlete row. A group and sex without one take
-            // no athletes (no individual event, or the main group of a family with sub-groups).
+            // Athletes sit above their block's new-athlete row. An athlete whose group and sex
+            // have no event left in the grid goes. One whose group still has events of that sex
+            // but takes no athletes in the form (the main group of a family with sub-groups
+            // holds only team entries there) stays as it is, unshown: deleting it would lose
+            // entries the form never showed.
             const int newRow = findBlockRow(label, SignRowKind::NewAthlete);
             if (newRow < 0) {
+                if (openEvents.contains({unit->gID, a.sex}))
+                    continue;
                 homeless << a.athID;
                 homelessText.insert(a.athID, a.name + QStringLiteral("（") + QString(label).replace(QStringLiteral("\r\n"), QString())
                                                  + QStringLiteral("）"));

@@ -87,10 +87,12 @@ public:
     // ---- The unit ----
     // Shows a unit (LoadTeamEntries): the previous unit's rows and marks go; the unit's
     // athletes are placed in their blocks and its entries in their columns; the rows are
-    // numbered. An athlete whose group and sex have no block for athletes, and an entry that no
-    // column of its row takes, are deleted, all in one transaction; athletes that hold
-    // start-list or result rows are listed and deleted only when the operator agrees. NewUnitItem
-    // only clears the grid. False (and why) when the unit cannot be read.
+    // numbered. An athlete whose group has no event of its sex left in the grid, and an entry
+    // that no column of its row takes, are deleted, all in one transaction; athletes that hold
+    // start-list or result rows are listed and deleted only when the operator agrees. An
+    // athlete whose group has events of its sex but no athlete rows (the main group of a family
+    // with sub-groups) is left as it is, unshown. NewUnitItem only clears the grid. False (and
+    // why) when the unit cannot be read.
     bool LoadTeamEntries(const QString &unitName, QString *error = nullptr);
     QString unitName() const { return m_unitName; }
     const QList<UnitRow> &unitRows() const { return m_unitRows; }

@@ -96,34 +96,50 @@ TEST(LoadTeamEntries, PlacesAthletesTeamsAndEveryEntryInItsColumn)
     EXPECT_EQ(f.count(QStringLiteral("tb_Sign")), 7);
 }
 
-TEST(LoadTeamEntries, DeletesAthletesWithoutABlockAndEntriesWithoutAColumn)
+// The setup gives up 甲组A's women's 100 m: its women's block goes, and with it 一  中's women
+// there.
+void signDropWomensBlock(SignMeet &f)
+{
+    f.meet.exec({QStringLiteral("UPDATE tb_Event SET sel = 0 WHERE gID = 2 AND eventID = 1201")});
+    ASSERT_TRUE(f.sheet.chooseGroup(1));
+    ASSERT_EQ(f.rowOf(SignWomenA, SignRowKind::NewAthlete), -1);
+}
+
+TEST(LoadTeamEntries, DeletesAthletesWithoutEventsAndEntriesWithoutAColumn)
 {
     SignMeet f;
     signAddUnitEntries(f);
+    signDropWomensBlock(f);
     f.meet.exec({
-        // A man in the main group's row: in a family with sub-groups the main group takes only
-        // team entries. A team of the sub-group: no team row, kept unshown.
+        // A man in the main group's row: in a family with sub-groups the main group takes
+        // athletes in no block, but its men's events are open; he stays, unshown, with his
+        // entry. A team of the sub-group: no team row, kept unshown.
         QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1000009, %1, '赵六', '男'), (-4, %2, '', '男')")
             .arg(f.unit1Main)
             .arg(f.unit1Sub),
         QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (1000009, 1, 1111, 'A队'), (-4, 2, 1101, '')"),
         // An event no longer held, an event of another group, a team letter without a column.
-        QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (1000003, 2, 1102, ''), (1000003, 1, 1151, ''), "
+        QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (1000001, 2, 1102, ''), (1000001, 1, 1151, ''), "
                        "(1000002, 1, 1111, 'C队')"),
     });
     MsgBoxHook boxes;
     ASSERT_TRUE(f.sheet.LoadTeamEntries(QStringLiteral("一  中")));
     EXPECT_TRUE(boxes.shown().isEmpty());
+    // 王五 and her entry are gone.
+    EXPECT_EQ(f.rowNamed(QStringLiteral("王五")), -1);
+    EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000003")), 0);
+    EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000003")), 0);
+    EXPECT_EQ(f.meet.rows(QStringLiteral("SELECT athID, gID, eventID, eTeam FROM tb_Sign WHERE athID IN (1000001, 1000002) "
+                                         "ORDER BY athID, gID, eventID")),
+              (QStringList{QStringLiteral("1000001|1|1111|A队"), QStringLiteral("1000001|2|1101|"),
+                           QStringLiteral("1000001|2|1151|")}));
     EXPECT_EQ(f.rowNamed(QStringLiteral("赵六")), -1);
-    EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000009")), 0);
-    EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000009")), 0);
-    EXPECT_EQ(f.meet.rows(QStringLiteral("SELECT athID, gID, eventID FROM tb_Sign WHERE athID IN (1000002, 1000003)")),
-              QStringList{QStringLiteral("1000003|2|1201")});
+    EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000009")), 1);
     EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = -4")), 1);
-    EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = -4")), 1);
+    EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID IN (1000009, -4)")), 2);
 }
 
-// An athlete without a block who has start-list or result rows is listed and deleted only on
+// An athlete without events who has start-list or result rows is listed and deleted only on
 // Yes; No keeps the athlete, the entries and the results, unshown.
 TEST(LoadTeamEntries, AsksBeforeDeletingAthletesWithResults)
 {
@@ -131,12 +147,10 @@ TEST(LoadTeamEntries, AsksBeforeDeletingAthletesWithResults)
         SCOPED_TRACE(answer);
         SignMeet f;
         signAddUnitEntries(f);
-        f.meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1000009, %1, '赵六', '男'), "
-                                    "(1000010, %1, '钱七', '男')")
-                         .arg(f.unit1Main),
-                     QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1000009, 1, 1111)")});
-        f.meet.addRound(1, 1111, 0);
-        f.meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO) VALUES (1, 1111, 0, 1000009, 1, 3)")});
+        signDropWomensBlock(f);
+        f.meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1000010, %1, '钱七', '女')").arg(f.unit1Sub)});
+        f.meet.addRound(2, 1201, 0);
+        f.meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO) VALUES (2, 1201, 0, 1000003, 1, 3)")});
         MsgBoxHook boxes;
         boxes.answer(answer);
         ASSERT_TRUE(f.sheet.LoadTeamEntries(QStringLiteral("一  中")));
@@ -144,15 +158,15 @@ TEST(LoadTeamEntries, AsksBeforeDeletingAthletesWithResults)
         const ShownBox &box = boxes.shown().first();
         EXPECT_EQ(box.style, MsgYesNo + MsgQuestion + MsgDefaultButton2);
         EXPECT_EQ(box.title, QStringLiteral("提示"));
-        EXPECT_TRUE(box.prompt.contains(QStringLiteral("赵六（男子）")));
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("王五（甲组A女子）")));
         EXPECT_FALSE(box.prompt.contains(QStringLiteral("钱七")));
         // The one without results goes either way; neither is shown.
         EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000010")), 0);
-        EXPECT_EQ(f.rowNamed(QStringLiteral("赵六")), -1);
+        EXPECT_EQ(f.rowNamed(QStringLiteral("王五")), -1);
         const int kept = answer == MsgNo ? 1 : 0;
-        EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000009")), kept);
-        EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000009")), kept);
-        EXPECT_EQ(f.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 1000009")), kept);
+        EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000003")), kept);
+        EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000003")), kept);
+        EXPECT_EQ(f.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 1000003")), kept);
     }
 }
 
@@ -160,10 +174,9 @@ TEST(LoadTeamEntries, TheDeletionsStandOrFallTogether)
 {
     SignMeet f;
     signAddUnitEntries(f);
-    f.meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1000009, %1, '赵六', '男'), "
-                                "(1000010, %1, '钱七', '男')")
-                     .arg(f.unit1Main),
-                 QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1000003, 2, 1102)"),
+    signDropWomensBlock(f);
+    f.meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1000010, %1, '钱七', '女')").arg(f.unit1Sub),
+                 QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1000001, 2, 1102)"),
                  QStringLiteral("CREATE TRIGGER keep_qian BEFORE DELETE ON tb_Ath WHEN old.athID = 1000010 "
                                 "BEGIN SELECT RAISE(ABORT, 'kept by the test'); END")});
     MsgBoxHook boxes;
@@ -171,8 +184,9 @@ TEST(LoadTeamEntries, TheDeletionsStandOrFallTogether)
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown().first().prompt.contains(QStringLiteral("kept by the test")));
     EXPECT_EQ(boxes.shown().first().title, QStringLiteral("错误"));
-    EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID IN (1000009, 1000010)")), 2);
-    EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000003 AND eventID = 1102")), 1);
+    EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID IN (1000003, 1000010)")), 2);
+    EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000003")), 1);
+    EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000001 AND eventID = 1102")), 1);
     // The unit is shown all the same.
     EXPECT_GT(f.rowNamed(QStringLiteral("张  三")), 0);
 }
