@@ -398,6 +398,24 @@ TEST(GridModelTest, MergedFixedRowsSpanAsSet)
     EXPECT_EQ(view.cellRect(0, 1), view.cellRect(0, 3));
 }
 
+TEST(GridModelTest, EqualTextsAcrossTheFixedBorderMergeOnlyOnTheirOwnSide)
+{
+    // The last fixed column and the first scrolling one hold the same text; each side merges
+    // with its own neighbours only, so a scrolled grid never shows a cell half fixed.
+    GridModel m;
+    m.setCols(5);
+    m.setRows(2);
+    m.setFixedRows(1);
+    m.setFixedCols(2);
+    m.setMergeMode(GridMergeMode::Free);
+    m.setMergeRow(1, true);
+    m.setBlockText(1, 0, QStringLiteral("甲\t甲\t甲\t甲\t乙"));
+    EXPECT_EQ(m.mergedRange(1, 0), QRect(QPoint(0, 1), QPoint(1, 1)));
+    EXPECT_EQ(m.mergedRange(1, 1), QRect(QPoint(0, 1), QPoint(1, 1)));
+    EXPECT_EQ(m.mergedRange(1, 2), QRect(QPoint(2, 1), QPoint(3, 1)));
+    EXPECT_EQ(m.mergedRange(1, 3), QRect(QPoint(2, 1), QPoint(3, 1)));
+}
+
 TEST(GridModelTest, RestrictedMergeNeedsEqualColumnsToTheLeft)
 {
     GridModel m;

@@ -1,0 +1,10 @@
+#include "scheduling/ui/schedulingwindows.h"
+
+#include "platform/workwindows.h"
+#include "scheduling/ui/frmqu.h"
+
+void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowContext &context)
+{
+    // One line per window; each window's factory lives beside the window.
+    windows.registerWindow(Win::frmQu, [context](const WindowRequest &) { return newFrmQu(context); });
+}
