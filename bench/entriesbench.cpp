@@ -190,7 +190,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     // Phases of a few milliseconds: more runs than the session's for a steady median.
-    const bench::CommandLine line = bench::parseCommandLine(app, QStringLiteral("Times the entries' work on a large meet."), 15);
+    const bench::CommandLine line = bench::parseCommandLine(app, QStringLiteral("Times the entries' work on a large meet."), 31);
     const int runs = line.runs;
 
     // No screen: a box the program would show is answered with its default (a question whether
