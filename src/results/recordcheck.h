@@ -32,7 +32,7 @@ qint64 heatStamp(int gcID, int timeID, int sgID);
 // The records of the event (evID = eventID mod 1000) that apply to the group, in reID order,
 // each with its bar raised by the marked results of this event in heats held before the heat
 // (sgID; 0 for all heats of the round), in any group the record applies to. The round's unit
-// and order are read from tb_ER (for a combined total: its round 9). At most four queries.
+// and order are read from tb_ER (for a combined total: its round 9). At most three queries.
 std::optional<QList<RecordBar>> LoadRecords(DataAccess &da, const RoundSettings &round, int sgID,
                                             QString *error = nullptr);
 
