@@ -44,6 +44,8 @@ const PriorityCase kPriorityCases[] = {
     {"EmptyLaneCountsAsEmpty", 6, "3,4,|2,5|6,1", 6, false, "3,4|2,5|6|1", 6},
 };
 
+void PrintTo(const PriorityCase &c, std::ostream *os) { *os << c.name; }
+
 class PriorityTest : public testing::TestWithParam<PriorityCase> {};
 
 TEST_P(PriorityTest, ResolvesTheString)

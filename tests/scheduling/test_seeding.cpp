@@ -34,6 +34,8 @@ const SnakeCase kSnakeCases[] = {
     {"MoreHeatsThanQualifiers", 3, 2, {"1", "2", "-"}},
 };
 
+void PrintTo(const SnakeCase &c, std::ostream *os) { *os << c.name; }
+
 class SnakeTest : public testing::TestWithParam<SnakeCase> {};
 
 TEST_P(SnakeTest, SeedsInSerpentineOrder)

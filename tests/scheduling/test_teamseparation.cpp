@@ -51,6 +51,8 @@ const SeparationCase kSeparationCases[] = {
     {"TestEntrantsGoLastIntoTheEmptiestHeats", 2, 4, {4, 2, 1}, {1, 0, 1}, {"101 202 103 301", "201 102 104 -"}},
 };
 
+void PrintTo(const SeparationCase &c, std::ostream *os) { *os << c.name; }
+
 class SeparationTest : public testing::TestWithParam<SeparationCase> {};
 
 TEST_P(SeparationTest, PlacesTheEntries)
@@ -206,6 +208,8 @@ const BalanceCase kBalanceCases[] = {
     {"StopsAfterThreeMoves", 8, {"A1 B1 C1 D1 E1 F1 G1 H1", "H2 - - - - - - -"},
      {"A1 B1 C1 D1 - H1 - -", "H2 G1 F1 E1 - - - -"}},
 };
+
+void PrintTo(const BalanceCase &c, std::ostream *os) { *os << c.name; }
 
 class BalanceTest : public testing::TestWithParam<BalanceCase> {};
 
