@@ -4,6 +4,8 @@
 // team separation, the seeding and the lane draw work on this value, so they run without a
 // window; the grouping window shows it as it stands.
 #pragma once
+#include "meetdb/rules/namemarks.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,9 +18,6 @@ int drawBetween(QRandomGenerator &random, int low, int high);
 // A random order of 1..n drawn value by value, each drawn again while it was already given;
 // index 0 unused.
 QList<int> drawPermutation(QRandomGenerator &random, int n);
-
-// Marks at the end of a name (for a team entry, of its team letter).
-inline const QString TestEntrantMark = QStringLiteral("◆");
 
 // One entry of a round, in the order it was read: team name, cell text, the heat it was placed
 // in (0 while not placed) and the athlete id (negative for a relay team's placeholder athlete).

@@ -19,6 +19,7 @@
 #include "platform/settingsstore.h"
 #include "platform/ui/gridview.h"
 #include "scheduling/ui/frmqu.h"
+#include "scheduling/ui/frmsc.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
@@ -273,6 +274,18 @@ protected:
         for (const char *sql : statements)
             ASSERT_TRUE(ctx.TheMeetDb->RunSql(QString::fromUtf8(sql))) << sql;
     }
+    // Closes the work window the menu opened, which brings the main window back, and ends the
+    // program; no box may have been shown on the way.
+    void closeAndExit(QWidget *workWindow)
+    {
+        workWindow->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+        EXPECT_TRUE(shell->mainWindow()->isVisible());
+        exitProgram();
+        for (const ShownBox &b : boxes.shown())
+            ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+    }
     // The user's exit: the main window closes, and the synchronisation window ends the program.
     void exitProgram()
     {
@@ -324,6 +337,30 @@ TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHidd
     EXPECT_EQ(boxes.shown()[0].prompt, closeOutOfferText());
 }
 
+TEST_F(ShellInMeetTest, MenuItem32OpensTheRoundsOverTheHiddenMainWindow)
+{
+    // A 100 m of one group with two entries.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID, FDC) VALUES (1, '甲组', 1, '8、0、1')",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, NpG, rounds) VALUES"
+         " (102, '男子', '100米', '径赛', '##.##', 1, 8, '预赛＋决赛')",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1, 1001, '甲', '男'), (2, 1001, '乙', '男')",
+         "INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1, 1, 1102), (2, 1, 1102)"});
+
+    shell->dispatcher()->menuItemChosen(32);
+    auto *rounds = qobject_cast<frmSC *>(shell->dispatcher()->workForm());
+    ASSERT_NE(rounds, nullptr);
+    EXPECT_TRUE(rounds->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    const int row = rounds->fgSC()->model().findRow(QString::fromUtf8("100米"), ColEvent);
+    ASSERT_GE(row, frmSC::FirstRow);
+    EXPECT_EQ(rounds->fgSC()->model().text(row, ColEntries), "2");
+
+    closeAndExit(rounds);
+}
+
 TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow)
 {
     // A long jump that opens with a qualification round.
@@ -341,12 +378,5 @@ TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow
     ASSERT_EQ(marks->fgQ()->model().rows(), 2);
     EXPECT_EQ(marks->fgQ()->model().text(1, frmQu::ColEvent), QString::fromUtf8("跳远"));
 
-    // Closing it brings the main window back.
-    marks->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
-    EXPECT_TRUE(shell->mainWindow()->isVisible());
-    exitProgram();
-    for (const ShownBox &b : boxes.shown())
-        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+    closeAndExit(marks);
 }
