@@ -66,6 +66,19 @@ struct HeatRow : ResultColumns {
     bool changed() const { return static_cast<const ResultColumns &>(*this) != stored; }
 };
 
+// Which rows a check or a scoring goes over: every row, one athlete's, or one heat's (after
+// that heat's wind changed).
+struct RowPick {
+    enum class Kind { All, Athlete, Heat };
+    Kind kind = Kind::All;
+    qint64 value = 0;
+
+    static RowPick all() { return {}; }
+    static RowPick athlete(qint64 athID) { return {Kind::Athlete, athID}; }
+    static RowPick heat(int sgID) { return {Kind::Heat, sgID}; }
+    bool covers(const HeatRow &row) const;
+};
+
 // The class of a row by the mark at the end of its name (a team entry: of its team letter).
 int rowClassOf(const QString &name, const QString &eTeam, bool specialHandling, bool hasResult);
 
