@@ -6,6 +6,7 @@
 // name, or of a team entry's team letter; only while special-recruit handling is on), 2 a test
 // entrant ("◆"); plus NoResultAddend when the row has no result to rank.
 #pragma once
+#include "meetdb/rules/namemarks.h"
 #include "results/rankkey.h"
 #include "results/roundsettings.h"
 
@@ -34,10 +35,6 @@ struct ResultColumns {
 
 enum RowClass : int { ClassOrdinary = 0, ClassSpecialRecruit = 1, ClassTestEntrant = 2 };
 inline constexpr int NoResultAddend = 5;
-
-// The marks that end a name or a team entry's team letter.
-inline const QString SpecialRecruitMark = QStringLiteral("★");
-inline const QString TestEntrantMark = QStringLiteral("◆");
 
 struct HeatRow : ResultColumns {
     int sgID = 0;
