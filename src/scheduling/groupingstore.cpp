@@ -40,6 +40,15 @@ bool groupingReadFailed(SqlBatch &batch, DataAccess &da, QString *error, const Q
     return failWith(error, groupingFailure(what, why));
 }
 
+// A batch that could not begin protects nothing: nothing is written then.
+bool groupingBatchRefused(const SqlBatch &batch, QString *error, const QString &what)
+{
+    if (!batch.error().isValid())
+        return false;
+    failWith(error, groupingFailure(what, batch.error().text()));
+    return true;
+}
+
 // Adds heat sgID to the round's heats unless it is there.
 void addMissingHeat(DataAccess &da, const RoundKey &round, int sgID)
 {
@@ -107,6 +116,8 @@ bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const G
     const bool carryAttempts = options.nextRound && options.chkJG2JS;
 
     SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("保存分组")))
+        return false;
     da.ExecSql(QStringLiteral("UPDATE tb_ER SET gN = :H, athN = :N WHERE ") + kRoundWhere, {}, {},
                groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("N"), N}}));
     if (da.RunSqlNu == 0 && da.lastRowsAffected() == 0) {
@@ -206,6 +217,8 @@ bool DropEmptyHeats(DataAccess &da, const RoundKey &round, const HeatGrid &grid,
         return true;
 
     SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("删除空组")))
+        return false;
     int gone = 0;
     for (int j = 1; j <= H && da.RunSqlNu == 0; ++j) {
         if (grid.count(j) > 0)
@@ -246,6 +259,8 @@ bool MakeCombinedTotal(DataAccess &da, const RoundKey &round, const HeatGrid &gr
     const RoundKey total{round.gID, combined, CombinedTotalRound};
 
     SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("建立全能总分")))
+        return false;
     da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere + QStringLiteral(" AND sgID = 1"), {}, {},
                groupingKey(total));
     da.ExecSql(QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) VALUES (:g, :e, :r, 1)"), {}, {},

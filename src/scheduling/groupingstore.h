@@ -4,8 +4,9 @@
 // event gains the athletes of a grouped sub-event round.
 //
 // Each routine is one SqlBatch: a failure leaves every row as it was (results included) and
-// says why. A caller that saves many rounds at once (the automatic grouping) can run them as
-// steps of a batch of its own.
+// says why. Batches do not nest: a caller that saves many rounds at once (the automatic
+// grouping) saves them one after another, each in its batch, and a routine whose batch cannot
+// begin (a transaction already open on the connection) writes nothing and says so.
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatgrid.h"

@@ -193,6 +193,20 @@ TEST_F(GroupingStoreTest, AFailureHalfwayLeavesEveryRowAsItWas)
     EXPECT_EQ(meet.da().RunSqlNu, 0);
 }
 
+TEST_F(GroupingStoreTest, NothingIsWrittenWhenTheBatchCannotBegin)
+{
+    // A transaction of someone else's is open on the connection: the batch cannot begin.
+    meet.exec({QStringLiteral("BEGIN")});
+    const QStringList before = everything();
+    HeatGrid grid = storeGrid({{101, 102}, {}, {103}});
+    QString error;
+    EXPECT_FALSE(SaveGrouping(meet.da(), RoundKey{1, e100, 0}, grid, {}, &error));
+    EXPECT_FALSE(DropEmptyHeats(meet.da(), RoundKey{1, e100, 0}, grid, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(everything(), before);
+    meet.exec({QStringLiteral("ROLLBACK")});
+}
+
 TEST_F(GroupingStoreTest, ARoundThatDoesNotExistIsRefused)
 {
     HeatGrid grid = storeGrid({{101}});
