@@ -32,7 +32,7 @@ std::optional<QList<RoundEntry>> readRoundEntries(DataAccess &da, const RoundKey
     // own. The order inside a team is drawn below, not by the database, so that one generator
     // decides every draw of a grouping.
     const QString sql =
-        QStringLiteral("SELECT A.athID, A.name, A.eTeam, T.tName"
+        QStringLiteral("SELECT A.athID, A.name, A.eTeam, T.tName, T.tID"
                        " FROM tb_Team AS T INNER JOIN (tb_Ath AS A INNER JOIN tb_Sign AS S ON A.athID = S.athID)"
                        " ON T.tID = A.tID"
                        " WHERE S.gID = :g AND S.eventID = :e AND A.athID <cmp> 0"
@@ -43,10 +43,22 @@ std::optional<QList<RoundEntry>> readRoundEntries(DataAccess &da, const RoundKey
         failWith(error, roundReadFailure(QStringLiteral("读取报名"), da.lastError().text()));
         return std::nullopt;
     }
+    // One unit at a time: two units of the same name stay apart, each in its tID place.
     QList<RoundEntry> entries;
-    for (; !rs->Eof(); rs->MoveNext())
-        entries << makeRoundEntry(rs->value(0).toLongLong(), rs->text(1), rs->text(2), rs->text(3), bibDigits);
-    orderRoundEntries(entries, random);
+    QList<RoundEntry> unit;
+    QVariant unitID;
+    const auto takeUnit = [&] {
+        orderRoundEntries(unit, random);
+        entries << unit;
+        unit.clear();
+    };
+    for (; !rs->Eof(); rs->MoveNext()) {
+        if (!unit.isEmpty() && rs->value(4) != unitID)
+            takeUnit();
+        unitID = rs->value(4);
+        unit << makeRoundEntry(rs->value(0).toLongLong(), rs->text(1), rs->text(2), rs->text(3), bibDigits);
+    }
+    takeUnit();
     return entries;
 }
 

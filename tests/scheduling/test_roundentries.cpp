@@ -115,6 +115,24 @@ TEST_F(RoundEntriesTest, TeamsInUnitOrderAtRandomInsideAndTestEntrantsLast)
     }
 }
 
+TEST_F(RoundEntriesTest, TwoUnitsOfTheSameNameKeepTheirOwnPlaces)
+{
+    // 二中 (1002) renamed 一中: its athletes still come after all of 1001's and before 1003's.
+    meet.exec({QStringLiteral("UPDATE tb_Team SET tName = '一中' WHERE tID = %1").arg(t2)});
+    athlete(301, t3, QStringLiteral("丙一"), e100);
+    athlete(201, t2, QStringLiteral("乙一"), e100);
+    athlete(202, t2, QStringLiteral("乙二"), e100);
+    athlete(101, t1, QStringLiteral("甲一"), e100);
+    athlete(102, t1, QStringLiteral("甲二◆"), e100);
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        const QList<qint64> ids = idsOf(read(RoundKey{1, e100, 0}, false, seed));
+        ASSERT_EQ(ids.size(), 5) << seed;
+        EXPECT_EQ(ids.mid(0, 2), (QList<qint64>{101, 102})) << seed;
+        EXPECT_EQ(QSet<qint64>(ids.begin() + 2, ids.begin() + 4), (QSet<qint64>{201, 202})) << seed;
+        EXPECT_EQ(ids.at(4), 301) << seed;
+    }
+}
+
 TEST_F(RoundEntriesTest, AnAthleteWithoutABibNumberShowsTheNameFirst)
 {
     athlete(1000001, t1, QStringLiteral("甲一"), e100);
