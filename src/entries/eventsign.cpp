@@ -73,6 +73,9 @@ void setupEventSignGrid(GridModel &grid)
         grid.setAlignment(0, c, GridAlign::CenterCenter);
         grid.setColHidden(c, false);
     }
+    // Rows a little higher than the grid's least, so that Chinese text stands clear of the
+    // lines; the header 1.6 rows high for the two lines of "所在组别".
+    grid.setRowHeightMin(330);
     grid.setRowHeight(0, grid.rowHeightMin() * 16 / 10);
     // A unit's entrants, and a team's, read as one block.
     grid.setMergeMode(GridMergeMode::Restrict);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,6 +216,21 @@ TEST(EventSign, ShowEventSignSetsTheCaptionAndFillsTheListBeforeShowing)
     EXPECT_EQ(caption, QStringLiteral("兼项表 甲组 男 100米＋跳远"));
     EXPECT_EQ(rows, (QStringList{"单位|性别|号码|姓名|所在/组别", "一  中|男|007|王  五|甲组"}));
     EXPECT_TRUE(modal);
+}
+
+TEST(EventSign, EscapeInTheListClosesTheWindow)
+{
+    EntrantMeet m;
+    AppContext ctx;
+    frmEventSign w(ctx, m.meet.da());
+    ASSERT_TRUE(w.LoadEventSign(1, 1101));
+    w.show();
+    w.fgES()->setFocus();
+    QTest::keyClick(w.fgES(), Qt::Key_Down);
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(w.fgES(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
 TEST(EventSign, AListThatCannotBeReadIsTold)

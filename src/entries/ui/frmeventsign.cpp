@@ -11,8 +11,10 @@
 #include "setup/ui/setupgrid.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +25,8 @@ constexpr int kEventSignHeight = 6600;
 } // namespace
 
 frmEventSign::frmEventSign(AppContext &ctx, DataAccess &da, WindowServices *services, DocBridge *bridge, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       m_ctx(ctx), m_da(da), m_services(services), m_bridge(bridge)
 {
     setModal(true);
@@ -37,7 +40,11 @@ frmEventSign::frmEventSign(AppContext &ctx, DataAccess &da, WindowServices *serv
                                                 "QPushButton:focus { text-decoration: underline; }"));
 
     m_fgES = new GridView(this);
-    setupEventSignGrid(m_fgES->model());
+    GridModel &g = m_fgES->model();
+    setupEventSignGrid(g);
+    // The two lines of the group's header whole, whatever the font.
+    const int twoLines = pixelsToTwips(2 * QFontMetrics(m_fgES->font()).lineSpacing() + 6);
+    g.setRowHeight(0, std::max(g.rowHeight(0), twoLines));
     m_fgES->setMinimumHeight(twipsToPixels(kEventSignHeight) - m_lbOutXlsxES->sizeHint().height() - 40);
 
     auto *layout = new QVBoxLayout(this);
@@ -46,6 +53,11 @@ frmEventSign::frmEventSign(AppContext &ctx, DataAccess &da, WindowServices *serv
 
     connect(m_lbOutXlsxES, &QPushButton::clicked, this, &frmEventSign::exportList);
     connect(m_fgES, &GridView::afterScroll, this, [this](int oldTopRow, int, int, int) { GridKeepRow(*m_fgES, oldTopRow); });
+    // The list is read only: Escape in it closes the window as it does elsewhere.
+    connect(m_fgES, &GridView::keyDown, this, [this](int *key, Qt::KeyboardModifiers) {
+        if (*key == Qt::Key_Escape)
+            reject();
+    });
 
     if (m_services)
         m_services->InitFormUI(this, QString(), QString(), nullptr, nullptr);

@@ -19,7 +19,8 @@ constexpr int kSignColHeight = 3300;
 } // namespace
 
 frmSignCol::frmSignCol(DataAccess &da, WindowServices *services, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       m_da(da), m_services(services)
 {
     setWindowTitle(QStringLiteral("报名表可选项设置"));
