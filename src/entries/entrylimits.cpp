@@ -113,7 +113,7 @@ std::optional<UnitLimitRows> readUnitLimitRows(DataAccess &da, const QList<int> 
     for (; !entries->Eof(); entries->MoveNext())
         rows.entries.append({entries->value(0).toLongLong(), entries->value(1).toInt(), entries->value(2).toInt(),
                              entries->text(3), entries->text(4), entries->value(5).toInt(),
-                             entries->text(6).endsWith(SignText::TestMark)});
+                             entries->text(6).endsWith(TestEntrantMark)});
     return rows;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 #include "entries/signgrid.h"
 #include "entries/signgridsource.h"
+#include "meetdb/rules/namemarks.h"
 
 #include <QList>
 #include <QString>
@@ -61,7 +62,7 @@ struct UnitAthlete {
     int tID = 0; // its unit row (the group it is entered in)
     QString sex;
     QString name;
-    bool testEntrant() const { return name.endsWith(SignText::TestMark); }
+    bool testEntrant() const { return name.endsWith(TestEntrantMark); }
 };
 
 // An entry of one of the unit's athletes.
