@@ -28,3 +28,16 @@ BridgeHooks programBridgeHooks(frmABC &abc)
     };
     return hooks;
 }
+
+ProgramBridge::ProgramBridge() = default;
+ProgramBridge::~ProgramBridge() = default;
+
+DocBridge &ProgramBridge::bridge(AppContext &ctx)
+{
+    if (!m_bridge) {
+        m_abc = std::make_unique<frmABC>(bridgeMessageText, std::function<void()>());
+        m_messages = std::make_unique<AbcBridgeMessages>(*m_abc);
+        m_bridge = std::make_unique<DocBridge>(ctx, *m_messages, programBridgeHooks(*m_abc));
+    }
+    return *m_bridge;
+}

@@ -4,6 +4,8 @@
 #pragma once
 #include "documents/docbridge.h"
 
+#include <memory>
+
 class frmABC;
 
 class AbcBridgeMessages : public BridgeMessages {
@@ -18,3 +20,17 @@ private:
 
 // The hooks of the running program; the clean-up after a conversion runs through frmABC.
 BridgeHooks programBridgeHooks(frmABC &abc);
+
+// The program's own bridge of a window that was given none: made with its hidden utility window
+// on the first export, and kept while the window lives.
+class ProgramBridge {
+public:
+    ProgramBridge();
+    ~ProgramBridge();
+    DocBridge &bridge(AppContext &ctx);
+
+private:
+    std::unique_ptr<frmABC> m_abc;
+    std::unique_ptr<BridgeMessages> m_messages;
+    std::unique_ptr<DocBridge> m_bridge;
+};

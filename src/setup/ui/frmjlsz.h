@@ -4,6 +4,7 @@
 // closing the scoring mode is saved and the categories are renumbered by level. The rules
 // and the SQL live in RecordStore.
 #pragma once
+#include "documents/ui/bridgeui.h"
 #include "setup/records.h"
 
 #include <QPixmap>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class BridgeMessages;
 class DataAccess;
 class DocBridge;
 class GridView;
@@ -22,7 +22,6 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class WindowServices;
-class frmABC;
 struct AppContext;
 struct SetupWindowContext;
 
@@ -123,7 +122,5 @@ private:
     QGroupBox *m_frameJLJF = nullptr;
 
     // The program's own bridge, made on the first export.
-    std::unique_ptr<frmABC> m_abc;
-    std::unique_ptr<BridgeMessages> m_bridgeMessages;
-    std::unique_ptr<DocBridge> m_ownBridge;
+    ProgramBridge m_ownBridge;
 };
