@@ -15,7 +15,7 @@ QString shiftScope(ShiftedRounds scope)
 }
 
 // A mark ends the field: "…<n>".
-bool endsInMark(const QString &HJF)
+bool endsInHeatMark(const QString &HJF)
 {
     return HJF.contains(QLatin1Char('<')) && HJF.endsWith(QLatin1Char('>'));
 }
@@ -92,7 +92,7 @@ HeatShiftOutcome shiftChangedHeatStarts(DataAccess &da, ShiftedRounds scope)
             }
             r.movedTo = *moved;
         }
-        if (!endsInMark(r.HJF) || unit <= 0)
+        if (!endsInHeatMark(r.HJF) || unit <= 0)
             continue;
         ++out.marked;
         if (const auto old = markedHeatCount(r.HJF))
@@ -108,7 +108,7 @@ HeatShiftOutcome shiftChangedHeatStarts(DataAccess &da, ShiftedRounds scope)
     for (const Round &r : rounds) {
         if (!r.movedTo.isEmpty())
             setColumn(r, QStringLiteral("bsTime"), r.movedTo);
-        if (endsInMark(r.HJF))
+        if (endsInHeatMark(r.HJF))
             setColumn(r, QStringLiteral("HJF"), r.HJF.left(r.HJF.indexOf(QLatin1Char('<'))));
     }
     return out;
