@@ -896,6 +896,29 @@ TEST_F(FrmScTest, AChangedScheduledRoundSaysTheStartTimesMoved)
               "09:55");
 }
 
+TEST_F(FrmScTest, AShiftPastTheDayIsRefusedAndTheWindowStaysWithTheNewCount)
+{
+    storeCounts();
+    meet.addRound(1, e100, 0, 3, 1);
+    meet.addRound(1, e100, 6, 1, 1);
+    meet.exec({"UPDATE tb_ER SET CJ = 8, MpG = 30",
+               QStringLiteral("UPDATE tb_ER SET timeID = roundID, bsTime = CASE roundID WHEN 0 THEN '23:00' ELSE '23:50' END"
+                              " WHERE eventID = %1").arg(e100)});
+    const QStringList before = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
+    auto w = open();
+    const int r100 = rowOf(*w, e100);
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), r100, ColFirstHeats, "4"));
+
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, kScTitleNote);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains("100米")) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains("的比赛时间调整后将超出当天（00:00～23:59）！"));
+    EXPECT_EQ(meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID"), before) << "the meet as it was";
+    EXPECT_EQ(w->fgSC()->model().text(r100, ColFirstHeats), "4") << "what was typed stays";
+}
+
 TEST_F(FrmScTest, TheExportsWriteTheTableAndTheCancellationListInsideTheExportFolder)
 {
     TempAppFolder folder;
