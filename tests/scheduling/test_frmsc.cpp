@@ -101,6 +101,17 @@ protected:
                    " AND S.eventID = tb_Event.eventID)"});
     }
 
+    // 100米 with its three heats and its final both in unit 1, at these starts, minutes a heat as given.
+    void scheduled100(int MpG, const char *first, const char *final)
+    {
+        storeCounts();
+        meet.addRound(1, e100, 0, 3, 1);
+        meet.addRound(1, e100, 6, 1, 1);
+        meet.exec({QStringLiteral("UPDATE tb_ER SET CJ = 8, MpG = %1").arg(MpG),
+                   QStringLiteral("UPDATE tb_ER SET timeID = roundID, bsTime = CASE roundID WHEN 0 THEN '%1' ELSE '%2' END"
+                                  " WHERE eventID = %3").arg(QLatin1String(first), QLatin1String(final)).arg(e100)});
+    }
+
     std::unique_ptr<frmSC> open()
     {
         auto w = std::make_unique<frmSC>(ctx, meet.da(), context);
@@ -879,12 +890,7 @@ TEST_F(FrmScTest, MoreHeatsOfAGroupedFirstRoundAreRegroupedOnceAndThenCompleted)
 
 TEST_F(FrmScTest, AChangedScheduledRoundSaysTheStartTimesMoved)
 {
-    storeCounts();
-    meet.addRound(1, e100, 0, 3, 1);
-    meet.addRound(1, e100, 6, 1, 1);
-    meet.exec({"UPDATE tb_ER SET CJ = 8, MpG = 5",
-               QStringLiteral("UPDATE tb_ER SET timeID = roundID, bsTime = CASE roundID WHEN 0 THEN '09:00' ELSE '10:00' END"
-                              " WHERE eventID = %1").arg(e100)});
+    scheduled100(5, "09:00", "10:00");
     auto w = open();
     ASSERT_TRUE(typeIntoCell(*w->fgSC(), rowOf(*w, e100), ColFirstHeats, "2"));
     EXPECT_TRUE(w->close());
@@ -898,12 +904,7 @@ TEST_F(FrmScTest, AChangedScheduledRoundSaysTheStartTimesMoved)
 
 TEST_F(FrmScTest, AShiftPastTheDayIsRefusedAndTheWindowStaysWithTheNewCount)
 {
-    storeCounts();
-    meet.addRound(1, e100, 0, 3, 1);
-    meet.addRound(1, e100, 6, 1, 1);
-    meet.exec({"UPDATE tb_ER SET CJ = 8, MpG = 30",
-               QStringLiteral("UPDATE tb_ER SET timeID = roundID, bsTime = CASE roundID WHEN 0 THEN '23:00' ELSE '23:50' END"
-                              " WHERE eventID = %1").arg(e100)});
+    scheduled100(30, "23:00", "23:50");
     const QStringList before = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
     auto w = open();
     const int r100 = rowOf(*w, e100);
