@@ -29,15 +29,16 @@ BridgeHooks programBridgeHooks(frmABC &abc)
     return hooks;
 }
 
-ProgramBridge::ProgramBridge() = default;
-ProgramBridge::~ProgramBridge() = default;
+ProgramDocBridge::ProgramDocBridge(AppContext &ctx) : m_ctx(ctx) {}
 
-DocBridge &ProgramBridge::bridge(AppContext &ctx)
+ProgramDocBridge::~ProgramDocBridge() = default;
+
+DocBridge &ProgramDocBridge::bridge()
 {
     if (!m_bridge) {
         m_abc = std::make_unique<frmABC>(bridgeMessageText, std::function<void()>());
         m_messages = std::make_unique<AbcBridgeMessages>(*m_abc);
-        m_bridge = std::make_unique<DocBridge>(ctx, *m_messages, programBridgeHooks(*m_abc));
+        m_bridge = std::make_unique<DocBridge>(m_ctx, *m_messages, programBridgeHooks(*m_abc));
     }
     return *m_bridge;
 }

@@ -21,15 +21,16 @@ private:
 // The hooks of the running program; the clean-up after a conversion runs through frmABC.
 BridgeHooks programBridgeHooks(frmABC &abc);
 
-// The program's own bridge of a window that was given none: made with its hidden utility window
-// on the first export, and kept while the window lives.
-class ProgramBridge {
+// A window's own bridge in the program, made on its first use (its first export): the hidden
+// utility window that shows the bridge's messages, and the program's hooks.
+class ProgramDocBridge {
 public:
-    ProgramBridge();
-    ~ProgramBridge();
-    DocBridge &bridge(AppContext &ctx);
+    explicit ProgramDocBridge(AppContext &ctx);
+    ~ProgramDocBridge();
+    DocBridge &bridge();
 
 private:
+    AppContext &m_ctx;
     std::unique_ptr<frmABC> m_abc;
     std::unique_ptr<BridgeMessages> m_messages;
     std::unique_ptr<DocBridge> m_bridge;

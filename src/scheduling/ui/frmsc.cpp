@@ -714,7 +714,9 @@ DocBridge &frmSC::bridge()
 {
     if (m_context.bridge)
         return *m_context.bridge;
-    return m_ownBridge.bridge(m_ctx);
+    if (!m_ownBridge)
+        m_ownBridge = std::make_unique<ProgramDocBridge>(m_ctx);
+    return m_ownBridge->bridge();
 }
 
 void frmSC::exportWord()

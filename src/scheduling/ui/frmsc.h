@@ -3,7 +3,6 @@
 // and edited cell by cell. The rows, the proposals and every check live in RoundsGrid; the
 // window shows them, asks what the checks ask and moves the cursor.
 #pragma once
-#include "documents/ui/bridgeui.h"
 #include "scheduling/roundsgrid.h"
 #include "scheduling/ui/schedulingwindows.h"
 
@@ -14,6 +13,7 @@
 class DataAccess;
 class DocBridge;
 class GridView;
+class ProgramDocBridge;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -139,5 +139,5 @@ private:
     QPushButton *m_cmdOutXlsxCancel = nullptr;
 
     // The program's own bridge, made on the first export.
-    ProgramBridge m_ownBridge;
+    std::unique_ptr<ProgramDocBridge> m_ownBridge;
 };

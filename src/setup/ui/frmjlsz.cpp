@@ -631,7 +631,9 @@ DocBridge &frmJLSZ::bridge()
 {
     if (m_hooks.bridge)
         return *m_hooks.bridge;
-    return m_ownBridge.bridge(m_ctx);
+    if (!m_ownBridge)
+        m_ownBridge = std::make_unique<ProgramDocBridge>(m_ctx);
+    return m_ownBridge->bridge();
 }
 
 void frmJLSZ::exportWord()

@@ -4,7 +4,6 @@
 // closing the scoring mode is saved and the categories are renumbered by level. The rules
 // and the SQL live in RecordStore.
 #pragma once
-#include "documents/ui/bridgeui.h"
 #include "setup/records.h"
 
 #include <QPixmap>
@@ -22,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class WindowServices;
+class ProgramDocBridge;
 struct AppContext;
 struct SetupWindowContext;
 
@@ -122,5 +122,5 @@ private:
     QGroupBox *m_frameJLJF = nullptr;
 
     // The program's own bridge, made on the first export.
-    ProgramBridge m_ownBridge;
+    std::unique_ptr<ProgramDocBridge> m_ownBridge;
 };
