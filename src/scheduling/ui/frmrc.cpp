@@ -13,12 +13,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -71,7 +73,10 @@ frmRC::frmRC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     : QWidget(parent, Qt::Window), m_ctx(ctx), m_da(da), m_context(context)
 {
     setWindowTitle(ctx.SoftTitle + QStringLiteral("__日程安排"));
-    setMinimumSize(twipsToPixels(kRcMinWidth), twipsToPixels(kRcMinHeight));
+    // The design's least size, but never more than the screen holds.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize work = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    setMinimumSize(std::min(twipsToPixels(kRcMinWidth), work.width()), std::min(twipsToPixels(kRcMinHeight), work.height()));
     buildControls();
     buildDatePanel();
     if (m_context.services)
@@ -213,7 +218,7 @@ void frmRC::applyWidths(GridView *grid, bool unitGrid, RoundKind kind)
     for (int c = 0; c < RcColumnCount; ++c) {
         const bool shown = (c >= RcGroup && c <= RcHeats) || (unitGrid && c == RcStart)
                            || (!unitGrid && kind == RoundKind::Track && c == RcDuration);
-        g.setColWidth(c, widths[c]);
+        g.setColWidth(c, c == RcGroup ? groupColumnTwips() : widths[c]);
         g.setColHidden(c, !shown);
     }
 }
@@ -221,10 +226,23 @@ void frmRC::applyWidths(GridView *grid, bool unitGrid, RoundKind kind)
 int frmRC::gridWidthTwips(bool unitGrid) const
 {
     const int *widths = m_small ? kRcWidthsSmall : kRcWidthsLarge;
-    int w = kRcGridBorder;
-    for (int c = RcGroup; c <= RcHeats; ++c)
+    int w = kRcGridBorder + groupColumnTwips();
+    for (int c = RcSex; c <= RcHeats; ++c)
         w += widths[c];
     return w + (unitGrid ? widths[RcStart] : widths[RcDuration]);
+}
+
+int frmRC::groupColumnTwips() const
+{
+    // Group names longer than the column's design width widen it in every grid alike, so that
+    // no name is cut and the grids keep one width.
+    QFont f = font();
+    f.setPointSizeF(m_small ? kRcFontSmall : kRcFontLarge);
+    const QFontMetrics metrics(f);
+    int widest = 0;
+    for (const QString &name : m_groupNames)
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    return std::max((m_small ? kRcWidthsSmall : kRcWidthsLarge)[RcGroup], pixelsToTwips(widest + 8));
 }
 
 int frmRC::listWidthTwips() const { return gridWidthTwips(false) + 300; } // room for the scroll bar
@@ -263,6 +281,7 @@ void frmRC::BuildUnitGrids()
 {
     m_busy = true;
     clearUnitGrids();
+    m_groupNames.clear();
     const std::optional<bool> has = meetHasRounds(m_da);
     m_hasRounds = has.value_or(false);
     if (!m_hasRounds) {
@@ -317,6 +336,7 @@ void frmRC::BuildUnitGrids()
         }
     }
     m_stripWidth = left;
+    relayoutWidths();
     // A meet of one day needs no line between its days.
     for (QFrame *line : m_dayLines)
         line->setVisible(m_units.size() > 2);
@@ -334,8 +354,11 @@ void frmRC::fillRows(GridView *grid, const QList<TimetableRound> &rounds, bool u
     GridModel &g = grid->model();
     g.setRedraw(false);
     g.setRows(1 + int(rounds.size()));
-    for (int i = 0; i < rounds.size(); ++i)
+    for (int i = 0; i < rounds.size(); ++i) {
         rcFillRow(g, i + 1, rounds[i], unitGrid);
+        if (!m_groupNames.contains(rounds[i].gName))
+            m_groupNames.append(rounds[i].gName);
+    }
     g.setRedraw(true);
 }
 
@@ -550,6 +573,12 @@ void frmRC::toggleFont()
     QFont f = m_cmdFont->font();
     f.setPointSizeF(m_small ? kRcFontLarge : kRcFontSmall);
     m_cmdFont->setFont(f);
+    relayoutWidths();
+    placeEverything();
+}
+
+void frmRC::relayoutWidths()
+{
     for (int n = 0; n < m_fgA.size(); ++n)
         applyWidths(m_fgA[n], true, n % 2 == 0 ? RoundKind::Track : RoundKind::Field);
     applyWidths(m_fgW[0], false, RoundKind::Track);
@@ -563,7 +592,6 @@ void frmRC::toggleFont()
         left += unitWidthTwips();
     }
     m_stripWidth = left;
-    placeEverything();
 }
 
 // ---- the meet's dates ---------------------------------------------------------------------

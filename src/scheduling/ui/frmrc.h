@@ -7,6 +7,7 @@
 #include "scheduling/ui/schedulingwindows.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -104,6 +105,8 @@ private:
     void fillRows(GridView *grid, const QList<TimetableRound> &rounds, bool unitGrid);
     int gridWidthTwips(bool unitGrid) const;
     int listWidthTwips() const;
+    int groupColumnTwips() const;
+    void relayoutWidths();
     int unitWidthTwips() const;
     void placeEverything();
     void placeStripContents();
@@ -127,6 +130,7 @@ private:
     int m_current = -1;
     int m_splitY = 0;          // twips from the strip's top
     bool m_draggingSplit = false;
+    QStringList m_groupNames;  // every group name shown, for the group column's width
     QList<int> m_unitLeft;     // twips: each unit's left edge in the strip
     int m_stripWidth = 0;      // twips
     // The dates and the length remembered as the date panel opened.
