@@ -8,6 +8,7 @@
 #include "setup/subevents.h"
 
 #include <algorithm>
+#include <functional>
 
 QString TimetableUnit::day() const
 {
@@ -88,22 +89,22 @@ QString paddedStart(const QString &start)
     return start.size() == 4 ? QStringLiteral("0") + start : start;
 }
 
-std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcID, RoundKind kind, bool inList)
+const QString kTimetableSelect = QStringLiteral(
+    "SELECT tb_Group.gName, vw_XM.sex, vw_XM.event, tb_ER.roundName, tb_ER.gN, vw_XM.MpG, tb_ER.bsTime,"
+    " tb_ER.gID, tb_ER.eventID, tb_ER.roundID, tb_ER.timeID, tb_ER.athN, tb_ER.sgbTimes, IFNULL(tb_ER.gcID, 0), vw_XM.TF"
+    " FROM (tb_Group INNER JOIN tb_ER ON tb_Group.gID = tb_ER.gID)"
+    " INNER JOIN vw_XM ON tb_ER.gID = vw_XM.gID AND tb_ER.eventID = vw_XM.eventID");
+const QString kTimetableListOrder = QStringLiteral(" ORDER BY tb_ER.gID, tb_ER.eventID, tb_ER.roundID");
+const QString kTimetableUnitOrder = QStringLiteral(" ORDER BY tb_ER.timeID, tb_ER.gID, tb_ER.eventID, tb_ER.roundID");
+
+// Reads the rounds of a statement built on kTimetableSelect and hands each to take with its unit
+// and kind; a round of no unit is a list row (its order key as the lists count it).
+bool readTimetableRounds(DataAccess &da, const QString &sql, const SqlBinds &binds,
+                         const std::function<void(int gcID, RoundKind kind, TimetableRound &&round)> &take)
 {
-    auto q = da.OpenRs(QStringLiteral(
-                  "SELECT tb_Group.gName, vw_XM.sex, vw_XM.event, tb_ER.roundName, tb_ER.gN, vw_XM.MpG, tb_ER.bsTime,"
-                  " tb_ER.gID, tb_ER.eventID, tb_ER.roundID, tb_ER.timeID, tb_ER.athN, tb_ER.sgbTimes"
-                  " FROM (tb_Group INNER JOIN tb_ER ON tb_Group.gID = tb_ER.gID)"
-                  " INNER JOIN vw_XM ON tb_ER.gID = vw_XM.gID AND tb_ER.eventID = vw_XM.eventID"
-                  " WHERE IFNULL(tb_ER.gcID, 0) = :gcID AND vw_XM.TF = :TF")
-              + (inList ? QStringLiteral(" ORDER BY tb_ER.gID, tb_ER.eventID, tb_ER.roundID")
-                        : QStringLiteral(" ORDER BY tb_ER.timeID, tb_ER.gID, tb_ER.eventID, tb_ER.roundID")),
-        {}, {},
-        {{QStringLiteral("gcID"), gcID},
-         {QStringLiteral("TF"), kind == RoundKind::Track ? QStringLiteral("径赛") : QStringLiteral("田赛")}});
+    auto q = da.OpenRs(sql, {}, {}, binds);
     if (!q)
-        return std::nullopt;
-    QList<TimetableRound> rounds;
+        return false;
     for (; !q->Eof(); q->MoveNext()) {
         TimetableRound r;
         r.gName = q->value(0).toString();
@@ -118,6 +119,8 @@ std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcI
         r.timeID = q->value(10).toInt();
         r.athN = q->value(11).toInt();
         r.sgbTimes = q->value(12).toString();
+        const int gcID = q->value(13).toInt();
+        const RoundKind kind = q->value(14).toString() == QStringLiteral("田赛") ? RoundKind::Field : RoundKind::Track;
         r.gerID = qint64(r.gID) * 1000000 + qint64(r.eventID) * 100 + r.roundID;
         if (r.isSubEvent()) {
             r.event = SubEventName(r.eventID, r.roundID);
@@ -128,9 +131,23 @@ std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcI
         }
         r.label = timetableRoundLabel(r.roundName, r.roundID, r.event);
         r.duration = r.MpG * (kind == RoundKind::Track ? r.gN : r.athN);
-        r.orderKey = timetableOrderKey(r.gID, r.sex, r.eventID, r.roundID, inList);
-        rounds.append(r);
+        r.orderKey = timetableOrderKey(r.gID, r.sex, r.eventID, r.roundID, gcID == 0);
+        take(gcID, kind, std::move(r));
     }
+    return true;
+}
+
+std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcID, RoundKind kind, bool inList)
+{
+    QList<TimetableRound> rounds;
+    const bool read = readTimetableRounds(
+        da, kTimetableSelect + QStringLiteral(" WHERE IFNULL(tb_ER.gcID, 0) = :gcID AND vw_XM.TF = :TF")
+                + (inList ? kTimetableListOrder : kTimetableUnitOrder),
+        {{QStringLiteral("gcID"), gcID},
+         {QStringLiteral("TF"), kind == RoundKind::Track ? QStringLiteral("径赛") : QStringLiteral("田赛")}},
+        [&rounds](int, RoundKind, TimetableRound &&r) { rounds.append(std::move(r)); });
+    if (!read)
+        return std::nullopt;
     return rounds;
 }
 
@@ -139,6 +156,28 @@ std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcI
 std::optional<QList<TimetableRound>> LoadUnitRounds(DataAccess &da, int gcID, RoundKind kind)
 {
     return loadTimetableRounds(da, gcID, kind, false);
+}
+
+std::optional<TimetableRows> loadTimetableRows(DataAccess &da, bool byOrderKey)
+{
+    TimetableRows rows;
+    const bool read = readTimetableRounds(
+        da, kTimetableSelect + QStringLiteral(" WHERE vw_XM.TF IN ('径赛', '田赛')") + kTimetableUnitOrder, {},
+        [&rows](int gcID, RoundKind kind, TimetableRound &&r) {
+            if (gcID == 0)
+                rows.unscheduled[kind == RoundKind::Track ? 0 : 1].append(std::move(r));
+            else
+                rows.units[TimetableRows::key(gcID, kind)].append(std::move(r));
+        });
+    if (!read)
+        return std::nullopt;
+    for (QList<TimetableRound> &list : rows.unscheduled) {
+        // The lists read in group, event and round order before the chosen order is applied.
+        sortUnscheduled(list, false);
+        if (byOrderKey)
+            sortUnscheduled(list, true);
+    }
+    return rows;
 }
 
 std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, RoundKind kind, bool byOrderKey)

@@ -5,6 +5,7 @@
 // the window closes.
 #pragma once
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -55,6 +56,16 @@ std::optional<bool> meetHasRounds(DataAccess &da);
 std::optional<QList<TimetableRound>> LoadUnitRounds(DataAccess &da, int gcID, RoundKind kind);
 // The rounds of no unit of one kind, in the order the check box asks for (sortUnscheduled).
 std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, RoundKind kind, bool byOrderKey);
+
+// Every unit's rows and both lists read in one pass, as the window loads them all: the same rows
+// and order LoadUnitRounds and LoadUnscheduled give one grid.
+struct TimetableRows {
+    QHash<int, QList<TimetableRound>> units; // by key(gcID, kind)
+    QList<TimetableRound> unscheduled[2];     // 0 track, 1 field
+    static int key(int gcID, RoundKind kind) { return gcID * 2 + (kind == RoundKind::Field ? 1 : 0); }
+    QList<TimetableRound> unit(int gcID, RoundKind kind) const { return units.value(key(gcID, kind)); }
+};
+std::optional<TimetableRows> loadTimetableRows(DataAccess &da, bool byOrderKey);
 
 // gID + s + 100 × r + 1000 × (eventID mod 100): s is 10 for men, 20 for women, 30 otherwise; r is
 // the round id, or 8 for a sub-event round in the unscheduled lists so that such rounds stand

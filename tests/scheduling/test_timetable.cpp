@@ -305,3 +305,23 @@ TEST(TimetableStrip, TheSplitterKeepsBothHalvesAndTheStripScrollsByWholeUnits)
     EXPECT_EQ(unitStripScrollMaximum(10001, 10000, 5000), 1);
     EXPECT_EQ(unitStripScrollMaximum(20000, 9000, 5000), 3);
 }
+
+TEST_F(TimetableTest, OnePassReadsWhatEachGridReads)
+{
+    ASSERT_TRUE(rebuild(may1, 1));
+    place(1, m100, 6, 1, 2, QStringLiteral("10:00"));
+    place(2, w100, 1, 1, 1, QStringLiteral("09:00"));
+    place(1, jump, 1, 2, 1, QStringLiteral("15:00"));
+    for (const bool byOrderKey : {true, false}) {
+        SCOPED_TRACE(byOrderKey);
+        const auto all = loadTimetableRows(meet.da(), byOrderKey);
+        ASSERT_TRUE(all);
+        for (const RoundKind kind : {RoundKind::Track, RoundKind::Field}) {
+            for (const int gcID : {1, 2})
+                EXPECT_EQ(timetableKeys(all->unit(gcID, kind)), timetableKeys(*LoadUnitRounds(meet.da(), gcID, kind)));
+            EXPECT_EQ(timetableKeys(all->unscheduled[kind == RoundKind::Track ? 0 : 1]),
+                      timetableKeys(*LoadUnscheduled(meet.da(), kind, byOrderKey)));
+        }
+        EXPECT_EQ(all->unit(1, RoundKind::Track).size(), 2);
+    }
+}

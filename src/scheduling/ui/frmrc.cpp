@@ -296,12 +296,14 @@ void frmRC::BuildUnitGrids()
                            static_cast<QWidget *>(m_fgW[0]), static_cast<QWidget *>(m_fgW[1])})
             w->hide();
     }
-    LoadUnscheduled(0);
-    LoadUnscheduled(1);
-
+    // Every grid's rows in one pass over the rounds.
     const std::optional<QList<TimetableUnit>> units = readTimetableUnits(m_da);
-    if (!units)
-        MsgBoxEx(msgLines({QStringLiteral("比赛单元读取失败！"), m_da.lastError().text()}), MsgCritical, QStringLiteral("错误"));
+    const std::optional<TimetableRows> all = units ? loadTimetableRows(m_da, m_chkSort->isChecked()) : std::nullopt;
+    if (!all)
+        MsgBoxEx(msgLines({QStringLiteral("赛次读取失败！"), m_da.lastError().text()}), MsgCritical, QStringLiteral("错误"));
+    const TimetableRows rows = all.value_or(TimetableRows());
+    fillRows(m_fgW[0], rows.unscheduled[0], false);
+    fillRows(m_fgW[1], rows.unscheduled[1], false);
     m_units = units.value_or(QList<TimetableUnit>());
     int left = 0;
     QString lastDay;
@@ -332,7 +334,7 @@ void frmRC::BuildUnitGrids()
             time->setToolTip(QStringLiteral("按数字键修改"));
             time->setEditable(false);
             m_fgBT.append(time);
-            LoadUnitRounds(int(m_fgA.size()) - 1, unit, kind);
+            showUnitRounds(int(m_fgA.size()) - 1, unit, kind, rows.unit(unit.gcID, kind));
         }
     }
     m_stripWidth = left;
@@ -369,9 +371,14 @@ void frmRC::LoadUnitRounds(int n, const TimetableUnit &unit, RoundKind kind)
         MsgBoxEx(msgLines({QStringLiteral("赛次读取失败！"), m_da.lastError().text()}), MsgCritical, QStringLiteral("错误"));
         return;
     }
-    fillRows(m_fgA[n], *rounds, true);
-    m_lbA[n]->setText(timetableCaption(unit, kind, timetableFinalsCount(*rounds)));
-    const QString start = timetableUnitStart(unit, kind, *rounds);
+    showUnitRounds(n, unit, kind, *rounds);
+}
+
+void frmRC::showUnitRounds(int n, const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds)
+{
+    fillRows(m_fgA[n], rounds, true);
+    m_lbA[n]->setText(timetableCaption(unit, kind, timetableFinalsCount(rounds)));
+    const QString start = timetableUnitStart(unit, kind, rounds);
     if (start != (kind == RoundKind::Track ? unit.gcTime : unit.gcTimeF) && !storeUnitStart(m_da, unit.gcID, kind, start))
         MsgBoxEx(msgLines({QStringLiteral("单元开始时间未能保存！"), m_da.lastError().text()}), MsgCritical, QStringLiteral("错误"));
     m_fgBT[n]->model().setText(0, 0, start);

@@ -102,6 +102,7 @@ private:
     void clearUnitGrids();
     GridView *newRoundGrid(QWidget *parent, bool unitGrid, RoundKind kind);
     void applyWidths(GridView *grid, bool unitGrid, RoundKind kind);
+    void showUnitRounds(int n, const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds);
     void fillRows(GridView *grid, const QList<TimetableRound> &rounds, bool unitGrid);
     int gridWidthTwips(bool unitGrid) const;
     int listWidthTwips() const;
