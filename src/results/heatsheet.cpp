@@ -2,6 +2,19 @@
 
 #include <QStringList>
 
+bool RowPick::covers(const HeatRow &row) const
+{
+    switch (kind) {
+    case Kind::All:
+        return true;
+    case Kind::Athlete:
+        return row.athID == value;
+    case Kind::Heat:
+        return row.sgID == value;
+    }
+    return false;
+}
+
 int rowClassOf(const QString &name, const QString &eTeam, bool specialHandling, bool hasResult)
 {
     const QString &marked = name.isEmpty() ? eTeam : name;

@@ -6,6 +6,7 @@
 // name, or of a team entry's team letter; only while special-recruit handling is on), 2 a test
 // entrant ("◆"); plus NoResultAddend when the row has no result to rank.
 #pragma once
+#include "meetdb/rules/namemarks.h"
 #include "results/rankkey.h"
 #include "results/roundsettings.h"
 
@@ -35,10 +36,6 @@ struct ResultColumns {
 enum RowClass : int { ClassOrdinary = 0, ClassSpecialRecruit = 1, ClassTestEntrant = 2 };
 inline constexpr int NoResultAddend = 5;
 
-// The marks that end a name or a team entry's team letter.
-inline const QString SpecialRecruitMark = QStringLiteral("★");
-inline const QString TestEntrantMark = QStringLiteral("◆");
-
 struct HeatRow : ResultColumns {
     int sgID = 0;
     int LO = 0;
@@ -67,6 +64,19 @@ struct HeatRow : ResultColumns {
     // The name column: the team letter for a team entry.
     QString shownName() const { return name.isEmpty() ? eTeam : name; }
     bool changed() const { return static_cast<const ResultColumns &>(*this) != stored; }
+};
+
+// Which rows a check or a scoring goes over: every row, one athlete's, or one heat's (after
+// that heat's wind changed).
+struct RowPick {
+    enum class Kind { All, Athlete, Heat };
+    Kind kind = Kind::All;
+    qint64 value = 0;
+
+    static RowPick all() { return {}; }
+    static RowPick athlete(qint64 athID) { return {Kind::Athlete, athID}; }
+    static RowPick heat(int sgID) { return {Kind::Heat, sgID}; }
+    bool covers(const HeatRow &row) const;
 };
 
 // The class of a row by the mark at the end of its name (a team entry: of its team letter).

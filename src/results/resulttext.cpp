@@ -77,6 +77,14 @@ QString remarkList(const QString &hints)
     return hints + remarkChoices();
 }
 
+QString markDropDown(const QString &clearText, const QList<QPair<QString, QString>> &codesAndTexts)
+{
+    QString list = QStringLiteral("\t ") + clearText;
+    for (const auto &item : codesAndTexts)
+        list += QStringLiteral("|%1\t %2").arg(item.first, item.second);
+    return list;
+}
+
 // ---- Typed places, points and winds ------------------------------------------------------------
 
 int typedPlace(const QString &typed)

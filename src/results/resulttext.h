@@ -10,6 +10,7 @@
 #include "results/roundsettings.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -44,6 +45,9 @@ QString stripStatusWords(const QString &remark);
 
 // The items of the remark drop-down ("|value\ttext" each) after a row's own hint items.
 QString remarkList(const QString &hints);
+// A mark's drop-down (grades, records): the item that clears the mark ("\t <clearText>"), then
+// "|<code>\t <text>" per mark.
+QString markDropDown(const QString &clearText, const QList<QPair<QString, QString>> &codesAndTexts);
 
 // ---- Typed places, points and winds ----
 

@@ -3,6 +3,7 @@
 #include "core/jetfunctions.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace {
 
@@ -132,6 +133,21 @@ ResultMask::Better RoundSettings::better() const
     const int bm = settingsNumber(BM);
     const bool reversed = kind == RoundKind::Track ? bm != 0 : bm == 1;
     return ResultMask::direction(roundKindWord(kind), reversed);
+}
+
+int RoundSettings::compareResults(const QString &a, const QString &b) const
+{
+    if (!isCombinedTotal())
+        return mask().compare(a, b, better());
+    const double ta = jetVal(a.trimmed()).toDouble();
+    const double tb = jetVal(b.trimmed()).toDouble();
+    const bool aNone = a.trimmed().isEmpty() || ta == 0;
+    const bool bNone = b.trimmed().isEmpty() || tb == 0;
+    if (aNone || bNone)
+        return int(aNone) - int(bNone);
+    const qint64 ca = std::llround(ta * 100);
+    const qint64 cb = std::llround(tb * 100);
+    return ca == cb ? 0 : (ca > cb ? -1 : 1);
 }
 
 int RoundSettings::placesThatMatter() const

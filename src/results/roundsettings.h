@@ -76,6 +76,10 @@ public:
     // BM is 1, the larger otherwise and always for a combined total.
     ResultMask::Better better() const;
     bool ascending() const { return better() == ResultMask::Better::Smaller; }
+    // Negative when result a is better than b, 0 when level, positive when worse; a missing
+    // result is never better. Results of the round's mask compare as the texts they are
+    // stored as; a combined total ("1234.50") compares by its number, 0 counting as none.
+    int compareResults(const QString &a, const QString &b) const;
 
     bool isCombinedTotal() const { return kind == RoundKind::Combined; }
     // A team event that lets a team enter more than once: rows are named by team letter.

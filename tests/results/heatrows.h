@@ -18,12 +18,14 @@ struct TestRound {
     int roundID = 6;
     bool team = false;
     QString BM = QStringLiteral("0");
+    double jfBS = 1;
+    QString points = QStringLiteral("9、7、6、5、4、3、2、1");
 };
 
 inline RoundSettings testRoundSettings(const TestRound &t)
 {
     const RoundKind kind = roundKindOf(t.eventID);
-    const QString text = QStringList{QStringLiteral("1"),
+    const QString text = QStringList{QString::number(t.jfBS),
                                      (kind == RoundKind::Track ? QStringLiteral("@") : QStringLiteral("＠")) + t.RF,
                                      kind == RoundKind::Track ? QString::number(t.MC) : t.RQ,
                                      QString::number(t.CJ),
@@ -32,7 +34,7 @@ inline RoundSettings testRoundSettings(const TestRound &t)
                                      QStringLiteral("1"),
                                      QString::number(t.gN),
                                      t.BM,
-                                     QStringLiteral("9、7、6、5、4、3、2、1"),
+                                     t.points,
                                      QStringLiteral("0"),
                                      QStringLiteral("09:00")}
                              .join(QLatin1Char('|'));

@@ -1,7 +1,10 @@
 // The heat store on a small meet: a round's settings as the round list gives them, a heat read
 // in the order of its list with its wind or height plan, and rankings written back: only the
 // rows that changed, each once, all or nothing.
+#include "results/gradecheck.h"
 #include "results/heatstore.h"
+#include "results/placepoints.h"
+#include "results/recordcheck.h"
 #include "results/ranking.h"
 #include "support/fixturemeet.h"
 
@@ -190,6 +193,52 @@ TEST_F(HeatStoreTest, ARankingWritesOnlyTheRowsItChangedEachOnce)
     RankResults(sheet, 1);
     ASSERT_TRUE(store.write(sheet, &error));
     EXPECT_EQ(updates().size(), 3);
+}
+
+TEST_F(HeatStoreTest, AScoredFinalWritesEachRowOnce)
+{
+    const int e = addEvent(102, QStringLiteral("100米"), QStringLiteral("径赛"), QStringLiteral("##.##"), 6, 1);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET CJ = 8, gcID = 1, timeID = 1 WHERE eventID = %1").arg(e),
+               QStringLiteral("UPDATE tb_SG SET WH = '+1.0' WHERE eventID = %1").arg(e),
+               QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('号码', '0|0|1', '')"),
+               QStringLiteral("INSERT INTO tb_DJscore (gID, djID, DJcode, djRemark, DJadds, sel)"
+                              " VALUES (1, 1, 'WJ', '国际级健将', 10, 1)"),
+               QStringLiteral("INSERT INTO tb_evDJ (evID, Mode, WJ) VALUES (102, '电计', '10.10')"),
+               QStringLiteral("INSERT INTO tb_record (reID, agID, name, code) VALUES (1, 1, '运动会纪录', 'GR')"),
+               QStringLiteral("INSERT INTO tb_recordlist (reID, evID, result) VALUES (1, 102, '10.30')"),
+               QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)")});
+    addRow(e, 6, 1, 1, 1, QStringLiteral("10.40"));
+    addRow(e, 6, 2, 1, 2, QStringLiteral("10.05"));
+    addRow(e, 6, 3, 1, 3, QStringLiteral("10.20"));
+    addRow(e, 6, 4, 1, 4, QString(), QStringLiteral("DNS"));
+    logUpdates();
+
+    // One pass as result entry makes it: grades and records, ranking, points, one write.
+    const auto pass = [&] {
+        HeatSheet sheet = load(e, 6, {1, ListFilter::Unfinished});
+        const RoundSettings &round = sheet.round();
+        const std::optional<QList<GradeEntry>> grades = LoadGrades(meet.da(), 1, 102);
+        const std::optional<QList<RecordBar>> records = LoadRecords(meet.da(), round, 1);
+        const std::optional<PlacePointsSetup> setup = readPlacePointsSetup(meet.da(), round);
+        ASSERT_TRUE(grades && records && setup);
+        CheckGrade(sheet, *grades, windRuleApplies(round, QStringLiteral("100米 决赛")), RowPick::all());
+        CheckRecord(sheet, *records, RowPick::all(), [](const HeatRow &, const RecordBar &) { return true; });
+        RankResults(sheet, 1);
+        RestoreGridView(sheet, SortOrder::Overall);
+        EXPECT_FALSE(GivePlacePoints(sheet, *setup));
+        QString error;
+        ASSERT_TRUE(HeatStore(meet.da()).write(sheet, &error)) << error.toStdString();
+    };
+    pass();
+    EXPECT_EQ(updates(), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, pos, score, IFNULL(isDJ, ''), IFNULL(isJL, '') FROM tb_Result"
+                                       " WHERE eventID = %1 ORDER BY athID")
+                            .arg(e)),
+              QStringList({"1|3|6||", "2|1|18|WJ|GR", "3|2|14||GR", "4|701004|0||"}));
+
+    // The same pass again finds everything as it is and writes nothing.
+    pass();
+    EXPECT_EQ(updates().size(), 4);
 }
 
 TEST_F(HeatStoreTest, AFailedWriteLeavesEveryRowAsItWasAndSaysWhy)
