@@ -198,6 +198,43 @@ TEST(FrmTeam, TheSchoolMeetModeShowsClassesAndOpensClassCreation)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+TEST(FrmTeam, CopyingAndClearingEverythingReloadTheList)
+{
+    TeamMeet m;
+    MsgBoxHook boxes;
+    frmTeam w(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, teamMarker});
+    // A No at the second question keeps the units and their athletes.
+    boxes.answer(MsgYes);
+    boxes.answer(MsgNo);
+    w.cmdCopyTeam()->click();
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(shortNames(w), (QStringList{"一  中", "二  中", "三  中", "四  中", ""}));
+
+    boxes.clear();
+    boxes.answer(MsgYes);
+    boxes.answer(MsgYes);
+    w.cmdCopyTeam()->click();
+    EXPECT_EQ(shortNames(w), (QStringList{"五  中", "六  中", ""}));
+    EXPECT_EQ(w.lbTN()->text(), QStringLiteral("2个队"));
+    EXPECT_EQ(w.cpZB()->Text(), QStringLiteral("甲组"));
+    EXPECT_EQ(w.cpCTG()->List(0), QStringLiteral("乙组"));
+    EXPECT_EQ(w.fgT()->row(), 1);
+
+    // Every entry goes, then every unit of the meet: four Yes.
+    boxes.clear();
+    for (int i = 0; i < 4; ++i)
+        boxes.answer(MsgYes);
+    w.cmdDelAll()->click();
+    ASSERT_EQ(boxes.shown().size(), 4);
+    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("再次确定"));
+    EXPECT_EQ(boxes.shown()[3].title, QStringLiteral("再次确定"));
+    EXPECT_EQ(shortNames(w), QStringList{QString()});
+    EXPECT_EQ(w.lbTN()->text(), QStringLiteral("0个队"));
+    EXPECT_EQ(m.meet.count(QStringLiteral("tb_Team")), 0);
+    EXPECT_EQ(m.ctx.NextTmpAthID, -1);
+    EXPECT_TRUE(w.isEnabled());
+}
+
 TEST(FrmTeamFast, ChangedCountsAndPrefixesCreateTheClassesAndRefreshTheUnits)
 {
     TeamMeet m;

@@ -13,12 +13,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -212,6 +215,29 @@ void frmTeam::layOut()
     setMinimumHeight(twipsToPixels(kTeamMinHeight));
 }
 
+// The group lists show the longest main group's name whole; the button column widens
+// with it when the design's width is too narrow.
+void frmTeam::fitGroupLists()
+{
+    for (ComboPro *list : {m_cpZB, m_cpCTG}) {
+        QComboBox *combo = list->Combo();
+        int widest = 0;
+        for (const TeamGroup &group : std::as_const(m_groups))
+            widest = std::max(widest, combo->fontMetrics().horizontalAdvance(group.gName));
+        // Room for the arrow and the frame beside the text, as the style draws them.
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QSize text(widest + combo->fontMetrics().height(), combo->fontMetrics().height());
+        list->setMinimumWidth(std::max(list->minimumWidth(),
+                                       combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width()));
+    }
+    const int spacing = m_frame->layout()->spacing() >= 0 ? m_frame->layout()->spacing()
+                                                          : style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    const int copyRow = m_lbCT->sizeHint().width() + m_cpCTG->minimumWidth() + m_cmdCopyTeam->sizeHint().width()
+                        + 2 * spacing;
+    m_frame->setFixedWidth(std::max({twipsToPixels(kTeamButtonFrameWidth), m_frame->sizeHint().width(), copyRow}));
+}
+
 // As tall as the usable screen, never below the least, and centred; a window taller than most
 // of the screen stands at its top.
 void frmTeam::placeWindow()
@@ -227,9 +253,13 @@ void frmTeam::placeWindow()
 // The window is as wide as the grid (which follows the school-meet mode) and the buttons.
 void frmTeam::fitWidth()
 {
+    const int centre = frameGeometry().center().x();
     fitGridWidth(*m_fgT);
     layout()->activate();
     setFixedWidth(sizeHint().width());
+    // A shown window stays centred where it stood when the school-meet mode narrows or widens it.
+    if (isVisible())
+        move(centre - frameGeometry().width() / 2, y());
 }
 
 // ---- The grid ----------------------------------------------------------------------------
@@ -317,6 +347,8 @@ void frmTeam::cpZB_Change()
     m_cmdCopyTeam->setVisible(canCopy);
     if (canCopy && m_cpCTG->ListIndex() < 0)
         m_cpCTG->setListIndex(0);
+    fitGroupLists();
+    fitWidth();
     selectCell(1, ColShort);
     m_fgT->setFocus();
 }

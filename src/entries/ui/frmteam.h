@@ -83,6 +83,7 @@ private:
     void buildGrid();
     void buildControls();
     void layOut();
+    void fitGroupLists();
     void placeWindow();
     void fitWidth();
     void fillGrid();
