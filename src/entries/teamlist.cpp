@@ -235,7 +235,11 @@ bool TeamList::deleteNumber(int number)
     // Athletes, entries and the unit's other rows go with it by relation.
     m_da.ExecSql(QStringLiteral("DELETE FROM tb_Team WHERE tID % 1000 = <n> AND ") + kTeamFamily, QStringLiteral("G|n"),
                  QStringLiteral("%1|%2").arg(m_group).arg(number));
-    renumberTeamFamilies(m_da, m_group);
+    QSqlError why;
+    if (!renumberTeamFamilies(m_da, m_group, &why)) {
+        batch.rollback();
+        return fail(why);
+    }
     return batch.finish() || fail(batch.error());
 }
 
