@@ -14,6 +14,7 @@
 #include "setup/ui/subeventpanel.h"
 #include "core/appcontext.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,7 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -456,3 +459,96 @@ TEST_F(FrmJBeventTest, LeavingTheCombinedTabPurgesRoundsOfRemovedSubEvents)
 }
 
 } // namespace
+
+
+// Worked as the user does at the end of a long list: after an added event, an Escape on the add
+// line and a deleted event, the current row is in view, the scroll bar stands where the view
+// does, and a click on a drawn row edits that very row.
+TEST_F(FrmJBeventTest, TheGridKeepsItsRowsWhereTheyAreDrawnAtTheEndOfALongList)
+{
+    for (int n = 3; n < 40; ++n)
+        meet.exec({QStringLiteral("INSERT INTO tb_evID (evID, sex, event, TF, RF, MpG, NpG, rounds, BZ, sel, remark)"
+                                  " VALUES (%1, '男子', '项目%2', '径赛', '##.##', 5, 8, '决赛', 0, 1, '')")
+                       .arg(100 + n)
+                       .arg(n)});
+    auto w = window();
+    w->resize(1000, 600);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    GridView &grid = *w->fgE();
+    grid.setFocus();
+
+    // Typed key by key, as a keyboard sends Chinese text.
+    auto type = [](QWidget *target, const QString &text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    };
+    auto inView = [&grid](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(grid.verticalScrollBar()->value(), grid.topRow());
+        const QRect cell = grid.cellRect(grid.row(), frmJBevent::ColName);
+        EXPECT_GE(cell.top(), grid.cellRect(1, 1).bottom());
+        EXPECT_LE(cell.bottom(), grid.viewport()->height());
+    };
+    // A click in the remark cell of a drawn row (the last wholly shown custom event), typed text
+    // and Enter: the remark is that event's, and no event comes from the add line.
+    auto editDrawnRow = [&](const char *step) {
+        SCOPED_TRACE(step);
+        int row = grid.bottomRow();
+        while (row == w->addLine() || !w->eventOfRow(row))
+            --row;
+        const int number = w->eventOfRow(row)->number;
+        const int events = meet.count("tb_evID");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(row, frmJBevent::ColRemark).center());
+        EXPECT_EQ(grid.row(), row);
+        type(&grid, QStringLiteral("测试,二行"));
+        ASSERT_TRUE(grid.isEditing());
+        EXPECT_EQ(grid.editRow(), row);
+        QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+        EXPECT_EQ(meet.value(QStringLiteral("SELECT remark FROM tb_evID WHERE evID = %1").arg(100 + number)).toString(),
+                  QStringLiteral("测试,二行"));
+        EXPECT_EQ(meet.count("tb_evID"), events);
+        EXPECT_EQ(grid.row(), row);
+        EXPECT_TRUE(grid.rowIsVisible(row));
+    };
+
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.row(), w->addLine());
+    inView("end of the list");
+
+    // A new event named on the add line.
+    ASSERT_TRUE(grid.isEditing());
+    type(grid.lineEditor(), QStringLiteral("新项目"));
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+    ASSERT_EQ(meet.count("tb_evID", "event = '新项目'"), 1);
+    EXPECT_EQ(grid.model().text(grid.row(), frmJBevent::ColName), QStringLiteral("新项目"));
+    inView("after an added event");
+    editDrawnRow("after an added event");
+
+    // Escape on the add line: no editor comes back by itself.
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(grid.isEditing());
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid.isEditing());
+    inView("after Escape");
+    editDrawnRow("after Escape");
+
+    // The last event deleted: the keys work the grid again at once.
+    boxes.answer(MsgYes);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    grid.finishEdit(false);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    ASSERT_TRUE(w->cmdDel()->isEnabled());
+    w->cmdDel()->click();
+    EXPECT_EQ(meet.count("tb_evID", "event = '新项目'"), 0);
+    inView("after a deleted event");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.row(), 2);
+    inView("back at the start");
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.row(), w->addLine());
+    inView("at the end again");
+    grid.finishEdit(false);
+    editDrawnRow("after a deleted event");
+}

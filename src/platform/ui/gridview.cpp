@@ -249,27 +249,45 @@ bool GridView::colIsVisible(int col) const
 
 // ---- scrolling ------------------------------------------------------------------------
 
+// The last top row is the first from which the rest of the rows fits the view; the same for
+// the columns.
+template <typename Size>
+static int lastScrollStart(int first, int count, int room, Size size)
+{
+    int used = 0, start = count;
+    for (int i = count - 1; i >= first; --i) {
+        used += size(i);
+        if (used > room)
+            break;
+        start = i;
+    }
+    return std::max(first, std::min(start, count - 1));
+}
+
+int GridView::maxTopRow() const
+{
+    return lastScrollStart(firstScrollRow(), m_model->rows(), clientHeight() - fixedHeight(),
+                           [this](int r) { return rowHeightPx(r); });
+}
+
+int GridView::maxLeftCol() const
+{
+    return lastScrollStart(firstScrollCol(), m_model->cols(), viewport()->width() - fixedWidth(),
+                           [this](int c) { return colWidthPx(c); });
+}
+
 void GridView::updateScrollBars()
 {
-    // The last top row is the first from which the rest of the rows fits the view.
-    auto lastStart = [](int first, int count, int room, auto size) {
-        int used = 0, start = count;
-        for (int i = count - 1; i >= first; --i) {
-            used += size(i);
-            if (used > room)
-                break;
-            start = i;
-        }
-        return std::max(first, std::min(start, count - 1));
-    };
+    // The view never starts past the last top row: with rows removed or the grid grown, what
+    // it shows and where the scroll bar stands stay one and the same.
+    const int maxTop = std::max(firstScrollRow(), maxTopRow());
+    const int maxLeft = std::max(firstScrollCol(), maxLeftCol());
+    m_topRow = std::clamp(m_topRow, firstScrollRow(), maxTop);
+    m_leftCol = std::clamp(m_leftCol, firstScrollCol(), maxLeft);
     m_syncingScroll = true;
-    const int maxTop = lastStart(firstScrollRow(), m_model->rows(), clientHeight() - fixedHeight(),
-                                 [this](int r) { return rowHeightPx(r); });
-    const int maxLeft = lastStart(firstScrollCol(), m_model->cols(), viewport()->width() - fixedWidth(),
-                                  [this](int c) { return colWidthPx(c); });
-    verticalScrollBar()->setRange(firstScrollRow(), std::max(firstScrollRow(), maxTop));
+    verticalScrollBar()->setRange(firstScrollRow(), maxTop);
     verticalScrollBar()->setPageStep(std::max(1, bottomRow() - m_topRow));
-    horizontalScrollBar()->setRange(firstScrollCol(), std::max(firstScrollCol(), maxLeft));
+    horizontalScrollBar()->setRange(firstScrollCol(), maxLeft);
     horizontalScrollBar()->setPageStep(1);
     verticalScrollBar()->setValue(m_topRow);
     horizontalScrollBar()->setValue(m_leftCol);
@@ -278,8 +296,8 @@ void GridView::updateScrollBars()
 
 void GridView::setScroll(int topRow, int leftCol)
 {
-    topRow = std::clamp(topRow, firstScrollRow(), std::max(firstScrollRow(), m_model->rows() - 1));
-    leftCol = std::clamp(leftCol, firstScrollCol(), std::max(firstScrollCol(), m_model->cols() - 1));
+    topRow = std::clamp(topRow, firstScrollRow(), std::max(firstScrollRow(), maxTopRow()));
+    leftCol = std::clamp(leftCol, firstScrollCol(), std::max(firstScrollCol(), maxLeftCol()));
     if (topRow == m_topRow && leftCol == m_leftCol)
         return;
     const int oldTop = m_topRow, oldLeft = m_leftCol;
@@ -349,6 +367,11 @@ void GridView::onModelChanged()
         return;
     updateScrollBars();
     viewport()->update();
+    // Rows came or went: the current row stays in sight.
+    if (m_showCurrentPending) {
+        m_showCurrentPending = false;
+        showCell(m_row, m_col);
+    }
 }
 
 void GridView::onLayoutChanged()
@@ -371,6 +394,7 @@ void GridView::onLayoutChanged()
     m_leftCol = std::clamp(m_leftCol, firstScrollCol(), std::max(firstScrollCol(), m_model->cols() - 1));
     m_scrollStartRow = firstScrollRow();
     m_scrollStartCol = firstScrollCol();
+    m_showCurrentPending = true;
     onModelChanged();
 }
 
@@ -396,7 +420,7 @@ void GridView::setSelection(int r1, int c1, int r2, int c2)
 {
     if (!m_model->isValid(r1, c1) || !m_model->isValid(r2, c2))
         return;
-    if ((r1 != m_row || c1 != m_col) && !moveTo(r1, c1, false))
+    if ((r1 != m_row || c1 != m_col) && !moveTo(r1, c1))
         return;
     m_selRow = r2;
     m_selCol = c2;
@@ -404,14 +428,18 @@ void GridView::setSelection(int r1, int c1, int r2, int c2)
     emit selChange();
 }
 
-bool GridView::select(int row, int col) { return moveTo(row, col, false); }
+bool GridView::select(int row, int col) { return moveTo(row, col); }
 
-bool GridView::moveTo(int row, int col, bool byUser, bool extend)
+bool GridView::moveTo(int row, int col, bool extend)
 {
     if (!m_model->isValid(row, col))
         return false;
     if (isEditing() && !finishEdit(true))
         return false;
+    // A handler of the finished edit may have opened another editor (say on the add line);
+    // the move goes where it was asked to, so that editor is dropped.
+    if (isEditing())
+        finishEdit(false);
     const int oldRow = m_row, oldCol = m_col;
     if (row != oldRow || col != oldCol) {
         bool cancel = false;
@@ -421,16 +449,19 @@ bool GridView::moveTo(int row, int col, bool byUser, bool extend)
         emit leaveCell();
         m_row = row;
         m_col = col;
+        // The new cell comes into view before the handlers run, so that an editor they open
+        // there is not closed again by the scrolling.
+        showCell(m_row, m_col);
         emit enterCell();
         emit rowColChange();
         emit afterRowColChange(oldRow, oldCol, m_row, m_col);
+    } else {
+        showCell(m_row, m_col);
     }
     if (!extend) {
         m_selRow = m_row;
         m_selCol = m_col;
     }
-    if (byUser)
-        showCell(m_row, m_col);
     viewport()->update();
     emit selChange();
     return true;
@@ -476,7 +507,7 @@ bool GridView::moveBy(int dRow, int dCol, bool extend)
         emit selChange();
         return true;
     }
-    return moveTo(row, col, true);
+    return moveTo(row, col);
 }
 
 // ---- editing --------------------------------------------------------------------------
@@ -542,7 +573,7 @@ void GridView::setEditText(const QString &text)
 
 bool GridView::startEdit(int row, int col)
 {
-    if (row >= 0 && col >= 0 && (row != m_row || col != m_col) && !moveTo(row, col, false))
+    if (row >= 0 && col >= 0 && (row != m_row || col != m_col) && !moveTo(row, col))
         return false;
     return openEditor(m_row, m_col, false);
 }
@@ -670,7 +701,7 @@ bool GridView::finishEdit(bool commit)
     if (!commit) {
         closeEditor();
         m_edit = Edit{};
-        setFocus();
+        takeFocusBack();
         return true;
     }
     if (m_committing)
@@ -679,24 +710,39 @@ bool GridView::finishEdit(bool commit)
     const bool ok = commitValue(m_edit);
     m_committing = false;
     if (ok && hasFocus() == false && isVisible())
-        setFocus();
+        takeFocusBack();
     return ok;
+}
+
+// The focus comes back from the grid's own editor: no gotFocus, the grid never lost it.
+void GridView::takeFocusBack()
+{
+    m_focusFromEditor = true;
+    setFocus();
+    m_focusFromEditor = false;
 }
 
 void GridView::closeEditor()
 {
-    // The editor may be the sender of the signal being handled: delete it later.
-    if (m_line) {
+    QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_combo;
+    if (m_line)
         m_line->removeEventFilter(this);
-        m_line->hide();
-        m_line->deleteLater();
-        m_line = nullptr;
-    }
     if (m_combo) {
         m_combo->removeEventFilter(this);
         if (m_combo->lineEdit())
             m_combo->lineEdit()->removeEventFilter(this);
         m_combo->disconnect(this);
+    }
+    // Hiding the editor would pass the focus on to the next control: it comes back first.
+    if (editor && (editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget())))
+        takeFocusBack();
+    // The editor may be the sender of the signal being handled: delete it later.
+    if (m_line) {
+        m_line->hide();
+        m_line->deleteLater();
+        m_line = nullptr;
+    }
+    if (m_combo) {
         m_combo->hide();
         m_combo->deleteLater();
         m_combo = nullptr;
@@ -732,6 +778,18 @@ bool GridView::editorKey(QKeyEvent *e)
 {
     const int code = keyAscii(e);
     const bool arrow = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+    // Page keys and Ctrl+Home/Ctrl+End leave the cell as they would the grid: the edit is
+    // kept and the cursor jumps (an empty editor on an add line would otherwise swallow them).
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool jump = e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown
+                      || (ctrl && (e->key() == Qt::Key_Home || e->key() == Qt::Key_End));
+    if (jump && !(m_combo && m_combo->view()->isVisible())) {
+        if (finishEdit(true)) {
+            QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text());
+            keyPressEvent(&copy);
+        }
+        return true;
+    }
     if (code == 0 && !arrow)
         return false;
     int key = code;
@@ -777,6 +835,9 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         if (event->type() == QEvent::FocusOut) {
+            // The grid itself takes the focus (a click on it): that is no focus from outside.
+            if (QApplication::focusWidget() == this)
+                m_focusFromEditor = true;
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             const bool toPopup = reason == Qt::PopupFocusReason || (m_combo && m_combo->view()->isVisible());
             const bool toChild = m_combo && QApplication::focusWidget() && m_combo->isAncestorOf(QApplication::focusWidget());
@@ -788,6 +849,15 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---- keyboard and mouse ---------------------------------------------------------------
+
+void GridView::focusInEvent(QFocusEvent *event)
+{
+    const bool fromEditor = m_focusFromEditor;
+    m_focusFromEditor = false;
+    QAbstractScrollArea::focusInEvent(event);
+    if (!fromEditor && !isEditing())
+        emit gotFocus();
+}
 
 void GridView::keyPressEvent(QKeyEvent *event)
 {
@@ -821,13 +891,13 @@ void GridView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Home: {
         const int r = nextVisibleRow(m_model->fixedRows() - 1, 1);
         if (r >= 0)
-            moveTo(r, m_col, true);
+            moveTo(r, m_col);
         return;
     }
     case Qt::Key_End: {
         const int r = nextVisibleRow(m_model->rows(), -1);
         if (r >= 0)
-            moveTo(r, m_col, true);
+            moveTo(r, m_col);
         return;
     }
     case Qt::Key_F2: openEditor(m_row, m_col, false); return;
@@ -863,14 +933,16 @@ void GridView::keyPressEvent(QKeyEvent *event)
 
 void GridView::mousePressEvent(QMouseEvent *event)
 {
-    setFocus(Qt::MouseFocusReason);
+    // The cell drawn under the pointer, before taking the focus commits an open edit (whose
+    // handlers may refill or scroll the grid).
     const auto [row, col] = cellAt(event->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
     bool cancel = false;
     emit beforeMouseDown(event->button(), row, col, &cancel);
     if (cancel || row < 0)
         return;
     if (m_dragButton != Qt::NoButton && event->button() == m_dragButton) {
-        if (!m_model->isFixed(row, col) && !moveTo(row, col, true))
+        if (!m_model->isFixed(row, col) && !moveTo(row, col))
             return;
         bool refuse = false;
         emit beforeDrag(row, col, &refuse);
@@ -889,7 +961,7 @@ void GridView::mousePressEvent(QMouseEvent *event)
         emit selChange();
         return;
     }
-    if (!moveTo(row, col, true))
+    if (!moveTo(row, col))
         return;
     emit clicked();
     if (m_model->check(row, col) != GridCheck::None)

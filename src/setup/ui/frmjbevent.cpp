@@ -156,7 +156,11 @@ frmJBevent::frmJBevent(DataAccess &da, EventCatalogueHooks hooks, WindowServices
         if (*key == 22)
             *key = 0;
     });
-    m_fgE->installEventFilter(this);
+    // Arriving on the grid with the cursor on the add line starts naming a new event.
+    connect(m_fgE, &GridView::gotFocus, this, [this] {
+        if (!m_suppress && m_fgE->row() == addLine() && m_fgE->col() == ColName && !m_fgE->isEditing())
+            m_fgE->startEdit();
+    });
 
     if (m_services)
         m_services->InitFormUI(this, kCatalogueVideo, QString(), m_imgV, nullptr);
@@ -504,14 +508,6 @@ void frmJBevent::afterRowColChange(int oldRow, int, int newRow, int newCol)
         m_fgE->startEdit();
 }
 
-bool frmJBevent::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_fgE && event->type() == QEvent::FocusIn && !m_suppress && m_fgE->row() == addLine()
-        && m_fgE->col() == ColName && !m_fgE->isEditing())
-        m_fgE->startEdit();
-    return QWidget::eventFilter(watched, event);
-}
-
 void frmJBevent::beforeEdit(int row, int col, bool *cancel)
 {
     if (col != ColName)
@@ -725,6 +721,8 @@ void frmJBevent::cmdDelClick()
     if (!EventCatalogue::deleteEvent(m_da, m_kind, m_kind.numberOfRow(row)))
         return;
     reloadAt(row);
+    // The keys go on working the grid, not the button.
+    m_fgE->setFocus();
     emit catalogueChanged();
 }
 

@@ -527,6 +527,7 @@ void frmJLSZ::deleteCategory()
     const int to = std::min(row, newRow());
     m_fgJZ->select(to, JzName);
     showCurrentCategory(-1, to);
+    m_fgJZ->setFocus();
 }
 
 // ---- Records -------------------------------------------------------------------------------

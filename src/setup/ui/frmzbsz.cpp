@@ -646,6 +646,7 @@ void frmZBSZ::deleteGroup()
     m_lbGname[0]->clear();
     // At least one group is left: the cursor stays on a group.
     selectRow(std::min(row, blankRow() - 1));
+    m_fgG->setFocus();
 }
 
 // ---- Closing -----------------------------------------------------------------------------

@@ -433,6 +433,7 @@ void SubEventPanel::cmdDelSEClick()
         return;
     if (SubEvents::removeSubEvent(m_da, m_evID, m_fgQnSe->model().text(row, ColPos).toInt()))
         reloadAt(row, m_fgQnSe->col());
+    m_fgQnSe->setFocus();
 }
 
 void SubEventPanel::cmdUpClick()
