@@ -243,6 +243,7 @@ TEST_F(FrmJBeventTest, PrintingLeavesOutTheMarkerAndTheAddLineAndRestoresThem)
     QString printedName;
     QList<int> widths;
     bool addLineHidden = false;
+    int ticks = 0;
     hooks.printGrid = [&](GridModel &grid, const QString &pdName) {
         printedName = pdName;
         widths = gridPrintWidths(grid);
@@ -250,6 +251,10 @@ TEST_F(FrmJBeventTest, PrintingLeavesOutTheMarkerAndTheAddLineAndRestoresThem)
         VsPrint preview;
         layoutC1FlexGrid(preview, grid, {QStringLiteral("运动会"), QStringLiteral("管理系统")}, QString(), pdName,
                          QString(), QStringLiteral("A4 纸"), 15, QString());
+        ticks = 0;
+        for (const PrintPage &page : preview.vp.pages())
+            for (const PrintOp &op : page.ops)
+                ticks += op.kind == PrintOp::Text && op.text == QStringLiteral("√");
         QString error;
         EXPECT_TRUE(printDocToPdf(preview.vp, pdf, &error)) << qPrintable(error);
     };
@@ -260,6 +265,8 @@ TEST_F(FrmJBeventTest, PrintingLeavesOutTheMarkerAndTheAddLineAndRestoresThem)
     w->optVis(1)->click();
     w->cmdPrint()->click();
     EXPECT_EQ(printedName, "径赛项目(选用)");
+    // The ticks of the grid: men and women of 100米, men and team of 迎面接力.
+    EXPECT_EQ(ticks, 4);
     ASSERT_FALSE(widths.isEmpty());
     EXPECT_EQ(widths[frmJBevent::ColMarker], 0);
     EXPECT_TRUE(addLineHidden);
