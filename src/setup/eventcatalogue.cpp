@@ -98,7 +98,7 @@ QSet<int> eventsInUse(DataAccess &da)
     QSet<int> used;
     const auto ids = queryTexts(da, QStringLiteral(
         "SELECT DISTINCT V.evID FROM tb_evID V INNER JOIN tb_JBevent J ON J.evID = V.evID"
-        " LEFT JOIN tb_Event E ON E.eventID = J.eventID WHERE J.sel = 1 OR E.sel = 1"));
+        " INNER JOIN tb_Event E ON E.eventID = J.eventID WHERE J.sel = 1 OR E.sel = 1"));
     if (ids) {
         for (const QString &id : *ids)
             used.insert(id.toInt());

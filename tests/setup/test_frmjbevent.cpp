@@ -307,13 +307,19 @@ TEST_F(FrmJBeventTest, TheScoringAndGradeTabsFillThemselvesWhenChosen)
     w->show();
     // The sub-events stand beside the combined tab's grid, not under a tab of their own.
     EXPECT_NE(w->findChild<SubEventPanel *>(), nullptr);
+    // The strip in its designed order: the scoring tables before the combined events.
     ASSERT_EQ(w->C1Tab()->count(), 5);
-    EXPECT_EQ(w->C1Tab()->tabText(3), QStringLiteral("全能查分表"));
-    EXPECT_EQ(w->C1Tab()->tabText(4), QStringLiteral("等级标准"));
+    QStringList captions;
+    for (int i = 0; i < w->C1Tab()->count(); ++i)
+        captions << w->C1Tab()->tabText(i).trimmed();
+    EXPECT_EQ(captions, (QStringList{"径赛", "田赛", "全能查分表", "全能", "等级标准"}));
+    w->C1Tab()->setCurrentIndex(3);
+    EXPECT_TRUE(w->onCombinedTab());
+    EXPECT_TRUE(w->kind().isCombined());
     auto *page = w->findChild<ScoringTablePage *>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->fgCFe()->model().rows(), 1);
-    w->C1Tab()->setCurrentIndex(3);
+    w->C1Tab()->setCurrentIndex(2);
     EXPECT_TRUE(page->isVisible());
     EXPECT_GT(page->fgCFe()->model().rows(), 1);
     auto *grades = w->findChild<GradeStandardPage *>();

@@ -779,7 +779,8 @@ void addCataloguePages(frmJBevent &window, DataAccess &da, const AppContext &ctx
 {
     addSubEventPanel(window, da);
     auto *scoring = new ScoringTablePage(da, ctx, &window);
-    const int scoringTab = window.addPage(scoring, QStringLiteral("全能查分表"));
+    // The strip reads 径赛, 田赛, 全能查分表, 全能, 等级标准.
+    const int scoringTab = window.insertPage(frmJBevent::TabCombined, scoring, QStringLiteral("全能查分表"));
     QObject::connect(&window, &frmJBevent::tabSwitched, scoring, [scoring, scoringTab](int, int now) {
         if (now == scoringTab)
             scoring->ListScoreEvents();
