@@ -102,7 +102,8 @@ TEST(EventCatalogue, ViewSettingIsReadAndWrittenOnlyOnItsRow)
 {
     FixtureMeet meet;
     EXPECT_TRUE(EventCatalogue::readOnlyOffered(meet.da()));
-    EXPECT_FALSE(EventCatalogue::writeOnlyOffered(meet.da(), false));  // no row: update only
+    EXPECT_TRUE(EventCatalogue::writeOnlyOffered(meet.da(), false));  // no row: update only, no failure
+    EXPECT_EQ(meet.count("tb_sys", "Name = 'AllEV'"), 0);
     meet.exec({"INSERT INTO tb_sys (Type, Name, vval) VALUES ('项目定义', 'AllEV', '0')"});
     EXPECT_FALSE(EventCatalogue::readOnlyOffered(meet.da()));
     EXPECT_TRUE(EventCatalogue::writeOnlyOffered(meet.da(), true));
