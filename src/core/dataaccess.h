@@ -131,3 +131,7 @@ private:
     bool m_active = false;
     QSqlError m_error;
 };
+
+// Runs work as one batch: it stands when work reports success and none of its statements
+// failed; else everything it wrote is rolled back and error (when given) says why.
+bool runAsOneBatch(DataAccess &da, const std::function<bool()> &work, QSqlError *error = nullptr);

@@ -166,11 +166,11 @@ frmJBevent::frmJBevent(DataAccess &da, EventCatalogueHooks hooks, WindowServices
         m_services->InitFormUI(this, kCatalogueVideo, QString(), m_imgV, nullptr);
 
     EventCatalogue::fillEmptyRemarks(m_da);
-    // Meets of older layouts keep no scoring standard per sub-event yet.
-    if (!subEventTableComplete(m_da))
-        UpgradeSubEvents(m_da);
-    if (!RenumberSubEvents(m_da))
-        qWarning("the sub-events could not be renumbered: %s", qPrintable(m_da.lastError().text()));
+    // Meets of older layouts keep no scoring standard per sub-event yet; each of the two
+    // writes stands whole or not at all.
+    QSqlError subEventError;
+    if (!openCatalogueSubEvents(m_da, &subEventError))
+        qWarning("the sub-events could not be upgraded or renumbered: %s", qPrintable(subEventError.text()));
     m_onlyOffered = EventCatalogue::readOnlyOffered(m_da);
     m_suppress = true;
     m_optVis[m_onlyOffered ? 1 : 0]->setChecked(true);
