@@ -163,6 +163,25 @@ TEST_F(RegulationsWindowTest, TypedDatesCountWhenTheFieldIsLeft)
     w->hide();
 }
 
+// A rule the window cannot read is said at opening, shown as none and saved over only once a
+// rule has been set in its place.
+TEST_F(RegulationsWindowTest, AnUnreadableRuleIsShownAndKeptUntilOneIsSet)
+{
+    meet.exec({w8("UPDATE tb_sys SET Name = 'x', vval = 'y' WHERE Type = '名次记分'")});
+    auto w = window();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(w8("录取名次、记分设置无法读取：x / y")));
+    EXPECT_EQ(w->scoringPane()->fgMC()->model().rows(), 1);
+    w->close();
+    EXPECT_EQ(meet.rows(w8("SELECT Name, vval FROM tb_sys WHERE Type = '名次记分'")), QStringList{w8("x|y")});
+
+    boxes.clear();
+    auto again = window();
+    again->scoringPane()->upMC(1)->upButton()->click();
+    again->close();
+    EXPECT_EQ(meet.rows(w8("SELECT Name, vval FROM tb_sys WHERE Type = '名次记分'")), QStringList{w8("0、1、0、0、2|2")});
+}
+
 TEST_F(RegulationsWindowTest, BarringANoShowAndADeductionExcludeEachOther)
 {
     auto w = window();

@@ -81,6 +81,9 @@ frmGCSZ::frmGCSZ(AppContext &ctx, DataAccess &da, WindowServices *services, Http
         if (on)
             setDeduction(0);
     });
+    // Once a rule is set in the pane it is the one to save.
+    connect(m_scoring, &RulePointsPane::ruleChanged, this, [this] { m_ruleUnreadable = false; });
+    connect(m_scoring, &RulePointsPane::pointsChanged, this, [this] { m_ruleUnreadable = false; });
     connect(m_cmdModifySeDate, &QPushButton::clicked, this, &frmGCSZ::modifyDeadline);
     connect(m_cmdDelAll, &QPushButton::clicked, this, &frmGCSZ::deleteAll);
 
@@ -207,6 +210,14 @@ void frmGCSZ::fill(const RegulationSettings &s)
 
     m_chkAG->setChecked(s.rule.allGroups);
     m_scoring->load(s.rule.rule);
+    // An unreadable rule shows as none, and is kept until a rule is set in its place.
+    m_ruleUnreadable = s.ruleUnreadable;
+    if (m_ruleUnreadable) {
+        m_scoring->clear();
+        MsgBoxEx(msgLines({QStringLiteral("录取名次、记分设置无法读取：") + s.unreadableRule,
+                           QStringLiteral("请重新设置；不设置则保留原来的设置。")}),
+                 MsgCritical, MsgTitleNote);
+    }
     m_chkDNC->setChecked(s.barNoShow);
     setDeduction(s.barNoShow ? 0 : s.deduction);
 }
@@ -231,6 +242,7 @@ RegulationSettings frmGCSZ::settings() const
     s.deduction = m_lbDeduct->text().toInt();
     s.rule.allGroups = m_chkAG->isChecked();
     s.rule.rule = m_scoring->rule();
+    s.ruleUnreadable = m_ruleUnreadable;
     return s;
 }
 

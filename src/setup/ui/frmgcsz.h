@@ -84,6 +84,7 @@ private:
     Regulations m_regulations;
     int m_length = 2;
     bool m_settingDates = false;
+    bool m_ruleUnreadable = false;
     bool m_hourglass = false;
     QPointer<ZEVxmlHttp> m_http;
 
