@@ -20,6 +20,9 @@ namespace {
 
 constexpr int KeyCtrlV = 22;
 constexpr QRgb GridLineColor = 0xFFC0C0C0;
+// Room between a cell's text and its lines, in pixels: the text never touches the edge.
+constexpr int CellPadX = 3;
+constexpr int CellPadY = 1;
 
 // The grid's masks know "#" for a digit; every other character stands as it is.
 QString qtInputMask(const QString &mask)
@@ -1015,15 +1018,57 @@ void GridView::autoSizeCols(int c1, int c2, int extraTwips)
         for (int r = 0; r < m_model->rows(); ++r) {
             if (m_model->rowHidden(r))
                 continue;
-            QFont f = font();
-            f.setPointSizeF(m_model->fontSize(r, c));
-            f.setBold(m_model->bold(r, c));
-            const QFontMetrics fm(f);
+            const QFontMetrics fm(cellFont(r, c));
             for (const QString &line : m_model->text(r, c).split(QRegularExpression(QStringLiteral("\r\n|\n"))))
                 widest = std::max(widest, fm.horizontalAdvance(line));
         }
         m_model->setColWidth(c, pixelsToTwips(widest) + extraTwips);
     }
+}
+
+QFont GridView::cellFont(int row, int col) const
+{
+    QFont f = font();
+    f.setPointSizeF(m_model->fontSize(row, col));
+    f.setBold(m_model->bold(row, col));
+    return f;
+}
+
+int GridView::neededRowHeightPx(int row) const
+{
+    int needed = 0;
+    for (int c = 0; c < m_model->cols(); ++c) {
+        const QString text = m_model->text(row, c);
+        // A block merged along the row wraps at the block's width; one merged over rows has
+        // the height of them all, which is no one row's to fit.
+        const QRect block = m_model->mergedRange(row, c);
+        if (text.isEmpty() || block.height() > 1 || c != block.left())
+            continue;
+        int width = -2 * CellPadX;
+        for (int b = block.left(); b <= block.right(); ++b)
+            width += colWidthPx(b);
+        if (width <= 0)
+            continue;
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QFontMetrics fm(cellFont(row, c));
+        const QRect box = fm.boundingRect(QRect(0, 0, width, 1 << 20), int(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
+                                          shown);
+        needed = std::max(needed, box.height() + 2 * CellPadY + 1);
+    }
+    return needed;
+}
+
+void GridView::autoSizeRows(int r1, int r2)
+{
+    const bool wasOn = m_model->redraw();
+    m_model->setRedraw(false);
+    for (int r = std::max(0, r1); r <= std::min(r2, m_model->rows() - 1); ++r) {
+        const int twips = std::max(m_model->rowHeightMin(), pixelsToTwips(neededRowHeightPx(r)));
+        if (m_model->rowHeight(r) != twips)
+            m_model->setRowHeight(r, twips);
+    }
+    m_model->setRedraw(wasOn);
 }
 
 // ---- painting -------------------------------------------------------------------------
@@ -1045,7 +1090,7 @@ void GridView::paintCell(QPainter &p, const QRect &range, const QRect &rect)
     p.drawLine(rect.topRight(), rect.bottomRight());
     p.drawLine(rect.bottomLeft(), rect.bottomRight());
 
-    const QRect inner = rect.adjusted(2, 1, -2, -1);
+    const QRect inner = rect.adjusted(CellPadX, CellPadY, -CellPadX, -CellPadY);
     const QPixmap pic = m_model->picture(row, col);
     if (!pic.isNull()) {
         const QRect target = QStyle::alignedRect(Qt::LeftToRight, toQtAlignment(m_model->pictureAlignment(row, col)),

@@ -107,6 +107,9 @@ public:
 
     // Sizes columns c1..c2 to their widest text (twips kept in the model).
     void autoSizeCols(int c1, int c2, int extraTwips = 150);
+    // Makes rows r1..r2 as tall as the lines of their cells need, each text wrapped at its
+    // column's width, never lower than the grid's least row height (twips kept in the model).
+    void autoSizeRows(int r1, int r2);
     // Suspends drawing while a window fills the grid.
     void setRedraw(bool on);
 
@@ -164,6 +167,8 @@ private:
     };
 
     int colWidthPx(int col) const;
+    QFont cellFont(int row, int col) const;
+    int neededRowHeightPx(int row) const;
     int colLeft(int col) const;
     int fixedHeight() const;
     int fixedWidth() const;

@@ -392,7 +392,6 @@ void frmJBevent::fillRow(int row, const CatalogueEvent &e)
     QString remark = e.remark;
     g.setText(row, ColRemark, remark.replace(QLatin1Char(','), QLatin1Char('\n')));
     g.setFontSize(row, ColRemark, 9);
-    g.setRowHeight(row, e.remark.contains(QLatin1Char(',')) ? 2 * g.rowHeightMin() : g.rowHeightMin());
     for (int i = 0; i < 3; ++i)
         g.setCheck(row, ColMen + i, checkOf(e.offered[size_t(i)]));
     g.setText(row, ColBZ, e.standard ? QStringLiteral("1") : QStringLiteral("0"));
@@ -433,6 +432,9 @@ void frmJBevent::LoadEventList()
     g.setRows(2 + int(m_events.size()));
     for (int i = 0; i < m_events.size(); ++i)
         fillRow(2 + i, m_events[i]);
+    // A remark's lines (at least two where it holds ",") and a long name or scheme wrap: the
+    // rows grow to show them whole.
+    m_fgE->autoSizeRows(0, g.rows() - 1);
     g.setRedraw(true);
     appendAddLine();
     m_fgE->setRedraw(true);
@@ -608,8 +610,9 @@ void frmJBevent::afterEdit(int row, int col)
     const bool stands = isCheck ? writeCheck(row, col) : writeTextCell(row, col);
     if (!stands)
         return;
-    // A second change of the same cell starts from what it holds now.
+    // A second change of the same cell starts from what it holds now; its row fits its lines.
     m_enteredText = g.text(row, col);
+    m_fgE->autoSizeRows(row, row);
     m_events = EventCatalogue::LoadEventList(m_da, m_kind);
     emit catalogueChanged();
 }
@@ -640,7 +643,7 @@ bool frmJBevent::writeTextCell(int row, int col)
         QString shown = text;
         shown.replace(QLatin1Char(','), QLatin1Char('\n'));
         g.setText(row, col, shown);
-        g.setRowHeight(row, text.contains(QLatin1Char(',')) ? 2 * g.rowHeightMin() : g.rowHeightMin());
+        m_fgE->autoSizeRows(row, row);
         if (shown == m_enteredText)
             return true;
         ok = EventCatalogue::setDefinition(m_da, m_kind, number, Field::Remark, text);
