@@ -356,7 +356,10 @@ void GridView::showCell(int row, int col)
 void GridView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (!m_stretchCols.isEmpty())
+        fitColumns();
     updateScrollBars();
+    showPendingCurrent();
     if (isEditing()) {
         QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_combo;
         if (editor)
@@ -371,11 +374,120 @@ void GridView::onModelChanged()
     updateScrollBars();
     viewport()->update();
     // Rows came or went: the current row stays in sight.
-    if (m_showCurrentPending) {
-        m_showCurrentPending = false;
-        showCell(m_row, m_col);
-    }
+    showPendingCurrent();
 }
+
+void GridView::bringCurrentIntoView()
+{
+    if (isVisible())
+        showCell(m_row, m_col);
+    else
+        m_showCurrentPending = true;
+}
+
+void GridView::showPendingCurrent()
+{
+    // Before the grid is shown its view has no size yet: the current cell waits until it has.
+    if (!m_showCurrentPending || !isVisible())
+        return;
+    m_showCurrentPending = false;
+    showCell(m_row, m_col);
+}
+
+void GridView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (!m_stretchCols.isEmpty())
+        fitColumns();
+    updateScrollBars();
+    showPendingCurrent();
+}
+
+void GridView::setStretchColumns(const QList<int> &cols, int leastTwips)
+{
+    m_stretchCols.clear();
+    for (int c : cols)
+        m_stretchCols.insert(c, m_model->colWidth(c));
+    m_stretchLeast = leastTwips;
+    fitColumns();
+}
+
+void GridView::fitColumns()
+{
+    if (m_stretchCols.isEmpty() || !isVisible() || m_fitting)
+        return;
+    m_fitting = true;
+    const bool wasOn = m_model->redraw();
+    m_model->setRedraw(false);
+    // Each column as wide as its design (its width now, for the others) or its longest line,
+    // whichever is more; only the stretching ones give up width when there is too little.
+    struct Stretch {
+        int col, needed, width;
+    };
+    QList<Stretch> stretch;
+    int others = 0;
+    for (int c = 0; c < m_model->cols(); ++c) {
+        if (m_model->colHidden(c) || m_model->colWidth(c) <= 0)
+            continue;
+        int widest = 0;
+        for (int r = m_model->fixedRows(); r < m_model->rows(); ++r) {
+            if (m_model->rowHidden(r) || m_model->mergedRange(r, c).width() > 1)
+                continue;
+            const QFontMetrics fm(cellFont(r, c));
+            for (const QString &line : m_model->text(r, c).split(QRegularExpression(QStringLiteral("\\r\\n|\\n"))))
+                widest = std::max(widest, fm.horizontalAdvance(line));
+        }
+        const int needed = pixelsToTwips(widest + 2 * CellPadX + 1);
+        if (m_stretchCols.contains(c)) {
+            stretch.append({c, needed, std::max(m_stretchCols.value(c), needed)});
+        } else {
+            if (needed > m_model->colWidth(c))
+                m_model->setColWidth(c, needed);
+            others += m_model->colWidth(c);
+        }
+    }
+    int total = 0;
+    for (const Stretch &s : std::as_const(stretch))
+        total += s.width;
+    const int room = pixelsToTwips(viewport()->width()) - others;
+    // Too little room: first the width a column has beyond its texts goes, then each column
+    // gives up its share down to the least width and its texts wrap.
+    const auto giveBack = [&stretch, &total, room](const std::function<int(const Stretch &)> &floor) {
+        int spare = 0;
+        for (const Stretch &s : std::as_const(stretch))
+            spare += std::max(0, s.width - floor(s));
+        const int take = std::min(total - room, spare);
+        if (take <= 0 || spare <= 0)
+            return;
+        for (Stretch &s : stretch) {
+            const int part = int(qint64(take) * std::max(0, s.width - floor(s)) / spare);
+            s.width -= part;
+            total -= part;
+        }
+    };
+    if (total > room) {
+        giveBack([this](const Stretch &s) { return std::max(s.needed, m_stretchLeast); });
+        giveBack([this](const Stretch &s) { return std::min(s.width, m_stretchLeast); });
+    } else if (!stretch.isEmpty()) {
+        // Room to spare: the last of them takes it.
+        stretch.last().width += room - total;
+        total = room;
+    }
+    for (const Stretch &s : std::as_const(stretch))
+        m_model->setColWidth(s.col, s.width);
+    const int lastCol = stretch.isEmpty() ? -1 : stretch.last().col;
+    const int naturalTotal = total;
+    // Whole pixels may add up past the view: the last column gives the rest back.
+    int usedPx = 0;
+    for (int c = 0; c < m_model->cols(); ++c)
+        usedPx += colWidthPx(c);
+    if (lastCol >= 0 && usedPx > viewport()->width() && naturalTotal <= room)
+        m_model->setColWidth(lastCol, m_model->colWidth(lastCol) - pixelsToTwips(usedPx - viewport()->width()));
+    autoSizeRows(m_model->fixedRows(), m_model->rows() - 1);
+    m_model->setRedraw(wasOn);
+    m_fitting = false;
+}
+
 
 void GridView::onLayoutChanged()
 {
@@ -454,12 +566,12 @@ bool GridView::moveTo(int row, int col, bool extend)
         m_col = col;
         // The new cell comes into view before the handlers run, so that an editor they open
         // there is not closed again by the scrolling.
-        showCell(m_row, m_col);
+        bringCurrentIntoView();
         emit enterCell();
         emit rowColChange();
         emit afterRowColChange(oldRow, oldCol, m_row, m_col);
     } else {
-        showCell(m_row, m_col);
+        bringCurrentIntoView();
     }
     if (!extend) {
         m_selRow = m_row;
@@ -1036,7 +1148,10 @@ QFont GridView::cellFont(int row, int col) const
 
 int GridView::neededRowHeightPx(int row) const
 {
-    int needed = 0;
+    // One line of the grid's font, Chinese included: rows of short texts are all as tall.
+    QFont base = font();
+    base.setPointSizeF(m_model->gridFontSize());
+    int needed = QFontMetrics(base).boundingRect(QStringLiteral("国Ag")).height() + 2 * CellPadY + 1;
     for (int c = 0; c < m_model->cols(); ++c) {
         const QString text = m_model->text(row, c);
         // A block merged along the row wraps at the block's width; one merged over rows has

@@ -34,6 +34,7 @@
 #pragma once
 #include "platform/gridmodel.h"
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QSet>
 
 class QComboBox;
@@ -110,6 +111,13 @@ public:
     // Makes rows r1..r2 as tall as the lines of their cells need, each text wrapped at its
     // column's width, never lower than the grid's least row height (twips kept in the model).
     void autoSizeRows(int r1, int r2);
+    // Columns sized to the view: whatever width the view has beyond what the other columns
+    // take goes to them (the last of them takes what is spare). Each is as wide as its width
+    // now (its design) or its longest line; when they do not all fit, each gives up its share
+    // down to leastTwips and its texts wrap, the rows growing to hold them. Done again at
+    // every resize, and by fitColumns() after the grid is filled.
+    void setStretchColumns(const QList<int> &cols, int leastTwips = 900);
+    void fitColumns();
     // Suspends drawing while a window fills the grid.
     void setRedraw(bool on);
 
@@ -143,6 +151,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -189,6 +198,8 @@ private:
     bool commitValue(const Edit &edit);
     void closeEditor();
     void takeFocusBack();
+    void bringCurrentIntoView();
+    void showPendingCurrent();
     bool editorKey(QKeyEvent *event);
     void paintCell(QPainter &p, const QRect &range, const QRect &rect);
 
@@ -208,6 +219,10 @@ private:
     bool m_showCurrentPending = false;
     // The focus passes from the grid's editor to the grid.
     bool m_focusFromEditor = false;
+    // Columns sized to the view, with their design widths.
+    QHash<int, int> m_stretchCols;
+    int m_stretchLeast = 900;
+    bool m_fitting = false;
     Edit m_edit;
     QLineEdit *m_line = nullptr;
     QComboBox *m_combo = nullptr;
