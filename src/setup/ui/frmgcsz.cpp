@@ -9,6 +9,7 @@
 #include "platform/ui/forbiddenkeys.h"
 #include "platform/ui/datefield.h"
 #include "platform/ui/formui.h"
+#include "platform/ui/gridview.h"
 #include "setup/ui/rulepointspane.h"
 
 #include <QCheckBox>
@@ -184,6 +185,15 @@ void frmGCSZ::layOut()
     ruleLayout->addLayout(deduct);
     ruleLayout->addWidget(m_chkDNC);
     m_scoring->setMinimumHeight(twipsToPixels(3600));
+    // The points of ten places show without scrolling, in rows as tall as their text needs.
+    GridView *points = m_scoring->fgMC();
+    points->model().setRows(11);
+    points->autoSizeRows(0, 10);
+    int tenPlaces = 2 * points->frameWidth() + 2;
+    for (int r = 0; r <= 10; ++r)
+        tenPlaces += points->rowHeightPx(r);
+    points->setMinimumHeight(tenPlaces);
+    points->model().setRows(1);
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left);

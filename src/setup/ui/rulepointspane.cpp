@@ -4,6 +4,7 @@
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -95,7 +96,8 @@ RulePointsPane::RulePointsPane(N2Overflow overflow, QWidget *parent)
     g.setColAlignment(0, GridAlign::CenterCenter);
     g.setColAlignment(1, GridAlign::CenterCenter);
     m_fgMC->setEditable(true);
-    m_fgMC->setMinimumWidth(twipsToPixels(540 + 585 + 360));
+    // As wide as its two columns and the scroll bar: no empty band beside the points.
+    fitGridWidth(*m_fgMC);
     connect(m_fgMC, &GridView::beforeEdit, this,
             [this](int row, int col, bool *) { m_editStartText = m_fgMC->model().text(row, col); });
     connect(m_fgMC, &GridView::keyPressEdit, this, &RulePointsPane::keyPressEdit);
@@ -172,6 +174,7 @@ void RulePointsPane::showPoints()
         // A stored point of 0 or less is none: the cell shows empty.
         g.setText(i + 1, 1, points[i] > 0 ? AdmissionRule::shortestForm(points[i]) : QString());
     }
+    m_fgMC->autoSizeRows(0, g.rows() - 1);
     g.setRedraw(true);
 }
 
