@@ -123,7 +123,29 @@ GridView::~GridView() = default;
 
 int GridView::rowHeightPx(int row) const
 {
-    return m_model->rowHidden(row) ? 0 : twipsToPixels(m_model->rowHeight(row));
+    if (m_model->rowHidden(row))
+        return 0;
+    // Never lower than one line of the grid's font: Chinese text is taller than the least
+    // height the grids were designed with.
+    return std::max(twipsToPixels(m_model->rowHeight(row)), lineHeightPx());
+}
+
+int GridView::lineHeightPx() const
+{
+    if (m_lineHeightFor != m_model->gridFontSize() || m_lineHeight < 0) {
+        QFont base = font();
+        base.setPointSizeF(m_model->gridFontSize());
+        m_lineHeight = QFontMetrics(base).boundingRect(QStringLiteral("国Ag")).height() + 2 * CellPadY + 1;
+        m_lineHeightFor = m_model->gridFontSize();
+    }
+    return m_lineHeight;
+}
+
+void GridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_lineHeight = -1;
+    QAbstractScrollArea::changeEvent(event);
 }
 
 int GridView::colWidthPx(int col) const
@@ -1149,9 +1171,7 @@ QFont GridView::cellFont(int row, int col) const
 int GridView::neededRowHeightPx(int row) const
 {
     // One line of the grid's font, Chinese included: rows of short texts are all as tall.
-    QFont base = font();
-    base.setPointSizeF(m_model->gridFontSize());
-    int needed = QFontMetrics(base).boundingRect(QStringLiteral("国Ag")).height() + 2 * CellPadY + 1;
+    int needed = lineHeightPx();
     for (int c = 0; c < m_model->cols(); ++c) {
         const QString text = m_model->text(row, c);
         // A block merged along the row wraps at the block's width; one merged over rows has

@@ -152,6 +152,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -176,6 +177,7 @@ private:
     };
 
     int colWidthPx(int col) const;
+    int lineHeightPx() const;
     QFont cellFont(int row, int col) const;
     int neededRowHeightPx(int row) const;
     int colLeft(int col) const;
@@ -223,6 +225,9 @@ private:
     QHash<int, int> m_stretchCols;
     int m_stretchLeast = 900;
     bool m_fitting = false;
+    // One line of the grid's font (pixels), kept for the font size it was measured at.
+    mutable int m_lineHeight = -1;
+    mutable double m_lineHeightFor = 0;
     Edit m_edit;
     QLineEdit *m_line = nullptr;
     QComboBox *m_combo = nullptr;
