@@ -8,6 +8,7 @@
 #include "platform/qttranslations.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
+#include "platform/ui/inputboxdialog.h"
 #include "platform/ui/msgboxdialog.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     installQtChineseTranslations(app);
     initMeetResources();
     installMsgBoxDialog();
+    installInputBoxDialog();
     installPrintPreviewWindow();
 
     AppContext ctx;

@@ -5,6 +5,7 @@
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 
+#include <QLabel>
 #include <QStyle>
 #include <algorithm>
 
@@ -53,6 +54,16 @@ void fitColumnsToRoom(GridView &grid, int roomTwips, const QList<int> &shrinkabl
     }
     grid.autoSizeRows(g.fixedRows(), g.rows() - 1);
     g.setRedraw(wasOn);
+}
+
+void showRowsOrNote(GridView &grid, QLabel &note, int col)
+{
+    const GridModel &g = grid.model();
+    const bool any = g.rows() > g.fixedRows();
+    grid.setVisible(any);
+    note.setVisible(!any);
+    if (any)
+        grid.select(g.fixedRows(), col);
 }
 
 void startMarkedGrid(GridModel &g, int cols)

@@ -5,6 +5,7 @@
 
 class GridModel;
 class GridView;
+class QLabel;
 struct GridMarkers;
 
 // Widens a column to its longest text; it never becomes narrower than it is.
@@ -17,6 +18,10 @@ void fitGridWidth(GridView &grid);
 // below their least width) and the rows below the fixed ones grow to the lines their texts
 // then wrap to.
 void fitColumnsToRoom(GridView &grid, int roomTwips, const QList<int> &shrinkable, int leastTwips = 900);
+
+// Shows the grid with its first row's cell in col current when it has rows below its fixed
+// ones, else hides it and shows the note that stands in its place ("无参赛单位！" and the like).
+void showRowsOrNote(GridView &grid, QLabel &note, int col);
 
 // Starts a setup grid of two title rows and the marker column, with no data rows yet; drawing
 // stays off until the caller has set it up.
