@@ -100,8 +100,9 @@ frmJCF::frmJCF(DataAccess &da, WindowServices *services, QWidget *parent)
     if (m_services)
         m_services->InitFormUI(this, QString(), QString(), nullptr, nullptr);
     LoadBaseScores();
-    widenColumnToTexts(*m_fgT, ColGroup);
-    widenColumnToTexts(*m_fgT, ColTeam);
+    // Every column holds its longest text, the two-line titles included, with room beside it.
+    for (int c = ColGroup; c <= ColWomen; ++c)
+        widenColumnToTexts(*m_fgT, c);
     fitGridWidth(*m_fgT);
     // Without teams the window keeps the size it would have with them.
     fixWindowSize(this, std::accumulate(std::begin(kJcfWidths), std::end(kJcfWidths), 600), kJcfDesignHeight);
