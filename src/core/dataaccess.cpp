@@ -358,3 +358,21 @@ void SqlBatch::rollback()
         qCWarning(lcSql).noquote() << "rollback failed:" << m_error.text();
     }
 }
+
+bool runAsOneBatch(DataAccess &da, const std::function<bool()> &work, QSqlError *error)
+{
+    SqlBatch batch(da);
+    if (!work()) {
+        const QSqlError why = da.lastError();
+        batch.rollback();
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (!batch.finish()) {
+        if (error)
+            *error = batch.error();
+        return false;
+    }
+    return true;
+}

@@ -156,3 +156,7 @@ private:
     bool m_pending = false;     // an inner batch whose end is still to be told to the outer
     QSqlError m_error;
 };
+
+// Runs work as one batch: it stands when work reports success and none of its statements
+// failed; else everything it wrote is rolled back and error (when given) says why.
+bool runAsOneBatch(DataAccess &da, const std::function<bool()> &work, QSqlError *error = nullptr);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -33,6 +34,12 @@ QStringList migrationFolders(const QString &scanResult)
 bool isSampleMeetName(const QString &folderName)
 {
     return folderName.startsWith(QStringLiteral("某")) && folderName.endsWith(QStringLiteral("（示例）"));
+}
+
+bool isSampleMeetFolder(const QString &folderName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^某.{0,2}田径运动会（示例）$"));
+    return pattern.match(folderName).hasMatch();
 }
 
 bool isMigratableArchiveName(const QString &fileName)
@@ -112,7 +119,7 @@ void Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result
 {
     const QStringList meets = dirMatches(gamesBackUp, DirFolder);
     for (const QString &meet : meets) {
-        if (!QFileInfo(gamesBackUp + meet).isDir() || isSymLinkPath(gamesBackUp + meet) || isSampleMeetName(meet))
+        if (!QFileInfo(gamesBackUp + meet).isDir() || isSymLinkPath(gamesBackUp + meet) || isSampleMeetFolder(meet))
             continue;
         const QString from = gamesBackUp + meet + QLatin1Char('/');
         QStringList names;

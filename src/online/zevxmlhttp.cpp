@@ -248,7 +248,9 @@ ZEVxmlHttp::Attempt ZEVxmlHttp::send(const QByteArray &verb, const QNetworkReque
         || (!m_settings.hostMap.isEmpty() && !m_settings.hostMap.contains(url.host().toLower()))) {
         attempt.notSent = true;
         attempt.errorNumber = int(QNetworkReply::HostNotFoundError);
-        attempt.errorText = QStringLiteral("无法发送请求：") + url.toString(QUrl::RemoveQuery);
+        // No address at all: the service domain is not set, and the box says so.
+        const QString where = url.toString(QUrl::RemoveQuery);
+        attempt.errorText = QStringLiteral("无法发送请求：") + (where.isEmpty() ? ServiceNotConfiguredText : where);
         return attempt;
     }
 

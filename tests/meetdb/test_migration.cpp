@@ -128,4 +128,10 @@ TEST(MigrationNames, SearchMaskFolderListAndArchiveNames)
         EXPECT_FALSE(isMigratableArchiveName(name)) << name;
     EXPECT_TRUE(isSampleMeetName("某市田径运动会（示例）"));
     EXPECT_FALSE(isSampleMeetName("2024年田径运动会"));
+    // Migration passes over sample meets by their pattern, not every name that begins with 某.
+    for (const char *name : {"某市田径运动会（示例）", "某中学田径运动会（示例）", "某田径运动会（示例）"})
+        EXPECT_TRUE(isSampleMeetFolder(name)) << name;
+    for (const char *name : {"某校春季运动会（示例）", "某中学田径运动会", "某市第三中学田径运动会（示例）", "2024年田径运动会（示例）",
+                             "某市田径运动会（示例）备份"})
+        EXPECT_FALSE(isSampleMeetFolder(name)) << name;
 }

@@ -304,8 +304,15 @@ TEST_F(OnlineClient, ARequestThatCannotBeSentRaisesErr800WithoutTheCredential)
     EXPECT_FALSE(message.contains(ctx.OnlinePwd));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-    // A host the map does not name is never contacted.
+    // No service domain: the reason is given after the colon.
     ctx.ServiceScheme = u("http");
+    ctx.ServiceDomain.clear();
+    ZEVxmlHttp unset(ctx, nullptr, quick());
+    QObject::connect(&unset, &ZEVxmlHttp::Err800, [&message](int, const QString &m, const QString &) { message = m; });
+    EXPECT_EQ(unset.Auth(u("s/User_Auth.asp"), 7).kind, HttpOutcome::NotSent);
+    EXPECT_TRUE(message.contains(u("无法发送请求：") + ServiceNotConfiguredText)) << message.toStdString();
+
+    // A host the map does not name is never contacted.
     ctx.ServiceDomain = u("elsewhere.test");
     ZEVxmlHttp mapped(ctx, nullptr, quick());
     EXPECT_EQ(mapped.Auth(u("s/User_Auth.asp"), 7).kind, HttpOutcome::NotSent);
