@@ -58,6 +58,7 @@ struct FakeService::State {
         QByteArray content;
         FileSwitches switches;
         int rangedGets = 0;
+        std::string contentType = "application/octet-stream";
     };
 
     httplib::Server server;
@@ -300,7 +301,7 @@ struct FakeService::State {
                                          });
             } else {
                 res.status = 200;
-                res.set_content(content, "application/octet-stream");
+                res.set_content(content, file.contentType);
             }
             return;
         }
@@ -407,6 +408,12 @@ void FakeService::addFile(const QString &url, const QByteArray &content, FileSwi
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->files.insert(url.toLower(), State::File{content, switches, 0});
+}
+
+void FakeService::addPage(const QString &url, const QString &html)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->files.insert(url.toLower(), State::File{html.toUtf8(), {}, 0, "text/html; charset=utf-8"});
 }
 
 void FakeService::setWxOutcome(const QString &body)

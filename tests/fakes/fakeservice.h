@@ -85,6 +85,9 @@ public:
     // A script without answers replies "1<br>OK" to a known account.
     void script(const QString &url, const QList<Reply> &replies);
     void addFile(const QString &url, const QByteArray &content, FileSwitches switches = {});
+    // A web page (UTF-8) under url, host word or any other host first ("www/wx/x.htm",
+    // "elsewhere.test/y.htm"), for a browser that reaches the fake as its proxy.
+    void addPage(const QString &url, const QString &html);
     // The WeChat page ("www/wx/wx.asp"): the QR page, which reloads itself every fraction of a
     // second, until the outcome is set; from then on the result page (title "Wx_UNID") with
     // the outcome as its body, such as "UNID=abc<br>" or "NoUser".
