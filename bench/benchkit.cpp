@@ -3,6 +3,7 @@
 #include "core/failwith.h"
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -208,6 +209,27 @@ QString phaseTable(const QString &title, const QList<Phase> &phases)
                    QString::number(p.ratio(), 'f', 2), target, p.limitName);
     }
     return out;
+}
+
+CommandLine parseCommandLine(const QCoreApplication &app, const QString &description, int defaultRuns)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Counted runs (%1).").arg(defaultRuns), QStringLiteral("n"),
+                                        QString::number(defaultRuns));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the large meet (1)."), QStringLiteral("n"),
+                                        QStringLiteral("1"));
+    const QCommandLineOption tinyOption(QStringLiteral("tiny"), QStringLiteral("A tiny large meet, to try the benchmark out."));
+    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary folder with the meets."));
+    parser.addOptions({runsOption, seedOption, tinyOption, keepOption});
+    parser.process(app);
+    CommandLine line;
+    line.runs = std::max(1, parser.value(runsOption).toInt());
+    line.seed = parser.value(seedOption).toUInt();
+    line.tiny = parser.isSet(tinyOption);
+    line.keep = parser.isSet(keepOption);
+    return line;
 }
 
 } // namespace bench

@@ -6,6 +6,7 @@
 // of its limit, measured in the same runs on the same files, so the ratio says how much the
 // program adds to what the disk and the database engine cannot avoid, whatever the machine.
 #pragma once
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -47,5 +48,16 @@ struct Phase {
 
 // The table of one meet: a title line, then a line per phase.
 QString phaseTable(const QString &title, const QList<Phase> &phases);
+
+// The options every benchmark program takes: --runs N (counted runs, at least 1), --seed S (of
+// the large meet), --tiny (a tiny large meet, to try the benchmark out), --keep (the temporary
+// folder stays).
+struct CommandLine {
+    int runs = 7;
+    quint32 seed = 1;
+    bool tiny = false;
+    bool keep = false;
+};
+CommandLine parseCommandLine(const QCoreApplication &app, const QString &description, int defaultRuns);
 
 } // namespace bench

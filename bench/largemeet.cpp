@@ -432,6 +432,63 @@ bool growResults(GrowthContext &g, QString *error)
                                      : failWith(error, QStringLiteral("%1 results: every round has its results").arg(count));
 }
 
+// A relay for every family that holds no team event, as the sample holds its own: the men's in
+// the main group, the women's in its first sub-group, with the sample's settings of those
+// events. Every unit of those groups enters one team: a team-entry athlete (empty name, the
+// next negative id) and its entry.
+bool growTeamEntries(GrowthContext &g, QString *error)
+{
+    struct Relay {
+        bool men;
+        int eventID;
+        Row templ; // a group event of the sample to copy
+    };
+    QList<Relay> relays;
+    for (const bool men : {true, false}) {
+        const auto events = growthRows(g.da, QStringLiteral("SELECT e.gID, e.eventID FROM tb_Event e JOIN tb_JBevent j ON j.eventID = e.eventID "
+                                                            "JOIN tb_evID v ON v.evID = j.evID WHERE v.mltperson = 1 AND v.sex = ? "
+                                                            "ORDER BY e.eventID, e.gID LIMIT 1"),
+                                       {men ? QStringLiteral("男子") : QStringLiteral("女子")}, error);
+        if (!events)
+            return false;
+        if (events->isEmpty())
+            return failWith(error, QStringLiteral("the sample meet holds no relay to copy"));
+        relays << Relay{men, events->first().at(1).toInt(), events->first()};
+    }
+    const auto families = growthRows(g.da, QStringLiteral("SELECT g.GgID, min(CASE WHEN g.gID <> g.GgID THEN g.gID END) FROM tb_Group g "
+                                                          "WHERE g.gID > 0 AND NOT EXISTS (SELECT 1 FROM tb_Group f JOIN tb_Event e ON e.gID = f.gID "
+                                                          "JOIN tb_JBevent j ON j.eventID = e.eventID JOIN tb_evID v ON v.evID = j.evID "
+                                                          "WHERE f.GgID = g.GgID AND e.sel = 1 AND v.mltperson = 1) GROUP BY g.GgID ORDER BY g.GgID"),
+                                     {}, error);
+    const auto lowest = growthNumber(g.da, QStringLiteral("SELECT min(min(athID), 0) FROM tb_Ath"), error);
+    if (!families || !lowest)
+        return false;
+    qint64 next = *lowest - 1;
+    for (const Row &family : *families) {
+        for (const Relay &relay : relays) {
+            const QVariant group = relay.men ? family.at(0) : family.at(1);
+            if (group.isNull())
+                continue;
+            if (!cloneRows(g.da, QStringLiteral("tb_Event"),
+                           {{QStringLiteral("gID"), relay.templ.at(0)}, {QStringLiteral("eventID"), relay.templ.at(1)}},
+                           {{QStringLiteral("gID"), group}}, error))
+                return false;
+            const auto units = growthRows(g.da, QStringLiteral("SELECT tID FROM tb_Team WHERE gID = ? ORDER BY tID"), {group}, error);
+            if (!units)
+                return false;
+            for (const Row &unit : *units) {
+                if (!growthRun(g.da, QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (?, ?, '', ?, '')"),
+                               {next, unit.at(0), relay.men ? QStringLiteral("男") : QStringLiteral("女")}, error)
+                    || !growthRun(g.da, QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (?, ?, ?, '')"),
+                                  {next, group, relay.eventID}, error))
+                    return false;
+                --next;
+            }
+        }
+    }
+    return true;
+}
+
 // A random stream per step, from the seed and the step's name.
 quint32 stepSeed(quint32 seed, const QString &name)
 {
@@ -476,6 +533,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("entries"), growEntries},
         {QStringLiteral("rounds"), growRounds},
         {QStringLiteral("results"), growResults},
+        {QStringLiteral("team entries"), growTeamEntries},
     };
 }
 

@@ -1,7 +1,8 @@
 // The large meet of the benchmarks: the sample meet of the program folder, grown through the
 // program's own schema and data access to the size of a big regional meet (60 groups, 350
-// teams, 5,000 athletes, 15,000 entries, 750 group events, 1,500 rounds, 20,000 results), and
-// written as a master with its trailer. The same seed gives the same bytes.
+// teams, 5,000 athletes, 15,000 entries, 750 group events, 1,500 rounds, 20,000 results, and a
+// relay team of every unit), and written as a master with its trailer. The same seed gives the
+// same bytes.
 //
 // The growth is a list of steps (growthSteps()); each tops its tables up to the sizes asked for,
 // counting what the sample and the earlier steps left, and draws from a random stream of its
@@ -56,8 +57,9 @@ struct GrowthStep {
     std::function<bool(GrowthContext &, QString *error)> run;
 };
 
-// The steps in the order they run: groups, teams, athletes, group events, rounds, entries,
-// results.
+// The steps in the order they run: groups, teams, athletes, group events, entries, rounds,
+// results, then the team entries: a relay for each family without a team event, entered by each
+// of its units through a team-entry athlete (these relays and entries come on top of the sizes).
 QList<GrowthStep> growthSteps();
 
 // Builds the database of the large meet at path (replacing a file there): the sample meet, the

@@ -19,7 +19,6 @@
 #include "meetdb/upgrade.h"
 #include "platform/settingsstore.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -220,18 +219,9 @@ bool benchMeet(BenchFolder &folder, const QString &label, int runs, bool withTar
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times the meet session on the sample meet and on a large meet."));
-    parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Counted runs per meet (7)."), QStringLiteral("n"),
-                                        QStringLiteral("7"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the large meet (1)."), QStringLiteral("n"),
-                                        QStringLiteral("1"));
-    const QCommandLineOption tinyOption(QStringLiteral("tiny"), QStringLiteral("A tiny large meet, to try the benchmark out."));
-    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary folder with the meets."));
-    parser.addOptions({runsOption, seedOption, tinyOption, keepOption});
-    parser.process(app);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const bench::CommandLine line =
+        bench::parseCommandLine(app, QStringLiteral("Times the meet session on the sample meet and on a large meet."), 7);
+    const int runs = line.runs;
 
     // No screen: a box the program would show is written out and answered with its default.
     setMsgBoxPresenter([](const QString &prompt, long, const QString &title) {
@@ -245,7 +235,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     // --keep: the meets stay for a look at them; the folder is named on the error output.
-    work.setAutoRemove(!parser.isSet(keepOption));
+    work.setAutoRemove(!line.keep);
     const aES aes;
     QString error;
     BenchFolder sample;
@@ -256,8 +246,8 @@ int main(int argc, char *argv[])
     largemeet::Options largeOptions;
     largeOptions.dataDir = sampleOptions.dataDir;
     largeOptions.softVersion = sampleOptions.softVersion;
-    largeOptions.seed = parser.value(seedOption).toUInt();
-    largeOptions.sizes = parser.isSet(tinyOption) ? largemeet::Sizes::tiny() : largemeet::Sizes::full();
+    largeOptions.seed = line.seed;
+    largeOptions.sizes = line.tiny ? largemeet::Sizes::tiny() : largemeet::Sizes::full();
     const auto built = bench::timeMs([&] {
         return benchSetUp(work.filePath(QStringLiteral("sample")), sample, &error)
                && benchSetUp(work.filePath(QStringLiteral("large")), large, &error)

@@ -7,6 +7,7 @@
 #include "online/servicesettings.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
+#include "platform/ui/inputboxdialog.h"
 #include "platform/ui/msgboxdialog.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("meetmanager"));
     initMeetResources();
     installMsgBoxDialog();
+    installInputBoxDialog();
     installPrintPreviewWindow();
 
     AppContext ctx;

@@ -17,6 +17,14 @@ const QString kSubEvents2009 = QStringLiteral("tb_comsubevent");
 // the combined digits (190 -> 410, 290 -> 510).
 constexpr int kCombinedShift2009 = 220;
 
+// A catalogue event that could not take its new number would leave the catalogue half in the
+// old layout and half in the new: the step gives up, so nothing of it is kept and it runs again
+// at the next open.
+StepResult keysNotShifted2009(UpgradeContext &ctx)
+{
+    return StepResult::failed(QStringLiteral("运动会项目编号未能全部调整：") + ctx.da.lastError().text());
+}
+
 } // namespace
 
 StepResult UpDB090414(UpgradeContext &ctx)
@@ -107,7 +115,8 @@ StepResult UpDB100423(UpgradeContext &ctx)
     for (const int from : {190, 290}) {
         // The catalogue carries its group rows, scoring tables and standards along; the
         // sub-event table's combined column has no relation and is moved as well.
-        stepShiftKeys(ctx, QStringLiteral("tb_evID"), QStringLiteral("evID"), from, from + 9, kCombinedShift2009);
+        if (!stepShiftKeys(ctx, QStringLiteral("tb_evID"), QStringLiteral("evID"), from, from + 9, kCombinedShift2009))
+            return keysNotShifted2009(ctx);
         const QList<QVariantList> owners = stepRows(
             ctx, QStringLiteral("SELECT DISTINCT evID FROM tb_comsubevent WHERE evID BETWEEN ? AND ? ORDER BY evID DESC"),
             {from, from + 9});
@@ -210,16 +219,18 @@ bool tooManyTrackEvents2014(UpgradeContext &ctx)
 }
 
 // The old layout had the men's steeplechase at 122: the hurdle events and everything after
-// them move up to free 117, 121, 124 and 125 of each sex.
-void shiftOldTrackLayout2014(UpgradeContext &ctx)
+// them move up to free 117, 121, 124 and 125 of each sex. False when an event could not move.
+bool shiftOldTrackLayout2014(UpgradeContext &ctx)
 {
     if (!stepAny(ctx, QStringLiteral("SELECT 1 FROM tb_evID WHERE evID = 122 AND event = ?"),
                  {QStringLiteral("3000米障碍")}))
-        return;
+        return true;
     for (const int digit : {100, 200, 300}) {
-        stepShiftKeys(ctx, QStringLiteral("tb_evID"), QStringLiteral("evID"), digit + 22, digit + 49, 4);
-        stepShiftKeys(ctx, QStringLiteral("tb_evID"), QStringLiteral("evID"), digit + 20, digit + 21, 2);
-        stepShiftKeys(ctx, QStringLiteral("tb_evID"), QStringLiteral("evID"), digit + 17, digit + 19, 1);
+        const QString events = QStringLiteral("tb_evID"), evID = QStringLiteral("evID");
+        if (!stepShiftKeys(ctx, events, evID, digit + 22, digit + 49, 4)
+            || !stepShiftKeys(ctx, events, evID, digit + 20, digit + 21, 2)
+            || !stepShiftKeys(ctx, events, evID, digit + 17, digit + 19, 1))
+            return false;
     }
     realignGroupEventIds(ctx, 0, 999);
 
@@ -241,6 +252,7 @@ void shiftOldTrackLayout2014(UpgradeContext &ctx)
                                      " mltperson, bm, zdCS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 0, 0, 0, 0)"),
                  {e.evID, QString::fromUtf8(e.sex), QStringLiteral("径赛"), QString::fromUtf8(e.event),
                   QString::fromLatin1(e.RF), e.MpG, e.NpG, QStringLiteral("决赛")});
+    return true;
 }
 
 // The women's 400 m hurdles take 224. Its group rows follow the new id as well, so that every
@@ -351,7 +363,8 @@ StepResult UpDB140228(UpgradeContext &ctx)
                  MsgInformation, MsgTitleNote);
         return StepResult::refused();
     }
-    shiftOldTrackLayout2014(ctx);
+    if (!shiftOldTrackLayout2014(ctx))
+        return keysNotShifted2009(ctx);
     moveWomensHurdles2014(ctx);
     writeHurdleRemarks2014(ctx);
     writeGradeStandards2014(ctx);

@@ -110,15 +110,24 @@ bool stepAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds)
     return !stepRows(ctx, sql, binds).isEmpty();
 }
 
-void stepShiftKeys(UpgradeContext &ctx, const QString &table, const QString &column, int lo, int hi, int by)
+bool stepShiftKeys(UpgradeContext &ctx, const QString &table, const QString &column, int lo, int hi, int by)
 {
+    if (by == 0)
+        return true;
     const QString key = sqlName(column);
+    const long failedBefore = ctx.da.RunSqlNu;
     const QList<QVariantList> keys =
-        stepRows(ctx, QStringLiteral("SELECT %1 FROM %2 WHERE %1 BETWEEN ? AND ? ORDER BY %1 DESC").arg(key, sqlName(table)),
+        stepRows(ctx, QStringLiteral("SELECT %1 FROM %2 WHERE %1 BETWEEN ? AND ? ORDER BY %1 %3")
+                          .arg(key, sqlName(table), by > 0 ? QStringLiteral("DESC") : QStringLiteral("ASC")),
                  {lo, hi});
+    if (ctx.da.RunSqlNu != failedBefore)
+        return false;
+    // The rows after one that cannot move would only meet it: the first failure is the reason.
     for (const QVariantList &row : keys)
-        stepExec(ctx, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(sqlName(table), key),
-                 {row.at(0).toInt() + by, row.at(0)});
+        if (!stepExec(ctx, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(sqlName(table), key),
+                      {row.at(0).toInt() + by, row.at(0)}))
+            return false;
+    return true;
 }
 
 bool ensureColumnForms(UpgradeContext &ctx, const QString &table, const QList<ColumnForm> &forms)

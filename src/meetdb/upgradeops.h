@@ -26,10 +26,15 @@ QList<QVariantList> stepRows(UpgradeContext &ctx, const QString &sql, const QVar
 bool stepExec(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
 // Whether a query gives any row.
 bool stepAny(UpgradeContext &ctx, const QString &sql, const QVariantList &binds = {});
-// Moves a key up by `by` in every row whose key lies in [lo, hi], highest first, one row at a
-// time, so that no key meets one that has not moved yet. A row whose new key is taken fails
-// alone. Relations carry the new key to the rows that refer to it.
-void stepShiftKeys(UpgradeContext &ctx, const QString &table, const QString &column, int lo, int hi, int by);
+// Moves a key by `by` (up or down) in every row whose key lies in [lo, hi], one row at a time,
+// starting with the row that moves furthest into free keys (the highest when moving up, the
+// lowest when moving down), so that no key meets one of the range that has not moved yet.
+// Relations carry the new key to the rows that refer to it. False when the keys could not be
+// read or a row could not move (its new key is taken by a row outside the range): the shift
+// stops there with the failure counted, and the step must fail rather than go on with rows
+// misnumbered.
+[[nodiscard]] bool stepShiftKeys(UpgradeContext &ctx, const QString &table, const QString &column, int lo, int hi,
+                                 int by);
 
 // The form a column must have: the given type and default, or with no type given, the type,
 // default and collation of the description.

@@ -214,6 +214,14 @@ bool GridModel::bold(int row, int col) const
 
 void GridModel::setBold(int row, int col, bool bold) { GRID_SET_CELL(bold, bold) }
 
+bool GridModel::strikeOut(int row, int col) const
+{
+    const Cell *c = cell(row, col);
+    return c && c->strikeOut;
+}
+
+void GridModel::setStrikeOut(int row, int col, bool strikeOut) { GRID_SET_CELL(strikeOut, strikeOut) }
+
 double GridModel::fontSize(int row, int col) const
 {
     const Cell *c = cell(row, col);

@@ -6,8 +6,8 @@
 // What it holds:
 //  - rows()/cols(), fixedRows()/fixedCols(); insertRow, removeRow, moveRow, addItem (a row from
 //    tab-separated text), swapCells;
-//  - per cell: text, data, back and fore colour, alignment, bold, font size, picture (with its
-//    alignment), check state (GridCheck), lock, edit mask;
+//  - per cell: text, data, back and fore colour, alignment, bold, strike-through, font size,
+//    picture (with its alignment), check state (GridCheck), lock, edit mask;
 //  - per row: data, hidden, height (twips); per column: data, hidden, width (twips),
 //    alignment, lock, edit mask, drop-down list (GridComboItem: text, data, note);
 //  - merging of equal neighbouring texts (mergeMode, mergeRow, mergeCol) and mergedRange();
@@ -94,6 +94,9 @@ public:
     void setAlignment(int row, int col, GridAlign align);
     bool bold(int row, int col) const;
     void setBold(int row, int col, bool bold);
+    // A text drawn struck through (a row that stands for nothing, say).
+    bool strikeOut(int row, int col) const;
+    void setStrikeOut(int row, int col, bool strikeOut);
     double fontSize(int row, int col) const; // the cell's own, else the grid's
     void setFontSize(int row, int col, double points);
     QPixmap picture(int row, int col) const;
@@ -187,6 +190,7 @@ private:
         std::optional<GridAlign> align;
         std::optional<double> fontSize;
         bool bold = false;
+        bool strikeOut = false;
         QPixmap picture;
         GridAlign pictureAlign = GridAlign::CenterCenter;
         GridCheck check = GridCheck::None;

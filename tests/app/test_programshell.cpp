@@ -17,6 +17,9 @@
 #include "meetdb/ui/frmwx.h"
 #include "meetdb/upgradesteps.h"
 #include "platform/settingsstore.h"
+#include "platform/ui/gridview.h"
+#include "scheduling/ui/frmqu.h"
+#include "scheduling/ui/frmsc.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
@@ -248,51 +251,132 @@ TEST(ProgramShell, TheWeChatPictureOpensTheBindingWindowWhileTheLoginWindowHides
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
-TEST(ProgramShell, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)
-{
+namespace {
+
+// The program started on a sample master and entered into its meet; the test adds the rows it
+// needs and ends the program through the main window.
+class ShellInMeetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctx = app.context();
+        makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"),
+                   QString::fromUtf8("某市中学生田径运动会（示例）"), QString());
+        ASSERT_TRUE(startWithMaster(machine, app, ctx));
+        settings = std::make_unique<SettingsStore>(machine.file(QStringLiteral("settings.ini")));
+        shell = std::make_unique<ProgramShell>(ctx, *settings, testShellOptions([this] { ++ended; }));
+        startToLogin(*shell);
+        QTest::mouseClick(shell->login()->cmdEnter, Qt::LeftButton);
+        ASSERT_NE(shell->mainWindow(), nullptr);
+    }
+    void run(const QList<const char *> &statements)
+    {
+        for (const char *sql : statements)
+            ASSERT_TRUE(ctx.TheMeetDb->RunSql(QString::fromUtf8(sql))) << sql;
+    }
+    // Closes the work window the menu opened, which brings the main window back, and ends the
+    // program; no box may have been shown on the way.
+    void closeAndExit(QWidget *workWindow)
+    {
+        workWindow->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+        EXPECT_TRUE(shell->mainWindow()->isVisible());
+        exitProgram();
+        for (const ShownBox &b : boxes.shown())
+            ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+    }
+    // The user's exit: the main window closes, and the synchronisation window ends the program.
+    void exitProgram()
+    {
+        shell->mainWindow()->close();
+        ASSERT_NE(shell->syncWindow(), nullptr);
+        shell->syncWindow()->close();
+        EXPECT_EQ(ended, 1);
+    }
+
     TestMachine machine;
     TempAppFolder app;
-    AppContext ctx = app.context();
-    makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), QString::fromUtf8("某市中学生田径运动会（示例）"),
-               QString());
-    ASSERT_TRUE(startWithMaster(machine, app, ctx));
-    SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
+    AppContext ctx;
     MsgBoxHook boxes;
     int ended = 0;
-    ProgramShell shell(ctx, settings, testShellOptions([&ended] { ++ended; }));
-    startToLogin(shell);
-    QTest::mouseClick(shell.login()->cmdEnter, Qt::LeftButton);
-    ASSERT_NE(shell.mainWindow(), nullptr);
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<ProgramShell> shell;
+};
 
+} // namespace
+
+TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)
+{
     // One event whose final has its results: the meet is over and was never backed up.
-    for (const char *sql : {"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
-                            "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, bm) VALUES (102, '男子', '100米', '径赛', '##.##', 1, 0)",
-                            "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
-                            "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
-                            "INSERT OR IGNORE INTO tb_GC (gcID, GameCell, gday, gCell, rQ, gcTime) VALUES "
-                            "(1, '5月12日（星期一）上午', '2025-05-12', '上午', '2025年5月12日上午', '08:00')",
-                            "INSERT INTO tb_ER (gID, eventID, roundID, gN, gcID, isFZ) VALUES (1, 1102, 6, 1, 1, 'N')",
-                            "INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1102, 6, 1, 'CJ')"})
-        ASSERT_TRUE(ctx.TheMeetDb->RunSql(QString::fromUtf8(sql))) << sql;
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, bm) VALUES (102, '男子', '100米', '径赛', '##.##', 1, 0)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT OR IGNORE INTO tb_GC (gcID, GameCell, gday, gCell, rQ, gcTime) VALUES "
+         "(1, '5月12日（星期一）上午', '2025-05-12', '上午', '2025年5月12日上午', '08:00')",
+         "INSERT INTO tb_ER (gID, eventID, roundID, gN, gcID, isFZ) VALUES (1, 1102, 6, 1, 1, 'N')",
+         "INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1102, 6, 1, 'CJ')"});
 
     boxes.answer(MsgYes);
-    shell.mainWindow()->close();
-    auto *finish = qobject_cast<frmFinish *>(shell.dispatcher()->workForm());
+    shell->mainWindow()->close();
+    auto *finish = qobject_cast<frmFinish *>(shell->dispatcher()->workForm());
     ASSERT_NE(finish, nullptr);
     EXPECT_TRUE(finish->closeOutMode());
     EXPECT_TRUE(finish->isVisible());
-    EXPECT_FALSE(shell.mainWindow()->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
     ASSERT_TRUE(ctx.TheMeetDb && ctx.TheMeetDb->isOpen());
-    EXPECT_EQ(shell.syncWindow(), nullptr);
+    EXPECT_EQ(shell->syncWindow(), nullptr);
 
     // Closing it brings the main window back; the next exit goes straight on.
     finish->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(shell.mainWindow()->isVisible());
-    shell.mainWindow()->close();
-    ASSERT_NE(shell.syncWindow(), nullptr);
-    shell.syncWindow()->close();
-    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    exitProgram();
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].prompt, closeOutOfferText());
+}
+
+TEST_F(ShellInMeetTest, MenuItem32OpensTheRoundsOverTheHiddenMainWindow)
+{
+    // A 100 m of one group with two entries.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID, FDC) VALUES (1, '甲组', 1, '8、0、1')",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, NpG, rounds) VALUES"
+         " (102, '男子', '100米', '径赛', '##.##', 1, 8, '预赛＋决赛')",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1, 1001, '甲', '男'), (2, 1001, '乙', '男')",
+         "INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1, 1, 1102), (2, 1, 1102)"});
+
+    shell->dispatcher()->menuItemChosen(32);
+    auto *rounds = qobject_cast<frmSC *>(shell->dispatcher()->workForm());
+    ASSERT_NE(rounds, nullptr);
+    EXPECT_TRUE(rounds->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    const int row = rounds->fgSC()->model().findRow(QString::fromUtf8("100米"), ColEvent);
+    ASSERT_GE(row, frmSC::FirstRow);
+    EXPECT_EQ(rounds->fgSC()->model().text(row, ColEntries), "2");
+
+    closeAndExit(rounds);
+}
+
+TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow)
+{
+    // A long jump that opens with a qualification round.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (152, '男子', '跳远', '田赛', '#.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1152, 1, 152, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1152, 1)",
+         "INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ) VALUES (1, 1152, 0, 2, 'N')"});
+
+    shell->dispatcher()->menuItemChosen(55);
+    auto *marks = qobject_cast<frmQu *>(shell->dispatcher()->workForm());
+    ASSERT_NE(marks, nullptr);
+    EXPECT_TRUE(marks->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    ASSERT_EQ(marks->fgQ()->model().rows(), 2);
+    EXPECT_EQ(marks->fgQ()->model().text(1, frmQu::ColEvent), QString::fromUtf8("跳远"));
+
+    closeAndExit(marks);
 }

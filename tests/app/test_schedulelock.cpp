@@ -257,7 +257,7 @@ TEST_F(ScheduleLockTest, UnlockThatCannotBeStoredKeepsTheLock)
 
 struct ConfirmCase {
     const char *name;
-    const char *state;        // heat state; "" = no results
+    const char *state;        // heat state; "" = no results, "?" = the heats cannot be read
     QList<int> answers;
     int boxesShown;
     bool goesOn;
@@ -273,10 +273,21 @@ TEST_F(ScheduleLockTest, UnlockWithResultsNeedsTwoYes)
         {"results, both Yes", "CJ", {MsgYes, MsgYes}, 2, true},
         {"results under review", "BP", {MsgYes, MsgYes}, 2, true},
         {"box closed", "BP", {}, 1, false},
+        // A count that cannot be read may hide results: the user is warned all the same.
+        {"heats unreadable, first No", "?", {MsgNo}, 1, false},
+        {"heats unreadable, both Yes", "?", {MsgYes, MsgYes}, 2, true},
     };
+    bool heatsAway = false;
     for (const ConfirmCase &c : cases) {
         SCOPED_TRACE(c.name);
-        enterResults(QString::fromUtf8(c.state));
+        const bool unreadable = QString::fromUtf8(c.state) == QLatin1String("?");
+        if (unreadable != heatsAway) {
+            meet.exec({unreadable ? QStringLiteral("ALTER TABLE tb_SG RENAME TO tb_SG_away")
+                                  : QStringLiteral("ALTER TABLE tb_SG_away RENAME TO tb_SG")});
+            heatsAway = unreadable;
+        }
+        if (!unreadable)
+            enterResults(QString::fromUtf8(c.state));
         boxes.clear();
         for (int a : c.answers)
             boxes.answer(a);

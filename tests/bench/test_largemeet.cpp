@@ -69,6 +69,15 @@ TEST_F(LargeMeetTest, ReachesEverySizeAsAMasterTheSessionOpens)
 {
     const QString master = write(1, QStringLiteral("large.ZD"));
     const largemeet::Sizes sizes = largemeet::Sizes::tiny();
+    // The team entries come on top of the sizes: a relay per grown family and sex, and a team
+    // of each of their units.
+    const int relays = number(master, QStringLiteral("SELECT count(*) FROM tb_Event e JOIN tb_Group g ON g.gID = e.gID "
+                                                     "JOIN tb_JBevent j ON j.eventID = e.eventID JOIN tb_evID v ON v.evID = j.evID "
+                                                     "WHERE v.mltperson = 1 AND g.gName LIKE '%片区%'"));
+    const int teams = number(master, QStringLiteral("SELECT count(*) FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID "
+                                                    "JOIN tb_Group g ON g.gID = t.gID WHERE a.athID < 0 AND g.gName LIKE '%片区%'"));
+    EXPECT_GT(relays, 0);
+    EXPECT_GT(teams, 0);
     const struct {
         const char *sql;
         int expected;
@@ -76,9 +85,9 @@ TEST_F(LargeMeetTest, ReachesEverySizeAsAMasterTheSessionOpens)
         {"SELECT count(*) FROM tb_Group WHERE gID > 0", sizes.groups},
         {"SELECT count(*) FROM tb_Team", sizes.teams},
         {"SELECT count(*) FROM tb_Ath WHERE athID > 0", sizes.athletes},
-        {"SELECT count(*) FROM tb_Event WHERE sel = 1", sizes.groupEvents},
+        {"SELECT count(*) FROM tb_Event WHERE sel = 1", sizes.groupEvents + relays},
         {"SELECT count(*) FROM tb_ER", sizes.rounds},
-        {"SELECT count(*) FROM tb_Sign", sizes.entries},
+        {"SELECT count(*) FROM tb_Sign", sizes.entries + teams},
         {"SELECT count(*) FROM tb_Result", sizes.results},
         // Finals as well as first rounds.
         {"SELECT count(DISTINCT roundID) FROM tb_Result", 2},
@@ -128,6 +137,34 @@ TEST_F(LargeMeetTest, GrownRowsHangTogetherAsAMeetsDo)
     };
     for (const char *sql : broken)
         EXPECT_EQ(rows(master, QString::fromUtf8(sql)), QStringList()) << sql;
+}
+
+// Every family holds a relay for each sex it has a group for, and every unit of those groups
+// enters one team through a team-entry athlete below every other id, as the entry form makes
+// them; the team-entry counter lies below them all.
+TEST_F(LargeMeetTest, EveryUnitEntersARelayTeam)
+{
+    const QString master = write(1, QStringLiteral("large.ZD"));
+    const char *broken[] = {
+        // A family without a team event.
+        "SELECT g.GgID FROM tb_Group g WHERE g.gID > 0 AND NOT EXISTS (SELECT 1 FROM tb_Group f "
+        "JOIN tb_Event e ON e.gID = f.gID JOIN tb_JBevent j ON j.eventID = e.eventID JOIN tb_evID v ON v.evID = j.evID "
+        "WHERE f.GgID = g.GgID AND e.sel = 1 AND v.mltperson = 1)",
+        // A unit of a group holding a relay without its one team, or with another.
+        "SELECT t.tID FROM tb_Team t JOIN tb_Event e ON e.gID = t.gID JOIN tb_JBevent j ON j.eventID = e.eventID "
+        "JOIN tb_evID v ON v.evID = j.evID WHERE v.mltperson = 1 AND e.sel = 1 AND (SELECT count(*) FROM tb_Ath a "
+        "JOIN tb_Sign s ON s.athID = a.athID WHERE a.tID = t.tID AND a.athID < 0 AND s.gID = t.gID "
+        "AND s.eventID = e.eventID) <> 1",
+        // A team-entry athlete with a name, a letter, the other sex than its relay, or without an entry.
+        "SELECT a.athID FROM tb_Ath a WHERE a.athID < 0 AND (a.name <> '' OR a.eTeam <> '' OR NOT EXISTS "
+        "(SELECT 1 FROM tb_Sign s JOIN tb_JBevent j ON j.eventID = s.eventID JOIN tb_evID v ON v.evID = j.evID "
+        "WHERE s.athID = a.athID AND substr(v.sex, 1, 1) = a.sex))",
+    };
+    for (const char *sql : broken)
+        EXPECT_EQ(rows(master, QString::fromUtf8(sql)), QStringList()) << sql;
+    EXPECT_EQ(rows(master, QStringLiteral("SELECT CAST(vval AS INTEGER) = (SELECT min(athID) - 1 FROM tb_Ath) FROM tb_sys "
+                                          "WHERE Type = 'TMaID' AND Name = 'TMaID'")),
+              QStringList{QStringLiteral("1")});
 }
 
 TEST_F(LargeMeetTest, TheSeedDecidesTheMeet)

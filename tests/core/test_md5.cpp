@@ -107,6 +107,10 @@ TEST_F(Md5Files, FileOfWholeBlocksLeavesOutItsLastBlock)
         {64, "d41d8cd98f00b204e9800998ecf8427e"},      // nothing left: the empty message
         {65, "8ce7034cd47c2e5766f920d9f6cd25b2"},      // all 65 bytes
         {128, "c1e181645d10867b9810b9ab454f39fd"},     // the first 64 bytes
+        // Half blocks are whole: 32, 96 and 160 bytes enter the digest in full.
+        {32, "9c000654315c65163549d015d42279e8"},
+        {96, "8322b847ee3783c22fad74648a3a7cb5"},
+        {160, "8b7977fbd9addade6fadb5a5833d23ac"},
         {3 * 65536 + 64, "575af0314c5425b5f7d85c94b91b1613"}, // block held back across read pieces
         {196673, "3a13987cc9b99a1246fcf262fc121734"},  // a large file, whole
     };

@@ -1,5 +1,6 @@
 #include "core/msgbox.h"
 #include "platform/ui/msgboxdialog.h"
+#include "support/modalpoll.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,17 +14,7 @@ namespace {
 int runBox(long style, const std::function<void(MsgBoxDialog *)> &act, const QString &prompt = QStringLiteral("提示文字"))
 {
     installMsgBoxDialog();
-    // Poll until the box is up (MsgBoxEx lets pending events run before it shows).
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto *box = qobject_cast<MsgBoxDialog *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(box);
-    });
-    poll->start(1);
+    whenModalShown(act);
     const int answer = MsgBoxEx(prompt, style, QStringLiteral("提示"));
     setMsgBoxPresenter(nullptr);
     return answer;

@@ -175,6 +175,40 @@ TEST_F(RecordsetTest, RefusedEditsAreCountedAndUndone)
     EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team WHERE tID=1001"), QStringList{"别名"});
 }
 
+struct RivalEditCase {
+    const char *name;
+    QStringList second;     // "field=value" edits of the second recordset
+    bool secondWritten;
+    const char *row;        // tName|score of row 1001 afterwards
+};
+
+TEST_F(RecordsetTest, SecondEditOfARowAnotherRecordsetChangedFailsAndChangesNothing)
+{
+    // Both read row 1001 of one table; the first changes its name and saves.
+    const RivalEditCase cases[] = {
+        {"same field", {"tName=三中"}, false, "二中|5"},
+        {"same field and another", {"score=9", "tName=三中"}, false, "二中|5"},
+        {"another field only", {"score=9"}, true, "二中|9"},
+    };
+    for (const RivalEditCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        mem.exec({"UPDATE tb_Team SET tName='一中', score=5 WHERE tID=1001"});
+        da.RunSqlNu = 0;
+        auto first = da.OpenRs("SELECT * FROM tb_Team WHERE tID=1001");
+        auto second = da.OpenRs("SELECT * FROM tb_Team WHERE tID=1001");
+        ASSERT_TRUE(first && second);
+        ASSERT_TRUE(first->setValue("tName", QStringLiteral("二中")));
+        ASSERT_TRUE(first->Update());
+        for (const QString &edit : c.second)
+            ASSERT_TRUE(second->setValue(edit.section(QLatin1Char('='), 0, 0), edit.section(QLatin1Char('='), 1)));
+        EXPECT_EQ(second->Update(), c.secondWritten);
+        EXPECT_EQ(da.RunSqlNu, c.secondWritten ? 0 : 1);
+        EXPECT_EQ(mem.rows("SELECT tName, score FROM tb_Team WHERE tID=1001"), QStringList{c.row});
+        if (!c.secondWritten)
+            EXPECT_EQ(second->text("tName"), "一中");   // its own reading, not the lost edit
+    }
+}
+
 TEST_F(RecordsetTest, DeleteRemovesRowsWhileWalking)
 {
     auto rs = da.OpenRs("SELECT tID FROM tb_Team ORDER BY tID");

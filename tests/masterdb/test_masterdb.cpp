@@ -11,6 +11,7 @@
 #include "meetdb/upgrade.h"
 #include "core/dataaccess.h"
 #include "support/msgboxhook.h"
+#include "support/sourcetree.h"
 
 #include <QDate>
 #include <QDir>
@@ -427,6 +428,35 @@ TEST_F(MasterDbTest, RoundRulesGiveSensiblePlans)
     EXPECT_EQ(twenty->level[1][0] + twenty->level[2][0], 0);
     EXPECT_EQ(twenty->level[0][0] * twenty->level[0][1] + twenty->level[0][2], 8);
     EXPECT_EQ(twenty->level[3][0], 1);
+}
+
+// The bands that public sources confirm stand in the master as the sources give them.
+TEST_F(MasterDbTest, RoundRuleBandsMatchTheVerifiedOnes)
+{
+    TsvTable verified;
+    QString error;
+    ASSERT_TRUE(verified.load(sourceTreePath(QStringLiteral("tests/masterdb/data/round_rules_verified.tsv")), &error))
+        << qPrintable(error);
+    ASSERT_GT(verified.rowCount(), 0);
+    const std::map<int, QList<Band>> rules = roundRules(s_new);
+    const QStringList numbers{QStringLiteral("gN1"), QStringLiteral("MC1"), QStringLiteral("CJ1"), QStringLiteral("gN2"),
+                              QStringLiteral("MC2"), QStringLiteral("CJ2"), QStringLiteral("gN3"), QStringLiteral("MC3"),
+                              QStringLiteral("CJ3"), QStringLiteral("gN4")};
+    for (int r = 0; r < verified.rowCount(); ++r) {
+        const int rdGID = verified.cell(r, QStringLiteral("rdGID")).toInt();
+        const int minN = verified.cell(r, QStringLiteral("minN")).toInt();
+        SCOPED_TRACE(QStringLiteral("rule %1 from %2").arg(rdGID).arg(minN).toStdString());
+        ASSERT_TRUE(rules.count(rdGID));
+        const Band *band = nullptr;
+        for (const Band &b : rules.at(rdGID))
+            if (b.minN == minN)
+                band = &b;
+        ASSERT_TRUE(band);
+        EXPECT_EQ(band->maxN, verified.cell(r, QStringLiteral("MaxN")).toInt());
+        for (int i = 0; i < numbers.size(); ++i)
+            EXPECT_EQ(band->level[i / 3][i % 3], verified.cell(r, numbers.at(i)).toInt()) << qPrintable(numbers.at(i));
+        EXPECT_EQ(band->level[3][1] + band->level[3][2], 0) << "the final admits nobody";
+    }
 }
 
 TEST_F(MasterDbTest, SampleMeetIsAWholeSchoolMeet)

@@ -78,6 +78,7 @@ TEST_F(TeamFamilyTest, NewUnitNumberFollowsTheHighestOfTheFamily)
     const NumberCase cases[] = {
         {"no unit yet", {}, 4001},
         {"highest 4007", {"4003|4|甲", "4007|4|乙"}, 4008},
+        {"the last number is still given", {"4998|4|甲"}, 4999},
     };
     for (const NumberCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -223,14 +223,15 @@ TEST(Upgrade140224Test, BuiltInCardAndCertificateLayoutsReplaceTheUsersOwn)
 namespace {
 
 // A catalogue of the old layout (the men's steeplechase at 122) with group events, entries and
-// grade standards.
+// grade standards. 122 and 126 lie closer together than the shift that moves them.
 void fillOldTrackLayout(LayoutDb &meet)
 {
     meet.exec({
         "INSERT INTO tb_Group (gID, gName, agID) VALUES (1, '甲组', 1)",
         "INSERT INTO tb_evID (evID, sex, event, TF, sel) VALUES (101, '男子', '100米', '径赛', 1),"
         " (113, '男子', '110米栏', '径赛', 0), (117, '男子', '100米栏', '径赛', 1), (119, '男子', '200米栏', '径赛', 1),"
-        " (120, '男子', '400米栏', '径赛', 1), (122, '男子', '3000米障碍', '径赛', 1), (130, '男子', '马拉松', '径赛', 1),"
+        " (120, '男子', '400米栏', '径赛', 1), (122, '男子', '3000米障碍', '径赛', 1), (126, '男子', '5000米', '径赛', 1),"
+        " (130, '男子', '马拉松', '径赛', 1),"
         " (141, '男子', '趣味接力', '径赛', 1), (153, '男子', '三级跳远', '田赛', 1), (217, '女子', '100米栏', '径赛', 1),"
         " (220, '女子', '400米栏', '径赛', 1), (222, '女子', '3000米障碍', '径赛', 1)",
         "INSERT INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1120, 1, 120, 1), (1122, 1, 122, 1),"
@@ -260,7 +261,7 @@ TEST(Upgrade140228Test, OldLayoutShiftsGainsTheNewEventsAndTheStandards)
     // 113 is deleted; the new events take 117, 121, 125, 221 and 225; the rest moved up.
     EXPECT_EQ(meet.rows("SELECT evID, event FROM tb_evID WHERE TF = '径赛' ORDER BY evID"),
               (QStringList{"101|100米", "117|110米栏", "118|100米栏", "120|200米栏", "121|300米栏", "122|400米栏",
-                           "125|2000米障碍", "126|3000米障碍", "134|马拉松", "145|趣味接力", "218|100米栏",
+                           "125|2000米障碍", "126|3000米障碍", "130|5000米", "134|马拉松", "145|趣味接力", "218|100米栏",
                            "221|300米栏", "224|400米栏", "225|2000米障碍", "226|3000米障碍"}));
     EXPECT_EQ(meet.rows("SELECT RF, MpG, NpG, rounds, sel, BZ, CSE FROM tb_evID WHERE evID = 125"),
               QStringList{"#:##.##|10|15|决赛|0|1|0"});
@@ -360,6 +361,65 @@ TEST(Upgrade140228Test, TooManyTrackEventsBringTheMessageNoChangeAndTheLaterStep
         EXPECT_EQ(ofTable(wholeDatabase2009(meet.db())), ofTable(before)) << table;
     }
 }
+
+namespace {
+
+struct UnmovableEventCase {
+    const char *label;
+    qint64 previous;                 // the layout the step starts from
+    qint64 stamp;                    // the step
+    void (*fill)(LayoutDb &meet);
+    int refused;                     // the catalogue event whose number cannot change
+};
+
+std::string unmovableEventLabel(const testing::TestParamInfo<UnmovableEventCase> &info)
+{
+    return info.param.label;
+}
+
+} // namespace
+
+class UnmovableEventTest : public testing::TestWithParam<UnmovableEventCase> {};
+
+// A catalogue event that cannot take its new number (a broken row, a full disk) must not leave
+// the step half done with that event under its old number: the step fails, keeps nothing and
+// says so, and its stamp stays unwritten so that the next open runs it again.
+TEST_P(UnmovableEventTest, FailsTheStepAndKeepsNothingOfIt)
+{
+    const UnmovableEventCase &c = GetParam();
+    LayoutDb meet(c.previous);
+    c.fill(meet);
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse_move BEFORE UPDATE OF evID ON tb_evID WHEN OLD.evID = %1"
+                              " BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                   .arg(c.refused)});
+    // The catalogue, what refers to it, and the stamp (the step's schema part, which has its
+    // own transaction, may change other columns of these tables).
+    const auto catalogue = [&] {
+        QStringList out;
+        for (const char *table : {"tb_evID", "tb_JBevent", "tb_Event", "tb_Sign", "tb_evDJ", "tb_ER"})
+            for (const QString &row : tableRows(meet.db(), QString::fromLatin1(table)))
+                out << QString::fromLatin1(table) + QLatin1Char(':') + row;
+        return out + meet.rows("SELECT evID, subevID FROM tb_comsubevent ORDER BY evID, subevID")
+               + meet.rows("SELECT vval FROM tb_sys WHERE Type = 'LUDB'");
+    };
+    const QStringList before = catalogue();
+    MsgBoxHook boxes;
+
+    const UpgradeOutcome outcome = meet.upgrade(stepParts2009(c.stamp), catalogueRoutines2009());
+
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("refused"))) << outcome.error.toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().title, upgradeErrorTitle());
+    EXPECT_EQ(outcome.stepsRun.filter(QStringLiteral("Schema")), outcome.stepsRun); // the data part did not complete
+    EXPECT_EQ(catalogue(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UnmovableEventTest,
+    testing::Values(UnmovableEventCase{"CombinedEvents100423", 90901, 100423, fillCombinedEventsMeet, 192},
+                    UnmovableEventCase{"OldTrackLayout140228", 140224, 140228, fillOldTrackLayout, 130}),
+    unmovableEventLabel);
 
 TEST(Upgrade180901Test, LegOrdersWithoutTheirColumnGoAndResultsGetTheirDefaults)
 {

@@ -398,6 +398,24 @@ TEST(GridModelTest, MergedFixedRowsSpanAsSet)
     EXPECT_EQ(view.cellRect(0, 1), view.cellRect(0, 3));
 }
 
+TEST(GridModelTest, EqualTextsAcrossTheFixedBorderMergeOnlyOnTheirOwnSide)
+{
+    // The last fixed column and the first scrolling one hold the same text; each side merges
+    // with its own neighbours only, so a scrolled grid never shows a cell half fixed.
+    GridModel m;
+    m.setCols(5);
+    m.setRows(2);
+    m.setFixedRows(1);
+    m.setFixedCols(2);
+    m.setMergeMode(GridMergeMode::Free);
+    m.setMergeRow(1, true);
+    m.setBlockText(1, 0, QStringLiteral("甲\t甲\t甲\t甲\t乙"));
+    EXPECT_EQ(m.mergedRange(1, 0), QRect(QPoint(0, 1), QPoint(1, 1)));
+    EXPECT_EQ(m.mergedRange(1, 1), QRect(QPoint(0, 1), QPoint(1, 1)));
+    EXPECT_EQ(m.mergedRange(1, 2), QRect(QPoint(2, 1), QPoint(3, 1)));
+    EXPECT_EQ(m.mergedRange(1, 3), QRect(QPoint(2, 1), QPoint(3, 1)));
+}
+
 TEST(GridModelTest, RestrictedMergeNeedsEqualColumnsToTheLeft)
 {
     GridModel m;
@@ -465,4 +483,48 @@ TEST(GridModelTest, RedrawOffAnnouncesOnceWhenBackOn)
     EXPECT_EQ(changes, 0);
     m.setRedraw(true);
     EXPECT_EQ(changes, 1);
+}
+
+TEST(GridModelTest, ColoursAndStrikeThroughBelongToOneCellAndGoWithTheCells)
+{
+    GridView view;
+    GridModel &m = view.model();
+    m.setCols(3);
+    m.setRows(3);
+    m.setFixedRows(1);
+    m.setFixedCols(0);
+    m.setBlockText(1, 0, "跳远\t12\tx\n跳高\t3\ty");
+    m.setForeColor(1, 0, QColor(255, 0, 0));
+    m.setForeColor(1, 1, QColor(255, 0, 255));
+    m.setBackColor(2, 1, QColor(0xF0, 0xF0, 0xF0));
+    m.setStrikeOut(1, 0, true);
+    m.setStrikeOut(1, 1, true);
+    m.setBold(1, 1, true);
+    m.setStrikeOut(7, 7, true); // outside the grid: nothing happens
+
+    EXPECT_EQ(m.foreColor(1, 0), QColor(255, 0, 0));
+    EXPECT_EQ(m.foreColor(1, 2), std::nullopt);
+    EXPECT_EQ(m.backColor(2, 1), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(m.backColor(1, 1), std::nullopt);
+    EXPECT_TRUE(m.strikeOut(1, 0));
+    EXPECT_FALSE(m.strikeOut(1, 2));
+    EXPECT_FALSE(m.strikeOut(2, 0));
+    EXPECT_FALSE(m.strikeOut(7, 7));
+
+    // The view draws a struck cell in a struck font that keeps the cell's other looks.
+    EXPECT_TRUE(view.cellFont(1, 0).strikeOut());
+    EXPECT_FALSE(view.cellFont(1, 0).bold());
+    EXPECT_TRUE(view.cellFont(1, 1).strikeOut());
+    EXPECT_TRUE(view.cellFont(1, 1).bold());
+    EXPECT_FALSE(view.cellFont(2, 0).strikeOut());
+
+    // A row moved takes its looks along; emptied cells lose them.
+    m.moveRow(1, 2);
+    EXPECT_TRUE(m.strikeOut(2, 0));
+    EXPECT_EQ(m.foreColor(2, 1), QColor(255, 0, 255));
+    m.setStrikeOut(2, 0, false);
+    EXPECT_FALSE(view.cellFont(2, 0).strikeOut());
+    m.clearCells();
+    EXPECT_FALSE(m.strikeOut(2, 1));
+    EXPECT_EQ(m.foreColor(2, 1), std::nullopt);
 }

@@ -25,6 +25,7 @@
 #include "platform/drives.h"
 #include "platform/processes.h"
 #include "platform/settingsstore.h"
+#include "scheduling/ui/schedulingwindows.h"
 #include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
 
@@ -286,6 +287,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     };
     setup.PCStop = [this] { return m->mainWindow && m->mainWindow->PCStop; };
     registerSetupWindows(m->workWindows, setup);
+    registerSchedulingWindows(m->workWindows, SchedulingWindowContext{&m->ctx, &m->services});
     m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
         if (!m->ctx.TheMeetDb)
             return nullptr;

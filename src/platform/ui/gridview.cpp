@@ -956,6 +956,15 @@ void GridView::autoSizeCols(int c1, int c2, int extraTwips)
 
 // ---- painting -------------------------------------------------------------------------
 
+QFont GridView::cellFont(int row, int col) const
+{
+    QFont f = font();
+    f.setPointSizeF(m_model->fontSize(row, col));
+    f.setBold(m_model->bold(row, col));
+    f.setStrikeOut(m_model->strikeOut(row, col));
+    return f;
+}
+
 void GridView::paintCell(QPainter &p, const QRect &range, const QRect &rect)
 {
     const int row = range.top(), col = range.left();
@@ -995,10 +1004,7 @@ void GridView::paintCell(QPainter &p, const QRect &range, const QRect &rect)
     }
     const QString text = m_model->text(row, col);
     if (!text.isEmpty()) {
-        QFont f = font();
-        f.setPointSizeF(m_model->fontSize(row, col));
-        f.setBold(m_model->bold(row, col));
-        p.setFont(f);
+        p.setFont(cellFont(row, col));
         p.setPen(fore);
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -98,6 +98,9 @@ public:
     void setDragButton(Qt::MouseButton button) { m_dragButton = button; }
     bool isDragging() const { return m_drag.active; }
 
+    // The font a cell's text is drawn in: the grid's, with the cell's size, bold and
+    // strike-through.
+    QFont cellFont(int row, int col) const;
     // Sizes columns c1..c2 to their widest text (twips kept in the model).
     void autoSizeCols(int c1, int c2, int extraTwips = 150);
     // Suspends drawing while a window fills the grid.

@@ -120,11 +120,7 @@ void frmJCF::LoadBaseScores()
         g.setText(r, ColTID, QString::number(row.tID));
     }
     m_fgT->setRedraw(true);
-    const bool any = g.rows() > g.fixedRows();
-    m_fgT->setVisible(any);
-    m_lb->setVisible(!any);
-    if (any)
-        m_fgT->select(g.fixedRows(), ColTotal);
+    showRowsOrNote(*m_fgT, *m_lb, ColTotal);
 }
 
 void frmJCF::SaveBaseScores()

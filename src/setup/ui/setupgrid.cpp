@@ -5,6 +5,7 @@
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 
+#include <QLabel>
 #include <QStyle>
 
 void widenColumnToTexts(GridView &grid, int col)
@@ -26,6 +27,16 @@ void fitGridWidth(GridView &grid)
     // A grid whose fixed columns were set after its columns keeps its scroll position
     // behind them; it starts from the first column.
     grid.setLeftCol(0);
+}
+
+void showRowsOrNote(GridView &grid, QLabel &note, int col)
+{
+    const GridModel &g = grid.model();
+    const bool any = g.rows() > g.fixedRows();
+    grid.setVisible(any);
+    note.setVisible(!any);
+    if (any)
+        grid.select(g.fixedRows(), col);
 }
 
 void startMarkedGrid(GridModel &g, int cols)

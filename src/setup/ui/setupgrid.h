@@ -4,6 +4,7 @@
 
 class GridModel;
 class GridView;
+class QLabel;
 struct GridMarkers;
 
 // Widens a column to its longest text; it never becomes narrower than it is.
@@ -11,6 +12,10 @@ void widenColumnToTexts(GridView &grid, int col);
 // Makes the grid exactly as wide as its shown columns and a vertical scroll bar, and shows
 // it from its first column.
 void fitGridWidth(GridView &grid);
+
+// Shows the grid with its first row's cell in col current when it has rows below its fixed
+// ones, else hides it and shows the note that stands in its place ("无参赛单位！" and the like).
+void showRowsOrNote(GridView &grid, QLabel &note, int col);
 
 // Starts a setup grid of two title rows and the marker column, with no data rows yet; drawing
 // stays off until the caller has set it up.

@@ -1,0 +1,269 @@
+// entriesbench: the entries' work on the large meet, phase by phase, each against the same
+// rows read by one bare SQL pass on the same file in the same runs.
+//   entriesbench [--runs N] [--seed S] [--tiny] [--keep]
+// Phases:
+//   entry grid and unit: the entry grid of the family with the most events (BuildSignGrid) and
+//   its unit with the most athletes shown in it (LoadTeamEntries, with what it tidies away).
+// Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
+// time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
+#include "benchkit.h"
+#include "largemeet.h"
+
+#include "core/appcontext.h"
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/msgbox.h"
+#include "entries/signsheet.h"
+#include "meetdb/connection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+// What the phases work on: the family with the most events and its unit with the most athletes.
+struct EntriesTarget {
+    int GgID = 0;
+    QString family;
+    int groups = 0;
+    int events = 0;
+    QString unit;
+    QList<int> unitTeams; // the unit's tID in each group of the family
+    int athletes = 0;
+    int entries = 0;
+};
+
+// A plain connection to a file, closed when the scope ends; steps through every row of a
+// statement and reads every field, as a reader of those rows must at the least.
+class PlainDb {
+public:
+    explicit PlainDb(const QString &path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            m_failed = true;
+    }
+    ~PlainDb() { sqlite3_close(m_db); }
+    PlainDb(const PlainDb &) = delete;
+    PlainDb &operator=(const PlainDb &) = delete;
+
+    // Every row of the statement (with the number bound to each "?"); nullopt on a failure.
+    std::optional<QList<QStringList>> rows(const QByteArray &sql, const QList<qint64> &numbers = {})
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (m_failed || sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return std::nullopt;
+        for (int i = 0; i < numbers.size(); ++i)
+            sqlite3_bind_int64(stmt, i + 1, numbers.at(i));
+        QList<QStringList> out;
+        int step;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                row << QString::fromUtf8(text ? text : "");
+            }
+            out << row;
+        }
+        sqlite3_finalize(stmt);
+        if (step != SQLITE_DONE)
+            return std::nullopt;
+        return out;
+    }
+    QString errorText() const { return QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "cannot open"); }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_failed = false;
+};
+
+QByteArray placeholders(qsizetype n)
+{
+    QByteArrayList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << "?";
+    return marks.join(", ");
+}
+
+bool findTarget(const QString &path, EntriesTarget &target, QString *error)
+{
+    PlainDb db(path);
+    const auto family = db.rows("SELECT g.GgID, m.gName, count(DISTINCT g.gID), count(*) FROM tb_Group g "
+                                "JOIN tb_Group m ON m.gID = g.GgID JOIN tb_Event e ON e.gID = g.gID "
+                                "WHERE g.gID > 0 AND e.sel = 1 GROUP BY g.GgID ORDER BY count(*) DESC, g.GgID LIMIT 1");
+    if (!family || family->isEmpty())
+        return failWith(error, QStringLiteral("no family with events: %1").arg(db.errorText()));
+    target.GgID = family->first().at(0).toInt();
+    target.family = family->first().at(1);
+    target.groups = family->first().at(2).toInt();
+    target.events = family->first().at(3).toInt();
+    const auto unit = db.rows("SELECT t.tName, count(a.athID) FROM tb_Team t JOIN tb_Group g ON g.gID = t.gID "
+                              "LEFT JOIN tb_Ath a ON a.tID = t.tID AND a.athID > 0 WHERE g.GgID = ? "
+                              "GROUP BY t.tName ORDER BY count(a.athID) DESC, min(t.tID) LIMIT 1",
+                              {target.GgID});
+    if (!unit || unit->isEmpty())
+        return failWith(error, QStringLiteral("the family %1 has no unit").arg(target.family));
+    target.unit = unit->first().at(0);
+    target.athletes = unit->first().at(1).toInt();
+    // The name is the generator's own text: no quote in it.
+    const auto teams = db.rows("SELECT t.tID FROM tb_Team t JOIN tb_Group g ON g.gID = t.gID WHERE g.GgID = ? AND t.tName = '"
+                                   + target.unit.toUtf8() + "' ORDER BY t.tID",
+                               {target.GgID});
+    if (!teams)
+        return failWith(error, db.errorText());
+    QList<qint64> ids;
+    for (const QStringList &t : *teams) {
+        target.unitTeams << t.first().toInt();
+        ids << t.first().toLongLong();
+    }
+    const auto entries = db.rows("SELECT count(*) FROM tb_Sign s JOIN tb_Ath a ON a.athID = s.athID WHERE a.tID IN ("
+                                     + placeholders(ids.size()) + ")",
+                                 ids);
+    target.entries = entries && !entries->isEmpty() ? entries->first().first().toInt() : 0;
+    return true;
+}
+
+// The rows the phase reads: the family's groups with their limits, its selected events, the
+// unit's rows, athletes and entries, and the results of its athletes.
+bool plainReadOfGridAndUnit(PlainDb &db, const EntriesTarget &target, QString *error)
+{
+    QList<qint64> teams;
+    for (const int t : target.unitTeams)
+        teams << t;
+    const QByteArray in = placeholders(teams.size());
+    const QList<std::pair<QByteArray, QList<qint64>>> statements = {
+        {"SELECT gID, GgID, gName, LRS0, eLRS0, aLES0, LRS1, eLRS1, aLES1, LRS, qndxN FROM tb_Group "
+         "WHERE gID > 0 AND GgID = ? ORDER BY gID",
+         {target.GgID}},
+        {"SELECT E.gID, G.gName, ev.sex, ev.event, ev.remark, ev.mltperson, ev.evID, E.eventID, E.eaLRS, E.re "
+         "FROM tb_evID AS ev INNER JOIN tb_JBevent AS J ON ev.evID = J.evID INNER JOIN tb_Event AS E ON J.eventID = E.eventID "
+         "INNER JOIN tb_Group AS G ON G.gID = E.gID WHERE E.sel = 1 AND G.gID > 0 AND G.GgID = ? ORDER BY E.gID, E.eventID",
+         {target.GgID}},
+        {"SELECT T.tID, G.gID, G.gName, T.TZ, T.Leader, T.Doctor, T.coacher FROM tb_Team AS T INNER JOIN tb_Group AS G "
+         "ON G.gID = T.gID WHERE G.GgID = ? AND G.gID > 0 AND T.tID IN (" + in + ") ORDER BY T.tID",
+         QList<qint64>{target.GgID} + teams},
+        {"SELECT athID, tID, name, sex, birth, aNo, Remark FROM tb_Ath WHERE tID IN (" + in + ") ORDER BY tID, sex, athID", teams},
+        {"SELECT S.athID, S.gID, S.eventID, S.eTeam FROM tb_Sign AS S INNER JOIN tb_Ath AS A ON A.athID = S.athID "
+         "WHERE A.tID IN (" + in + ") ORDER BY S.athID, S.gID, S.eventID",
+         teams},
+        {"SELECT DISTINCT R.athID FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID WHERE A.tID IN (" + in + ")",
+         teams},
+    };
+    for (const auto &[sql, numbers] : statements)
+        if (!db.rows(sql, numbers))
+            return failWith(error, QStringLiteral("%1: %2").arg(QString::fromUtf8(sql), db.errorText()));
+    return true;
+}
+
+// The program's work of the phase on the file, on a connection opened beforehand as the meet
+// session's is: the grid of the family, then the unit in it. Its milliseconds.
+std::optional<double> gridAndUnit(const QString &path, const EntriesTarget &target, int run, QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        AppContext ctx;
+        SignSheet sheet(da, ctx);
+        ms = bench::timeMs([&] {
+            return sheet.chooseGroup(target.GgID, SignGridMode::Entry, error) && sheet.LoadTeamEntries(target.unit, error);
+        });
+        if (ms && sheet.grid().rows() <= 1) {
+            failWith(error, QStringLiteral("the family %1 left the grid empty").arg(target.family));
+            ms.reset();
+        }
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Phases of a few milliseconds: more runs than the session's for a steady median.
+    const bench::CommandLine line = bench::parseCommandLine(app, QStringLiteral("Times the entries' work on a large meet."), 31);
+    const int runs = line.runs;
+
+    // No screen: a box the program would show is answered with its default (a question whether
+    // to delete athletes with results: No); the first one is written out.
+    int boxes = 0;
+    setMsgBoxPresenter([&boxes](const QString &prompt, long style, const QString &title) {
+        if (boxes++ == 0)
+            std::fprintf(stderr, "entriesbench: box %s (answered by default): %s\n", qUtf8Printable(title), qUtf8Printable(prompt));
+        return msgBoxFallbackAnswer(style);
+    });
+
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/entriesbench-XXXXXX"));
+    if (!work.isValid()) {
+        std::fprintf(stderr, "entriesbench: no temporary folder: %s\n", qUtf8Printable(work.errorString()));
+        return 1;
+    }
+    work.setAutoRemove(!line.keep);
+    largemeet::Options options;
+    options.dataDir = largemeet::defaultDataDir();
+    options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
+    options.seed = line.seed;
+    options.sizes = line.tiny ? largemeet::Sizes::tiny() : largemeet::Sizes::full();
+    const QString meet = work.filePath(QStringLiteral("large.db"));
+    QString error;
+    EntriesTarget target;
+    const auto built = bench::timeMs([&] {
+        return largemeet::buildLargeMeetDatabase(meet, QStringLiteral("entriesbench"), options, &error)
+               && findTarget(meet, target, &error);
+    });
+    if (!built) {
+        std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    std::fprintf(stderr, "entriesbench: meet written in %.1f s under %s\n", *built / 1000, qUtf8Printable(work.path()));
+
+    QList<bench::Phase> phases = {
+        {QStringLiteral("entry grid and unit"), QStringLiteral("the same rows read by one bare SQL pass"), 3.0, {}, {}},
+    };
+    const QString copy = work.filePath(QStringLiteral("run.db"));
+    // The first run is not counted: it brings the file into the cache.
+    for (int i = 0; i <= runs; ++i) {
+        QFile::remove(copy);
+        if (!QFile::copy(meet, copy)) {
+            std::fprintf(stderr, "entriesbench: cannot copy %s\n", qUtf8Printable(meet));
+            return 1;
+        }
+        std::optional<double> limit;
+        {
+            PlainDb plain(copy);
+            limit = bench::timeMs([&] { return plainReadOfGridAndUnit(plain, target, &error); });
+        }
+        const auto ms = limit ? gridAndUnit(copy, target, i, &error) : std::nullopt;
+        if (!ms) {
+            std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0) {
+            phases[0].runs << *ms;
+            phases[0].limitRuns << *limit;
+        }
+    }
+    std::printf("Entries, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
+                "runs on the same file\n\n",
+                runs);
+    const QString title = QStringLiteral("large meet: family %1 (%2 groups, %3 events), unit %4 (%5 athletes, %6 entries)")
+                              .arg(target.family)
+                              .arg(target.groups)
+                              .arg(target.events)
+                              .arg(target.unit)
+                              .arg(target.athletes)
+                              .arg(target.entries);
+    std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
+    if (boxes > 0)
+        std::printf("(%d boxes answered by their default button)\n", boxes);
+    return 0;
+}

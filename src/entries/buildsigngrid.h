@@ -1,0 +1,33 @@
+// Laying out the entry grid of one main group (BuildSignGrid): the columns of the family's
+// selected events, and per group of the family and sex a block of a team row and a
+// new-athlete row, each event cell open for the event it enters or shaded. Which rows and
+// columns there are follows the events alone; a unit's athletes are placed afterwards
+// (SignSheet::LoadTeamEntries).
+//
+// In export mode the grid becomes a blank entry form for the online sign-up's Word forms:
+// shaded cells show "—", and each athlete block is as many numbered blank rows as a unit may
+// enter of that sex (20 where no limit of 2 or more is set).
+#pragma once
+#include "entries/signgridsource.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class DataAccess;
+class GridModel;
+
+enum class SignGridMode { Entry, Export };
+
+// Rebuilds grid (rows, columns and looks) for the family in source.
+void BuildSignGrid(GridModel &grid, const SignGridSource &source, SignGridMode mode = SignGridMode::Entry);
+
+// The blank entry form of one main group, ready for the grid-to-Word writer (MakeJxtjDocx):
+// the export-mode grid with the marker column hidden and the label column headed "组别".
+struct BlankSignForm {
+    int GgID = 0;
+    QString groupName;
+    std::unique_ptr<GridModel> grid;
+};
+// One blank form per main group, in gID order; false (and why) when the meet cannot be read.
+bool buildBlankSignForms(DataAccess &da, std::vector<BlankSignForm> &forms, QString *error = nullptr);

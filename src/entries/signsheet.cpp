@@ -1,0 +1,419 @@
+#include "entries/signsheet.h"
+
+#include "core/appcontext.h"
+#include "core/codepage.h"
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/msgbox.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// Names listed in the question before the rest is counted.
+constexpr int kSignListedNames = 30;
+// A name longer than this (code-page-936 bytes) is shown in smaller type.
+constexpr int kSignLongName = 14;
+
+struct SignLoadedAthlete {
+    qint64 athID = 0;
+    int tID = 0;
+    QString name;
+    QString sex;
+    QString birth;
+    QString aNo;
+    QString remark;
+};
+
+bool signIsMark(const QString &text)
+{
+    return text == SignText::Tick || text == SignText::TestMark || text == SignText::SpecialMark;
+}
+
+} // namespace
+
+SignSheet::SignSheet(DataAccess &da, AppContext &ctx)
+    : m_da(da), m_ctx(ctx), m_store(da), m_today([] { return QDate::currentDate(); })
+{
+}
+
+bool SignSheet::failedWrite()
+{
+    MsgBoxEx(m_store.error(), MsgCritical, QStringLiteral("错误"));
+    return false;
+}
+
+bool SignSheet::chooseGroup(int GgID, SignGridMode mode, QString *error)
+{
+    const auto source = readSignGridSource(m_da, GgID, error);
+    if (!source)
+        return false;
+    m_limits = source->limits;
+    m_unitName.clear();
+    m_unitRows.clear();
+    m_officials = {};
+    BuildSignGrid(m_grid, *source, mode);
+    return true;
+}
+
+std::optional<QStringList> SignSheet::unitNames(QString *error)
+{
+    const auto names = queryTexts(m_da, QStringLiteral("SELECT tName FROM tb_Team WHERE gID = :GgID ORDER BY tID"),
+                                  {{QStringLiteral("GgID"), GgID()}});
+    if (!names)
+        failWith(error, m_da.lastError().text());
+    return names;
+}
+
+int SignSheet::unitTeamId(const QString &gName) const
+{
+    for (const UnitRow &u : m_unitRows)
+        if (u.gName == gName)
+            return u.tID;
+    return 0;
+}
+
+const UnitRow *SignSheet::unitRowOf(int tID) const
+{
+    for (const UnitRow &u : m_unitRows)
+        if (u.tID == tID)
+            return &u;
+    return nullptr;
+}
+
+const UnitRow *SignSheet::blockUnitRow(int row, QString *sex) const
+{
+    const SignBlock block = SignGrid::parseLabel(m_grid.text(row, SignCol::Label), mainGroupName());
+    *sex = block.sex;
+    for (const UnitRow &u : m_unitRows)
+        if (u.gName == block.groupName)
+            return &u;
+    return nullptr;
+}
+
+int SignSheet::findBlockRow(const QString &label, SignRowKind kind)
+{
+    const SignGrid g(m_grid);
+    for (int r = m_grid.fixedRows(); r < m_grid.rows(); ++r)
+        if (g.blockLabel(r) == label && g.rowKind(r) == kind)
+            return r;
+    return -1;
+}
+
+void SignSheet::clearUnit()
+{
+    SignGrid g(m_grid);
+    for (int r = m_grid.rows() - 1; r >= m_grid.fixedRows(); --r) {
+        switch (g.rowKind(r)) {
+        case SignRowKind::Athlete:
+            m_grid.removeRow(r);
+            continue;
+        case SignRowKind::Team:
+            for (int c = g.firstEventCol(); c <= g.lastEventCol(); ++c)
+                if (signIsMark(m_grid.text(r, c)))
+                    m_grid.setText(r, c, QString());
+            m_grid.setText(r, g.remarkCol(), QString());
+            break;
+        case SignRowKind::NewAthlete:
+            // A tick the team-size check left for a name not yet typed.
+            m_grid.setText(r, SignCol::Test, QString());
+            m_grid.setText(r, SignCol::Special, QString());
+            break;
+        case SignRowKind::Header:
+            break;
+        }
+        m_grid.setRowData(r, 0);
+    }
+    for (int c = g.firstEventCol(); c <= g.lastEventCol(); ++c)
+        m_grid.setForeColor(0, c, SignColor::HeaderText);
+}
+
+bool SignSheet::readUnit(const QString &unitName, QString *error)
+{
+    const auto rs = m_da.OpenRs(QStringLiteral(
+        "SELECT T.tID, G.gID, G.gName, IFNULL(T.TZ, ''), IFNULL(T.Leader, ''), IFNULL(T.Doctor, ''), IFNULL(T.coacher, '') "
+        "FROM tb_Team AS T INNER JOIN tb_Group AS G ON G.gID = T.gID "
+        "WHERE G.GgID = :GgID AND G.gID > 0 AND T.tName = :tName ORDER BY T.tID"),
+        {}, {}, {{QStringLiteral("GgID"), GgID()}, {QStringLiteral("tName"), unitName}});
+    if (!rs)
+        return failWith(error, m_da.lastError().text());
+    for (; !rs->Eof(); rs->MoveNext()) {
+        UnitRow u;
+        u.tID = rs->value(0).toInt();
+        u.gID = rs->value(1).toInt();
+        u.gName = rs->text(2);
+        u.subGroup = u.gID != GgID();
+        m_unitRows.append(u);
+        if (!u.subGroup)
+            m_officials = {rs->text(3), rs->text(4), rs->text(5), rs->text(6)};
+    }
+    return true;
+}
+
+bool SignSheet::LoadTeamEntries(const QString &unitName, QString *error)
+{
+    const bool drawing = m_grid.redraw();
+    m_grid.setRedraw(false);
+    clearUnit();
+    m_unitName = unitName;
+    m_unitRows.clear();
+    m_officials = {};
+    bool ok = true;
+    if (unitName != NewUnitItem)
+        ok = readUnit(unitName, error) && placeUnit(error);
+    SignGrid(m_grid).numberBlocks();
+    m_grid.setRedraw(drawing);
+    return ok;
+}
+
+bool SignSheet::placeUnit(QString *error)
+{
+    if (m_unitRows.isEmpty())
+        return true;
+    QStringList marks;
+    QVariantList tIDs;
+    for (const UnitRow &u : m_unitRows) {
+        marks << QStringLiteral("?");
+        tIDs << u.tID;
+    }
+    const QString inUnit = marks.join(QStringLiteral(", "));
+    const auto athletes = m_da.OpenRs(QStringLiteral("SELECT athID, tID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(birth, ''), "
+                                                     "IFNULL(aNo, ''), IFNULL(Remark, '') FROM tb_Ath WHERE tID IN (%1) "
+                                                     "ORDER BY tID, sex, athID")
+                                          .arg(inUnit),
+                                      {}, {}, SqlBinds::positional(tIDs));
+    if (!athletes)
+        return failWith(error, m_da.lastError().text());
+    QList<SignLoadedAthlete> loaded;
+    for (; !athletes->Eof(); athletes->MoveNext())
+        loaded.append({athletes->value(0).toLongLong(), athletes->value(1).toInt(), athletes->text(2), athletes->text(3),
+                       athletes->text(4), athletes->text(5), athletes->text(6)});
+    const auto entries = m_da.OpenRs(QStringLiteral("SELECT S.athID, S.gID, S.eventID, IFNULL(S.eTeam, '') FROM tb_Sign AS S "
+                                                    "INNER JOIN tb_Ath AS A ON A.athID = S.athID WHERE A.tID IN (%1) "
+                                                    "ORDER BY S.athID, S.gID, S.eventID")
+                                         .arg(inUnit),
+                                     {}, {}, SqlBinds::positional(tIDs));
+    if (!entries)
+        return failWith(error, m_da.lastError().text());
+    QHash<qint64, QList<EntryRow>> entriesOf;
+    for (; !entries->Eof(); entries->MoveNext()) {
+        const EntryRow e{entries->value(0).toLongLong(), entries->value(1).toInt(), entries->value(2).toInt(), entries->text(3)};
+        entriesOf[e.athID].append(e);
+    }
+
+    SignGrid g(m_grid);
+    // The groups and sexes whose events the grid holds somewhere: (gID, sex).
+    QSet<std::pair<int, QString>> openEvents;
+    for (int r = m_grid.fixedRows(); r < m_grid.rows(); ++r) {
+        const QString sex = SignGrid::parseLabel(g.blockLabel(r), mainGroupName()).sex;
+        for (int c = g.firstEventCol(); c <= g.lastEventCol(); ++c)
+            if (const auto event = g.cellEvent(r, c))
+                openEvents.insert({event->gID, sex});
+    }
+    QList<qint64> homeless;
+    QHash<qint64, QString> homelessText;
+    QList<EntryRow> stray;
+    for (const SignLoadedAthlete &a : loaded) {
+        const UnitRow *unit = unitRowOf(a.tID);
+        if (!unit)
+            continue;
+        const QString label = SignGrid::labelOf(unit->gName, unit->subGroup, a.sex);
+        int row = -1;
+        if (a.athID < 1) {
+            // A team's entries show on its block's team row; without one they are not shown.
+            row = findBlockRow(label, SignRowKind::Team);
+            if (row < 0)
+                continue;
+        } else {
+            // Athletes sit above their block's new-athlete row. An athlete whose group and sex
+            // have no event left in the grid goes. One whose group still has events of that sex
+            // but takes no athletes in the form (the main group of a family with sub-groups
+            // holds only team entries there) stays as it is, unshown: deleting it would lose
+            // entries the form never showed.
+            const int newRow = findBlockRow(label, SignRowKind::NewAthlete);
+            if (newRow < 0) {
+                if (openEvents.contains({unit->gID, a.sex}))
+                    continue;
+                homeless << a.athID;
+                homelessText.insert(a.athID, a.name + QStringLiteral("（") + QString(label).replace(QStringLiteral("\r\n"), QString())
+                                                 + QStringLiteral("）"));
+                continue;
+            }
+            m_grid.insertRow(newRow);
+            row = newRow;
+            m_grid.setText(row, SignCol::Label, label);
+            m_grid.setText(row, SignCol::Name, a.name);
+            if (cp936Length(a.name) > kSignLongName)
+                m_grid.setFontSize(row, SignCol::Name, 9);
+            m_grid.setText(row, SignCol::Birth, a.birth);
+            m_grid.setText(row, SignCol::RegNo, a.aNo);
+            m_grid.setText(row, SignCol::Test, a.name.endsWith(SignText::TestMark) ? SignText::Tick : QString());
+            m_grid.setText(row, SignCol::Special, a.name.endsWith(SignText::SpecialMark) ? SignText::Tick : QString());
+            m_grid.setForeColor(row, SignCol::Marker, SignColor::Marker);
+            g.copyEventCells(row + 1, row);
+        }
+        m_grid.setRowData(row, a.athID);
+        m_grid.setText(row, g.remarkCol(), a.remark);
+        // Each entry in the first column of its event whose team letter it carries.
+        for (const EntryRow &e : entriesOf.value(a.athID)) {
+            bool placed = false;
+            for (int c = g.firstEventCol(); c <= g.lastEventCol() && !placed; ++c) {
+                const auto event = g.cellEvent(row, c);
+                if (!event || event->gID != e.gID || event->eventID != e.eventID)
+                    continue;
+                const QString letter = g.teamLetter(c);
+                for (const QString &mark : {SignText::Tick, SignText::TestMark, SignText::SpecialMark}) {
+                    if (e.eTeam == (mark == SignText::Tick ? letter : letter + mark)) {
+                        m_grid.setText(row, c, mark);
+                        placed = true;
+                        break;
+                    }
+                }
+            }
+            if (!placed)
+                stray << e;
+        }
+    }
+
+    if (!homeless.isEmpty()) {
+        const auto holding = m_store.athletesWithResults(homeless);
+        if (!holding) {
+            // Unknown whether results would go: keep every one of them.
+            MsgBoxEx(m_store.error(), MsgCritical, QStringLiteral("错误"));
+            homeless.clear();
+        } else if (!holding->isEmpty()) {
+            QStringList names;
+            for (const qint64 id : *holding)
+                if (names.size() < kSignListedNames)
+                    names << QStringLiteral("  ") + homelessText.value(id);
+            if (holding->size() > kSignListedNames)
+                names << QStringLiteral("  ……等共 %1 名").arg(holding->size());
+            const QString prompt =
+                msgLines({QStringLiteral("以下队员所在组别的该性别已无可报的比赛项目，报名表中不能显示，"
+                                         "但这些队员已有分组或成绩："),
+                          names.join(QStringLiteral("\r\n")),
+                          QStringLiteral("删除这些队员，其分组、成绩将一并删除！"),
+                          QStringLiteral("是否删除这些队员？（选“否”则保留，但不在报名表中显示）")});
+            if (MsgBoxEx(prompt, MsgYesNo + MsgQuestion + MsgDefaultButton2, MsgTitleNote) != MsgYes) {
+                const QSet<qint64> keep(holding->cbegin(), holding->cend());
+                homeless.removeIf([&](qint64 id) { return keep.contains(id); });
+            }
+        }
+    }
+    if (!m_store.purge(homeless, stray))
+        failedWrite();
+    return true;
+}
+
+void SignSheet::promoteNewAthleteRow(int row)
+{
+    SignGrid g(m_grid);
+    if (g.rowKind(row) != SignRowKind::NewAthlete || m_grid.text(row, SignCol::Name).isEmpty())
+        return;
+    m_grid.setText(row, SignCol::Marker, SignText::CurrentMarker);
+    m_grid.setForeColor(row, SignCol::Marker, SignColor::Marker);
+    const int next = row + 1;
+    m_grid.insertRow(next);
+    m_grid.setText(next, SignCol::Marker, SignText::NewAthleteMarker);
+    m_grid.setText(next, SignCol::Label, m_grid.text(row, SignCol::Label));
+    m_grid.setText(next, SignCol::Number, QString::number(m_grid.text(row, SignCol::Number).toInt() + 1));
+    for (int c = SignCol::Label; c < m_grid.cols(); ++c)
+        m_grid.setBackColor(next, c, m_grid.backColor(row, c));
+    g.copyEventCells(row, next);
+}
+
+bool SignSheet::enterAt(int row, int col)
+{
+    SignGrid g(m_grid);
+    const auto event = g.cellEvent(row, col);
+    if (!event || !m_grid.text(row, col).isEmpty())
+        return false;
+    const QString letter = g.teamLetter(col);
+    switch (g.rowKind(row)) {
+    case SignRowKind::Athlete: {
+        const qint64 athID = g.rowAthlete(row);
+        if (athID <= 0 || !m_store.addEntry({athID, event->gID, event->eventID, letter}))
+            return failedWrite();
+        break;
+    }
+    case SignRowKind::Team: {
+        QString sex;
+        const UnitRow *unit = blockUnitRow(row, &sex);
+        qint64 athID = 0;
+        if (!unit)
+            return false;
+        if (!m_store.addTeamEntry(unit->tID, sex, letter, event->gID, event->eventID, m_ctx.NextTmpAthID, &athID))
+            return failedWrite();
+        m_grid.setRowData(row, athID);
+        break;
+    }
+    default:
+        return false;
+    }
+    m_grid.setText(row, col, SignText::Tick);
+    return true;
+}
+
+bool SignSheet::withdrawAt(int row, int col)
+{
+    SignGrid g(m_grid);
+    const auto event = g.cellEvent(row, col);
+    const QString mark = m_grid.text(row, col);
+    if (!event || !signIsMark(mark))
+        return false;
+    switch (g.rowKind(row)) {
+    case SignRowKind::Athlete:
+        if (!m_store.withdrawEntry(g.rowAthlete(row), event->gID, event->eventID))
+            return failedWrite();
+        break;
+    case SignRowKind::Team: {
+        QString sex;
+        const UnitRow *unit = blockUnitRow(row, &sex);
+        if (!unit)
+            return false;
+        const QString eTeam = g.teamLetter(col) + (mark == SignText::Tick ? QString() : mark);
+        if (!m_store.withdrawTeamEntry(unit->tID, sex, eTeam, event->gID, event->eventID))
+            return failedWrite();
+        break;
+    }
+    default:
+        return false;
+    }
+    m_grid.setText(row, col, QString());
+    return true;
+}
+
+bool SignSheet::storeNameMark(int row)
+{
+    SignGrid g(m_grid);
+    const qint64 athID = g.rowAthlete(row);
+    if (g.rowKind(row) != SignRowKind::Athlete || athID <= 0)
+        return false;
+    const QString name = nameWithMark(nameWithoutMarks(m_grid.text(row, SignCol::Name)), g.ticked(row, SignCol::Test),
+                                      g.ticked(row, SignCol::Special));
+    if (!m_store.storeField(athID, AthleteField::Name, name))
+        return failedWrite();
+    m_grid.setText(row, SignCol::Name, name);
+    return true;
+}
+
+bool SignSheet::deleteAthleteAt(int row)
+{
+    SignGrid g(m_grid);
+    const qint64 athID = g.rowAthlete(row);
+    if (g.rowKind(row) != SignRowKind::Athlete || athID <= 0)
+        return false;
+    if (!m_store.deleteAthlete(athID))
+        return failedWrite();
+    const int last = g.blockRows(row).second;
+    for (int r = row + 1; r <= last; ++r)
+        m_grid.setText(r, SignCol::Number, QString::number(m_grid.text(r, SignCol::Number).toInt() - 1));
+    m_grid.removeRow(row);
+    return true;
+}
+
+bool SignSheet::storeNextTmpAthID()
+{
+    return m_store.storeNextTmpAthID(m_ctx.NextTmpAthID) || failedWrite();
+}

@@ -1,0 +1,152 @@
+// The entry form's logic (frmSignUp): the entry grid of one main group, the unit shown in it,
+// and everything the form writes. The window shows grid() and maps its events to these calls;
+// the entry limits check before an entry or a new athlete is made and are handed in as a
+// callable where a call here must run them itself (a pasted name).
+//
+//     SignSheet sheet(da, ctx);
+//     sheet.chooseGroup(GgID);               // BuildSignGrid
+//     sheet.LoadTeamEntries(QStringLiteral("一  中"));
+//     sheet.SaveAthleteField(row, SignCol::Name, typed, FieldSource::Editor);
+//
+// Every write goes to the meet at once. A write that fails shows its reason and leaves the grid
+// as it was.
+#pragma once
+#include "entries/buildsigngrid.h"
+#include "entries/entrystore.h"
+#include "entries/signgrid.h"
+#include "entries/signgridsource.h"
+#include "platform/gridmodel.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DataAccess;
+struct AppContext;
+
+// The last item of the unit list: choosing it offers a new unit instead of loading one.
+inline const QString NewUnitItem = QStringLiteral("新增单位");
+
+// Where a field's text comes from: the cell editor (which keeps the text when a check refuses
+// it), or elsewhere (a paste: the result is put into the cell by SaveAthleteField).
+enum class FieldSource { Editor, Paste };
+
+struct FieldOutcome {
+    bool accepted = false;
+    QString text; // the text as stored (and shown)
+};
+
+struct NameCheck {
+    bool passed = false;
+    QString name; // a two-character name padded
+};
+
+// The unit's row in one group of the family.
+struct UnitRow {
+    int gID = 0;
+    QString gName;
+    int tID = 0;
+    bool subGroup = false;
+};
+
+// The team officials of the unit's row in the main group.
+struct UnitOfficials {
+    QString TZ;      // team leader
+    QString Leader;  // manager
+    QString Doctor;
+    QString coacher; // coaches, "、" between names
+};
+
+class SignSheet {
+public:
+    SignSheet(DataAccess &da, AppContext &ctx);
+
+    GridModel &grid() { return m_grid; }
+    SignGrid signGrid() { return SignGrid(m_grid); }
+    EntryStore &store() { return m_store; }
+
+    // Today's date, for the age check of a birth date (tests give their own).
+    void setClock(std::function<QDate()> today) { m_today = std::move(today); }
+    // The team-size check a pasted name passes before it creates an athlete on a new-athlete
+    // row (the entry limits' CheckTeamSize in its adding mode); false refuses. Without one,
+    // every paste passes.
+    void setTeamSizeCheck(std::function<bool(int row)> check) { m_teamSizeCheck = std::move(check); }
+
+    // ---- The main group ----
+    // Lays the grid out for the main group GgID (BuildSignGrid); no unit is shown afterwards.
+    bool chooseGroup(int GgID, SignGridMode mode = SignGridMode::Entry, QString *error = nullptr);
+    int GgID() const { return m_limits.GgID; }
+    QString mainGroupName() const { return m_limits.mainGroupName; }
+    const FamilyLimits &limits() const { return m_limits; }
+    // The main group's units in tID order (the unit list, before NewUnitItem).
+    std::optional<QStringList> unitNames(QString *error = nullptr);
+
+    // ---- The unit ----
+    // Shows a unit (LoadTeamEntries): the previous unit's rows and marks go; the unit's
+    // athletes are placed in their blocks and its entries in their columns; the rows are
+    // numbered. An athlete whose group has no event of its sex left in the grid, and an entry
+    // that no column of its row takes, are deleted, all in one transaction; athletes that hold
+    // start-list or result rows are listed and deleted only when the operator agrees. An
+    // athlete whose group has events of its sex but no athlete rows (the main group of a family
+    // with sub-groups) is left as it is, unshown. NewUnitItem only clears the grid. False (and
+    // why) when the unit cannot be read.
+    bool LoadTeamEntries(const QString &unitName, QString *error = nullptr);
+    QString unitName() const { return m_unitName; }
+    const QList<UnitRow> &unitRows() const { return m_unitRows; }
+    const UnitOfficials &officials() const { return m_officials; }
+    // The unit's tID in the group of that name; 0 when the unit has no row there.
+    int unitTeamId(const QString &gName) const;
+
+    // ---- Athlete fields ----
+    // Stores text as the field of column col for the row's athlete (name, birth, registration
+    // number or remark), with the form's checks and messages; a name typed on a new-athlete
+    // row creates the athlete. From a paste the result is put into the cell and a new name
+    // turns its new-athlete row into an athlete row.
+    FieldOutcome SaveAthleteField(int row, int col, const QString &text, FieldSource source);
+    // Refuses "团体", an empty name and a name another athlete row of the block holds (that
+    // row's name shown in red and the typed name in the cell while the message is shown).
+    NameCheck CheckAthleteName(int row, const QString &text);
+    // After a name was saved on a new-athlete row: it becomes an athlete row and a new
+    // new-athlete row follows it.
+    void promoteNewAthleteRow(int row);
+
+    // ---- Entries ----
+    // Makes the entry of an open, empty event cell ("√"): the athlete's, or on a team row the
+    // unit's team (its team-entry athlete found or created). The limits were checked before.
+    bool enterAt(int row, int col);
+    // Withdraws the entry of a ticked event cell: the athlete's entries in that event, or on
+    // a team row those of the team whose letter carries the cell's mark.
+    bool withdrawAt(int row, int col);
+    // Rebuilds the row's name from its test and special-recruit ticks, shows and stores it.
+    bool storeNameMark(int row);
+    // Deletes the row's athlete and its entries, removes the row and renumbers the block.
+    bool deleteAthleteAt(int row);
+    // Stores the next temporary athlete id (TMaID), as the form does when it closes.
+    bool storeNextTmpAthID();
+
+private:
+    void clearUnit();
+    bool readUnit(const QString &unitName, QString *error);
+    bool placeUnit(QString *error);
+    // The first row of the block with that label and of that kind; -1 when there is none.
+    int findBlockRow(const QString &label, SignRowKind kind);
+    const UnitRow *unitRowOf(int tID) const;
+    // The unit row and sex of a row's block; nullptr when the unit has no row in its group.
+    const UnitRow *blockUnitRow(int row, QString *sex) const;
+    // Shows why the last write failed and returns false.
+    bool failedWrite();
+
+    DataAccess &m_da;
+    AppContext &m_ctx;
+    EntryStore m_store;
+    GridModel m_grid;
+    FamilyLimits m_limits;
+    QString m_unitName;
+    QList<UnitRow> m_unitRows;
+    UnitOfficials m_officials;
+    std::function<QDate()> m_today;
+    std::function<bool(int row)> m_teamSizeCheck;
+};

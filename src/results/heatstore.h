@@ -1,0 +1,45 @@
+// The meet database side of a heat sheet: reading a round's settings, a heat's (or all heats')
+// start-list rows with their results and the heats' winds or height plans, and writing back
+// the rows a ranking or an edit changed.
+//
+// Reading takes a fixed number of queries whatever the size of the heat. Writing sends each
+// changed row once, only its changed columns, by its key and with bound values, all in one
+// transaction: a failure leaves every row as it was and says why.
+#pragma once
+#include "results/heatsheet.h"
+
+#include <QString>
+#include <optional>
+
+class DataAccess;
+class Recordset;
+
+class HeatStore {
+public:
+    explicit HeatStore(DataAccess &da);
+
+    // The round's settings as the round list gives them; nullopt (and *error) when the round
+    // does not exist or cannot be read.
+    std::optional<RoundSettings> readRoundSettings(const RoundKey &round, QString *error = nullptr);
+    // The settings text of a row of the round list (gN, timeID, gcID, jfBS, MC, RQ, CJ, TF, RF,
+    // mltperson, BM, epScore, pScore, eaLRS, bsTime by name).
+    static QString settingsTextOf(const Recordset &row);
+    // The points list of an event: the last "、" part of its own rule with "," read as "、",
+    // else the group's points.
+    static QString pointsListOf(const QString &epScore, const QString &pScore);
+
+    // Whether special recruits are ranked beside the others (settings row 号码).
+    bool readSpecialHandling();
+
+    // The rows of the heat (or of every heat for "综合") in the order of the view's list,
+    // each keyed; nullopt (and *error) when they cannot be read.
+    std::optional<HeatSheet> load(const RoundSettings &round, const HeatView &view, bool specialHandling,
+                                  QString *error = nullptr);
+
+    // Writes the rows of the sheet that differ from what is stored, in one transaction. On
+    // success the sheet holds them as stored; on failure nothing is written and *error says why.
+    bool write(HeatSheet &sheet, QString *error = nullptr);
+
+private:
+    DataAccess &m_da;
+};

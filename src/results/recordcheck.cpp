@@ -1,0 +1,161 @@
+#include "results/recordcheck.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "results/resulttext.h"
+
+#include <QSet>
+
+namespace {
+
+QString recordCheckFailure(DataAccess &da)
+{
+    return QStringLiteral("读取纪录：") + da.lastError().text();
+}
+
+// "?, ?, ?" for n values.
+QString recordPlaceholders(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+} // namespace
+
+qint64 heatStamp(int gcID, int timeID, int sgID)
+{
+    return qint64(gcID) * 10000 + qint64(timeID) * 100 + sgID;
+}
+
+void raiseRecordBars(QList<RecordBar> &records, const QList<EarlierRecordResult> &earlier,
+                     const QList<QPair<int, int>> &groupRecords, const RoundSettings &round)
+{
+    const QSet<QPair<int, int>> applies(groupRecords.begin(), groupRecords.end());
+    for (const EarlierRecordResult &e : earlier) {
+        qsizetype j = records.size() - 1;
+        while (j >= 0 && records[j].code.compare(e.code, Qt::CaseInsensitive) != 0)
+            --j;
+        for (; j >= 0; --j) {
+            RecordBar &bar = records[j];
+            if (bar.countsMeet && applies.contains({e.gID, bar.reID}) && round.compareResults(e.result, bar.result) < 0)
+                bar.result = e.result;
+        }
+    }
+}
+
+std::optional<QList<RecordBar>> LoadRecords(DataAccess &da, const RoundSettings &round, int sgID, QString *error)
+{
+    const RoundKey &key = round.round;
+    const auto rs = da.OpenRs(
+        QStringLiteral("SELECT DISTINCT RL.reID, RL.result, R.code, R.name, R.jsRef"
+                       " FROM (tb_record AS R INNER JOIN tb_recordlist AS RL ON R.reID = RL.reID)"
+                       " INNER JOIN tb_GR AS G ON R.reID = G.reID"
+                       " WHERE R.agID = 1 AND IFNULL(RL.result, '') <> '' AND IFNULL(R.code, '') <> ''"
+                       " AND RL.evID = :ev AND G.gID = :g ORDER BY RL.reID"),
+        {}, {}, {{QStringLiteral("ev"), key.eventID % 1000}, {QStringLiteral("g"), key.gID}});
+    if (!rs) {
+        failWith(error, recordCheckFailure(da));
+        return std::nullopt;
+    }
+    QList<RecordBar> records;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QVariant jsRef = rs->value(QStringLiteral("jsRef"));
+        records.append({rs->value(QStringLiteral("reID")).toInt(), rs->text(QStringLiteral("result")),
+                        rs->text(QStringLiteral("code")).trimmed(), rs->text(QStringLiteral("name")),
+                        jsRef.isNull() || !jsRef.isValid() || jsRef.toInt() == 1});
+    }
+    if (records.isEmpty())
+        return records;
+
+    // The marked results of this event (every group) in heats held before this one.
+    QVariantList binds;
+    QVariantList reIDs;
+    for (const RecordBar &r : std::as_const(records)) {
+        binds << r.code;
+        reIDs << r.reID;
+    }
+    binds << key.eventID << key.gID << key.eventID << key.roundID << sgID;
+    const auto marked = da.OpenRs(
+        QStringLiteral("SELECT R.result, R.isJL, R.gID"
+                       " FROM (tb_ER AS ER INNER JOIN tb_SG AS SG ON SG.gID = ER.gID AND SG.eventID = ER.eventID"
+                       " AND SG.roundID = ER.roundID)"
+                       " INNER JOIN tb_Result AS R ON R.gID = SG.gID AND R.eventID = SG.eventID"
+                       " AND R.roundID = SG.roundID AND R.sgID = SG.sgID"
+                       " WHERE R.isJL IN (%1) AND R.eventID = ?"
+                       " AND IFNULL(ER.gcID, 0) * 10000 + IFNULL(ER.timeID, 0) * 100 + R.sgID"
+                       " < (SELECT IFNULL(gcID, 0) * 10000 + IFNULL(timeID, 0) * 100 FROM tb_ER"
+                       " WHERE gID = ? AND eventID = ? AND roundID = ?) + ?")
+            .arg(recordPlaceholders(records.size())),
+        {}, {}, SqlBinds::positional(binds));
+    const auto groups = da.OpenRs(
+        QStringLiteral("SELECT DISTINCT gID, reID FROM tb_GR WHERE reID IN (%1)").arg(recordPlaceholders(reIDs.size())),
+        {}, {}, SqlBinds::positional(reIDs));
+    if (!marked || !groups) {
+        failWith(error, recordCheckFailure(da));
+        return std::nullopt;
+    }
+    QList<EarlierRecordResult> earlier;
+    for (; !marked->Eof(); marked->MoveNext())
+        earlier.append({marked->text(0), marked->text(1).trimmed(), marked->value(2).toInt()});
+    QList<QPair<int, int>> groupRecords;
+    for (; !groups->Eof(); groups->MoveNext())
+        groupRecords.append({groups->value(0).toInt(), groups->value(1).toInt()});
+    raiseRecordBars(records, earlier, groupRecords, round);
+    return records;
+}
+
+QString recordDropDown(const QList<RecordBar> &records)
+{
+    QList<QPair<QString, QString>> items;
+    for (const RecordBar &r : records)
+        items.append({r.code, r.name});
+    return markDropDown(QStringLiteral("取消破纪录"), items);
+}
+
+QStringList recordViewerLines(const QList<RecordBar> &records)
+{
+    QStringList lines{QStringLiteral("--纪录--")};
+    for (const RecordBar &r : records)
+        lines << QStringLiteral("%1  %2(%3)").arg(r.result, r.name, r.code);
+    return lines;
+}
+
+QList<int> recordCandidates(const QList<RecordBar> &records, const HeatRow &row, const RoundSettings &round)
+{
+    QList<int> out;
+    if (row.baseClass() == ClassTestEntrant || !row.hasResult())
+        return out;
+    for (int k = int(records.size()) - 1; k >= 0; --k)
+        if (round.compareResults(row.result, records[k].result) < 0)
+            out << k;
+    return out;
+}
+
+QString recordQuestion(const RecordBar &record)
+{
+    return QStringLiteral("该运动员成绩破【%1(%2)】\r\n\r\n确定破该纪录吗？").arg(record.name, record.code);
+}
+
+QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, RowPick pick, const RecordConfirm &confirm)
+{
+    QList<qint64> changed;
+    if (records.isEmpty())
+        return changed;
+    for (HeatRow &r : sheet.rows()) {
+        if (!pick.covers(r))
+            continue;
+        if (r.baseClass() != ClassTestEntrant && !r.hasResult())
+            continue;
+        QString code;
+        for (const int k : recordCandidates(records, r, sheet.round())) {
+            if (confirm(r, records[k])) {
+                code = records[k].code;
+                break;
+            }
+        }
+        if (code != r.isJL) {
+            r.isJL = code;
+            changed << r.athID;
+        }
+    }
+    return changed;
+}

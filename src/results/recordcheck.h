@@ -1,0 +1,69 @@
+// Records a result may break: the standing records of the event that apply to the group, each
+// with the result to beat, raised by the records already broken earlier in the meet (a record
+// broken in an earlier heat has to be beaten again by its new value), and the check that
+// offers a result every record it beats, the lowest in the list first.
+//
+// The record codes are set on the sheet in memory (isJL); the heat store writes the rows that
+// changed.
+#pragma once
+#include "results/heatsheet.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DataAccess;
+
+struct RecordBar {
+    int reID = 0;
+    QString result;      // the result to beat
+    QString code;        // tb_record.code, what isJL holds
+    QString name;
+    bool countsMeet = true; // jsRef 1 (or none): results of this meet raise the bar
+};
+
+// The heat's place in the meet's time: unit × 10000 + order of the round in its unit × 100 +
+// heat (0 for all heats together).
+qint64 heatStamp(int gcID, int timeID, int sgID);
+
+// The records of the event (evID = eventID mod 1000) that apply to the group, in reID order,
+// each with its bar raised by the marked results of this event in heats held before the heat
+// (sgID; 0 for all heats of the round), in any group the record applies to. The round's unit
+// and order are read from tb_ER (for a combined total: its round 9). At most three queries.
+std::optional<QList<RecordBar>> LoadRecords(DataAccess &da, const RoundSettings &round, int sgID,
+                                            QString *error = nullptr);
+
+// The earlier records a marked result raises, as LoadRecords applies them: for a result
+// marked with record j's code, records j, j − 1, … 0 that count this meet's results and apply
+// to the result's group take it when it is better.
+struct EarlierRecordResult {
+    QString result;
+    QString code;
+    int gID = 0;
+};
+void raiseRecordBars(QList<RecordBar> &records, const QList<EarlierRecordResult> &earlier,
+                     const QList<QPair<int, int>> &groupRecords, const RoundSettings &round);
+
+// The drop-down of the record column: "\t 取消破纪录" then "|<code>\t <name>" per record.
+QString recordDropDown(const QList<RecordBar> &records);
+// The record lines of the viewer list: "--纪录--", then "<result>  <name>(<code>)".
+QStringList recordViewerLines(const QList<RecordBar> &records);
+
+// The records a row's result beats (strictly better; a combined total by its number), the last
+// in the list first, as indexes into records. None for a test entrant or a row without result.
+QList<int> recordCandidates(const QList<RecordBar> &records, const HeatRow &row, const RoundSettings &round);
+
+// The question asked for each candidate.
+QString recordQuestion(const RecordBar &record);
+
+// Asked per candidate, in order; true takes the record.
+using RecordConfirm = std::function<bool(const HeatRow &row, const RecordBar &record)>;
+
+// Checks the picked rows: a test entrant loses any record code; a row with a result gets the
+// code of the first candidate confirmed, or none. Rows without result keep theirs. Nothing
+// happens without records. Returns the athletes whose code changed.
+QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, RowPick pick,
+                          const RecordConfirm &confirm);

@@ -1,0 +1,12 @@
+#include "scheduling/ui/schedulingwindows.h"
+
+#include "platform/workwindows.h"
+#include "scheduling/ui/frmqu.h"
+#include "scheduling/ui/frmsc.h"
+
+void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowContext &context)
+{
+    // One line per window; each window's factory lives beside the window.
+    windows.registerWindow(Win::frmSC, [context](const WindowRequest &) { return newFrmSC(context); });
+    windows.registerWindow(Win::frmQu, [context](const WindowRequest &) { return newFrmQu(context); });
+}
