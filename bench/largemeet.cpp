@@ -153,49 +153,84 @@ QString resultText(QRandomGenerator &random, const QString &mask)
 
 // --- the steps --------------------------------------------------------------------------------
 
-// Main groups (boys) with one sub-group each (girls), copied from the sample's first main group
-// and sub-group with their grade codes and record categories.
+// The sex a group takes athletes of, as SQL over its row g: a boys' group limits men per unit
+// and not women, a girls' group the other way round (as the sample's groups do). A group that
+// limits both, or neither, takes none of its own, as an area's main group, which limits nothing
+// and whose sub-groups hold the athletes. Null for such a group.
+QString groupSexSql()
+{
+    return QStringLiteral("(CASE WHEN IFNULL(g.LRS0, 0) > 0 AND IFNULL(g.LRS1, 0) <= 0 THEN '男' "
+                          "WHEN IFNULL(g.LRS1, 0) > 0 AND IFNULL(g.LRS0, 0) <= 0 THEN '女' END)");
+}
+
+// Areas of seven groups. The primary schools form a family: a main group with a boys' and a
+// girls' sub-group that share its list of schools. The entry form takes a family's athletes in
+// its sub-groups only, so the main group holds no athlete and no individual event (the area's
+// relays come with the team entries). The secondary schools' boys' and girls' groups (junior and
+// senior) stand on their own, as the sample's do; they also leave enough groups with individual
+// events for the events the meet holds. The last area takes what is left, a family only when
+// three groups are left. Every group copies the sample's first boys' or girls' group with its
+// grade codes and record categories; a family's main group the boys' one without its limits per
+// unit (they would limit a unit over the whole family).
 bool growGroups(GrowthContext &g, QString *error)
 {
+    const QString firstOfSex = QStringLiteral("SELECT min(gID) FROM tb_Group g WHERE gID > 0 AND %1 = '%2'");
     const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Group WHERE gID > 0"), error);
-    const auto mainTemplate = growthNumber(g.da, QStringLiteral("SELECT min(gID) FROM tb_Group WHERE gID > 0 AND GgID = gID"), error);
-    const auto subTemplate = growthNumber(g.da, QStringLiteral("SELECT min(gID) FROM tb_Group WHERE gID > 0 AND GgID <> gID"), error);
+    const auto boysTemplate = growthNumber(g.da, firstOfSex.arg(groupSexSql(), QStringLiteral("男")), error);
+    const auto girlsTemplate = growthNumber(g.da, firstOfSex.arg(groupSexSql(), QStringLiteral("女")), error);
     const auto last = growthNumber(g.da, QStringLiteral("SELECT max(gID) FROM tb_Group"), error);
-    if (!have || !mainTemplate || !subTemplate || !last)
+    if (!have || !boysTemplate || !girlsTemplate || !last)
         return false;
-    if (*mainTemplate == 0 || *subTemplate == 0)
-        return failWith(error, QStringLiteral("the sample meet has no main group with a sub-group"));
+    if (*boysTemplate == 0 || *girlsTemplate == 0)
+        return failWith(error, QStringLiteral("the sample meet has no boys' group and girls' group to copy"));
+    const auto addGroup = [&](int id, const QString &name, int GgID, qint64 from, const ColumnValues &more) {
+        ColumnValues set{{QStringLiteral("gID"), id},
+                         {QStringLiteral("gName"), name},
+                         {QStringLiteral("GgID"), GgID},
+                         {QStringLiteral("sHM"), QString::number(id * 1000 + 1)},
+                         {QStringLiteral("eHM"), QString::number(id * 1000 + 999)}};
+        set += more;
+        if (!cloneRows(g.da, QStringLiteral("tb_Group"), {{QStringLiteral("gID"), from}}, set, error))
+            return false;
+        for (const char *perGroup : {"tb_DJscore", "tb_GR"})
+            if (!cloneRows(g.da, QLatin1String(perGroup), {{QStringLiteral("gID"), from}}, {{QStringLiteral("gID"), id}}, error))
+                return false;
+        return true;
+    };
+    const ColumnValues noLimits{{QStringLiteral("LRS0"), 0}, {QStringLiteral("eLRS0"), 0}, {QStringLiteral("aLES0"), 0},
+                                {QStringLiteral("LRS1"), 0}, {QStringLiteral("eLRS1"), 0}, {QStringLiteral("aLES1"), 0},
+                                {QStringLiteral("LRS"), 0}};
     int count = static_cast<int>(*have);
     int gID = static_cast<int>(*last);
+    static const QStringList levels{QStringLiteral("小学"), QStringLiteral("初中"), QStringLiteral("高中")};
     for (int area = 1; count < g.sizes.groups; ++area) {
-        const bool withSub = g.sizes.groups - count >= 2;
-        if (gID + (withSub ? 2 : 1) > 255)
+        const int left = g.sizes.groups - count;
+        const bool family = left >= 3;
+        if (gID + std::min(left, 7) > 255)
             return failWith(error, QStringLiteral("more groups than group numbers"));
-        const int main = ++gID;
-        for (const bool sub : {false, true}) {
-            if (sub && !withSub)
-                break;
-            const int id = sub ? ++gID : main;
-            const qint64 from = sub ? *subTemplate : *mainTemplate;
-            const QString name = QStringLiteral("第%1片区%2子组").arg(area).arg(sub ? QStringLiteral("女") : QStringLiteral("男"));
-            if (!cloneRows(g.da, QStringLiteral("tb_Group"), {{QStringLiteral("gID"), from}},
-                           {{QStringLiteral("gID"), id}, {QStringLiteral("gName"), name}, {QStringLiteral("GgID"), main},
-                            {QStringLiteral("sHM"), QString::number(id * 1000 + 1)},
-                            {QStringLiteral("eHM"), QString::number(id * 1000 + 999)}},
-                           error))
+        const QString areaName = QStringLiteral("第%1片区").arg(area);
+        int main = 0;
+        if (family) {
+            main = ++gID;
+            if (!addGroup(main, areaName + QStringLiteral("小学组"), main, *boysTemplate, noLimits))
                 return false;
-            for (const char *perGroup : {"tb_DJscore", "tb_GR"})
-                if (!cloneRows(g.da, QLatin1String(perGroup), {{QStringLiteral("gID"), from}},
-                               {{QStringLiteral("gID"), id}}, error))
-                    return false;
+            ++count;
+        }
+        // The primary schools' boys and girls in the family, then the secondary schools' groups.
+        for (int k = family ? 0 : 2; k < 6 && count < g.sizes.groups; ++k) {
+            const bool boys = k % 2 == 0;
+            const int id = ++gID;
+            const QString name = areaName + levels.at(k / 2) + (boys ? QStringLiteral("男子组") : QStringLiteral("女子组"));
+            if (!addGroup(id, name, k < 2 ? main : id, boys ? *boysTemplate : *girlsTemplate, {}))
+                return false;
             ++count;
         }
     }
     return true;
 }
 
-// Schools in the groups that have none: a school has the same number in a main group and its
-// sub-groups, and a block of bib numbers in each.
+// Schools in the groups that have none: a school has the same number in every group of an area
+// (its main group and sub-groups), and a block of bib numbers in each.
 bool growTeams(GrowthContext &g, QString *error)
 {
     static const QStringList places = QStringLiteral("城东 城西 城南 城北 江北 江南 湖滨 山前 新区 开发区 高新区 滨海 河西 桥头 东关 西关")
@@ -241,15 +276,16 @@ bool growTeams(GrowthContext &g, QString *error)
     return true;
 }
 
-// Athletes of the teams that have none, in turn, each numbered from the team's bib block; boys
-// in main groups, girls in sub-groups.
+// Athletes of the teams that have none, in turn, each numbered from the team's bib block and of
+// the sex of the team's group; the teams of an area's main group take none.
 bool growAthletes(GrowthContext &g, QString *error)
 {
     const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID > 0"), error);
     const auto templ = growthNumber(g.da, QStringLiteral("SELECT min(athID) FROM tb_Ath WHERE athID > 0"), error);
-    const auto teams = growthRows(g.da, QStringLiteral("SELECT t.tID, t.sHM, t.eHM, g.GgID = g.gID FROM tb_Team t "
-                                                       "JOIN tb_Group g ON g.gID = t.gID WHERE NOT EXISTS "
-                                                       "(SELECT 1 FROM tb_Ath a WHERE a.tID = t.tID) ORDER BY t.tID"),
+    const auto teams = growthRows(g.da, QStringLiteral("SELECT t.tID, t.sHM, t.eHM, %1 = '男' FROM tb_Team t "
+                                                       "JOIN tb_Group g ON g.gID = t.gID WHERE %1 IS NOT NULL AND NOT EXISTS "
+                                                       "(SELECT 1 FROM tb_Ath a WHERE a.tID = t.tID) ORDER BY t.tID")
+                                            .arg(groupSexSql()),
                                   {}, error);
     if (!have || !templ || !teams)
         return false;
@@ -278,14 +314,16 @@ bool growAthletes(GrowthContext &g, QString *error)
 }
 
 // The individual events of the catalogue (no relays, no combined events) for the groups that
-// hold none, by the sex of the group, each group in an order of its own.
+// hold none, by the sex of the group, each group in an order of its own; an area's main group
+// holds none (its sub-groups' athletes enter their own groups' events).
 bool growGroupEvents(GrowthContext &g, QString *error)
 {
     const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_Event WHERE sel = 1"), error);
     const auto templ = growthRows(g.da, QStringLiteral("SELECT gID, eventID FROM tb_Event WHERE sel = 1 ORDER BY gID, eventID LIMIT 1"),
                                   {}, error);
-    const auto groups = growthRows(g.da, QStringLiteral("SELECT gID, GgID = gID FROM tb_Group g WHERE gID > 0 AND NOT EXISTS "
-                                                        "(SELECT 1 FROM tb_Event e WHERE e.gID = g.gID) ORDER BY gID"),
+    const auto groups = growthRows(g.da, QStringLiteral("SELECT gID, %1 = '男' FROM tb_Group g WHERE gID > 0 AND %1 IS NOT NULL "
+                                                        "AND NOT EXISTS (SELECT 1 FROM tb_Event e WHERE e.gID = g.gID) ORDER BY gID")
+                                             .arg(groupSexSql()),
                                    {}, error);
     if (!have || !templ || !groups)
         return false;
@@ -432,9 +470,9 @@ bool growResults(GrowthContext &g, QString *error)
                                      : failWith(error, QStringLiteral("%1 results: every round has its results").arg(count));
 }
 
-// A relay for every family that holds no team event, as the sample holds its own: the men's in
-// the main group, the women's in its first sub-group, with the sample's settings of those
-// events. Every unit of those groups enters one team: a team-entry athlete (empty name, the
+// A relay of each sex for every family that holds no team event, with the sample's settings of
+// its relays: an area's relays in its main group (its team rows), a group of its own one relay
+// of its sex. Every unit of those groups enters one team: a team-entry athlete (empty name, the
 // next negative id) and its entry.
 bool growTeamEntries(GrowthContext &g, QString *error)
 {
@@ -455,10 +493,15 @@ bool growTeamEntries(GrowthContext &g, QString *error)
             return failWith(error, QStringLiteral("the sample meet holds no relay to copy"));
         relays << Relay{men, events->first().at(1).toInt(), events->first()};
     }
-    const auto families = growthRows(g.da, QStringLiteral("SELECT g.GgID, min(CASE WHEN g.gID <> g.GgID THEN g.gID END) FROM tb_Group g "
-                                                          "WHERE g.gID > 0 AND NOT EXISTS (SELECT 1 FROM tb_Group f JOIN tb_Event e ON e.gID = f.gID "
-                                                          "JOIN tb_JBevent j ON j.eventID = e.eventID JOIN tb_evID v ON v.evID = j.evID "
-                                                          "WHERE f.GgID = g.GgID AND e.sel = 1 AND v.mltperson = 1) GROUP BY g.GgID ORDER BY g.GgID"),
+    // Per family: the main group when it takes no athletes of its own, its boys' group, its
+    // girls' group.
+    const auto families = growthRows(g.da, QStringLiteral("SELECT g.GgID, min(CASE WHEN g.gID = g.GgID AND %1 IS NULL THEN g.gID END), "
+                                                          "min(CASE WHEN %1 = '男' THEN g.gID END), min(CASE WHEN %1 = '女' THEN g.gID END) "
+                                                          "FROM tb_Group g WHERE g.gID > 0 AND NOT EXISTS (SELECT 1 FROM tb_Group f "
+                                                          "JOIN tb_Event e ON e.gID = f.gID JOIN tb_JBevent j ON j.eventID = e.eventID "
+                                                          "JOIN tb_evID v ON v.evID = j.evID WHERE f.GgID = g.GgID AND e.sel = 1 "
+                                                          "AND v.mltperson = 1) GROUP BY g.GgID ORDER BY g.GgID")
+                                               .arg(groupSexSql()),
                                      {}, error);
     const auto lowest = growthNumber(g.da, QStringLiteral("SELECT min(min(athID), 0) FROM tb_Ath"), error);
     if (!families || !lowest)
@@ -466,7 +509,7 @@ bool growTeamEntries(GrowthContext &g, QString *error)
     qint64 next = *lowest - 1;
     for (const Row &family : *families) {
         for (const Relay &relay : relays) {
-            const QVariant group = relay.men ? family.at(0) : family.at(1);
+            const QVariant group = !family.at(1).isNull() ? family.at(1) : relay.men ? family.at(2) : family.at(3);
             if (group.isNull())
                 continue;
             if (!cloneRows(g.da, QStringLiteral("tb_Event"),

@@ -4,6 +4,11 @@
 // relay team of every unit), and written as a master with its trailer. The same seed gives the
 // same bytes.
 //
+// The groups grow as areas: the primary schools as a family (a main group holding the area's
+// relays, over a boys' and a girls' sub-group that hold its athletes and individual events, the
+// shape the entry form takes a family in), the secondary schools' groups standing on their own
+// as the sample's do.
+//
 // The growth is a list of steps (growthSteps()); each tops its tables up to the sizes asked for,
 // counting what the sample and the earlier steps left, and draws from a random stream of its
 // own (seed and step name), so a step added later changes none of the rows of the others.
@@ -22,7 +27,7 @@ namespace largemeet {
 
 // Totals of the finished meet; the sample's own rows count towards them.
 struct Sizes {
-    int groups = 60;       // main groups and their sub-groups (group 0 not counted)
+    int groups = 60;       // every group: main groups and sub-groups (group 0 not counted)
     int teams = 350;
     int athletes = 5000;   // athletes with a bib number (team placeholders not counted)
     int groupEvents = 750; // events held by a group (tb_Event rows with sel = 1)

@@ -60,15 +60,6 @@ FieldKind fieldKindOf(RoundKind kind, const QString &roundText)
     return FieldKind::Throw;
 }
 
-RoundKey RoundKey::fromGerID(qint64 gerID)
-{
-    RoundKey key;
-    key.gID = static_cast<int>(gerID / 1000000);
-    key.eventID = static_cast<int>((gerID / 100) % 10000);
-    key.roundID = static_cast<int>(gerID % 100);
-    return key;
-}
-
 std::optional<RoundSettings> RoundSettings::fromSettingsText(const QString &text, const RoundKey &round,
                                                              const QString &roundText)
 {

@@ -4,6 +4,7 @@
 // reads the tables again.
 #pragma once
 #include "meetdb/rules/resultmask.h"
+#include "meetdb/rules/roundkey.h"
 
 #include <QString>
 #include <optional>
@@ -23,20 +24,6 @@ QString roundKindWord(RoundKind kind);
 // event's name): "跳远" covers the triple jump and "跳高" the pole vault; everything else
 // throws. None for track and combined events.
 FieldKind fieldKindOf(RoundKind kind, const QString &roundText);
-
-// A round as result entry addresses it: gerID = gID × 1000000 + eventID × 100 + roundID.
-struct RoundKey {
-    int gID = 0;
-    int eventID = 0;
-    int roundID = 0;
-
-    qint64 gerID() const { return qint64(gID) * 1000000 + qint64(eventID) * 100 + roundID; }
-    static RoundKey fromGerID(qint64 gerID);
-    // Sub-event rounds of a combined event are numbered from 10; 9 is the combined total.
-    bool isSubEventRound() const { return roundID > 9; }
-    bool isFinal() const { return roundID == 6; }
-    bool operator==(const RoundKey &) const = default;
-};
 
 // The round's settings, in the order of the round list's settings text: twelve values
 // joined by "|" (the list item's stored text).

@@ -168,6 +168,12 @@ void HeatGrid::moveHeat(int from, int to)
     m_rows.move(from - 1, to - 1);
 }
 
+void HeatGrid::removeHeat(int heat)
+{
+    if (heat >= 1 && heat <= heats())
+        m_rows.removeAt(heat - 1);
+}
+
 QString HeatGrid::caption(int heat) const
 {
     // Letters follow the character codes on from "A", as the captions always have.

@@ -87,6 +87,8 @@ public:
     void swapCells(int heat, int p1, int p2);
     // Moves heat `from` to place `to`; the heats between shift by one.
     void moveHeat(int from, int to);
+    // Takes a heat out; the heats after it move up by one.
+    void removeHeat(int heat);
 
     // Heat captions: letters ("A组") before the order of the heats is drawn, numbers after.
     bool numbered() const { return m_numbered; }

@@ -5,8 +5,11 @@
 
 #include "core/aes.h"
 #include "meetdb/meetdbfiles.h"
+#include "support/entryformwalk.h"
 #include "support/meetdbtest.h"
 #include "support/meetdbtestfiles.h"
+#include "support/msgboxhook.h"
+#include "support/sqlrows.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -105,16 +108,42 @@ TEST_F(LargeMeetTest, ReachesEverySizeAsAMasterTheSessionOpens)
     EXPECT_EQ(loginOn(master, trailer->password), DbLogin::Accepted);
 }
 
+// The sex a group takes athletes of, from its limits per unit; Null for a group that limits
+// both sexes or neither.
+#define LARGE_MEET_GROUP_SEX \
+    "(CASE WHEN IFNULL(g.LRS0, 0) > 0 AND IFNULL(g.LRS1, 0) <= 0 THEN '男' " \
+    "WHEN IFNULL(g.LRS1, 0) > 0 AND IFNULL(g.LRS0, 0) <= 0 THEN '女' END)"
+
 TEST_F(LargeMeetTest, GrownRowsHangTogetherAsAMeetsDo)
 {
     const QString master = write(1, QStringLiteral("large.ZD"));
+    // Both shapes of groups grow: families (a main group over a boys' and a girls' sub-group)
+    // and groups of their own.
+    EXPECT_GT(number(master, QStringLiteral("SELECT count(*) FROM tb_Group m WHERE m.gName LIKE '%片区%' AND m.gID = m.GgID "
+                                            "AND EXISTS (SELECT 1 FROM tb_Group g WHERE g.GgID = m.gID AND g.gID <> m.gID "
+                                            "AND " LARGE_MEET_GROUP_SEX " = '男') AND EXISTS (SELECT 1 FROM tb_Group g "
+                                            "WHERE g.GgID = m.gID AND g.gID <> m.gID AND " LARGE_MEET_GROUP_SEX " = '女')")),
+              0);
+    EXPECT_GT(number(master, QStringLiteral("SELECT count(*) FROM tb_Group m WHERE m.gName LIKE '%片区%' AND m.gID = m.GgID "
+                                            "AND NOT EXISTS (SELECT 1 FROM tb_Group s WHERE s.GgID = m.gID AND s.gID <> m.gID)")),
+              0);
     // Each query lists what breaks a rule; none may.
     const char *broken[] = {
         // A sub-group belongs to a main group.
         "SELECT gID FROM tb_Group g WHERE gID > 0 AND GgID NOT IN (SELECT gID FROM tb_Group WHERE GgID = gID)",
-        // Boys in main groups, girls in sub-groups (placeholders of relay entries aside).
+        // An athlete is of the sex its group takes, which the group's limits per unit name (men's
+        // in a boys' group, women's in a girls' group); a group limiting neither takes none (team
+        // entries aside). Its individual events are of that sex.
         "SELECT a.athID FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID JOIN tb_Group g ON g.gID = t.gID "
-        "WHERE a.athID > 0 AND a.sex <> CASE WHEN g.GgID = g.gID THEN '男' ELSE '女' END",
+        "WHERE a.athID > 0 AND a.sex IS NOT " LARGE_MEET_GROUP_SEX,
+        "SELECT e.gID, e.eventID FROM tb_Event e JOIN tb_Group g ON g.gID = e.gID JOIN tb_JBevent j ON j.eventID = e.eventID "
+        "JOIN tb_evID v ON v.evID = j.evID WHERE e.sel = 1 AND v.mltperson = 0 AND substr(v.sex, 1, 1) IS NOT " LARGE_MEET_GROUP_SEX,
+        // The entry form takes a family's athletes in its sub-groups only: a main group with
+        // sub-groups holds neither athletes nor individual events.
+        "SELECT g.gID FROM tb_Group g WHERE g.gID = g.GgID AND EXISTS (SELECT 1 FROM tb_Group s WHERE s.GgID = g.gID "
+        "AND s.gID <> g.gID) AND (EXISTS (SELECT 1 FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID WHERE t.gID = g.gID "
+        "AND a.athID > 0) OR EXISTS (SELECT 1 FROM tb_Event e JOIN tb_JBevent j ON j.eventID = e.eventID "
+        "JOIN tb_evID v ON v.evID = j.evID WHERE e.gID = g.gID AND e.sel = 1 AND v.mltperson = 0))",
         // A bib number lies in its team's block, and a team number in its group's thousand.
         "SELECT a.athID FROM tb_Ath a JOIN tb_Team t ON t.tID = a.tID "
         "WHERE a.athID > 0 AND (a.athID < CAST(t.sHM AS INTEGER) OR a.athID > CAST(t.eHM AS INTEGER))",
@@ -155,6 +184,8 @@ TEST_F(LargeMeetTest, EveryUnitEntersARelayTeam)
         "JOIN tb_evID v ON v.evID = j.evID WHERE v.mltperson = 1 AND e.sel = 1 AND (SELECT count(*) FROM tb_Ath a "
         "JOIN tb_Sign s ON s.athID = a.athID WHERE a.tID = t.tID AND a.athID < 0 AND s.gID = t.gID "
         "AND s.eventID = e.eventID) <> 1",
+        // A unit row with two team-entry athletes of one sex and letter: the entry form finds one.
+        "SELECT tID FROM tb_Ath WHERE athID < 0 GROUP BY tID, sex, IFNULL(eTeam, '') HAVING count(*) > 1",
         // A team-entry athlete with a name, a letter, the other sex than its relay, or without an entry.
         "SELECT a.athID FROM tb_Ath a WHERE a.athID < 0 AND (a.name <> '' OR a.eTeam <> '' OR NOT EXISTS "
         "(SELECT 1 FROM tb_Sign s JOIN tb_JBevent j ON j.eventID = s.eventID JOIN tb_evID v ON v.evID = j.evID "
@@ -165,6 +196,31 @@ TEST_F(LargeMeetTest, EveryUnitEntersARelayTeam)
     EXPECT_EQ(rows(master, QStringLiteral("SELECT CAST(vval AS INTEGER) = (SELECT min(athID) - 1 FROM tb_Ath) FROM tb_sys "
                                           "WHERE Type = 'TMaID' AND Name = 'TMaID'")),
               QStringList{QStringLiteral("1")});
+}
+
+// The entry form shows the large meet whole, as the entries' benchmark times it: every unit of
+// every main group with all its athletes, teams and entries, and showing them deletes nothing
+// and asks nothing.
+TEST_F(LargeMeetTest, TheEntryFormShowsEveryUnitWhole)
+{
+    largemeet::Options options;
+    options.dataDir = largemeet::defaultDataDir();
+    options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
+    options.sizes = largemeet::Sizes::tiny();
+    const QString path = m_dir.filePath(QStringLiteral("large.db"));
+    QString error;
+    ASSERT_TRUE(largemeet::buildLargeMeetDatabase(path, QStringLiteral("pw"), options, &error)) << error.toStdString();
+    withDatabase(path, [&](const QSqlDatabase &db) {
+        const QString counts = QStringLiteral("SELECT (SELECT count(*) FROM tb_Ath), (SELECT count(*) FROM tb_Sign), "
+                                              "(SELECT count(*) FROM tb_Result)");
+        const QStringList before = sqlRows(db, counts);
+        MsgBoxHook boxes;
+        const EntryFormWalk walk = walkEntryForm(db);
+        EXPECT_TRUE(walk.misses.isEmpty()) << walk.misses.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(walk.athletes, sqlValue(db, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID > 0")).toInt());
+        EXPECT_EQ(sqlRows(db, counts), before);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+    });
 }
 
 TEST_F(LargeMeetTest, TheSeedDecidesTheMeet)

@@ -462,14 +462,32 @@ TEST_F(MasterDbTest, RoundRuleBandsMatchTheVerifiedOnes)
 TEST_F(MasterDbTest, SampleMeetIsAWholeSchoolMeet)
 {
     const QSqlDatabase &db = s_sample;
-    // Groups 1..n in order; a sub-group's main group is a main group above it.
+    // Groups 1..n in order, each a main group of its own: the entry form shows a group's
+    // athletes under it only when it has no sub-groups.
     EXPECT_EQ(rows(db, QStringLiteral("SELECT gID, GgID FROM tb_Group WHERE gID>0 ORDER BY gID")),
-              QStringList({"1|1", "2|1", "3|3", "4|3"}));
-    // Every school exists in each group of its family with the same number and name.
+              QStringList({"1|1", "2|2", "3|3", "4|4"}));
+    // Every school exists in each group of its family with the same number and name, and its
+    // number is its group's.
     EXPECT_EQ(rows(db, QStringLiteral(
                   "SELECT t.tID FROM tb_Team t JOIN tb_Group g ON g.gID=t.gID JOIN tb_Group m ON m.GgID=g.GgID "
                   "WHERE NOT EXISTS (SELECT 1 FROM tb_Team u WHERE u.gID=m.gID AND u.tID % 1000 = t.tID % 1000 "
                   "AND u.tName=t.tName) OR t.tID / 1000 <> t.gID")),
+              QStringList());
+    // Each group is of one sex, which its limits per school name (men's limits in a boys' group,
+    // women's in a girls' group): its athletes, relay teams and held events are of that sex.
+    const QString groupSex = QStringLiteral("CASE WHEN g.LRS0>0 AND g.eLRS0>0 AND g.aLES0>0 AND g.LRS1<=0 AND g.eLRS1<=0 "
+                                            "AND g.aLES1<=0 THEN '男' WHEN g.LRS1>0 AND g.eLRS1>0 AND g.aLES1>0 AND g.LRS0<=0 "
+                                            "AND g.eLRS0<=0 AND g.aLES0<=0 THEN '女' END");
+    EXPECT_EQ(rows(db, QStringLiteral(
+                  "SELECT g.gID FROM tb_Group g WHERE g.gID>0 AND (%1 IS NULL "
+                  "OR EXISTS (SELECT 1 FROM tb_Ath a JOIN tb_Team t ON t.tID=a.tID WHERE t.gID=g.gID AND a.sex<>%1) "
+                  "OR EXISTS (SELECT 1 FROM tb_Event ev JOIN tb_JBevent j ON j.eventID=ev.eventID JOIN tb_evID e ON e.evID=j.evID "
+                  "WHERE ev.gID=g.gID AND ev.sel=1 AND substr(e.sex,1,1)<>%1))").arg(groupSex)),
+              QStringList());
+    // A school's relay team in a group is one team-entry athlete per sex and team letter, as the
+    // entry form finds it, holding every relay the school enters there.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT tID, sex, IFNULL(eTeam, '') FROM tb_Ath WHERE athID<0 "
+                                      "GROUP BY tID, sex, IFNULL(eTeam, '') HAVING count(*) > 1")),
               QStringList());
     // Entries: held events only; the sex of the athlete is the event's; individual events on
     // athletes with a bib number in their school's block, team events on placeholders.

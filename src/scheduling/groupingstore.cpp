@@ -1,0 +1,292 @@
+#include "scheduling/groupingstore.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "scheduling/roundentries.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// The heat that stands for all heats of a round together.
+constexpr int AllHeats = 100;
+// The base of the place code of a row not yet given a result.
+constexpr int NoResultBase = 400000;
+// The round that totals a combined event.
+constexpr int CombinedTotalRound = 9;
+
+const QString kRoundWhere = QStringLiteral("gID = :g AND eventID = :e AND roundID = :r");
+
+// The round's key as bound values, with more values beside it.
+QVariantMap groupingKey(const RoundKey &round, std::initializer_list<std::pair<QString, QVariant>> more = {})
+{
+    QVariantMap binds{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}};
+    for (const auto &[name, value] : more)
+        binds.insert(name, value);
+    return binds;
+}
+
+QString groupingFailure(const QString &what, const QString &why)
+{
+    return what + QStringLiteral("：") + why;
+}
+
+// A read inside a batch: a failure is no counted statement, so the batch is given up here.
+bool groupingReadFailed(SqlBatch &batch, DataAccess &da, QString *error, const QString &what)
+{
+    const QString why = da.lastError().text();
+    batch.rollback();
+    return failWith(error, groupingFailure(what, why));
+}
+
+// A batch that could not begin protects nothing: nothing is written then.
+bool groupingBatchRefused(const SqlBatch &batch, QString *error, const QString &what)
+{
+    if (!batch.error().isValid())
+        return false;
+    failWith(error, groupingFailure(what, batch.error().text()));
+    return true;
+}
+
+// Adds heat sgID to the round's heats unless it is there.
+void addMissingHeat(DataAccess &da, const RoundKey &round, int sgID)
+{
+    da.ExecSql(QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) SELECT :g, :e, :r, :s"
+                              " WHERE NOT EXISTS (SELECT 1 FROM tb_SG WHERE ")
+                   + kRoundWhere + QStringLiteral(" AND sgID = :s)"),
+               {}, {}, groupingKey(round, {{QStringLiteral("s"), sgID}}));
+}
+
+// The round's athletes that already have a row.
+std::optional<QSet<qint64>> storedAthletes(DataAccess &da, const RoundKey &round)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT athID FROM tb_Result WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    if (!rs)
+        return std::nullopt;
+    QSet<qint64> ids;
+    for (; !rs->Eof(); rs->MoveNext())
+        ids.insert(rs->value(0).toLongLong());
+    return ids;
+}
+
+// A relay team's leg order in the round before: one runner on one leg.
+struct LegOrder {
+    QVariant tID;
+    QVariant athID;
+    QVariant bc;
+};
+
+// The result and attempts of a qualifier in the round before.
+struct QualifyingRow {
+    QString result;
+    QString Aff;
+};
+
+} // namespace
+
+int unplacedCode(int heat, int position)
+{
+    return NoResultBase + heat * 1000 + position;
+}
+
+QString carriedAttempts(const QString &result, const QString &Aff)
+{
+    QString marks = Aff;
+    marks.remove(QLatin1Char('^')).remove(QLatin1Char('$'));
+    if (marks.isEmpty())
+        return result + QStringLiteral("^^^^^$^^^^^");
+    return Aff;
+}
+
+bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const GroupingSaveOptions &options,
+                  QString *error)
+{
+    if (grid.heats() == 0)
+        return true;
+    HeatGrid saved = grid;
+    for (int h = saved.heats(); h >= 1; --h)
+        if (saved.count(h) == 0)
+            saved.removeHeat(h);
+    saved.setNumbered(true);
+    const int H = saved.heats();
+    const int N = saved.total();
+    const RoundKey before{round.gID, round.eventID, options.previousRoundID};
+    const bool carryLegs = options.nextRound && options.teamHandOver;
+    const bool carryAttempts = options.nextRound && options.chkJG2JS;
+
+    SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("保存分组")))
+        return false;
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET gN = :H, athN = :N WHERE ") + kRoundWhere, {}, {},
+               groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("N"), N}}));
+    if (da.RunSqlNu == 0 && da.lastRowsAffected() == 0) {
+        batch.rollback();
+        return failWith(error, QStringLiteral("没有这个赛次：%1").arg(round.gerID()));
+    }
+    // Heats beyond the new count go; the all-heats row only when one heat (or none) is left.
+    da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere
+                   + QStringLiteral(" AND sgID > :H AND (sgID <> :all OR :H <= 1)"),
+               {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
+    for (int h = 1; h <= H; ++h)
+        addMissingHeat(da, round, h);
+    if (H > 1)
+        addMissingHeat(da, round, AllHeats);
+
+    // Every row of the round counts as left until its athlete is found in a heat.
+    da.ExecSql(QStringLiteral("UPDATE tb_Result SET rState = 0 WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    std::optional<QSet<qint64>> stored = storedAthletes(da, round);
+    if (!stored)
+        return groupingReadFailed(batch, da, error, QStringLiteral("读取分组"));
+
+    QMultiHash<qint64, LegOrder> legs; // by the relay team's placeholder athlete
+    if (carryLegs) {
+        auto rs = da.OpenRs(QStringLiteral("SELECT TathID, tID, athID, bc FROM tb_BC WHERE ") + kRoundWhere
+                                + QStringLiteral(" ORDER BY bc, athID"),
+                            {}, {}, groupingKey(before));
+        if (!rs)
+            return groupingReadFailed(batch, da, error, QStringLiteral("读取棒次"));
+        for (; !rs->Eof(); rs->MoveNext())
+            legs.insert(rs->value(0).toLongLong(), LegOrder{rs->value(1), rs->value(2), rs->value(3)});
+        da.ExecSql(QStringLiteral("DELETE FROM tb_BC WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    }
+    QHash<qint64, QualifyingRow> qualifying;
+    if (carryAttempts) {
+        auto rs = da.OpenRs(QStringLiteral("SELECT athID, result, Aff FROM tb_Result WHERE ") + kRoundWhere, {}, {},
+                            groupingKey(before));
+        if (!rs)
+            return groupingReadFailed(batch, da, error, QStringLiteral("读取及格赛成绩"));
+        for (; !rs->Eof(); rs->MoveNext())
+            qualifying.insert(rs->value(0).toLongLong(), QualifyingRow{rs->text(1), rs->text(2)});
+    }
+
+    for (int h = 1; h <= H && da.RunSqlNu == 0; ++h) {
+        for (int p = 1; p <= saved.positions() && da.RunSqlNu == 0; ++p) {
+            const qint64 a = saved.cell(h, p).athID;
+            if (saved.isFree(h, p) || a == 0)
+                continue;
+            QVariantMap binds = groupingKey(round, {{QStringLiteral("a"), a}, {QStringLiteral("h"), h}, {QStringLiteral("p"), p}});
+            QString setAff;
+            if (carryAttempts && qualifying.contains(a)) {
+                const QualifyingRow &q = qualifying[a];
+                binds.insert(QStringLiteral("aff"), carriedAttempts(q.result, q.Aff));
+                setAff = QStringLiteral(", Aff = :aff");
+            }
+            if (stored->contains(a)) {
+                da.ExecSql(QStringLiteral("UPDATE tb_Result SET sgID = :h, LO = :p, rState = 1") + setAff
+                               + QStringLiteral(" WHERE ") + kRoundWhere + QStringLiteral(" AND athID = :a"),
+                           {}, {}, binds);
+            } else {
+                binds.insert(QStringLiteral("code"), unplacedCode(h, p));
+                da.ExecSql(QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos, pp, rState")
+                               + (setAff.isEmpty() ? QString() : QStringLiteral(", Aff"))
+                               + QStringLiteral(") VALUES (:g, :e, :r, :a, :h, :p, :code, :code, 1")
+                               + (setAff.isEmpty() ? QString() : QStringLiteral(", :aff")) + QStringLiteral(")"),
+                           {}, {}, binds);
+                // The same athlete in a second cell moves the row written just now.
+                stored->insert(a);
+            }
+            for (const LegOrder &leg : legs.values(a))
+                da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
+                                          " VALUES (:g, :e, :r, :t, :runner, :bc, :a)"),
+                           {}, {},
+                           groupingKey(round, {{QStringLiteral("t"), leg.tID},
+                                               {QStringLiteral("runner"), leg.athID},
+                                               {QStringLiteral("bc"), leg.bc},
+                                               {QStringLiteral("a"), a}}));
+        }
+    }
+    // Athletes no longer in any heat leave the round.
+    da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + kRoundWhere + QStringLiteral(" AND rState = 0"), {}, {},
+               groupingKey(round));
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    if (!batch.finish())
+        return failWith(error, groupingFailure(QStringLiteral("保存分组"), batch.error().text()));
+    grid = saved;
+    return true;
+}
+
+bool DropEmptyHeats(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error)
+{
+    const int H = grid.heats();
+    int empty = 0;
+    for (int h = 1; h <= H; ++h)
+        if (grid.count(h) == 0)
+            ++empty;
+    if (empty == H)
+        return true;
+
+    SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("删除空组")))
+        return false;
+    int gone = 0;
+    for (int j = 1; j <= H && da.RunSqlNu == 0; ++j) {
+        if (grid.count(j) > 0)
+            continue;
+        const int k = j - gone;
+        const QVariantMap binds = groupingKey(round, {{QStringLiteral("k"), k}, {QStringLiteral("all"), AllHeats}});
+        da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere + QStringLiteral(" AND sgID = :k"), {}, {}, binds);
+        // The heats' key holds sgID: the heats after k move by way of negative numbers, so that
+        // no heat meets another on the way down.
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET sgID = 1 - sgID WHERE ") + kRoundWhere
+                       + QStringLiteral(" AND sgID > :k AND sgID < :all"),
+                   {}, {}, binds);
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET sgID = -sgID WHERE ") + kRoundWhere + QStringLiteral(" AND sgID < 0"),
+                   {}, {}, groupingKey(round));
+        da.ExecSql(QStringLiteral("UPDATE tb_Result SET sgID = sgID - 1 WHERE ") + kRoundWhere
+                       + QStringLiteral(" AND sgID > :k AND sgID < :all"),
+                   {}, {}, binds);
+        ++gone;
+    }
+    const int left = H - empty;
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET gN = :n WHERE ") + kRoundWhere, {}, {},
+               groupingKey(round, {{QStringLiteral("n"), left}}));
+    if (left == 1)
+        da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere + QStringLiteral(" AND sgID = :all"), {}, {},
+                   groupingKey(round, {{QStringLiteral("all"), AllHeats}}));
+    else
+        addMissingHeat(da, round, AllHeats);
+    if (!batch.finish())
+        return failWith(error, groupingFailure(QStringLiteral("删除空组"), batch.error().text()));
+    return true;
+}
+
+bool MakeCombinedTotal(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error)
+{
+    const int combined = round.isSubEventRound() ? entryEventID(round) : 0;
+    if (combined == 0)
+        return failWith(error, QStringLiteral("不是全能子项的赛次：%1").arg(round.gerID()));
+    const RoundKey total{round.gID, combined, CombinedTotalRound};
+
+    SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("建立全能总分")))
+        return false;
+    da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere + QStringLiteral(" AND sgID = 1"), {}, {},
+               groupingKey(total));
+    da.ExecSql(QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) VALUES (:g, :e, :r, 1)"), {}, {},
+               groupingKey(total));
+    std::optional<QSet<qint64>> inTotal = storedAthletes(da, total);
+    if (!inTotal)
+        return groupingReadFailed(batch, da, error, QStringLiteral("读取全能总分"));
+    const std::optional<qint64> lastOrder =
+        queryNumber(da, QStringLiteral("SELECT IFNULL(MAX(LO), 0) FROM tb_Result WHERE ") + kRoundWhere
+                            + QStringLiteral(" AND sgID = 1"),
+                    groupingKey(total));
+    if (!lastOrder)
+        return groupingReadFailed(batch, da, error, QStringLiteral("读取全能总分"));
+    int order = int(*lastOrder);
+    for (int h = 1; h <= grid.heats() && da.RunSqlNu == 0; ++h) {
+        for (int p = 1; p <= grid.positions() && da.RunSqlNu == 0; ++p) {
+            const qint64 a = grid.cell(h, p).athID;
+            if (grid.isFree(h, p) || a == 0 || inTotal->contains(a))
+                continue;
+            inTotal->insert(a);
+            da.ExecSql(QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO, Aff)"
+                                      " VALUES (:a, :g, :e, :r, 1, :lo, '')"),
+                       {}, {}, groupingKey(total, {{QStringLiteral("a"), a}, {QStringLiteral("lo"), ++order}}));
+        }
+    }
+    if (!batch.finish())
+        return failWith(error, groupingFailure(QStringLiteral("建立全能总分"), batch.error().text()));
+    return true;
+}

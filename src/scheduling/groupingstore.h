@@ -1,0 +1,57 @@
+// Saving the heats of a round: the heat grid becomes the round's start list (its heat and
+// entry counts in tb_ER, its heats in tb_SG, one tb_Result row per entry with its heat and
+// lane or order), heats emptied by hand are taken out, and the total round of a combined
+// event gains the athletes of a grouped sub-event round.
+//
+// Each routine is one SqlBatch: a failure leaves every row as it was (results included) and
+// says why. Batches do not nest: a caller that saves many rounds at once (the automatic
+// grouping) saves them one after another, each in its batch, and a routine whose batch cannot
+// begin (a transaction already open on the connection) writes nothing and says so.
+#pragma once
+#include "meetdb/rules/roundkey.h"
+#include "scheduling/heatgrid.h"
+
+#include <QString>
+
+class DataAccess;
+
+// How the grouping came about, for what the save carries over from the round before.
+struct GroupingSaveOptions {
+    // Grouped from the qualifiers result entry handed over; the options below count only then.
+    bool nextRound = false;
+    // The qualifiers are relay teams (NextRoundTeam): their leg orders of the round before
+    // follow them into this round.
+    bool teamHandOver = false;
+    // The round the qualifiers come from.
+    int previousRoundID = -1;
+    // The qualifying round's attempts are carried into this final ("及格赛成绩带入决赛决赛只比后三轮").
+    bool chkJG2JS = false;
+};
+
+// The place code of a row that has no result yet: 400000 + heat × 1000 + position.
+int unplacedCode(int heat, int position);
+
+// The attempt record a final starts with when the qualifying round's are carried: the
+// qualifying round's own when it holds an attempt or a wind, else its result as the first of
+// six attempts with six empty winds.
+QString carriedAttempts(const QString &result, const QString &Aff);
+
+// Writes the grid as the round's start list. Heats without an entry are dropped from the grid
+// first and the rest numbered 1..H; tb_ER gets gN = H and athN = the entries and is marked
+// grouped; tb_SG holds heats 1..H, and 100 (all heats) when H is above 1. An entry keeps its
+// row (results and all) and takes its new heat and position; a new row starts with the place
+// code of its cell; the rows of athletes no longer in a heat go. A grid without heats changes
+// nothing. On failure the grid is left as it was, too.
+bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const GroupingSaveOptions &options,
+                  QString *error = nullptr);
+
+// Takes the heats that are empty in the grid out of the round: each one's tb_SG row goes and
+// the heats after it move down by one, in tb_SG and in tb_Result; gN follows, and heat 100
+// stays only while more than one heat is left. A grid without any entry changes nothing. The
+// grid itself is not changed.
+bool DropEmptyHeats(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error = nullptr);
+
+// After a sub-event round of a combined event is grouped: heat 1 of the combined event's total
+// round (9) is made anew, and every athlete of the grid without a row in the total gets one,
+// in grid order, at the orders after the ones already given. Refused for any other round.
+bool MakeCombinedTotal(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error = nullptr);
