@@ -59,7 +59,8 @@ bool isMigratableArchiveName(const QString &fileName)
 
 bool isMeetDatabaseFile(const QString &path)
 {
-    if (!isCompleteDatabase(path))
+    // A file of another installation: its settings must read within the bound too.
+    if (!isCompleteDatabase(path) || checkMeetSettings(path) != DbFileCheck::Complete)
         return false;
     const std::optional<DbTrailer> trailer = readDbTrailer(aES(), path);
     return trailer && !trailer->gameName.isEmpty();

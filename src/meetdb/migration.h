@@ -21,7 +21,8 @@ bool isSampleMeetFolder(const QString &folderName);
 // An archive of an older installation ("24年05月12日09时30分.ZD") or of this program (".ZB").
 bool isMigratableArchiveName(const QString &fileName);
 // True when the file is a whole meet database of this program: a complete database followed by
-// a trailer that names its meet. A file of an older engine is not.
+// a trailer that names its meet, whose settings table reads within the bound of a check. A
+// file of an older engine is not.
 bool isMeetDatabaseFile(const QString &path);
 
 struct MigrationResult {
