@@ -103,25 +103,45 @@ void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out,
     out.end();
 }
 
-bool MakeJxtjDocx(AppContext &ctx, DocBridge &bridge, const QString &title, const QString &target,
-                  const GridModel &grid, int headRow, bool skipEmpty, int action)
+bool MakeMarkupDocument(AppContext &ctx, DocBridge &bridge, const QString &kind, const QString &target, int action,
+                        const std::function<bool(MarkupWriter &out, QString *error)> &write, QString *error)
 {
     if (bridge.PrepDocFile(target, 0) != 0)
         return false;
     QString path;
     QFile file;
-    QString error;
-    if (!OpenReportFile(ctx.CachePath, path, file, &error)) {
-        qWarning("cannot open a markup file in %s: %s", qPrintable(ctx.CachePath), qPrintable(error));
+    QString reason;
+    if (!OpenReportFile(ctx.CachePath, path, file, &reason)) {
+        if (error)
+            *error = reason;
         return false;
     }
     MarkupWriter out(file);
-    out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}, {QStringLiteral("content"), QStringLiteral("0")}}
-                          .append(PaperAttr(QStringLiteral("A4"), ctx.CurGameName)));
-    GridToTable(title, grid, out, headRow, skipEmpty);
-    if (!out.finish(&error)) {
-        qWarning("cannot write the markup file %s: %s", qPrintable(path), qPrintable(error));
+    if (!write(out, &reason)) {
+        out.discard();
+        if (error)
+            *error = reason;
         return false;
     }
-    return bridge.ConvertXmlDoc(QStringLiteral("兼项统计表"), path, target, QString(), action) != 0;
+    if (!out.finish(&reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    return bridge.ConvertXmlDoc(kind, path, target, QString(), action) != 0;
+}
+
+bool MakeJxtjDocx(AppContext &ctx, DocBridge &bridge, const QString &title, const QString &target,
+                  const GridModel &grid, int headRow, bool skipEmpty, int action)
+{
+    QString error;
+    const bool done = MakeMarkupDocument(ctx, bridge, QStringLiteral("兼项统计表"), target, action, [&](MarkupWriter &out, QString *) {
+        out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}, {QStringLiteral("content"), QStringLiteral("0")}}
+                              .append(PaperAttr(QStringLiteral("A4"), ctx.CurGameName)));
+        GridToTable(title, grid, out, headRow, skipEmpty);
+        return true;
+    }, &error);
+    if (!done && !error.isEmpty())
+        qWarning("cannot write the markup of %s: %s", qPrintable(target), qPrintable(error));
+    return done;
 }

@@ -1,7 +1,9 @@
 #include "entries/buildsigngrid.h"
 
 #include "core/codepage.h"
+#include "entries/signcolumns.h"
 #include "entries/signgrid.h"
+#include "meetdb/bmlimit.h"
 #include "meetdb/rules/entrylimit.h"
 #include "platform/gridmodel.h"
 
@@ -343,6 +345,8 @@ bool buildBlankSignForms(DataAccess &da, std::vector<BlankSignForm> &forms, QStr
         form.groupName = item.gName;
         form.grid = std::make_unique<GridModel>();
         BuildSignGrid(*form.grid, *source, SignGridMode::Export);
+        // The meet's switches leave out the same columns as on the entry form.
+        ApplySignColumns(*form.grid, BmLimit::read(da));
         form.grid->setColHidden(SignCol::Marker, true);
         form.grid->setText(0, SignCol::Label, QStringLiteral("组别"));
         forms.push_back(std::move(form));

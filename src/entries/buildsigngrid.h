@@ -23,7 +23,8 @@ enum class SignGridMode { Entry, Export };
 void BuildSignGrid(GridModel &grid, const SignGridSource &source, SignGridMode mode = SignGridMode::Entry);
 
 // The blank entry form of one main group, ready for the grid-to-Word writer (MakeJxtjDocx):
-// the export-mode grid with the marker column hidden and the label column headed "组别".
+// the export-mode grid with the marker column hidden, the label column headed "组别" and the
+// optional columns the meet's switches hide (ApplySignColumns) left out.
 struct BlankSignForm {
     int GgID = 0;
     QString groupName;

@@ -13,6 +13,8 @@
 //  - the header of an event column carries its team letter ("A队", or nothing) as its data;
 //    the column's data is a SignColumn.
 #pragma once
+#include "meetdb/rules/namemarks.h"
+
 #include <QColor>
 #include <QMetaType>
 #include <QString>
@@ -40,8 +42,8 @@ inline const QString TeamRow = QStringLiteral("团体");
 inline const QString NewAthleteMarker = QStringLiteral("※");
 inline const QString CurrentMarker = QStringLiteral("◆");
 inline const QString Tick = QStringLiteral("√");
-inline const QString TestMark = QStringLiteral("◆");
-inline const QString SpecialMark = QStringLiteral("★");
+inline const QString &TestMark = TestEntrantMark; // the marks every subsystem reads
+inline const QString &SpecialMark = SpecialRecruitMark;
 inline const QString ExportShade = QStringLiteral("—");
 inline const QString MixedLine = QStringLiteral("(混)");
 } // namespace SignText

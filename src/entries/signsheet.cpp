@@ -5,6 +5,8 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/msgbox.h"
+#include "entries/signcolumns.h"
+#include "meetdb/bmlimit.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,8 +36,9 @@ bool signIsMark(const QString &text)
 } // namespace
 
 SignSheet::SignSheet(DataAccess &da, AppContext &ctx)
-    : m_da(da), m_ctx(ctx), m_store(da), m_today([] { return QDate::currentDate(); })
+    : m_da(da), m_ctx(ctx), m_store(da), m_today([] { return QDate::currentDate(); }), m_drawnHeats(da)
 {
+    m_teamSizeCheck = [this](int row) { return CheckTeamSize(row) != TeamSizeVerdict::Refused; };
 }
 
 bool SignSheet::failedWrite()
@@ -54,6 +57,7 @@ bool SignSheet::chooseGroup(int GgID, SignGridMode mode, QString *error)
     m_unitRows.clear();
     m_officials = {};
     BuildSignGrid(m_grid, *source, mode);
+    ApplySignColumns(m_grid, BmLimit::read(m_da));
     return true;
 }
 

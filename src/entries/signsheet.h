@@ -12,6 +12,8 @@
 // as it was.
 #pragma once
 #include "entries/buildsigngrid.h"
+#include "entries/drawnheats.h"
+#include "entries/entrylimits.h"
 #include "entries/entrystore.h"
 #include "entries/signgrid.h"
 #include "entries/signgridsource.h"
@@ -71,8 +73,7 @@ public:
     // Today's date, for the age check of a birth date (tests give their own).
     void setClock(std::function<QDate()> today) { m_today = std::move(today); }
     // The team-size check a pasted name passes before it creates an athlete on a new-athlete
-    // row (the entry limits' CheckTeamSize in its adding mode); false refuses. Without one,
-    // every paste passes.
+    // row; false refuses. By default the sheet's own CheckTeamSize in its adding mode.
     void setTeamSizeCheck(std::function<bool(int row)> check) { m_teamSizeCheck = std::move(check); }
 
     // ---- The main group ----
@@ -126,6 +127,36 @@ public:
     bool deleteAthleteAt(int row);
     // Stores the next temporary athlete id (TMaID), as the form does when it closes.
     bool storeNextTmpAthID();
+    // The entry toggle of a double click on an open event cell: the drawn-heat warning, then
+    // the entry withdrawn (a marked cell) or made (an athlete's only when CheckEntryRules lets
+    // it). True when the entry changed.
+    bool toggleEntry(int row, int col);
+
+    // ---- Limits (entrylimits.h) ----
+    // The limits in force at a cell: those of its block's group and sex, and of the event its
+    // cell enters.
+    LimitsInForce limitsAt(int row, int col);
+    // What the checks of the unit shown count, read afresh: its rows, the family's limits and
+    // whether the meet takes test entrants. nullopt (after a box with the reason) when the
+    // unit cannot be read.
+    std::optional<UnitLimits> unitLimits();
+    // An athlete row as the checks see it: its id, sex, test mark (as the row shows it) and
+    // ticked event columns.
+    EntryAthlete entryAthleteAt(int row);
+    EntryColumn entryColumnAt(int row, int col);
+    // Before a name is typed or pasted on a new-athlete row: the size of the unit's team. When
+    // the operator takes the athlete as a test entrant, the row's test column is ticked.
+    TeamSizeVerdict CheckTeamSize(int row);
+    // Before an athlete row is ticked in an event column (ending "，故不能增报该项！").
+    bool CheckEntryRules(int row, int col);
+    // Before the test entrant of an athlete row becomes a normal athlete (col: the test
+    // column) or a special-recruit athlete (the special-recruit column). The row's name shows
+    // without its "◆" while the limits are checked again.
+    bool RecheckAthleteLimits(int row, int col);
+    // Before the entry of an event cell changes: the drawn-heat warning (the drawn events are
+    // read on first use). True to go on.
+    bool DrawnHeatWarning(int row, int col);
+    DrawnHeats &drawnHeats() { return m_drawnHeats; }
 
 private:
     void clearUnit();
@@ -138,6 +169,8 @@ private:
     const UnitRow *blockUnitRow(int row, QString *sex) const;
     // Shows why the last write failed and returns false.
     bool failedWrite();
+    // The unit's tID in the group of the row's block; -1 when the unit has no row there.
+    int blockTeamId(int row) const;
 
     DataAccess &m_da;
     AppContext &m_ctx;
@@ -149,4 +182,6 @@ private:
     UnitOfficials m_officials;
     std::function<QDate()> m_today;
     std::function<bool(int row)> m_teamSizeCheck;
+    DrawnHeats m_drawnHeats;
+    bool m_drawnHeatsRead = false;
 };

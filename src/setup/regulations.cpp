@@ -5,6 +5,7 @@
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 
 #include <QStringList>
@@ -14,7 +15,6 @@ namespace {
 
 const QString kRegulationsDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kRegulationsNewMeetName = QStringLiteral("新建运动会");
-const QString kRegulationsBmLimitDefault = QStringLiteral("1,1,1,0,0");
 constexpr int kRegulationsFirstDayRow = 3;
 constexpr int kRegulationsBmLimitFields = 7;
 
@@ -81,12 +81,12 @@ bool meetEndTooFar(const QDate &start, const QDate &end)
 
 EntryLimitFlags EntryLimitFlags::fromRow(const QString &bmLimit)
 {
-    const QStringList fields = bmLimit.split(QLatin1Char(','));
+    const BmLimit row(bmLimit);
     EntryLimitFlags flags;
-    flags.testAthletes = fields.value(2).trimmed() == QLatin1String("1");
-    flags.specialRecruits = fields.value(3).trimmed() == QLatin1String("1");
-    if (fields.size() > 6) {
-        const int n = jetVal(fields.at(6)).toInt();
+    flags.testAthletes = row.isOn(BmLimit::TestEntrants);
+    flags.specialRecruits = row.isOn(BmLimit::SpecialRecruits);
+    if (row.fieldCount() > BmLimit::SpecialPlace) {
+        const int n = jetVal(row.field(BmLimit::SpecialPlace)).toInt();
         flags.specialPlace = n >= 1 && n <= 99 ? n : 1;
     }
     return flags;
@@ -94,14 +94,12 @@ EntryLimitFlags EntryLimitFlags::fromRow(const QString &bmLimit)
 
 QString EntryLimitFlags::toRow(const QString &stored) const
 {
-    QStringList fields = stored.split(QLatin1Char(','));
-    while (fields.size() < kRegulationsBmLimitFields)
-        fields.append(QString());
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    fields[2] = flag(testAthletes);
-    fields[3] = flag(specialRecruits);
-    fields[6] = QString::number(specialPlace);
-    return fields.join(QLatin1Char(','));
+    BmLimit row(stored);
+    row.padTo(kRegulationsBmLimitFields);
+    row.setOn(BmLimit::TestEntrants, testAthletes);
+    row.setOn(BmLimit::SpecialRecruits, specialRecruits);
+    row.setField(BmLimit::SpecialPlace, QString::number(specialPlace));
+    return row.value();
 }
 
 QString entryDeadlineReplyText(qint64 minutes)
@@ -136,7 +134,7 @@ RegulationSettings Regulations::load(const QDate &today)
     s.dateE = regulationsDateOf(byName("dateE"), s.dateS);
     s.dateBM = regulationsDateOf(byName("DateBM"), today);
 
-    m_storedBmLimit = byName("BmLimit", kRegulationsBmLimitDefault);
+    m_storedBmLimit = BmLimit::read(m_da).value();
     s.entry = EntryLimitFlags::fromRow(m_storedBmLimit);
 
     const SysRow bib = rows.find(SysRowKey::byTypeOnly(QStringLiteral("号码"))).row;
@@ -222,7 +220,7 @@ bool Regulations::writeRows(const RegulationSettings &s)
            && put("扣分", "Deduct", deduct) && put("日期", "dateS", s.dateS.toString(kRegulationsDateFormat))
            && put("日期", "dateE", s.dateE.toString(kRegulationsDateFormat))
            && put("", "DateBM", s.dateBM.toString(kRegulationsDateFormat))
-           && put("BmLimit", "BmLimit", s.entry.toRow(m_storedBmLimit))
+           && BmLimit::write(m_da, BmLimit(s.entry.toRow(m_storedBmLimit)))
            && rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("号码")),
                             {QStringLiteral("号码"), m_bibName.withMode(s.specialMode).name(), m_bibValue})
            && rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("名次记分")),

@@ -35,9 +35,9 @@ int meetLengthOfUnits(int unitCount);
 // True when end lies beyond the longest meet that starts on start.
 bool meetEndTooFar(const QDate &start, const QDate &end);
 
-// The entry-limit row BmLimit, a comma list f0..f6: this program sets f2 (test athletes may be
-// entered), f3 (special-recruit athletes may be entered) and f6 (the place N a special-recruit
-// athlete must reach); every other field is kept.
+// The regulations' fields of the entry-limit row BmLimit (meetdb/bmlimit.h): f2 (test athletes
+// may be entered), f3 (special-recruit athletes may be entered) and f6 (the place N a
+// special-recruit athlete must reach); every other field is kept.
 struct EntryLimitFlags {
     bool testAthletes = true;
     bool specialRecruits = true;

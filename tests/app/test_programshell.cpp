@@ -13,6 +13,8 @@
 #include "app/ui/frmlogin.h"
 #include "app/ui/frmsoftasyc.h"
 #include "app/ui/frmstart.h"
+#include "entries/eventsign.h"
+#include "entries/ui/frmeventsign.h"
 #include "meetdb/ui/frmfinish.h"
 #include "meetdb/ui/frmwx.h"
 #include "meetdb/upgradesteps.h"
@@ -357,6 +359,25 @@ TEST_F(ShellInMeetTest, MenuItem32OpensTheRoundsOverTheHiddenMainWindow)
     const int row = rounds->fgSC()->model().findRow(QString::fromUtf8("100米"), ColEvent);
     ASSERT_GE(row, frmSC::FirstRow);
     EXPECT_EQ(rounds->fgSC()->model().text(row, ColEntries), "2");
+
+    // Its "查看项目报名表" shows the event's entrants modally over it.
+    ASSERT_TRUE(rounds->cmdEventSign()->isVisible());
+    rounds->fgSC()->select(row, ColEvent);
+    QString caption;
+    QStringList names;
+    QTimer::singleShot(0, rounds, [&] {
+        auto *list = qobject_cast<frmEventSign *>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        caption = list->windowTitle();
+        const GridModel &g = list->fgES()->model();
+        for (int r = g.fixedRows(); r < g.rows(); ++r)
+            names << g.text(r, EventSignCol::Name);
+        list->close();
+    });
+    rounds->cmdEventSign()->click();
+    EXPECT_EQ(caption, QString::fromUtf8("报名表 甲组 男 100米"));
+    EXPECT_EQ(names, (QStringList{QString::fromUtf8("甲"), QString::fromUtf8("乙")}));
 
     closeAndExit(rounds);
 }

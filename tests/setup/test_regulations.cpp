@@ -82,13 +82,15 @@ TEST(RegulationsRows, EntryLimitKeepsOtherFieldsAndPadsToSeven)
         {"1,1,0,1,0,x,12", {false, true, 12}},
         {"1,1,1,1,0,x,0", {true, true, 1}},
         {"1,1,1,1,0,x,100", {true, true, 1}},
-        {"", {false, false, 8}},
+        {"", {true, false, 8}},     // a missing value reads as the default "1,1,1,0,0"
+        {"1,0", {true, false, 8}},  // so do its missing first five fields
     };
     for (const auto &c : cases)
         EXPECT_EQ(EntryLimitFlags::fromRow(u8(c.stored)), c.read) << c.stored;
 
     EXPECT_EQ((EntryLimitFlags{false, true, 5}).toRow(u8("1,1,1,0,0")), u8("1,1,0,1,0,,5"));
     EXPECT_EQ((EntryLimitFlags{true, false, 9}).toRow(u8("2,3,0,1,7,y,4,extra")), u8("2,3,1,0,7,y,9,extra"));
+    EXPECT_EQ((EntryLimitFlags{false, false, 8}).toRow(u8("0,1")), u8("0,1,0,0,0,,8"));
 }
 
 TEST(RegulationsRows, BibRowChangesOnlyItsOwnFields)

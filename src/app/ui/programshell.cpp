@@ -20,6 +20,7 @@
 #include "app/ui/frmlogin.h"
 #include "app/ui/closeoutbackup.h"
 #include "app/ui/loginrestore.h"
+#include "entries/ui/frmeventsign.h"
 #include "meetdb/ui/frmfinish.h"
 #include "online/zevxmlhttp.h"
 #include "platform/drives.h"
@@ -287,7 +288,13 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     };
     setup.PCStop = [this] { return m->mainWindow && m->mainWindow->PCStop; };
     registerSetupWindows(m->workWindows, setup);
-    registerSchedulingWindows(m->workWindows, SchedulingWindowContext{&m->ctx, &m->services});
+    SchedulingWindowContext scheduling{&m->ctx, &m->services};
+    // The entries' windows that the scheduling windows open.
+    scheduling.showEventSign = [this](QWidget *parent, const QString &caption, int gID, int eventID) {
+        if (m->ctx.TheMeetDb)
+            ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, 0, &m->services);
+    };
+    registerSchedulingWindows(m->workWindows, scheduling);
     m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
         if (!m->ctx.TheMeetDb)
             return nullptr;

@@ -28,3 +28,17 @@ BridgeHooks programBridgeHooks(frmABC &abc)
     };
     return hooks;
 }
+
+ProgramDocBridge::ProgramDocBridge(AppContext &ctx) : m_ctx(ctx) {}
+
+ProgramDocBridge::~ProgramDocBridge() = default;
+
+DocBridge &ProgramDocBridge::bridge()
+{
+    if (!m_bridge) {
+        m_abc = std::make_unique<frmABC>(bridgeMessageText, std::function<void()>());
+        m_messages = std::make_unique<AbcBridgeMessages>(*m_abc);
+        m_bridge = std::make_unique<DocBridge>(m_ctx, *m_messages, programBridgeHooks(*m_abc));
+    }
+    return *m_bridge;
+}

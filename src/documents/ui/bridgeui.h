@@ -4,6 +4,8 @@
 #pragma once
 #include "documents/docbridge.h"
 
+#include <memory>
+
 class frmABC;
 
 class AbcBridgeMessages : public BridgeMessages {
@@ -18,3 +20,18 @@ private:
 
 // The hooks of the running program; the clean-up after a conversion runs through frmABC.
 BridgeHooks programBridgeHooks(frmABC &abc);
+
+// A window's own bridge in the program, made on its first use (its first export): the hidden
+// utility window that shows the bridge's messages, and the program's hooks.
+class ProgramDocBridge {
+public:
+    explicit ProgramDocBridge(AppContext &ctx);
+    ~ProgramDocBridge();
+    DocBridge &bridge();
+
+private:
+    AppContext &m_ctx;
+    std::unique_ptr<frmABC> m_abc;
+    std::unique_ptr<BridgeMessages> m_messages;
+    std::unique_ptr<DocBridge> m_bridge;
+};

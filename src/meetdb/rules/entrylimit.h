@@ -17,6 +17,10 @@ struct EntryLimits {
     std::optional<int> men;    // men among them; an empty part equals the total
     std::optional<int> women;  // women among them; an empty part equals the total
     bool operator==(const EntryLimits &) const = default;
+
+    // The part that limits one sex: the men's for "男", the women's for any other; 0 where
+    // the text sets none.
+    int sexPart(const QString &sex) const { return (sex == QStringLiteral("男") ? men : women).value_or(0); }
 };
 
 // The outcome of a team limit typed into a men's, women's or mixed-total cell, with the box

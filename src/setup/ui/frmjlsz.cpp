@@ -631,12 +631,9 @@ DocBridge &frmJLSZ::bridge()
 {
     if (m_hooks.bridge)
         return *m_hooks.bridge;
-    if (!m_ownBridge) {
-        m_abc = std::make_unique<frmABC>(bridgeMessageText, std::function<void()>());
-        m_bridgeMessages = std::make_unique<AbcBridgeMessages>(*m_abc);
-        m_ownBridge = std::make_unique<DocBridge>(m_ctx, *m_bridgeMessages, programBridgeHooks(*m_abc));
-    }
-    return *m_ownBridge;
+    if (!m_ownBridge)
+        m_ownBridge = std::make_unique<ProgramDocBridge>(m_ctx);
+    return m_ownBridge->bridge();
 }
 
 void frmJLSZ::exportWord()

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class BridgeMessages;
 class DataAccess;
 class DocBridge;
 class GridView;
@@ -22,7 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class WindowServices;
-class frmABC;
+class ProgramDocBridge;
 struct AppContext;
 struct SetupWindowContext;
 
@@ -123,7 +122,5 @@ private:
     QGroupBox *m_frameJLJF = nullptr;
 
     // The program's own bridge, made on the first export.
-    std::unique_ptr<frmABC> m_abc;
-    std::unique_ptr<BridgeMessages> m_bridgeMessages;
-    std::unique_ptr<DocBridge> m_ownBridge;
+    std::unique_ptr<ProgramDocBridge> m_ownBridge;
 };
