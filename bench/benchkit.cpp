@@ -1,13 +1,16 @@
 #include "benchkit.h"
 
 #include "core/failwith.h"
+#include "core/msgbox.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -230,6 +233,29 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
     line.tiny = parser.isSet(tinyOption);
     line.keep = parser.isSet(keepOption);
     return line;
+}
+
+std::shared_ptr<int> answerBoxesByDefault(const QString &program)
+{
+    auto boxes = std::make_shared<int>(0);
+    setMsgBoxPresenter([boxes, program](const QString &prompt, long style, const QString &title) {
+        if ((*boxes)++ == 0)
+            std::fprintf(stderr, "%s: box %s (answered by default): %s\n", qUtf8Printable(program), qUtf8Printable(title),
+                         qUtf8Printable(prompt));
+        return msgBoxFallbackAnswer(style);
+    });
+    return boxes;
+}
+
+std::unique_ptr<QTemporaryDir> benchFolder(const QString &program, bool keep)
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + program + QStringLiteral("-XXXXXX"));
+    if (!folder->isValid()) {
+        std::fprintf(stderr, "%s: no temporary folder: %s\n", qUtf8Printable(program), qUtf8Printable(folder->errorString()));
+        return nullptr;
+    }
+    folder->setAutoRemove(!keep);
+    return folder;
 }
 
 } // namespace bench

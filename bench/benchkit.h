@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace bench {
@@ -59,5 +61,13 @@ struct CommandLine {
     bool keep = false;
 };
 CommandLine parseCommandLine(const QCoreApplication &app, const QString &description, int defaultRuns);
+
+// No screen: every box the program would show is answered with its default button, and the first
+// one is written to the error output under the program's name. The number of boxes answered.
+std::shared_ptr<int> answerBoxesByDefault(const QString &program);
+
+// The benchmark's temporary folder (<program>-XXXXXX in the temporary directory), removed at the
+// end unless kept; nullptr, after a line on the error output, when it cannot be made.
+std::unique_ptr<QTemporaryDir> benchFolder(const QString &program, bool keep);
 
 } // namespace bench

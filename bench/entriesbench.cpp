@@ -195,24 +195,12 @@ int main(int argc, char *argv[])
 
     // No screen: a box the program would show is answered with its default (a question whether
     // to delete athletes with results: No); the first one is written out.
-    int boxes = 0;
-    setMsgBoxPresenter([&boxes](const QString &prompt, long style, const QString &title) {
-        if (boxes++ == 0)
-            std::fprintf(stderr, "entriesbench: box %s (answered by default): %s\n", qUtf8Printable(title), qUtf8Printable(prompt));
-        return msgBoxFallbackAnswer(style);
-    });
-
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/entriesbench-XXXXXX"));
-    if (!work.isValid()) {
-        std::fprintf(stderr, "entriesbench: no temporary folder: %s\n", qUtf8Printable(work.errorString()));
+    const std::shared_ptr<int> boxes = bench::answerBoxesByDefault(QStringLiteral("entriesbench"));
+    const std::unique_ptr<QTemporaryDir> folder = bench::benchFolder(QStringLiteral("entriesbench"), line.keep);
+    if (!folder)
         return 1;
-    }
-    work.setAutoRemove(!line.keep);
-    largemeet::Options options;
-    options.dataDir = largemeet::defaultDataDir();
-    options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
-    options.seed = line.seed;
-    options.sizes = line.tiny ? largemeet::Sizes::tiny() : largemeet::Sizes::full();
+    QTemporaryDir &work = *folder;
+    const largemeet::Options options = largemeet::benchOptions(line.seed, line.tiny);
     const QString meet = work.filePath(QStringLiteral("large.db"));
     QString error;
     EntriesTarget target;
@@ -263,7 +251,7 @@ int main(int argc, char *argv[])
                               .arg(target.athletes)
                               .arg(target.entries);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
-    if (boxes > 0)
-        std::printf("(%d boxes answered by their default button)\n", boxes);
+    if (*boxes > 0)
+        std::printf("(%d boxes answered by their default button)\n", *boxes);
     return 0;
 }

@@ -593,6 +593,16 @@ bool writeLargeMeetMaster(const aES &aes, const QString &masterPath, const Optio
     return masterdb::writeMasterFile(aes, masterPath, build, error);
 }
 
+Options benchOptions(quint32 seed, bool tiny)
+{
+    Options options;
+    options.dataDir = defaultDataDir();
+    options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
+    options.seed = seed;
+    options.sizes = tiny ? Sizes::tiny() : Sizes::full();
+    return options;
+}
+
 QString defaultDataDir()
 {
     return QStringLiteral(MASTERDB_DATA_DIR);

@@ -47,6 +47,10 @@ struct Options {
     Sizes sizes;
 };
 
+// The options of a benchmark's meet: the sample's tables beside the sources of this checkout, this
+// program's version, the seed, and the full or the tiny sizes.
+Options benchOptions(quint32 seed, bool tiny);
+
 // The meet name of the large meet (settings row 规程/GameName and the trailer).
 inline const QString LargeMeetName = QStringLiteral("某某市中学生田径运动会（基准测试）");
 

@@ -68,7 +68,10 @@ const char *const kCalls[] = {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    // Never destroyed: at exit the application's clean-up would reach for the SQL module's
+    // list of connections, which the exit has already taken down (a crash after the run).
+    static QCoreApplication *app = new QCoreApplication(*argc, *argv);
+    Q_UNUSED(app);
     fuzzConnection();
     return 0;
 }

@@ -3,13 +3,14 @@
 #include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "meetdb/meetchecks.h"
+#include "meetdb/teamfamily.h"
+#include "scheduling/heatshift.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
 #include "core/msgbox.h"
 
 #include <QList>
 #include <QRegularExpression>
-#include <QTime>
 #include <QtDebug>
 
 namespace {
@@ -46,30 +47,6 @@ QString trimBlanks(QString text)
 {
     static const QRegularExpression blanks(QStringLiteral("^ +| +$"));
     return text.remove(blanks);
-}
-
-// "HH:MM" moved by minutes round the clock; an empty or unreadable time stays as it is.
-QString movedTime(const QString &time, int minutes)
-{
-    QTime t = QTime::fromString(time.trimmed(), QStringLiteral("H:mm"));
-    if (!t.isValid())
-        return time;
-    int m = (t.hour() * 60 + t.minute() + minutes) % 1440;
-    if (m < 0)
-        m += 1440;
-    return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
-}
-
-// The old heat count of a mark "<n>" in HJF: the number after the first "<".
-std::optional<int> markedOldCount(const QString &hjf)
-{
-    const qsizetype open = hjf.indexOf(QLatin1Char('<'));
-    const qsizetype close = hjf.indexOf(QLatin1Char('>'), open + 1);
-    if (open < 0 || close < 0)
-        return std::nullopt;
-    bool ok = false;
-    const int n = hjf.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 } // namespace
@@ -183,32 +160,9 @@ bool removeTestTeams(DataAccess &da)
     // Athletes, entries and the unit's other rows follow by relation.
     da.ExecSql(QStringLiteral("DELETE FROM tb_Team WHERE tName = :test"), {}, {},
                {{QStringLiteral("test"), testTeamName()}});
-    auto rs = da.OpenRs(QStringLiteral(
-        "SELECT DISTINCT G.GgID, T.tID % 1000 AS n FROM tb_Team T"
-        " INNER JOIN tb_Group G ON G.gID = T.gID ORDER BY G.GgID, n"));
-    if (!rs) {
-        batch.rollback();
-        return false;
-    }
-    QList<std::pair<int, int>> numbers;   // family, unit number; ascending within a family
-    for (; !rs->Eof(); rs->MoveNext())
-        numbers.append({rs->value(0).toInt(), rs->value(1).toInt()});
-    rs.reset();
-    // Numbers only fall and are taken in ascending order, so no new id meets an old one.
-    int family = -1;
-    int rank = 0;
-    for (const auto &[GgID, n] : numbers) {
-        rank = GgID == family ? rank + 1 : 1;
-        family = GgID;
-        if (n == rank)
-            continue;
-        if (!da.ExecSql(QStringLiteral(
-                "UPDATE tb_Team SET tID = gID * 1000 + <rank> WHERE tID % 1000 = <n>"
-                " AND gID IN (SELECT gID FROM tb_Group WHERE GgID = <family>)"),
-                QStringLiteral("rank|n|family"),
-                QStringLiteral("%1|%2|%3").arg(rank).arg(n).arg(GgID)))
-            break;
-    }
+    QSqlError why;
+    if (!renumberTeamFamilies(da, 0, &why))
+        qWarning() << "removeTestTeams: units not renumbered:" << why.text();
     if (!batch.finish()) {
         qWarning() << "removeTestTeams:" << batch.error().text();
         return false;
@@ -421,69 +375,6 @@ std::optional<int> athletesWithoutBib(DataAccess &da)
     return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
 }
 
-std::optional<int> roundsWithChangedHeatCount(DataAccess &da)
-{
-    const auto n = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_ER WHERE HJF LIKE '%<%>'"));
-    return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
-}
-
-bool shiftChangedHeatTimes(DataAccess &da)
-{
-    struct Round {
-        QVariant gID, eventID, roundID;
-        int gcID = 0, gN = 0, MpG = 0;
-        QString HJF, bsTime;
-    };
-    // Every round of a unit that holds a marked round, and the marked rounds of no unit
-    // (they only lose their mark).
-    auto rs = da.OpenRs(QStringLiteral(
-        "SELECT gID, eventID, roundID, IFNULL(gcID, 0), IFNULL(gN, 0), IFNULL(MpG, 0), IFNULL(HJF, ''),"
-        " IFNULL(bsTime, '') FROM tb_ER R WHERE EXISTS (SELECT 1 FROM tb_ER M WHERE M.HJF LIKE '%<%>'"
-        " AND IFNULL(M.gcID, 0) = IFNULL(R.gcID, 0) AND (IFNULL(R.gcID, 0) > 0 OR M.rowid = R.rowid))"
-        " ORDER BY IFNULL(gcID, 0), timeID, gID, eventID, roundID"));
-    if (!rs)
-        return false;
-    QList<Round> rounds;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        rounds.append({rs->value(0), rs->value(1), rs->value(2), rs->value(3).toInt(), rs->value(4).toInt(),
-                       rs->value(5).toInt(), rs->text(6), rs->text(7)});
-    }
-    rs.reset();
-
-    SqlBatch batch(da);
-    // Sets one text column of one round.
-    const auto setColumn = [&da](const Round &r, const QString &column, const QString &value) {
-        da.ExecSql(QStringLiteral("UPDATE tb_ER SET <column> = :v WHERE gID = :g AND eventID = :e AND roundID = :r"),
-                   QStringLiteral("column"), column,
-                   {{QStringLiteral("v"), value}, {QStringLiteral("g"), r.gID}, {QStringLiteral("e"), r.eventID},
-                    {QStringLiteral("r"), r.roundID}});
-    };
-    int unit = -1;
-    int shift = 0;
-    for (const Round &r : rounds) {
-        if (r.gcID != unit) {
-            unit = r.gcID;
-            shift = 0;
-        }
-        if (shift != 0 && unit > 0) {
-            const QString moved = movedTime(r.bsTime, shift);
-            if (moved != r.bsTime)
-                setColumn(r, QStringLiteral("bsTime"), moved);
-        }
-        const qsizetype mark = r.HJF.indexOf(QLatin1Char('<'));
-        if (mark < 0 || !r.HJF.endsWith(QLatin1Char('>')))
-            continue;
-        if (const auto old = markedOldCount(r.HJF))
-            shift += r.MpG * (r.gN - *old);
-        setColumn(r, QStringLiteral("HJF"), r.HJF.left(mark));
-    }
-    if (!batch.finish()) {
-        qWarning() << "shiftChangedHeatTimes:" << batch.error().text();
-        return false;
-    }
-    return true;
-}
-
 OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
 {
     const QString check = QStringLiteral("ChkBeforeoBook");
@@ -519,7 +410,7 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
         return firstComplete(QStringLiteral("frmRC"));
     }
 
-    const auto changedHeats = roundsWithChangedHeatCount(da);
+    const auto changedHeats = roundsWithChangedHeatCount(da, ShiftedRounds::All);
     if (!changedHeats)
         return unreadable();
     if (*changedHeats > 0) {
@@ -527,7 +418,16 @@ OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits)
                      + QStringLiteral("且这些项目的赛次已经完成了日程安排！") + MsgBr2
                      + QStringLiteral("这些修改将影响到比赛时间，系统将自动调整受影响项目的比赛时间。"),
                  MsgInformation, kSpecialTitle);
-        if (!shiftChangedHeatTimes(da)) {
+        SqlBatch batch(da);
+        const HeatShiftOutcome shift = shiftChangedHeatStarts(da, ShiftedRounds::All);
+        if (!shift.pastDay.isEmpty()) {
+            // Nothing moved: the operator makes room in the timetable first.
+            batch.rollback();
+            MsgBoxEx(pastDayText(shift.pastDay) + MsgBr2 + QStringLiteral("请先在【日程安排】中调整该单元的比赛时间。"),
+                     MsgInformation, kSpecialTitle);
+            return firstComplete(QStringLiteral("frmRC"));
+        }
+        if (!shift.ok || !batch.finish()) {
             tellUnsaved(QStringLiteral("无法调整比赛时间！"), da.lastError().text(), check);
             return {};
         }

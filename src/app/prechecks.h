@@ -104,16 +104,8 @@ struct OrderBookVerdict {
 
 // Before the order book: bib numbers given (when the meet uses them), entry counts unchanged,
 // every round scheduled, start times moved where the rounds window changed the heat count of
-// a scheduled round, regrouping marks of scheduled rounds settled, and every first round
-// grouped. The first that fails shows its box and names the window to open.
+// a scheduled round (the later rounds of its unit, scheduling/heatshift.h; a start that would
+// leave its day moves nothing and sends the operator to the timetable), regrouping marks of
+// scheduled rounds settled, and every first round grouped. The first that fails shows its box
+// and names the window to open.
 OrderBookVerdict ChkBeforeoBook(DataAccess &da, int BibClothDigits);
-
-// Rounds whose heat count the rounds window changed after they were scheduled (HJF ends in a
-// mark "<old gN>"); nullopt when unreadable.
-std::optional<int> roundsWithChangedHeatCount(DataAccess &da);
-// Moves start times where heat counts changed after scheduling: a marked round moves every
-// later round of its competition unit (timeID order) by MpG × (gN − old) minutes, the shifts
-// of several marked rounds adding up, and its HJF keeps the text before "<". Times wrap round
-// midnight; a round without a start time keeps none. One transaction; false when it could not
-// be saved.
-bool shiftChangedHeatTimes(DataAccess &da);

@@ -232,9 +232,8 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
 
 // ---- Repairs ----------------------------------------------------------------------------
 
-bool PurgeUnselectedRounds(DataAccess &da)
+void purgeUnselectedRoundsIn(DataAccess &da)
 {
-    SqlBatch batch(da);
     da.ExecSql(QStringLiteral(
         "DELETE FROM tb_ER WHERE roundID < 7 AND EXISTS (SELECT 1 FROM tb_Event E"
         " WHERE E.gID = tb_ER.gID AND E.eventID = tb_ER.eventID AND IFNULL(E.sel, 0) = 0)"));
@@ -247,19 +246,31 @@ bool PurgeUnselectedRounds(DataAccess &da)
         " AND IFNULL(E.sel, 0) = ");
     da.ExecSql(QStringLiteral("DELETE FROM tb_ER WHERE roundID = 8 AND EXISTS (") + holders
                + QStringLiteral("0) AND NOT EXISTS (") + holders + QStringLiteral("1)"));
+}
+
+bool PurgeUnselectedRounds(DataAccess &da)
+{
+    SqlBatch batch(da);
+    purgeUnselectedRoundsIn(da);
     return batch.finish();
+}
+
+void fillHeatRowsIn(DataAccess &da, int roundIDBelow)
+{
+    da.ExecSql(QStringLiteral(
+                   "WITH RECURSIVE heat(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM heat WHERE k < 255)"
+                   " INSERT INTO tb_SG (gID, eventID, roundID, sgID)"
+                   " SELECT R.gID, R.eventID, R.roundID, heat.k FROM tb_ER R INNER JOIN heat"
+                   " ON heat.k <= R.gN OR (heat.k = 100 AND R.gN > 1)"
+                   " WHERE R.gN > 0 AND R.roundID < :below AND NOT EXISTS (SELECT 1 FROM tb_SG S WHERE S.gID = R.gID"
+                   " AND S.eventID = R.eventID AND S.roundID = R.roundID AND S.sgID = heat.k)"),
+               {}, {}, {{QStringLiteral("below"), roundIDBelow}});
 }
 
 bool FillHeatRows(DataAccess &da)
 {
     SqlBatch batch(da);
-    da.ExecSql(QStringLiteral(
-        "WITH RECURSIVE heat(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM heat WHERE k < 255)"
-        " INSERT INTO tb_SG (gID, eventID, roundID, sgID)"
-        " SELECT R.gID, R.eventID, R.roundID, heat.k FROM tb_ER R INNER JOIN heat"
-        " ON heat.k <= R.gN OR (heat.k = 100 AND R.gN > 1)"
-        " WHERE R.gN > 0 AND NOT EXISTS (SELECT 1 FROM tb_SG S WHERE S.gID = R.gID"
-        " AND S.eventID = R.eventID AND S.roundID = R.roundID AND S.sgID = heat.k)"));
+    fillHeatRowsIn(da, 256);
     return batch.finish();
 }
 

@@ -67,10 +67,14 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList);
 // rounds of the older form (roundID 8 on eventID 1000 + sub-event) that only unselected
 // combined events of the group still hold. Heats and results follow their rounds.
 bool PurgeUnselectedRounds(DataAccess &da);
+// Its statements, in the caller's batch (failures counted in RunSqlNu).
+void purgeUnselectedRoundsIn(DataAccess &da);
 
 // Adds the missing heat rows of every round with gN > 0: heats 1..gN, and heat 100 (all
 // heats together) when gN > 1. Surplus heats stay.
 bool FillHeatRows(DataAccess &da);
+// Its statement for the rounds with a roundID below roundIDBelow, in the caller's batch.
+void fillHeatRowsIn(DataAccess &da, int roundIDBelow);
 
 // Adds the work column tb_Team.ctID when it is missing, then numbers the units (gID > 0)
 // that have an athlete (athID > 0) 1, 2, 3 ... in a random order drawn from rng; the

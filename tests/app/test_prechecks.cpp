@@ -478,7 +478,7 @@ TEST_F(OrderBook, ChangedHeatCountsMoveTheLaterRoundsOfTheirUnit)
     round(a, 1, "09:00", 3, 20, "Y<2>");
     round(b, 2, "09:40", 1, 10, "");
     round(c, 3, "10:00", 2, 15, "<3>");
-    round(d, 4, "23:58", 1, 10, "");
+    round(d, 4, "23:40", 1, 10, "");
     round(f, 5, "", 1, 10, "");
     meet.exec({QStringLiteral("UPDATE tb_Event SET csRS = 0 WHERE eventID <> %1").arg(e)});
 
@@ -486,48 +486,43 @@ TEST_F(OrderBook, ChangedHeatCountsMoveTheLaterRoundsOfTheirUnit)
     EXPECT_TRUE(verdict.proceed);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("赛次设置修改了部分项目赛次的小组数；")));
-    // A moves nothing of its own; B +20; C +20 (its own shrink counts after it); D +20 -15,
-    // past midnight; E of unit 2 keeps its time.
+    // A moves nothing of its own; B +20; C +20 (its own shrink counts after it); D +20 -15;
+    // E of unit 2 keeps its time.
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, bsTime, HJF FROM tb_ER WHERE roundID = 6 ORDER BY gcID, timeID")),
               (QStringList{QStringLiteral("%1|09:00|Y").arg(a), QStringLiteral("%1|10:00|").arg(b),
-                           QStringLiteral("%1|10:20|").arg(c), QStringLiteral("%1|00:03|").arg(d),
+                           QStringLiteral("%1|10:20|").arg(c), QStringLiteral("%1|23:45|").arg(d),
                            QStringLiteral("%1||").arg(f), QStringLiteral("%1|15:00|").arg(e)}));
     EXPECT_EQ(meet.count(QStringLiteral("tb_ER"), QStringLiteral("HJF LIKE '%<%'")), 0);
 }
 
-TEST(HeatTimes, GrowingAndShrinkingMoveTheFollowingRoundsByMinutesPerHeat)
+// The pre-check moves start times through the rounds window's own shift: the same minutes per
+// heat, and no start past the day.
+TEST_F(OrderBook, TheShiftTakesTheCataloguesMinutesAndNeverLeavesTheDay)
 {
-    struct Case {
-        const char *name;
-        int gN;
-        const char *HJF;
-        const char *later;
-    };
-    const Case cases[] = {
-        {"2 -> 3 heats with 20 minutes each", 3, "<2>", "10:20"},
-        {"3 -> 2 heats", 2, "<3>", "09:40"},
-        {"changed twice: the first old count holds", 4, "<2><3>", "10:40"},
-        {"three more heats", 4, "<1>", "11:00"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        FixtureMeet meet;
-        meet.addGroup(1, QStringLiteral("甲组"));
-        const int x = meet.addCatalogueEvent(102, QStringLiteral("男子"), QStringLiteral("100米"));
-        const int y = meet.addCatalogueEvent(103, QStringLiteral("男子"), QStringLiteral("200米"));
-        meet.addGroupEvent(1, x);
-        meet.addGroupEvent(1, y);
-        meet.addRound(1, x, 0, c.gN, 1);
-        meet.addRound(1, y, 0, 1, 1);
-        meet.exec({QStringLiteral("UPDATE tb_ER SET MpG = 20, timeID = 1, bsTime = '09:00', HJF = '%1' WHERE eventID = %2")
-                       .arg(QString::fromLatin1(c.HJF)).arg(x),
-                   QStringLiteral("UPDATE tb_ER SET timeID = 2, bsTime = '10:00' WHERE eventID = %1").arg(y)});
-        EXPECT_EQ(roundsWithChangedHeatCount(meet.da()), 1);
-        EXPECT_TRUE(shiftChangedHeatTimes(meet.da()));
-        EXPECT_EQ(meet.value(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1").arg(y)).toString(),
-                  QString::fromLatin1(c.later));
-        EXPECT_EQ(roundsWithChangedHeatCount(meet.da()), 0);
-    }
+    const int b = meet.addCatalogueEvent(103, QStringLiteral("男子"), QStringLiteral("200米"));
+    meet.addGroupEvent(1, b);
+    meet.addRound(1, b, 6, 1, 1, QStringLiteral("Y"));
+    meet.exec({QStringLiteral("UPDATE tb_Event SET csRS = 0 WHERE eventID = %1").arg(b),
+               QStringLiteral("UPDATE tb_evID SET MpG = 12 WHERE evID = 102"),
+               QStringLiteral("UPDATE tb_ER SET timeID = 1, bsTime = '21:00', HJF = '<1>' WHERE eventID = %1 AND roundID = 0").arg(e),
+               QStringLiteral("UPDATE tb_ER SET timeID = 2, bsTime = '23:50', roundName = '决赛' WHERE eventID = %1").arg(b)});
+
+    // 2 heats where there was one, the round's own MpG empty: 12 minutes later, past the day.
+    OrderBookVerdict verdict = ChkBeforeoBook(meet.da(), 3);
+    EXPECT_FALSE(verdict.proceed);
+    EXPECT_EQ(verdict.window, "frmRC");
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[1].prompt, "甲组 男子200米 决赛 的比赛时间调整后将超出当天（00:00～23:59）！\r\n\r\n"
+                                       "请先在【日程安排】中调整该单元的比赛时间。");
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1").arg(b)).toString(), "23:50");
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER"), QStringLiteral("HJF = '<1>'")), 1) << "the mark waits";
+
+    // Room made in the timetable: the shift goes through.
+    meet.exec({QStringLiteral("UPDATE tb_ER SET bsTime = '22:00' WHERE eventID = %1").arg(b)});
+    boxes.clear();
+    verdict = ChkBeforeoBook(meet.da(), 3);
+    EXPECT_TRUE(verdict.proceed);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1").arg(b)).toString(), "22:12");
 }
 
 } // namespace

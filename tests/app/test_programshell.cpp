@@ -21,6 +21,7 @@
 #include "platform/settingsstore.h"
 #include "platform/ui/gridview.h"
 #include "scheduling/ui/frmqu.h"
+#include "entries/ui/frmteam.h"
 #include "scheduling/ui/frmsc.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
@@ -400,4 +401,25 @@ TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow
     EXPECT_EQ(marks->fgQ()->model().text(1, frmQu::ColEvent), QString::fromUtf8("跳远"));
 
     closeAndExit(marks);
+}
+
+TEST_F(ShellInMeetTest, MenuItem21OpensTheUnitsOverTheHiddenMainWindow)
+{
+    // A group with an event and one unit.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (102, '男子', '100米', '径赛', '##.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')"});
+
+    shell->dispatcher()->menuItemChosen(21);
+    auto *units = qobject_cast<frmTeam *>(shell->dispatcher()->workForm());
+    ASSERT_NE(units, nullptr);
+    EXPECT_TRUE(units->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(units->fgT()->model().findRow(QString::fromUtf8("一中"), frmTeam::ColShort), 1);
+    // The markers come from the main window's picture store.
+    EXPECT_FALSE(units->fgT()->model().picture(1, frmTeam::ColMarker).isNull());
+
+    closeAndExit(units);
 }

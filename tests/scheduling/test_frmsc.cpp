@@ -5,21 +5,28 @@
 #include "scheduling/ui/frmsc.h"
 
 #include "core/appcontext.h"
+#include "core/codepage.h"
+#include "documents/docbridge.h"
 #include "platform/ui/gridview.h"
 #include "scheduling/clocktime.h"
+#include "scheduling/regroupfirstrounds.h"
 #include "scheduling/roundsgrid.h"
+#include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/gridtyping.h"
 #include "support/msgboxhook.h"
+#include "support/tempappfolder.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -92,6 +99,17 @@ protected:
     {
         meet.exec({"UPDATE tb_Event SET csRS = (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID"
                    " AND S.eventID = tb_Event.eventID)"});
+    }
+
+    // 100米 with its three heats and its final both in unit 1, at these starts, minutes a heat as given.
+    void scheduled100(int MpG, const char *first, const char *final)
+    {
+        storeCounts();
+        meet.addRound(1, e100, 0, 3, 1);
+        meet.addRound(1, e100, 6, 1, 1);
+        meet.exec({QStringLiteral("UPDATE tb_ER SET CJ = 8, MpG = %1").arg(MpG),
+                   QStringLiteral("UPDATE tb_ER SET timeID = roundID, bsTime = CASE roundID WHEN 0 THEN '%1' ELSE '%2' END"
+                                  " WHERE eventID = %3").arg(QLatin1String(first), QLatin1String(final)).arg(e100)});
     }
 
     std::unique_ptr<frmSC> open()
@@ -781,6 +799,160 @@ TEST_F(FrmScTest, TheEntrantListOpensForAnEventOrCombinedRow)
     EXPECT_FALSE(w->cmdEventSign()->isEnabled()) << "a sub-event has no entrants of its own";
     EXPECT_EQ(opened, QStringList({QStringLiteral("报名表 甲组 男 100米|1|%1").arg(e100),
                                    QStringLiteral("报名表 甲组 男 十项全能|1|%1").arg(eTen)}));
+}
+
+TEST_F(FrmScTest, ClosingStoresTheRoundsAndAFailureKeepsTheWindowAndWhatWasTyped)
+{
+    storeCounts();
+    meet.addRound(1, e100, 0, 3);
+    meet.addRound(1, e100, 6, 1);
+    meet.exec({"UPDATE tb_ER SET CJ = 8",
+               "CREATE TRIGGER refuse BEFORE INSERT ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    const QStringList before = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
+    auto w = open();
+    const int r100 = rowOf(*w, e100);
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), r100, ColSecondHeats, "2"));
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), r100, roundsColumn(SecondRound, FieldByPerformance), "8"));
+
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith("赛次设置未能保存！\r\n\r\n"));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains("injected"));
+    EXPECT_EQ(boxes.shown()[0].title, "错误");
+    EXPECT_EQ(meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID"), before);
+    EXPECT_EQ(scheme(*w, r100), "3,,8,2,,8,,,,1,,8") << "nothing typed is lost";
+
+    // The cause gone, the same close stores.
+    meet.exec({"DROP TRIGGER refuse"});
+    boxes.clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, gN, athN, CJ FROM tb_ER WHERE eventID = %1"
+                                        " AND roundID < 7 ORDER BY roundID").arg(e100)),
+              QStringList({"0|3|20|8", "2|2|8|8", "6|1|8|8"}));
+}
+
+namespace {
+
+// Automatic grouping as the rounds window sees it: what it was asked, and what the meet held then.
+class RecordingRegroup : public RegroupFirstRounds {
+public:
+    explicit RecordingRegroup(FixtureMeet &meet) : m_meet(meet) {}
+    bool regroup(DataAccess &, const QList<qint64> &rounds, QString *) override
+    {
+        calls << rounds;
+        heldThen = m_meet.rows("SELECT eventID, roundID, gN, isFZ FROM tb_ER WHERE roundID = 0");
+        heatsThen = m_meet.count("tb_SG", "roundID = 0");
+        return true;
+    }
+
+    QList<QList<qint64>> calls;
+    QStringList heldThen;
+    int heatsThen = -1;
+
+private:
+    FixtureMeet &m_meet;
+};
+
+} // namespace
+
+TEST_F(FrmScTest, MoreHeatsOfAGroupedFirstRoundAreRegroupedOnceAndThenCompleted)
+{
+    storeCounts();
+    meet.addRound(1, e100, 0, 3, 0, "Y");
+    meet.addRound(1, e100, 6, 1);
+    meet.exec({"UPDATE tb_ER SET CJ = 8"});
+    for (const int heat : {1, 2, 3, 100})
+        meet.addHeat(1, e100, 0, heat);
+    RecordingRegroup regroup(meet);
+    context.regroup = &regroup;
+    auto w = open();
+    boxes.answer(MsgYes);
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), rowOf(*w, e100), ColFirstHeats, "4"));
+    boxes.clear();
+
+    EXPECT_TRUE(w->close());
+    ASSERT_EQ(regroup.calls.size(), 1);
+    EXPECT_EQ(regroup.calls[0], QList<qint64>{1000000 + qint64(e100) * 100});
+    // Asked once the store had committed: the round ungrouped, its old heats gone.
+    EXPECT_EQ(regroup.heldThen, QStringList{QStringLiteral("%1|0|4|N").arg(e100)});
+    EXPECT_EQ(regroup.heatsThen, 0);
+    // Then the heat rows follow the counts.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID FROM tb_SG WHERE eventID = %1 AND roundID = 0 ORDER BY sgID").arg(e100)),
+              QStringList({"1", "2", "3", "4", "100"}));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, "特别提示");
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith("赛次设置修改(也可能是以前修改的)了部分项目的第一赛次的小组数；"));
+    EXPECT_EQ(w->lbND()->text(), "正对某些项目的第一赛次重新分组，请稍候...");
+    EXPECT_EQ(meet.value("SELECT vval FROM tb_sys WHERE Type = 'TSRName'").toString(), "0,0");
+}
+
+TEST_F(FrmScTest, AChangedScheduledRoundSaysTheStartTimesMoved)
+{
+    scheduled100(5, "09:00", "10:00");
+    auto w = open();
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), rowOf(*w, e100), ColFirstHeats, "2"));
+    EXPECT_TRUE(w->close());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, "赛次设置修改(也可能是以前修改的)了部分项目赛次的小组数；\r\n\r\n"
+                                       "且这些项目的赛次已经完成了日程安排！\r\n\r\n"
+                                       "这些修改将影响到比赛时间，系统将自动调整受影响项目的比赛时间。");
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1 AND roundID = 6").arg(e100)).toString(),
+              "09:55");
+}
+
+TEST_F(FrmScTest, AShiftPastTheDayIsRefusedAndTheWindowStaysWithTheNewCount)
+{
+    scheduled100(30, "23:00", "23:50");
+    const QStringList before = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
+    auto w = open();
+    const int r100 = rowOf(*w, e100);
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), r100, ColFirstHeats, "4"));
+
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, kScTitleNote);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains("100米")) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains("的比赛时间调整后将超出当天（00:00～23:59）！"));
+    EXPECT_EQ(meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID"), before) << "the meet as it was";
+    EXPECT_EQ(w->fgSC()->model().text(r100, ColFirstHeats), "4") << "what was typed stays";
+}
+
+TEST_F(FrmScTest, TheExportsWriteTheTableAndTheCancellationListInsideTheExportFolder)
+{
+    TempAppFolder folder;
+    ctx = folder.context();
+    ctx.CurGameName = QStringLiteral("../x");
+    CopyingBridge converter(ctx, folder.file(QStringLiteral("fakeconv")));
+    context.bridge = &converter.bridge;
+    auto w = open();
+    ASSERT_TRUE(w->imgWordSC()->isVisible());
+    EXPECT_EQ(w->imgWordSC()->toolTip(), "导出 Word格式的 赛次设置表");
+    EXPECT_EQ(w->cmdOutXlsxCancel()->text(), "导出取消名单");
+
+    w->imgWordSC()->click();
+    const QString table = folder.file(QStringLiteral("导出的文件/赛次设置表.Docx"));
+    ASSERT_EQ(converter.opened, QStringList{table});
+    QFile word(table);
+    ASSERT_TRUE(word.open(QIODevice::ReadOnly));
+    const QString markup = fromGb18030(word.readAll());
+    EXPECT_TRUE(markup.contains("<t v='赛次设置表'>")) << markup.toStdString();
+    EXPECT_TRUE(markup.contains("预$组数|")) << "the numbers' titles in two lines";
+    EXPECT_TRUE(markup.contains("|决$录取</L>"));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->fgSC()->model().text(2, ColFirstHeats), "组数") << "the header has its own texts again";
+    EXPECT_EQ(w->fgSC()->model().text(2, ColFinalScoring), "录取");
+
+    w->cmdOutXlsxCancel()->click();
+    const QString list = folder.file(QStringLiteral("导出的文件/取消名单—_x.XLSX"));
+    ASSERT_EQ(converter.opened.size(), 2);
+    EXPECT_EQ(converter.opened[1], list);
+    EXPECT_TRUE(QFile::exists(list));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(converter.messages.shown.isEmpty()) << converter.messages.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST(RoundsWindowPlacement, TheTwoWindowsShareTheScreen)

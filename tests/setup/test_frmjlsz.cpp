@@ -7,6 +7,7 @@
 #include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
 #include "setup/ui/setupwindows.h"
+#include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/gridtyping.h"
 #include "support/msgboxhook.h"
@@ -206,43 +207,17 @@ TEST_F(RecordsWindowTest, ClosingNeedsEveryCodeThenSavesTheModeAndRenumbers)
     EXPECT_EQ(meet.value(QStringLiteral("SELECT Name FROM tb_sys WHERE Type = '号码'")).toString(), QStringLiteral("12|0|2"));
 }
 
-// A converter that writes its output file and records nothing else.
-void writeRecordsFakeConverter(const QString &path)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_GT(f.write("#!/bin/sh\ncp \"$1\" \"$3\"\n"), 0);
-    f.close();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-class RecordedRecordsMessages : public BridgeMessages {
-public:
-    void show(int entry, const QString &params, bool) override { shown << QString::number(entry) + params; }
-    QStringList shown;
-};
-
 TEST_F(RecordsWindowTest, TheWordExportStaysInsideTheOrderBookFolder)
 {
     TempAppFolder folder;
     ctx = folder.context();
     ctx.CurGameName = QStringLiteral("../x");
-    RecordedRecordsMessages messages;
-    QStringList opened;
-    BridgeHooks hooks;
-    hooks.open = [&opened](const QString &path) {
-        opened << path;
-        return true;
-    };
-    DocBridge bridge(ctx, messages, hooks);
-    bridge.setConverterPath(folder.file(QStringLiteral("fakeconv")));
-    writeRecordsFakeConverter(bridge.converterPath());
-
-    auto w = window(&bridge);
+    CopyingBridge converter(ctx, folder.file(QStringLiteral("fakeconv")));
+    auto w = window(&converter.bridge);
     w->imgWordJL()->click();
     const QString target = folder.file(QStringLiteral("秩序册/_x-纪录表.DOCX"));
-    EXPECT_EQ(opened, QStringList{target});
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(converter.opened, QStringList{target});
+    EXPECT_TRUE(converter.messages.shown.isEmpty()) << converter.messages.shown.join(QLatin1Char('\n')).toStdString();
     QFile out(target);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QByteArray markup = out.readAll();

@@ -2,10 +2,15 @@
 
 #include "core/appcontext.h"
 #include "core/msgbox.h"
+#include "documents/docbridge.h"
+#include "documents/ui/bridgeui.h"
 #include "meetdb/meetdb.h"
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "scheduling/regroupfirstrounds.h"
+#include "scheduling/roundsexports.h"
+#include "scheduling/roundsstore.h"
 #include "setup/ui/setupgrid.h"
 
 #include <QApplication>
@@ -83,9 +88,9 @@ SideBySide placeSideBySide(int left, int width, int otherWidth, int workLeft, in
     return {left, left + width};
 }
 
-frmSC::frmSC(const AppContext &ctx, DataAccess &da, const SchedulingWindowContext &context, QWidget *parent)
+frmSC::frmSC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_da(da), m_context(context), m_rounds(da)
+      m_ctx(ctx), m_da(da), m_context(context), m_rounds(da)
 {
     setWindowTitle(ctx.SoftTitle + QStringLiteral("__赛次设置"));
     buildGrid();
@@ -158,6 +163,9 @@ void frmSC::buildControls()
     m_side = new QWidget(this);
     m_imgV = new QToolButton(m_side);
     m_imgV->hide();
+    m_imgWordSC = new QToolButton(m_side);
+    m_imgWordSC->setText(QStringLiteral("Word"));
+    m_imgWordSC->setToolTip(QStringLiteral("导出 Word格式的 赛次设置表"));
     m_chkCA = new QCheckBox(QStringLiteral("只显示：\n报名数<立项数"), m_side);
     m_chk1Rmc = new QCheckBox(QStringLiteral("预(及格)赛\n可按名次录取"), m_side);
 
@@ -194,13 +202,19 @@ void frmSC::buildControls()
     m_cmdEventSign = new QPushButton(QStringLiteral("查看项目报名表"), m_side);
     m_cmdAutoMultEventSign = new QPushButton(QStringLiteral("团体项目报名"), m_side);
     m_cmdAutoMultEventSign->setToolTip(QStringLiteral("集中 查看/补报 团体项目报名"));
+    m_cmdOutXlsxCancel = new QPushButton(QStringLiteral("导出取消名单"), m_side);
+    m_cmdOutXlsxCancel->setToolTip(QStringLiteral("导出：因报名参赛人(或队)数少，而取消比赛名单"));
     // Buttons of windows that other parts of the program have not given yet stay hidden.
     m_cmdEventSign->setVisible(bool(m_context.showEventSign));
     m_cmdAutoMultEventSign->setVisible(bool(m_context.makeTeamEventEntries));
 
     auto *side = new QVBoxLayout(m_side);
     side->setContentsMargins(0, 0, 0, 0);
-    side->addWidget(m_imgV, 0, Qt::AlignRight);
+    auto *pictures = new QHBoxLayout;
+    pictures->addStretch(1);
+    pictures->addWidget(m_imgWordSC);
+    pictures->addWidget(m_imgV);
+    side->addLayout(pictures);
     side->addWidget(m_chkCA);
     side->addWidget(m_chk1Rmc);
     side->addWidget(m_fraHaveYS);
@@ -209,6 +223,7 @@ void frmSC::buildControls()
     side->addWidget(m_cmdRefSC);
     side->addWidget(m_cmdEventSign);
     side->addWidget(m_cmdAutoMultEventSign);
+    side->addWidget(m_cmdOutXlsxCancel);
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_fgSC);
@@ -228,6 +243,8 @@ void frmSC::buildControls()
     });
     connect(m_cmdEventSign, &QPushButton::clicked, this, &frmSC::showEventSign);
     connect(m_cmdAutoMultEventSign, &QPushButton::clicked, this, &frmSC::showTeamEventEntries);
+    connect(m_imgWordSC, &QToolButton::clicked, this, &frmSC::exportWord);
+    connect(m_cmdOutXlsxCancel, &QPushButton::clicked, this, &frmSC::exportCancelList);
 }
 
 void frmSC::loadSettings()
@@ -624,9 +641,100 @@ void frmSC::ShowBusy(const QString &text)
 
 void frmSC::closeEvent(QCloseEvent *event)
 {
+    // A second close while the first one still stores (the regrouping lets events run) waits.
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
     // The value still in the editor counts as typed.
     m_fgSC->finishEdit(true);
+    m_closing = true;
+    const bool stored = storeRounds();
+    m_closing = false;
+    if (!stored) {
+        // Nothing was stored: the window stays with everything typed in it.
+        event->ignore();
+        return;
+    }
     if (m_context.services)
         m_context.services->CloseHelpViews();
     event->accept();
+}
+
+bool frmSC::storeRounds()
+{
+    const FieldRoundNames names{m_optTSfrName[1]->isChecked() ? 1 : 0, m_optTSerName[1]->isChecked() ? 1 : 0};
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const SaveRoundsOutcome outcome = SaveRounds(m_da, m_rounds.rows(), names);
+    QGuiApplication::restoreOverrideCursor();
+    switch (outcome.kind) {
+    case SaveRoundsOutcome::Kind::Stored: break;
+    case SaveRoundsOutcome::Kind::Refused:
+        MsgBoxEx(outcome.message, MsgInformation, MsgTitleNote);
+        return false;
+    case SaveRoundsOutcome::Kind::Failed:
+        MsgBoxEx(msgLines({QStringLiteral("赛次设置未能保存！"), outcome.message}), MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
+    const QString special = QStringLiteral("特别提示");
+    if (outcome.timesShifted)
+        MsgBoxEx(msgLines({QStringLiteral("赛次设置修改(也可能是以前修改的)了部分项目赛次的小组数；"),
+                           QStringLiteral("且这些项目的赛次已经完成了日程安排！"),
+                           QStringLiteral("这些修改将影响到比赛时间，系统将自动调整受影响项目的比赛时间。")}),
+                 MsgInformation, special);
+    if (outcome.regroup.isEmpty())
+        return true;
+
+    MsgBoxEx(msgLines({QStringLiteral("赛次设置修改(也可能是以前修改的)了部分项目的第一赛次的小组数；"),
+                       QStringLiteral("且这些项目的第一赛次已经完成赛前分组！"),
+                       QStringLiteral("这些修改将影响到这些项目的赛前分组，系统将自动地对这些项目重新分组。")}),
+             MsgInformation, special);
+    ShowBusy(QStringLiteral("正对某些项目的第一赛次重新分组"));
+    QCoreApplication::processEvents();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    RegroupFirstRoundsLater later;
+    RegroupFirstRounds &regroup = m_context.regroup ? *m_context.regroup : later;
+    QString error;
+    const bool regrouped = regroup.regroup(m_da, outcome.regroup, &error);
+    // The heat rows of every round follow the heat counts, regrouped or not.
+    QString incomplete;
+    const bool completed = CompleteRounds(m_da, names, &incomplete);
+    QGuiApplication::restoreOverrideCursor();
+    // The rounds are stored either way; what could not follow them is said.
+    if (!regrouped)
+        MsgBoxEx(msgLines({QStringLiteral("重新分组未能完成，请在【分组】窗口中分组！"), error}), MsgCritical, QStringLiteral("错误"));
+    if (!completed)
+        MsgBoxEx(msgLines({QStringLiteral("小组信息未能完成！"), incomplete}), MsgCritical, QStringLiteral("错误"));
+    return true;
+}
+
+// ---- the exports ----------------------------------------------------------------------------
+
+DocBridge &frmSC::bridge()
+{
+    if (m_context.bridge)
+        return *m_context.bridge;
+    if (!m_ownBridge)
+        m_ownBridge = std::make_unique<ProgramDocBridge>(m_ctx);
+    return m_ownBridge->bridge();
+}
+
+void frmSC::exportWord()
+{
+    m_fgSC->finishEdit(true);
+    setEnabled(false);
+    m_fgSC->setRedraw(false);
+    exportRoundsTable(m_ctx, bridge(), m_fgSC->model());
+    m_fgSC->setRedraw(true);
+    setEnabled(true);
+}
+
+void frmSC::exportCancelList()
+{
+    m_fgSC->finishEdit(true);
+    setEnabled(false);
+    QString error;
+    if (!::exportCancelList(m_ctx, bridge(), m_da, m_rounds.rows(), &error) && !error.isEmpty())
+        MsgBoxEx(msgLines({QStringLiteral("取消名单导出失败！"), error}), MsgCritical, QStringLiteral("cmdOutXlsxCancel"));
+    setEnabled(true);
 }

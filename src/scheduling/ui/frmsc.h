@@ -8,9 +8,12 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <memory>
 
 class DataAccess;
+class DocBridge;
 class GridView;
+class ProgramDocBridge;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -39,7 +42,7 @@ public:
     // The grid's header rows; row FirstRow + i shows RoundsGrid row i.
     static constexpr int FirstRow = 3;
 
-    frmSC(const AppContext &ctx, DataAccess &da, const SchedulingWindowContext &context, QWidget *parent = nullptr);
+    frmSC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &context, QWidget *parent = nullptr);
     ~frmSC() override;
 
     GridView *fgSC() const { return m_fgSC; }
@@ -55,6 +58,8 @@ public:
     QPushButton *cmdEventSign() const { return m_cmdEventSign; }
     QPushButton *cmdAutoMultEventSign() const { return m_cmdAutoMultEventSign; }
     QToolButton *imgV() const { return m_imgV; }
+    QToolButton *imgWordSC() const { return m_imgWordSC; }
+    QPushButton *cmdOutXlsxCancel() const { return m_cmdOutXlsxCancel; }
     RoundsGrid &rounds() { return m_rounds; }
 
     // Fills the grid from the meet (the automatic-setting flag decides whether every held
@@ -69,6 +74,10 @@ public:
     int lastRow() const;
     // The cursor move still to be made once the current event is over, {-1, -1} for none.
     QPoint pendingJump() const { return m_pendingJump; }
+
+    // The two exports: the rounds table as a Word file, the cancellation list as an Excel file.
+    void exportWord();
+    void exportCancelList();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -98,13 +107,18 @@ private:
     void showEventSign();
     void showTeamEventEntries();
     bool fieldFirstPreliminary() const;
+    // Stores the rounds as the window closes; false (a box said why) when nothing was stored.
+    bool storeRounds();
+    DocBridge &bridge();
     int logicRow(int gridRow) const { return gridRow - FirstRow; }
 
+    AppContext &m_ctx;
     DataAccess &m_da;
     SchedulingWindowContext m_context;
     RoundsGrid m_rounds;
     bool m_automatic = false;
     bool m_busy = false;
+    bool m_closing = false; // the store of the closing runs
     QPoint m_pendingJump{-1, -1};
 
     GridView *m_fgSC = nullptr;
@@ -121,4 +135,9 @@ private:
     QPushButton *m_cmdEventSign = nullptr;
     QPushButton *m_cmdAutoMultEventSign = nullptr;
     QToolButton *m_imgV = nullptr;
+    QToolButton *m_imgWordSC = nullptr;
+    QPushButton *m_cmdOutXlsxCancel = nullptr;
+
+    // The program's own bridge, made on the first export.
+    std::unique_ptr<ProgramDocBridge> m_ownBridge;
 };

@@ -5,8 +5,10 @@
 #include <QString>
 #include <functional>
 
+class DocBridge;
 class QDialog;
 class QWidget;
+class RegroupFirstRounds;
 struct AppContext;
 class WindowServices;
 class WorkWindows;
@@ -24,6 +26,11 @@ struct SchedulingWindowContext {
     // The team-event entry window (frmSignProWebTxmBM), built but not shown: the rounds window
     // places it beside itself and shows it modally; the entries it takes are in tb_Sign after.
     std::function<QDialog *(QWidget *parent)> makeTeamEventEntries;
+    // Groups first rounds again after the rounds window changed grouped heat counts; null: they
+    // stay ungrouped for the grouping window (RegroupFirstRoundsLater).
+    RegroupFirstRounds *regroup = nullptr;
+    // The document bridge of the exports; null: the program's own.
+    DocBridge *bridge = nullptr;
 };
 
 void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowContext &context);

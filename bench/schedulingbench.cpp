@@ -1,0 +1,212 @@
+// schedulingbench: the scheduling work on the large meet, phase by phase, each against the same
+// rows read and rewritten by one bare SQL pass on the same file in the same runs.
+//   schedulingbench [--runs N] [--seed S] [--tiny] [--keep]
+// Phases:
+//   closing the rounds window unchanged: every chosen event's stored rounds, as the window shows
+//   them, stored again (SaveRounds: the rounds, the entry counts, the heat rows, the field round
+//   names); the window's filling before it is not timed.
+// The meet is closed once first, as after the rounds were set; every run then works on a fresh
+// copy of it. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
+#include "benchkit.h"
+#include "largemeet.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/msgbox.h"
+#include "meetdb/connection.h"
+#include "scheduling/roundsgrid.h"
+#include "scheduling/roundsstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+// The rows the store reads and may write: each table's columns, and the statement that writes a
+// row's own values back by its key (the key columns last).
+struct BareTable {
+    const char *select;
+    const char *rewrite;
+};
+const BareTable kBareTables[] = {
+    {"SELECT roundName, gN, athN, MC, CJ, isFZ, gcID, HJF, bsTime, gID, eventID, roundID FROM tb_ER",
+     "UPDATE tb_ER SET roundName = ?1, gN = ?2, athN = ?3, MC = ?4, CJ = ?5, isFZ = ?6, gcID = ?7, HJF = ?8, bsTime = ?9"
+     " WHERE gID = ?10 AND eventID = ?11 AND roundID = ?12"},
+    {"SELECT sgID, gID, eventID, roundID, sgID FROM tb_SG",
+     "UPDATE tb_SG SET sgID = ?1 WHERE gID = ?2 AND eventID = ?3 AND roundID = ?4 AND sgID = ?5"},
+    {"SELECT csRS, gID, eventID FROM tb_Event", "UPDATE tb_Event SET csRS = ?1 WHERE gID = ?2 AND eventID = ?3"},
+};
+
+// One bare pass: every row of the tables read, then written back with its own values, in one
+// transaction on a plain connection.
+bool bareRewrite(const QString &path, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const auto fail = [&](const QString &what) {
+        const QString why = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
+        sqlite3_close(db);
+        return failWith(error, why);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail(path);
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("BEGIN"));
+    for (const BareTable &table : kBareTables) {
+        sqlite3_stmt *select = nullptr;
+        sqlite3_stmt *rewrite = nullptr;
+        if (sqlite3_prepare_v2(db, table.select, -1, &select, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db, table.rewrite, -1, &rewrite, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(select);
+            return fail(QString::fromLatin1(table.select));
+        }
+        // Read first, then write: the rows are not changed under the reading statement.
+        QList<QList<sqlite3_value *>> rows;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            QList<sqlite3_value *> row;
+            for (int c = 0; c < sqlite3_column_count(select); ++c)
+                row << sqlite3_value_dup(sqlite3_column_value(select, c));
+            rows << row;
+        }
+        sqlite3_finalize(select);
+        bool written = true;
+        for (const QList<sqlite3_value *> &row : rows) {
+            for (int c = 0; c < row.size(); ++c)
+                sqlite3_bind_value(rewrite, c + 1, row[c]);
+            written = written && sqlite3_step(rewrite) == SQLITE_DONE;
+            sqlite3_reset(rewrite);
+            for (sqlite3_value *v : row)
+                sqlite3_value_free(v);
+        }
+        sqlite3_finalize(rewrite);
+        if (!written)
+            return fail(QString::fromLatin1(table.rewrite));
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("COMMIT"));
+    sqlite3_close(db);
+    return true;
+}
+
+// What the rounds window shows and stores of the meet.
+struct RoundsWork {
+    int rows = 0;
+    int rounds = 0;
+    int heats = 0;
+};
+
+// Opens the meet as the session does, fills the rounds window's rows and stores them; with
+// timed, the milliseconds of the store.
+std::optional<double> closeRoundsWindow(const QString &path, const QString &connection, RoundsWork *work, QString *error)
+{
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        RoundsGrid grid(da);
+        if (!grid.fill(RoundSchemeOptions{}, false)) {
+            failWith(error, QStringLiteral("filling the rounds: %1").arg(grid.lastError().text()));
+        } else {
+            SaveRoundsOutcome out;
+            ms = bench::timeMs([&] {
+                out = SaveRounds(da, grid.rows(), FieldRoundNames{});
+                return out.stored();
+            });
+            if (!ms)
+                failWith(error, QStringLiteral("storing the rounds: %1").arg(out.message));
+            if (work) {
+                work->rows = grid.rowCount();
+                work->rounds = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_ER")).value_or(0));
+                work->heats = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG")).value_or(0));
+            }
+        }
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
+// The meet after its rounds were set: every entry count stored, the window closed once.
+bool prepareMeet(const QString &path, QString *error)
+{
+    {
+        QSqlDatabase db = openMeetConnection(path, QStringLiteral("schedulingbench-prepare"), error);
+        if (!db.isOpen())
+            return false;
+        DataAccess da(db);
+        if (!da.ExecSql(QStringLiteral(
+                "UPDATE tb_Event SET csRS = (SELECT CASE WHEN IFNULL(X.mltperson, 0) = 1"
+                " THEN (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID < 0)"
+                " ELSE (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID > 0)"
+                " END FROM vw_XM AS X WHERE X.gID = tb_Event.gID AND X.eventID = tb_Event.eventID)"))) {
+            failWith(error, da.lastError().text());
+        }
+    }
+    closeMeetConnection(QStringLiteral("schedulingbench-prepare"));
+    return error->isEmpty() && closeRoundsWindow(path, QStringLiteral("schedulingbench-first"), nullptr, error).has_value();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const bench::CommandLine line = bench::parseCommandLine(app, QStringLiteral("Times the scheduling work on a large meet."), 11);
+    const int runs = line.runs;
+
+    // No screen: a box the program would show is answered with its default.
+    const std::shared_ptr<int> boxes = bench::answerBoxesByDefault(QStringLiteral("schedulingbench"));
+    const std::unique_ptr<QTemporaryDir> folder = bench::benchFolder(QStringLiteral("schedulingbench"), line.keep);
+    if (!folder)
+        return 1;
+    QTemporaryDir &work = *folder;
+    const largemeet::Options options = largemeet::benchOptions(line.seed, line.tiny);
+    const QString meet = work.filePath(QStringLiteral("large.db"));
+    QString error;
+    const auto built = bench::timeMs([&] {
+        return largemeet::buildLargeMeetDatabase(meet, QStringLiteral("schedulingbench"), options, &error)
+               && prepareMeet(meet, &error);
+    });
+    if (!built) {
+        std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    std::fprintf(stderr, "schedulingbench: meet written in %.1f s under %s\n", *built / 1000, qUtf8Printable(work.path()));
+
+    QList<bench::Phase> phases = {
+        {QStringLiteral("closing the rounds window unchanged"), QStringLiteral("the same rows read and rewritten by one bare SQL pass"),
+         3.0, {}, {}},
+    };
+    RoundsWork shown;
+    const QString copy = work.filePath(QStringLiteral("run.db"));
+    // The first run is not counted: it brings the file into the cache.
+    for (int i = 0; i <= runs; ++i) {
+        QFile::remove(copy);
+        if (!QFile::copy(meet, copy)) {
+            std::fprintf(stderr, "schedulingbench: cannot copy %s\n", qUtf8Printable(meet));
+            return 1;
+        }
+        const auto limit = bench::timeMs([&] { return bareRewrite(copy, &error); });
+        const auto ms = limit ? closeRoundsWindow(copy, QStringLiteral("schedulingbench-%1").arg(i), &shown, &error) : std::nullopt;
+        if (!ms) {
+            std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0) {
+            phases[0].runs << *ms;
+            phases[0].limitRuns << *limit;
+        }
+    }
+    std::printf("Scheduling, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
+                "runs on the same file\n\n",
+                runs);
+    const QString title = QStringLiteral("large meet: %1 grid rows, %2 rounds, %3 heats").arg(shown.rows).arg(shown.rounds).arg(shown.heats);
+    std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
+    if (*boxes > 0)
+        std::printf("(%d boxes answered by their default button)\n", *boxes);
+    return 0;
+}

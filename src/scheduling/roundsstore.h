@@ -1,0 +1,50 @@
+// What closing the rounds window (frmSC) writes: the rounds of every grid row, the built heats
+// carried over to the round that now comes first, the rounds whose heats must be built again,
+// the entry counts the rounds were set for, the start times of the scheduled track rounds whose
+// heat count changed, the names of the field rounds, and the heat rows kept in step with the
+// heat counts. All of it in one batch: a failure or a refusal leaves the meet as it was.
+#pragma once
+#include "scheduling/roundsgrid.h"
+
+#include <QList>
+#include <QString>
+
+class DataAccess;
+
+// How field rounds are named: the window's two options (RoundsSettings' fieldFirstName and
+// fieldSingleName).
+struct FieldRoundNames {
+    int first = 0;  // a first round of two: 0 "及格赛", 1 "预赛"
+    int single = 0; // a single round: 0 "决赛", 1 "预决赛"
+
+    // The settings row TSRName: "<first>,<single>".
+    QString TSRName() const;
+};
+
+struct SaveRoundsOutcome {
+    enum class Kind {
+        Stored,  // committed
+        Refused, // nothing stored: the box says why (a start past the day, results in a round)
+        Failed,  // nothing stored: the meet could not be read or written (message says why)
+    } kind = Kind::Stored;
+    QString message;
+    // Start times of scheduled track rounds were moved (there were marks to take).
+    bool timesShifted = false;
+    // First rounds to group again (gerID), ungrouped by the store; the heat rows are completed
+    // after the regrouping (CompleteRounds). Empty: the store has completed them itself.
+    QList<qint64> regroup;
+
+    bool stored() const { return kind == Kind::Stored; }
+};
+
+// Stores the rows, in grid order, as the window shows them. The rounds as the meet holds them are
+// read in the same batch, so what is decided by an earlier row or level is seen by the later ones.
+SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const FieldRoundNames &names);
+
+// The completion of a store: TSRName; the heats of a combined event's total round whose
+// sub-events have none removed; heats 1 … gN of every ordinary round, with heat 100 when gN is
+// above 1, and no others; an empty unit or heats-built mark read as none (0, 'N'). In the caller's
+// batch.
+void completeRoundsIn(DataAccess &da, const FieldRoundNames &names);
+// The same in a batch of its own, after a regrouping; false with the reason in *error.
+bool CompleteRounds(DataAccess &da, const FieldRoundNames &names, QString *error);
