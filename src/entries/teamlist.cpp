@@ -67,7 +67,7 @@ void TeamList::busy(bool on) const
 
 // ---- The list -----------------------------------------------------------------------------
 
-std::optional<QList<TeamGroup>> TeamList::mainGroups()
+std::optional<QList<TeamListGroup>> TeamList::mainGroups()
 {
     const auto zero = queryNumber(m_da, QStringLiteral("SELECT count(*) FROM tb_Group WHERE gID = 0"));
     if (!zero) {
@@ -83,7 +83,7 @@ std::optional<QList<TeamGroup>> TeamList::mainGroups()
         fail(m_da.lastError());
         return std::nullopt;
     }
-    QList<TeamGroup> groups;
+    QList<TeamListGroup> groups;
     for (; !rs->Eof(); rs->MoveNext())
         groups.append({rs->value(0).toInt(), rs->text(1)});
     return groups;
@@ -302,7 +302,7 @@ bool TeamList::replaceUnits(int sourceG)
     return batch.finish() || fail(batch.error());
 }
 
-bool TeamList::copyFrom(const TeamGroup &source)
+bool TeamList::copyFrom(const TeamListGroup &source)
 {
     const auto groupName = queryTexts(m_da, QStringLiteral("SELECT gName FROM tb_Group WHERE gID = :G"),
                                       {{QStringLiteral("G"), m_group}});

@@ -19,7 +19,7 @@ class DataAccess;
 struct AppContext;
 
 // A main group of the group list.
-struct TeamGroup {
+struct TeamListGroup {
     int gID = 0;
     QString gName;
 };
@@ -59,7 +59,7 @@ public:
 
     // The main groups (without group 0), in gID order. Group 0 ("分组"), which holds the meet-
     // wide rows, is created first when it is missing. nullopt when the groups cannot be read.
-    std::optional<QList<TeamGroup>> mainGroups();
+    std::optional<QList<TeamListGroup>> mainGroups();
 
     // Makes main group G current: closes the gaps in its family's unit numbers (the whole
     // family, so that a unit keeps one number in every group) and reads G's own rows. False
@@ -95,7 +95,7 @@ public:
     bool deleteUnit(int index);
     // Replaces every unit of G's family by the units of another main group (asked first, and
     // asked again when athletes would go).
-    bool copyFrom(const TeamGroup &source);
+    bool copyFrom(const TeamListGroup &source);
     // Adds a unit per pasted line (a short name, or a short and a full name split by a tab).
     PastedTeams pasteTeams(const QString &text);
     static void tellPasted(const PastedTeams &pasted);

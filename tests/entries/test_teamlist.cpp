@@ -214,7 +214,7 @@ TEST(TeamList, CopyingReplacesTheFamilysUnitsAfterTwoQuestions)
     TeamMeet m;
     MsgBoxHook boxes;
     ASSERT_TRUE(m.load());
-    const TeamGroup source{4, QStringLiteral("乙组")};
+    const TeamListGroup source{4, QStringLiteral("乙组")};
     // No at the first question, then No at the second: nothing happens.
     for (const QList<int> answers : {QList<int>{MsgNo}, QList<int>{MsgYes, MsgNo}}) {
         boxes.clear();

@@ -91,8 +91,8 @@ frmTeam::frmTeam(AppContext &ctx, DataAccess &da, const EntriesWindowContext &co
     if (!groups)
         MsgBoxEx(QStringLiteral("组别读取失败！") + MsgBr2 + m_teams.lastError().text(), MsgCritical,
                  QStringLiteral("Form_Load"));
-    m_groups = groups.value_or(QList<TeamGroup>());
-    for (const TeamGroup &group : std::as_const(m_groups)) {
+    m_groups = groups.value_or(QList<TeamListGroup>());
+    for (const TeamListGroup &group : std::as_const(m_groups)) {
         m_cpZB->AddItem(group.gName);
         m_cpZB->setItemData(m_cpZB->ListCount() - 1, group.gID);
     }
@@ -222,7 +222,7 @@ void frmTeam::fitGroupLists()
     for (ComboPro *list : {m_cpZB, m_cpCTG}) {
         QComboBox *combo = list->Combo();
         int widest = 0;
-        for (const TeamGroup &group : std::as_const(m_groups))
+        for (const TeamListGroup &group : std::as_const(m_groups))
             widest = std::max(widest, combo->fontMetrics().horizontalAdvance(group.gName));
         // Room for the arrow and the frame beside the text, as the style draws them.
         QStyleOptionComboBox option;
@@ -335,7 +335,7 @@ void frmTeam::cpZB_Change()
     fillGrid();
     // Units come from another main group when there is one.
     m_cpCTG->Clear();
-    for (const TeamGroup &group : std::as_const(m_groups)) {
+    for (const TeamListGroup &group : std::as_const(m_groups)) {
         if (group.gID == G)
             continue;
         m_cpCTG->AddItem(group.gName);

@@ -105,7 +105,7 @@ private:
     DataAccess &m_da;
     EntriesWindowContext m_context;
     TeamList m_teams;
-    QList<TeamGroup> m_groups;
+    QList<TeamListGroup> m_groups;
     QPixmap m_rowMarker;
     QPixmap m_addMarker;
     int m_markedRow = -1;
