@@ -20,6 +20,7 @@
 #include "meetdb/upgradesteps.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/gridview.h"
+#include "scheduling/ui/frmjxtj.h"
 #include "scheduling/ui/frmqu.h"
 #include "scheduling/ui/frmrc.h"
 #include "entries/ui/frmteam.h"
@@ -382,6 +383,50 @@ TEST_F(ShellInMeetTest, MenuItem32OpensTheRoundsOverTheHiddenMainWindow)
     EXPECT_EQ(names, (QStringList{QString::fromUtf8("甲"), QString::fromUtf8("乙")}));
 
     closeAndExit(rounds);
+}
+
+TEST_F(ShellInMeetTest, MenuItem33OpensTheClashStatisticsOverTheHiddenMainWindow)
+{
+    // One athlete in the 100 m and the long jump of one group.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (102, '男子', '100米', '径赛', '##.##', 1),"
+         " (152, '男子', '跳远', '田赛', '#.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1), (1152, 1, 152, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel, csRS) VALUES (1, 1102, 1, 1), (1, 1152, 1, 1)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1, 1001, '甲', '男')",
+         "INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1, 1, 1102), (1, 1, 1152)"});
+
+    shell->dispatcher()->menuItemChosen(33);
+    auto *clashes = qobject_cast<frmJXTJ *>(shell->dispatcher()->workForm());
+    ASSERT_NE(clashes, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+    EXPECT_TRUE(clashes->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+
+    // The pair's athletes open modally over it through the entries' list.
+    const GridModel &g = clashes->fgJX()->model();
+    ASSERT_EQ(g.text(1, ClashCol::Event), QString::fromUtf8("100米"));
+    ASSERT_EQ(g.text(0, ClashCol::FirstEvent + 1), QString::fromUtf8("跳\r\n远"));
+    ASSERT_TRUE(clashes->fgJX()->select(1, ClashCol::FirstEvent + 1));
+    ASSERT_TRUE(clashes->cmdEventSign()->isVisible());
+    ASSERT_TRUE(clashes->cmdEventSign()->isEnabled());
+    QString caption;
+    QStringList names;
+    QTimer::singleShot(0, clashes, [&] {
+        auto *list = qobject_cast<frmEventSign *>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        caption = list->windowTitle();
+        const GridModel &shown = list->fgES()->model();
+        for (int r = shown.fixedRows(); r < shown.rows(); ++r)
+            names << shown.text(r, EventSignCol::Name);
+        list->close();
+    });
+    clashes->cmdEventSign()->click();
+    EXPECT_EQ(caption, QString::fromUtf8("兼项表 甲组 男 100米＋跳远"));
+    EXPECT_EQ(names, QStringList{QString::fromUtf8("甲")});
+
+    closeAndExit(clashes);
 }
 
 TEST_F(ShellInMeetTest, MenuItem34OpensTheTimetableOverTheHiddenMainWindow)

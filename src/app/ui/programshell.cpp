@@ -296,6 +296,10 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
         if (m->ctx.TheMeetDb)
             ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, 0, &m->services);
     };
+    scheduling.showClashSign = [this](QWidget *parent, const QString &caption, int gID, int eventID, int eventID1) {
+        if (m->ctx.TheMeetDb)
+            ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, eventID1, &m->services);
+    };
     registerSchedulingWindows(m->workWindows, scheduling);
     m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
         if (!m->ctx.TheMeetDb)

@@ -8,6 +8,7 @@
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 #include "platform/ui/mwheel.h"
+#include "scheduling/ui/timetabledocbutton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -110,6 +111,8 @@ void frmRC::buildControls()
     bar->addWidget(m_cmdFont);
     bar->addStretch(1);
     bar->addWidget(m_cmdRQ);
+    m_imgWordRC = new TimetableDocButton(this, m_ctx, m_da, m_context.bridge, m_top);
+    bar->addWidget(m_imgWordRC);
     bar->addWidget(m_imgV);
 
     for (int k = 0; k < 2; ++k) {

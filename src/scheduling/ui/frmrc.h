@@ -56,6 +56,7 @@ public:
     QPushButton *cmdFont() const { return m_cmdFont; }
     QPushButton *cmdRQ() const { return m_cmdRQ; }
     QToolButton *imgV() const { return m_imgV; }
+    QToolButton *imgWordRC() const { return m_imgWordRC; }
     QFrame *c1RQ() const { return m_c1RQ; }
     QDateEdit *dateS() const { return m_dateS; }
     QDateEdit *dateE() const { return m_dateE; }
@@ -143,6 +144,7 @@ private:
     QPushButton *m_cmdFont = nullptr;
     QPushButton *m_cmdRQ = nullptr;
     QToolButton *m_imgV = nullptr;
+    QToolButton *m_imgWordRC = nullptr;
     QLabel *m_lbW[2] = {};
     GridView *m_fgW[2] = {};
     QLabel *m_lbMS = nullptr;

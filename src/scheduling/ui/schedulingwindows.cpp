@@ -1,6 +1,7 @@
 #include "scheduling/ui/schedulingwindows.h"
 
 #include "platform/workwindows.h"
+#include "scheduling/ui/frmjxtj.h"
 #include "scheduling/ui/frmqu.h"
 #include "scheduling/ui/frmrc.h"
 #include "scheduling/ui/frmsc.h"
@@ -11,4 +12,5 @@ void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowConte
     windows.registerWindow(Win::frmSC, [context](const WindowRequest &) { return newFrmSC(context); });
     windows.registerWindow(Win::frmRC, [context](const WindowRequest &) { return newFrmRC(context); });
     windows.registerWindow(Win::frmQu, [context](const WindowRequest &) { return newFrmQu(context); });
+    windows.registerWindow(Win::frmJXTJ, [context](const WindowRequest &) { return newFrmJXTJ(context); });
 }

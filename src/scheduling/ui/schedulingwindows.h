@@ -23,6 +23,9 @@ struct SchedulingWindowContext {
     // The entrant list of one event (frmEventSign), shown modally over parent with the caption
     // given, as the rounds window's "查看项目报名表" opens it.
     std::function<void(QWidget *parent, const QString &caption, int gID, int eventID)> showEventSign;
+    // The same list of the athletes entered in both of two events of a group, as the clash
+    // statistics' "查看兼项运动员" opens it.
+    std::function<void(QWidget *parent, const QString &caption, int gID, int eventID, int eventID1)> showClashSign;
     // The team-event entry window (frmSignProWebTxmBM), built but not shown: the rounds window
     // places it beside itself and shows it modally; the entries it takes are in tb_Sign after.
     std::function<QDialog *(QWidget *parent)> makeTeamEventEntries;

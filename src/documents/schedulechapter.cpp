@@ -1,0 +1,211 @@
+#include "documents/schedulechapter.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "meetdb/schema.h"
+#include "meetdb/schemacreate.h"
+#include "meetdb/schemaprobe.h"
+
+#include <QMap>
+#include <optional>
+
+namespace {
+
+// One scheduled round as the chapter shows it.
+struct ScheduleChapterRound {
+    int gcID = 0;
+    QString gameCell;
+    QString kind;
+    int timeID = 0;
+    QString gsName;
+    QString eName;
+    QString roundName;
+    int athN = 0;
+    int gN = 0;
+    QString bsTime;
+    bool team = false;
+    QString LQ;
+    int roundID = 0;
+    QString sgbTimes;
+    QString subEventName;
+};
+
+// The rounds in unit, kind and position order. The kinds go as the meet's old code-page order
+// put them (径赛, 全能, 田赛), not as their Unicode order would. A sub-event round's name is read
+// by the same key SubEventName uses: the round carries the combined event's number, its eventID
+// the sub-event's.
+std::optional<QList<ScheduleChapterRound>> readScheduleChapter(DataAccess &da)
+{
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT ER.gcID, COALESCE(GC.GameCell, '') AS GameCell, COALESCE(V.TF, '') AS TF, ER.timeID,"
+        " COALESCE(G.gName, '') || ' ' || COALESCE(V.sex, '') || ' ' AS gsName, V.event AS eName, ER.roundName,"
+        " ER.athN, ER.gN, ER.bsTime, V.mltperson, ER.LQ, ER.roundID, ER.sgbTimes, COALESCE(C.ERname, '') AS subName"
+        " FROM tb_GC AS GC INNER JOIN tb_ER AS ER ON GC.gcID = ER.gcID"
+        " INNER JOIN tb_JBevent AS J ON ER.eventID = J.eventID INNER JOIN tb_evID AS V ON V.evID = J.evID"
+        " INNER JOIN tb_Group AS G ON ER.gID = G.gID"
+        " LEFT JOIN tb_comsubevent AS C ON ER.roundID > 6 AND C.subevID = ER.eventID % 1000"
+        "  AND C.evID = ER.roundID + 300 + 100 * ((ER.eventID % 1000) / 100)"
+        " WHERE ER.gcID > 0 AND ER.timeID > 0"
+        " ORDER BY ER.gcID, CASE V.TF WHEN '径赛' THEN 0 WHEN '全能' THEN 1 WHEN '田赛' THEN 2 ELSE 3 END, V.TF,"
+        " ER.timeID, ER.gID, ER.eventID, ER.roundID"));
+    if (!rs)
+        return std::nullopt;
+    QList<ScheduleChapterRound> rounds;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        ScheduleChapterRound r;
+        r.gcID = rs->value("gcID").toInt();
+        r.gameCell = rs->text("GameCell");
+        r.kind = rs->text("TF");
+        r.timeID = rs->value("timeID").toInt();
+        r.gsName = rs->text("gsName");
+        r.eName = rs->text("eName");
+        r.roundName = rs->text("roundName");
+        r.athN = rs->value("athN").toInt();
+        r.gN = rs->value("gN").toInt();
+        r.bsTime = rs->text("bsTime");
+        r.team = rs->value("mltperson").toInt() == 1;
+        r.LQ = rs->text("LQ");
+        r.roundID = rs->value("roundID").toInt();
+        r.sgbTimes = rs->text("sgbTimes");
+        r.subEventName = rs->text("subName");
+        rounds.append(r);
+    }
+    return rounds;
+}
+
+QList<MarkupCell> scheduleChapterCells(const ScheduleChapterRound &r)
+{
+    const QString position = QString::number(r.timeID) + QLatin1Char('.') + r.gsName;
+    QList<MarkupCell> cells;
+    if (r.roundID > 6)
+        cells << MarkupCell::mergeRight(position + r.subEventName) << MarkupCell::joinLeft();
+    else
+        cells << MarkupCell(position + r.eName) << MarkupCell(r.roundName);
+    cells << MarkupCell(QString::number(r.athN) + (r.team ? QStringLiteral("队") : QStringLiteral("人")))
+          << MarkupCell(QString::number(r.gN) + QStringLiteral("组")) << MarkupCell(r.LQ) << MarkupCell(r.bsTime);
+    return cells;
+}
+
+// The sub-group start times across the row: the stored "|" between them becomes a tab, a stored
+// line break the line-break mark.
+QList<MarkupCell> scheduleSubGroupCells(const QString &sgbTimes)
+{
+    QString times = sgbTimes;
+    times.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    MarkupCell first = MarkupCell::mergeRight(times);
+    first.note = true;
+    QList<MarkupCell> cells{first};
+    for (int i = 0; i < 5; ++i)
+        cells << MarkupCell::joinLeft();
+    return cells;
+}
+
+} // namespace
+
+QString roundLQText(int MC, int CJ, int nextRoundID)
+{
+    QString text;
+    if (MC > 0 && CJ > 0)
+        text = QString::number(MC) + QStringLiteral("Ｑ＋") + QString::number(CJ) + QStringLiteral("ｑ");
+    else if (MC > 0)
+        text = QStringLiteral("每组取前") + QString::number(MC) + QStringLiteral("名");
+    else if (CJ != 0)
+        text = QStringLiteral("按成绩取") + QString::number(CJ) + QStringLiteral("名");
+    else
+        return {};
+    switch (nextRoundID) {
+    case 2: return text + QStringLiteral(" 次");
+    case 4: return text + QStringLiteral(" 复");
+    case 6: return text + QStringLiteral(" 决");
+    default: return text;
+    }
+}
+
+bool BuildRoundLQ(DataAccess &da, QString *error)
+{
+    const QSqlDatabase db = da.database();
+    if (!liveColumn(db, QStringLiteral("tb_ER"), QStringLiteral("LQ"))) {
+        const SchemaColumn *LQ = meetSchema().table(QStringLiteral("tb_ER"))->workColumn(QStringLiteral("LQ"));
+        QString reason;
+        if (!addSchemaColumn(db, QStringLiteral("tb_ER"), *LQ, &reason))
+            return failWith(error, QStringLiteral("无法添加晋级说明列：") + reason);
+    }
+    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, MC, CJ FROM tb_ER WHERE roundID <> 9"
+                                       " ORDER BY gID, eventID, roundID"));
+    if (!rs)
+        return failWith(error, QStringLiteral("赛次读取失败：") + da.lastError().text());
+    struct LQRound {
+        int gID, eventID, roundID, MC, CJ;
+    };
+    QList<LQRound> rounds;
+    for (; !rs->Eof(); rs->MoveNext())
+        rounds.append({rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt(), rs->value(3).toInt(),
+                       rs->value(4).toInt()});
+    rs.reset();
+
+    SqlBatch batch(da);
+    for (qsizetype i = 0; i < rounds.size(); ++i) {
+        const LQRound &r = rounds[i];
+        QString text;
+        if (r.roundID <= 6 && (r.MC != 0 || r.CJ != 0)) {
+            // The rounds are in roundID order, so the next ordinary round of the event follows.
+            int next = -1;
+            for (qsizetype j = i + 1; j < rounds.size() && rounds[j].gID == r.gID && rounds[j].eventID == r.eventID; ++j)
+                if (rounds[j].roundID <= 6) {
+                    next = rounds[j].roundID;
+                    break;
+                }
+            text = roundLQText(r.MC, r.CJ, next);
+        }
+        // An empty text, not Null: the heats chapter reads the column as text.
+        if (text.isNull())
+            text = QStringLiteral("");
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET LQ = :lq WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
+                        {{QStringLiteral("lq"), text}, {QStringLiteral("g"), r.gID}, {QStringLiteral("e"), r.eventID},
+                         {QStringLiteral("r"), r.roundID}}))
+            break;
+    }
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("晋级说明未能保存：") + batch.error().text());
+    return true;
+}
+
+bool DropRoundLQ(DataAccess &da, QString *error)
+{
+    if (!liveColumn(da.database(), QStringLiteral("tb_ER"), QStringLiteral("LQ")))
+        return true;
+    if (da.ExecSql(QStringLiteral("ALTER TABLE tb_ER DROP COLUMN LQ")))
+        return true;
+    return failWith(error, QStringLiteral("晋级说明列未能删除：") + da.lastError().text());
+}
+
+bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
+                          bool subGroupTimesLine, QString *error)
+{
+    const std::optional<QList<ScheduleChapterRound>> rounds = readScheduleChapter(da);
+    if (!rounds)
+        return failWith(error, QStringLiteral("日程读取失败：") + da.lastError().text());
+    if (rounds->isEmpty())
+        return true;
+    const QList<double> widths = paper == QLatin1String("A4") ? QList<double>{7.2, 1.65, 1.35, 1.25, 3.8, 1.25}
+                                                               : QList<double>{6.7, 1.3, 1.2, 1.1, 3.5, 1.1};
+    out.beginChapter(QStringLiteral("竞赛日程表"));
+    for (qsizetype i = 0; i < rounds->size();) {
+        const ScheduleChapterRound &head = rounds->at(i);
+        if (i == 0 || rounds->at(i - 1).gcID != head.gcID)
+            out.paragraph(head.gameCell, QStringLiteral("RCunit"));
+        out.paragraph(head.kind, QStringLiteral("RCtf"));
+        out.begin(QStringLiteral("tt"), tableOpen);
+        out.columnWidths(widths);
+        out.alignments(QStringLiteral("-|+|+|+|+|+"));
+        for (; i < rounds->size() && rounds->at(i).gcID == head.gcID && rounds->at(i).kind == head.kind; ++i) {
+            const ScheduleChapterRound &r = rounds->at(i);
+            out.row(scheduleChapterCells(r), {{QStringLiteral("LH"), QStringLiteral(".8")}, {QStringLiteral("FZ"), QStringLiteral("12")}});
+            if (subGroupTimesLine && !r.sgbTimes.isEmpty())
+                out.row(scheduleSubGroupCells(r.sgbTimes), {{QStringLiteral("FZ"), QStringLiteral("9")}});
+        }
+        out.end();
+    }
+    out.end();
+    return true;
+}
