@@ -7,6 +7,8 @@
 //   names); the window's filling before it is not timed.
 //   the timetable: every unit's track and field rows and both lists of unplaced rounds read as
 //   the timetable window loads them, then RenumberTimeID as it closes.
+//   the clash statistics: the columns, the pair counts and the rows of the clash statistics
+//   window (readClashStats), against the bare self-join of the entries read once.
 // The meet is closed once first, as after the rounds were set; every run then works on a fresh
 // copy of it. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -16,6 +18,7 @@
 #include "core/failwith.h"
 #include "core/msgbox.h"
 #include "meetdb/connection.h"
+#include "scheduling/clashstats.h"
 #include "scheduling/roundsgrid.h"
 #include "scheduling/roundsstore.h"
 #include "scheduling/timetable.h"
@@ -23,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -98,6 +102,56 @@ bool bareRewrite(const QString &path, const BareTable (&tables)[N], QString *err
         return fail(QStringLiteral("COMMIT"));
     sqlite3_close(db);
     return true;
+}
+
+// The limit of the clash statistics: the self-join of the entries that gives the pair counts,
+// every row of it stepped through once on a plain connection; the rows it gave.
+std::optional<int> barePairCounts(const QString &path, QString *error)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        failWith(error, path);
+        return std::nullopt;
+    }
+    sqlite3_stmt *select = nullptr;
+    int rows = 0;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT COUNT(S.athID), S.gID, SA.eventID, S.eventID FROM tb_Sign AS S INNER JOIN tb_Sign AS SA"
+                           " ON S.eventID <> SA.eventID AND S.gID = SA.gID AND S.athID = SA.athID"
+                           " GROUP BY S.gID, SA.eventID, S.eventID",
+                           -1, &select, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(select) == SQLITE_ROW)
+            ++rows;
+    } else {
+        failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
+        rows = -1;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return rows < 0 ? std::nullopt : std::optional<int>(rows);
+}
+
+// Opens the meet and reads what the clash statistics window shows; the milliseconds of it, and
+// the rows and columns.
+std::optional<double> readClashes(const QString &path, const QString &connection, QSize *shape, QString *error)
+{
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        ms = bench::timeMs([&] {
+            const auto stats = readClashStats(da, error);
+            if (stats && shape)
+                *shape = QSize(int(stats->columns.size()), int(stats->rows.size()));
+            return stats.has_value();
+        });
+    }
+    closeMeetConnection(connection);
+    return ms;
 }
 
 // What the rounds window shows and stores of the meet.
@@ -223,7 +277,11 @@ int main(int argc, char *argv[])
          3.0, {}, {}},
         {QStringLiteral("timetable: every unit's and list's rows, then RenumberTimeID"),
          QStringLiteral("one bare SELECT and UPDATE of the same tb_ER rows"), 3.0, {}, {}},
+        {QStringLiteral("clash statistics: columns, pair counts and rows"),
+         QStringLiteral("the bare self-join of tb_Sign read once"), 3.0, {}, {}},
     };
+    QSize clashShape;
+    int pairRows = 0;
     int timetableRows = 0;
     RoundsWork shown;
     const QString copy = work.filePath(QStringLiteral("run.db"));
@@ -247,7 +305,21 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
             return 1;
         }
+        std::optional<int> pairs;
+        const auto clashLimit = bench::timeMs([&] {
+            pairs = barePairCounts(copy, &error);
+            return pairs.has_value();
+        });
+        const auto clashes = clashLimit ? readClashes(copy, QStringLiteral("schedulingbench-jx-%1").arg(i), &clashShape, &error)
+                                        : std::nullopt;
+        if (!clashes) {
+            std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        pairRows = pairs.value_or(0);
         if (i > 0) {
+            phases[2].runs << *clashes;
+            phases[2].limitRuns << *clashLimit;
             phases[0].runs << *ms;
             phases[0].limitRuns << *limit;
             phases[1].runs << *timetable;
@@ -257,11 +329,15 @@ int main(int argc, char *argv[])
     std::printf("Scheduling, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
                 "runs on the same file\n\n",
                 runs);
-    const QString title = QStringLiteral("large meet: %1 grid rows, %2 rounds, %3 heats, %4 timetable rows")
+    const QString title = QStringLiteral("large meet: %1 grid rows, %2 rounds, %3 heats, %4 timetable rows;"
+                                         " clash statistics %5 rows × %6 event names from %7 pair counts")
                               .arg(shown.rows)
                               .arg(shown.rounds)
                               .arg(shown.heats)
-                              .arg(timetableRows);
+                              .arg(timetableRows)
+                              .arg(clashShape.height())
+                              .arg(clashShape.width())
+                              .arg(pairRows);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
