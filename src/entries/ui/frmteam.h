@@ -5,6 +5,7 @@
 #pragma once
 #include "entries/teamlist.h"
 #include "entries/ui/entrieswindows.h"
+#include "entries/ui/frmsignup.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -21,7 +22,7 @@ struct AppContext;
 // The window on the open meet, for the menu; nullptr while no meet is open.
 QWidget *newFrmTeam(const EntriesWindowContext &context);
 
-class frmTeam : public QWidget {
+class frmTeam : public QWidget, public SignUpCaller {
     Q_OBJECT
 public:
     enum Column { ColMarker = 0, ColShort = 1, ColFull = 2, ColumnCount = 3 };
@@ -75,6 +76,13 @@ public:
     void clearAllEntries();
     void schoolModeClicked();
     void createClasses();
+    // The entry form of the current unit; this window hides while it is open.
+    void openSignTable();
+
+    // SignUpCaller
+    QWidget *signUpCallerWindow() override { return this; }
+    void signUpUnitsChanged() override;
+    void signUpClosed() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
