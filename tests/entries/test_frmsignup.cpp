@@ -2,6 +2,7 @@
 // drawn-heat questions, folding blocks, pasted names, a new unit, the officials boxes and the
 // printout; and the plain rules of the officials boxes and of a new unit's name.
 #include "entries/ui/frmsignup.h"
+#include "entries/ui/frmteam.h"
 
 #include "documents/gridprint.h"
 #include "documents/vsprint.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
 #include "signmeet.h"
+#include "teammeet.h"
 #include "support/gridtyping.h"
 #include "support/msgboxhook.h"
 
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cctype>
@@ -384,6 +387,28 @@ TEST(FrmSignUp, ThePrintoutLeavesOutTheMarkersAndNewAthleteRowsAndRestoresThem)
     EXPECT_FALSE(g.colHidden(SignCol::Marker));
     for (int r = 1; r < g.rows(); ++r)
         EXPECT_FALSE(g.rowHidden(r));
+}
+
+TEST(FrmSignUp, ClosingTheUnitsWindowClosesItsEntryFormFirst)
+{
+    TeamMeet m;
+    MsgBoxHook boxes;
+    frmTeam units(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
+    units.show();
+    ASSERT_TRUE(units.fgT()->select(2, frmTeam::ColShort));
+    units.cmdSignTable()->click();
+    QPointer<frmSignUp> form;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<frmSignUp *>(w); f && f->isVisible())
+            form = f;
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(form->cpT()->Text(), units.fgT()->model().text(2, frmTeam::ColShort));
+    EXPECT_FALSE(units.isVisible());
+    m.ctx.NextTmpAthID = -4;
+    units.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'TMaID' AND Name = 'TMaID'")), QStringList{"-4"});
 }
 
 // ---- The plain rules --------------------------------------------------------------------

@@ -84,7 +84,7 @@ frmSignUp *openFrmSignUp(AppContext &ctx, DataAccess &da, WindowServices *servic
 frmSignUp::frmSignUp(AppContext &ctx, DataAccess &da, WindowServices *services, SignUpCaller *caller,
                      const QString &groupName, const QString &teamName, QWidget *parent)
     : QWidget(parent, Qt::Window), m_ctx(ctx), m_da(da), m_services(services), m_caller(caller),
-      m_groupName(groupName), m_teamName(teamName)
+      m_callerWindow(caller ? caller->signUpCallerWindow() : nullptr), m_groupName(groupName), m_teamName(teamName)
 {
     setWindowTitle(QStringLiteral("澄川田径运动会管理系统__报名表录入"));
     m_print = [this](GridModel &grid, const QString &pdName, const QString &tBefore) {
@@ -788,13 +788,12 @@ void frmSignUp::closeEvent(QCloseEvent *event)
     m_fgS->finishEdit(true);
     if (m_services)
         m_services->CloseHelpViews();
-    if (m_caller) {
-        QWidget *callerWindow = m_caller->signUpCallerWindow();
+    if (m_caller && m_callerWindow) {
         if (m_form->unitAdded())
             m_caller->signUpUnitsChanged();
-        callerWindow->show();
+        m_callerWindow->show();
         m_caller->signUpClosed();
-        m_caller = nullptr;
     }
+    m_caller = nullptr;
     event->accept();
 }

@@ -119,6 +119,8 @@ private:
     DataAccess &m_da;
     WindowServices *m_services;
     SignUpCaller *m_caller;
+    // The caller's window; the caller is told nothing once it is gone.
+    QPointer<QWidget> m_callerWindow;
     std::unique_ptr<SignUpForm> m_form; // on the grid view's model
     SignUpPrint m_print;
     QString m_groupName;

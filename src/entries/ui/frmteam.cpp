@@ -601,7 +601,7 @@ void frmTeam::openSignTable()
         m_context.services->CloseHelpViews();
     MeLeft = x();
     MeTop = y();
-    openFrmSignUp(m_ctx, m_da, m_context.services, *this, m_cpZB->Text(), m_teams.rows()[unit].tName);
+    m_signUp = openFrmSignUp(m_ctx, m_da, m_context.services, *this, m_cpZB->Text(), m_teams.rows()[unit].tName);
 }
 
 // Units added in the entry form: the list is read again and the same row chosen.
@@ -624,6 +624,10 @@ void frmTeam::signUpClosed()
 
 void frmTeam::closeEvent(QCloseEvent *event)
 {
+    // The entry form of a unit closes first (the program's exit closes this window): it stores
+    // what it holds and gives this window back.
+    if (m_signUp)
+        m_signUp->close();
     // What is being typed is kept.
     m_fgT->finishEdit(true);
     if (m_context.services)

@@ -8,6 +8,7 @@
 #include "entries/ui/frmsignup.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class ComboPro;
@@ -119,6 +120,8 @@ private:
     int m_markedRow = -1;
     bool m_inRowChange = false;
     bool m_schoolMode = false;
+    // The entry form this window opened, while it is open.
+    QPointer<QWidget> m_signUp;
     // A unit was added on the add line by the edit being committed.
     bool m_added = false;
 
