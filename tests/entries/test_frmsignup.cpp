@@ -74,7 +74,7 @@ struct SignUpWindowMeet : SignMeet {
     }
 };
 
-QStringList printedTexts(GridModel &grid, const QString &pdName, const QString &tBefore)
+QStringList signUpPrintedTexts(GridModel &grid, const QString &pdName, const QString &tBefore)
 {
     VsPrint preview;
     layoutC1FlexGrid(preview, grid, {QStringLiteral("运动会"), QStringLiteral("管理系统")}, QString(), pdName, QString(),
@@ -367,7 +367,7 @@ TEST(FrmSignUp, ThePrintoutLeavesOutTheMarkersAndNewAthleteRowsAndRestoresThem)
     w->setPrint([&](GridModel &grid, const QString &pdName, const QString &tBefore) {
         printedName = pdName;
         markerHidden = grid.colHidden(SignCol::Marker);
-        texts = printedTexts(grid, pdName, tBefore);
+        texts = signUpPrintedTexts(grid, pdName, tBefore);
     });
     w->printForm();
     EXPECT_EQ(printedName, QStringLiteral("一  中(甲组)报名表"));
