@@ -1,6 +1,7 @@
 #include "scheduling/ui/schedulingwindows.h"
 
 #include "platform/workwindows.h"
+#include "scheduling/ui/frmfz.h"
 #include "scheduling/ui/frmqu.h"
 #include "scheduling/ui/frmsc.h"
 
@@ -8,5 +9,6 @@ void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowConte
 {
     // One line per window; each window's factory lives beside the window.
     windows.registerWindow(Win::frmSC, [context](const WindowRequest &) { return newFrmSC(context); });
+    windows.registerWindow(Win::frmFZ, [context](const WindowRequest &request) { return newFrmFZ(context, request); });
     windows.registerWindow(Win::frmQu, [context](const WindowRequest &) { return newFrmQu(context); });
 }

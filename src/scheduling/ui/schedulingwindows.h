@@ -13,6 +13,21 @@ struct AppContext;
 class WindowServices;
 class WorkWindows;
 
+// What the heat window needs of result entry (frmCJLR), which opens it for one round or for the
+// round after the one it ranked, and which it shows again when it closes.
+class ResultEntrySide {
+public:
+    virtual ~ResultEntrySide() = default;
+    // The text of its track-or-field list ("径赛", "田赛").
+    virtual QString cpTF() const = 0;
+    // Whether its heat list holds heats (its grid fgCJ has rows).
+    virtual bool hasHeatsListed() const = 0;
+    // Shows it again and reloads its heat (cpXZ_Change) or, without heats, its round (cpXM_Change).
+    virtual void showAgain() = 0;
+    virtual void cpXZ_Change() = 0;
+    virtual void cpXM_Change() = 0;
+};
+
 // What the scheduling windows are built with; services may be null (then a window skips the
 // help and video buttons' set-up). Windows of other subsystems that a scheduling window opens
 // come in here as hooks, empty until their subsystem fills them; a window hides the button of
@@ -31,6 +46,8 @@ struct SchedulingWindowContext {
     RegroupFirstRounds *regroup = nullptr;
     // The document bridge of the exports; null: the program's own.
     DocBridge *bridge = nullptr;
+    // Result entry, for the heat window's hand-overs; null until result entry is built.
+    ResultEntrySide *resultEntry = nullptr;
 };
 
 void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowContext &context);

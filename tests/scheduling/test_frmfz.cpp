@@ -1,0 +1,314 @@
+// The heat window on small meets: the modes and what each shows, the list and its choice, the
+// surplus and finished heats of a grouped round, grouping a round with and without a heat count
+// (the question answered and cancelled), the next-round hand-over and the wrapped display.
+#include "scheduling/ui/frmfz.h"
+
+#include "core/appcontext.h"
+#include "platform/ui/combopro.h"
+#include "platform/ui/gridview.h"
+#include "platform/workwindows.h"
+#include "support/fixturemeet.h"
+#include "support/inputboxhook.h"
+#include "support/msgboxhook.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Group 甲组 with units 一中 and 二中; the 100 m (first round grouped in two heats, final not
+// grouped) with 6 athletes, the long jump (one ungrouped round) with 4, the 200 m (one ungrouped
+// round without a heat count) with 5.
+class FrmFzTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        meet.addGroup(1, QStringLiteral("甲组"));
+        t1 = meet.addTeam(1, 1, QStringLiteral("一中"));
+        t2 = meet.addTeam(1, 2, QStringLiteral("二中"));
+        e100 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+        e200 = meet.addCatalogueEvent(102, QStringLiteral("男子"), QStringLiteral("200米"));
+        jump = meet.addCatalogueEvent(152, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+        meet.exec({QStringLiteral("UPDATE tb_evID SET NpG = 8")});
+        for (const int e : {e100, e200, jump})
+            meet.addGroupEvent(1, e);
+        meet.addRound(1, e100, 0, 2, 0, QStringLiteral("Y"));
+        meet.addRound(1, e100, 6, 1);
+        meet.addRound(1, jump, 0, 1);
+        meet.addRound(1, e200, 0, 0);
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛' WHERE roundID = 0"),
+                   QStringLiteral("UPDATE tb_ER SET roundName = '决赛' WHERE roundID = 6")});
+        qint64 id = 101;
+        for (int i = 0; i < 6; ++i, ++id) {
+            meet.addAthlete(id, i % 2 ? t2 : t1, QStringLiteral("百米%1").arg(i));
+            meet.addEntry(id, 1, e100);
+            // two heats of three, lanes 1..3
+            meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID) VALUES (1, %1, 0, %2, %3, %4)")
+                           .arg(e100).arg(i / 3 + 1).arg(i % 3 + 1).arg(id)});
+        }
+        for (const int h : {1, 2, 100})
+            meet.addHeat(1, e100, 0, h);
+        for (int i = 0; i < 4; ++i, ++id) {
+            meet.addAthlete(id, i % 2 ? t2 : t1, QStringLiteral("跳远%1").arg(i));
+            meet.addEntry(id, 1, jump);
+        }
+        for (int i = 0; i < 5; ++i, ++id) {
+            meet.addAthlete(id, i % 2 ? t2 : t1, QStringLiteral("二百%1").arg(i));
+            meet.addEntry(id, 1, e200);
+        }
+    }
+
+    std::unique_ptr<frmFZ> open(const HeatWindowHandOver &handOver = {})
+    {
+        auto w = std::make_unique<frmFZ>(ctx, meet.da(), context, handOver);
+        w->tmLoad()->stop(); // its question is tested on its own
+        w->resize(1400, 900); // wide enough for eight lanes side by side
+        w->show();
+        return w;
+    }
+    int itemOf(frmFZ &w, qint64 gerID)
+    {
+        for (int i = 0; i < w.list().items.size(); ++i)
+            if (w.list().items.at(i).gerID == gerID)
+                return i;
+        ADD_FAILURE() << "no item " << gerID;
+        return -1;
+    }
+    qint64 gerID(int eventID, int roundID) { return 1000000 + eventID * 100 + roundID; }
+
+    AppContext ctx;
+    SchedulingWindowContext context{&ctx, nullptr, {}, {}};
+    FixtureMeet meet;
+    MsgBoxHook boxes;
+    int t1 = 0, t2 = 0, e100 = 0, e200 = 0, jump = 0;
+};
+
+TEST_F(FrmFzTest, BeforeTheMeetTheFirstUngroupedRoundIsShownWithItsButton)
+{
+    auto w = open();
+    EXPECT_EQ(w->mode(), HeatWindowMode::PreMeet);
+    EXPECT_EQ(w->windowTitle(), ctx.SoftTitle + QStringLiteral("__赛前分组"));
+    ASSERT_EQ(w->list().items.size(), 3);
+    EXPECT_EQ(w->lblMSG()->text(), QStringLiteral("2个项目未分组，1个项目已分组"));
+    EXPECT_EQ(w->cmdAutoFZ()->toolTip(), QStringLiteral("对所有【未分组】项目自动分组"));
+    EXPECT_EQ(w->cpXM()->ListIndex(), 0);
+    EXPECT_FALSE(w->list().items.at(0).grouped);
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("分组"));
+    EXPECT_TRUE(w->cmdFZ()->isVisible());
+    EXPECT_FALSE(w->fgFZ()->isVisible());
+    EXPECT_EQ(w->lblT()->text(), QStringLiteral("单击“分组”按钮，将对该项目进行分组及编排道序"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_FZ")), 0) << "the undo table is made anew";
+}
+
+TEST_F(FrmFzTest, TheQuestionOfTheTimerStartsAutomaticGroupingOnYes)
+{
+    auto w = std::make_unique<frmFZ>(ctx, meet.da(), context, HeatWindowHandOver{});
+    EXPECT_TRUE(w->tmLoad()->isActive());
+    EXPECT_EQ(w->tmLoad()->interval(), 500);
+    QSignalSpy spy(w.get(), &frmFZ::autoGroupingRequested);
+    boxes.answer(MsgNo);
+    w->tmLoad_Timer();
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("有 2 个项目未完成分组\r\n\r\n是否让软件自动完成分组？"));
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
+    boxes.answer(MsgYes);
+    w->tmLoad_Timer();
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(FrmFzTest, AMeetWithoutRoundsShowsOnlyTheRedMessage)
+{
+    meet.exec({QStringLiteral("DELETE FROM tb_ER")});
+    auto w = open();
+    EXPECT_TRUE(w->lblEmpty()->isVisible());
+    EXPECT_EQ(w->lblEmpty()->text(), QStringLiteral("无项目赛次数据！所有报名表都进入软件后，再操作！"));
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        EXPECT_FALSE(b->isVisible()) << b->text().toStdString();
+    EXPECT_FALSE(w->cpXM()->isVisible());
+}
+
+TEST_F(FrmFzTest, AGroupedFirstRoundShowsItsHeatsAndLosesASurplusHeat)
+{
+    meet.addHeat(1, e100, 0, 3);
+    auto w = open();
+    w->cpXM()->setListIndex(itemOf(*w, gerID(e100, 0)));
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("重新分组"));
+    EXPECT_TRUE(w->cmdFZ()->isEnabled());
+    EXPECT_TRUE(w->fgFZ()->isVisible());
+    const GridModel &g = w->fgFZ()->model();
+    ASSERT_EQ(g.rows(), 3);
+    EXPECT_GE(g.cols(), 9) << "a track round shows every lane";
+    EXPECT_EQ(g.text(1, 0), QStringLiteral("1组"));
+    EXPECT_EQ(g.text(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(g.cellData(2, 1).toLongLong(), 104);
+    EXPECT_EQ(g.text(1, 1), QStringLiteral("百米0\r\n\r\n一中"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID FROM tb_SG WHERE roundID = 0 AND eventID = %1 ORDER BY sgID").arg(e100)),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("100")}));
+    EXPECT_EQ(w->lblT()->text(), QStringLiteral("单击“重新分组”按钮，将重新对该项目进行分组及编排道序"));
+}
+
+TEST_F(FrmFzTest, AFinishedHeatForbidsRegroupingTheRound)
+{
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE sgID = 2")});
+    auto w = open();
+    w->cpXM()->setListIndex(itemOf(*w, gerID(e100, 0)));
+    EXPECT_FALSE(w->cmdFZ()->isEnabled());
+    EXPECT_EQ(w->finishedHeatRows(), (QList<bool>{false, true}));
+    EXPECT_EQ(w->lblT()->text(), QStringLiteral("该项目已有小组成绩录入完毕，不能重新进行分组！"));
+    EXPECT_TRUE(w->cmdAddRow()->isEnabled());
+}
+
+TEST_F(FrmFzTest, DuringTheMeetEveryGroupedRoundIsListedAndTheHandedOneShown)
+{
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE roundID = 6")});
+    meet.addHeat(1, e100, 6, 1);
+    meet.addHeat(1, e100, 6, 2); // a later round keeps its heats beyond the grid
+    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID) VALUES (1, %1, 6, 1, 4, 101)").arg(e100)});
+    HeatWindowHandOver h;
+    h.FZGerID = QString::number(gerID(e100, 6));
+    auto w = open(h);
+    EXPECT_EQ(w->mode(), HeatWindowMode::InMeet);
+    EXPECT_EQ(w->windowTitle(), ctx.SoftTitle + QStringLiteral("__赛中修改"));
+    EXPECT_EQ(w->list().items.size(), 4);
+    EXPECT_EQ(w->currentRound(), (RoundKey{1, e100, 6}));
+    EXPECT_FALSE(w->cmdFZ()->isVisible());
+    EXPECT_FALSE(w->cmdCancelFZ()->isVisible()) << "result entry's round cannot be ungrouped here";
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("roundID = 6")), 2);
+}
+
+TEST_F(FrmFzTest, GroupingARoundSavesItAndMovesItToTheEnd)
+{
+    auto w = open();
+    const int index = itemOf(*w, gerID(jump, 0));
+    w->cpXM()->setListIndex(index);
+    w->cmdFZ()->click();
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ FROM tb_ER WHERE eventID = %1").arg(jump)).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(jump)), 4);
+    EXPECT_EQ(w->list().items.last().gerID, gerID(jump, 0));
+    EXPECT_TRUE(w->list().items.last().text.startsWith(QStringLiteral("√ ")));
+    EXPECT_EQ(w->cpXM()->List(w->cpXM()->ListCount() - 1), w->list().items.last().text);
+    EXPECT_EQ(w->lblMSG()->text(), QStringLiteral("1个项目未分组，2个项目已分组"));
+    EXPECT_EQ(w->cpXM()->ListIndex(), index) << "the next item is chosen";
+}
+
+TEST_F(FrmFzTest, ARoundWithoutHeatCountAsksForOneAndACancelStops)
+{
+    InputBoxHook inputs;
+    auto w = open();
+    w->cpXM()->setListIndex(itemOf(*w, gerID(e200, 0)));
+    inputs.cancel();
+    w->cmdFZ()->click();
+    ASSERT_EQ(inputs.asked().size(), 1);
+    EXPECT_TRUE(inputs.asked().at(0).prompt.contains(QStringLiteral(" 参赛人(队)数为：5 ！")));
+    EXPECT_EQ(inputs.asked().at(0).proposed, QStringLiteral("1"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e200)), 0);
+
+    w->cpXM()->setListIndex(itemOf(*w, gerID(e200, 0)));
+    inputs.answer(QStringLiteral("2"));
+    w->cmdFZ()->click();
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT gN FROM tb_ER WHERE eventID = %1").arg(e200)).toInt(), 2);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e200)), 5);
+    EXPECT_EQ(w->list().items.last().textData(), QStringLiteral("2|0"));
+}
+
+TEST_F(FrmFzTest, AnEventMissingFromTheCatalogueGroupsEightToAHeat)
+{
+    // The event is listed through its catalogue entry 153, but its own number 152 is gone.
+    meet.addCatalogueEvent(153, QStringLiteral("男子"), QStringLiteral("三级跳远"), QStringLiteral("田赛"));
+    meet.exec({QStringLiteral("UPDATE tb_evID SET NpG = 12, Lines = '1,2' WHERE evID = 153"),
+               QStringLiteral("UPDATE tb_JBevent SET evID = 153 WHERE eventID = %1").arg(jump),
+               QStringLiteral("DELETE FROM tb_evID WHERE evID = 152")});
+    auto w = open();
+    w->cpXM()->setListIndex(itemOf(*w, gerID(jump, 0)));
+    EXPECT_EQ(w->lanes().heatSize, 8);
+    EXPECT_NE(w->lanes().lanes, QStringLiteral("1,2")) << "not the lanes of the entry it is listed by";
+}
+
+TEST_F(FrmFzTest, TheNextRoundOpensOnTheRoundAfterTheRankedOne)
+{
+    meet.exec({QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('Print', 'FZNext', '1,8,4')")});
+    HeatWindowHandOver h;
+    h.FZMode = QString::number(gerID(e100, 0));
+    h.NextRoundTF = QStringLiteral("径赛");
+    h.NextRoundAths = QStringLiteral("101|百米0|一中↑104|百米3|二中");
+    auto w = open(h);
+    EXPECT_EQ(w->mode(), HeatWindowMode::NextRound);
+    EXPECT_EQ(w->windowTitle(), ctx.SoftTitle + QStringLiteral("__后继赛次分组"));
+    EXPECT_EQ(w->currentRound(), (RoundKey{1, e100, 6}));
+    EXPECT_EQ(w->lbl0()->text(), QStringLiteral("甲组 男子 100米 决赛"));
+    EXPECT_FALSE(w->cpXM()->isVisible());
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("开始分组"));
+    EXPECT_FALSE(w->fgFZ()->isVisible());
+    EXPECT_FALSE(w->cmdCancelFZ()->isVisible());
+    EXPECT_FALSE(w->cmdAutoFZ()->isVisible());
+    EXPECT_EQ(w->cpPaper()->ListIndex(), 1);
+    EXPECT_EQ(w->cpPaper()->ItemSt(2), QStringLiteral("K6"));
+    EXPECT_EQ(w->lanes().laneCount, 8);
+    EXPECT_EQ(w->EventSex(), QStringLiteral("男"));
+    QSignalSpy wizard(w.get(), &frmFZ::wizardRequested);
+    w->cmdFZ()->click();
+    EXPECT_EQ(wizard.count(), 1);
+    w->close();
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'FZNext'")).toString(), QStringLiteral("1,8,4"))
+        << "the print frame was not shown: the row is kept";
+    EXPECT_EQ(meet.count(QStringLiteral("sqlite_master"), QStringLiteral("name = 'tb_FZ'")), 0);
+}
+
+TEST_F(FrmFzTest, ClosingStoresTheTeamCounterAndRepairsHeats)
+{
+    ctx.NextTmpAthID = -7;
+    meet.exec({QStringLiteral("DELETE FROM tb_SG WHERE eventID = %1").arg(jump)});
+    auto w = open();
+    w->close();
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'TMaID'")).toString(), QStringLiteral("-7"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1").arg(jump)), 1);
+}
+
+TEST_F(FrmFzTest, TheWrappedDisplayMapsItsCellsToHeatsAndPositions)
+{
+    auto w = open();
+    w->resize(w->minimumSize());
+    QCoreApplication::processEvents();
+    meet.exec({QStringLiteral("UPDATE tb_Result SET LO = LO + 9 WHERE eventID = %1 AND sgID = 1").arg(e100)});
+    w->cpXM()->setListIndex(itemOf(*w, gerID(e100, 0)));
+    ASSERT_TRUE(w->MLpG) << "twelve positions do not fit across";
+    const GridModel &g = w->fgFZ()->model();
+    // find athlete 101, stored in heat 1 position 10
+    bool found = false;
+    for (int r = 0; r < g.rows(); ++r)
+        for (int c = 1; c < g.cols(); ++c)
+            if (g.cellData(r, c).toLongLong() == 101) {
+                const WrappedCell at = w->heatCellAt(r, c);
+                EXPECT_EQ(at.heat, 1);
+                EXPECT_EQ(at.position, 10);
+                found = true;
+            }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(w->heatCellAt(0, 1).heat, 0) << "a header line holds no entry";
+    // another round switches the wrapped display off
+    w->cpXM()->setListIndex(itemOf(*w, gerID(jump, 0)));
+    EXPECT_FALSE(w->MLpG);
+}
+
+TEST_F(FrmFzTest, MenuCodesOpenTheWindowThroughTheRegistry)
+{
+    for (const int code : {35, 61}) {
+        const WindowRequest request = WorkWindows::menuTarget(code);
+        EXPECT_EQ(request.window, Win::frmFZ);
+        EXPECT_EQ(HeatWindowHandOver::from(request).FZMode, QString());
+    }
+    WorkWindows windows;
+    registerSchedulingWindows(windows, context);
+    EXPECT_TRUE(windows.hasWindow(Win::frmFZ));
+    EXPECT_EQ(windows.create(WorkWindows::menuTarget(35)), nullptr) << "no meet is open";
+}
+
+} // namespace
