@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -44,6 +45,16 @@ constexpr int kFzLanesCap = 8;
 constexpr int kFzPanelCols = 7;
 
 const QString kFzTitleNote = QStringLiteral("提示");
+
+// A heat row holds the three lines of a cell: the design's 800 twips, or more where the font
+// needs it.
+int fzHeatRowHeight(GridView *grid)
+{
+    QFont font = grid->font();
+    if (grid->model().gridFontSize() > 0)
+        font.setPointSizeF(grid->model().gridFontSize());
+    return std::max(kFzHeatHeight, pixelsToTwips(3 * QFontMetrics(font).lineSpacing() + 10));
+}
 
 // The heat size a catalogue row gives: as stored, 8 when the event is missing.
 int fzHeatSize(const CatalogueRound &c) { return c.NpG; }
@@ -130,9 +141,16 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
         buildList(); // 9.
     // 11.
     // The next round shows no list of rounds: its window is the lower one.
-    const int height = m_mode == HeatWindowMode::NextRound ? kFzMinHeight : kFzMinHeight + kFzNextRoundLower;
+    const int design = m_mode == HeatWindowMode::NextRound ? kFzMinHeight : kFzMinHeight + kFzNextRoundLower;
     setMinimumSize(twipsToPixels(kFzMinWidth), twipsToPixels(kFzMinHeight));
-    resize(twipsToPixels(kFzMinWidth), twipsToPixels(height));
+    // On a larger screen the heats get the room: up to nine tenths of it, centred.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int w = std::max(twipsToPixels(kFzMinWidth), work.width() * 9 / 10);
+    const int h = m_mode == HeatWindowMode::NextRound ? twipsToPixels(design)
+                                                      : std::max(twipsToPixels(design), work.height() * 85 / 100);
+    resize(std::min(w, work.width()), std::min(h, work.height()));
+    move(work.center() - QPoint(width() / 2, height() / 2));
     if (!m_lblEmpty->text().isEmpty())
         return;
     m_cmdFZUp->setVisible(!m_ctx.GameCode.isEmpty());
@@ -154,6 +172,7 @@ void frmFZ::buildControls()
     m_top = new QWidget(this);
     m_cpXM = new ComboPro(m_top);
     m_cpXM->setMinimumWidth(twipsToPixels(6200));
+    m_cpXM->setMinimumHeight(fontMetrics().height() + 12);
     m_cpXM->setVisibleItems(20);
     m_lbl0 = new QLabel(m_top);
     m_lbl0->hide();
@@ -169,7 +188,8 @@ void frmFZ::buildControls()
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(m_cpXM);
     top->addWidget(m_lbl0);
-    top->addWidget(m_lblMSG, 1);
+    top->addWidget(m_lblMSG);
+    top->addStretch(1);
     top->addWidget(m_cmdTK);
     top->addWidget(m_cmdFZUp);
     top->addWidget(m_imgV);
@@ -230,6 +250,8 @@ void frmFZ::buildControls()
                        static_cast<QWidget *>(m_chkJG2JS)})
         bottom->addWidget(w);
     bottom->addWidget(m_lblT, 1);
+    // With the hint hidden (during the meet) the buttons keep their size at the left.
+    bottom->addStretch(0);
 
     auto *all = new QVBoxLayout(this);
     all->addWidget(m_top);
@@ -447,8 +469,7 @@ void frmFZ::cpXM_Change()
                 m_cmdCancelFZ->hide();
                 setHeatsVisible(false);
                 m_cmdFZ->setText(QStringLiteral("分组"));
-                if (m_mode == HeatWindowMode::PreMeet)
-                    m_cmdFZ->show();
+                m_cmdFZ->show();
                 m_lblT->setText(QStringLiteral("单击“分组”按钮，将对该项目进行分组及编排道序"));
                 m_cmdFZUp->setEnabled(false);
             }
@@ -606,7 +627,7 @@ void frmFZ::FormatHeatGrid(bool numbered)
         g.setBold(0, p, true);
     }
     for (int h = 1; h < g.rows(); ++h) {
-        g.setRowHeight(h, kFzHeatHeight);
+        g.setRowHeight(h, fzHeatRowHeight(m_fgFZ));
         g.setText(h, 0, m_grid.caption(h));
         g.setBold(h, 0, true);
     }
@@ -661,7 +682,7 @@ void frmFZ::WrapHeatRows()
     v.setCols(t.cols());
     for (int r = 0; r < t.rows(); ++r) {
         const bool header = r % 2 == 0;
-        v.setRowHeight(r, header ? kFzWrapHeaderHeight : kFzHeatHeight);
+        v.setRowHeight(r, header ? kFzWrapHeaderHeight : fzHeatRowHeight(m_fgFZ));
         for (int c = 0; c < t.cols(); ++c) {
             v.setText(r, c, t.text(r, c));
             v.setCellData(r, c, t.cellData(r, c));
@@ -669,6 +690,11 @@ void frmFZ::WrapHeatRows()
             if (header && c > 0)
                 v.setBackColor(r, c, v.fixedBackColor());
         }
+    }
+    for (int c = 0; c < t.cols(); ++c) {
+        v.setColAlignment(c, GridAlign::CenterCenter);
+        if (c > 0)
+            v.setColWidth(c, kFzPositionWidth);
     }
     v.setMergeCol(0, true);
     v.setMergeMode(GridMergeMode::Free);
