@@ -272,6 +272,50 @@ TEST_F(FrmFzTest, ClosingStoresTheTeamCounterAndRepairsHeats)
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1").arg(jump)), 1);
 }
 
+// Result entry as the heat window sees it: records what it was asked.
+class FakeResultEntry : public ResultEntrySide {
+public:
+    QString cpTF() const override { return tf; }
+    bool hasHeatsListed() const override { return heats; }
+    void showAgain() override { calls << QStringLiteral("show"); }
+    void cpXZ_Change() override { calls << QStringLiteral("cpXZ"); }
+    void cpXM_Change() override { calls << QStringLiteral("cpXM"); }
+    QString tf = QStringLiteral("径赛");
+    bool heats = true;
+    QStringList calls;
+};
+
+TEST_F(FrmFzTest, ClosingReturnsToResultEntryWithItsHeatOrItsRound)
+{
+    FakeResultEntry cj;
+    context.resultEntry = &cj;
+    HeatWindowHandOver h;
+    h.FZGerID = QString::number(gerID(e100, 0));
+    open(h)->close();
+    EXPECT_EQ(cj.calls, (QStringList{QStringLiteral("show"), QStringLiteral("cpXZ")}));
+    cj.calls.clear();
+    cj.heats = false;
+    open(h)->close();
+    EXPECT_EQ(cj.calls, (QStringList{QStringLiteral("show"), QStringLiteral("cpXM")}));
+    cj.calls.clear();
+    open()->close(); // from the menu: back to the main window, result entry is left alone
+    EXPECT_TRUE(cj.calls.isEmpty());
+}
+
+TEST_F(FrmFzTest, AFieldHandOverOffersTheQualifyingAttemptsCarried)
+{
+    FakeResultEntry cj;
+    context.resultEntry = &cj;
+    HeatWindowHandOver h;
+    h.FZMode = QString::number(gerID(e100, 0));
+    EXPECT_FALSE(open(h)->chkJG2JS()->isVisible());
+    cj.tf = QStringLiteral("田赛");
+    auto w = open(h);
+    EXPECT_EQ(w->mode(), HeatWindowMode::NextRound);
+    EXPECT_FALSE(w->chkJG2JS()->isHidden());
+    EXPECT_TRUE(w->chkJG2JS()->isVisible());
+}
+
 TEST_F(FrmFzTest, TheWrappedDisplayMapsItsCellsToHeatsAndPositions)
 {
     auto w = open();

@@ -108,7 +108,7 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
         if (m_context.services)
             m_context.services->InitFormUI(this, QStringLiteral("0722 赛中管理_后继赛次分组"), QString(), m_imgV, nullptr);
         m_fraPrint->setProperty("exported", false);
-        m_chkJG2JS->setVisible(m_context.resultEntry && m_context.resultEntry->cpTF() == QLatin1String("田赛"));
+        m_chkJG2JS->setVisible(m_context.resultEntry && m_context.resultEntry->cpTF() == QStringLiteral("田赛"));
         m_cmdCancelFZ->hide();
     } else {
         m_cmdTK->setVisible(peTest);
@@ -348,7 +348,7 @@ void frmFZ::openNextRound()
     }
     m_lbl0->setText(next->caption);
     m_caption = next->caption;
-    if (m_handOver.NextRoundTF == QLatin1String("径赛"))
+    if (m_handOver.NextRoundTF == QStringLiteral("径赛"))
         NextRoundLanes(m_lanes.lanes, next->caption, m_lanes.heatSize);
     m_round = next->round;
     m_loaded = true;
@@ -364,7 +364,7 @@ void frmFZ::openNextRound()
         m_cmdFZ->setText(QStringLiteral("开始分组"));
         m_lblT->setText(QStringLiteral("单击“开始分组”按钮，将启动分组及编排道序向导以完成分组和编排道序"));
     }
-    m_cmdFZUp->setEnabled(m_cmdFZ->text() != QLatin1String("开始分组"));
+    m_cmdFZUp->setEnabled(m_cmdFZ->text() != QStringLiteral("开始分组"));
 }
 
 void frmFZ::buildList()
