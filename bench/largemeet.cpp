@@ -4,6 +4,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "meetdb/competitionunits.h"
 #include "meetdb/schema.h"
 
 #include <QCryptographicHash>
@@ -564,6 +565,51 @@ masterdb::BuildOptions buildOptions(const Options &options)
     return build;
 }
 
+// The meet's three days from its first one (dateS, else a fixed day), with their six half-day
+// units, and every track and field round placed in them with its position and start, as the
+// timetable window leaves a meet: the rounds in order of round (first rounds before finals), then
+// group and event, spread evenly over the units, so every event's rounds run in order. Track
+// rounds start one after another from the unit's start, field rounds side by side.
+bool growTimetable(GrowthContext &g, QString *error)
+{
+    const auto dateS = growthRows(g.da, QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'dateS'"), {}, error);
+    if (!dateS)
+        return false;
+    QDate start = dateS->isEmpty() ? QDate() : QDate::fromString(dateS->first().at(0).toString().left(10), Qt::ISODate);
+    if (!start.isValid())
+        start = QDate(2027, 5, 1);
+    const QList<CompetitionUnit> units = competitionUnitsOf(start, start.addDays(2));
+    if (!growthRun(g.da, QStringLiteral("UPDATE tb_sys SET vval = ? WHERE Name = 'dateE'"), {start.addDays(2).toString(Qt::ISODate)}, error))
+        return false;
+    if (!writeCompetitionUnits(g.da, units) || !growthRun(g.da, QStringLiteral("DELETE FROM tb_GC WHERE gcID > 6"), {}, error))
+        return error->isEmpty() ? failWith(error, g.da.lastError().text()) : false;
+    for (const QString &kind : {QStringLiteral("径赛"), QStringLiteral("田赛")}) {
+        const auto rounds = growthRows(g.da, QStringLiteral("SELECT r.gID, r.eventID, r.roundID, r.gN, IFNULL(v.MpG, 0) FROM tb_ER r "
+                                                            "JOIN vw_XM v ON v.gID = r.gID AND v.eventID = r.eventID "
+                                                            "WHERE v.TF = ? ORDER BY r.roundID, r.gID, r.eventID"),
+                                       {kind}, error);
+        if (!rounds)
+            return false;
+        const qsizetype n = rounds->size();
+        QList<int> position(int(units.size()) + 1, 0), elapsed(int(units.size()) + 1, 0);
+        for (qsizetype i = 0; i < n; ++i) {
+            const Row &r = rounds->at(i);
+            const int unit = int(1 + i * units.size() / n);
+            const int base = unit % 2 == 1 ? 8 * 60 + 30 : 14 * 60 + 30;
+            // Track rounds follow each other (kept inside the day); field rounds share the start
+            // of a few sites.
+            const int minutes = kind == QStringLiteral("径赛") ? base + elapsed[unit] % (9 * 60) : base + (position[unit] % 6) * 30;
+            elapsed[unit] += std::max(1, r.at(3).toInt()) * std::max(5, r.at(4).toInt());
+            ++position[unit];
+            const QString bsTime = QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+            if (!growthRun(g.da, QStringLiteral("UPDATE tb_ER SET gcID = ?, timeID = ?, bsTime = ? WHERE gID = ? AND eventID = ? AND roundID = ?"),
+                           {unit, position[unit], bsTime, r.at(0), r.at(1), r.at(2)}, error))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QList<GrowthStep> growthSteps()
@@ -577,6 +623,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("rounds"), growRounds},
         {QStringLiteral("results"), growResults},
         {QStringLiteral("team entries"), growTeamEntries},
+        {QStringLiteral("timetable"), growTimetable},
     };
 }
 

@@ -68,7 +68,8 @@ struct GrowthStep {
 
 // The steps in the order they run: groups, teams, athletes, group events, entries, rounds,
 // results, then the team entries: a relay for each family without a team event, entered by each
-// of its units through a team-entry athlete (these relays and entries come on top of the sizes).
+// of its units through a team-entry athlete (these relays and entries come on top of the sizes),
+// then the timetable: every track and field round placed into the six units of a three-day meet.
 QList<GrowthStep> growthSteps();
 
 // Builds the database of the large meet at path (replacing a file there): the sample meet, the

@@ -5,6 +5,8 @@
 //   closing the rounds window unchanged: every chosen event's stored rounds, as the window shows
 //   them, stored again (SaveRounds: the rounds, the entry counts, the heat rows, the field round
 //   names); the window's filling before it is not timed.
+//   the timetable: every unit's track and field rows and both lists of unplaced rounds read as
+//   the timetable window loads them, then RenumberTimeID as it closes.
 // The meet is closed once first, as after the rounds were set; every run then works on a fresh
 // copy of it. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -16,6 +18,7 @@
 #include "meetdb/connection.h"
 #include "scheduling/roundsgrid.h"
 #include "scheduling/roundsstore.h"
+#include "scheduling/timetable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,9 +44,15 @@ const BareTable kBareTables[] = {
     {"SELECT csRS, gID, eventID FROM tb_Event", "UPDATE tb_Event SET csRS = ?1 WHERE gID = ?2 AND eventID = ?3"},
 };
 
+// The rows the timetable reads and renumbers: the rounds' positions.
+const BareTable kTimetableTables[] = {
+    {"SELECT timeID, gID, eventID, roundID FROM tb_ER", "UPDATE tb_ER SET timeID = ?1 WHERE gID = ?2 AND eventID = ?3 AND roundID = ?4"},
+};
+
 // One bare pass: every row of the tables read, then written back with its own values, in one
 // transaction on a plain connection.
-bool bareRewrite(const QString &path, QString *error)
+template <std::size_t N>
+bool bareRewrite(const QString &path, const BareTable (&tables)[N], QString *error)
 {
     sqlite3 *db = nullptr;
     const auto fail = [&](const QString &what) {
@@ -55,7 +64,7 @@ bool bareRewrite(const QString &path, QString *error)
         return fail(path);
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("BEGIN"));
-    for (const BareTable &table : kBareTables) {
+    for (const BareTable &table : tables) {
         sqlite3_stmt *select = nullptr;
         sqlite3_stmt *rewrite = nullptr;
         if (sqlite3_prepare_v2(db, table.select, -1, &select, nullptr) != SQLITE_OK
@@ -130,6 +139,38 @@ std::optional<double> closeRoundsWindow(const QString &path, const QString &conn
     return ms;
 }
 
+// Opens the meet, reads every unit's track and field rows and both lists of unplaced rounds as the
+// timetable window loads them (one pass), then renumbers the positions as it closes; the milliseconds of it
+// all, and the rows read.
+std::optional<double> loadTimetable(const QString &path, const QString &connection, int *rows, QString *error)
+{
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        int read = 0;
+        ms = bench::timeMs([&] {
+            const auto units = readTimetableUnits(da);
+            if (!units)
+                return failWith(error, da.lastError().text());
+            const auto all = loadTimetableRows(da, true);
+            if (!all)
+                return failWith(error, da.lastError().text());
+            for (const RoundKind kind : {RoundKind::Track, RoundKind::Field})
+                for (const TimetableUnit &unit : *units)
+                    read += int(all->unit(unit.gcID, kind).size());
+            read += int(all->unscheduled[0].size() + all->unscheduled[1].size());
+            return RenumberTimeID(da, error);
+        });
+        if (rows)
+            *rows = read;
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
 // The meet after its rounds were set: every entry count stored, the window closed once.
 bool prepareMeet(const QString &path, QString *error)
 {
@@ -180,7 +221,10 @@ int main(int argc, char *argv[])
     QList<bench::Phase> phases = {
         {QStringLiteral("closing the rounds window unchanged"), QStringLiteral("the same rows read and rewritten by one bare SQL pass"),
          3.0, {}, {}},
+        {QStringLiteral("timetable: every unit's and list's rows, then RenumberTimeID"),
+         QStringLiteral("one bare SELECT and UPDATE of the same tb_ER rows"), 3.0, {}, {}},
     };
+    int timetableRows = 0;
     RoundsWork shown;
     const QString copy = work.filePath(QStringLiteral("run.db"));
     // The first run is not counted: it brings the file into the cache.
@@ -190,21 +234,34 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "schedulingbench: cannot copy %s\n", qUtf8Printable(meet));
             return 1;
         }
-        const auto limit = bench::timeMs([&] { return bareRewrite(copy, &error); });
+        const auto limit = bench::timeMs([&] { return bareRewrite(copy, kBareTables, &error); });
         const auto ms = limit ? closeRoundsWindow(copy, QStringLiteral("schedulingbench-%1").arg(i), &shown, &error) : std::nullopt;
         if (!ms) {
+            std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        const auto timetableLimit = bench::timeMs([&] { return bareRewrite(copy, kTimetableTables, &error); });
+        const auto timetable = timetableLimit ? loadTimetable(copy, QStringLiteral("schedulingbench-rc-%1").arg(i), &timetableRows, &error)
+                                              : std::nullopt;
+        if (!timetable) {
             std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
             return 1;
         }
         if (i > 0) {
             phases[0].runs << *ms;
             phases[0].limitRuns << *limit;
+            phases[1].runs << *timetable;
+            phases[1].limitRuns << *timetableLimit;
         }
     }
     std::printf("Scheduling, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
                 "runs on the same file\n\n",
                 runs);
-    const QString title = QStringLiteral("large meet: %1 grid rows, %2 rounds, %3 heats").arg(shown.rows).arg(shown.rounds).arg(shown.heats);
+    const QString title = QStringLiteral("large meet: %1 grid rows, %2 rounds, %3 heats, %4 timetable rows")
+                              .arg(shown.rows)
+                              .arg(shown.rounds)
+                              .arg(shown.heats)
+                              .arg(timetableRows);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);

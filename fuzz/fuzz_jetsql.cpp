@@ -10,11 +10,13 @@
 namespace {
 
 int fuzzSteps = 0; // thousands of SQLite steps of the statement that runs
+const QString kFuzzConnection = QStringLiteral("fuzz");
+QCoreApplication *fuzzApp = nullptr;
 
 sqlite3 *fuzzConnection()
 {
     static sqlite3 *handle = [] {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kFuzzConnection);
         db.setDatabaseName(QStringLiteral(":memory:"));
         if (!db.open() || !registerJetFunctions(db)) {
             std::fprintf(stderr, "no SQLite connection with the query functions\n");
@@ -64,15 +66,24 @@ const char *const kCalls[] = {
     "SELECT JetLike(?1, ?2)",   "SELECT First(?1), Last(?2)",
 };
 
+// The connection and the application end before the SQL module's own statics: the exit runs
+// its handlers and destroys statics in the reverse order of their making, and the module's
+// statics were made when the connection was, after the application.
+void fuzzTeardown()
+{
+    QSqlDatabase::database(kFuzzConnection, false).close();
+    QSqlDatabase::removeDatabase(kFuzzConnection);
+    delete fuzzApp;
+    fuzzApp = nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Never destroyed: at exit the application's clean-up would reach for the SQL module's
-    // list of connections, which the exit has already taken down (a crash after the run).
-    static QCoreApplication *app = new QCoreApplication(*argc, *argv);
-    Q_UNUSED(app);
+    fuzzApp = new QCoreApplication(*argc, *argv);
     fuzzConnection();
+    std::atexit(fuzzTeardown);
     return 0;
 }
 

@@ -39,7 +39,12 @@ SchemaUpgradeResult upgradeMeetSchema(DataAccess &da, const AppContext &ctx)
     UpgradeOptions options;
     options.SoftVer = ctx.SoftVer;
     options.AppPath = ctx.AppPath;
-    options.subEvents.UpgradeSubEvents = [](DataAccess &meet) { UpgradeSubEvents(meet); };
+    options.subEvents.UpgradeSubEvents = [](DataAccess &meet) {
+        // One write: a failure half-way leaves the older layout to be upgraded next time.
+        QSqlError error;
+        if (!runAsOneBatch(meet, [&meet] { return UpgradeSubEvents(meet); }, &error))
+            qWarning("the sub-events could not be upgraded: %s", qPrintable(error.text()));
+    };
     options.subEvents.PurgeSubEventRounds = [](DataAccess &meet) {
         if (!PurgeSubEventRounds(meet))
             qWarning("orphaned sub-event rounds could not be purged: %s", qPrintable(meet.lastError().text()));

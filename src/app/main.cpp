@@ -5,6 +5,7 @@
 #include "documents/docbridge.h"
 #include "documents/ui/frmvsprint.h"
 #include "online/servicesettings.h"
+#include "platform/qttranslations.h"
 #include "platform/resources.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/inputboxdialog.h"
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("meetmanager"));
+    // Qt's standard dialogs (print, page set-up, files) and buttons in Chinese like the rest.
+    installQtChineseTranslations(app);
     initMeetResources();
     installMsgBoxDialog();
     installInputBoxDialog();

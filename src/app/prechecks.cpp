@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "meetdb/meetchecks.h"
+#include "meetdb/teamfamily.h"
 #include "scheduling/heatshift.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
@@ -159,32 +160,9 @@ bool removeTestTeams(DataAccess &da)
     // Athletes, entries and the unit's other rows follow by relation.
     da.ExecSql(QStringLiteral("DELETE FROM tb_Team WHERE tName = :test"), {}, {},
                {{QStringLiteral("test"), testTeamName()}});
-    auto rs = da.OpenRs(QStringLiteral(
-        "SELECT DISTINCT G.GgID, T.tID % 1000 AS n FROM tb_Team T"
-        " INNER JOIN tb_Group G ON G.gID = T.gID ORDER BY G.GgID, n"));
-    if (!rs) {
-        batch.rollback();
-        return false;
-    }
-    QList<std::pair<int, int>> numbers;   // family, unit number; ascending within a family
-    for (; !rs->Eof(); rs->MoveNext())
-        numbers.append({rs->value(0).toInt(), rs->value(1).toInt()});
-    rs.reset();
-    // Numbers only fall and are taken in ascending order, so no new id meets an old one.
-    int family = -1;
-    int rank = 0;
-    for (const auto &[GgID, n] : numbers) {
-        rank = GgID == family ? rank + 1 : 1;
-        family = GgID;
-        if (n == rank)
-            continue;
-        if (!da.ExecSql(QStringLiteral(
-                "UPDATE tb_Team SET tID = gID * 1000 + <rank> WHERE tID % 1000 = <n>"
-                " AND gID IN (SELECT gID FROM tb_Group WHERE GgID = <family>)"),
-                QStringLiteral("rank|n|family"),
-                QStringLiteral("%1|%2|%3").arg(rank).arg(n).arg(GgID)))
-            break;
-    }
+    QSqlError why;
+    if (!renumberTeamFamilies(da, 0, &why))
+        qWarning() << "removeTestTeams: units not renumbered:" << why.text();
     if (!batch.finish()) {
         qWarning() << "removeTestTeams:" << batch.error().text();
         return false;

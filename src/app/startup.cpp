@@ -178,10 +178,19 @@ bool StartUp::run(AppContext &ctx)
         return false;
     }
 
-    // 4. Unpacked by an archive viewer into a temporary folder.
+    // 4. Inside a temporary folder, where archive viewers unpack and whose files may go at
+    // any time: the box names the folder found.
     static const QRegularExpression viewerTemp(QStringLiteral("/LOCAL[^/]*/TEMP/"));
-    if (isInside(appPath, m_env.systemTemp) || viewerTemp.match(withSlash(appPath).toUpper()).hasMatch()) {
-        MsgBoxEx(msgLines({QStringLiteral("不可在压缩包里面运行！"), QStringLiteral("先解压到硬盘(D或E)再运行。")}),
+    QString tempFolder;
+    if (isInside(appPath, m_env.systemTemp))
+        tempFolder = QDir::cleanPath(m_env.systemTemp);
+    else if (const auto m = viewerTemp.match(withSlash(appPath).toUpper()); m.hasMatch())
+        tempFolder = withSlash(appPath).left(m.capturedEnd() - 1);
+    if (!tempFolder.isEmpty()) {
+        MsgBoxEx(msgLines({QStringLiteral("软件不能在系统的临时文件夹里运行！"),
+                           QStringLiteral("软件文件夹在临时文件夹 ") + QDir::toNativeSeparators(tempFolder)
+                               + QStringLiteral(" 里面：压缩包查看器把文件解压到这里，其中的文件随时可能被清除。"),
+                           QStringLiteral("请把软件文件夹整个移出系统的临时文件夹（例如移到主文件夹下）再运行。")}),
                  MsgCritical, title);
         return false;
     }

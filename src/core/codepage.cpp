@@ -85,6 +85,17 @@ int cp936Length(const QString &text)
     return static_cast<int>(toCp936(text).size());
 }
 
+QString cp936Left(const QString &text, int maxBytes)
+{
+    QString out = text;
+    while (!out.isEmpty() && cp936Length(out) > maxBytes) {
+        out.chop(1);
+        if (!out.isEmpty() && out.back().isHighSurrogate())
+            out.chop(1);
+    }
+    return out;
+}
+
 bool cp936Works()
 {
     const QString sample = QStringLiteral("田径运动会");

@@ -10,6 +10,9 @@ QByteArray toCp936(const QString &text);
 QString fromCp936(const QByteArray &bytes);
 // Byte length of a text in code page 936 (a Chinese character counts 2).
 int cp936Length(const QString &text);
+// The text with characters dropped from its end until it takes at most maxBytes bytes in
+// code page 936: a cut never splits a character (nor a surrogate pair).
+QString cp936Left(const QString &text, int maxBytes);
 // GB18030, the superset of code page 936 that holds every Unicode character: report markup
 // files are written in it so that rare characters of names survive.
 QByteArray toGb18030(const QString &text);

@@ -212,6 +212,23 @@ std::optional<qint64> queryNumber(DataAccess &da, const QString &sql, const SqlB
 
 SqlBatch::SqlBatch(DataAccess &da) : m_da(da)
 {
+    if (m_da.m_batchDepth > 0) {
+        // Inside another batch: a savepoint that counts its own failures.
+        m_level = m_da.m_batchDepth;
+        m_outerRunSqlNu = m_da.RunSqlNu;
+        m_da.RunSqlNu = 0;
+        m_pending = true;
+        m_active = savepoint(QStringLiteral("SAVEPOINT"));
+        if (m_active) {
+            ++m_da.m_batchDepth;
+        } else {
+            // Its statements would land in the outer batch unguarded: that one may not commit.
+            m_da.m_batchSpoiled = true;
+            m_da.m_spoiledBy = m_error;
+            qCWarning(lcSql).noquote() << "inner batch not begun:" << m_error.text();
+        }
+        return;
+    }
     m_da.RunSqlNu = 0;
     QSqlDatabase db = m_da.database();
     m_active = db.transaction();
@@ -221,32 +238,88 @@ SqlBatch::SqlBatch(DataAccess &da) : m_da(da)
                       : QSqlError(QString(), QStringLiteral("no transaction could be begun"),
                                   QSqlError::TransactionError);
         qCWarning(lcSql).noquote() << "batch not begun:" << m_error.text();
+        return;
     }
+    m_da.m_batchDepth = 1;
+    m_da.m_batchSpoiled = false;
+    m_da.m_spoiledBy = QSqlError();
 }
 
 SqlBatch::~SqlBatch()
 {
-    if (m_active)
+    if (m_active || m_pending)
         rollback();
+}
+
+bool SqlBatch::savepoint(const QString &verb)
+{
+    QSqlQuery q(m_da.database());
+    if (q.exec(verb + QStringLiteral(" meet_batch_%1").arg(m_level)))
+        return true;
+    m_error = q.lastError();
+    return false;
+}
+
+void SqlBatch::leaveInner(bool committed)
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    if (committed) {
+        m_da.RunSqlNu = m_outerRunSqlNu;
+        return;
+    }
+    // The outer batch sees one more failure, and its outermost batch will not commit.
+    if (!m_da.m_batchSpoiled) {
+        m_da.m_batchSpoiled = true;
+        if (m_error.isValid())
+            m_da.m_spoiledBy = m_error;
+        else if (m_da.RunSqlNu > 0)
+            m_da.m_spoiledBy = m_da.lastError();
+        else
+            m_da.m_spoiledBy = QSqlError(QString(), QStringLiteral("an inner batch was given up"),
+                                         QSqlError::TransactionError);
+    }
+    m_da.RunSqlNu = m_outerRunSqlNu + 1;
 }
 
 bool SqlBatch::finish()
 {
     if (!m_active) {
         // Never begun (or already ended): nothing of it may count as saved.
-        m_da.RunSqlNu = 0;
         if (!m_error.isValid())
             m_error = QSqlError(QString(), QStringLiteral("the batch was already ended"),
                                 QSqlError::TransactionError);
+        if (inner())
+            leaveInner(false);
+        else
+            m_da.RunSqlNu = 0;
         return false;
     }
-    if (m_da.RunSqlNu > 0) {
-        m_error = m_da.lastError();
+    if (inner()) {
+        if (m_da.RunSqlNu > 0) {
+            m_error = m_da.lastError();
+            rollback();
+            return false;
+        }
+        if (!savepoint(QStringLiteral("RELEASE"))) {
+            qCWarning(lcSql).noquote() << "inner batch not released:" << m_error.text();
+            rollback();
+            return false;
+        }
+        m_active = false;
+        --m_da.m_batchDepth;
+        leaveInner(true);
+        return true;
+    }
+    if (m_da.RunSqlNu > 0 || m_da.m_batchSpoiled) {
+        m_error = m_da.m_batchSpoiled ? m_da.m_spoiledBy : m_da.lastError();
         rollback();
         return false;
     }
     QSqlDatabase db = m_da.database();
     m_active = false;
+    m_da.m_batchDepth = 0;
     if (!db.commit()) {
         m_error = db.lastError();
         qCWarning(lcSql).noquote() << "batch not committed:" << m_error.text();
@@ -259,13 +332,47 @@ bool SqlBatch::finish()
 
 void SqlBatch::rollback()
 {
+    if (inner()) {
+        if (m_active) {
+            m_active = false;
+            --m_da.m_batchDepth;
+            const QSqlError cause = m_error;
+            // ROLLBACK TO keeps the savepoint open; RELEASE then ends it.
+            if (!savepoint(QStringLiteral("ROLLBACK TO")) || !savepoint(QStringLiteral("RELEASE")))
+                qCWarning(lcSql).noquote() << "inner rollback failed:" << m_error.text();
+            if (cause.isValid())
+                m_error = cause;
+        }
+        leaveInner(false);
+        return;
+    }
     m_da.RunSqlNu = 0;
     if (!m_active)
         return;
     m_active = false;
+    m_da.m_batchDepth = 0;
+    m_da.m_batchSpoiled = false;
     QSqlDatabase db = m_da.database();
     if (!db.rollback()) {
         m_error = db.lastError();
         qCWarning(lcSql).noquote() << "rollback failed:" << m_error.text();
     }
+}
+
+bool runAsOneBatch(DataAccess &da, const std::function<bool()> &work, QSqlError *error)
+{
+    SqlBatch batch(da);
+    if (!work()) {
+        const QSqlError why = da.lastError();
+        batch.rollback();
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (!batch.finish()) {
+        if (error)
+            *error = batch.error();
+        return false;
+    }
+    return true;
 }

@@ -93,6 +93,8 @@ public:
     void noteFailure(const QSqlError &error);
 
 private:
+    friend class SqlBatch;
+
     bool ensureOpen();
     std::unique_ptr<Recordset> openRecordset(const QString &sql, const QString &names,
                                              const QString &values, const SqlBinds &binds);
@@ -102,6 +104,11 @@ private:
     QSqlError m_lastError;
     int m_rowsAffected = 0;
     QVariant m_insertId;
+    // Batches begun and not yet ended; the first is the transaction, the others savepoints.
+    int m_batchDepth = 0;
+    // An inner batch failed: the outermost one may no longer commit (and why).
+    bool m_batchSpoiled = false;
+    QSqlError m_spoiledBy;
 };
 
 // Reading a query's answer in one step, on the open connection (as OpenRs). nullopt when the
@@ -114,7 +121,15 @@ std::optional<qint64> queryNumber(DataAccess &da, const QString &sql, const SqlB
 // A batch of changes that must succeed together: RunSqlNu is reset and a transaction
 // begun; finish() commits when no statement of the batch failed, else rolls back and sets
 // RunSqlNu back to 0, so the caller reports the failure (error()). A batch left without
-// finish() (an early return) is rolled back. Batches do not nest.
+// finish() (an early return) is rolled back.
+//
+// Batches nest: a batch begun while another is open on the same DataAccess is a savepoint
+// inside it, so a routine that keeps its own work whole (a unit added to every group of its
+// family, say) can also run as one step of a larger batch. The inner batch counts its own
+// failures; when it ends, RunSqlNu holds the outer batch's count again. An inner batch that
+// fails (or is left without finish()) undoes its own statements and spoils the outer one:
+// RunSqlNu goes up by one and the outermost batch rolls back whatever it is told, so nothing
+// of the whole stays half-done. Inner batches end before their outer one.
 class SqlBatch {
 public:
     explicit SqlBatch(DataAccess &da);
@@ -127,7 +142,21 @@ public:
     QSqlError error() const { return m_error; }
 
 private:
+    bool inner() const { return m_level > 0; }
+    // Runs a savepoint statement of this batch; false (and m_error) when it failed.
+    bool savepoint(const QString &verb);
+    // An inner batch ends: RunSqlNu back to the outer batch's count, one more when it did
+    // not commit (which also keeps the outermost batch from committing).
+    void leaveInner(bool committed);
+
     DataAccess &m_da;
     bool m_active = false;
+    int m_level = 0;            // 0 the transaction, 1.. the savepoints inside it
+    long m_outerRunSqlNu = 0;   // RunSqlNu of the outer batch when this inner one began
+    bool m_pending = false;     // an inner batch whose end is still to be told to the outer
     QSqlError m_error;
 };
+
+// Runs work as one batch: it stands when work reports success and none of its statements
+// failed; else everything it wrote is rolled back and error (when given) says why.
+bool runAsOneBatch(DataAccess &da, const std::function<bool()> &work, QSqlError *error = nullptr);

@@ -45,6 +45,12 @@ QString joinPath(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+// A path inside root as the reasons show it: one "/" between them.
+QString shownWithin(const QString &root, const QString &relative)
+{
+    return relative.isEmpty() ? root : joinPath(root, relative);
+}
+
 bool hasWildcards(const QString &name)
 {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
@@ -229,7 +235,7 @@ int openFolderWithin(const QString &root, const QString &relativeFolder, bool *m
     }
     QString shown = root;
     for (const QString &part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        shown += QLatin1Char('/') + part;
+        shown = joinPath(shown, part);
         if (part == QLatin1String("..")) {
             noteRemovalFailure(failures, shown, EPERM);
             return -1;
@@ -334,14 +340,14 @@ bool RemoveTreeWithin(const QString &root, const QString &relative, QStringList 
     const QString folder = slash < 0 ? QString() : cleaned.left(slash);
     const QString name = cleaned.mid(slash + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        noteRemovalFailure(failures, root + QLatin1Char('/') + relative, EINVAL);
+        noteRemovalFailure(failures, shownWithin(root, relative), EINVAL);
         return false;
     }
     bool missing = false;
     OwnedDescriptor fd(openFolderWithin(root, folder, &missing, failures));
     if (!fd.valid())
         return missing;
-    return removeEntryAt(fd.get(), QFile::encodeName(name), root + QLatin1Char('/') + cleaned, failures);
+    return removeEntryAt(fd.get(), QFile::encodeName(name), shownWithin(root, cleaned), failures);
 }
 
 bool RemoveMatchingWithin(const QString &root, const QString &relativeFolder, const QStringList &patterns,
@@ -351,7 +357,7 @@ bool RemoveMatchingWithin(const QString &root, const QString &relativeFolder, co
     OwnedDescriptor fd(openFolderWithin(root, relativeFolder, &missing, failures));
     if (!fd.valid())
         return missing;
-    const QString shownFolder = relativeFolder.isEmpty() ? root : root + QLatin1Char('/') + relativeFolder;
+    const QString shownFolder = shownWithin(root, relativeFolder);
     const auto names = folderEntriesAt(fd.get(), shownFolder, failures);
     if (!names)
         return false;
@@ -387,39 +393,37 @@ bool syncFolderOf(const QString &path)
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
-bool writeReplacingCopy(const QString &source, qint64 length, const QString &target, bool keepTime, QString *error)
-{
-    OwnedDescriptor in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat sourceStat {};
-    if (!in.valid() || ::fstat(in.get(), &sourceStat) != 0)
-        return failWithText(error, errnoText(source));
-    if (!S_ISREG(sourceStat.st_mode))
-        return failWithText(error, QStringLiteral("%1 is no regular file").arg(source));
-    if (length < 0)
-        length = sourceStat.st_size;
-    if (sourceStat.st_size < length)
-        return failWithText(error, QStringLiteral("%1 holds fewer than %2 bytes").arg(source).arg(length));
+namespace {
 
-    const QString companion = target + QStringLiteral(".~copy");
-    const QByteArray companionName = nativePath(companion);
-    if (::unlink(companionName.constData()) != 0 && errno != ENOENT)
+// Copies length bytes of the open source into a companion beside targetName in the folder open
+// at targetDirFd, and renames it over targetName once it is whole and on the disk. Nothing in
+// the target folder is followed: the companion is made new, and a rename replaces a link as a
+// link. shownTarget names the target in the reasons.
+bool copyIntoFolderAt(int inFd, const struct stat &sourceStat, const QString &shownSource, qint64 length,
+                      int targetDirFd, const QByteArray &targetName, const QString &shownTarget, bool keepTime,
+                      QString *error)
+{
+    const QByteArray companionName = targetName + ".~copy";
+    const QString companion = shownTarget + QStringLiteral(".~copy");
+    if (::unlinkat(targetDirFd, companionName.constData(), 0) != 0 && errno != ENOENT)
         return failWithText(error, errnoText(companion));
-    OwnedDescriptor out(::open(companionName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    OwnedDescriptor out(::openat(targetDirFd, companionName.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out.valid())
         return failWithText(error, errnoText(companion));
     auto abandon = [&](const QString &why) {
         out.reset();
-        if (::unlink(companionName.constData()) != 0)
-            qWarning("Could not remove the unfinished copy %s", companionName.constData());
+        if (::unlinkat(targetDirFd, companionName.constData(), 0) != 0)
+            qWarning("Could not remove the unfinished copy %s", qPrintable(companion));
         return failWithText(error, why);
     };
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (qint64 left = length; left > 0;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), static_cast<size_t>(std::min<qint64>(buffer.size(), left)));
+        const ssize_t n = ::read(inFd, buffer.data(), static_cast<size_t>(std::min<qint64>(buffer.size(), left)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return abandon(n == 0 ? QStringLiteral("%1 ended early").arg(source) : errnoText(source));
+            return abandon(n == 0 ? QStringLiteral("%1 ended early").arg(shownSource) : errnoText(shownSource));
         if (!writeAllTo(out.get(), buffer.constData(), n))
             return abandon(errnoText(companion));
         left -= n;
@@ -437,11 +441,186 @@ bool writeReplacingCopy(const QString &source, qint64 length, const QString &tar
         return abandon(errnoText(companion));
     if (::close(out.release()) != 0)
         return abandon(errnoText(companion));
-    if (::rename(companionName.constData(), nativePath(target).constData()) != 0)
-        return abandon(errnoText(target));
-    if (!syncFolderOf(target))
-        qWarning("Could not flush the folder of %s", qPrintable(target));
+    if (::renameat(targetDirFd, companionName.constData(), targetDirFd, targetName.constData()) != 0)
+        return abandon(errnoText(shownTarget));
+    if (::fsync(targetDirFd) != 0)
+        qWarning("Could not flush the folder of %s", qPrintable(shownTarget));
     return true;
+}
+
+// The source's length to copy (all of it when length < 0), or -1 with the reason.
+qint64 copyLength(const struct stat &sourceStat, const QString &source, qint64 length, QString *error)
+{
+    if (!S_ISREG(sourceStat.st_mode)) {
+        failWithText(error, QStringLiteral("%1 is no regular file").arg(source));
+        return -1;
+    }
+    if (length < 0)
+        return sourceStat.st_size;
+    if (sourceStat.st_size < length) {
+        failWithText(error, QStringLiteral("%1 holds fewer than %2 bytes").arg(source).arg(length));
+        return -1;
+    }
+    return length;
+}
+
+// Splits a relative path into its folder ("" for none) and its last part; false for a path
+// that leaves its root or names nothing.
+bool splitRelative(const QString &relative, QString *folder, QByteArray *name)
+{
+    const QString cleaned = QDir::cleanPath(relative);
+    if (cleaned.isEmpty() || cleaned == QLatin1String(".") || cleaned.startsWith(QLatin1Char('/'))
+        || cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+        return false;
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    *folder = slash < 0 ? QString() : cleaned.left(slash);
+    *name = QFile::encodeName(cleaned.mid(slash + 1));
+    return true;
+}
+
+// The first failure noted by a walk, as a reason.
+QString firstNoted(const QStringList &failures, const QString &fallback)
+{
+    return failures.isEmpty() ? fallback : failures.first();
+}
+
+} // namespace
+
+bool writeReplacingCopy(const QString &source, qint64 length, const QString &target, bool keepTime, QString *error)
+{
+    OwnedDescriptor in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat sourceStat {};
+    if (!in.valid() || ::fstat(in.get(), &sourceStat) != 0)
+        return failWithText(error, errnoText(source));
+    length = copyLength(sourceStat, source, length, error);
+    if (length < 0)
+        return false;
+    const QFileInfo targetInfo(target);
+    OwnedDescriptor folder(::open(nativePath(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return failWithText(error, errnoText(target));
+    return copyIntoFolderAt(in.get(), sourceStat, source, length, folder.get(), nativePath(targetInfo.fileName()),
+                            target, keepTime, error);
+}
+
+bool copyFileWithin(const QString &sourceRoot, const QString &sourceRelative, const QString &targetRoot,
+                    const QString &targetRelative, bool keepTime, QString *error)
+{
+    const QString shownSource = shownWithin(sourceRoot, sourceRelative);
+    const QString shownTarget = shownWithin(targetRoot, targetRelative);
+    QString sourceFolder, targetFolder;
+    QByteArray sourceName, targetName;
+    if (!splitRelative(sourceRelative, &sourceFolder, &sourceName))
+        return failWithText(error, errnoText(shownSource, EINVAL));
+    if (!splitRelative(targetRelative, &targetFolder, &targetName))
+        return failWithText(error, errnoText(shownTarget, EINVAL));
+
+    QStringList failures;
+    bool missing = false;
+    OwnedDescriptor sourceDir(openFolderWithin(sourceRoot, sourceFolder, &missing, &failures));
+    if (!sourceDir.valid())
+        return failWithText(error, firstNoted(failures, errnoText(shownSource, ENOENT)));
+    OwnedDescriptor in(::openat(sourceDir.get(), sourceName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat sourceStat {};
+    if (!in.valid() || ::fstat(in.get(), &sourceStat) != 0)
+        return failWithText(error, errnoText(shownSource));
+    const qint64 length = copyLength(sourceStat, shownSource, -1, error);
+    if (length < 0)
+        return false;
+
+    OwnedDescriptor targetDir(openFolderWithin(targetRoot, targetFolder, &missing, &failures));
+    if (!targetDir.valid())
+        return failWithText(error, firstNoted(failures, errnoText(shownTarget, ENOENT)));
+    struct stat there {};
+    if (::fstatat(targetDir.get(), targetName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(there.st_mode))
+            return failWithText(error, errnoText(shownTarget, ELOOP));
+        if (!S_ISREG(there.st_mode))
+            return failWithText(error, QStringLiteral("%1 is no regular file").arg(shownTarget));
+    }
+    return copyIntoFolderAt(in.get(), sourceStat, shownSource, length, targetDir.get(), targetName, shownTarget,
+                            keepTime, error);
+}
+
+bool makeFolderWithin(const QString &root, const QString &relative, QString *error)
+{
+    OwnedDescriptor fd(::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return failWithText(error, errnoText(root));
+    QString shown = root;
+    for (const QString &part : QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        shown = joinPath(shown, part);
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            return failWithText(error, errnoText(shown, EPERM));
+        const QByteArray name = QFile::encodeName(part);
+        if (::mkdirat(fd.get(), name.constData(), 0755) != 0 && errno != EEXIST)
+            return failWithText(error, errnoText(shown));
+        // A link or a file where the folder should be stops here (ELOOP or ENOTDIR).
+        const int next = openFolderAt(fd.get(), name);
+        if (next < 0)
+            return failWithText(error, errnoText(shown));
+        fd.reset(next);
+    }
+    return true;
+}
+
+namespace {
+
+// Notes every link below the folder open at fd, going down only into real folders.
+void linksBelow(int fd, const QString &shown, QStringList &links, int limit)
+{
+    auto names = folderEntriesAt(fd, shown, nullptr);
+    if (!names)
+        return;
+    // In name order, so that the same tree always gives the same list.
+    std::sort(names->begin(), names->end());
+    for (const QByteArray &name : *names) {
+        if (links.size() >= limit)
+            return;
+        struct stat st {};
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString path = shown + QLatin1Char('/') + QFile::decodeName(name);
+        if (S_ISLNK(st.st_mode)) {
+            links.append(path);
+        } else if (S_ISDIR(st.st_mode)) {
+            OwnedDescriptor sub(openFolderAt(fd, name));
+            if (sub.valid())
+                linksBelow(sub.get(), path, links, limit);
+        }
+    }
+}
+
+} // namespace
+
+QStringList symbolicLinksWithin(const QString &root, int limit)
+{
+    QStringList links;
+    QString shown = root;
+    while (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    if (isSymLinkPath(shown))
+        return {shown};
+    OwnedDescriptor fd(::open(nativePath(shown).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid())
+        linksBelow(fd.get(), shown, links, qMax(1, limit));
+    return links;
+}
+
+QString symbolicLinkOnPath(const QString &from, const QString &path)
+{
+    const QString base = QDir::cleanPath(from);
+    const QString full = QDir::cleanPath(path);
+    QString walked = base;
+    const QString rest = full == base ? QString() : full.mid(base == QLatin1String("/") ? 1 : base.size() + 1);
+    if (full != base && !full.startsWith(base == QLatin1String("/") ? base : base + QLatin1Char('/')))
+        return {};
+    for (const QString &part : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        walked += (walked.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+        if (isSymLinkPath(walked))
+            return walked;
+    }
+    return {};
 }
 
 bool appendToOwnFile(const QString &path, const QByteArray &bytes, QString *error)

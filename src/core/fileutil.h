@@ -92,6 +92,26 @@ bool isSymLinkPath(const QString &path);
 // then as it was.
 bool writeReplacingCopy(const QString &source, qint64 length, const QString &target, bool keepTime,
                         QString *error = nullptr);
+// --- Copies between two folders, following no link on either side ---------------------------
+// For the copies between the program folder and a place the program does not own (a removable
+// drive): every folder on the way down from each root is opened without following links, the
+// source file is opened without following a link, and a link at the target's name is refused
+// rather than replaced. The roots themselves are taken as they are.
+
+// Copies sourceRoot/sourceRelative to targetRoot/targetRelative (whose folder must exist) the
+// way writeReplacingCopy does. False (and *error) on a link on the way or at either end, or any
+// other failure; the target is then as it was.
+bool copyFileWithin(const QString &sourceRoot, const QString &sourceRelative, const QString &targetRoot,
+                    const QString &targetRelative, bool keepTime, QString *error = nullptr);
+// Makes root/relative level by level; false (and *error) when a level is a link or no folder.
+bool makeFolderWithin(const QString &root, const QString &relative, QString *error = nullptr);
+// The symbolic links in a tree, root included (a linked root is the only one given), found
+// without following any; at most limit of them.
+QStringList symbolicLinksWithin(const QString &root, int limit = 20);
+// The first folder or file on the way from the folder from (not itself) down to path that is a
+// symbolic link; "" when there is none or path does not lie under from.
+QString symbolicLinkOnPath(const QString &from, const QString &path);
+
 // Appends bytes to an existing regular file (never through a link) and flushes it to the disk.
 bool appendToOwnFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 // Flushes a folder's entries (a rename or a new file in it) to the disk.

@@ -17,7 +17,7 @@ QString whereOf(const SysRowKey &key, QVariantMap *binds)
         conds << QStringLiteral("Name = :keyName");
         binds->insert(QStringLiteral("keyName"), key.Name);
     }
-    return conds.join(QStringLiteral(" AND "));
+    return conds.join(key.eitherMatches ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
 }
 
 } // namespace
@@ -98,6 +98,13 @@ bool SettingsRows::writeRow(const SysRowKey &key, const SysRow &row)
     if (m_da.lastRowsAffected() > 0)
         return true;
     return insertRow(row);
+}
+
+bool SettingsRows::update(const SysRowKey &key, const QString &vval)
+{
+    QVariantMap values = {{QStringLiteral("vval"), vval}};
+    const QString where = whereOf(key, &values);
+    return m_da.RunSql(QStringLiteral("UPDATE tb_sys SET vval = :vval WHERE ") + where, {}, {}, SqlBinds(values));
 }
 
 bool SettingsRows::insertRow(const SysRow &row)

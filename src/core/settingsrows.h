@@ -8,16 +8,19 @@
 
 class DataAccess;
 
-// Which row: by Type and Name, by Name alone or by Type alone.
+// Which row: by Type and Name, by Name alone, by Type alone, or by either of them (the row
+// whose Type or whose Name matches).
 struct SysRowKey {
     QString Type;
     QString Name;
     bool byType = true;
     bool byName = true;
+    bool eitherMatches = false;
 
     static SysRowKey of(const QString &type, const QString &name) { return {type, name, true, true}; }
     static SysRowKey byNameOnly(const QString &name) { return {QString(), name, false, true}; }
     static SysRowKey byTypeOnly(const QString &type) { return {type, QString(), true, false}; }
+    static SysRowKey byTypeOrName(const QString &type, const QString &name) { return {type, name, true, true, true}; }
 };
 
 struct SysRow {
@@ -60,6 +63,8 @@ public:
     // Rewrites all three columns of the row found by key (for rows whose Name carries the
     // value, such as Type "号码"); a missing row is created.
     bool writeRow(const SysRowKey &key, const SysRow &row);
+    // Sets vval of the rows found by key and creates none: a missing row is no failure.
+    bool update(const SysRowKey &key, const QString &vval);
 
 private:
     bool insertRow(const SysRow &row);

@@ -88,7 +88,11 @@ QStringList TidyAppFolder(const QString &folder, const QDateTime &now)
     for (const char *name : kRetiredFiles)
         retired << QString::fromUtf8(name);
     RemoveMatchingWithin(root, QString(), retired, false, &failures);
-    RemoveMatchingWithin(root, QStringLiteral("Temp"), {QStringLiteral("D~*")}, false, &failures);
+    // Downloads and restores that a killed program left half done.
+    RemoveMatchingWithin(root, QStringLiteral("Temp"),
+                         {DownloadPrefix + QLatin1Char('*'), QStringLiteral("*.") + DownloadPrefix + QLatin1Char('*'),
+                          JoinedRestoreName},
+                         false, &failures);
 
     for (const char *name : {"Excel空白报名表", "报名表", "导出的文件"}) {
         const QString sub = QString::fromUtf8(name);

@@ -27,6 +27,16 @@ int gridPrintAlign(GridAlign align)
     return AlignCenterMiddle;
 }
 
+// What a grid cell prints: its text, and a tick in front where its check box is set, as the
+// grid shows it (an unset box prints nothing, like an empty cell on paper).
+QString gridPrintCellText(const GridModel &grid, int row, int col)
+{
+    const QString text = grid.text(row, col);
+    if (grid.check(row, col) != GridCheck::Checked)
+        return text;
+    return text.isEmpty() ? QStringLiteral("√") : QStringLiteral("√ ") + text;
+}
+
 void setPrintRunningHeading(PrintDoc &vp, const PrintHeading &heading, const QString &right, const QString &footerRight)
 {
     vp.Header = heading.meetName + QStringLiteral("||") + right;
@@ -131,7 +141,7 @@ void layoutC1FlexGrid(VsPrint &preview, GridModel &grid, const PrintHeading &hea
             const int gr = first + r;
             QStringList line;
             for (int c = 0; c < grid.cols(); ++c) {
-                line.append(grid.text(gr, c));
+                line.append(gridPrintCellText(grid, gr, c));
                 vp.TableCell(TableSetting::Text, r + 1, c + 1, line.last());
             }
             texts.append(line);

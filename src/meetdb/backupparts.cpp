@@ -7,8 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
-#include <sqlite3.h>
 
 namespace {
 
@@ -22,31 +20,6 @@ bool isOldEngineFile(const QString &path)
         return false;
     const QByteArray head = file.read(20);
     return head.size() == 20 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
-}
-
-// True when the settings table of the database at the start of the file can be read, without
-// writing to the file.
-bool settingsReadable(const QString &path, QString *why)
-{
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
-    sqlite3 *db = nullptr;
-    bool readable = false;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT Type, Name, vval FROM tb_sys", -1, &stmt, nullptr) == SQLITE_OK) {
-            int step = SQLITE_ROW;
-            while (step == SQLITE_ROW)
-                step = sqlite3_step(stmt);
-            readable = step == SQLITE_DONE;
-        }
-        if (!readable)
-            failWith(why, QStringLiteral("settings unreadable: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_finalize(stmt);
-    } else {
-        failWith(why, QStringLiteral("cannot open: ") + QString::fromUtf8(db ? sqlite3_errmsg(db) : "no memory"));
-    }
-    sqlite3_close(db);
-    return readable;
 }
 
 void removeFiles(const QStringList &paths)
@@ -134,6 +107,12 @@ QStringList backupPartNames(const QString &reply, QString *refusal)
         failWith(refusal, QStringLiteral("网络上没有该会员帐号备份的运动会数据！"));
         return {};
     }
+    if (names.size() > BackupPartLimit) {
+        failWith(refusal, QStringLiteral("服务器给出的备份文件多于 %1 个（%2 个），未下载任何文件。")
+                              .arg(BackupPartLimit)
+                              .arg(names.size()));
+        return {};
+    }
     for (const QString &name : std::as_const(names)) {
         if (!isPlainPartName(name)) {
             failWith(refusal, QStringLiteral("服务器给出的备份文件名无效：“") + name + QStringLiteral("”，未下载任何文件。"));
@@ -143,10 +122,17 @@ QStringList backupPartNames(const QString &reply, QString *refusal)
     return names;
 }
 
-bool JoinDBParts(const QStringList &partFiles, const QString &target, QString *error)
+bool JoinDBParts(const QStringList &partFiles, const QString &target, QString *error, qint64 maxBytes)
 {
     if (!KillFile(target))
         return failWith(error, QStringLiteral("cannot remove the old %1").arg(target));
+    qint64 total = 0;
+    for (const QString &part : partFiles)
+        total += QFileInfo(part).size();
+    if (total > maxBytes) {
+        removeFiles(partFiles);
+        return failWith(error, QStringLiteral("the parts hold %1 bytes, more than a backup can (%2)").arg(total).arg(maxBytes));
+    }
     QFile joined(target);
     if (!joined.open(QIODevice::WriteOnly)) {
         removeFiles(partFiles);
@@ -194,7 +180,7 @@ RestoredDbCheck checkRestoredDatabase(const QString &path, QString *why)
         failWith(why, QStringLiteral("the trailer names no meet"));
         return RestoredDbCheck::NotMeetDatabase;
     }
-    if (!settingsReadable(path, why))
+    if (checkMeetSettings(path, why) != DbFileCheck::Complete)
         return RestoredDbCheck::NotMeetDatabase;
     return RestoredDbCheck::MeetDatabase;
 }

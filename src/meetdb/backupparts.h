@@ -4,6 +4,8 @@
 //
 // Only files are handled here; the requests belong to the online services.
 #pragma once
+#include "core/startuptidy.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,7 +13,11 @@
 inline constexpr qint64 BackupPartBytes = 128000;
 // Part numbers travel as two digits, and "99" marks the last part.
 inline constexpr int BackupPartLimit = 99;
-inline const QString JoinedBackupName = QStringLiteral("ZEV.tmp");
+inline const QString JoinedBackupName = JoinedRestoreName;
+// The most one part may bring when it comes back: its bytes and a margin.
+inline constexpr qint64 BackupPartDownloadMax = BackupPartBytes + 65536;
+// The most the parts may join to: as many whole parts as a backup can have.
+inline constexpr qint64 BackupJoinedMax = BackupPartBytes * BackupPartLimit;
 
 // Number of parts a copy of that many bytes gives (0 for an empty copy).
 int backupPartCount(qint64 bytes);
@@ -34,14 +40,16 @@ bool SplitBackupParts(const QString &source, const QString &folder, QStringList 
 bool isPlainPartName(const QString &name);
 
 // The parts named by the service's list ("a↑b↑", the last item empty). *refusal says why the
-// list cannot be used: no part named, or a name that is no plain file name; nothing is to be
-// downloaded then.
+// list cannot be used: no part named, more parts than a backup can have, or a name that is no
+// plain file name; nothing is to be downloaded then.
 QStringList backupPartNames(const QString &reply, QString *refusal);
 
 // Appends the part files in order to target (an existing target is deleted first), deleting each
-// part after use. False (and *error) on a missing or unreadable part or a failed write; target and
-// the parts not yet joined are then removed.
-bool JoinDBParts(const QStringList &partFiles, const QString &target, QString *error);
+// part after use. False (and *error) on a missing or unreadable part, parts that together hold
+// more than maxBytes (refused before anything is joined) or a failed write; target and the parts
+// not yet joined are then removed.
+bool JoinDBParts(const QStringList &partFiles, const QString &target, QString *error,
+                 qint64 maxBytes = BackupJoinedMax);
 
 enum class RestoredDbCheck {
     MeetDatabase,   // a complete database of this program that names its meet

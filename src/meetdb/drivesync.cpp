@@ -12,6 +12,9 @@
 
 namespace {
 
+const QString kSyncLockedText = QStringLiteral("可能该文件被打开的状态，导致不能同步！");
+const QString kSyncLinkText = QStringLiteral("该文件是一个链接（快捷方式），不能同步！");
+
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -132,6 +135,11 @@ QString chooseSyncTarget(const QString &programFolder, const QString &softTitle,
             return {};
         }
         chosen = withSlash(chosen);
+        // Even the test of writing must not go where a link on the drive points.
+        if (const QString link = symbolicLinkOnPath(drives.mountPointOf(chosen), chosen); !link.isEmpty()) {
+            showSyncLinks({link});
+            return {};
+        }
         if (!folderIsWritable(chosen)) {
             if (MsgBoxEx(QStringLiteral("您选择的 ") + there + QStringLiteral(" 不可写！") + MsgBr2
                              + QStringLiteral("请重新选择。"),
@@ -161,17 +169,29 @@ bool isConverterLockName(const QString &name)
 QStringList NewerFileCopy::run(const QString &source, const QString &target)
 {
     QStringList failed;
-    copyTree(withSlash(source), withSlash(target), failed);
+    m_source = withSlash(source);
+    m_target = withSlash(target);
+    copyTree(QString(), failed);
     return failed;
 }
 
-void NewerFileCopy::copyTree(const QString &source, const QString &target, QStringList &failed)
+void NewerFileCopy::warn(const QString &path, const QString &text) const
 {
-    if (!QDir().mkpath(target)) {
+    if (m_warn)
+        MsgBoxEx(msgLines({path, text}), MsgInformation, MsgTitleNote);
+}
+
+void NewerFileCopy::copyTree(const QString &relative, QStringList &failed)
+{
+    const QString source = m_source + relative;
+    const QString target = m_target + relative;
+    // Below the two roots every folder is made and entered without following a link, so that
+    // nothing is ever written outside them.
+    QString why;
+    if (!(relative.isEmpty() ? QDir().mkpath(target) : makeFolderWithin(m_target, relative, &why))) {
         // A file of the same name is in the way: said like a file that cannot be copied.
-        if (m_warn)
-            MsgBoxEx(msgLines({source, QStringLiteral("可能该文件被打开的状态，导致不能同步！")}), MsgInformation,
-                     MsgTitleNote);
+        qWarning("cannot make %s: %s", qPrintable(target), qPrintable(why));
+        warn(source, kSyncLockedText);
         failed << source;
         return;
     }
@@ -192,21 +212,31 @@ void NewerFileCopy::copyTree(const QString &source, const QString &target, QStri
             return;
         if (entry.isSymLink() || (!m_everything && isConverterLockName(entry.fileName())))
             continue;
-        const QString from = source + entry.fileName();
-        const QString to = target + entry.fileName();
+        const QString name = entry.fileName();
         if (entry.isDir()) {
-            copyTree(from + QLatin1Char('/'), to + QLatin1Char('/'), failed);
+            copyTree(relative + name + QLatin1Char('/'), failed);
             continue;
         }
         if (!entry.isFile())
             continue;
+        const QString from = source + name;
+        const QString to = target + name;
         if (m_keep && m_keep(to))
             continue;
+        if (isSymLinkPath(to)) {
+            // Written through, it would change whatever the link points to.
+            warn(to, kSyncLinkText);
+            failed << from;
+            continue;
+        }
         const QFileInfo there(to);
         if (there.exists() && !IsNewer30s(from, to))
             continue;
-        if (!CopyFileSafe(from, to, m_warn, false))
+        if (!copyFileWithin(m_source, relative + name, m_target, relative + name, true, &why)) {
+            qWarning("copy of %s to %s failed: %s", qPrintable(from), qPrintable(to), qPrintable(why));
+            warn(from, kSyncLockedText);
             failed << from;
+        }
     }
 }
 
@@ -225,24 +255,35 @@ bool SecureSessionFiles(const QString &folder, const QString &driveName, bool mo
 {
     const QString base = withSlash(folder);
     const QString marker = base + OpenFlagName;
+    const QString temp = QStringLiteral("Temp");
+    // Linked session files would be listed, copied and moved where the link points.
+    if (isSymLinkPath(marker) || isSymLinkPath(base + temp))
+        return false;
     if (!QFileInfo(marker).isFile())
         return true;
-    const QStringList copies = dirMatches(base + QStringLiteral("Temp/*") + WorkCopyExtension, DirNormal | DirHidden);
+    const QStringList copies = dirMatches(base + temp + QStringLiteral("/*") + WorkCopyExtension, DirNormal | DirHidden);
     if (copies.isEmpty())
-        return KillFile(marker);
+        return RemoveTreeWithin(base, OpenFlagName);
 
     const QString stamp = GetFileDate(marker).toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    const QString into = base + QStringLiteral("DAT/") + archiveFolderName(driveName) + QLatin1Char('/') + stamp + QLatin1Char('/');
+    const QString intoRelative = QStringLiteral("DAT/") + archiveFolderName(driveName) + QLatin1Char('/') + stamp + QLatin1Char('/');
     if (setAside)
-        *setAside = into;
-    if (!QDir().mkpath(into + QStringLiteral("Temp")))
+        *setAside = base + intoRelative;
+    QString why;
+    if (!makeFolderWithin(base, intoRelative + temp, &why)) {
+        qWarning("cannot set the session files aside: %s", qPrintable(why));
         return false;
-    const auto carry = [move](const QString &from, const QString &to) {
-        return move ? MoveFileSafe(from, to) : CopyFileSafe(from, to, false, false);
+    }
+    const auto carry = [&base, move](const QString &from, const QString &to) {
+        QString error;
+        const bool copied = copyFileWithin(base, from, base, to, true, &error);
+        if (!copied)
+            qWarning("cannot set %s aside: %s", qPrintable(from), qPrintable(error));
+        return copied && (!move || RemoveTreeWithin(base, from));
     };
-    bool ok = carry(marker, into + OpenFlagName);
+    bool ok = carry(OpenFlagName, intoRelative + OpenFlagName);
     for (const QString &name : copies)
-        ok = carry(base + QStringLiteral("Temp/") + name, into + QStringLiteral("Temp/") + name) && ok;
+        ok = carry(temp + QLatin1Char('/') + name, intoRelative + temp + QLatin1Char('/') + name) && ok;
     return ok;
 }
 
@@ -265,6 +306,13 @@ DriveSyncResult RunDriveSync(const DriveSyncJob &job)
     DriveSyncResult result;
     const QString here = withSlash(job.programFolder);
     const QString there = withSlash(job.target);
+    // Nothing is copied, moved or tidied while the drive holds a link anywhere in the folders
+    // that take part: through it the copy would reach files outside them.
+    result.links = driveSideLinks(job);
+    if (!result.links.isEmpty()) {
+        showSyncLinks(result.links);
+        return result;
+    }
     result.twoWay = QFileInfo(there).isDir();
     if (!result.twoWay && !QDir().mkpath(there)) {
         result.failed << there;
@@ -292,6 +340,38 @@ DriveSyncResult RunDriveSync(const DriveSyncJob &job)
         result.failed << copy.run(there, here);
     }
     return result;
+}
+
+QStringList driveSideLinks(const DriveSyncJob &job)
+{
+    QStringList links;
+    const QString here = withSlash(job.programFolder);
+    const QString there = withSlash(job.target);
+    const bool hereRemovable = job.drives.isRemovable(here);
+    QStringList sides;
+    if (job.drives.isRemovable(there) || !hereRemovable)
+        sides << there;
+    if (hereRemovable)
+        sides << here;
+    for (const QString &side : std::as_const(sides)) {
+        const QString onPath = symbolicLinkOnPath(job.drives.mountPointOf(side), side);
+        if (!onPath.isEmpty())
+            links << onPath;
+        else
+            links << symbolicLinksWithin(side);
+    }
+    return links;
+}
+
+void showSyncLinks(const QStringList &links)
+{
+    QStringList lines{QStringLiteral("同步的文件夹中有链接（快捷方式）：")};
+    constexpr int shown = 5;
+    lines << links.mid(0, shown);
+    if (links.size() > shown)
+        lines << QStringLiteral("……");
+    lines << QStringLiteral("为保护链接所指向的文件，没有同步任何文件。") << QStringLiteral("请删除链接后，再同步。");
+    MsgBoxEx(msgLines(lines), MsgCritical, MsgTitleNote);
 }
 
 SyncReport syncReport(bool onFixedDrive, const QString &qdType)

@@ -55,8 +55,9 @@ bool isConverterLockName(const QString &name);
 
 // Copies every file of a tree that the target lacks or holds more than 30 seconds older. Hidden
 // entries, symbolic links and the converter's lock copy are passed over; the entries of a folder
-// are listed in full before any is copied. A failed copy leaves its target as it was, says so
-// once in its own box, and the copy goes on.
+// are listed in full before any is copied. Below the two roots no link is followed on either
+// side: a linked target file or folder is not written. A failed copy leaves its target as it
+// was, says so once in its own box, and the copy goes on.
 class NewerFileCopy {
 public:
     // Called before each entry with its number (from 1) and the count of its folder.
@@ -76,7 +77,11 @@ public:
     QStringList run(const QString &source, const QString &target);
 
 private:
-    void copyTree(const QString &source, const QString &target, QStringList &failed);
+    void copyTree(const QString &relative, QStringList &failed);
+    void warn(const QString &path, const QString &text) const;
+
+    QString m_source; // the roots of the running copy, with a final "/"
+    QString m_target;
 
     std::function<void(int, int)> m_progress;
     std::function<void()> m_pump;
@@ -92,8 +97,9 @@ QString driveFolderName(const QString &mountPoint);
 
 // Puts aside an interrupted session's marker and working copies in folder: nothing without a
 // marker; a marker without working copies is stale and goes; otherwise both are copied (or
-// moved) into DAT/<driveName>/<the marker's time>/. False when something could not be copied,
-// moved or removed; *setAside (when given) is the folder they went to.
+// moved) into DAT/<driveName>/<the marker's time>/, following no link. False when something
+// could not be copied, moved or removed, or when the marker or Temp is a link (then nothing is
+// touched); *setAside (when given) is the folder they went to.
 bool SecureSessionFiles(const QString &folder, const QString &driveName, bool move, QString *setAside = nullptr);
 
 // True when both files exist and hold the same bytes.
@@ -112,13 +118,22 @@ struct DriveSyncJob {
     std::function<bool()> stop;
 };
 struct DriveSyncResult {
+    QStringList links;   // links on the drive's side: the synchronisation was refused
     bool twoWay = false;
     QStringList failed;  // files that could not be copied
     QStringList trouble; // session files or tidy steps that failed (not shown)
 };
 // One way when the target is new (it is created), both ways otherwise: session files set aside,
-// both sides tidied, then program folder to target and (both ways) back.
+// both sides tidied, then program folder to target and (both ways) back. Refused (result.links,
+// and a box naming them) before anything is touched when the folder on the removable drive, or
+// the way down to it from the drive's root, holds a symbolic link.
 DriveSyncResult RunDriveSync(const DriveSyncJob &job);
+// The links on the removable drive's side of a synchronisation (the target, or the program
+// folder when the program runs from the drive): one on the way down from the drive's root, or
+// those inside the folder.
+QStringList driveSideLinks(const DriveSyncJob &job);
+// The box that refuses a synchronisation for links, naming them.
+void showSyncLinks(const QStringList &links);
 
 // The report at the end of a synchronisation: a note, or (from a removable drive, not at the
 // program's end) the question whether to run the program on the hard disk.

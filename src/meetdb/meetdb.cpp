@@ -242,6 +242,19 @@ bool MeetDb::OpenWorkCopy()
     if (m_workName.isEmpty())
         m_workName = RandomName(RandomUpper | RandomLower | RandomDigit, 6, 12, m_random);
     m_workCopy = m_context.TempPath + QLatin1Char('/') + m_workName + WorkCopyExtension;
+    // The start refused linked working files, but one may have been made since: the working
+    // copy would then be made, opened and saved wherever the link points.
+    for (const QString &path : {m_context.TempPath, m_workCopy}) {
+        if (isSymLinkPath(path)) {
+            MsgBoxEx(msgLines({QStringLiteral("软件文件夹中的工作文件是一个链接（快捷方式）："), path,
+                               QStringLiteral("为保护链接所指向的文件，软件不能打开运动会数据。"),
+                               QStringLiteral("请删除该链接后，再重新运行软件。")}),
+                     MsgCritical, QStringLiteral("提示"));
+            m_endProgram = true;
+            failOpen(QStringLiteral("%1 is a link").arg(path));
+            return false;
+        }
+    }
 
     m_resumed = markerPresent && QFileInfo(m_workCopy).isFile();
     if (m_resumed)

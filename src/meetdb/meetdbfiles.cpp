@@ -7,6 +7,7 @@
 #include "core/msgbox.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -228,7 +230,10 @@ QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode, Me
     if (!info.isFile())
         return {};
     QString why;
-    switch (checkDatabaseFile(dbFile, &why)) {
+    DbFileCheck check = checkDatabaseFile(dbFile, &why);
+    if (check == DbFileCheck::Complete)
+        check = checkMeetSettings(dbFile, &why);
+    switch (check) {
     case DbFileCheck::Complete:
         break;
     case DbFileCheck::Unreadable:
@@ -317,6 +322,50 @@ bool isCompleteDatabase(const QString &path, QString *error)
 
 namespace {
 
+// SQLite's progress handler, counting the steps of one connection's statements: past the
+// limit, the running statement ends with SQLITE_INTERRUPT.
+class SqliteWorkBound {
+public:
+    SqliteWorkBound(sqlite3 *db, SqliteWorkLimit limit) : m_db(db), m_limit(limit)
+    {
+        m_clock.start();
+        sqlite3_progress_handler(m_db, kStepsPerCall, &SqliteWorkBound::onProgress, this);
+    }
+    ~SqliteWorkBound() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    SqliteWorkBound(const SqliteWorkBound &) = delete;
+    SqliteWorkBound &operator=(const SqliteWorkBound &) = delete;
+    bool exceeded() const { return m_exceeded; }
+    QString why() const
+    {
+        return QStringLiteral("more work than a meet file needs (%1 steps, %2 ms)").arg(m_steps).arg(m_clock.elapsed());
+    }
+
+private:
+    static constexpr int kStepsPerCall = 10000;
+    static int onProgress(void *self)
+    {
+        auto *bound = static_cast<SqliteWorkBound *>(self);
+        bound->m_steps += kStepsPerCall;
+        if (bound->m_steps > bound->m_limit.steps || bound->m_clock.elapsed() > bound->m_limit.ms)
+            bound->m_exceeded = true;
+        return bound->m_exceeded ? 1 : 0;
+    }
+
+    sqlite3 *m_db;
+    SqliteWorkLimit m_limit;
+    QElapsedTimer m_clock;
+    qint64 m_steps = 0;
+    bool m_exceeded = false;
+};
+
+// A read-only connection to the database at the start of a file that never writes, locks or
+// journals it.
+int openForCheck(const QString &path, sqlite3 **db)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
+    return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+}
+
 // The cheap part of the test: the header and as many bytes as it announces. The length, or 0
 // with *result saying why not.
 qint64 announcedDatabaseLength(const QString &path, DbFileCheck *result, QString *error)
@@ -363,9 +412,8 @@ DbFileCheck checkDatabaseFile(const QString &path, QString *error)
         return headerResult;
 
     // Read-only and immutable: the check must not lock, journal or change the file.
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
     sqlite3 *db = nullptr;
-    const int opened = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int opened = openForCheck(path, &db);
     DbFileCheck result = DbFileCheck::Unreadable;
     // Only what SQLite finds in the bytes proves damage; anything else (no file handles, an I/O
     // error, no memory) says nothing about the file.
@@ -382,17 +430,56 @@ DbFileCheck checkDatabaseFile(const QString &path, QString *error)
         const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(length);
         if (sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             qWarning("no memory mapping for the check of %s: %s", qPrintable(path), sqlite3_errmsg(db));
+        // The check's work grows with the file, but its constraints run expressions of the
+        // file's own: a time limit keeps even those from holding the program.
+        SqliteWorkBound bound(db, {std::numeric_limits<qint64>::max(), 4 * MeetCheckWorkLimit.ms});
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) {
             result = failure();
         } else if (sqlite3_step(stmt) != SQLITE_ROW) {
-            result = failure();
+            result = bound.exceeded() ? DbFileCheck::Damaged : failure();
+            if (bound.exceeded())
+                failWith(error, bound.why());
         } else {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
             const QString found = QString::fromUtf8(text ? text : "");
             result = found == QLatin1String("ok") ? DbFileCheck::Complete : DbFileCheck::Damaged;
             if (result != DbFileCheck::Complete)
                 failWith(error, found);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+DbFileCheck checkMeetSettings(const QString &path, QString *error, SqliteWorkLimit limit)
+{
+    sqlite3 *db = nullptr;
+    DbFileCheck result = DbFileCheck::Unreadable;
+    if (openForCheck(path, &db) != SQLITE_OK) {
+        failWith(error, QStringLiteral("cannot open: ") + QString::fromUtf8(db ? sqlite3_errmsg(db) : "no memory"));
+    } else {
+        SqliteWorkBound bound(db, limit);
+        sqlite3_stmt *stmt = nullptr;
+        int step = sqlite3_prepare_v2(db, "SELECT Type, Name, vval FROM tb_sys", -1, &stmt, nullptr);
+        if (step == SQLITE_OK) {
+            step = SQLITE_ROW;
+            while (step == SQLITE_ROW)
+                step = sqlite3_step(stmt);
+        }
+        const int code = sqlite3_errcode(db) & 0xff;
+        if (step == SQLITE_DONE) {
+            result = DbFileCheck::Complete;
+        } else if (bound.exceeded()) {
+            result = DbFileCheck::Damaged;
+            failWith(error, QStringLiteral("settings unreadable: ") + bound.why());
+        } else {
+            // No such table or a damaged page prove the file wrong; a failing disk proves nothing.
+            result = code == SQLITE_IOERR || code == SQLITE_NOMEM || code == SQLITE_CANTOPEN || code == SQLITE_BUSY
+                         ? DbFileCheck::Unreadable
+                         : DbFileCheck::Damaged;
+            failWith(error, QStringLiteral("settings unreadable: ") + QString::fromUtf8(sqlite3_errmsg(db)));
         }
         sqlite3_finalize(stmt);
     }

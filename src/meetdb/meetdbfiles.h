@@ -101,8 +101,9 @@ QString meetFileTroubleText(const MeetFileTrouble &trouble);
 
 // The meet name in a database file's trailer; *gameCode (when given) becomes the web code of
 // the same record. A missing file gives "" and leaves *gameCode as it was. A file whose bytes
-// prove it is no complete database is moved aside (moveFileAside, tag "损坏") and gives ""; a file
-// that cannot be read is left alone and gives "". Nothing here deletes a file; *trouble says
+// prove it is no complete database, or whose settings cannot be read within the bound of
+// checkMeetSettings, is moved aside (moveFileAside, tag "损坏") and gives ""; a file that cannot
+// be read is left alone and gives "". Nothing here deletes a file; *trouble says
 // what happened.
 QString GetGameName(const aES &aes, const QString &dbFile, QString *gameCode = nullptr,
                     MeetFileTrouble *trouble = nullptr);
@@ -129,6 +130,20 @@ bool hasCompleteDatabaseLength(const QString &path, QString *error = nullptr);
 // which proves nothing about the file.
 enum class DbFileCheck { Complete, Damaged, Unreadable };
 DbFileCheck checkDatabaseFile(const QString &path, QString *error = nullptr);
+
+// The work SQLite may do for one check of a meet file that came from outside the program (a
+// download, a drive, another installation): a settings "table" that is a view without end, or
+// one that is merely very slow, must not hold the program. Counted in the steps of SQLite's
+// virtual machine, with a time limit besides; a check that needs more proves the file damaged.
+struct SqliteWorkLimit {
+    qint64 steps;
+    int ms;
+};
+inline constexpr SqliteWorkLimit MeetCheckWorkLimit{20'000'000, 10'000};
+// Whether the settings table (tb_sys) of the database at the start of the file reads to its end
+// within the limit, the file only read: Complete; Damaged when it is missing, cannot be read, or
+// needs more work than allowed; Unreadable when the file could not be opened at all.
+DbFileCheck checkMeetSettings(const QString &path, QString *error = nullptr, SqliteWorkLimit limit = MeetCheckWorkLimit);
 // Copies the database part of a master (everything before its trailer) to target. The target
 // appears only complete: it is written beside and then takes its name.
 bool copyDatabasePart(const QString &master, const QString &target, QString *error = nullptr);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -35,6 +36,12 @@ bool isSampleMeetName(const QString &folderName)
     return folderName.startsWith(QStringLiteral("某")) && folderName.endsWith(QStringLiteral("（示例）"));
 }
 
+bool isSampleMeetFolder(const QString &folderName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^某.{0,2}田径运动会（示例）$"));
+    return pattern.match(folderName).hasMatch();
+}
+
 bool isMigratableArchiveName(const QString &fileName)
 {
     if (isArchiveName(fileName))
@@ -52,7 +59,8 @@ bool isMigratableArchiveName(const QString &fileName)
 
 bool isMeetDatabaseFile(const QString &path)
 {
-    if (!isCompleteDatabase(path))
+    // A file of another installation: its settings must read within the bound too.
+    if (!isCompleteDatabase(path) || checkMeetSettings(path) != DbFileCheck::Complete)
         return false;
     const std::optional<DbTrailer> trailer = readDbTrailer(aES(), path);
     return trailer && !trailer->gameName.isEmpty();
@@ -112,7 +120,7 @@ void Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result
 {
     const QStringList meets = dirMatches(gamesBackUp, DirFolder);
     for (const QString &meet : meets) {
-        if (!QFileInfo(gamesBackUp + meet).isDir() || isSymLinkPath(gamesBackUp + meet) || isSampleMeetName(meet))
+        if (!QFileInfo(gamesBackUp + meet).isDir() || isSymLinkPath(gamesBackUp + meet) || isSampleMeetFolder(meet))
             continue;
         const QString from = gamesBackUp + meet + QLatin1Char('/');
         QStringList names;

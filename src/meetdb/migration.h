@@ -11,12 +11,18 @@ QString migrationScanMask(const QString &programFileName);
 // The folders of a search result ("|a/|b/|"), in their order.
 QStringList migrationFolders(const QString &scanResult);
 
-// A sample meet shipped with the program ("某市田径运动会（示例）"): never migrated.
+// A sample meet shipped with the program: its name begins with "某" and ends with "（示例）".
+// It is never offered for renewal when entered.
 bool isSampleMeetName(const QString &folderName);
+// A sample meet's folder in an older installation, named like "某??田径运动会（示例）" (each "?"
+// one character at most, as in "某市田径运动会（示例）" or "某中学田径运动会（示例）"): never
+// migrated. A meet of the users' own whose name merely begins with "某" is.
+bool isSampleMeetFolder(const QString &folderName);
 // An archive of an older installation ("24年05月12日09时30分.ZD") or of this program (".ZB").
 bool isMigratableArchiveName(const QString &fileName);
 // True when the file is a whole meet database of this program: a complete database followed by
-// a trailer that names its meet. A file of an older engine is not.
+// a trailer that names its meet, whose settings table reads within the bound of a check. A
+// file of an older engine is not.
 bool isMeetDatabaseFile(const QString &path);
 
 struct MigrationResult {

@@ -178,8 +178,12 @@ bool FamilyWriter::run(const TeamChange &change)
                                           " ORDER BY tID LIMIT 1"), {}, {}, SqlBinds(nameBinds));
     if (!own)
         return failSql();
-    qint64 number = 0;
-    if (!own->Eof()) {
+    qint64 number = change.number;
+    if (number > kMaxTeamNumber)
+        return fail(QStringLiteral("单位编号%1超出%2").arg(number).arg(kMaxTeamNumber));
+    if (number > 0) {
+        // The caller named the unit by its number.
+    } else if (!own->Eof()) {
         number = own->value(0).toLongLong();
     } else {
         const auto highest = count(QStringLiteral("SELECT IFNULL(MAX(T.tID % 1000), 0) FROM tb_Team T"
@@ -234,6 +238,11 @@ bool FamilyWriter::run(const TeamChange &change)
                 return false;
             if (!tAName.isEmpty() && !assign(added, QStringLiteral("tAName"), tAName))
                 return false;
+            // A group that lacked the unit gets it under the names the others now take.
+            if (!change.newTName.isEmpty() && !assign(added, QStringLiteral("tName"), change.newTName))
+                return false;
+            if (!change.newTAName.isEmpty() && !assign(added, QStringLiteral("tAName"), change.newTAName))
+                return false;
             if (!m_da.ExecSql(QStringLiteral("INSERT INTO tb_Team (tID, gID) VALUES (:t, :g)"), {}, {},
                               {{QStringLiteral("t"), t}, {QStringLiteral("g"), g}}))
                 return failSql();
@@ -241,10 +250,13 @@ bool FamilyWriter::run(const TeamChange &change)
         } else {
             if (!tAName.isEmpty() && !assign(values, QStringLiteral("tAName"), tAName))
                 return false;
-            if (!change.newTName.isEmpty() || !change.newTAName.isEmpty()) {
+            if (!change.newTName.isEmpty() || !change.newTAName.isEmpty() || change.clearTAName) {
                 if (!change.newTName.isEmpty() && !assign(values, QStringLiteral("tName"), change.newTName))
                     return false;
                 if (!change.newTAName.isEmpty() && !assign(values, QStringLiteral("tAName"), change.newTAName))
+                    return false;
+                if (change.clearTAName && change.newTAName.isEmpty()
+                    && !assign(values, QStringLiteral("tAName"), QStringLiteral("")))
                     return false;
             } else if (change.deleteAthletes) {
                 // A failure here is counted and rolls the family back at the end.
@@ -313,4 +325,45 @@ bool AddModfiyTeam(DataAccess &da, const TeamChange &change, TeamFamilyFailure *
                  + writer.failure().description,
              MsgCritical, QStringLiteral("AddModfiyTeam ErrNo:%1").arg(writer.failure().step));
     return false;
+}
+
+bool renumberTeamFamilies(DataAccess &da, int mainGroupID, QSqlError *error)
+{
+    const auto failed = [&](const QSqlError &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    SqlBatch batch(da);
+    // Group 0 holds the meet-wide rows; no unit belongs to it.
+    auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT G.GgID, T.tID % 1000 AS n FROM tb_Team T"
+                                       " INNER JOIN tb_Group G ON G.gID = T.gID"
+                                       " WHERE G.gID > 0 AND (<main> = 0 OR G.GgID = <main>)"
+                                       " ORDER BY G.GgID, n"),
+                        QStringLiteral("main"), QString::number(mainGroupID));
+    if (!rs) {
+        const QSqlError why = da.lastError();
+        batch.rollback();
+        return failed(why);
+    }
+    QList<std::pair<int, int>> numbers; // family, unit number; ascending within a family
+    for (; !rs->Eof(); rs->MoveNext())
+        numbers.append({rs->value(0).toInt(), rs->value(1).toInt()});
+    rs.reset();
+    // Numbers only fall and are taken in ascending order, so no new id meets an old one.
+    int family = -1;
+    int rank = 0;
+    for (const auto &[GgID, n] : numbers) {
+        rank = GgID == family ? rank + 1 : 1;
+        family = GgID;
+        if (n == rank)
+            continue;
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_Team SET tID = gID * 1000 + <rank> WHERE tID % 1000 = <n>"
+                                       " AND gID IN (SELECT gID FROM tb_Group WHERE GgID = <family> AND gID > 0)"),
+                        QStringLiteral("rank|n|family"), QStringLiteral("%1|%2|%3").arg(rank).arg(n).arg(GgID)))
+            break;
+    }
+    if (!batch.finish())
+        return failed(batch.error());
+    return true;
 }

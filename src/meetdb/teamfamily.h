@@ -9,6 +9,7 @@
 #include <optional>
 
 class DataAccess;
+class QSqlError;
 
 // What a caller asks of AddModfiyTeam.
 struct TeamChange {
@@ -20,6 +21,9 @@ struct TeamChange {
     bool deleteAthletes = false; // existing unit: delete its athletes in every group (they
                                  // are imported again)
     QString fields;           // further columns: teamFieldText(), or ""
+    bool clearTAName = false; // existing unit: its full name is emptied (newTAName "" keeps it)
+    int number = 0;           // the unit's number when the caller knows it (a row of the team
+                              // list); 0: the number of the main group's row named tName
 };
 
 // The further columns of a TeamChange as their text form: the column list joined by ",",
@@ -44,13 +48,14 @@ struct TeamFamilyFailure {
 };
 
 // Adds the unit to every group of the family of change.group, or changes it there, in one
-// transaction; True when every row was written and committed. The unit's number is the
-// number of the main group's row named tName, else one above the highest number in the
-// family (refused beyond 999). Per group g, row g × 1000 + number:
-//  - missing: added with tName (and tAName when given);
-//  - present: gets tAName when given; then the new names when one is given, else its
-//    athletes are deleted when asked, else (nothing to change) the whole call fails unless
-//    further columns are given;
+// transaction (a step of the caller's batch when one is open); True when every row was
+// written and committed. The unit's number is change.number when given, else the number of
+// the main group's row named tName, else one above the highest number in the family (refused
+// beyond 999). Per group g, row g × 1000 + number:
+//  - missing: added with tName (and tAName when given), then with the new names when given;
+//  - present: gets tAName when given; then the new names when one is given (or the full
+//    name emptied when asked), else its athletes are deleted when asked, else (nothing to
+//    change) the whole call fails unless further columns are given;
 //  - and the further columns are written to it.
 // A present row under another name counts as the unit's row, unless that group holds a
 // row named tName under another number: the family's numbers disagree and the call is
@@ -60,3 +65,12 @@ struct TeamFamilyFailure {
 // On any failure nothing is changed and, unless the group was missing, a box "添加/修改
 // 单位 发生未知错误！" titled "AddModfiyTeam ErrNo:<step>" says why.
 bool AddModfiyTeam(DataAccess &da, const TeamChange &change, TeamFamilyFailure *failure = nullptr);
+
+// Closes the gaps in the unit numbers of a family (of every family when mainGroupID is 0):
+// each unit number becomes its rank among the numbers that the family's groups use, in every
+// group of the family, so the rows of one unit keep one number (renumbering group by group
+// would shift the units of a sub-group that lacks a row of the family away from their
+// family). Athletes and the other rows of a unit follow by relation. One batch (a step of the
+// caller's batch when one is open); false, the meet unchanged and *error set, when it could
+// not be saved.
+bool renumberTeamFamilies(DataAccess &da, int mainGroupID = 0, QSqlError *error = nullptr);

@@ -85,6 +85,14 @@ void baselineAthleteColumns(UpgradeContext &ctx)
     stepAddColumn(ctx, ath, QStringLiteral("Remark"), QStringLiteral("''"), QStringLiteral("TEXT(10)"));
 }
 
+// A group the step adds when it is missing, with the default rule and points.
+void baselineDefaultGroup(UpgradeContext &ctx, int gID, const QString &name)
+{
+    stepExec(ctx, QStringLiteral("INSERT INTO tb_Group (gID, agID, gName, GgID, FDC, pScore, LRS)"
+                                     " SELECT ?, 1, ?, ?, ?, ?, 0 WHERE NOT EXISTS (SELECT 1 FROM tb_Group WHERE gID = ?)"),
+             {gID, name, gID, QStringLiteral("8、0、1"), QStringLiteral("9、7、6、5、4、3、2、1"), gID});
+}
+
 // Grade bonuses per group: the key, the relation and the meet-wide rows (group 0).
 void baselineGradeKey(UpgradeContext &ctx)
 {
@@ -96,10 +104,9 @@ void baselineGradeKey(UpgradeContext &ctx)
     QString error;
     if (!replacePrimaryKey(ctx.db, dj, {QStringLiteral("gID"), QStringLiteral("djID")}, &error))
         countStepFailure(ctx.da, error);
-    // The meet-wide rows need a group 0 to belong to before the relation can check them.
-    ctx.da.ExecSql(QStringLiteral("INSERT INTO tb_Group (gID, agID, gName, GgID) SELECT 0, 1, :name, 0"
-                                  " WHERE NOT EXISTS (SELECT 1 FROM tb_Group WHERE gID = 0)"),
-                   {}, {}, {{QStringLiteral("name"), QStringLiteral("无效组")}});
+    // The meet-wide rows need a group 0 to belong to before the relation can check them; it is
+    // the group 0 the step makes later on, with its rule and points.
+    baselineDefaultGroup(ctx, 0, QStringLiteral("无效组"));
     for (const SchemaRelation &r : meetSchema().relationsFrom(dj))
         if (!addRelation(ctx.db, r, &error))
             countStepFailure(ctx.da, error);
@@ -382,13 +389,8 @@ void baselineResultsBook(UpgradeContext &ctx)
 // Groups 0 (the invalid group) and 1 exist in every meet.
 void baselineGroupRows(UpgradeContext &ctx)
 {
-    const QString fdc = QStringLiteral("8、0、1");
-    const QString points = QStringLiteral("9、7、6、5、4、3、2、1");
-    const QList<std::pair<int, QString>> groups = {{0, QStringLiteral("无效组")}, {1, QStringLiteral("甲组")}};
-    for (const auto &[gID, name] : groups)
-        stepExec(ctx, QStringLiteral("INSERT INTO tb_Group (gID, agID, gName, GgID, FDC, pScore, LRS)"
-                                         " SELECT ?, 1, ?, ?, ?, ?, 0 WHERE NOT EXISTS (SELECT 1 FROM tb_Group WHERE gID = ?)"),
-                     {gID, name, gID, fdc, points, gID});
+    baselineDefaultGroup(ctx, 0, QStringLiteral("无效组"));
+    baselineDefaultGroup(ctx, 1, QStringLiteral("甲组"));
 }
 
 // Grade bonuses: every group gets its own copy of the meet-wide rows (group 0), once.

@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/fileutil.h"
 #include "core/msgbox.h"
+#include "core/startuptidy.h"
 #include "core/texthelpers.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,8 @@ namespace {
 const QString kHttpUnknownError = QStringLiteral("未知错误！");
 const QString kHttpUpdateScript = QStringLiteral("Lv_Soft.asp");
 const QString kHttpCloudResultsScript = QStringLiteral("/bpDnResult.asp");
+// What a reply may keep waiting inside the network layer: the rest waits at the sender.
+constexpr qint64 kHttpReadBuffer = 256 * 1024;
 
 // Sends every mapped host to its port on loopback as an HTTP proxy: the request line keeps the
 // whole address, and the Host header the host as built.
@@ -77,7 +80,7 @@ private:
 class DownloadCompanion {
 public:
     explicit DownloadCompanion(const QString &target)
-        : m_path(target + QStringLiteral(".D~") + QString::number(QRandomGenerator::global()->generate(), 36))
+        : m_path(target + QLatin1Char('.') + DownloadPrefix + QString::number(QRandomGenerator::global()->generate(), 36))
     {
     }
     ~DownloadCompanion()
@@ -94,6 +97,8 @@ public:
         return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
     bool append(const QByteArray &bytes) { return m_file.write(bytes) == bytes.size(); }
+    // Drops what came after the first size bytes (a range that failed half-way).
+    bool truncate(qint64 size) { return m_file.flush() && m_file.resize(size) && m_file.seek(size); }
     // Closes the file; true when everything reached the disk and the file has exactly bytes.
     bool finish(qint64 bytes)
     {
@@ -160,6 +165,21 @@ HttpOutcome releasedOutcome()
     return HttpOutcome{HttpOutcome::Released, 0, {}, {}, 0};
 }
 
+// The length a reply announces, -1 when none (or none that is a number).
+qint64 announcedLength(const QNetworkReply *reply)
+{
+    if (!reply->hasRawHeader("Content-Length"))
+        return -1;
+    bool ok = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
+QString overLimitText(qint64 limit)
+{
+    return QStringLiteral("服务器发来的数据超过 %1 字节，已中止接收！").arg(limit);
+}
+
 } // namespace
 
 struct ZEVxmlHttp::Attempt {
@@ -167,6 +187,9 @@ struct ZEVxmlHttp::Attempt {
     bool notSent = false;
     bool completed = false;
     bool timedOut = false;
+    bool overLimit = false;   // more announced or received than allowed: the reply was aborted
+    bool sinkFailed = false;  // the body could not be written: the reply was aborted
+    qint64 received = 0;      // bytes of the body received
     int status = 0;   // 0 when none could be read
     int errorNumber = 0;
     QString errorText;
@@ -240,7 +263,7 @@ QNetworkRequest ZEVxmlHttp::keyedRequest(const QString &address, int Code, const
 }
 
 ZEVxmlHttp::Attempt ZEVxmlHttp::send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
-                                     int timeoutMs)
+                                     int timeoutMs, const BodySink *sink)
 {
     Attempt attempt;
     const QUrl url = request.url();
@@ -248,7 +271,9 @@ ZEVxmlHttp::Attempt ZEVxmlHttp::send(const QByteArray &verb, const QNetworkReque
         || (!m_settings.hostMap.isEmpty() && !m_settings.hostMap.contains(url.host().toLower()))) {
         attempt.notSent = true;
         attempt.errorNumber = int(QNetworkReply::HostNotFoundError);
-        attempt.errorText = QStringLiteral("无法发送请求：") + url.toString(QUrl::RemoveQuery);
+        // No address at all: the service domain is not set, and the box says so.
+        const QString where = url.toString(QUrl::RemoveQuery);
+        attempt.errorText = QStringLiteral("无法发送请求：") + (where.isEmpty() ? ServiceNotConfiguredText : where);
         return attempt;
     }
 
@@ -260,10 +285,47 @@ ZEVxmlHttp::Attempt ZEVxmlHttp::send(const QByteArray &verb, const QNetworkReque
         reply = m_nam->head(request);
     else
         reply = m_nam->post(request, body);
+    // What arrives is taken at once; a writer that cannot keep up slows the sender down rather
+    // than fill the memory.
+    reply->setReadBufferSize(kHttpReadBuffer);
 
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
+    const qint64 maxBytes = sink ? sink->maxBytes : m_settings.replyMaxBytes;
+    const auto stop = [&](bool overLimit) {
+        (overLimit ? attempt.overLimit : attempt.sinkFailed) = true;
+        reply->abort();
+        loop.quit();
+    };
+    // The body piece by piece, never more of it in memory than one piece (or, without a sink,
+    // the reply bound).
+    const auto take = [&] {
+        if (attempt.overLimit || attempt.sinkFailed)
+            return;
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return;
+        attempt.received += piece.size();
+        if (attempt.received > maxBytes) {
+            stop(true);
+            return;
+        }
+        if (sink) {
+            m_largestHeld = qMax<qint64>(m_largestHeld, piece.size());
+            if (!sink->write(piece))
+                stop(false);
+        } else {
+            attempt.body += piece;
+            m_largestHeld = qMax<qint64>(m_largestHeld, attempt.body.size());
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        // A length announced beyond the bound is refused before any of it arrives.
+        if (verb != "HEAD" && announcedLength(reply) > maxBytes)
+            stop(true);
+    });
+    connect(reply, &QNetworkReply::readyRead, &loop, take);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
@@ -282,7 +344,13 @@ ZEVxmlHttp::Attempt ZEVxmlHttp::send(const QByteArray &verb, const QNetworkReque
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         attempt.status = status.toInt();
+    if (attempt.overLimit || attempt.sinkFailed) {
+        reply->disconnect(&loop);
+        reply->deleteLater();
+        return attempt;
+    }
     if (reply->isFinished()) {
+        take();
         const QNetworkReply::NetworkError error = reply->error();
         if (error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolInvalidOperationError) {
             attempt.notSent = true;
@@ -292,15 +360,11 @@ ZEVxmlHttp::Attempt ZEVxmlHttp::send(const QByteArray &verb, const QNetworkReque
                                     .replace(url.toString(), url.toString(QUrl::RemoveQuery))
                                     .replace(url.toEncoded(), url.toString(QUrl::RemoveQuery));
         }
-        attempt.completed = !attempt.notSent && replyCompleted(error);
-        attempt.body = reply->readAll();
+        attempt.completed = !attempt.notSent && !attempt.overLimit && !attempt.sinkFailed && replyCompleted(error);
         attempt.contentType = reply->rawHeader("Content-Type");
         attempt.date = reply->rawHeader("Date");
-        if (reply->hasRawHeader("Content-Length")) {
-            bool ok = false;
-            const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-            attempt.contentLength = ok && length >= 0 ? length : -1;
-        }
+        attempt.contentLength = announcedLength(reply);
+        reply->disconnect(&loop);
         reply->deleteLater();
     } else {
         attempt.timedOut = true;
@@ -371,6 +435,10 @@ HttpOutcome ZEVxmlHttp::Auth(const QString &Url, int Code, const QString &UpStri
         const Attempt attempt = send("POST", keyedRequest(address, Code, credential, body, true), body, MaxMilliSecond);
         if (attempt.released)
             return releasedOutcome();
+        if (attempt.overLimit) {
+            busy.restore();
+            return authFailed(Code, 0, overLimitText(m_settings.replyMaxBytes));
+        }
         if (attempt.notSent) {
             busy.restore();
             emit Err800(attempt.errorNumber, attempt.errorText, QStringLiteral("AClient"));
@@ -427,6 +495,10 @@ HttpOutcome ZEVxmlHttp::UpFile(const QString &Url, int Code, const QString &upa,
         const Attempt attempt = send("POST", keyedRequest(address, Code, credential, body, false), body, MaxMilliSecond);
         if (attempt.released)
             return releasedOutcome();
+        if (attempt.overLimit) {
+            busy.restore();
+            return upFailed(Code, 0, overLimitText(m_settings.replyMaxBytes));
+        }
         if (attempt.completed && attempt.status == 200) {
             busy.restore();
             return serviceReplied(attempt, true);
@@ -438,12 +510,12 @@ HttpOutcome ZEVxmlHttp::UpFile(const QString &Url, int Code, const QString &upa,
     return upFailed(Code, 0, kHttpUnknownError);
 }
 
-HttpOutcome ZEVxmlHttp::DownFile(const QString &Url, const QString &dFname, int MaxMilliSecond)
+HttpOutcome ZEVxmlHttp::DownFile(const QString &Url, const QString &dFname, int MaxMilliSecond, const DownloadBounds &bounds)
 {
     const QString ending = Url.right(4);
     if (ending == QStringLiteral(".rar") || ending == QStringLiteral(".exe") || ending == QStringLiteral(".ZIP"))
-        return DownFileRanges(Url, dFname, m_settings.rangeTimeoutMs);
-    return DownWholeFile(Url, dFname, MaxMilliSecond);
+        return DownFileRanges(Url, dFname, m_settings.rangeTimeoutMs, bounds);
+    return DownWholeFile(Url, dFname, MaxMilliSecond, bounds);
 }
 
 HttpOutcome ZEVxmlHttp::downloadWritten(const QString &dFname, const QString &speed, qint64 bytes)
@@ -452,26 +524,56 @@ HttpOutcome ZEVxmlHttp::downloadWritten(const QString &dFname, const QString &sp
     return HttpOutcome{HttpOutcome::End, 0, {}, speed, bytes};
 }
 
-HttpOutcome ZEVxmlHttp::DownWholeFile(const QString &Url, const QString &dFname, int MaxMilliSecond)
+HttpOutcome ZEVxmlHttp::downloadFailed(const QString &dFname, const QString &why)
+{
+    qWarning("download of %s failed: %s", qPrintable(dFname), qPrintable(why));
+    emit DownFileErr(dFname);
+    return HttpOutcome{HttpOutcome::Err, 0, why, {}, 0};
+}
+
+HttpOutcome ZEVxmlHttp::DownWholeFile(const QString &Url, const QString &dFname, int MaxMilliSecond,
+                                      const DownloadBounds &bounds)
 {
     HttpBusyPointer busy(true);
     const QString address = ServiceAddress(m_ctx, Url);
+    const QString timeText = QStringLiteral("no whole file within %1 ms").arg(bounds.totalMs);
+    QElapsedTimer overall;
+    overall.start();
     for (int attemptNo = 0; attemptNo < m_settings.attempts; ++attemptNo) {
+        int wait = MaxMilliSecond;
+        if (bounds.totalMs > 0) {
+            const qint64 left = bounds.totalMs - overall.elapsed();
+            if (left <= 0) {
+                busy.restore();
+                return downloadFailed(dFname, timeText);
+            }
+            wait = int(qMin<qint64>(wait, left));
+        }
         QNetworkRequest request = plainRequest(address + QStringLiteral("?r=") + QString::number(tick()));
         // The length announced must be the length written: no transparent decompression.
         request.setRawHeader("Accept-Encoding", "identity");
-        const Attempt attempt = send("GET", request, {}, MaxMilliSecond);
+        // The body goes to the companion as it comes; the companion goes unless it is whole.
+        DownloadCompanion companion(dFname);
+        if (!companion.open()) {
+            busy.restore();
+            return downloadFailed(dFname, QStringLiteral("cannot write beside the target"));
+        }
+        const BodySink sink{bounds.maxBytes, [&companion](const QByteArray &piece) { return companion.append(piece); }};
+        const Attempt attempt = send("GET", request, {}, wait, &sink);
         if (attempt.released)
             return releasedOutcome();
-        const bool whole = attempt.contentLength < 0 || attempt.contentLength == attempt.body.size();
+        if (attempt.overLimit || attempt.sinkFailed) {
+            busy.restore();
+            return downloadFailed(dFname, attempt.overLimit ? overLimitText(bounds.maxBytes)
+                                                            : QStringLiteral("cannot write beside the target"));
+        }
+        const bool whole = attempt.contentLength < 0 || attempt.contentLength == attempt.received;
         if (attempt.completed && attempt.status == 200 && whole) {
-            DownloadCompanion companion(dFname);
-            const bool placed = companion.open() && companion.append(attempt.body)
-                             && companion.finish(attempt.body.size()) && companion.replace(dFname);
+            const bool placed = companion.finish(attempt.received) && companion.replace(dFname);
             busy.restore();
             if (!placed)
                 break;
-            return downloadWritten(dFname, speedText(attempt.body.size(), attempt.elapsedMs), attempt.body.size());
+            return downloadWritten(dFname, speedText(attempt.received, attempt.elapsedMs), attempt.received);
         }
         if (!pause(1))
             return releasedOutcome();
@@ -481,21 +583,31 @@ HttpOutcome ZEVxmlHttp::DownWholeFile(const QString &Url, const QString &dFname,
     return HttpOutcome{HttpOutcome::Err, 0, {}, {}, 0};
 }
 
-HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname, int timeoutMs)
+HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname, int timeoutMs,
+                                       const DownloadBounds &bounds)
 {
     const qint64 started = tick();
+    QElapsedTimer overall;
+    overall.start();
     const QString address = ServiceAddress(m_ctx, Url);
     const auto rangeFailed = [this, &dFname] {
         emit DownFileEnd(dFname, QString(), 0);
         return HttpOutcome{HttpOutcome::End, 0, {}, {}, 0};
     };
+    // The wait still allowed by the caller's time, at most ms; 0 when the time is up.
+    const auto within = [&bounds, &overall](qint64 ms) {
+        return bounds.totalMs > 0 ? qMax<qint64>(0, qMin<qint64>(ms, bounds.totalMs - overall.elapsed())) : ms;
+    };
+    const QString timeText = QStringLiteral("not all ranges within %1 ms").arg(bounds.totalMs);
 
     // The size; without an announced length there is nothing to check the file against.
     qint64 total = -1;
     for (int attemptNo = 0; attemptNo < m_settings.attempts && total < 0; ++attemptNo) {
+        if (within(timeoutMs) == 0)
+            return downloadFailed(dFname, timeText);
         QNetworkRequest request = plainRequest(address + QStringLiteral("?r=") + QString::number(tick()));
         request.setRawHeader("Accept-Encoding", "identity");
-        const Attempt attempt = send("HEAD", request, {}, timeoutMs);
+        const Attempt attempt = send("HEAD", request, {}, int(within(timeoutMs)));
         if (attempt.released)
             return releasedOutcome();
         if (attempt.completed && attempt.status == 200) {
@@ -508,6 +620,9 @@ HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname
     }
     if (total < 0)
         return rangeFailed();
+    // Nothing is written of a file larger than the caller expects.
+    if (total > bounds.maxBytes)
+        return downloadFailed(dFname, overLimitText(bounds.maxBytes));
 
     DownloadCompanion companion(dFname);
     if (!companion.open())
@@ -515,28 +630,34 @@ HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname
     qint64 received = 0;
     int failures = 0;
     while (received < total) {
+        if (within(timeoutMs) == 0)
+            return downloadFailed(dFname, timeText);
         const qint64 n = qMin(m_settings.rangeBytes, total - received);
         QNetworkRequest request = plainRequest(address + QStringLiteral("?r=") + QString::number(tick()));
         request.setRawHeader("Accept-Encoding", "identity");
         request.setRawHeader("Range", QByteArrayLiteral("bytes=") + QByteArray::number(received) + '-'
                                           + QByteArray::number(received + n - 1));
-        const Attempt attempt = send("GET", request, {}, timeoutMs);
+        const BodySink sink{total - received, [&companion](const QByteArray &piece) { return companion.append(piece); }};
+        const Attempt attempt = send("GET", request, {}, int(within(timeoutMs)), &sink);
         if (attempt.released)
             return releasedOutcome();
-        // A whole file is welcome only as the answer to the first range; later it would be
-        // appended behind what is already there.
-        const bool usable = attempt.completed && !attempt.body.isEmpty()
-                         && (attempt.status == 206 || (attempt.status == 200 && received == 0));
+        if (attempt.sinkFailed)
+            return downloadFailed(dFname, QStringLiteral("cannot write beside the target"));
+        // A range is taken only whole: the bytes asked for, or the whole file as the answer to
+        // the first range (later it would be appended behind what is already there).
+        const bool usable = attempt.completed
+                         && ((attempt.status == 206 && attempt.received == n)
+                             || (attempt.status == 200 && received == 0 && attempt.received == total));
         if (!usable) {
+            if (!companion.truncate(received))
+                return rangeFailed();
             if (!pause(1))
                 return releasedOutcome();
             if (++failures >= m_settings.attempts)
                 return rangeFailed();
             continue;
         }
-        if (!companion.append(attempt.body))
-            return rangeFailed();
-        received += attempt.body.size();
+        received += attempt.received;
         const std::shared_ptr<bool> alive = m_alive;
         emit DownFileing(received, total);
         if (!*alive || !pause(1))
@@ -545,7 +666,7 @@ HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname
             const qint64 elapsed = qMax<qint64>(1, tick() - started);
             if (float(received) / float(elapsed) > float(m_ctx.DownSpeedCap)) {
                 const qint64 wait = std::llround(double(received) / m_ctx.DownSpeedCap - double(elapsed));
-                if (wait > 0 && !pause(int(qMin<qint64>(wait, 60000))))
+                if (wait > 0 && !pause(int(within(qMin<qint64>(wait, 60000)))))
                     return releasedOutcome();
             }
         }

@@ -32,6 +32,16 @@ struct HttpClientSettings {
     QHash<QString, quint16> hostMap;
     std::function<qint64()> tickMs;   // milliseconds, never negative; empty: a steady clock
     std::function<QDateTime()> utcNow; // empty: the system's
+    // The longest reply of a service script (Auth, UpFile) held: a longer one fails the call.
+    qint64 replyMaxBytes = 16 << 20;
+};
+
+// What a caller allows one download, from what it expects to receive: its bytes (a length
+// announced above them, or a body growing past them, fails the download) and its time over all
+// attempts together, besides the wait of each attempt (0: the attempts' own waits only).
+struct DownloadBounds {
+    qint64 maxBytes = 0;
+    int totalMs = 0;
 };
 
 // The outcome of one call, the same as the signal it raised.
@@ -60,6 +70,8 @@ public:
     bool Active() const { return m_active; }
     // The text of the last parsed reply.
     QString ReplyText() const { return m_replyText; }
+    // The most bytes of a reply's body this client held in memory at once.
+    qint64 largestHeldBytes() const { return m_largestHeld; }
 
     // Authenticated POST of UpString (UTF-16LE) to the script Url ("s/User_Auth.asp"). An empty
     // user or password is taken from the program's member account and handed back replaced.
@@ -69,8 +81,10 @@ public:
     HttpOutcome UpFile(const QString &Url, int Code, const QString &upa, const QString &UpfName,
                        const QString &UpString, int MaxMilliSecond = 30000);
     // Downloads Url to dFname: in ranges for ".rar", ".exe" and ".ZIP", else in one GET. The
-    // target is replaced only by a complete file of the announced length.
-    HttpOutcome DownFile(const QString &Url, const QString &dFname, int MaxMilliSecond = 30000);
+    // body goes to a companion file beside the target as it arrives; the target is replaced
+    // only by a complete file of the announced length. Past the caller's bounds the download
+    // fails with DownFileErr and leaves no companion.
+    HttpOutcome DownFile(const QString &Url, const QString &dFname, int MaxMilliSecond, const DownloadBounds &bounds);
 
     // Deletes a download target; asks the user once to delete it by hand when it stays.
     static void KillFileAsk(const QString &path);
@@ -96,7 +110,15 @@ signals:
 
 private:
     struct Attempt;
-    Attempt send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body, int timeoutMs);
+    // Where the body of a reply goes as it arrives: into a file, a piece at a time; false from
+    // write ends the attempt. Without one, the body is kept in the attempt, up to the client's
+    // reply bound.
+    struct BodySink {
+        qint64 maxBytes = 0;   // a length announced above it, or a body growing past it, ends the attempt
+        std::function<bool(const QByteArray &piece)> write;
+    };
+    Attempt send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body, int timeoutMs,
+                 const BodySink *sink = nullptr);
     QNetworkRequest keyedRequest(const QString &address, int Code, const QString &credential,
                                  const QByteArray &body, bool closeConnection);
     QNetworkRequest plainRequest(const QString &address);
@@ -107,9 +129,10 @@ private:
     HttpOutcome serviceReplied(const Attempt &attempt, bool upload);
     HttpOutcome authFailed(int errCode, int replyCode, const QString &text);
     HttpOutcome upFailed(int errCode, int replyCode, const QString &text);
-    HttpOutcome DownWholeFile(const QString &Url, const QString &dFname, int MaxMilliSecond);
-    HttpOutcome DownFileRanges(const QString &Url, const QString &dFname, int timeoutMs);
+    HttpOutcome DownWholeFile(const QString &Url, const QString &dFname, int MaxMilliSecond, const DownloadBounds &bounds);
+    HttpOutcome DownFileRanges(const QString &Url, const QString &dFname, int timeoutMs, const DownloadBounds &bounds);
     HttpOutcome downloadWritten(const QString &dFname, const QString &speed, qint64 bytes);
+    HttpOutcome downloadFailed(const QString &dFname, const QString &why);
 
     AppContext &m_ctx;
     HttpClientSettings m_settings;
@@ -118,4 +141,5 @@ private:
     QList<QEventLoop *> m_waits;
     bool m_active = true;
     QString m_replyText;
+    qint64 m_largestHeld = 0;
 };

@@ -90,6 +90,29 @@ QString heatStoreFailure(const QString &what, const QString &why)
 
 } // namespace
 
+HeatRow heatRowFrom(const Recordset &rs)
+{
+    HeatRow r;
+    r.sgID = rs.value(QStringLiteral("sgID")).toInt();
+    r.LO = rs.value(QStringLiteral("LO")).toInt();
+    r.athID = rs.value(QStringLiteral("athID")).toLongLong();
+    r.name = rs.text(QStringLiteral("name"));
+    r.tName = rs.text(QStringLiteral("tName"));
+    r.eTeam = rs.text(QStringLiteral("eTeam"));
+    r.result = rs.text(QStringLiteral("result"));
+    r.pos = rs.value(QStringLiteral("pos")).toInt();
+    r.mpos = rs.value(QStringLiteral("mpos")).toInt();
+    r.pp = rs.value(QStringLiteral("pp")).toInt();
+    r.isQq = rs.text(QStringLiteral("isQq"));
+    r.score = rs.value(QStringLiteral("score")).toDouble();
+    r.point = rs.value(QStringLiteral("point")).toDouble();
+    r.isDJ = rs.text(QStringLiteral("isDJ"));
+    r.isJL = rs.text(QStringLiteral("isJL"));
+    r.remark = rs.text(QStringLiteral("remark"));
+    r.Aff = rs.text(QStringLiteral("Aff"));
+    return r;
+}
+
 HeatStore::HeatStore(DataAccess &da) : m_da(da) {}
 
 QString HeatStore::pointsListOf(const QString &epScore, const QString &pScore)
@@ -198,27 +221,8 @@ std::optional<HeatSheet> HeatStore::load(const RoundSettings &round, const HeatV
     HeatSheet sheet(round, view, specialHandling);
     for (; !heats->Eof(); heats->MoveNext())
         sheet.setHeightPlan(heats->value(0).toInt(), heats->text(1));
-    for (; !rs->Eof(); rs->MoveNext()) {
-        HeatRow r;
-        r.sgID = rs->value(QStringLiteral("sgID")).toInt();
-        r.LO = rs->value(QStringLiteral("LO")).toInt();
-        r.athID = rs->value(QStringLiteral("athID")).toLongLong();
-        r.name = rs->text(QStringLiteral("name"));
-        r.tName = rs->text(QStringLiteral("tName"));
-        r.eTeam = rs->text(QStringLiteral("eTeam"));
-        r.result = rs->text(QStringLiteral("result"));
-        r.pos = rs->value(QStringLiteral("pos")).toInt();
-        r.mpos = rs->value(QStringLiteral("mpos")).toInt();
-        r.pp = rs->value(QStringLiteral("pp")).toInt();
-        r.isQq = rs->text(QStringLiteral("isQq"));
-        r.score = rs->value(QStringLiteral("score")).toDouble();
-        r.point = rs->value(QStringLiteral("point")).toDouble();
-        r.isDJ = rs->text(QStringLiteral("isDJ"));
-        r.isJL = rs->text(QStringLiteral("isJL"));
-        r.remark = rs->text(QStringLiteral("remark"));
-        r.Aff = rs->text(QStringLiteral("Aff"));
-        sheet.addStoredRow(r);
-    }
+    for (; !rs->Eof(); rs->MoveNext())
+        sheet.addStoredRow(heatRowFrom(*rs));
     return sheet;
 }
 

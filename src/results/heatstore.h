@@ -14,6 +14,11 @@
 class DataAccess;
 class Recordset;
 
+// A result row from a query that names its columns as tb_Result does (sgID, LO, athID, result,
+// pos, mpos, pp, isQq, score, point, isDJ, isJL, remark, Aff) with the athlete's name and
+// eTeam and the unit's tName.
+HeatRow heatRowFrom(const Recordset &rs);
+
 class HeatStore {
 public:
     explicit HeatStore(DataAccess &da);

@@ -4,7 +4,9 @@
 #include "core/failwith.h"
 #include "core/fileutil.h"
 #include "core/jetfunctions.h"
+#include "core/msgbox.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace BaseScores {
@@ -32,9 +34,26 @@ std::optional<QList<TeamBaseScores>> LoadBaseScores(DataAccess &da)
     return rows;
 }
 
-QString typedScoreText(const QString &typed)
+std::optional<double> typedScore(const QString &typed)
 {
-    return jetCStr(jetVal(typed));
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return 0.0;
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!plainNumber.match(text).hasMatch())
+        return std::nullopt;
+    return text.toDouble();
+}
+
+QString typedScoreText(double value)
+{
+    return shownScore(storedScore(value));
+}
+
+QString notAScoreText(const QString &typed)
+{
+    return QStringLiteral("“") + typed.trimmed() + QStringLiteral("”不是数字！") + MsgBr2
+           + QStringLiteral("基础分只能输入数字，可带小数点和负号，如 2.5、-1。");
 }
 
 double cellScore(const QString &cellText)

@@ -25,9 +25,14 @@ namespace BaseScores {
 // (the reason is in da.lastError()).
 std::optional<QList<TeamBaseScores>> LoadBaseScores(DataAccess &da);
 
-// What a score cell shows after an edit: the number the typed text starts with, in its
-// shortest form ("2.346", "1.5", "-3", and "0" when the text starts with no number).
-QString typedScoreText(const QString &typed);
+// The number a typed score stands for: an empty text is 0; a text that is no plain number
+// (digits with a sign and a decimal point at most: "abc", "12分", "1e2") is refused (nullopt).
+std::optional<double> typedScore(const QString &typed);
+// What a score cell shows after an accepted edit: the value as it will be stored, in the
+// column's format ("###.##": two decimals at most, 0 as an empty cell).
+QString typedScoreText(double value);
+// The box of a refused score.
+QString notAScoreText(const QString &typed);
 // The number a score cell stands for (0 for an empty cell or one without a leading number).
 double cellScore(const QString &cellText);
 // The value stored: two decimals, halves away from zero as the decimal text reads (2.345

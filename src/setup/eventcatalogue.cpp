@@ -20,9 +20,10 @@ namespace EventCatalogue {
 
 namespace {
 
+// The view row, found by its Type or by its Name: older meets carry one of the two.
 SysRowKey allEvKey()
 {
-    return SysRowKey::of(QStringLiteral("项目定义"), QStringLiteral("AllEV"));
+    return SysRowKey::byTypeOrName(QStringLiteral("项目定义"), QStringLiteral("AllEV"));
 }
 
 // The evID range of a kind: its sex digits × 100 + its numbers.
@@ -98,7 +99,7 @@ QSet<int> eventsInUse(DataAccess &da)
     QSet<int> used;
     const auto ids = queryTexts(da, QStringLiteral(
         "SELECT DISTINCT V.evID FROM tb_evID V INNER JOIN tb_JBevent J ON J.evID = V.evID"
-        " LEFT JOIN tb_Event E ON E.eventID = J.eventID WHERE J.sel = 1 OR E.sel = 1"));
+        " INNER JOIN tb_Event E ON E.eventID = J.eventID WHERE J.sel = 1 OR E.sel = 1"));
     if (ids) {
         for (const QString &id : *ids)
             used.insert(id.toInt());
@@ -166,10 +167,8 @@ bool readOnlyOffered(DataAccess &da)
 
 bool writeOnlyOffered(DataAccess &da, bool onlyOffered)
 {
-    SettingsRows rows(da);
-    if (!rows.find(allEvKey()).ok())
-        return false;
-    return rows.write(allEvKey(), onlyOffered ? QStringLiteral("1") : QStringLiteral("0"));
+    // Update only: a meet without the row keeps showing the designed view, and closes all the same.
+    return SettingsRows(da).update(allEvKey(), onlyOffered ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool typedFits(const QString &text, const QString &selected, QChar ch, int maxBytes)

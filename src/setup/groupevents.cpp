@@ -115,8 +115,15 @@ std::optional<QList<GroupEventRow>> GroupEvents::rows()
 
 bool GroupEvents::rekeyAndPurge()
 {
-    if (!EventCatalogue::rekeyGroupEvents(m_da) || !PurgeJBevent(m_da))
-        return fail();
+    // One batch: the first re-key statement alone leaves every group event on a negative key.
+    SqlBatch batch(m_da);
+    if (!EventCatalogue::rekeyGroupEvents(m_da) || !PurgeJBevent(m_da)) {
+        const QSqlError error = m_da.lastError();
+        batch.rollback();
+        return failWith(error);
+    }
+    if (!batch.finish())
+        return failWith(batch.error());
     return true;
 }
 

@@ -285,6 +285,23 @@ bool GroupStore::setPoints(int gID, const QString &pScore)
     return readGroups();
 }
 
+bool GroupStore::setRuleAndPoints(int gID, const QString &FDC, const QString &pScore)
+{
+    QSqlError error;
+    const bool stood = runAsOneBatch(
+        m_da,
+        [&] {
+            return m_da.ExecSql(QStringLiteral("UPDATE tb_Group SET FDC = :fdc WHERE gID = %1").arg(gID), {}, {},
+                                {{QStringLiteral("fdc"), FDC}})
+                   && m_da.ExecSql(QStringLiteral("UPDATE tb_Group SET pScore = :points WHERE gID = %1").arg(gID), {}, {},
+                                   {{QStringLiteral("points"), pScore}});
+        },
+        &error);
+    if (!stood)
+        return fail(error);
+    return readGroups();
+}
+
 // ---- Main groups -------------------------------------------------------------------------
 
 QStringList GroupStore::mainGroupChoices(int gID) const

@@ -100,6 +100,8 @@ public:
     bool setLimit(int gID, GroupLimit which, int value);
     bool setRule(int gID, const QString &FDC);
     bool setPoints(int gID, const QString &pScore);
+    // The rule with its points (a new N1 brings new points): one write, both or neither.
+    bool setRuleAndPoints(int gID, const QString &FDC, const QString &pScore);
 
     // ---- Main groups ----
     // The names a group may choose as its main group, in list order: none for a group that

@@ -146,9 +146,19 @@ RegulationSettings Regulations::load(const QDate &today)
     s.barNoShow = deduct == -1;
     s.deduction = deduct > 0 ? deduct : 0;
 
-    const SysRow rule = rows.find(SysRowKey::byTypeOnly(QStringLiteral("名次记分"))).row;
-    s.rule = MeetRule::fromRow(rule.Name, rule.vval)
-                 .value_or(MeetRule{false, AdmissionRule{8, 1, 3, 9, AdmissionRule::defaultPoints(8)}});
+    // A missing row takes the usual rule; one that is there but cannot be read is no reason
+    // to put the usual rule over it.
+    const SettingsRows::Lookup rule = rows.find(SysRowKey::byTypeOnly(QStringLiteral("名次记分")));
+    const std::optional<MeetRule> stored = rule.ok() ? MeetRule::fromRow(rule.row.Name, rule.row.vval) : std::nullopt;
+    if (stored) {
+        s.rule = *stored;
+    } else if (rule.outcome == SettingsRows::Outcome::Found) {
+        s.ruleUnreadable = true;
+        s.unreadableRule = rule.row.Name + QStringLiteral(" / ") + rule.row.vval;
+        s.rule = MeetRule{false, AdmissionRule{}};
+    } else {
+        s.rule = MeetRule{false, AdmissionRule{8, 1, 3, 9, AdmissionRule::defaultPoints(8)}};
+    }
     return s;
 }
 
@@ -198,7 +208,7 @@ bool Regulations::save(const RegulationSettings &settings)
         [&] {
             if (!writeRows(settings))
                 return false;
-            if (settings.rule.allGroups
+            if (settings.rule.allGroups && !settings.ruleUnreadable
                 && !m_da.RunSql(QStringLiteral("UPDATE tb_Group SET FDC = :fdc, pScore = :points"), {}, {},
                                 {{QStringLiteral("fdc"), settings.rule.rule.fdcText()},
                                  {QStringLiteral("points"), settings.rule.rule.pointsText()}}))
@@ -223,8 +233,9 @@ bool Regulations::writeRows(const RegulationSettings &s)
            && BmLimit::write(m_da, BmLimit(s.entry.toRow(m_storedBmLimit)))
            && rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("号码")),
                             {QStringLiteral("号码"), m_bibName.withMode(s.specialMode).name(), m_bibValue})
-           && rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("名次记分")),
-                            {QStringLiteral("名次记分"), s.rule.rowName(), s.rule.rowValue()});
+           && (s.ruleUnreadable
+               || rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("名次记分")),
+                                {QStringLiteral("名次记分"), s.rule.rowName(), s.rule.rowValue()}));
 }
 
 bool Regulations::rebuildUnits(const QDate &start, const QDate &end)

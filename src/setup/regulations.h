@@ -66,6 +66,10 @@ struct RegulationSettings {
     int deduction = 0;
     bool barNoShow = false; // an unexcused no-show is barred from later events instead
     MeetRule rule;
+    // The stored 名次记分 row could not be read (its text, "Name / vval", for the box): rule is
+    // then empty, and the row is saved only once a rule has been set in its place.
+    bool ruleUnreadable = false;
+    QString unreadableRule;
 };
 
 // Why the settings cannot be saved (the box has been shown).
@@ -75,8 +79,9 @@ class Regulations {
 public:
     explicit Regulations(DataAccess &da) : m_da(da) {}
 
-    // Reads every row; rows that are missing or unreadable give the defaults. today stands in
-    // for a date that cannot be read.
+    // Reads every row; rows that are missing or unreadable give the defaults, but for an
+    // unreadable 名次记分 row, which is reported (ruleUnreadable) and kept. today stands in for
+    // a date that cannot be read.
     RegulationSettings load(const QDate &today);
     // Competition units with gcID > 0.
     int unitCount() const;

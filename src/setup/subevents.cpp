@@ -210,8 +210,9 @@ int groupsOwnVariant(DataAccess &da, int gID, int subevID, const QString &name)
 }
 
 // Links a sub-event of a combined event to a group's own event: the sub-event row follows it
-// and the group's rounds of the sub-event move along; the standard stays the old event.
-void linkSubEventToGroupEvent(DataAccess &da, int combinedEvID, int gID, int oldEvID, int newEvID)
+// and the group's rounds of the sub-event move along; the standard stays the old event. The
+// caller's batch holds the two statements together. False when a statement failed.
+bool linkSubEventToGroupEvent(DataAccess &da, int combinedEvID, int gID, int oldEvID, int newEvID)
 {
     const SqlBinds binds = {{QStringLiteral("ev"), combinedEvID}, {QStringLiteral("g"), gID},
                             {QStringLiteral("old"), oldEvID},     {QStringLiteral("new"), newEvID},
@@ -223,27 +224,28 @@ void linkSubEventToGroupEvent(DataAccess &da, int combinedEvID, int gID, int old
         binds);
     const std::optional<qint64> taken = queryNumber(
         da, QStringLiteral("SELECT COUNT(*) FROM tb_comsubevent WHERE evID = :ev AND subevID = :new"), binds);
-    if (!othersRounds || !taken || *othersRounds > 0 || *taken > 0)
-        return;
-    SqlBatch batch(da);
-    da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET subevID = :new WHERE evID = :ev AND subevID = :old"), {}, {},
-               binds);
+    if (!othersRounds || !taken)
+        return false;
+    if (*othersRounds > 0 || *taken > 0)
+        return true;
     // Only the rounds of this combined event: the same event may be a sub-event of another.
-    da.ExecSql(QStringLiteral("UPDATE tb_ER SET eventID = 1000 + :new"
-                              " WHERE gID = :g AND eventID = 1000 + :old AND roundID = :rid"),
-               {}, {}, binds);
-    if (!batch.finish())
-        qWarning("sub-event %d of %d could not be linked to the event %d of group %d: %s", oldEvID, combinedEvID,
-                 newEvID, gID, qPrintable(batch.error().text()));
+    return da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET subevID = :new WHERE evID = :ev AND subevID = :old"), {},
+                      {}, binds)
+           && da.ExecSql(QStringLiteral("UPDATE tb_ER SET eventID = 1000 + :new"
+                                        " WHERE gID = :g AND eventID = 1000 + :old AND roundID = :rid"),
+                         {}, {}, binds);
 }
 
 } // namespace
 
-void UpgradeSubEvents(DataAccess &da)
+bool UpgradeSubEvents(DataAccess &da)
 {
-    // Each step may already have been done by an interrupted run; a failure is counted only.
-    da.ExecSql(QStringLiteral("ALTER TABLE tb_comsubevent ADD COLUMN SSevID INTEGER"));
-    da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET SSevID = subevID WHERE SSevID IS NULL"));
+    // A run stopped half-way may have added the column already.
+    const bool hasStandard = da.OpenRs(QStringLiteral("SELECT SSevID FROM tb_comsubevent LIMIT 0")) != nullptr;
+    if (!hasStandard && !da.ExecSql(QStringLiteral("ALTER TABLE tb_comsubevent ADD COLUMN SSevID INTEGER")))
+        return false;
+    if (!da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET SSevID = subevID WHERE SSevID IS NULL")))
+        return false;
 
     const QList<int> combinedEvents = subEventNumbers(
         da, QStringLiteral("SELECT evID FROM tb_evID WHERE TF = '全能' AND sel = 1 AND EXISTS"
@@ -259,7 +261,9 @@ void UpgradeSubEvents(DataAccess &da)
                                            " INNER JOIN tb_evID AS e ON e.evID = c.subevID"
                                            " WHERE c.evID = :ev ORDER BY c.pos, c.subevID"),
                             {}, {}, ofCombined);
-        for (; rs && !rs->Eof(); rs->MoveNext())
+        if (!rs)
+            return false;
+        for (; !rs->Eof(); rs->MoveNext())
             subs.append({rs->value(0).toInt(), rs->text(1)});
         rs.reset();
         // The search goes on from the group the previous sub-event was found in.
@@ -269,12 +273,24 @@ void UpgradeSubEvents(DataAccess &da)
                 continue;
             for (; g < groups.size(); ++g) {
                 if (const int own = groupsOwnVariant(da, groups[g], subevID, name)) {
-                    linkSubEventToGroupEvent(da, combined, groups[g], subevID, own);
+                    if (!linkSubEventToGroupEvent(da, combined, groups[g], subevID, own))
+                        return false;
                     break;
                 }
             }
         }
     }
+    return true;
+}
+
+bool openCatalogueSubEvents(DataAccess &da, QSqlError *error)
+{
+    const bool upgraded = subEventTableComplete(da) || runAsOneBatch(da, [&da] { return UpgradeSubEvents(da); }, error);
+    const bool renumbered = upgraded && runAsOneBatch(da, [&da] { return RenumberSubEvents(da); }, error);
+    // The names read inside a batch that was undone may be gone with it.
+    if (!renumbered && SubEventNamesOpen())
+        OpenSubEventNames(&da, true);
+    return renumbered;
 }
 
 // ---- The grid --------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QString>
 
 class DataAccess;
+class QSqlError;
 
 // ---- The shared list of sub-event round names ------------------------------------------------
 
@@ -48,8 +49,14 @@ bool RenumberSubEvents(DataAccess &da);
 // or throwing sub-event of an offered combined event is linked to the one event of its name
 // that a group holding the combined event runs (its rounds there follow; SSevID keeps the old
 // event as the standard), unless another group's rounds of the old event would lose their
-// sub-event by it.
-void UpgradeSubEvents(DataAccess &da);
+// sub-event by it. False at the first statement that failed: the caller runs it as one batch
+// (runAsOneBatch), so that nothing of it stays.
+bool UpgradeSubEvents(DataAccess &da);
+
+// The sub-events as the event catalogue opens: a table of an older layout upgraded, then every
+// combined event's sub-events renumbered; each of the two is one write that stands or falls
+// whole. False with the reason when one of them failed.
+bool openCatalogueSubEvents(DataAccess &da, QSqlError *error);
 
 // Whether the sub-event rows can be read with every column of the current layout.
 bool subEventTableComplete(DataAccess &da);

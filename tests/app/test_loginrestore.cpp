@@ -5,6 +5,7 @@
 #include "app/ui/frmlogin.h"
 #include "app/ui/loginrestore.h"
 #include "core/fileutil.h"
+#include "core/startuptidy.h"
 #include "fakes/fakeservice.h"
 #include "meetdb/archives.h"
 #include "meetdb/backupparts.h"
@@ -13,10 +14,14 @@
 #include "platform/ui/combopro.h"
 #include "support/meetdbtestfiles.h"
 #include "support/msgboxhook.h"
+#include "support/peakmemory.h"
+#include "support/testchild.h"
 #include "support/tempappfolder.h"
 #include "support/utf8.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +34,15 @@ namespace {
 
 const QString kOldMeet = u("2025年春季田径运动会");
 const QString kNewMeet = u("2026年春季田径运动会");
+
+// The list of count parts as the service would name them ("p1↑p2↑…").
+QString partList(int count)
+{
+    QString list;
+    for (int i = 1; i <= count; ++i)
+        list += QStringLiteral("p%1↑").arg(i);
+    return list;
+}
 
 QStringList restoreMeetList(const ComboPro *combo)
 {
@@ -194,6 +208,7 @@ TEST_F(LoginRestoreTest, AListPartOrJoinThatIsNotRightLeavesTheMasterUntouched)
         {"an empty part", u("7<br>p1↑p2↑"), {{u("p1"), next.left(128000)}, {u("p2"), QByteArray()}}, true},
         {"a cut join", u("7<br>p1↑p2↑"), {{u("p1"), next.left(128000)}, {u("p2"), next.mid(128000, 128000)}}, true},
         {"no database", u("7<br>p1↑"), {{u("p1"), QByteArray(5000, 'z')}}, true},
+        {"more parts than a backup has", u("7<br>") + partList(500), {}, false},
     };
     openLogin();
     for (const Case &c : cases) {
@@ -231,7 +246,7 @@ TEST_F(LoginRestoreTest, FailedDownloadsAreShownAndTheThirdEndsTheProgram)
         EXPECT_TRUE(idle());
         if (attempt < 3) {
             ASSERT_EQ(boxes.shown().size(), 1);
-            EXPECT_EQ(boxes.shown()[0].prompt, u("下载文件：\r\n\r\n") + ctx.TempPath + u("/missing"));
+            EXPECT_EQ(boxes.shown()[0].prompt, u("下载文件：\r\n\r\n") + ctx.TempPath + u("/D~missing"));
             EXPECT_EQ(boxes.shown()[0].title, u("错误"));
             EXPECT_EQ(ended, 0);
         }
@@ -259,5 +274,149 @@ TEST_F(LoginRestoreTest, WithoutAnAccountNothingIsAskedAndAnErrorOfTheServiceIsT
     EXPECT_EQ(login->lbS->text(), u("帐号或密码错误！"));
     EXPECT_EQ(login->authErrors(), 1);
     EXPECT_TRUE(idle());
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+}
+
+TEST_F(LoginRestoreTest, APartBeyondItsBoundsIsADownloadErrorThatHoldsLittleMemory)
+{
+    const QString folder = u("s/uFiles/会员01/DBFiles/");
+    FakeService::FileSwitches endless;
+    endless.endless = true;
+    FakeService::FileSwitches announced = endless;
+    announced.announcedLength = 1000000000000;
+    FakeService::FileSwitches headAnnounced;
+    headAnnounced.announcedLength = 1000000000000;
+    struct Case {
+        const char *label;
+        QString part;
+        FakeService::FileSwitches switches;
+    };
+    const QList<Case> cases = {
+        {"a part without end", u("endless.dat"), endless},
+        {"a part announcing 1 TB", u("huge.dat"), announced},
+        {"a ranged part announcing 1 TB", u("huge.ZIP"), headAnnounced},
+    };
+    openLogin();
+    int errors = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.clear();
+        FakeService::Reply list;
+        list.text = u("7<br>") + c.part + u("↑");
+        fake.script(u("s/User_Auth.asp"), {list});
+        fake.addFile(folder + c.part, "x", c.switches);
+        ASSERT_TRUE(resetPeakResident());
+        const qint64 before = peakResidentBytes();
+        QElapsedTimer clock;
+        clock.start();
+        login->cmdEnter->click();
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_LT(peakResidentBytes() - before, 64 << 20);
+        EXPECT_LE(login->Http->largestHeldBytes(), 1 << 20);
+        EXPECT_EQ(login->downloadErrors(), ++errors);
+        EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(u(",")).toStdString();
+        EXPECT_TRUE(idle());
+        if (errors < 3) {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(u("下载文件：")));
+        }
+    }
+    // Not a single range of the ranged part was asked for.
+    EXPECT_EQ(fake.log(folder + u("huge.ZIP")).size(), 1);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(LoginRestoreTest, ARestoredMeetWhoseSettingsNeverEndIsRefusedAndTheWindowGoesOn)
+{
+    const QString endless = scratch.filePath(u("endless.ZD"));
+    meetdbtest::makeEndlessSettingsMaster(endless, u("pw2"), u("k"), kNewMeet, u("WXYZ"));
+    storeBackup(meetdbtest::readAll(endless));
+    openLogin();
+    QElapsedTimer clock;
+    clock.start();
+    login->cmdEnter->click();
+    EXPECT_LT(clock.elapsed(), MeetCheckWorkLimit.ms + 5000);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(u("下载的文件不是完整的运动会数据库！")));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(u(",")).toStdString();
+    EXPECT_TRUE(idle());
+
+    // The window is at the user's service again: a good backup now comes down.
+    boxes.clear();
+    const QByteArray next = nextMeetMaster();
+    storeBackup(next);
+    login->cmdEnter->click();
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), next);
+    EXPECT_TRUE(boxes.anyContains(u("数据库文件下载完毕！")));
+}
+
+namespace {
+
+// A login window that restores from its parent's fake service, until its parent kills it.
+const TestChild kRestoreUntilKilled("restore-until-killed", [] {
+    AppContext ctx;
+    ctx.setAppPath(qEnvironmentVariable("MEET_RESTORE_APP"));
+    ctx.ServiceDomain = qEnvironmentVariable("MEET_RESTORE_DOMAIN");
+    ctx.ServiceScheme = u("http");
+    const quint16 port = quint16(qEnvironmentVariableIntValue("MEET_RESTORE_PORT"));
+    QTemporaryDir own;
+    SettingsStore settings(own.filePath(u("settings.ini")));
+    LoginHooks hooks;
+    hooks.createHttpClient = [&ctx, port](QObject *owner) {
+        HttpClientSettings http;
+        http.hostMap = FakeService::hostMapFor(ctx.ServiceDomain, port);
+        return new ZEVxmlHttp(ctx, owner, http);
+    };
+    hooks.cloudRestore = [&ctx](frmLogin *window) { RestoreFromCloud(window, ctx); };
+    MsgBoxHook boxes;
+    frmLogin login(ctx, settings, programGameNameReader(ctx), hooks);
+    login.show();
+    login.cpG->setListIndex(login.cpG->ListCount() - 1);
+    login.txtUser->setText(u("会员01"));
+    login.txtPwd->setText(u("pw9"));
+    login.cmdEnter->click();
+    return 0;
+});
+
+} // namespace
+
+TEST_F(LoginRestoreTest, WhatAProgramKilledMidDownloadLeftIsGoneAfterTheNextStart)
+{
+    // The first part comes whole; the second never ends, slowly.
+    FakeService::Reply list;
+    list.text = u("7<br>part01.dat↑part02.dat↑");
+    fake.script(u("s/User_Auth.asp"), {list});
+    fake.addFile(u("s/uFiles/会员01/DBFiles/part01.dat"), QByteArray(BackupPartBytes, 'a'));
+    FakeService::FileSwitches trickle;
+    trickle.endless = true;
+    trickle.trickleMs = 20;
+    fake.addFile(u("s/uFiles/会员01/DBFiles/part02.dat"), "x", trickle);
+
+    QProcess child;
+    QProcessEnvironment env;
+    env.insert(u("MEET_RESTORE_APP"), ctx.AppPath);
+    env.insert(u("MEET_RESTORE_DOMAIN"), fake.domain());
+    env.insert(u("MEET_RESTORE_PORT"), QString::number(fake.port()));
+    startTestChild(child, u("restore-until-killed"), env);
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed once the second part is on its way.
+    const auto midway = [this] {
+        const QStringList files = tempFiles();
+        return files.contains(u("D~part01.dat")) && files.filter(u("D~part02.dat.D~")).size() == 1;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!midway() && child.state() == QProcess::Running && clock.elapsed() < 60000)
+        child.waitForFinished(20);
+    ASSERT_TRUE(midway()) << tempFiles().join(u(",")).toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_FALSE(tempFiles().isEmpty());
+
+    // The next start's tidy.
+    TidyAppFolder(ctx.AppPath, QDateTime::currentDateTime());
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(u(",")).toStdString();
     EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
 }

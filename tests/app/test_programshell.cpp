@@ -21,6 +21,8 @@
 #include "platform/settingsstore.h"
 #include "platform/ui/gridview.h"
 #include "scheduling/ui/frmqu.h"
+#include "scheduling/ui/frmrc.h"
+#include "entries/ui/frmteam.h"
 #include "scheduling/ui/frmsc.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
@@ -382,6 +384,29 @@ TEST_F(ShellInMeetTest, MenuItem32OpensTheRoundsOverTheHiddenMainWindow)
     closeAndExit(rounds);
 }
 
+TEST_F(ShellInMeetTest, MenuItem34OpensTheTimetableOverTheHiddenMainWindow)
+{
+    // A long jump of one round, no entries, and a meet day.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (152, '男子', '跳远', '田赛', '#.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1152, 1, 152, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1152, 1)",
+         "INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ, roundName) VALUES (1, 1152, 6, 1, 'N', '决赛')",
+         "DELETE FROM tb_GC WHERE gcID > 0",
+         "INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) VALUES (1, '5月1日（星期六）上午', '2027-05-01', '上午', '2027年5月1日上午'),"
+         " (2, '5月1日（星期六）下午', '2027-05-01', '下午', '2027年5月1日下午')"});
+
+    shell->dispatcher()->menuItemChosen(34);
+    auto *timetable = qobject_cast<frmRC *>(shell->dispatcher()->workForm());
+    ASSERT_NE(timetable, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+    EXPECT_TRUE(timetable->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    ASSERT_EQ(timetable->unitGridCount(), 4);
+    EXPECT_EQ(timetable->fgW(1)->model().text(1, RcEvent), QString::fromUtf8("跳远"));
+
+    closeAndExit(timetable);
+}
+
 TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow)
 {
     // A long jump that opens with a qualification round.
@@ -400,4 +425,25 @@ TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow
     EXPECT_EQ(marks->fgQ()->model().text(1, frmQu::ColEvent), QString::fromUtf8("跳远"));
 
     closeAndExit(marks);
+}
+
+TEST_F(ShellInMeetTest, MenuItem21OpensTheUnitsOverTheHiddenMainWindow)
+{
+    // A group with an event and one unit.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (102, '男子', '100米', '径赛', '##.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')"});
+
+    shell->dispatcher()->menuItemChosen(21);
+    auto *units = qobject_cast<frmTeam *>(shell->dispatcher()->workForm());
+    ASSERT_NE(units, nullptr);
+    EXPECT_TRUE(units->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(units->fgT()->model().findRow(QString::fromUtf8("一中"), frmTeam::ColShort), 1);
+    // The markers come from the main window's picture store.
+    EXPECT_FALSE(units->fgT()->model().picture(1, frmTeam::ColMarker).isNull());
+
+    closeAndExit(units);
 }

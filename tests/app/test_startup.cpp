@@ -90,10 +90,11 @@ TEST(StartUp, LockOfACrashedRunDoesNotBlock)
 
 TEST(StartUp, FolderRefusals)
 {
-    struct Case { const char *appRelative; bool inSystemTemp; const char *message; } cases[] = {
-        {"x/Local Settings/Temp/Rar$EX00/app", false, "不可在压缩包里面运行！"},
-        {"x/local settings/temp/rar$ex00/app", false, "不可在压缩包里面运行！"},
-        {"app", true, "不可在压缩包里面运行！"},
+    // The box names the temporary folder found and says to move the program folder out of it.
+    struct Case { const char *appRelative; bool inSystemTemp; const char *folderRelative; } cases[] = {
+        {"x/Local Settings/Temp/Rar$EX00/app", false, "x/Local Settings/Temp"},
+        {"x/local settings/temp/rar$ex00/app", false, "x/local settings/temp"},
+        {"app", true, ""},
     };
     for (const auto &c : cases) {
         Machine m(u(c.appRelative));
@@ -103,7 +104,13 @@ TEST(StartUp, FolderRefusals)
         AppContext ctx;
         EXPECT_FALSE(m.start(ctx)) << c.appRelative;
         ASSERT_EQ(hook.shown().size(), 1) << c.appRelative;
-        EXPECT_TRUE(hook.shown()[0].prompt.startsWith(u(c.message))) << c.appRelative;
+        const QString prompt = hook.shown()[0].prompt;
+        EXPECT_TRUE(prompt.startsWith(u("软件不能在系统的临时文件夹里运行！"))) << c.appRelative;
+        const QString folder = QDir::cleanPath(m.root.path() + "/" + u(c.folderRelative));
+        EXPECT_TRUE(prompt.contains(u("临时文件夹 ") + folder + u(" 里面"))) << qPrintable(prompt);
+        EXPECT_TRUE(prompt.contains(u("请把软件文件夹整个移出系统的临时文件夹"))) << c.appRelative;
+        EXPECT_FALSE(prompt.contains(u("D或E"))) << c.appRelative;
+        EXPECT_EQ(hook.shown()[0].style, 16);
         EXPECT_FALSE(QDir(m.env.appPath + "/Temp").exists()) << "nothing created before a refusal";
     }
 

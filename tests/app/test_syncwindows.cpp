@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,6 +117,28 @@ TEST_F(SyncWindowTest, AnotherProgramOnTheDiskIsNeitherReplacedNorStarted)
     EXPECT_TRUE(m_calls.started.isEmpty());
     EXPECT_TRUE(m_boxes.anyContains("未自动运行"));
     EXPECT_EQ(m_calls.loginShown, 1);
+    EXPECT_EQ(m_calls.ended, 0);
+}
+
+TEST_F(SyncWindowTest, ALinkOnTheDriveIsNamedAndTheWindowStaysForAnotherTry)
+{
+    // The program runs from the drive, whose Temp leads elsewhere.
+    const QString outside = m_dir.path() + "/outside/";
+    ASSERT_TRUE(writeDatedFile(outside + "precious.swf", "precious", kWindowTime));
+    ASSERT_TRUE(writeDatedFile(m_ctx.AppPath + "/TFDB.ZL", "marker", kWindowTime));
+    ASSERT_TRUE(QFile::link(outside, m_ctx.AppPath + "/Temp"));
+    auto w = window("Move");
+    w->show();
+    QTest::mouseClick(w->cmdD, Qt::LeftButton);
+    QTest::mouseClick(w->cmdAsyc, Qt::LeftButton);
+    ASSERT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_TRUE(m_boxes.shown()[0].prompt.contains(m_ctx.AppPath + "/Temp"));
+    EXPECT_EQ(datedFileBytes(outside + "precious.swf"), "precious");
+    EXPECT_FALSE(QFileInfo::exists(onDisk()));
+    // Nothing was done: the window waits, ready for another start once the link is gone.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Frame->isEnabled());
+    EXPECT_FALSE(w->picPB->isVisible());
     EXPECT_EQ(m_calls.ended, 0);
 }
 

@@ -168,6 +168,26 @@ TEST_F(LargeMeetTest, GrownRowsHangTogetherAsAMeetsDo)
         EXPECT_EQ(rows(master, QString::fromUtf8(sql)), QStringList()) << sql;
 }
 
+// The timetable step leaves a three-day meet whose every track and field round has a unit, a
+// position and a start, and whose events run their rounds in order.
+TEST_F(LargeMeetTest, EveryRoundIsPlacedInTheThreeDaysInOrder)
+{
+    const QString master = write(1, QStringLiteral("timetable.ZD"));
+    EXPECT_EQ(number(master, QStringLiteral("SELECT count(*) FROM tb_GC WHERE gcID BETWEEN 1 AND 6")), 6);
+    EXPECT_EQ(number(master, QStringLiteral("SELECT count(*) FROM tb_GC WHERE gcID > 6")), 0);
+    EXPECT_GT(number(master, QStringLiteral("SELECT count(*) FROM tb_ER WHERE gcID > 0")), 0);
+    const char *broken[] = {
+        // A track or field round without a unit, a position or a start of its day.
+        "SELECT r.gID FROM tb_ER r JOIN vw_XM v ON v.gID = r.gID AND v.eventID = r.eventID WHERE v.TF IN ('径赛', '田赛') "
+        "AND (IFNULL(r.gcID, 0) NOT BETWEEN 1 AND 6 OR IFNULL(r.timeID, 0) < 1 OR r.bsTime NOT GLOB '[0-2][0-9]:[0-5][0-9]')",
+        // A final before its first round.
+        "SELECT f.gID FROM tb_ER f JOIN tb_ER h ON h.gID = f.gID AND h.eventID = f.eventID AND h.roundID < f.roundID "
+        "WHERE f.gcID < h.gcID OR (f.gcID = h.gcID AND f.timeID <= h.timeID)",
+    };
+    for (const char *sql : broken)
+        EXPECT_EQ(rows(master, QString::fromUtf8(sql)), QStringList()) << sql;
+}
+
 // Every family holds a relay for each sex it has a group for, and every unit of those groups
 // enters one team through a team-entry athlete below every other id, as the entry form makes
 // them; the team-entry counter lies below them all.

@@ -19,3 +19,17 @@ TEST(Codepage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(toCp936(QString::fromUtf8("a😀b")), QByteArray("a?b"));
     EXPECT_EQ(fromCp936(QByteArray("a\xFF")), QString::fromUtf8("a\uFFFD"));
 }
+
+TEST(Codepage, ACutKeepsWholeCharactersWithinTheBytes)
+{
+    struct Case { const char *text; int bytes; const char *cut; } cases[] = {
+        {"第一中学附属实验学校", 16, "第一中学附属实验"},
+        {"第一中学附属实验学校", 15, "第一中学附属实"},   // half a character is no character
+        {"ab第一中学附属实验学校", 16, "ab第一中学附属实"},
+        {"abc", 16, "abc"},
+        {"a😀b", 1, "a"},                                    // a pair is dropped as one
+        {"中", 0, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cp936Left(QString::fromUtf8(c.text), c.bytes), QString::fromUtf8(c.cut)) << c.text << " " << c.bytes;
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class DataAccessTest : public testing::Test {
@@ -162,6 +164,105 @@ TEST_F(DataAccessTest, BatchRollsBackWhenAStatementFailed)
         da.ExecSql("DELETE FROM tb_Team");
     }
     EXPECT_EQ(mem.rows("SELECT tID FROM tb_Team"), QStringList{"1002"});
+}
+
+TEST_F(DataAccessTest, AnInnerBatchKeepsItsWorkWithTheOuterOne)
+{
+    {
+        SqlBatch outer(da);
+        da.ExecSql("UPDATE tb_Team SET tName='甲' WHERE tID=1001");
+        {
+            SqlBatch inner(da);
+            da.ExecSql("UPDATE tb_Team SET tName='乙' WHERE tID=1002");
+            EXPECT_TRUE(inner.finish());
+        }
+        EXPECT_EQ(da.RunSqlNu, 0);
+        // Not yet written for anyone else: the outer batch still decides.
+        EXPECT_TRUE(outer.finish());
+    }
+    EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team ORDER BY tID"), (QStringList{"甲", "乙"}));
+
+    // The outer batch's own failure still counts after an inner batch that succeeded.
+    {
+        SqlBatch outer(da);
+        da.ExecSql("UPDATE tb_Missing SET x=1");
+        {
+            SqlBatch inner(da);
+            EXPECT_EQ(da.RunSqlNu, 0);
+            da.ExecSql("DELETE FROM tb_Team WHERE tID=1001");
+            EXPECT_TRUE(inner.finish());
+        }
+        EXPECT_EQ(da.RunSqlNu, 1);
+        EXPECT_FALSE(outer.finish());
+    }
+    EXPECT_EQ(mem.rows("SELECT count(*) FROM tb_Team"), QStringList{"2"});
+}
+
+TEST_F(DataAccessTest, AFailedInnerBatchLeavesNothingOfTheOuterOne)
+{
+    // How the inner batch ends: a failed statement, an early return, an explicit rollback.
+    const std::function<void(DataAccess &)> endings[] = {
+        [](DataAccess &d) {
+            SqlBatch inner(d);
+            d.ExecSql("DELETE FROM tb_Team WHERE tID=1002");
+            d.ExecSql("UPDATE tb_Missing SET x=1");
+            EXPECT_FALSE(inner.finish());
+            EXPECT_TRUE(inner.error().databaseText().contains("tb_Missing"));
+        },
+        [](DataAccess &d) {
+            SqlBatch inner(d);
+            d.ExecSql("DELETE FROM tb_Team WHERE tID=1002");
+        },
+        [](DataAccess &d) {
+            SqlBatch inner(d);
+            d.ExecSql("DELETE FROM tb_Team WHERE tID=1002");
+            inner.rollback();
+        },
+    };
+    for (const auto &endInner : endings) {
+        {
+            SqlBatch outer(da);
+            da.ExecSql("UPDATE tb_Team SET tName='甲' WHERE tID=1001");
+            endInner(da);
+            EXPECT_EQ(da.RunSqlNu, 1);
+            // Its own statements are already undone inside the outer batch.
+            EXPECT_EQ(mem.rows("SELECT count(*) FROM tb_Team"), QStringList{"2"});
+            // Even a caller that clears the count cannot commit the outer batch.
+            da.RunSqlNu = 0;
+            da.ExecSql("UPDATE tb_Team SET tName='乙' WHERE tID=1002");
+            EXPECT_FALSE(outer.finish());
+            EXPECT_TRUE(outer.error().isValid());
+        }
+        EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team ORDER BY tID"), (QStringList{"一中", "二中"}));
+        // The next batch starts afresh.
+        {
+            SqlBatch next(da);
+            da.ExecSql("UPDATE tb_Team SET TZ='x' WHERE tID=1001");
+            EXPECT_TRUE(next.finish());
+        }
+        mem.exec({"UPDATE tb_Team SET TZ='a' WHERE tID=1001"});
+    }
+}
+
+TEST_F(DataAccessTest, BatchesNestDeeperThanTwo)
+{
+    {
+        SqlBatch a(da);
+        da.ExecSql("UPDATE tb_Team SET TZ='1' WHERE tID=1001");
+        {
+            SqlBatch b(da);
+            da.ExecSql("UPDATE tb_Team SET TZ='2' WHERE tID=1002");
+            {
+                SqlBatch c(da);
+                da.ExecSql("UPDATE tb_Missing SET x=1");
+                EXPECT_FALSE(c.finish());
+            }
+            // b sees the failure of c as its own.
+            EXPECT_FALSE(b.finish());
+        }
+        EXPECT_FALSE(a.finish());
+    }
+    EXPECT_EQ(mem.rows("SELECT TZ FROM tb_Team ORDER BY tID"), (QStringList{"a", "e"}));
 }
 
 TEST_F(DataAccessTest, BatchRollsBackAFailedRecordsetWrite)

@@ -45,6 +45,16 @@ protected:
                                               QDir::Name);
     }
 
+    // A file outside the tree under test that links in it point to; it must stay "mine".
+    static QString preciousFile(const QTemporaryDir &outside)
+    {
+        const QString precious = outside.path() + QStringLiteral("/precious");
+        QFile f(precious);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(f.write("mine"), 4);
+        return precious;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -399,12 +409,7 @@ TEST_F(FileUtilTest, CleanUpsNeverLeaveTheirRootThroughLinks)
 TEST_F(FileUtilTest, CopiesReplaceLinksAsLinksAndStopShortWithoutHarm)
 {
     QTemporaryDir outside;
-    const QString precious = outside.path() + QStringLiteral("/precious");
-    {
-        QFile f(precious);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write("mine"), 4);
-    }
+    const QString precious = preciousFile(outside);
     write("source", QByteArray(100000, 's'));
     ASSERT_TRUE(QFile::link(precious, path("target")));
     EXPECT_TRUE(CopyFileSafe(path("source"), path("target"), false, false));
@@ -431,4 +436,57 @@ TEST_F(FileUtilTest, CopiesReplaceLinksAsLinksAndStopShortWithoutHarm)
     QFile f(precious);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("mine"));
+}
+
+TEST_F(FileUtilTest, CopiesBetweenTwoFoldersFollowNoLinkOnEitherSide)
+{
+    QTemporaryDir outside;
+    const QString precious = preciousFile(outside);
+    write("from/sub/file.txt", "copied");
+    write("to/sub/.keep");
+    ASSERT_TRUE(QFile::link(precious, path("from/linked.txt")));
+    ASSERT_TRUE(QFile::link(outside.path(), path("from/linkedsub")));
+    ASSERT_TRUE(QFile::link(precious, path("to/sub/taken.txt")));
+    ASSERT_TRUE(QFile::link(outside.path(), path("to/linkedsub")));
+
+    struct Case {
+        const char *what;
+        const char *source;
+        const char *target;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"plain", "sub/file.txt", "sub/file.txt", true},
+        {"a linked source file", "linked.txt", "sub/new.txt", false},
+        {"a source through a linked folder", "linkedsub/precious", "sub/new.txt", false},
+        {"a linked target file", "sub/file.txt", "sub/taken.txt", false},
+        {"a target through a linked folder", "sub/file.txt", "linkedsub/new.txt", false},
+        {"out of the root", "sub/file.txt", "../escaped.txt", false},
+    };
+    for (const Case &c : cases) {
+        QString why;
+        EXPECT_EQ(copyFileWithin(path("from"), QString::fromUtf8(c.source), path("to"), QString::fromUtf8(c.target), true,
+                                 &why),
+                  c.copied)
+            << c.what;
+        EXPECT_EQ(why.isEmpty(), c.copied) << c.what << ": " << why.toStdString();
+    }
+    EXPECT_EQ(read("to/sub/file.txt"), QByteArray("copied"));
+    EXPECT_FALSE(exists("to/sub/new.txt"));
+    EXPECT_TRUE(QFileInfo(path("to/sub/taken.txt")).isSymLink());
+    EXPECT_FALSE(exists("escaped.txt"));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"precious"});
+
+    // Folders are made level by level, and never through a link.
+    EXPECT_TRUE(makeFolderWithin(path("to"), QStringLiteral("a/b/c")));
+    EXPECT_TRUE(QFileInfo(path("to/a/b/c")).isDir());
+    EXPECT_FALSE(makeFolderWithin(path("to"), QStringLiteral("linkedsub/d")));
+    EXPECT_FALSE(makeFolderWithin(path("to"), QStringLiteral("sub/taken.txt/d")));
+
+    // The links of a tree, and a link on the way down to a folder.
+    EXPECT_EQ(symbolicLinksWithin(path("from")), (QStringList{path("from/linked.txt"), path("from/linkedsub")}));
+    EXPECT_EQ(symbolicLinksWithin(path("from/linkedsub")), QStringList{path("from/linkedsub")});
+    EXPECT_EQ(symbolicLinkOnPath(path(""), path("to/linkedsub/x/y")), path("to/linkedsub"));
+    EXPECT_EQ(symbolicLinkOnPath(path(""), path("to/sub")), QString());
+    EXPECT_EQ(symbolicLinkOnPath(path("to"), path("from/linkedsub")), QString());
 }

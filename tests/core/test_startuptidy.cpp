@@ -104,14 +104,21 @@ TEST_F(TidyTest, OldFilesDownloadsAndRetiredFoldersGoAndSoundsMoveIntoDat)
     write(QStringLiteral("keep.me"));
     write(QStringLiteral("Temp/D~1234.tmp"));
     write(QStringLiteral("Temp/D~update.ZIP"));
+    // What a program killed in the middle of a restore leaves: parts, a companion, the join.
+    write(QStringLiteral("Temp/D~part01.dat"));
+    write(QStringLiteral("Temp/D~part02.dat.D~k3x9"));
+    write(QStringLiteral("Temp/甲组_一中.xml.D~a1"));
+    write(QStringLiteral("Temp/ZEV.tmp"));
     write(QStringLiteral("Temp/work.swf"));
+    write(QStringLiteral("Temp/work.swf.留存-20250101-000000"));
     QDir().mkpath(path(QStringLiteral("Temp/D~folder")));
     write(QStringLiteral("Sound/start.wav"));
     write(QStringLiteral("PLA/old.dat"));
 
     EXPECT_TRUE(TidyAppFolder(m_app.path(), kNow).isEmpty());
     EXPECT_EQ(tree(), QStringList({"DAT", "DAT/Sound", "DAT/Sound/start.wav", "GamesBackUp", "Help", "Temp",
-                                   "Temp/D~folder", "Temp/work.swf", "keep.me", "手工表格、常用文件"}));
+                                   "Temp/D~folder", "Temp/work.swf", "Temp/work.swf.留存-20250101-000000", "keep.me",
+                                   "手工表格、常用文件"}));
 }
 
 TEST_F(TidyTest, AFolderWithoutTheOptionalFoldersOnlyLosesOldFiles)

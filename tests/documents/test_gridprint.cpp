@@ -203,6 +203,49 @@ TEST(GridPrint, BodyMergesAndAlignmentsFollowTheGrid)
     EXPECT_DOUBLE_EQ(name->rect.top(), mark->rect.top());
 }
 
+// Check boxes print as the grid shows them: a tick where set, nothing where clear, each in its
+// own column and row.
+TEST(GridPrint, CheckedBoxesPrintATickInTheirCell)
+{
+    GridModel grid;
+    grid.setCols(3);
+    grid.setFixedRows(1);
+    grid.setFixedCols(0);
+    grid.setRows(4);
+    for (int c = 0; c < 3; ++c)
+        grid.setColWidth(c, 1500);
+    grid.setText(0, 0, QStringLiteral("项目"));
+    grid.setText(0, 1, QStringLiteral("男"));
+    grid.setText(0, 2, QStringLiteral("团体"));
+    const QStringList names = {QStringLiteral("100米"), QStringLiteral("跳远"), QStringLiteral("4×100米")};
+    for (int r = 1; r <= 3; ++r)
+        grid.setText(r, 0, names.at(r - 1));
+    grid.setCheck(1, 1, GridCheck::Checked);
+    grid.setCheck(2, 1, GridCheck::Unchecked);
+    grid.setCheck(3, 1, GridCheck::Checked);
+    grid.setCheck(3, 2, GridCheck::Checked);
+    grid.setText(2, 2, QStringLiteral("4"));
+    grid.setCheck(2, 2, GridCheck::Checked);
+    VsPrint preview;
+    layoutC1FlexGrid(preview, grid, kHeading, {}, QStringLiteral("项目"), {}, QStringLiteral("A4"), 15, {});
+    const PrintDoc &vp = preview.vp;
+    const double left = vp.MarginLeft;
+    auto columnOf = [left](const PrintOp *op) { return int((op->rect.center().x() - left) / 1500); };
+    auto rowTop = [&vp](const QString &name) { return textOp(vp, 0, name)->rect.top(); };
+    const QList<const PrintOp *> ticks = textOps(vp, 0, QStringLiteral("√"));
+    ASSERT_EQ(ticks.size(), 3);
+    EXPECT_EQ(columnOf(ticks[0]), 1);
+    EXPECT_DOUBLE_EQ(ticks[0]->rect.top(), rowTop(QStringLiteral("100米")));
+    QList<int> columnsOfRelay;
+    for (const PrintOp *tick : ticks)
+        if (tick->rect.top() == rowTop(QStringLiteral("4×100米")))
+            columnsOfRelay.append(columnOf(tick));
+    EXPECT_EQ(columnsOfRelay, (QList<int>{1, 2}));
+    // A ticked cell with a text keeps it after the tick.
+    ASSERT_TRUE(textOp(vp, 0, QStringLiteral("√ 4")));
+    EXPECT_EQ(columnOf(textOp(vp, 0, QStringLiteral("√ 4"))), 2);
+}
+
 TEST(GridPrint, GridWithoutFixedRowsOrBodyRows)
 {
     GridModel grid;

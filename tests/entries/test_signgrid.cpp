@@ -25,16 +25,6 @@ QString signCaseFile(const QString &name, const QString &file)
     return sourceTreePath(QStringLiteral("tests/entries/cases/%1/%2").arg(name, file));
 }
 
-QString signReadFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path.toStdString();
-        return {};
-    }
-    return QString::fromUtf8(f.readAll());
-}
-
 // Runs a case's statements; "-- group: N" and "-- mode: export" name what to build.
 struct SignCaseInput {
     int GgID = 1;
@@ -44,8 +34,6 @@ struct SignCaseInput {
 SignCaseInput signLoadCase(FixtureMeet &meet, const QString &sql)
 {
     SignCaseInput input;
-    QStringList statements;
-    QString current;
     static const QRegularExpression groupLine(QStringLiteral(R"(^--\s*group:\s*(\d+))"));
     for (const QString &line : sql.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
@@ -53,15 +41,8 @@ SignCaseInput signLoadCase(FixtureMeet &meet, const QString &sql)
             input.GgID = m.captured(1).toInt();
         if (trimmed == QLatin1String("-- mode: export"))
             input.mode = SignGridMode::Export;
-        if (trimmed.startsWith(QLatin1String("--")) || trimmed.isEmpty())
-            continue;
-        current += line + QLatin1Char('\n');
-        if (trimmed.endsWith(QLatin1Char(';'))) {
-            statements << current.trimmed().chopped(1);
-            current.clear();
-        }
     }
-    meet.exec(statements);
+    meet.execScript(sql);
     return input;
 }
 
@@ -71,14 +52,14 @@ TEST_P(SignGridCase, GivesTheExpectedGrid)
 {
     const QString name = QString::fromUtf8(GetParam());
     FixtureMeet meet;
-    const SignCaseInput input = signLoadCase(meet, signReadFile(signCaseFile(name, QStringLiteral("input.sql"))));
+    const SignCaseInput input = signLoadCase(meet, readTestFile(signCaseFile(name, QStringLiteral("input.sql"))));
     QString error;
     const auto source = readSignGridSource(meet.da(), input.GgID, &error);
     ASSERT_TRUE(source.has_value()) << error.toStdString();
     GridModel grid;
     BuildSignGrid(grid, *source, input.mode);
     const QString actual = signGridDump(grid);
-    EXPECT_EQ(actual.toStdString(), signReadFile(signCaseFile(name, QStringLiteral("expected.txt"))).toStdString());
+    EXPECT_EQ(actual.toStdString(), readTestFile(signCaseFile(name, QStringLiteral("expected.txt"))).toStdString());
 }
 
 // Drawn from the cases the entry form's layout names: one group, a family with sub-groups,

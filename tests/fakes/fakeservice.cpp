@@ -58,6 +58,7 @@ struct FakeService::State {
         QByteArray content;
         FileSwitches switches;
         int rangedGets = 0;
+        std::string contentType = "application/octet-stream";
     };
 
     httplib::Server server;
@@ -151,6 +152,12 @@ struct FakeService::State {
         if (!reply.date.isEmpty())
             res.set_header("Date", fakeStd(reply.date));
         const std::string body = reply.bytes.isEmpty() ? fakeStd(text) : fakeStd(reply.bytes);
+        if (reply.endless) {
+            FileSwitches endless;
+            endless.endless = true;
+            serveEndless(endless, res);
+            return;
+        }
         if (reply.drop) {
             res.set_content_provider(body.size() + 100, fakeStd(reply.contentType),
                                      [](size_t, size_t, httplib::DataSink &) { return false; });
@@ -215,6 +222,29 @@ struct FakeService::State {
                         "text/html; charset=utf-8");
     }
 
+    // A body that never ends, as a broken or hostile service sends it.
+    void serveEndless(const FileSwitches &switches, httplib::Response &res)
+    {
+        const size_t piece = switches.trickleMs > 0 ? 1000 : 65536;
+        const int pause = switches.trickleMs;
+        res.status = 200;
+        const auto provide = [this, piece, pause](size_t, httplib::DataSink &sink) {
+            delay(pause);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping)
+                    return false;
+            }
+            const std::string data(piece, 'e');
+            return sink.write(data.data(), data.size());
+        };
+        if (switches.announcedLength > 0)
+            res.set_content_provider(size_t(switches.announcedLength), "application/octet-stream",
+                                     [provide](size_t offset, size_t, httplib::DataSink &sink) { return provide(offset, sink); });
+        else
+            res.set_chunked_content_provider("application/octet-stream", provide);
+    }
+
     void serveFile(const Request &seen, httplib::Response &res)
     {
         if (seen.url.compare(QStringLiteral("www/wx/wx.asp"), Qt::CaseInsensitive) == 0) {
@@ -236,6 +266,16 @@ struct FakeService::State {
             file = *it;
         }
         delay(file.switches.delayMs);
+        if (file.switches.announcedLength > 0 && seen.method == QStringLiteral("HEAD")) {
+            res.status = 200;
+            res.set_content_provider(size_t(file.switches.announcedLength), "application/octet-stream",
+                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+            return;
+        }
+        if (file.switches.endless && seen.method == QStringLiteral("GET")) {
+            serveEndless(file.switches, res);
+            return;
+        }
         const std::string content = fakeStd(file.content);
         const auto chunked = [&res](std::string data, int status) {
             res.status = status;
@@ -261,7 +301,7 @@ struct FakeService::State {
                                          });
             } else {
                 res.status = 200;
-                res.set_content(content, "application/octet-stream");
+                res.set_content(content, file.contentType);
             }
             return;
         }
@@ -334,9 +374,14 @@ quint16 FakeService::port() const
 
 QHash<QString, quint16> FakeService::hostMap() const
 {
+    return hostMapFor(m_domain, port());
+}
+
+QHash<QString, quint16> FakeService::hostMapFor(const QString &domain, quint16 port)
+{
     QHash<QString, quint16> map;
     for (const QString &word : kFakeHostWords)
-        map.insert(word + QLatin1Char('.') + m_domain.toLower(), port());
+        map.insert(word + QLatin1Char('.') + domain.toLower(), port);
     return map;
 }
 
@@ -363,6 +408,12 @@ void FakeService::addFile(const QString &url, const QByteArray &content, FileSwi
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->files.insert(url.toLower(), State::File{content, switches, 0});
+}
+
+void FakeService::addPage(const QString &url, const QString &html)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->files.insert(url.toLower(), State::File{html.toUtf8(), {}, 0, "text/html; charset=utf-8"});
 }
 
 void FakeService::setWxOutcome(const QString &body)

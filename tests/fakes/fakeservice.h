@@ -26,6 +26,7 @@ struct FakeServiceReply {
     bool raw = false;
     int delayMs = 0;           // before answering (cut short when the fake stops)
     bool drop = false;         // closes the connection after the headers
+    bool endless = false;      // a body without length that never ends
     QByteArray date;           // a Date header to send, "" none
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray bytes;          // when set, the whole body as it stands (text is ignored)
@@ -38,6 +39,12 @@ struct FakeFileSwitches {
     int wholeFromRange = 0;         // from the n-th ranged GET on: 200 with the whole file
     bool truncate = false;          // a whole GET announces the length and sends half
     int delayMs = 0;
+    // A GET (ranged or not) answers 200 with a body that never ends: 64 KiB pieces, or with
+    // trickleMs 1000 bytes every trickleMs, until the client goes or the fake stops.
+    bool endless = false;
+    int trickleMs = 0;
+    // HEAD and an endless GET announce this length (0: an endless GET announces none).
+    qint64 announcedLength = 0;
 };
 
 class FakeService {
@@ -78,6 +85,9 @@ public:
     // A script without answers replies "1<br>OK" to a known account.
     void script(const QString &url, const QList<Reply> &replies);
     void addFile(const QString &url, const QByteArray &content, FileSwitches switches = {});
+    // A web page (UTF-8) under url, host word or any other host first ("www/wx/x.htm",
+    // "elsewhere.test/y.htm"), for a browser that reaches the fake as its proxy.
+    void addPage(const QString &url, const QString &html);
     // The WeChat page ("www/wx/wx.asp"): the QR page, which reloads itself every fraction of a
     // second, until the outcome is set; from then on the result page (title "Wx_UNID") with
     // the outcome as its body, such as "UNID=abc<br>" or "NoUser".
@@ -88,6 +98,9 @@ public:
     QStringList backupParts(const QString &user) const;
     // The path under which a kept part is served: "s/uFiles/<account>/DBFiles/<name>".
     static QString backupPartUrl(const QString &user, const QString &name);
+    // The host map of a fake of that domain listening on port (for a child process, which
+    // reaches the test's fake).
+    static QHash<QString, quint16> hostMapFor(const QString &domain, quint16 port);
 
 private:
     struct State;

@@ -9,6 +9,7 @@
 #include "support/utf8.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -118,6 +119,19 @@ TEST_F(BackupPartsTest, OnlyPlainFileNamesFromTheServiceAreDownloaded)
         EXPECT_EQ(names, c.names) << c.reply;
         EXPECT_EQ(refusal.isEmpty(), !c.names.isEmpty()) << c.reply;
     }
+
+    // No backup has more parts than the numbering gives: a longer list is no list of ours.
+    const auto listOf = [](int count) {
+        QString list;
+        for (int i = 1; i <= count; ++i)
+            list += QStringLiteral("p%1.dat↑").arg(i);
+        return list;
+    };
+    QString refusal;
+    EXPECT_EQ(backupPartNames(listOf(BackupPartLimit), &refusal).size(), BackupPartLimit);
+    EXPECT_TRUE(backupPartNames(listOf(BackupPartLimit + 1), &refusal).isEmpty());
+    EXPECT_TRUE(refusal.contains(u("99"))) << refusal.toStdString();
+    EXPECT_TRUE(backupPartNames(listOf(500), &refusal).isEmpty());
 }
 
 TEST_F(BackupPartsTest, JoiningReplacesAStaleTargetAndUsesUpTheParts)
@@ -138,6 +152,14 @@ TEST_F(BackupPartsTest, JoiningReplacesAStaleTargetAndUsesUpTheParts)
     EXPECT_FALSE(JoinDBParts({path("a"), path("empty"), path("c")}, path("ZEV.tmp"), &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    // Parts that together pass the bound are refused before a byte is joined.
+    ASSERT_TRUE(putFile(path("a"), "first|"));
+    ASSERT_TRUE(putFile(path("b"), "second|"));
+    why.clear();
+    EXPECT_FALSE(JoinDBParts({path("a"), path("b")}, path("ZEV.tmp"), &why, 12));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(BackupPartsTest, OnlyAWholeMeetDatabaseOfThisProgramPassesTheCheck)
@@ -152,6 +174,9 @@ TEST_F(BackupPartsTest, OnlyAWholeMeetDatabaseOfThisProgramPassesTheCheck)
     meetdbtest::createMeetFile(noSettings, u("pw1"), u("某市田径运动会"));
     meetdbtest::withDatabase(noSettings, [](const QSqlDatabase &d) { meetdbtest::exec(d, u("DROP TABLE tb_sys")); });
     ASSERT_TRUE(AppendDbTrailer(aES(), noSettings, u("pw1"), u("k"), u("某市田径运动会"), u("ABCD")));
+    // A settings "table" that is a view without end: reading it would never stop.
+    const QString endless = path("endless.ZD");
+    meetdbtest::makeEndlessSettingsMaster(endless, u("pw1"), u("k"), u("某市田径运动会"), u("ABCD"));
     QByteArray oldEngine(4096, '\0');
     oldEngine.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
 
@@ -167,6 +192,7 @@ TEST_F(BackupPartsTest, OnlyAWholeMeetDatabaseOfThisProgramPassesTheCheck)
         {"cut before the trailer's end", good.left(good.size() - 20), QString(), RestoredDbCheck::NotMeetDatabase},
         {"no trailer", QByteArray(), plain, RestoredDbCheck::NotMeetDatabase},
         {"no settings table", QByteArray(), noSettings, RestoredDbCheck::NotMeetDatabase},
+        {"settings without end", QByteArray(), endless, RestoredDbCheck::NotMeetDatabase},
         {"the old engine", oldEngine, QString(), RestoredDbCheck::OldEngine},
         {"some other file", patternedBytes(300000), QString(), RestoredDbCheck::NotMeetDatabase},
     };
@@ -178,7 +204,10 @@ TEST_F(BackupPartsTest, OnlyAWholeMeetDatabaseOfThisProgramPassesTheCheck)
         }
         const QByteArray before = meetdbtest::readAll(file);
         QString why;
+        QElapsedTimer clock;
+        clock.start();
         EXPECT_EQ(checkRestoredDatabase(file, &why), c.expected) << c.label;
+        EXPECT_LT(clock.elapsed(), 10000) << c.label;
         EXPECT_EQ(why.isEmpty(), c.expected == RestoredDbCheck::MeetDatabase) << c.label;
         EXPECT_EQ(meetdbtest::readAll(file), before) << c.label;
     }

@@ -8,6 +8,7 @@
 #include "meetdb/meetdbfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,6 +18,28 @@ namespace {
 
 const QString kSyncProgramName = QStringLiteral("澄川田径运动会管理系统");
 const QDateTime kSyncBase(QDate(2025, 5, 12), QTime(17, 40, 5));
+
+// Every entry of a tree with its bytes and time, links not followed: two snapshots are equal
+// when nothing in the tree was written, moved or deleted.
+QStringList syncTreeSnapshot(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = entry.filePath().mid(root.size());
+        if (entry.isSymLink())
+            entries << name + " -> " + entry.symLinkTarget();
+        else if (entry.isDir())
+            entries << name + "/";
+        else
+            entries << name + " " + datedFileBytes(entry.filePath()) + " "
+                           + GetFileDate(entry.filePath()).toString(Qt::ISODate);
+    }
+    entries.sort();
+    return entries;
+}
 
 } // namespace
 
@@ -240,4 +263,100 @@ TEST(DriveSyncTexts, TheWindowSpeaksOfWhereTheProgramRuns)
 
     EXPECT_EQ(driveFolderName("/media/zhang/U盘"), "media_zhang_U盘");
     EXPECT_EQ(driveFolderName("/"), "根目录");
+}
+
+// A drive prepared by someone else: links on it lead out of the folder being synchronised.
+TEST_F(DriveSyncTest, LinksOnTheDriveRefuseTheSynchronisationBeforeAnythingIsTouched)
+{
+    const QString outside = m_dir.path() + "/outside/";
+    ASSERT_TRUE(writeDatedFile(outside + "folder/keep.txt", "keep", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(outside + "temp/precious.swf", "precious", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(outside + "file.txt", "outside file", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(program() + "DAT/J000.DAT", "template", kSyncBase.addDays(2)));
+    ASSERT_TRUE(writeDatedFile(program() + "ZAZOzovTFDB.ZD", "master", kSyncBase.addDays(2)));
+    ASSERT_TRUE(writeDatedFile(program() + OpenFlagName, "marker", kSyncBase));
+    ASSERT_TRUE(writeDatedFile(program() + "Temp/Mine.swf", "work", kSyncBase));
+
+    struct Case {
+        const char *what;
+        std::function<void(const QString &drive)> plant; // the drive's folder, made before
+        QString target;                                   // "" : onUsb()
+        QString named;                                    // the link the box names
+    };
+    const QString linkedDrive = usb() + "linked/";
+    const QList<Case> cases = {
+        {"a linked folder", [&](const QString &d) { QFile::link(outside + "folder", d + "DAT"); }, {}, onUsb() + "DAT"},
+        {"a linked file", [&](const QString &d) { QFile::link(outside + "file.txt", d + "ZAZOzovTFDB.ZD"); }, {},
+         onUsb() + "ZAZOzovTFDB.ZD"},
+        {"a linked Temp with a marker",
+         [&](const QString &d) {
+             writeDatedFile(d + OpenFlagName, "their marker", kSyncBase);
+             QFile::link(outside + "temp", d + "Temp");
+         },
+         {}, onUsb() + "Temp"},
+        {"a link deep inside", [&](const QString &d) { QFile::link(outside + "folder", d + "成绩册/2025/photos"); }, {},
+         onUsb() + "成绩册/2025/photos"},
+        {"a link on the way to the folder", [&](const QString &) { QFile::link(outside + "folder", usb() + "linked"); },
+         linkedDrive + kSyncProgramName + "/", linkedDrive.chopped(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        ASSERT_TRUE(QDir(usb()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(onUsb() + "成绩册/2025"));
+        c.plant(onUsb());
+        const QStringList outsideBefore = syncTreeSnapshot(outside);
+        const QStringList driveBefore = syncTreeSnapshot(usb());
+        const QStringList programBefore = syncTreeSnapshot(program());
+
+        const DriveSyncResult result = sync(c.target.isEmpty() ? onUsb() : c.target);
+        EXPECT_TRUE(result.links.contains(c.named)) << result.links.join(",").toStdString();
+        EXPECT_EQ(syncTreeSnapshot(outside), outsideBefore);
+        EXPECT_EQ(syncTreeSnapshot(usb()), driveBefore);
+        EXPECT_EQ(syncTreeSnapshot(program()), programBefore);
+        ASSERT_EQ(m_boxes.shown().size(), 1);
+        EXPECT_TRUE(m_boxes.shown()[0].prompt.contains(c.named));
+        EXPECT_TRUE(m_boxes.shown()[0].prompt.contains("没有同步任何文件"));
+    }
+}
+
+TEST_F(DriveSyncTest, FromTheDriveALinkInTheProgramFolderRefusesToo)
+{
+    // The program runs from the drive; the hard disk is the target.
+    ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/outside"));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "data.txt", "data", kSyncBase));
+    ASSERT_TRUE(QFile::link(m_dir.path() + "/outside", onUsb() + "秩序册"));
+    DriveSyncJob job;
+    job.programFolder = onUsb();
+    job.target = program();
+    job.drives = m_drives;
+    job.now = kSyncBase.addDays(1);
+    const DriveSyncResult result = RunDriveSync(job);
+    EXPECT_EQ(result.links, QStringList{onUsb() + "秩序册"});
+    EXPECT_FALSE(QFileInfo::exists(program() + "data.txt"));
+    EXPECT_TRUE(QDir(m_dir.path() + "/outside").isEmpty());
+    EXPECT_TRUE(m_boxes.anyContains(onUsb() + "秩序册"));
+}
+
+TEST_F(DriveSyncTest, LinksOnTheHardDiskAreNeverWrittenThrough)
+{
+    // Links the program folder holds are not the drive's doing: the rest goes on, but nothing
+    // of the drive reaches the place they point to.
+    const QString outside = m_dir.path() + "/outside/";
+    ASSERT_TRUE(writeDatedFile(outside + "notes.txt", "outside notes", kSyncBase));
+    ASSERT_TRUE(QDir().mkpath(outside + "books"));
+    ASSERT_TRUE(QFile::link(outside + "notes.txt", program() + "notes.txt"));
+    ASSERT_TRUE(QFile::link(outside + "books", program() + "秩序册"));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "notes.txt", "drive notes", kSyncBase.addDays(3)));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "秩序册/book.docx", "drive book", kSyncBase.addDays(3)));
+    ASSERT_TRUE(writeDatedFile(onUsb() + "other.txt", "other", kSyncBase.addDays(3)));
+    const QStringList outsideBefore = syncTreeSnapshot(outside);
+
+    const DriveSyncResult result = sync(onUsb());
+    EXPECT_TRUE(result.links.isEmpty());
+    EXPECT_EQ(syncTreeSnapshot(outside), outsideBefore);
+    EXPECT_TRUE(isSymLinkPath(program() + "notes.txt"));
+    EXPECT_EQ(datedFileBytes(program() + "other.txt"), "other");
+    EXPECT_TRUE(result.failed.contains(onUsb() + "notes.txt")) << result.failed.join(",").toStdString();
+    EXPECT_TRUE(result.failed.contains(onUsb() + "秩序册/")) << result.failed.join(",").toStdString();
 }

@@ -4,9 +4,9 @@
 #include "meetdb/ui/frmfinish.h"
 
 #include "closeoutmaster.h"
+#include "platform/ui/datefield.h"
 #include "support/msgboxhook.h"
 
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,7 +104,7 @@ TEST_F(FinishWindowTest, TheEndFollowsTheStartAndAnEndTooFarIsPulledBack)
     auto w = window(FinishModeNewMeet);
     w->dateS()->setDate(QDate(2026, 3, 1));
     EXPECT_EQ(shown(dates(*w)), shown(QStringList({"2026-03-01", "2026-03-03"})));
-    EXPECT_EQ(w->dateE()->minimumDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(w->dateE()->leastDate(), QDate(2026, 3, 1));
     EXPECT_TRUE(boxes.shown().isEmpty());
 
     w->dateE()->setDate(QDate(2026, 3, 12));

@@ -617,4 +617,34 @@ TEST_F(MeetSessionTest, MarkerThatIsALinkNeverChangesWhatItPointsTo)
     EXPECT_EQ(readAll(precious), content);
 }
 
+TEST_F(MeetSessionTest, ALinkedTempIsRefusedBeforeAWorkingCopyIsMade)
+{
+    // Made a link after the start had checked the folder.
+    ASSERT_TRUE(QDir(m_ctx.TempPath).removeRecursively());
+    ASSERT_TRUE(QFile::link(m_outside.path(), m_ctx.TempPath));
+    auto db = session();
+    EXPECT_FALSE(db->ABC(QString()));
+    EXPECT_TRUE(db->endProgramRequested());
+    EXPECT_TRUE(QDir(m_outside.path()).isEmpty()) << QDir(m_outside.path()).entryList().join(QStringLiteral(",")).toStdString();
+    EXPECT_FALSE(exists(m_ctx.OpenFlagFile));
+    ASSERT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_TRUE(m_boxes.shown()[0].prompt.contains(m_ctx.TempPath));
+    db->ClassTerminate();
+    EXPECT_TRUE(QDir(m_outside.path()).isEmpty());
+}
+
+TEST_F(MeetSessionTest, AWorkingCopyThatIsALinkIsNeverOpened)
+{
+    const QString working = crashedSession(QStringLiteral("left"));
+    const QByteArray content(4000, 'p');
+    const QString precious = outsideFile(content);
+    ASSERT_TRUE(QFile::remove(working));
+    ASSERT_TRUE(QFile::link(precious, working));
+    auto db = session();
+    EXPECT_FALSE(db->ABC(QString()));
+    EXPECT_TRUE(m_boxes.anyContains(working));
+    db->ClassTerminate();
+    EXPECT_EQ(readAll(precious), content);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/msgboxhook.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -247,6 +248,28 @@ TEST_F(MeetDbFilesTest, GetGameNameReadsValidMeetsAndMovesNonDatabasesAside)
         EXPECT_TRUE(meetFileTroubleText(trouble).contains(trouble.movedTo));
         ASSERT_TRUE(QFile::remove(trouble.movedTo));
     }
+}
+
+TEST_F(MeetDbFilesTest, AMasterWhoseSettingsNeverEndIsMovedAsideWithinTheBound)
+{
+    const QString master = path(QStringLiteral("endless.ZD"));
+    makeEndlessSettingsMaster(master, QStringLiteral("pw"), QStringLiteral("key"), QStringLiteral("市运会"),
+                              QStringLiteral("SZYH"));
+    const QByteArray bytes = readAll(master);
+    QElapsedTimer clock;
+    clock.start();
+    MeetFileTrouble trouble;
+    EXPECT_EQ(GetGameName(m_aes, master, nullptr, &trouble), QString());
+    EXPECT_LT(clock.elapsed(), MeetCheckWorkLimit.ms + 2000);
+    EXPECT_EQ(trouble.kind, MeetFileTrouble::MovedAside);
+    EXPECT_EQ(readAll(trouble.movedTo), bytes);
+    EXPECT_TRUE(meetFileTroubleText(trouble).contains(QStringLiteral("已损坏")));
+
+    // A plain master passes; a file that is not there proves nothing.
+    const QString plain = path(QStringLiteral("m.ZD"));
+    makeMaster(plain, QStringLiteral("pw"), QStringLiteral("key"), QStringLiteral("市运会"), QStringLiteral("SZYH"));
+    EXPECT_EQ(checkMeetSettings(plain), DbFileCheck::Complete);
+    EXPECT_EQ(checkMeetSettings(path(QStringLiteral("none.ZD"))), DbFileCheck::Unreadable);
 }
 
 TEST_F(MeetDbFilesTest, AMasterThatCannotBeReadForLackOfFileHandlesStays)

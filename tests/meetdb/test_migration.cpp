@@ -57,12 +57,16 @@ TEST_F(MigrationTest, TheNewestMeetDatabaseBecomesTheMaster)
     // Newer still, but a file of an older engine: never taken.
     ASSERT_TRUE(writeDatedFile(old("c/ZAZOzovTFDB.ZD"), QByteArray("Standard Jet DB").leftJustified(4096, '\0'),
                           kOld2024.addDays(30)));
+    // Newer still, but its settings never end: refused within the bound of the check.
+    ASSERT_TRUE(QDir().mkpath(old("d")));
+    meetdbtest::makeEndlessSettingsMaster(old("d/ZAZOzovTFDB.ZD"), "pw", "k", "2025年运动会", QString());
+    ASSERT_TRUE(SetFileDate(old("d/ZAZOzovTFDB.ZD"), kOld2024.addDays(60)));
     // The account file of an old installation stays where it is.
     ASSERT_TRUE(writeDatedFile(old("a/会员帐号文件.ZEH"), "account", kOld2024));
 
-    const MigrationResult result = migrate({old("b/"), old("a/"), old("c/"), own("")});
+    const MigrationResult result = migrate({old("b/"), old("a/"), old("c/"), old("d/"), own("")});
     EXPECT_EQ(result.master, old("a/ZAZOzovTFDB.ZD"));
-    EXPECT_EQ(result.skipped, QStringList{old("c/ZAZOzovTFDB.ZD")});
+    EXPECT_EQ(result.skipped, (QStringList{old("c/ZAZOzovTFDB.ZD"), old("d/ZAZOzovTFDB.ZD")}));
     EXPECT_EQ(meetdbtest::readAll(m_ctx.MasterDbFile), m_2024);
     EXPECT_EQ(GetFileDate(m_ctx.MasterDbFile), kOld2024);
     EXPECT_FALSE(QFileInfo::exists(own("会员帐号文件.ZEH")));
@@ -128,4 +132,10 @@ TEST(MigrationNames, SearchMaskFolderListAndArchiveNames)
         EXPECT_FALSE(isMigratableArchiveName(name)) << name;
     EXPECT_TRUE(isSampleMeetName("某市田径运动会（示例）"));
     EXPECT_FALSE(isSampleMeetName("2024年田径运动会"));
+    // Migration passes over sample meets by their pattern, not every name that begins with 某.
+    for (const char *name : {"某市田径运动会（示例）", "某中学田径运动会（示例）", "某田径运动会（示例）"})
+        EXPECT_TRUE(isSampleMeetFolder(name)) << name;
+    for (const char *name : {"某校春季运动会（示例）", "某中学田径运动会", "某市第三中学田径运动会（示例）", "2024年田径运动会（示例）",
+                             "某市田径运动会（示例）备份"})
+        EXPECT_FALSE(isSampleMeetFolder(name)) << name;
 }

@@ -188,7 +188,8 @@ TEST_F(TeamFamilyTest, SubGroupRowUnderAnotherNameIsTheFamilysRow)
     meet.addTeam(2, 1, QStringLiteral("一中学"));   // same number, name drifted
     EXPECT_TRUE(AddModfiyTeam(meet.da(), {.group = QStringLiteral("1"), .tName = QStringLiteral("一中"),
                                           .newTName = QStringLiteral("市一中")}));
-    EXPECT_EQ(teams(), QStringList({"1001|1|市一中|||", "2001|2|市一中|||", "3001|3|一中|||"}));
+    // The group that lacked the unit gets it under the name the others now carry.
+    EXPECT_EQ(teams(), QStringList({"1001|1|市一中|||", "2001|2|市一中|||", "3001|3|市一中|||"}));
 }
 
 TEST_F(TeamFamilyTest, FamilyWhoseNumbersDisagreeIsRefused)
@@ -348,3 +349,63 @@ TEST(TeamFieldText, ParsesColumnsAndValues)
 }
 
 } // namespace
+
+TEST_F(TeamFamilyTest, AUnitNamedByItsNumberIsRenamedAndItsFullNameEmptiedEverywhere)
+{
+    // Two units of the family share a name (an older import): the number says which one.
+    for (const int g : {1, 2, 3}) {
+        meet.addTeam(g, 1, QStringLiteral("一中"), QStringLiteral("第一中学"));
+        meet.addTeam(g, 2, QStringLiteral("一中"), QStringLiteral("第一中学"));
+    }
+    EXPECT_TRUE(AddModfiyTeam(meet.da(), {.group = QStringLiteral("1"), .tName = QStringLiteral("一中"),
+                                          .newTName = QStringLiteral("二中"), .number = 2}));
+    EXPECT_TRUE(AddModfiyTeam(meet.da(), {.group = QStringLiteral("1"), .tName = QStringLiteral("二中"),
+                                          .clearTAName = true, .number = 2}));
+    EXPECT_EQ(teams(), QStringList({"1001|1|一中|第一中学||", "1002|1|二中|||", "2001|2|一中|第一中学||",
+                                    "2002|2|二中|||", "3001|3|一中|第一中学||", "3002|3|二中|||"}));
+    // A group that lacked the unit gets it under its new name.
+    meet.addTeam(1, 3, QStringLiteral("三中"));
+    meet.addTeam(2, 3, QStringLiteral("三中"));
+    EXPECT_TRUE(AddModfiyTeam(meet.da(), {.group = QStringLiteral("1"), .tName = QStringLiteral("三中"),
+                                          .newTName = QStringLiteral("实验中学"), .number = 3}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tName FROM tb_Team WHERE tID % 1000 = 3 ORDER BY tID")),
+              QStringList({"1003|实验中学", "2003|实验中学", "3003|实验中学"}));
+    meet.exec({QStringLiteral("DELETE FROM tb_Team WHERE tID % 1000 = 3")});
+    // A number beyond the last a family may hold is refused.
+    TeamFamilyFailure failure;
+    EXPECT_FALSE(AddModfiyTeam(meet.da(), {.group = QStringLiteral("1"), .tName = QStringLiteral("二中"),
+                                           .newTName = QStringLiteral("三中"), .number = 1000}, &failure));
+    EXPECT_EQ(teams().size(), 6);
+    expectNoOpenTransaction();
+}
+
+TEST_F(TeamFamilyTest, RenumberingClosesTheGapsOfOneFamilyOrOfAll)
+{
+    for (const int g : {1, 2, 3}) {
+        meet.addTeam(g, 2, QStringLiteral("二中"));
+        meet.addTeam(g, 5, QStringLiteral("五中"));
+    }
+    meet.addTeam(3, 3, QStringLiteral("三中")); // only in 甲组B
+    meet.addTeam(4, 4, QStringLiteral("四中"));
+    meet.addAthlete(1, 2005, QStringLiteral("张三"));
+    ASSERT_TRUE(renumberTeamFamilies(meet.da(), 1));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tName FROM tb_Team ORDER BY tID")),
+              QStringList({"1001|二中", "1003|五中", "2001|二中", "2003|五中", "3001|二中", "3002|三中", "3003|五中",
+                           "4004|四中"}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID FROM tb_Ath")), QStringList{"2003"});
+    ASSERT_TRUE(renumberTeamFamilies(meet.da()));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID FROM tb_Team WHERE gID = 4")), QStringList{"4001"});
+
+    // Inside a batch of the caller it is one step of that batch.
+    meet.addTeam(4, 3, QStringLiteral("六中"));
+    {
+        SqlBatch batch(meet.da());
+        meet.da().ExecSql(QStringLiteral("DELETE FROM tb_Team WHERE tID = 4001"));
+        ASSERT_TRUE(renumberTeamFamilies(meet.da(), 4));
+        EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID FROM tb_Team WHERE gID = 4")), QStringList{"4001"});
+        batch.rollback();
+    }
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tName FROM tb_Team WHERE gID = 4 ORDER BY tID")),
+              QStringList({"4001|四中", "4003|六中"}));
+    expectNoOpenTransaction();
+}

@@ -75,6 +75,10 @@ TEST(OldestLayoutTest, TheBaselineStepBringsTheOldestLayoutToItsOwn)
     EXPECT_FALSE(outcome.failed) << outcome.error.toStdString();
     EXPECT_EQ(old.rows("SELECT vval FROM tb_sys WHERE Type = 'LUDB' AND Name = 'Ver'"), QStringList{"090323"});
     EXPECT_EQ(old.rows("PRAGMA foreign_key_check"), QStringList{});
+    // Group 0, which the grade bonuses need before the group rows are made, carries the default
+    // rule and points all the same.
+    EXPECT_EQ(old.rows("SELECT gID, gName, GgID, FDC, pScore, LRS FROM tb_Group WHERE gID IN (0, 1) ORDER BY gID"),
+              (QStringList{"0|无效组|0|8、0、1|9、7、6、5、4、3、2、1|0", "1|甲组|1|8、0、1|9、7、6、5、4、3、2、1|0"}));
 
     LayoutDb target(90323);
     target.upgrade({});

@@ -192,6 +192,20 @@ TEST_F(CloudBackupTest, WithoutTheServicesLeaveNothingIsPreparedOrSent)
             EXPECT_EQ(boxes.shown()[0].title, c.title) << c.label;
     }
 
+    // No service domain set: the box says why nothing could be sent.
+    {
+        ctx.ServiceDomain.clear();
+        boxes.clear();
+        ZEVxmlHttp unset(ctx, nullptr, HttpClientSettings{});
+        CloudBackup backup(ctx, steps, view);
+        backup.cmdUp(unset);
+        EXPECT_TRUE(events.isEmpty());
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.shown()[0].prompt.endsWith(u("无法发送请求：") + ServiceNotConfiguredText))
+            << boxes.shown()[0].prompt.toStdString();
+        fake.pointAt(ctx);
+    }
+
     // No member account: the client answers 101 itself, and nothing more happens.
     ctx.OnlinePwd.clear();
     boxes.clear();

@@ -5,6 +5,7 @@
 #include "fakes/fakeservice.h"
 #include "online/zevxmlhttp.h"
 #include "support/msgboxhook.h"
+#include "support/peakmemory.h"
 #include "support/tempappfolder.h"
 
 #include <QDir>
@@ -89,6 +90,8 @@ FakeService::Reply envelope(const char *text, int status = 200)
 }
 
 const QString kInvalidReply = u("收到无效信息\r\n\r\n");
+// Bounds that the downloads of these tests stay well within.
+const DownloadBounds kRoomy{1 << 20, 0};
 
 class OnlineClient : public testing::Test {
 protected:
@@ -304,8 +307,15 @@ TEST_F(OnlineClient, ARequestThatCannotBeSentRaisesErr800WithoutTheCredential)
     EXPECT_FALSE(message.contains(ctx.OnlinePwd));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-    // A host the map does not name is never contacted.
+    // No service domain: the reason is given after the colon.
     ctx.ServiceScheme = u("http");
+    ctx.ServiceDomain.clear();
+    ZEVxmlHttp unset(ctx, nullptr, quick());
+    QObject::connect(&unset, &ZEVxmlHttp::Err800, [&message](int, const QString &m, const QString &) { message = m; });
+    EXPECT_EQ(unset.Auth(u("s/User_Auth.asp"), 7).kind, HttpOutcome::NotSent);
+    EXPECT_TRUE(message.contains(u("无法发送请求：") + ServiceNotConfiguredText)) << message.toStdString();
+
+    // A host the map does not name is never contacted.
     ctx.ServiceDomain = u("elsewhere.test");
     ZEVxmlHttp mapped(ctx, nullptr, quick());
     EXPECT_EQ(mapped.Auth(u("s/User_Auth.asp"), 7).kind, HttpOutcome::NotSent);
@@ -422,7 +432,7 @@ TEST_F(OnlineClient, AWholeDownloadReplacesTheTarget)
     ASSERT_TRUE(writeFile(target, "old"));
     ZEVxmlHttp client(ctx, nullptr, quick());
     HttpEventLog log(client);
-    const HttpOutcome outcome = client.DownFile(u("s/bmFiles/ABCD/Tables/甲组_一中.xml"), target);
+    const HttpOutcome outcome = client.DownFile(u("s/bmFiles/ABCD/Tables/甲组_一中.xml"), target, 30000, kRoomy);
     EXPECT_EQ(outcome.kind, HttpOutcome::End);
     EXPECT_EQ(outcome.bytes, 5000);
     EXPECT_EQ(log.events, QStringList{u("DownFileEnd(甲组_一中.xml,5000)")});
@@ -463,7 +473,7 @@ TEST_F(OnlineClient, ARangedDownloadComesInPieces)
         const QString target = downloads + QStringLiteral("/p%1.ZIP").arg(n);
         ZEVxmlHttp client(ctx, nullptr, quick());
         HttpEventLog log(client);
-        const HttpOutcome outcome = client.DownFile(url, target);
+        const HttpOutcome outcome = client.DownFile(url, target, 30000, kRoomy);
         EXPECT_EQ(outcome.kind, HttpOutcome::End) << c.name;
         EXPECT_EQ(log.events, c.progress + QStringList{QStringLiteral("DownFileEnd(p%1.ZIP,300000)").arg(n)}) << c.name;
         EXPECT_EQ(readAll(target), content) << c.name;
@@ -488,7 +498,7 @@ TEST_F(OnlineClient, ARangedDownloadIsPacedToTheSpeedCap)
     HttpEventLog log(client);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(client.DownFile(u("Lv/ZAZIVErov/paced.rar"), downloads + u("/paced.rar")).bytes, 300000);
+    EXPECT_EQ(client.DownFile(u("Lv/ZAZIVErov/paced.rar"), downloads + u("/paced.rar"), 30000, kRoomy).bytes, 300000);
     EXPECT_GE(clock.elapsed(), 49 + 99 + 113);
     EXPECT_EQ(log.events.last(), u("DownFileEnd(paced.rar,300000)"));
 }
@@ -520,7 +530,7 @@ TEST_F(OnlineClient, AFailedDownloadLeavesTheTargetUntouched)
         fake.addFile(u(c.url), content, c.switches);
         ZEVxmlHttp client(ctx, nullptr, quick());
         HttpEventLog log(client);
-        client.DownFile(u(c.url), target);
+        client.DownFile(u(c.url), target, 30000, kRoomy);
         ASSERT_FALSE(log.events.isEmpty()) << c.name;
         EXPECT_EQ(log.events.last(), c.event) << c.name;
         EXPECT_TRUE(log.speeds.isEmpty() || log.speeds.first().isEmpty()) << c.name;
@@ -540,7 +550,7 @@ TEST_F(OnlineClient, AFailedDownloadLeavesTheTargetUntouched)
         boxes.clear();
         ZEVxmlHttp client(ctx, nullptr, quick());
         HttpEventLog log(client);
-        EXPECT_EQ(client.DownFile(u(url), folderTarget).kind, HttpOutcome::Err) << url;
+        EXPECT_EQ(client.DownFile(u(url), folderTarget, 30000, kRoomy).kind, HttpOutcome::Err) << url;
         EXPECT_EQ(log.events.last(), u("DownFileErr(占位)")) << url;
         ASSERT_EQ(boxes.shown().size(), 1) << url;
         EXPECT_TRUE(boxes.shown().first().prompt.startsWith(u("请手动删除文件：")));
@@ -561,9 +571,89 @@ TEST_F(OnlineClient, ReleasingTheOwnerDuringARangedDownloadLeavesNoCompanion)
     QObject::connect(client, &ZEVxmlHttp::DownFileErr, [&events] { ++events; });
     // The window closes while the first piece is shown.
     QObject::connect(client, &ZEVxmlHttp::DownFileing, [owner] { delete owner; });
-    EXPECT_EQ(client->DownFile(u("Lv/ZAZIVErov/big.exe"), target).kind, HttpOutcome::Released);
+    EXPECT_EQ(client->DownFile(u("Lv/ZAZIVErov/big.exe"), target, 30000, kRoomy).kind, HttpOutcome::Released);
     EXPECT_EQ(events, 0);
     EXPECT_EQ(readAll(target), QByteArray("old"));
     EXPECT_EQ(downloadFolder(), QStringList{u("big.exe")});
     EXPECT_EQ(fake.log(u("Lv/ZAZIVErov/big.exe")).size(), 2);   // the size and one range
+}
+
+// A service that sends without end, or announces more than the caller expects: the download
+// fails at the caller's bounds, holds little in memory, and leaves nothing behind.
+TEST_F(OnlineClient, DownloadsStayWithinTheirCallersBounds)
+{
+    struct BoundCase {
+        const char *name;
+        const char *url;
+        FakeService::FileSwitches switches;
+        DownloadBounds bounds;
+        QString event;
+        int requests;   // the requests the fake sees, -1: not counted
+    };
+    FakeService::FileSwitches endless;
+    endless.endless = true;
+    FakeService::FileSwitches announced = endless;
+    announced.announcedLength = 1000000000000;   // 1 TB
+    FakeService::FileSwitches headAnnounced;
+    headAnnounced.announcedLength = 1000000000000;
+    FakeService::FileSwitches trickle = endless;
+    trickle.trickleMs = 20;
+    FakeService::FileSwitches endlessRanges;
+    endlessRanges.ignoreRange = true;
+    endlessRanges.endless = true;
+    const BoundCase cases[] = {
+        {"an endless body", "s/uFiles/u/DBFiles/endless", endless, {200000, 0}, u("DownFileErr(target.bin)"), 1},
+        {"a length above the bounds announced", "s/uFiles/u/DBFiles/huge", announced, {200000, 0},
+         u("DownFileErr(target.bin)"), 1},
+        {"a ranged download announcing 1 TB", "Lv/ZAZIVErov/huge.ZIP", headAnnounced, {200000, 0},
+         u("DownFileErr(target.bin)"), 1},
+        {"a range answered without end", "Lv/ZAZIVErov/endless.rar", endlessRanges, {1 << 20, 0},
+         u("DownFileEnd(target.bin,0)"), -1},
+        {"a body that trickles for ever", "s/uFiles/u/DBFiles/slow", trickle, {10 << 20, 600},
+         u("DownFileErr(target.bin)"), -1},
+    };
+    const QString target = downloads + u("/target.bin");
+    for (const BoundCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(target, "keep me"));
+        fake.addFile(u(c.url), patternBytes(300000), c.switches);
+        ZEVxmlHttp client(ctx, nullptr, quick());
+        HttpEventLog log(client);
+        ASSERT_TRUE(resetPeakResident());
+        const qint64 before = peakResidentBytes();
+        QElapsedTimer clock;
+        clock.start();
+        const HttpOutcome outcome = client.DownFile(u(c.url), target, 20000, c.bounds);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(peakResidentBytes() - before, 64 << 20);
+        EXPECT_LE(client.largestHeldBytes(), 1 << 20);
+        EXPECT_NE(outcome.kind, HttpOutcome::Released);
+        ASSERT_FALSE(log.events.isEmpty());
+        EXPECT_EQ(log.events.last(), c.event);
+        EXPECT_EQ(readAll(target), QByteArray("keep me"));
+        EXPECT_EQ(downloadFolder(), QStringList{u("target.bin")});
+        if (c.requests >= 0)
+            EXPECT_EQ(fake.log(u(c.url)).size(), c.requests);
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(OnlineClient, AnEndlessReplyToARequestIsCutOff)
+{
+    FakeService::Reply endless;
+    endless.endless = true;
+    fake.script(u("s/User_Auth.asp"), {endless});
+    HttpClientSettings settings = quick();
+    settings.attempts = 1;
+    settings.replyMaxBytes = 1 << 20;
+    ZEVxmlHttp client(ctx, nullptr, settings);
+    HttpEventLog log(client);
+    ASSERT_TRUE(resetPeakResident());
+    const qint64 before = peakResidentBytes();
+    const HttpOutcome outcome = client.Auth(u("s/User_Auth.asp"), 7, {}, nullptr, nullptr, false, 20000);
+    EXPECT_EQ(outcome.kind, HttpOutcome::Err);
+    EXPECT_LT(peakResidentBytes() - before, 64 << 20);
+    EXPECT_LE(client.largestHeldBytes(), settings.replyMaxBytes);
+    ASSERT_FALSE(log.events.isEmpty());
+    EXPECT_TRUE(log.events.first().startsWith(u("AuthErr(0,"))) << log.events.first().toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -318,6 +319,7 @@ TEST_F(GridTest, MovingAwayCommitsTheOpenEdit)
 
 TEST_F(GridTest, KeyboardSkipsHiddenRowsAndScrollingIsReported)
 {
+    grid.model().setRows(40);
     grid.model().setRowHidden(3, true);
     QTest::keyClick(&grid, Qt::Key_Down);
     EXPECT_EQ(grid.row(), 4);
@@ -340,9 +342,103 @@ TEST_F(GridTest, AGridAtItsStartStaysThereWhenItsFixedPartChanges)
     grid.model().setFixedCols(2);
     EXPECT_EQ(grid.leftCol(), 2);
     // A grid scrolled away keeps its place.
+    grid.model().setRows(40);
     grid.setTopRow(6);
+    grid.select(8, 2);
     grid.model().setFixedRows(0);
     EXPECT_EQ(grid.topRow(), 6);
+}
+
+// What is drawn, where the scroll bar stands and where the cursor is stay one picture when
+// rows go, the cursor is moved by code and the grid is refilled.
+TEST_F(GridTest, TheViewTheScrollBarAndTheCurrentRowAgree)
+{
+    GridModel &m = grid.model();
+    m.setRows(60);
+    auto agree = [this](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(grid.verticalScrollBar()->value(), grid.topRow());
+        EXPECT_LE(grid.topRow(), grid.verticalScrollBar()->maximum());
+        const QRect cell = grid.cellRect(grid.row(), grid.col());
+        EXPECT_GE(cell.top(), grid.cellRect(1, 1).bottom());
+        EXPECT_LE(cell.bottom(), grid.viewport()->height());
+    };
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.row(), 59);
+    agree("at the end");
+
+    // The last rows go: the view does not run past the end, the current row comes back.
+    m.removeRow(59);
+    m.removeRow(58);
+    EXPECT_EQ(grid.row(), 57);
+    agree("rows removed at the end");
+    // No room for a whole row is left empty under the last one.
+    EXPECT_GT(grid.rowTop(57) + 2 * grid.rowHeightPx(57), grid.viewport()->height());
+
+    // A cursor put by code onto a row out of view brings it in.
+    grid.select(3, 2);
+    agree("code move up");
+    grid.select(40, 2);
+    agree("code move down");
+
+    // Refilled with the redraw off: shown from the current row once drawn again.
+    grid.setRedraw(false);
+    m.setRows(2);
+    m.setRows(60);
+    grid.select(50, 1);
+    grid.setTopRow(2);
+    grid.setRedraw(true);
+    EXPECT_EQ(grid.row(), 50);
+    agree("refilled");
+
+    // A taller grid shows more rows from the same end.
+    grid.select(59, 1);
+    grid.resize(grid.width(), 400);
+    agree("grown");
+}
+
+// The focus returning from the grid's own editor is no new arrival: a window that starts an
+// edit when the grid gets the focus does not reopen the editor after Escape or Enter.
+TEST_F(GridTest, TheFocusBackFromTheEditorIsNoNewArrival)
+{
+    QWidget other;
+    QLineEdit outside(&other);
+    grid.setParent(&other);
+    // The fixture owns the grid: it leaves the window before the window goes.
+    struct Release {
+        GridView &grid;
+        ~Release() { grid.setParent(nullptr); }
+    } release{grid};
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    int arrivals = 0;
+    QObject::connect(&grid, &GridView::gotFocus, [&arrivals] { ++arrivals; });
+    outside.setFocus();
+    grid.setFocus();
+    EXPECT_EQ(arrivals, 1);
+
+    QTest::keyClicks(&grid, "a");
+    ASSERT_TRUE(grid.isEditing());
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Escape);
+    EXPECT_TRUE(grid.hasFocus());
+    QTest::keyClicks(&grid, "b");
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+    EXPECT_TRUE(grid.hasFocus());
+    QTest::keyClicks(&grid, "c");
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(4, 2));
+    EXPECT_EQ(grid.model().text(2, 1), "c");
+    EXPECT_EQ(arrivals, 1);
+
+    // A jump key in an open editor keeps the edit and moves the cursor.
+    grid.model().setRows(40);
+    QTest::keyClicks(&grid, "d");
+    ASSERT_TRUE(grid.isEditing());
+    QTest::keyClick(grid.lineEditor(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.model().text(4, 2), "d");
+    EXPECT_EQ(grid.row(), 39);
+    EXPECT_TRUE(grid.rowIsVisible(39));
 }
 
 TEST_F(GridTest, DragOfCellsReportsSourceAndTarget)

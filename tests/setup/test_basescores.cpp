@@ -30,33 +30,43 @@ TEST(BaseScores, ListsEveryTeamRowByGroupThenTeam)
     EXPECT_DOUBLE_EQ((*rows)[1].wdeScore, 0.25);
 }
 
+// A typed score: refused when it is no plain number; else shown in the column's format (two
+// decimals at most, 0 empty), stored with two decimals, shown the same when the window opens.
 TEST(BaseScores, CellTextsAndTheStoredValue)
 {
     struct Case {
         const char *typed;
-        const char *shownAfterEdit;
+        const char *shownAfterEdit;  // nullptr: refused
         double stored;
-        const char *shownNextTime;
     };
     const Case cases[] = {
-        {"2.346", "2.346", 2.35, "2.35"},
-        {"1.50", "1.5", 1.5, "1.5"},
-        {"1.005", "1.005", 1.01, "1.01"}, // binary 1.005 lies below the half
-        {"", "0", 0, ""},
-        {"abc", "0", 0, ""},
-        {"12分", "12", 12, "12"},
-        {"-3.456", "-3.456", -3.46, "-3.46"},
-        {"-0.004", "-0.004", 0, ""},
-        {"1e2", "100", 100, "100"},
+        {"2.346", "2.35", 2.35},
+        {"1.50", "1.5", 1.5},
+        {"1.005", "1.01", 1.01}, // binary 1.005 lies below the half
+        {"", "", 0},
+        {" 7 ", "7", 7},
+        {"-3.456", "-3.46", -3.46},
+        {"-0.004", "", 0},
+        {".5", "0.5", 0.5},
+        {"abc", nullptr, 0},
+        {"12分", nullptr, 0},
+        {"1e2", nullptr, 0},
+        {"1.2.3", nullptr, 0},
+        {"--1", nullptr, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        const QString shown = BaseScores::typedScoreText(QString::fromUtf8(c.typed));
+        const std::optional<double> value = BaseScores::typedScore(QString::fromUtf8(c.typed));
+        ASSERT_EQ(value.has_value(), c.shownAfterEdit != nullptr);
+        if (!value)
+            continue;
+        const QString shown = BaseScores::typedScoreText(*value);
         EXPECT_EQ(shown, QString::fromUtf8(c.shownAfterEdit));
         const double stored = BaseScores::storedScore(BaseScores::cellScore(shown));
         EXPECT_DOUBLE_EQ(stored, c.stored);
-        EXPECT_EQ(BaseScores::shownScore(stored), QString::fromUtf8(c.shownNextTime));
+        EXPECT_EQ(BaseScores::shownScore(stored), shown);
     }
+    EXPECT_TRUE(BaseScores::notAScoreText(QStringLiteral(" abc")).startsWith(QStringLiteral("“abc”不是数字！")));
 }
 
 TEST(BaseScores, SaveWritesEveryRowRoundedOrNothing)

@@ -1,5 +1,6 @@
 // Closing the event catalogue on a small fixture meet: the group-event table brought into line.
 #include "setup/catalogueclose.h"
+#include "setup/eventcatalogue.h"
 
 #include "core/msgbox.h"
 #include "support/fixturemeet.h"
@@ -57,6 +58,37 @@ TEST_F(CatalogueCloseTest, OfferedEventsAndTheSubEventsOfOfferedCombinedEventsKe
     ASSERT_TRUE(EventCatalogue::closeCatalogue(meet.da(), false, false));
     EXPECT_EQ(groupEvents(), (QStringList{"1101|101|1", "1201|201|1"}));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'AllEV'")).toString(), QStringLiteral("0"));
+}
+
+// The view row is updated where its Type or its Name says it is, and never created: a meet
+// without it still closes with everything else written.
+TEST_F(CatalogueCloseTest, TheViewRowIsUpdatedByTypeOrNameAndAMissingOneStopsNothing)
+{
+    struct Case {
+        const char *label;
+        QStringList rows;   // statements that leave the view row as the case has it
+        QString expected;   // the rows of Type 项目定义 or Name AllEV afterwards
+    };
+    const QList<Case> cases = {
+        {"no row", {"DELETE FROM tb_sys WHERE Name = 'AllEV'"}, ""},
+        {"found by its Type", {"UPDATE tb_sys SET Name = 'ALLEV0' WHERE Name = 'AllEV'"}, "项目定义|ALLEV0|1"},
+        {"found by its Name", {"UPDATE tb_sys SET Type = '项目' WHERE Name = 'AllEV'"}, "项目|AllEV|1"},
+    };
+    for (const Case &c : cases) {
+        meet.exec({"DELETE FROM tb_sys WHERE Type = '项目定义' OR Name = 'AllEV' OR Type = '项目'",
+                   "INSERT INTO tb_sys (Type, Name, vval) VALUES ('项目定义', 'AllEV', '0')",
+                   "UPDATE tb_evID SET sel = 0 WHERE evID = 102"});
+        meet.exec(c.rows);
+        EXPECT_TRUE(EventCatalogue::closeCatalogue(meet.da(), true, false)) << c.label;
+        EXPECT_TRUE(boxes.shown().isEmpty()) << c.label;
+        EXPECT_EQ(meet.rows("SELECT Type, Name, vval FROM tb_sys WHERE Type IN ('项目定义', '项目') OR Name = 'AllEV'")
+                      .join(QLatin1Char(',')),
+                  c.expected)
+            << c.label;
+        // The rest of the close stood.
+        EXPECT_EQ(meet.value("SELECT sel FROM tb_JBevent WHERE evID = 102").toInt(), 0) << c.label;
+        EXPECT_EQ(EventCatalogue::readOnlyOffered(meet.da()), true) << c.label;
+    }
 }
 
 TEST_F(CatalogueCloseTest, LegacyRoundSchemesTakeAnotherVariantsOrTheFinal)

@@ -171,6 +171,25 @@ TEST_F(CatalogueVariantTest, AVariantInUseIsWithdrawnOnlyAfterTwoYes)
               (QStringList{"混合|100米|#.##|6|8|决赛|1|1"}));
 }
 
+// An event the catalogue offers but no group holds is not in use: unchecking asks nothing and
+// deleting asks the plain question.
+TEST_F(CatalogueVariantTest, AnOfferedEventNoGroupHoldsIsFreeToWithdrawAndDelete)
+{
+    const EventKind track = EventKind::track();
+    meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("200米"));
+    meet.addCatalogueEvent(201, QStringLiteral("女子"), QStringLiteral("200米"));
+    ASSERT_EQ(meet.value("SELECT sel FROM tb_JBevent WHERE evID = 101").toInt(), 1);
+    EXPECT_TRUE(EventCatalogue::withdrawVariant(meet.da(), track, 1, 1, QStringLiteral("200米")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.value("SELECT sel FROM tb_evID WHERE evID = 201").toInt(), 0);
+
+    boxes.answer(MsgYes);
+    EXPECT_TRUE(EventCatalogue::deleteEvent(meet.da(), track, 1));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("确定要删除该项目吗？"));
+    EXPECT_EQ(meet.count("tb_evID", "evID % 100 = 1"), 0);
+}
+
 TEST_F(CatalogueVariantTest, AWithdrawnSubEventKeepsItsGroupEventRow)
 {
     meet.addCatalogueEvent(410, QStringLiteral("男子"), QStringLiteral("十项全能"), QStringLiteral("全能"));

@@ -102,7 +102,8 @@ TEST(EventCatalogue, ViewSettingIsReadAndWrittenOnlyOnItsRow)
 {
     FixtureMeet meet;
     EXPECT_TRUE(EventCatalogue::readOnlyOffered(meet.da()));
-    EXPECT_FALSE(EventCatalogue::writeOnlyOffered(meet.da(), false));  // no row: update only
+    EXPECT_TRUE(EventCatalogue::writeOnlyOffered(meet.da(), false));  // no row: update only, no failure
+    EXPECT_EQ(meet.count("tb_sys", "Name = 'AllEV'"), 0);
     meet.exec({"INSERT INTO tb_sys (Type, Name, vval) VALUES ('项目定义', 'AllEV', '0')"});
     EXPECT_FALSE(EventCatalogue::readOnlyOffered(meet.da()));
     EXPECT_TRUE(EventCatalogue::writeOnlyOffered(meet.da(), true));
@@ -110,17 +111,23 @@ TEST(EventCatalogue, ViewSettingIsReadAndWrittenOnlyOnItsRow)
     EXPECT_TRUE(EventCatalogue::readOnlyOffered(meet.da()));
 }
 
-TEST(EventCatalogue, EventsInUseAreThoseOfferedToAGroup)
+// An event is in use only where a group holds it (a tb_Event row), selected there or offered by
+// the catalogue; an offered event that no group holds is free to change or delete.
+TEST(EventCatalogue, EventsInUseAreThoseAGroupHolds)
 {
     FixtureMeet meet;
     meet.addGroup(1, "甲组");
     const int men = meet.addCatalogueEvent(100, "男子", "100米");
     const int women = meet.addCatalogueEvent(200, "女子", "100米");
     meet.addCatalogueEvent(101, "男子", "200米");
-    meet.exec({"UPDATE tb_JBevent SET sel = 0"});
-    meet.addGroupEvent(1, men, true);
-    meet.addGroupEvent(1, women, false);
-    EXPECT_EQ(EventCatalogue::eventsInUse(meet.da()), (QSet<int>{100}));
+    const int mixed = meet.addCatalogueEvent(300, "混合", "100米");
+    meet.addCatalogueEvent(102, "男子", "400米");
+    meet.exec({"UPDATE tb_JBevent SET sel = 0", "UPDATE tb_JBevent SET sel = 1 WHERE evID IN (300, 102)"});
+    meet.addGroupEvent(1, men, true);     // held and selected by the group
+    meet.addGroupEvent(1, women, false);  // held, selected nowhere
+    meet.addGroupEvent(1, mixed, false);  // held, offered by the catalogue
+    // 101: neither; 102: offered by the catalogue, held by no group.
+    EXPECT_EQ(EventCatalogue::eventsInUse(meet.da()), (QSet<int>{100, 300}));
 }
 
 TEST(EventCatalogue, RoundSchemesLeaveOutFieldRulesAndKeepRemarks)

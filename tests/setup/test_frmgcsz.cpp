@@ -3,6 +3,8 @@
 // and what closing writes or refuses.
 #include "setup/ui/frmgcsz.h"
 
+#include "platform/ui/datefield.h"
+
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
@@ -16,13 +18,13 @@
 #include "support/tempappfolder.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QKeyEvent>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -107,7 +109,7 @@ TEST_F(RegulationsWindowTest, NewStartMovesTheEndByTheMeetLength)
         const QDate start(2027, 7, 1);
         w->dateS()->setDate(start);
         EXPECT_EQ(w->dateE()->date(), start.addDays(c.length)) << c.units;
-        EXPECT_EQ(w->dateE()->minimumDate(), start);
+        EXPECT_EQ(w->dateE()->leastDate(), start);
     }
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
@@ -126,6 +128,58 @@ TEST_F(RegulationsWindowTest, EndBeyondTheLongestMeetIsPulledBack)
     EXPECT_EQ(boxes.shown()[0].style, 0);
     EXPECT_EQ(boxes.shown()[0].title, MsgTitleNote);
     EXPECT_EQ(w->dateE()->date(), start.addDays(14));
+}
+
+// Dates are typed part by part; the window's checks run once the field is left.
+TEST_F(RegulationsWindowTest, TypedDatesCountWhenTheFieldIsLeft)
+{
+    auto w = window();
+    w->show();
+    const QDate start = w->dateS()->date();
+    auto typeDay = [](DateField *field, const char *digits) {
+        field->setFocus();
+        field->findChild<QLineEdit *>()->setCursorPosition(9); // inside the day
+        QTest::keyClicks(field, digits);
+    };
+    typeDay(w->dateE(), "18");
+    QTest::keyClick(w->dateE(), Qt::Key_Return);
+    EXPECT_EQ(w->dateE()->date(), QDate(start.year(), start.month(), 18));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Too far: nothing is said while typing, once on leaving, and the end is pulled back.
+    typeDay(w->dateE(), "30");
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    QTest::keyClick(w->dateE(), Qt::Key_Return);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, w8("无效的比赛结束日期！"));
+    EXPECT_EQ(w->dateE()->date(), start.addDays(14));
+
+    // A start typed moves the end with it.
+    typeDay(w->dateS(), "20");
+    QTest::keyClick(w->dateS(), Qt::Key_Return);
+    EXPECT_EQ(w->dateS()->date(), QDate(start.year(), start.month(), 20));
+    EXPECT_EQ(w->dateE()->leastDate(), w->dateS()->date());
+    EXPECT_GT(w->dateE()->date(), w->dateS()->date());
+    w->hide();
+}
+
+// A rule the window cannot read is said at opening, shown as none and saved over only once a
+// rule has been set in its place.
+TEST_F(RegulationsWindowTest, AnUnreadableRuleIsShownAndKeptUntilOneIsSet)
+{
+    meet.exec({w8("UPDATE tb_sys SET Name = 'x', vval = 'y' WHERE Type = '名次记分'")});
+    auto w = window();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(w8("录取名次、记分设置无法读取：x / y")));
+    EXPECT_EQ(w->scoringPane()->fgMC()->model().rows(), 1);
+    w->close();
+    EXPECT_EQ(meet.rows(w8("SELECT Name, vval FROM tb_sys WHERE Type = '名次记分'")), QStringList{w8("x|y")});
+
+    boxes.clear();
+    auto again = window();
+    again->scoringPane()->upMC(1)->upButton()->click();
+    again->close();
+    EXPECT_EQ(meet.rows(w8("SELECT Name, vval FROM tb_sys WHERE Type = '名次记分'")), QStringList{w8("0、1、0、0、2|2")});
 }
 
 TEST_F(RegulationsWindowTest, BarringANoShowAndADeductionExcludeEachOther)

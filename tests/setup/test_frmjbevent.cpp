@@ -14,6 +14,7 @@
 #include "setup/ui/subeventpanel.h"
 #include "core/appcontext.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,7 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,6 +243,7 @@ TEST_F(FrmJBeventTest, PrintingLeavesOutTheMarkerAndTheAddLineAndRestoresThem)
     QString printedName;
     QList<int> widths;
     bool addLineHidden = false;
+    int ticks = 0;
     hooks.printGrid = [&](GridModel &grid, const QString &pdName) {
         printedName = pdName;
         widths = gridPrintWidths(grid);
@@ -247,6 +251,10 @@ TEST_F(FrmJBeventTest, PrintingLeavesOutTheMarkerAndTheAddLineAndRestoresThem)
         VsPrint preview;
         layoutC1FlexGrid(preview, grid, {QStringLiteral("运动会"), QStringLiteral("管理系统")}, QString(), pdName,
                          QString(), QStringLiteral("A4 纸"), 15, QString());
+        ticks = 0;
+        for (const PrintPage &page : preview.vp.pages())
+            for (const PrintOp &op : page.ops)
+                ticks += op.kind == PrintOp::Text && op.text == QStringLiteral("√");
         QString error;
         EXPECT_TRUE(printDocToPdf(preview.vp, pdf, &error)) << qPrintable(error);
     };
@@ -257,6 +265,8 @@ TEST_F(FrmJBeventTest, PrintingLeavesOutTheMarkerAndTheAddLineAndRestoresThem)
     w->optVis(1)->click();
     w->cmdPrint()->click();
     EXPECT_EQ(printedName, "径赛项目(选用)");
+    // The ticks of the grid: men and women of 100米, men and team of 迎面接力.
+    EXPECT_EQ(ticks, 4);
     ASSERT_FALSE(widths.isEmpty());
     EXPECT_EQ(widths[frmJBevent::ColMarker], 0);
     EXPECT_TRUE(addLineHidden);
@@ -297,13 +307,19 @@ TEST_F(FrmJBeventTest, TheScoringAndGradeTabsFillThemselvesWhenChosen)
     w->show();
     // The sub-events stand beside the combined tab's grid, not under a tab of their own.
     EXPECT_NE(w->findChild<SubEventPanel *>(), nullptr);
+    // The strip in its designed order: the scoring tables before the combined events.
     ASSERT_EQ(w->C1Tab()->count(), 5);
-    EXPECT_EQ(w->C1Tab()->tabText(3), QStringLiteral("全能查分表"));
-    EXPECT_EQ(w->C1Tab()->tabText(4), QStringLiteral("等级标准"));
+    QStringList captions;
+    for (int i = 0; i < w->C1Tab()->count(); ++i)
+        captions << w->C1Tab()->tabText(i).trimmed();
+    EXPECT_EQ(captions, (QStringList{"径赛", "田赛", "全能查分表", "全能", "等级标准"}));
+    w->C1Tab()->setCurrentIndex(3);
+    EXPECT_TRUE(w->onCombinedTab());
+    EXPECT_TRUE(w->kind().isCombined());
     auto *page = w->findChild<ScoringTablePage *>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->fgCFe()->model().rows(), 1);
-    w->C1Tab()->setCurrentIndex(3);
+    w->C1Tab()->setCurrentIndex(2);
     EXPECT_TRUE(page->isVisible());
     EXPECT_GT(page->fgCFe()->model().rows(), 1);
     auto *grades = w->findChild<GradeStandardPage *>();
@@ -456,3 +472,96 @@ TEST_F(FrmJBeventTest, LeavingTheCombinedTabPurgesRoundsOfRemovedSubEvents)
 }
 
 } // namespace
+
+
+// Worked as the user does at the end of a long list: after an added event, an Escape on the add
+// line and a deleted event, the current row is in view, the scroll bar stands where the view
+// does, and a click on a drawn row edits that very row.
+TEST_F(FrmJBeventTest, TheGridKeepsItsRowsWhereTheyAreDrawnAtTheEndOfALongList)
+{
+    for (int n = 3; n < 40; ++n)
+        meet.exec({QStringLiteral("INSERT INTO tb_evID (evID, sex, event, TF, RF, MpG, NpG, rounds, BZ, sel, remark)"
+                                  " VALUES (%1, '男子', '项目%2', '径赛', '##.##', 5, 8, '决赛', 0, 1, '')")
+                       .arg(100 + n)
+                       .arg(n)});
+    auto w = window();
+    w->resize(1000, 600);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    GridView &grid = *w->fgE();
+    grid.setFocus();
+
+    // Typed key by key, as a keyboard sends Chinese text.
+    auto type = [](QWidget *target, const QString &text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    };
+    auto inView = [&grid](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(grid.verticalScrollBar()->value(), grid.topRow());
+        const QRect cell = grid.cellRect(grid.row(), frmJBevent::ColName);
+        EXPECT_GE(cell.top(), grid.cellRect(1, 1).bottom());
+        EXPECT_LE(cell.bottom(), grid.viewport()->height());
+    };
+    // A click in the remark cell of a drawn row (the last wholly shown custom event), typed text
+    // and Enter: the remark is that event's, and no event comes from the add line.
+    auto editDrawnRow = [&](const char *step) {
+        SCOPED_TRACE(step);
+        int row = grid.bottomRow();
+        while (row == w->addLine() || !w->eventOfRow(row))
+            --row;
+        const int number = w->eventOfRow(row)->number;
+        const int events = meet.count("tb_evID");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(row, frmJBevent::ColRemark).center());
+        EXPECT_EQ(grid.row(), row);
+        type(&grid, QStringLiteral("测试,二行"));
+        ASSERT_TRUE(grid.isEditing());
+        EXPECT_EQ(grid.editRow(), row);
+        QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+        EXPECT_EQ(meet.value(QStringLiteral("SELECT remark FROM tb_evID WHERE evID = %1").arg(100 + number)).toString(),
+                  QStringLiteral("测试,二行"));
+        EXPECT_EQ(meet.count("tb_evID"), events);
+        EXPECT_EQ(grid.row(), row);
+        EXPECT_TRUE(grid.rowIsVisible(row));
+    };
+
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.row(), w->addLine());
+    inView("end of the list");
+
+    // A new event named on the add line.
+    ASSERT_TRUE(grid.isEditing());
+    type(grid.lineEditor(), QStringLiteral("新项目"));
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+    ASSERT_EQ(meet.count("tb_evID", "event = '新项目'"), 1);
+    EXPECT_EQ(grid.model().text(grid.row(), frmJBevent::ColName), QStringLiteral("新项目"));
+    inView("after an added event");
+    editDrawnRow("after an added event");
+
+    // Escape on the add line: no editor comes back by itself.
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(grid.isEditing());
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid.isEditing());
+    inView("after Escape");
+    editDrawnRow("after Escape");
+
+    // The last event deleted: the keys work the grid again at once.
+    boxes.answer(MsgYes);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    grid.finishEdit(false);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    ASSERT_TRUE(w->cmdDel()->isEnabled());
+    w->cmdDel()->click();
+    EXPECT_EQ(meet.count("tb_evID", "event = '新项目'"), 0);
+    inView("after a deleted event");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.row(), 2);
+    inView("back at the start");
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.row(), w->addLine());
+    inView("at the end again");
+    grid.finishEdit(false);
+    editDrawnRow("after a deleted event");
+}

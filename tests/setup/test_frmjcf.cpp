@@ -70,19 +70,35 @@ TEST_F(FrmJcfTest, EditsShowTheTypedNumberAndClosingStoresTwoDecimals)
     type(grid, 1, frmJCF::ColMen, "1.50");
     type(grid, 1, frmJCF::ColWomen, "-0.5");
     type(grid, 2, frmJCF::ColTotal, "");
-    type(grid, 2, frmJCF::ColWomen, "abc");
-    EXPECT_EQ(grid.model().blockText(1, 2, 2, 4, "|", "/"), "2.346|1.5|-0.5/0||0");
+    EXPECT_EQ(grid.model().blockText(1, 2, 2, 4, "|", "/"), "2.35|1.5|-0.5/||-2.25");
     EXPECT_EQ(stored()[0], "1001|0|0|0") << "nothing is stored before the window closes";
+
+    // Letters are refused with a box; the cell keeps its value and the editor its text.
+    ASSERT_TRUE(grid.startEdit(2, frmJCF::ColWomen));
+    grid.setEditText("abc");
+    EXPECT_FALSE(grid.finishEdit(true));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith("“abc”不是数字！"));
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.model().text(2, frmJCF::ColWomen), "-2.25");
+    // Closing with it still there keeps the window open; Escape drops it.
+    boxes.clear();
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(stored()[1], "1002|1.5|0|-2.25");
+    grid.finishEdit(false);
+    boxes.clear();
 
     // The last value is still in the editor when the window closes: it counts.
     ASSERT_TRUE(grid.startEdit(3, frmJCF::ColMen));
     grid.setEditText("7.777");
     w.close();
-    EXPECT_EQ(stored(), QStringList({"1001|2.35|1.5|-0.5", "1002|0|0|0", "2001|0|7.78|0"}));
+    EXPECT_EQ(stored(), QStringList({"1001|2.35|1.5|-0.5", "1002|0|0|-2.25", "2001|0|7.78|0"}));
     EXPECT_TRUE(boxes.shown().isEmpty());
 
     frmJCF again(meet.da());
-    EXPECT_EQ(again.fgT()->model().blockText(1, 2, 3, 4, "|", "/"), "2.35|1.5|-0.5/||/|7.78|");
+    EXPECT_EQ(again.fgT()->model().blockText(1, 2, 3, 4, "|", "/"), "2.35|1.5|-0.5/||-2.25/|7.78|");
 }
 
 TEST_F(FrmJcfTest, PastingIntoAScoreIsRefused)

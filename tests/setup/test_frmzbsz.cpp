@@ -319,9 +319,25 @@ TEST_F(GroupWindowTest, ThePaneStoresTheRuleOfTheCurrentGroup)
               QStringLiteral("10、8.5、7、6、5、4、3、2、1"));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT FDC FROM tb_Group WHERE gID = 1")).toString(), QStringLiteral("8、1、3、9"));
 
+    // A new N1 whose points cannot be written: the rule stays as stored too, in the database,
+    // the grid and the pane.
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse_points BEFORE UPDATE OF pScore ON tb_Group"
+                              " BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    const QStringList stored = meet.rows(QStringLiteral("SELECT FDC, pScore FROM tb_Group WHERE gID = 2"));
+    w->scoringPane()->upMC(1)->upButton()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("LBNC1"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT FDC, pScore FROM tb_Group WHERE gID = 2")), stored);
+    EXPECT_EQ(cell(*w, 3, frmZBSZ::ColFDC), QStringLiteral("9、1、3、10"));
+    EXPECT_EQ(w->scoringPane()->lbN(1)->text(), QStringLiteral("9"));
+    EXPECT_EQ(w->scoringPane()->rule().pointsText(), QStringLiteral("10、8.5、7、6、5、4、3、2、1"));
+    EXPECT_EQ(meet.da().RunSqlNu, 0);
+
+    boxes.clear();
     meet.exec({QStringLiteral("CREATE TRIGGER refuse_it BEFORE UPDATE ON tb_Group BEGIN SELECT RAISE(ABORT, 'refused'); END")});
     w->scoringPane()->upMC(2)->upButton()->click();
     EXPECT_EQ(boxes.shown().value(0).title, QStringLiteral("LBNC2"));
+    EXPECT_EQ(w->scoringPane()->lbN(2)->text(), QStringLiteral("1"));
 }
 
 TEST_F(GroupWindowTest, WhenEveryGroupFollowsTheMeetThePaneIsGone)

@@ -314,4 +314,32 @@ TEST(GroupEventsOpening, CatalogueRekeyedUnheldEventsPurgedAndEveryGroupGivenAnA
     EXPECT_EQ(f.events.caption(1101), QStringLiteral("男子 100米"));
 }
 
+// The re-key at opening is one write: a failure between its statements (or in the purge after
+// them) leaves every key and row as it was, never parked on a negative key.
+TEST(GroupEventsOpening, AFailureInsideTheRekeyChangesNothing)
+{
+    const char *const triggers[] = {
+        "CREATE TRIGGER fail_back BEFORE UPDATE ON tb_JBevent WHEN OLD.eventID < 0"
+        " BEGIN SELECT RAISE(ABORT, 'injected'); END",
+        "CREATE TRIGGER fail_purge BEFORE DELETE ON tb_JBevent BEGIN SELECT RAISE(ABORT, 'injected'); END",
+    };
+    for (const char *trigger : triggers) {
+        EventsFamilyMeet f;
+        f.meet.addGroupEvent(4, f.m100);
+        f.meet.exec({QStringLiteral("UPDATE tb_evID SET sel = 0 WHERE evID = 102"),
+                     QStringLiteral("UPDATE tb_JBevent SET eventID = 1901 WHERE evID = 101"),
+                     QString::fromLatin1(trigger)});
+        const auto snapshot = [&f] {
+            return f.meet.rows(QStringLiteral("SELECT eventID, evID, sel FROM tb_JBevent ORDER BY evID"))
+                   + f.meet.rows(QStringLiteral("SELECT gID, eventID FROM tb_Event ORDER BY eventID"));
+        };
+        const QStringList before = snapshot();
+        EXPECT_FALSE(f.events.rekeyAndPurge()) << trigger;
+        EXPECT_TRUE(f.events.lastError().text().contains(QStringLiteral("injected"))) << trigger;
+        EXPECT_EQ(snapshot(), before) << trigger;
+        EXPECT_EQ(f.meet.count(QStringLiteral("tb_JBevent"), QStringLiteral("eventID < 0")), 0) << trigger;
+        EXPECT_EQ(f.meet.da().RunSqlNu, 0) << trigger;
+    }
+}
+
 } // namespace

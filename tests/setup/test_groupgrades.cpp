@@ -181,6 +181,27 @@ TEST_F(GroupGradesTest, AnsweringNoKeepsTheGradeJudged)
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("isDJ = 'X1'")), 2);
 }
 
+// Un-judging is one write: a failure between clearing the marks and the grade's row leaves the
+// marks, the grade and its cells as they were.
+TEST_F(GroupGradesTest, AFailedUnjudgingChangesNothingAndKeepsTheCells)
+{
+    results(1, QStringLiteral("X1"), 2);
+    meet.exec({QStringLiteral("UPDATE tb_DJscore SET DJadds = 4 WHERE gID = 1 AND djID = 11")});
+    auto w = window();
+    GridView *custom = w->gradesPane()->fgZDJ();
+    // The marks are cleared first; the grade's own row then fails.
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse_grade BEFORE UPDATE ON tb_DJscore WHEN NEW.sel = 0"
+                              " BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    boxes.answer(MsgYes);
+    tick(custom, 1);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].prompt.contains(QStringLiteral("injected")));
+    EXPECT_EQ(custom->model().check(Pane::JudgedRow, 1), GridCheck::Checked);
+    EXPECT_EQ(custom->model().text(Pane::BonusRow, 1), QStringLiteral("4"));
+    EXPECT_EQ(grade(1, 11), QStringLiteral("1|4"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("isDJ = 'X1'")), 2);
+}
+
 TEST_F(GroupGradesTest, BonusesDecideTheRepeatMode)
 {
     auto w = window();

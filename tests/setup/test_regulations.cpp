@@ -206,6 +206,32 @@ TEST_F(RegulationsTest, SaveWritesTheRows)
     EXPECT_TRUE(loaded().barNoShow);
 }
 
+// An unreadable 名次记分 row is reported and kept as it is until a rule is set in its place; a
+// missing one takes the usual rule.
+TEST_F(RegulationsTest, AnUnreadableRuleIsReportedAndNeverSavedOver)
+{
+    meet.exec({u8("UPDATE tb_sys SET Name = '0、六、1', vval = '7、5' WHERE Type = '名次记分'")});
+    RegulationSettings s = loaded();
+    EXPECT_TRUE(s.ruleUnreadable);
+    EXPECT_EQ(s.unreadableRule, u8("0、六、1 / 7、5"));
+    EXPECT_TRUE(s.rule.rule.points.isEmpty());
+    s.place = u8("新场馆");
+    ASSERT_TRUE(regulations.save(s));
+    EXPECT_EQ(meet.rows(u8("SELECT Name, vval FROM tb_sys WHERE Type = '名次记分'")), QStringList{u8("0、六、1|7、5")});
+    EXPECT_EQ(meet.value(u8("SELECT vval FROM tb_sys WHERE Name = 'Place'")).toString(), u8("新场馆"));
+
+    // A rule set in its place is saved.
+    s.ruleUnreadable = false;
+    s.rule = MeetRule{false, AdmissionRule{3, 1, 2, 4, {5, 3, 1}}};
+    ASSERT_TRUE(regulations.save(s));
+    EXPECT_EQ(meet.rows(u8("SELECT Name, vval FROM tb_sys WHERE Type = '名次记分'")), QStringList{u8("0、3、1、2、4|5、3、1")});
+
+    meet.exec({u8("DELETE FROM tb_sys WHERE Type = '名次记分'")});
+    const RegulationSettings missing = loaded();
+    EXPECT_FALSE(missing.ruleUnreadable);
+    EXPECT_EQ(missing.rule.rule.n1, 8);
+}
+
 TEST_F(RegulationsTest, RulePushedToEveryGroup)
 {
     RegulationSettings s = loaded();

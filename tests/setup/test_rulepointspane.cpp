@@ -176,7 +176,50 @@ TEST_F(RulePointsPaneTest, PointsTakeFourCharactersAndNoPaste)
     line->clear();
     QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(line->text(), QString());
+
+    // One decimal point: a second passes only over a selection that holds the first.
+    struct Case {
+        const char *text;
+        int selStart, selLength;  // the selection when "." is typed
+        const char *expected;
+    } cases[] = {
+        {"7.5", 3, 0, "7.5"},
+        {"7", 1, 0, "7."},
+        {"7.5", 1, 2, "7."},   // ".5" selected
+        {"7.5", 2, 1, "7.5"},  // "5" selected: the point stays the only one
+        {"75", 0, 2, "."},
+    };
+    for (const Case &c : cases) {
+        line->setText(QString::fromUtf8(c.text));
+        line->setSelection(c.selStart, c.selLength);
+        if (c.selLength == 0)
+            line->setCursorPosition(c.selStart);
+        QTest::keyClicks(line, QStringLiteral("."));
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.expected)) << c.text << " " << c.selStart;
+    }
     pane.fgMC()->finishEdit(false);
+}
+
+// Stored points of 0 or less show as empty cells; the regulations window words the sentence
+// with 人（队） as its own design has it.
+TEST_F(RulePointsPaneTest, PointsOfZeroOrLessShowEmptyAndTheSentenceFollowsItsWindow)
+{
+    show("3、0、0、4", "5、0、-1");
+    EXPECT_EQ(shownPoints(), QStringLiteral("1:5 2: 3:"));
+
+    auto words = [this] {
+        QStringList out;
+        for (const QLabel *label : pane.findChildren<QLabel *>())
+            if (!label->text().isEmpty() && !label->text().front().isDigit())
+                out << label->text();
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_TRUE(words().contains(QStringLiteral("人/队，"))) << qPrintable(words());
+    pane.setPointsWording(PointsWording::Regulations);
+    EXPECT_FALSE(words().contains(QStringLiteral("人/队"))) << qPrintable(words());
+    EXPECT_TRUE(words().contains(QStringLiteral("人（队），"))) << qPrintable(words());
+    EXPECT_TRUE(words().contains(QStringLiteral("人(队)，"))) << qPrintable(words());
+    EXPECT_TRUE(words().contains(QStringLiteral("则取消该项目的比赛"))) << qPrintable(words());
 }
 
 } // namespace

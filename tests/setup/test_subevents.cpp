@@ -366,3 +366,42 @@ TEST_F(SubEventUpgradeTest, NothingMovesWhenTheGroupsEventIsAmbiguousOrAnotherGr
         EXPECT_EQ(meet.value(QStringLiteral("SELECT eventID FROM tb_ER WHERE gID = 2")).toInt(), 1104);
     }
 }
+
+// The catalogue's opening upgrades an older sub-event table and renumbers the sub-events, each
+// as one write: a failure injected between the statements leaves every row as it was.
+TEST_F(SubEventUpgradeTest, TheOpeningsWritesStandWholeOrNotAtAll)
+{
+    meet.addGroupEvent(2, 1110);
+    // An older layout: no SSevID yet, and sub-event positions with a gap.
+    meet.exec({"ALTER TABLE tb_comsubevent DROP COLUMN SSevID", "UPDATE tb_comsubevent SET pos = 3 WHERE subevID = 104"});
+    ASSERT_FALSE(subEventTableComplete(meet.da()));
+    const auto snapshot = [this] {
+        return meet.rows(QStringLiteral("SELECT * FROM tb_comsubevent ORDER BY evID, subevID"))
+               + meet.rows(QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER ORDER BY gID, eventID"));
+    };
+
+    // The rounds cannot follow the linked sub-event: the link, the column and its values go too.
+    meet.exec({"CREATE TRIGGER fail_rounds BEFORE UPDATE ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    QStringList before = snapshot();
+    QSqlError error;
+    EXPECT_FALSE(openCatalogueSubEvents(meet.da(), &error));
+    EXPECT_TRUE(error.text().contains(QStringLiteral("injected"))) << error.text().toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(subEventTableComplete(meet.da()));
+    EXPECT_EQ(meet.da().RunSqlNu, 0);
+
+    // The upgrade stands; the renumbering fails at its second row and undoes its first.
+    meet.exec({"DROP TRIGGER fail_rounds",
+               "CREATE TRIGGER fail_renumber BEFORE UPDATE OF pos ON tb_comsubevent WHEN NEW.pos = 2"
+               " BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    EXPECT_FALSE(openCatalogueSubEvents(meet.da(), &error));
+    EXPECT_TRUE(subEventTableComplete(meet.da()));
+    EXPECT_EQ(subEvents(), (QStringList{"1|101|101", "3|110|104"}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundname FROM tb_comsubevent ORDER BY pos")), (QStringList{"<null>", "<null>"}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER")), QStringList{"2|1110|10"});
+
+    meet.exec({"DROP TRIGGER fail_renumber"});
+    EXPECT_TRUE(openCatalogueSubEvents(meet.da(), &error));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT pos, subevID, roundname FROM tb_comsubevent ORDER BY pos")),
+              (QStringList{"1|101|1/2", "2|110|2/2"}));
+}

@@ -112,6 +112,23 @@ void FixtureMeet::exec(const QStringList &statements)
         run(sql, {});
 }
 
+void FixtureMeet::execScript(const QString &sql)
+{
+    QStringList statements;
+    QString current;
+    for (const QString &line : sql.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--")) || trimmed.isEmpty())
+            continue;
+        current += line + QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            statements << current.trimmed().chopped(1);
+            current.clear();
+        }
+    }
+    exec(statements);
+}
+
 QVariant FixtureMeet::value(const QString &sql)
 {
     return sqlValue(m_db, sql);

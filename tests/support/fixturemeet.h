@@ -53,6 +53,9 @@ public:
     // ---- Readers ----
     // Runs statements; a failing one fails the test with the driver's message.
     void exec(const QStringList &statements);
+    // Runs the statements of a script: each ends with ";" at the end of a line; blank lines and
+    // lines starting with "--" are left out.
+    void execScript(const QString &sql);
     // The first column of the first row (invalid when there is none).
     QVariant value(const QString &sql);
     // Every row of a query as "a|b|c" (Null as "<null>").

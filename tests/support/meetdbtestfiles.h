@@ -73,6 +73,20 @@ inline void makeMaster(const QString &path, const QString &password, const QStri
     ASSERT_TRUE(AppendDbTrailer(aES(), path, password, key, gameName, gameCode));
 }
 
+// A master whose settings "table" is a view that never ends: whatever reads it to its end
+// would never stop (a file made to hold the program).
+inline void makeEndlessSettingsMaster(const QString &path, const QString &password, const QString &key,
+                                      const QString &gameName, const QString &gameCode)
+{
+    createMeetFile(path, password, gameName);
+    withDatabase(path, [](const QSqlDatabase &db) {
+        exec(db, QStringLiteral("DROP TABLE tb_sys"));
+        exec(db, QStringLiteral("CREATE VIEW tb_sys AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) "
+                                "SELECT 'a' AS Type, 'b' AS Name, n AS vval FROM c"));
+    });
+    ASSERT_TRUE(AppendDbTrailer(aES(), path, password, key, gameName, gameCode));
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile f(path);

@@ -4,3 +4,6 @@
 
 // The path of a file given relative to the top of the source tree.
 QString sourceTreePath(const QString &relative);
+// The UTF-8 text of a file (a kept case's input or expected output); a file that cannot be
+// read fails the current test and gives "".
+QString readTestFile(const QString &path);

@@ -1,6 +1,7 @@
 // Shared main() of every test binary: a GUI application so that widget tests can run
 // offscreen, and GoogleTest on top.
 #include "platform/resources.h"
+#include "support/testchild.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     initMeetResources();
+    // Started by one of its own tests as a child process: that child's work, not the tests.
+    if (const std::function<int()> *child = requestedTestChild())
+        return (*child)();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

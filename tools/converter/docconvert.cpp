@@ -1,6 +1,7 @@
 #include "docconvert.h"
 
 #include "docxbuilder.h"
+#include "docxinclude.h"
 #include "markuptree.h"
 #include "sheetbuilder.h"
 #include "zipparts.h"
@@ -34,7 +35,8 @@ int runDocConverter(const QStringList &args, QString *reason, QStringList *notes
         }
         return DocConvOk;
     }
-    const std::optional<ZipParts> templ = ZipParts::read(templatePath, &why);
+    // The template may come from the user as well: it unpacks to no more than a chapter may.
+    const std::optional<ZipParts> templ = ZipParts::read(templatePath, &why, DocxIncludeMaxBytes);
     if (!templ) {
         *reason = why;
         return DocConvBadTemplate;

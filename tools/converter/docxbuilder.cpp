@@ -478,7 +478,8 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
                 }
             columns = std::max(columns, c.children.isEmpty() ? int(parseMarkRow(c.text).size()) : int(c.children.size()));
         } else if (isBlock && docxIsBlockRow(c.name)) {
-            if (c.name == QStringLiteral("tH"))
+            // A block of a title alone (a decathlon's announcement) takes its columns from it.
+            if (c.name == QStringLiteral("tH") || c.name == QStringLiteral("tT"))
                 columns = std::max(columns, int(parseMarkRow(c.text).size()));
             if (c.name == QStringLiteral("te") && parseMarkRow(c.text).size() > 4) {
                 *error = QStringLiteral("line %1: a legend holds at most four items").arg(c.line);

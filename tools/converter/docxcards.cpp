@@ -2,6 +2,7 @@
 // certificates of text items at their place on the page. The field names are in FIELDS.md.
 #include "docxbuilder.h"
 
+#include "docxinclude.h"
 #include "docxnames.h"
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -179,8 +180,14 @@ bool cardFillTemplate(const MarkupNode &root, const ZipParts &templ, ZipParts &o
     QHash<QString, QString> header;
     if (!cardRecords(root, &records, &header, error))
         return false;
+    // A card template is a page or two: its body is read into a tree, which must stay small.
+    const QByteArray templateBody = templ.part(QStringLiteral("word/document.xml"));
+    if (templateBody.size() > DocxTreePartMaxBytes) {
+        *error = QStringLiteral("the template's document part holds more than %1 MB").arg(DocxTreePartMaxBytes / (1024 * 1024));
+        return false;
+    }
     QDomDocument doc;
-    if (!doc.setContent(templ.part(QStringLiteral("word/document.xml")))) {
+    if (!doc.setContent(templateBody)) {
         *error = QStringLiteral("the template's document part cannot be read");
         return false;
     }

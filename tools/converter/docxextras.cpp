@@ -155,8 +155,12 @@ QString DocxExtras::rawMarker(const QByteArray &fragment)
 bool DocxExtras::resolveRaw(QByteArray &xml) const
 {
     static const QByteArray open = "<!--meetraw:";
+    // Made once at its full size: an included chapter may make the part large.
+    qsizetype size = xml.size();
+    for (const QByteArray &fragment : m_raw)
+        size += fragment.size();
     QByteArray out;
-    out.reserve(xml.size());
+    out.reserve(size);
     qsizetype from = 0;
     for (qsizetype at = xml.indexOf(open); at >= 0; at = xml.indexOf(open, from)) {
         const qsizetype close = xml.indexOf("-->", at);
@@ -169,7 +173,7 @@ bool DocxExtras::resolveRaw(QByteArray &xml) const
         from = close + 3;
     }
     out += xml.mid(from);
-    xml = out;
+    xml = std::move(out);
     return true;
 }
 
@@ -233,7 +237,8 @@ bool DocxExtras::apply(ZipParts &out, QString *error) const
     static const QString relsPart = QStringLiteral("word/_rels/document.xml.rels");
     static const QString typesPart = QStringLiteral("[Content_Types].xml");
     QByteArray doc = out.part(docPart);
-    if (!resolveRaw(doc) || ((!namespaces.isEmpty() || !ignorable.isEmpty()) && !docxRootNamespaces(doc, namespaces, ignorable))) {
+    // The root's namespaces go in while the part is still small, before the fragments.
+    if (((!namespaces.isEmpty() || !ignorable.isEmpty()) && !docxRootNamespaces(doc, namespaces, ignorable)) || !resolveRaw(doc)) {
         *error = QStringLiteral("the document part cannot take its pictures and included chapters");
         return false;
     }

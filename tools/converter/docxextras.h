@@ -85,6 +85,7 @@ public:
     QStringList ignorable;                         // prefixes of mc:Ignorable on the root
     QStringList notes;                             // one line each, for the error output
     int includes = 0;
+    qint64 includedBytes = 0;                      // what the included chapters unpacked to
 
 private:
     QList<QByteArray> m_raw;

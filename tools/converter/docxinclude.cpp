@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -41,17 +43,6 @@ QList<QDomElement> includeElements(const QDomNode &under, const QString &tag)
     return out;
 }
 
-// Every element below one, in document order.
-QList<QDomElement> includeDescendants(const QDomElement &under)
-{
-    QList<QDomElement> out;
-    for (QDomElement c = under.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        out.append(c);
-        out += includeDescendants(c);
-    }
-    return out;
-}
-
 QByteArray includeSave(const QDomNode &node)
 {
     QString text;
@@ -76,6 +67,9 @@ QString includeContentType(const QDomDocument &types, const QString &part)
 // from its old numIds to the new.
 bool includeNumbering(const QByteArray &numberingXml, DocxExtras &extras, QHash<QString, QString> *numMap)
 {
+    // Both are read into trees: the template's numbering must be small too.
+    if (numberingXml.size() > DocxTreePartMaxBytes || extras.numbering.size() > DocxTreePartMaxBytes)
+        return false;
     QDomDocument src;
     if (!includeParse(src, numberingXml))
         return false;
@@ -133,54 +127,236 @@ void includeRemapNumbers(const QDomNode &under, const QHash<QString, QString> &n
     }
 }
 
+// The parts a chapter brings besides its body are read into trees of their own: each must be
+// small. The name of the first one that is not, or "".
+QString includeOversizedTreePart(const ZipParts &pkg)
+{
+    for (const QString &name : {QStringLiteral("[Content_Types].xml"), QStringLiteral("word/_rels/document.xml.rels"),
+                                QStringLiteral("word/numbering.xml"), QStringLiteral("word/styles.xml")})
+        if (pkg.part(name).size() > DocxTreePartMaxBytes)
+            return name;
+    return {};
+}
+
+// The body of an included document, written out as it is read, never held as a tree: only its
+// body's elements, without the references to what stays behind and without the body's last
+// section properties, the numbering and relationship ids mapped to their new values. The root's
+// namespaces and ignorable prefixes go into the extras.
+class IncludeBodyStream {
+public:
+    IncludeBodyStream(DocxExtras &work, const QHash<QString, QString> &relMap, const QHash<QString, QString> &numMap,
+                      const QString &file)
+        : m_work(work), m_relMap(relMap), m_numMap(numMap), m_file(file), m_writer(&m_out)
+    {
+        m_reader.setNamespaceProcessing(false);
+        m_writer.setAutoFormatting(false);
+    }
+
+    // Takes the next piece of the body part; false once the part proved unusable.
+    bool feed(const QByteArray &piece)
+    {
+        m_reader.addData(piece);
+        return read();
+    }
+    // After the last piece: the fragment, or nullopt with the reason.
+    std::optional<QByteArray> finish(QString *error)
+    {
+        if (m_error.isEmpty() && !m_reader.atEnd() && m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            m_error = QStringLiteral("%1 is not a Word document").arg(m_file);
+        if (m_error.isEmpty() && !m_bodyEnded)
+            m_error = QStringLiteral("%1 has no Word body").arg(m_file);
+        if (!m_error.isEmpty()) {
+            *error = m_error;
+            return std::nullopt;
+        }
+        // The body's last section properties are the chapter's page, not the document's.
+        if (m_lastChildName == QStringLiteral("w:sectPr"))
+            m_out.truncate(m_lastChildStart);
+        return std::move(m_out);
+    }
+
+    const QString &error() const { return m_error; }
+
+private:
+    bool read()
+    {
+        while (m_error.isEmpty()) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                if (m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                    m_error = QStringLiteral("%1 is not a Word document").arg(m_file);
+                break;
+            }
+            if (token == QXmlStreamReader::EndDocument)
+                break;
+            handle(token);
+        }
+        return m_error.isEmpty();
+    }
+
+    bool writing() const { return m_inBody && m_depth >= 3 && m_skipFrom == 0; }
+
+    void handle(QXmlStreamReader::TokenType token)
+    {
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            ++m_depth;
+            startElement();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (m_inBody && m_depth >= 3) {
+                if (m_skipFrom == m_depth)
+                    m_skipFrom = 0;
+                else if (m_skipFrom == 0)
+                    m_writer.writeEndElement();
+            } else if (m_inBody && m_depth == 2) {
+                m_inBody = false;
+                m_bodyEnded = true;
+            }
+            --m_depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (writing()) {
+                if (m_reader.isCDATA())
+                    m_writer.writeCDATA(m_reader.text().toString());
+                else
+                    m_writer.writeCharacters(m_reader.text().toString());
+            }
+            break;
+        case QXmlStreamReader::Comment:
+            if (writing())
+                m_writer.writeComment(m_reader.text().toString());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            if (writing())
+                m_writer.writeProcessingInstruction(m_reader.processingInstructionTarget().toString(),
+                                                    m_reader.processingInstructionData().toString());
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            m_error = QStringLiteral("%1 holds declarations or entities").arg(m_file);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void startElement()
+    {
+        const QString name = m_reader.qualifiedName().toString();
+        if (m_depth == 1) {
+            rootElement(name);
+            return;
+        }
+        if (m_depth == 2) {
+            // The first body counts; anything else beside it stays behind.
+            if (name == QStringLiteral("w:body") && !m_bodyEnded && !m_inBody)
+                m_inBody = true;
+            return;
+        }
+        if (!m_inBody || m_skipFrom != 0)
+            return;
+        static const QSet<QString> dropped = {QStringLiteral("w:footnoteReference"), QStringLiteral("w:endnoteReference"),
+                                              QStringLiteral("w:commentReference"), QStringLiteral("w:commentRangeStart"),
+                                              QStringLiteral("w:commentRangeEnd"), QStringLiteral("w:headerReference"),
+                                              QStringLiteral("w:footerReference")};
+        // References to what stays behind are dropped, with all they hold.
+        if (dropped.contains(name)) {
+            m_skipFrom = m_depth;
+            return;
+        }
+        if (m_depth == 3) {
+            m_lastChildStart = m_out.size();
+            m_lastChildName = name;
+        }
+        m_writer.writeStartElement(name);
+        const bool numbering = name == QStringLiteral("w:numId");
+        for (const QXmlStreamAttribute &a : m_reader.attributes()) {
+            const QString attr = a.qualifiedName().toString();
+            QString value = a.value().toString();
+            // numId 0 means "no numbering" and stays.
+            if (numbering && attr == QStringLiteral("w:val") && value != QStringLiteral("0"))
+                value = m_numMap.value(value, QStringLiteral("0"));
+            if (!m_relPrefix.isEmpty() && attr.startsWith(m_relPrefix + QLatin1Char(':'))) {
+                value = m_relMap.value(value);
+                if (value.isEmpty())
+                    continue;
+            }
+            m_writer.writeAttribute(attr, value);
+        }
+    }
+
+    // The namespaces its body may use, declared on the output's root.
+    void rootElement(const QString &name)
+    {
+        if (name != QStringLiteral("w:document")) {
+            m_error = QStringLiteral("%1 has no Word body").arg(m_file);
+            return;
+        }
+        for (const QXmlStreamAttribute &a : m_reader.attributes()) {
+            const QString attr = a.qualifiedName().toString();
+            if (attr == QStringLiteral("mc:Ignorable")) {
+                for (const QString &p : a.value().toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    if (!m_work.ignorable.contains(p))
+                        m_work.ignorable.append(p);
+                continue;
+            }
+            if (!attr.startsWith(QStringLiteral("xmlns:")))
+                continue;
+            const QString prefix = attr.mid(6), uri = a.value().toString();
+            const QString known = m_work.namespaces.value(prefix);
+            const bool ours = (prefix == QStringLiteral("w") && uri == DocxNs::W) || (prefix == QStringLiteral("r") && uri == DocxNs::R);
+            if ((!known.isEmpty() && known != uri) || (!ours && (prefix == QStringLiteral("w") || prefix == QStringLiteral("r")))) {
+                m_error = QStringLiteral("%1 uses the prefix %2 for another namespace").arg(m_file, prefix);
+                return;
+            }
+            if (!ours)
+                m_work.namespaces.insert(prefix, uri);
+            if (uri == DocxNs::R)
+                m_relPrefix = prefix;
+        }
+    }
+
+    DocxExtras &m_work;
+    const QHash<QString, QString> &m_relMap;
+    const QHash<QString, QString> &m_numMap;
+    QString m_file;
+    QXmlStreamReader m_reader;
+    QByteArray m_out;
+    QXmlStreamWriter m_writer;
+    QString m_error;
+    QString m_relPrefix;
+    int m_depth = 0;
+    int m_skipFrom = 0;         // depth of a dropped element being passed over, 0: none
+    bool m_inBody = false;
+    bool m_bodyEnded = false;
+    qsizetype m_lastChildStart = 0;
+    QString m_lastChildName;    // the last body element written
+};
+
 } // namespace
 
 std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extras, QString *error)
 {
+    static const QString docPart = QStringLiteral("word/document.xml");
+    const QString file = QFileInfo(path).fileName();
     QString why;
-    // A chapter file is the user's: one that unpacks to more than a book could hold is refused.
-    const std::optional<ZipParts> pkg = ZipParts::read(path, &why, DocxIncludeMaxBytes);
+    // A chapter file is the user's: the chapters of one document together unpack to no more
+    // than the cap, and the body, the largest part by far, is never held whole.
+    qint64 unpacked = 0;
+    const std::optional<ZipParts> pkg =
+        ZipParts::read(path, &why, DocxIncludeMaxBytes - extras.includedBytes, {docPart}, &unpacked);
     if (!pkg) {
         *error = why;
         return std::nullopt;
     }
-    QDomDocument doc;
-    if (!includeParse(doc, pkg->part(QStringLiteral("word/document.xml")))) {
-        *error = QStringLiteral("%1 is not a Word document").arg(QFileInfo(path).fileName());
-        return std::nullopt;
-    }
-    QDomElement root = doc.documentElement();
-    QDomElement body = root.firstChildElement(QStringLiteral("w:body"));
-    if (root.tagName() != QStringLiteral("w:document") || body.isNull()) {
-        *error = QStringLiteral("%1 has no Word body").arg(QFileInfo(path).fileName());
+    if (const QString big = includeOversizedTreePart(*pkg); !big.isEmpty()) {
+        *error = QStringLiteral("%1: %2 holds more than %3 MB").arg(file, big).arg(DocxTreePartMaxBytes / (1024 * 1024));
         return std::nullopt;
     }
     DocxExtras work = extras; // changed only when the whole chapter can be taken
     const int n = ++work.includes;
-
-    // The namespaces its body may use, declared on the output's root. They are read from the
-    // root's start tag as written: the parser keeps no declarations as attributes.
-    QString relPrefix;
-    const QByteArray docXml = pkg->part(QStringLiteral("word/document.xml"));
-    const qsizetype rootAt = docXml.indexOf("document");
-    const QString rootTag = QString::fromUtf8(docXml.mid(rootAt, docXml.indexOf('>', rootAt) - rootAt));
-    static const QRegularExpression declaration(QStringLiteral("xmlns:([A-Za-z0-9_.-]+)\\s*=\\s*[\"']([^\"']*)[\"']"));
-    for (const QRegularExpressionMatch &m : declaration.globalMatch(rootTag)) {
-        const QString prefix = m.captured(1), uri = m.captured(2);
-        const QString known = work.namespaces.value(prefix);
-        const bool ours = (prefix == QStringLiteral("w") && uri == DocxNs::W) || (prefix == QStringLiteral("r") && uri == DocxNs::R);
-        if ((!known.isEmpty() && known != uri) || (!ours && (prefix == QStringLiteral("w") || prefix == QStringLiteral("r")))) {
-            *error = QStringLiteral("%1 uses the prefix %2 for another namespace").arg(QFileInfo(path).fileName(), prefix);
-            return std::nullopt;
-        }
-        if (!ours)
-            work.namespaces.insert(prefix, uri);
-        if (uri == DocxNs::R)
-            relPrefix = prefix;
-    }
-    for (const QString &p : root.attribute(QStringLiteral("mc:Ignorable")).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (!work.ignorable.contains(p))
-            work.ignorable.append(p);
+    work.includedBytes += unpacked;
 
     // Relationships: pictures and other parts under new names, links as they are.
     QHash<QString, QString> relMap;
@@ -208,7 +384,7 @@ std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extra
             work.parts.append({QStringLiteral("word/") + newName, pkg->part(part)});
             const QString ctype = includeContentType(types, part);
             if (ctype.isEmpty()) {
-                *error = QStringLiteral("%1: %2 has no content type").arg(QFileInfo(path).fileName(), part);
+                *error = QStringLiteral("%1: %2 has no content type").arg(file, part);
                 return std::nullopt;
             }
             work.overrides.append({QStringLiteral("/word/") + newName, ctype});
@@ -220,7 +396,7 @@ std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extra
     QHash<QString, QString> numMap;
     const QByteArray numberingXml = pkg->part(QStringLiteral("word/numbering.xml"));
     if (!numberingXml.isEmpty() && !includeNumbering(numberingXml, work, &numMap)) {
-        *error = QStringLiteral("%1: its numbering cannot be read").arg(QFileInfo(path).fileName());
+        *error = QStringLiteral("%1: its numbering cannot be read").arg(file);
         return std::nullopt;
     }
 
@@ -237,39 +413,15 @@ std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extra
         }
     }
 
-    // References to what stays behind are dropped; the rest get their new ids.
-    static const QStringList dropped = {QStringLiteral("w:footnoteReference"), QStringLiteral("w:endnoteReference"),
-                                        QStringLiteral("w:commentReference"), QStringLiteral("w:commentRangeStart"),
-                                        QStringLiteral("w:commentRangeEnd"), QStringLiteral("w:headerReference"),
-                                        QStringLiteral("w:footerReference")};
-    for (const QString &tag : dropped)
-        for (QDomElement e : includeElements(body, tag))
-            e.parentNode().removeChild(e);
-    includeRemapNumbers(body, numMap);
-    if (!relPrefix.isEmpty()) {
-        for (QDomElement e : includeDescendants(body)) {
-            const QDomNamedNodeMap ea = e.attributes();
-            QStringList names;
-            for (int j = 0; j < ea.size(); ++j)
-                if (ea.item(j).nodeName().startsWith(relPrefix + QLatin1Char(':')))
-                    names.append(ea.item(j).nodeName());
-            for (const QString &name : names) {
-                const QString mapped = relMap.value(e.attribute(name));
-                if (mapped.isEmpty())
-                    e.removeAttribute(name);
-                else
-                    e.setAttribute(name, mapped);
-            }
-        }
+    IncludeBodyStream body(work, relMap, numMap, file);
+    if (!ZipParts::readEntryInPieces(path, docPart, DocxIncludeMaxBytes,
+                                     [&body](const QByteArray &piece) { return body.feed(piece); }, &why)) {
+        *error = body.error().isEmpty() ? QStringLiteral("%1 is not a Word document (%2)").arg(file, why) : body.error();
+        return std::nullopt;
     }
-
-    QByteArray out;
-    QDomNode last = body.lastChild();
-    while (!last.isNull() && !last.isElement())
-        last = last.previousSibling();
-    for (QDomNode c = body.firstChild(); !c.isNull(); c = c.nextSibling())
-        if (c.isElement() && !(c == last && c.toElement().tagName() == QStringLiteral("w:sectPr")))
-            out += includeSave(c);
-    extras = work;
+    std::optional<QByteArray> out = body.finish(error);
+    if (!out)
+        return std::nullopt;
+    extras = std::move(work);
     return out;
 }

@@ -2,12 +2,17 @@
 #pragma once
 #include "docxextras.h"
 
-// The most an included chapter may unpack to.
+// The most the chapters included in one document may unpack to, all together; also the most a
+// template may unpack to.
 inline constexpr qint64 DocxIncludeMaxBytes = 256LL * 1024 * 1024;
+// The most a part of a package that is read into a tree of its own (relationships, content
+// types, styles, numbering, a card template's body) may unpack to: such a tree takes many
+// times the bytes of its part. A chapter's body is never read whole: it is read as a stream.
+inline constexpr qint64 DocxTreePartMaxBytes = 16LL * 1024 * 1024;
 
 // The body of the .docx at path without its last section properties, as a fragment of
 // WordprocessingML to place in the document; its pictures and other parts get new names and
 // relationship ids, the styles the output lacks and its numbering (with new ids) go into
-// extras. nullopt with the reason when the file is not a readable Word document; extras is
-// then unchanged.
+// extras. nullopt with the reason when the file is not a readable Word document, or would take
+// the document's chapters past DocxIncludeMaxBytes; extras is then unchanged.
 std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extras, QString *error);

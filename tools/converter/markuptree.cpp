@@ -29,6 +29,27 @@ void setMarkupError(QString *error, const QXmlStreamReader &xml, const QString &
 
 } // namespace
 
+MarkupNode::~MarkupNode()
+{
+    if (children.isEmpty())
+        return;
+    QList<MarkupNode> pending;
+    pending.swap(children);
+    // Children that another copy of the tree still holds are that copy's to free.
+    if (!pending.isDetached())
+        return;
+    while (!pending.isEmpty()) {
+        MarkupNode node = std::move(pending.last());
+        pending.removeLast();
+        if (node.children.isDetached()) {
+            for (MarkupNode &child : node.children)
+                pending.append(std::move(child));
+        }
+        // Emptied (or only shared) children: the node itself goes without going down.
+        node.children = QList<MarkupNode>();
+    }
+}
+
 std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
 {
     QString ignored;
@@ -50,6 +71,11 @@ std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
         case QXmlStreamReader::StartElement: {
             if (stack.isEmpty() && root) {
                 setMarkupError(error, xml, QStringLiteral("a second root element"));
+                return std::nullopt;
+            }
+            // Whatever reads the tree goes down it level by level: its depth is bounded here.
+            if (stack.size() >= MarkupMaxDepth) {
+                setMarkupError(error, xml, QStringLiteral("elements nested deeper than %1 levels").arg(MarkupMaxDepth));
                 return std::nullopt;
             }
             MarkupNode node;

@@ -14,9 +14,22 @@ struct MarkupNode {
     QList<MarkupNode> children;
     qint64 line = 0;           // where the start tag stands, for the reasons of failures
 
+    MarkupNode() = default;
+    MarkupNode(const MarkupNode &) = default;
+    MarkupNode(MarkupNode &&) noexcept = default;
+    MarkupNode &operator=(const MarkupNode &) = default;
+    MarkupNode &operator=(MarkupNode &&) noexcept = default;
+    // Frees the tree below level by level rather than one call per level: however deep a
+    // tree was made, its end takes no more stack than a flat one.
+    ~MarkupNode();
+
     QString attr(const QString &key) const { return attrs.value(key); }
     bool has(const QString &key) const { return attrs.contains(key); }
 };
+
+// The deepest nesting of elements a markup may have, the root counted as the first level; the
+// writers of the program use far fewer. Deeper markup is refused as bad markup.
+inline constexpr int MarkupMaxDepth = 64;
 
 // Parses a markup file: the prolog with GB2312, GBK or GB18030 named (in single quotes, or in
 // double quotes with one trailing blank), the text in GB18030, one root element r.

@@ -174,6 +174,13 @@ void frmSoftAsyc::cmdAsyc_Click()
     m_stopCopy = false;
     job.stop = [this] { return m_stopCopy; };
     const DriveSyncResult result = RunDriveSync(job);
+    if (!result.links.isEmpty()) {
+        // Refused before anything was touched (the box named the links): the operator may
+        // remove them and start again.
+        picPB->setVisible(false);
+        Frame->setEnabled(true);
+        return;
+    }
     for (const QString &trouble : result.trouble)
         qWarning("synchronisation: %s was not put in order", qPrintable(trouble));
     if (m_stopCopy) {

@@ -84,9 +84,11 @@ void RestoreFromCloud(frmLogin *login, AppContext &ctx)
     const int items = int(names.size()) + 1;
     QStringList files;
     for (const QString &name : names) {
-        const QString local = ctx.TempPath + QLatin1Char('/') + name;
+        // Under the prefix of downloads, so that the start-up tidy takes away what a program
+        // ended in the middle of a restore left.
+        const QString local = ctx.TempPath + QLatin1Char('/') + DownloadPrefix + name;
         const HttpOutcome part = http->DownFile(QStringLiteral("s/uFiles/") + ctx.OnlineUser + QStringLiteral("/DBFiles/") + name,
-                                                local, kRestorePartMs);
+                                                local, kRestorePartMs, {BackupPartDownloadMax, kRestorePartMs});
         if (part.kind == HttpOutcome::Released || !window)
             return;
         if (part.kind != HttpOutcome::End) {

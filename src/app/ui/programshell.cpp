@@ -26,6 +26,7 @@
 #include "platform/drives.h"
 #include "platform/processes.h"
 #include "platform/settingsstore.h"
+#include "entries/ui/entrieswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
 #include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
@@ -288,6 +289,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     };
     setup.PCStop = [this] { return m->mainWindow && m->mainWindow->PCStop; };
     registerSetupWindows(m->workWindows, setup);
+    registerEntriesWindows(m->workWindows, EntriesWindowContext{&m->ctx, &m->services, setup.PicFlx});
     SchedulingWindowContext scheduling{&m->ctx, &m->services};
     // The entries' windows that the scheduling windows open.
     scheduling.showEventSign = [this](QWidget *parent, const QString &caption, int gID, int eventID) {

@@ -8,11 +8,11 @@
 #include "meetdb/meetrecords.h"
 #include "meetdb/recordstats.h"
 #include "platform/ui/forbiddenkeys.h"
+#include "platform/ui/datefield.h"
 #include "platform/ui/formui.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,14 +34,6 @@ QLabel *finishRedNote(const QString &text, QWidget *parent)
     return label;
 }
 
-QDateEdit *finishDateEdit(QWidget *parent)
-{
-    auto *edit = new QDateEdit(parent);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setKeyboardTracking(false);
-    return edit;
-}
 
 } // namespace
 
@@ -65,8 +57,8 @@ frmFinish::frmFinish(AppContext &ctx, FinishWindowHooks hooks, WindowServices *s
             [this] { m_txtGameName->setText(cleanMeetNameText(m_txtGameName->text())); });
     connect(m_txtGameNameJC, &QLineEdit::editingFinished, this,
             [this] { m_txtGameNameJC->setText(cleanMeetNameText(m_txtGameNameJC->text())); });
-    connect(m_dateS, &QDateEdit::dateChanged, this, &frmFinish::startChanged);
-    connect(m_dateE, &QDateEdit::dateChanged, this, &frmFinish::endChanged);
+    connect(m_dateS, &DateField::dateChanged, this, &frmFinish::startChanged);
+    connect(m_dateE, &DateField::dateChanged, this, &frmFinish::endChanged);
     connect(m_cmdNewGame, &QPushButton::clicked, this, &frmFinish::cmdNewGameClick);
     connect(m_cmdUp, &QPushButton::clicked, this, &frmFinish::cmdUpClick);
 
@@ -93,8 +85,8 @@ void frmFinish::buildControls()
     m_txtGameName = new QLineEdit(m_frNew);
     m_txtGameName->setMaxLength(kFinishNameLength);
     m_txtGameName->installEventFilter(new ForbiddenKeyFilter(m_txtGameName));
-    m_dateS = finishDateEdit(m_frNew);
-    m_dateE = finishDateEdit(m_frNew);
+    m_dateS = new DateField(m_frNew);
+    m_dateE = new DateField(m_frNew);
     m_cmdNewGame = new QPushButton(QStringLiteral("为本届运动会作准备"), m_frame);
     m_cmdUp = new QPushButton(QStringLiteral("网络备份"), m_frame);
     m_lbl6 = new QLabel(QStringLiteral("运动会基本设置（项目定义、纪录设置、组别设置、项目设置等）备份到澄川服务器上"), m_frame);
@@ -190,7 +182,7 @@ void frmFinish::setDates(const QDate &start, const QDate &end)
     m_settingDates = true;
     m_dateS->setDate(start);
     // The minimum first, so that the end is never held below it on its way.
-    m_dateE->setMinimumDate(start);
+    m_dateE->setLeastDate(start);
     m_dateE->setDate(end);
     m_settingDates = false;
 }

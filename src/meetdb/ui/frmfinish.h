@@ -14,7 +14,7 @@
 #include <QDialog>
 #include <functional>
 
-class QDateEdit;
+class DateField;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -61,8 +61,8 @@ public:
     QLabel *lblGameNameJC() const { return m_lblGameNameJC; }
     QLabel *lblJCNote() const { return m_lblJCNote; }
     QLineEdit *txtGameName() const { return m_txtGameName; }
-    QDateEdit *dateS() const { return m_dateS; }
-    QDateEdit *dateE() const { return m_dateE; }
+    DateField *dateS() const { return m_dateS; }
+    DateField *dateE() const { return m_dateE; }
     QGroupBox *frOld() const { return m_frOld; }
     QGroupBox *frNew() const { return m_frNew; }
     QPushButton *cmdNewGame() const { return m_cmdNewGame; }
@@ -104,8 +104,8 @@ private:
     QLineEdit *m_txtGameNameJC = nullptr;
     QLabel *m_lblJCNote = nullptr;
     QLineEdit *m_txtGameName = nullptr;
-    QDateEdit *m_dateS = nullptr;
-    QDateEdit *m_dateE = nullptr;
+    DateField *m_dateS = nullptr;
+    DateField *m_dateE = nullptr;
     QPushButton *m_cmdNewGame = nullptr;
     QPushButton *m_cmdUp = nullptr;
     QLabel *m_lbl6 = nullptr;

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int KeyCtrlV = 22;
 constexpr QRgb GridLineColor = 0xFFC0C0C0;
+// Room between a cell's text and its lines, in pixels: the text never touches the edge.
+constexpr int CellPadX = 3;
+constexpr int CellPadY = 1;
 
 // The grid's masks know "#" for a digit; every other character stands as it is.
 QString qtInputMask(const QString &mask)
@@ -120,7 +123,29 @@ GridView::~GridView() = default;
 
 int GridView::rowHeightPx(int row) const
 {
-    return m_model->rowHidden(row) ? 0 : twipsToPixels(m_model->rowHeight(row));
+    if (m_model->rowHidden(row))
+        return 0;
+    // Never lower than one line of the grid's font: Chinese text is taller than the least
+    // height the grids were designed with.
+    return std::max(twipsToPixels(m_model->rowHeight(row)), lineHeightPx());
+}
+
+int GridView::lineHeightPx() const
+{
+    if (m_lineHeightFor != m_model->gridFontSize() || m_lineHeight < 0) {
+        QFont base = font();
+        base.setPointSizeF(m_model->gridFontSize());
+        m_lineHeight = QFontMetrics(base).boundingRect(QStringLiteral("国Ag")).height() + 2 * CellPadY + 1;
+        m_lineHeightFor = m_model->gridFontSize();
+    }
+    return m_lineHeight;
+}
+
+void GridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_lineHeight = -1;
+    QAbstractScrollArea::changeEvent(event);
 }
 
 int GridView::colWidthPx(int col) const
@@ -249,27 +274,45 @@ bool GridView::colIsVisible(int col) const
 
 // ---- scrolling ------------------------------------------------------------------------
 
+// The last top row is the first from which the rest of the rows fits the view; the same for
+// the columns.
+template <typename Size>
+static int lastScrollStart(int first, int count, int room, Size size)
+{
+    int used = 0, start = count;
+    for (int i = count - 1; i >= first; --i) {
+        used += size(i);
+        if (used > room)
+            break;
+        start = i;
+    }
+    return std::max(first, std::min(start, count - 1));
+}
+
+int GridView::maxTopRow() const
+{
+    return lastScrollStart(firstScrollRow(), m_model->rows(), clientHeight() - fixedHeight(),
+                           [this](int r) { return rowHeightPx(r); });
+}
+
+int GridView::maxLeftCol() const
+{
+    return lastScrollStart(firstScrollCol(), m_model->cols(), viewport()->width() - fixedWidth(),
+                           [this](int c) { return colWidthPx(c); });
+}
+
 void GridView::updateScrollBars()
 {
-    // The last top row is the first from which the rest of the rows fits the view.
-    auto lastStart = [](int first, int count, int room, auto size) {
-        int used = 0, start = count;
-        for (int i = count - 1; i >= first; --i) {
-            used += size(i);
-            if (used > room)
-                break;
-            start = i;
-        }
-        return std::max(first, std::min(start, count - 1));
-    };
+    // The view never starts past the last top row: with rows removed or the grid grown, what
+    // it shows and where the scroll bar stands stay one and the same.
+    const int maxTop = std::max(firstScrollRow(), maxTopRow());
+    const int maxLeft = std::max(firstScrollCol(), maxLeftCol());
+    m_topRow = std::clamp(m_topRow, firstScrollRow(), maxTop);
+    m_leftCol = std::clamp(m_leftCol, firstScrollCol(), maxLeft);
     m_syncingScroll = true;
-    const int maxTop = lastStart(firstScrollRow(), m_model->rows(), clientHeight() - fixedHeight(),
-                                 [this](int r) { return rowHeightPx(r); });
-    const int maxLeft = lastStart(firstScrollCol(), m_model->cols(), viewport()->width() - fixedWidth(),
-                                  [this](int c) { return colWidthPx(c); });
-    verticalScrollBar()->setRange(firstScrollRow(), std::max(firstScrollRow(), maxTop));
+    verticalScrollBar()->setRange(firstScrollRow(), maxTop);
     verticalScrollBar()->setPageStep(std::max(1, bottomRow() - m_topRow));
-    horizontalScrollBar()->setRange(firstScrollCol(), std::max(firstScrollCol(), maxLeft));
+    horizontalScrollBar()->setRange(firstScrollCol(), maxLeft);
     horizontalScrollBar()->setPageStep(1);
     verticalScrollBar()->setValue(m_topRow);
     horizontalScrollBar()->setValue(m_leftCol);
@@ -278,8 +321,8 @@ void GridView::updateScrollBars()
 
 void GridView::setScroll(int topRow, int leftCol)
 {
-    topRow = std::clamp(topRow, firstScrollRow(), std::max(firstScrollRow(), m_model->rows() - 1));
-    leftCol = std::clamp(leftCol, firstScrollCol(), std::max(firstScrollCol(), m_model->cols() - 1));
+    topRow = std::clamp(topRow, firstScrollRow(), std::max(firstScrollRow(), maxTopRow()));
+    leftCol = std::clamp(leftCol, firstScrollCol(), std::max(firstScrollCol(), maxLeftCol()));
     if (topRow == m_topRow && leftCol == m_leftCol)
         return;
     const int oldTop = m_topRow, oldLeft = m_leftCol;
@@ -335,7 +378,10 @@ void GridView::showCell(int row, int col)
 void GridView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (!m_stretchCols.isEmpty())
+        fitColumns();
     updateScrollBars();
+    showPendingCurrent();
     if (isEditing()) {
         QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_combo;
         if (editor)
@@ -349,7 +395,121 @@ void GridView::onModelChanged()
         return;
     updateScrollBars();
     viewport()->update();
+    // Rows came or went: the current row stays in sight.
+    showPendingCurrent();
 }
+
+void GridView::bringCurrentIntoView()
+{
+    if (isVisible())
+        showCell(m_row, m_col);
+    else
+        m_showCurrentPending = true;
+}
+
+void GridView::showPendingCurrent()
+{
+    // Before the grid is shown its view has no size yet: the current cell waits until it has.
+    if (!m_showCurrentPending || !isVisible())
+        return;
+    m_showCurrentPending = false;
+    showCell(m_row, m_col);
+}
+
+void GridView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (!m_stretchCols.isEmpty())
+        fitColumns();
+    updateScrollBars();
+    showPendingCurrent();
+}
+
+void GridView::setStretchColumns(const QList<int> &cols, int leastTwips)
+{
+    m_stretchCols.clear();
+    for (int c : cols)
+        m_stretchCols.insert(c, m_model->colWidth(c));
+    m_stretchLeast = leastTwips;
+    fitColumns();
+}
+
+void GridView::fitColumns()
+{
+    if (m_stretchCols.isEmpty() || !isVisible() || m_fitting)
+        return;
+    m_fitting = true;
+    const bool wasOn = m_model->redraw();
+    m_model->setRedraw(false);
+    // Each column as wide as its design (its width now, for the others) or its longest line,
+    // whichever is more; only the stretching ones give up width when there is too little.
+    struct Stretch {
+        int col, needed, width;
+    };
+    QList<Stretch> stretch;
+    int others = 0;
+    for (int c = 0; c < m_model->cols(); ++c) {
+        if (m_model->colHidden(c) || m_model->colWidth(c) <= 0)
+            continue;
+        int widest = 0;
+        for (int r = m_model->fixedRows(); r < m_model->rows(); ++r) {
+            if (m_model->rowHidden(r) || m_model->mergedRange(r, c).width() > 1)
+                continue;
+            const QFontMetrics fm(cellFont(r, c));
+            for (const QString &line : m_model->text(r, c).split(QRegularExpression(QStringLiteral("\\r\\n|\\n"))))
+                widest = std::max(widest, fm.horizontalAdvance(line));
+        }
+        const int needed = pixelsToTwips(widest + 2 * CellPadX + 1);
+        if (m_stretchCols.contains(c)) {
+            stretch.append({c, needed, std::max(m_stretchCols.value(c), needed)});
+        } else {
+            if (needed > m_model->colWidth(c))
+                m_model->setColWidth(c, needed);
+            others += m_model->colWidth(c);
+        }
+    }
+    int total = 0;
+    for (const Stretch &s : std::as_const(stretch))
+        total += s.width;
+    const int room = pixelsToTwips(viewport()->width()) - others;
+    // Too little room: first the width a column has beyond its texts goes, then each column
+    // gives up its share down to the least width and its texts wrap.
+    const auto giveBack = [&stretch, &total, room](const std::function<int(const Stretch &)> &floor) {
+        int spare = 0;
+        for (const Stretch &s : std::as_const(stretch))
+            spare += std::max(0, s.width - floor(s));
+        const int take = std::min(total - room, spare);
+        if (take <= 0 || spare <= 0)
+            return;
+        for (Stretch &s : stretch) {
+            const int part = int(qint64(take) * std::max(0, s.width - floor(s)) / spare);
+            s.width -= part;
+            total -= part;
+        }
+    };
+    if (total > room) {
+        giveBack([this](const Stretch &s) { return std::max(s.needed, m_stretchLeast); });
+        giveBack([this](const Stretch &s) { return std::min(s.width, m_stretchLeast); });
+    } else if (!stretch.isEmpty()) {
+        // Room to spare: the last of them takes it.
+        stretch.last().width += room - total;
+        total = room;
+    }
+    for (const Stretch &s : std::as_const(stretch))
+        m_model->setColWidth(s.col, s.width);
+    const int lastCol = stretch.isEmpty() ? -1 : stretch.last().col;
+    const int naturalTotal = total;
+    // Whole pixels may add up past the view: the last column gives the rest back.
+    int usedPx = 0;
+    for (int c = 0; c < m_model->cols(); ++c)
+        usedPx += colWidthPx(c);
+    if (lastCol >= 0 && usedPx > viewport()->width() && naturalTotal <= room)
+        m_model->setColWidth(lastCol, m_model->colWidth(lastCol) - pixelsToTwips(usedPx - viewport()->width()));
+    autoSizeRows(m_model->fixedRows(), m_model->rows() - 1);
+    m_model->setRedraw(wasOn);
+    m_fitting = false;
+}
+
 
 void GridView::onLayoutChanged()
 {
@@ -371,6 +531,7 @@ void GridView::onLayoutChanged()
     m_leftCol = std::clamp(m_leftCol, firstScrollCol(), std::max(firstScrollCol(), m_model->cols() - 1));
     m_scrollStartRow = firstScrollRow();
     m_scrollStartCol = firstScrollCol();
+    m_showCurrentPending = true;
     onModelChanged();
 }
 
@@ -396,7 +557,7 @@ void GridView::setSelection(int r1, int c1, int r2, int c2)
 {
     if (!m_model->isValid(r1, c1) || !m_model->isValid(r2, c2))
         return;
-    if ((r1 != m_row || c1 != m_col) && !moveTo(r1, c1, false))
+    if ((r1 != m_row || c1 != m_col) && !moveTo(r1, c1))
         return;
     m_selRow = r2;
     m_selCol = c2;
@@ -404,14 +565,18 @@ void GridView::setSelection(int r1, int c1, int r2, int c2)
     emit selChange();
 }
 
-bool GridView::select(int row, int col) { return moveTo(row, col, false); }
+bool GridView::select(int row, int col) { return moveTo(row, col); }
 
-bool GridView::moveTo(int row, int col, bool byUser, bool extend)
+bool GridView::moveTo(int row, int col, bool extend)
 {
     if (!m_model->isValid(row, col))
         return false;
     if (isEditing() && !finishEdit(true))
         return false;
+    // A handler of the finished edit may have opened another editor (say on the add line);
+    // the move goes where it was asked to, so that editor is dropped.
+    if (isEditing())
+        finishEdit(false);
     const int oldRow = m_row, oldCol = m_col;
     if (row != oldRow || col != oldCol) {
         bool cancel = false;
@@ -421,16 +586,19 @@ bool GridView::moveTo(int row, int col, bool byUser, bool extend)
         emit leaveCell();
         m_row = row;
         m_col = col;
+        // The new cell comes into view before the handlers run, so that an editor they open
+        // there is not closed again by the scrolling.
+        bringCurrentIntoView();
         emit enterCell();
         emit rowColChange();
         emit afterRowColChange(oldRow, oldCol, m_row, m_col);
+    } else {
+        bringCurrentIntoView();
     }
     if (!extend) {
         m_selRow = m_row;
         m_selCol = m_col;
     }
-    if (byUser)
-        showCell(m_row, m_col);
     viewport()->update();
     emit selChange();
     return true;
@@ -476,7 +644,7 @@ bool GridView::moveBy(int dRow, int dCol, bool extend)
         emit selChange();
         return true;
     }
-    return moveTo(row, col, true);
+    return moveTo(row, col);
 }
 
 // ---- editing --------------------------------------------------------------------------
@@ -542,7 +710,7 @@ void GridView::setEditText(const QString &text)
 
 bool GridView::startEdit(int row, int col)
 {
-    if (row >= 0 && col >= 0 && (row != m_row || col != m_col) && !moveTo(row, col, false))
+    if (row >= 0 && col >= 0 && (row != m_row || col != m_col) && !moveTo(row, col))
         return false;
     return openEditor(m_row, m_col, false);
 }
@@ -670,7 +838,7 @@ bool GridView::finishEdit(bool commit)
     if (!commit) {
         closeEditor();
         m_edit = Edit{};
-        setFocus();
+        takeFocusBack();
         return true;
     }
     if (m_committing)
@@ -679,24 +847,39 @@ bool GridView::finishEdit(bool commit)
     const bool ok = commitValue(m_edit);
     m_committing = false;
     if (ok && hasFocus() == false && isVisible())
-        setFocus();
+        takeFocusBack();
     return ok;
+}
+
+// The focus comes back from the grid's own editor: no gotFocus, the grid never lost it.
+void GridView::takeFocusBack()
+{
+    m_focusFromEditor = true;
+    setFocus();
+    m_focusFromEditor = false;
 }
 
 void GridView::closeEditor()
 {
-    // The editor may be the sender of the signal being handled: delete it later.
-    if (m_line) {
+    QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_combo;
+    if (m_line)
         m_line->removeEventFilter(this);
-        m_line->hide();
-        m_line->deleteLater();
-        m_line = nullptr;
-    }
     if (m_combo) {
         m_combo->removeEventFilter(this);
         if (m_combo->lineEdit())
             m_combo->lineEdit()->removeEventFilter(this);
         m_combo->disconnect(this);
+    }
+    // Hiding the editor would pass the focus on to the next control: it comes back first.
+    if (editor && (editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget())))
+        takeFocusBack();
+    // The editor may be the sender of the signal being handled: delete it later.
+    if (m_line) {
+        m_line->hide();
+        m_line->deleteLater();
+        m_line = nullptr;
+    }
+    if (m_combo) {
         m_combo->hide();
         m_combo->deleteLater();
         m_combo = nullptr;
@@ -732,6 +915,18 @@ bool GridView::editorKey(QKeyEvent *e)
 {
     const int code = keyAscii(e);
     const bool arrow = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+    // Page keys and Ctrl+Home/Ctrl+End leave the cell as they would the grid: the edit is
+    // kept and the cursor jumps (an empty editor on an add line would otherwise swallow them).
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool jump = e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown
+                      || (ctrl && (e->key() == Qt::Key_Home || e->key() == Qt::Key_End));
+    if (jump && !(m_combo && m_combo->view()->isVisible())) {
+        if (finishEdit(true)) {
+            QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text());
+            keyPressEvent(&copy);
+        }
+        return true;
+    }
     if (code == 0 && !arrow)
         return false;
     int key = code;
@@ -777,6 +972,9 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         if (event->type() == QEvent::FocusOut) {
+            // The grid itself takes the focus (a click on it): that is no focus from outside.
+            if (QApplication::focusWidget() == this)
+                m_focusFromEditor = true;
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             const bool toPopup = reason == Qt::PopupFocusReason || (m_combo && m_combo->view()->isVisible());
             const bool toChild = m_combo && QApplication::focusWidget() && m_combo->isAncestorOf(QApplication::focusWidget());
@@ -788,6 +986,15 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---- keyboard and mouse ---------------------------------------------------------------
+
+void GridView::focusInEvent(QFocusEvent *event)
+{
+    const bool fromEditor = m_focusFromEditor;
+    m_focusFromEditor = false;
+    QAbstractScrollArea::focusInEvent(event);
+    if (!fromEditor && !isEditing())
+        emit gotFocus();
+}
 
 void GridView::keyPressEvent(QKeyEvent *event)
 {
@@ -821,13 +1028,13 @@ void GridView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Home: {
         const int r = nextVisibleRow(m_model->fixedRows() - 1, 1);
         if (r >= 0)
-            moveTo(r, m_col, true);
+            moveTo(r, m_col);
         return;
     }
     case Qt::Key_End: {
         const int r = nextVisibleRow(m_model->rows(), -1);
         if (r >= 0)
-            moveTo(r, m_col, true);
+            moveTo(r, m_col);
         return;
     }
     case Qt::Key_F2: openEditor(m_row, m_col, false); return;
@@ -863,14 +1070,16 @@ void GridView::keyPressEvent(QKeyEvent *event)
 
 void GridView::mousePressEvent(QMouseEvent *event)
 {
-    setFocus(Qt::MouseFocusReason);
+    // The cell drawn under the pointer, before taking the focus commits an open edit (whose
+    // handlers may refill or scroll the grid).
     const auto [row, col] = cellAt(event->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
     bool cancel = false;
     emit beforeMouseDown(event->button(), row, col, &cancel);
     if (cancel || row < 0)
         return;
     if (m_dragButton != Qt::NoButton && event->button() == m_dragButton) {
-        if (!m_model->isFixed(row, col) && !moveTo(row, col, true))
+        if (!m_model->isFixed(row, col) && !moveTo(row, col))
             return;
         bool refuse = false;
         emit beforeDrag(row, col, &refuse);
@@ -889,7 +1098,7 @@ void GridView::mousePressEvent(QMouseEvent *event)
         emit selChange();
         return;
     }
-    if (!moveTo(row, col, true))
+    if (!moveTo(row, col))
         return;
     emit clicked();
     if (m_model->check(row, col) != GridCheck::None)
@@ -943,15 +1152,50 @@ void GridView::autoSizeCols(int c1, int c2, int extraTwips)
         for (int r = 0; r < m_model->rows(); ++r) {
             if (m_model->rowHidden(r))
                 continue;
-            QFont f = font();
-            f.setPointSizeF(m_model->fontSize(r, c));
-            f.setBold(m_model->bold(r, c));
-            const QFontMetrics fm(f);
+            const QFontMetrics fm(cellFont(r, c));
             for (const QString &line : m_model->text(r, c).split(QRegularExpression(QStringLiteral("\r\n|\n"))))
                 widest = std::max(widest, fm.horizontalAdvance(line));
         }
         m_model->setColWidth(c, pixelsToTwips(widest) + extraTwips);
     }
+}
+
+int GridView::neededRowHeightPx(int row) const
+{
+    // One line of the grid's font, Chinese included: rows of short texts are all as tall.
+    int needed = lineHeightPx();
+    for (int c = 0; c < m_model->cols(); ++c) {
+        const QString text = m_model->text(row, c);
+        // A block merged along the row wraps at the block's width; one merged over rows has
+        // the height of them all, which is no one row's to fit.
+        const QRect block = m_model->mergedRange(row, c);
+        if (text.isEmpty() || block.height() > 1 || c != block.left())
+            continue;
+        int width = -2 * CellPadX;
+        for (int b = block.left(); b <= block.right(); ++b)
+            width += colWidthPx(b);
+        if (width <= 0)
+            continue;
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QFontMetrics fm(cellFont(row, c));
+        const QRect box = fm.boundingRect(QRect(0, 0, width, 1 << 20), int(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
+                                          shown);
+        needed = std::max(needed, box.height() + 2 * CellPadY + 1);
+    }
+    return needed;
+}
+
+void GridView::autoSizeRows(int r1, int r2)
+{
+    const bool wasOn = m_model->redraw();
+    m_model->setRedraw(false);
+    for (int r = std::max(0, r1); r <= std::min(r2, m_model->rows() - 1); ++r) {
+        const int twips = std::max(m_model->rowHeightMin(), pixelsToTwips(neededRowHeightPx(r)));
+        if (m_model->rowHeight(r) != twips)
+            m_model->setRowHeight(r, twips);
+    }
+    m_model->setRedraw(wasOn);
 }
 
 // ---- painting -------------------------------------------------------------------------
@@ -982,7 +1226,7 @@ void GridView::paintCell(QPainter &p, const QRect &range, const QRect &rect)
     p.drawLine(rect.topRight(), rect.bottomRight());
     p.drawLine(rect.bottomLeft(), rect.bottomRight());
 
-    const QRect inner = rect.adjusted(2, 1, -2, -1);
+    const QRect inner = rect.adjusted(CellPadX, CellPadY, -CellPadX, -CellPadY);
     const QPixmap pic = m_model->picture(row, col);
     if (!pic.isNull()) {
         const QRect target = QStyle::alignedRect(Qt::LeftToRight, toQtAlignment(m_model->pictureAlignment(row, col)),

@@ -20,14 +20,21 @@
 //  paste (Ctrl+V on the grid, autoPaste on): keyPress(22), then per target cell that is
 //                editable beforeEdit, validateEdit (editText() is the pasted text), afterEdit;
 //  cursor move:  an open edit is committed first (a refused one stops the move),
-//                beforeRowColChange(cancel), leaveCell, enterCell, rowColChange,
-//                afterRowColChange(old, new), selChange;
+//                beforeRowColChange(cancel), leaveCell, the new cell scrolls into view,
+//                enterCell, rowColChange, afterRowColChange(old, new), selChange;
 //  scrolling:    afterScroll(old top, old left, new top, new left) for every change of the
 //                top row or left column;
+//  focus:        gotFocus when the focus comes from another control; none when it comes
+//                back from the grid's own editor (Escape, Enter, a click on the grid);
 //  dragging with dragButton(): beforeDrag(cancel), dragOver(accept), dragDrop or dragCancel.
+//
+// What the view and the scroll bar show is always the same: the top row never lies past the
+// last one from which the rest of the rows fills the view, and after rows came or went the
+// current row is brought back into view.
 #pragma once
 #include "platform/gridmodel.h"
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QSet>
 
 class QComboBox;
@@ -45,7 +52,8 @@ public:
     // Current cell and selection.
     int row() const { return m_row; }
     int col() const { return m_col; }
-    // Moves the cursor with the move signals; false when refused. Code moves do not scroll.
+    // Moves the cursor with the move signals; false when refused. Every move, by code or by
+    // the user, brings the new current cell into view.
     bool select(int row, int col);
     QRect selection() const; // columns as x, rows as y
     void setSelection(int r1, int c1, int r2, int c2);
@@ -103,6 +111,16 @@ public:
     QFont cellFont(int row, int col) const;
     // Sizes columns c1..c2 to their widest text (twips kept in the model).
     void autoSizeCols(int c1, int c2, int extraTwips = 150);
+    // Makes rows r1..r2 as tall as the lines of their cells need, each text wrapped at its
+    // column's width, never lower than the grid's least row height (twips kept in the model).
+    void autoSizeRows(int r1, int r2);
+    // Columns sized to the view: whatever width the view has beyond what the other columns
+    // take goes to them (the last of them takes what is spare). Each is as wide as its width
+    // now (its design) or its longest line; when they do not all fit, each gives up its share
+    // down to leastTwips and its texts wrap, the rows growing to hold them. Done again at
+    // every resize, and by fitColumns() after the grid is filled.
+    void setStretchColumns(const QList<int> &cols, int leastTwips = 900);
+    void fitColumns();
     // Suspends drawing while a window fills the grid.
     void setRedraw(bool on);
 
@@ -123,6 +141,8 @@ signals:
     void afterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
     void selChange();
     void afterScroll(int oldTopRow, int oldLeftCol, int newTopRow, int newLeftCol);
+    // The grid got the focus from another control (not back from its own editor).
+    void gotFocus();
     void clicked();
     void doubleClicked();
     void beforeMouseDown(Qt::MouseButton button, int row, int col, bool *cancel);
@@ -134,7 +154,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -157,16 +180,20 @@ private:
     };
 
     int colWidthPx(int col) const;
+    int lineHeightPx() const;
+    int neededRowHeightPx(int row) const;
     int colLeft(int col) const;
     int fixedHeight() const;
     int fixedWidth() const;
     int firstScrollRow() const;
     int firstScrollCol() const;
+    int maxTopRow() const;
+    int maxLeftCol() const;
     void updateScrollBars();
     void setScroll(int topRow, int leftCol);
     void onModelChanged();
     void onLayoutChanged();
-    bool moveTo(int row, int col, bool byUser, bool extend = false);
+    bool moveTo(int row, int col, bool extend = false);
     bool moveBy(int dRow, int dCol, bool extend);
     int nextVisibleRow(int from, int step) const;
     int nextVisibleCol(int from, int step) const;
@@ -174,6 +201,9 @@ private:
     bool toggleCheck(int row, int col);
     bool commitValue(const Edit &edit);
     void closeEditor();
+    void takeFocusBack();
+    void bringCurrentIntoView();
+    void showPendingCurrent();
     bool editorKey(QKeyEvent *event);
     void paintCell(QPainter &p, const QRect &range, const QRect &rect);
 
@@ -189,6 +219,17 @@ private:
     bool m_committing = false;
     bool m_syncingScroll = false;
     bool m_forwarding = false;
+    // The current cell is brought into view once the grid is drawn again (rows came or went).
+    bool m_showCurrentPending = false;
+    // The focus passes from the grid's editor to the grid.
+    bool m_focusFromEditor = false;
+    // Columns sized to the view, with their design widths.
+    QHash<int, int> m_stretchCols;
+    int m_stretchLeast = 900;
+    bool m_fitting = false;
+    // One line of the grid's font (pixels), kept for the font size it was measured at.
+    mutable int m_lineHeight = -1;
+    mutable double m_lineHeightFor = 0;
     Edit m_edit;
     QLineEdit *m_line = nullptr;
     QComboBox *m_combo = nullptr;

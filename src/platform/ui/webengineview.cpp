@@ -5,21 +5,50 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
 
 // A page that keeps every dialog of its scripts closed and their messages unlogged (the
-// address it shows carries the member account).
+// address it shows carries the member account), and that stays on the site it was opened on:
+// another site's page would reach the window's logic through its title.
 class SilentEnginePage : public QWebEnginePage {
 public:
-    SilentEnginePage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+    SilentEnginePage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+    {
+        QWebEngineSettings *s = settings();
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    }
+
+    // The scheme, host and port that the page and its frames may show.
+    void allowOnly(const QUrl &address) { m_allowed = address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo); }
 
 protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        // A frame of the page may start empty; everything else comes from the site itself.
+        if (!isMainFrame && (url == QUrl(QStringLiteral("about:blank")) || url == QUrl(QStringLiteral("about:srcdoc"))))
+            return true;
+        return m_allowed.isValid() && !m_allowed.isEmpty() && url.scheme() == m_allowed.scheme()
+            && url.host().compare(m_allowed.host(), Qt::CaseInsensitive) == 0
+            && url.port(defaultPort(url.scheme())) == m_allowed.port(defaultPort(m_allowed.scheme()));
+    }
+    // No pop-ups, no new tabs: window.open gives nothing.
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
     void javaScriptAlert(const QUrl &, const QString &) override {}
     bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
     bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+
+private:
+    static int defaultPort(const QString &scheme) { return scheme == QStringLiteral("https") ? 443 : 80; }
+
+    QUrl m_allowed;
 };
 
 class EngineWebPage : public WebPage {
@@ -53,8 +82,11 @@ public:
     QWidget *view() const override { return m_view; }
     void open(const QString &address) override
     {
-        if (m_view)
-            m_view->setUrl(QUrl(address));
+        if (!m_view || !m_page)
+            return;
+        const QUrl url(address);
+        m_page->allowOnly(url);
+        m_view->setUrl(url);
     }
     void readBody(std::function<void(std::optional<QString>)> done) override
     {
@@ -86,7 +118,7 @@ private:
 
     QWebEngineProfile *m_profile = nullptr;
     QPointer<QWebEngineView> m_view;
-    QPointer<QWebEnginePage> m_page;
+    QPointer<SilentEnginePage> m_page;
     bool m_loading = false;
     QList<std::function<void(std::optional<QString>)>> m_waitingReads;
 };

@@ -20,7 +20,8 @@ public:
     // The widget that shows the page; the window places and sizes it.
     virtual QWidget *view() const = 0;
     // Opens an address, also the one open now (the page is then loaded again). The address
-    // may carry an account: it is never written anywhere.
+    // may carry an account: it is never written anywhere. From then on the page and its frames
+    // go nowhere but the address's scheme, host and port, and open no windows.
     virtual void open(const QString &address) = 0;
     // Reads the markup of the page's body and hands it to done, later or at once; nothing when
     // the page has no body to read (not loaded, or gone).
@@ -33,5 +34,6 @@ signals:
 // Makes the page of a window; the view becomes a child of parent.
 using WebPageFactory = std::function<WebPage *(QWidget *parent)>;
 
-// The desktop's web engine in an off-the-record profile: no history, cache or cookies on disk.
+// The desktop's web engine in an off-the-record profile: no history, cache or cookies on disk,
+// no access to local files.
 WebPage *createWebEnginePage(QWidget *parent);

@@ -3,6 +3,7 @@
 #include "platform/workwindows.h"
 #include "scheduling/ui/frmfz.h"
 #include "scheduling/ui/frmqu.h"
+#include "scheduling/ui/frmrc.h"
 #include "scheduling/ui/frmsc.h"
 
 void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowContext &context)
@@ -10,5 +11,6 @@ void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowConte
     // One line per window; each window's factory lives beside the window.
     windows.registerWindow(Win::frmSC, [context](const WindowRequest &) { return newFrmSC(context); });
     windows.registerWindow(Win::frmFZ, [context](const WindowRequest &request) { return newFrmFZ(context, request); });
+    windows.registerWindow(Win::frmRC, [context](const WindowRequest &) { return newFrmRC(context); });
     windows.registerWindow(Win::frmQu, [context](const WindowRequest &) { return newFrmQu(context); });
 }

@@ -7,12 +7,13 @@
 #include "meetdb/lifecycle.h"
 #include "platform/twips.h"
 #include "platform/ui/forbiddenkeys.h"
+#include "platform/ui/datefield.h"
 #include "platform/ui/formui.h"
+#include "platform/ui/gridview.h"
 #include "setup/ui/rulepointspane.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -43,15 +44,6 @@ QLabel *regulationsNumberLabel(QWidget *parent)
     return label;
 }
 
-QDateEdit *regulationsDateEdit(QWidget *parent)
-{
-    auto *edit = new QDateEdit(parent);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    // A date counts once it is typed whole, not at every digit.
-    edit->setKeyboardTracking(false);
-    return edit;
-}
 
 QString regulationsCleanedText(const QString &text)
 {
@@ -78,8 +70,8 @@ frmGCSZ::frmGCSZ(AppContext &ctx, DataAccess &da, WindowServices *services, Http
             [this] { m_txtGameName->setText(regulationsCleanedText(m_txtGameName->text())); });
     connect(m_txtDD, &QLineEdit::editingFinished, this,
             [this] { m_txtDD->setText(regulationsCleanedText(m_txtDD->text())); });
-    connect(m_dateS, &QDateEdit::dateChanged, this, &frmGCSZ::startChanged);
-    connect(m_dateE, &QDateEdit::dateChanged, this, &frmGCSZ::endChanged);
+    connect(m_dateS, &DateField::dateChanged, this, &frmGCSZ::startChanged);
+    connect(m_dateE, &DateField::dateChanged, this, &frmGCSZ::endChanged);
     connect(m_chkBL[1], &QCheckBox::toggled, this, &frmGCSZ::enableSpecialOptions);
     connect(m_optTZ[0], &QRadioButton::toggled, this, &frmGCSZ::enableSpecialOptions);
     connect(m_udTZ, &UpDownArrows::stepped, this,
@@ -90,6 +82,9 @@ frmGCSZ::frmGCSZ(AppContext &ctx, DataAccess &da, WindowServices *services, Http
         if (on)
             setDeduction(0);
     });
+    // Once a rule is set in the pane it is the one to save.
+    connect(m_scoring, &RulePointsPane::ruleChanged, this, [this] { m_ruleUnreadable = false; });
+    connect(m_scoring, &RulePointsPane::pointsChanged, this, [this] { m_ruleUnreadable = false; });
     connect(m_cmdModifySeDate, &QPushButton::clicked, this, &frmGCSZ::modifyDeadline);
     connect(m_cmdDelAll, &QPushButton::clicked, this, &frmGCSZ::deleteAll);
 
@@ -108,9 +103,9 @@ void frmGCSZ::buildControls()
     m_txtDD = new QLineEdit(this);
     m_txtDD->setMaxLength(kRegulationsPlaceLength);
     m_txtDD->installEventFilter(new ForbiddenKeyFilter(m_txtDD));
-    m_dateS = regulationsDateEdit(this);
-    m_dateE = regulationsDateEdit(this);
-    m_DateBM = regulationsDateEdit(this);
+    m_dateS = new DateField(this);
+    m_dateE = new DateField(this);
+    m_DateBM = new DateField(this);
     m_cmdModifySeDate = new QPushButton(QStringLiteral("修改报名截止日期"), this);
     m_cmdModifySeDate->setToolTip(QStringLiteral("延长网络报名截止日期，或提前关闭网络报名"));
     m_cmdDelAll = new QPushButton(QStringLiteral("删除运动员"), this);
@@ -190,6 +185,15 @@ void frmGCSZ::layOut()
     ruleLayout->addLayout(deduct);
     ruleLayout->addWidget(m_chkDNC);
     m_scoring->setMinimumHeight(twipsToPixels(3600));
+    // The points of ten places show without scrolling, in rows as tall as their text needs.
+    GridView *points = m_scoring->fgMC();
+    points->model().setRows(11);
+    points->autoSizeRows(0, 10);
+    int tenPlaces = 2 * points->frameWidth() + 2;
+    for (int r = 0; r <= 10; ++r)
+        tenPlaces += points->rowHeightPx(r);
+    points->setMinimumHeight(tenPlaces);
+    points->model().setRows(1);
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left);
@@ -202,7 +206,7 @@ void frmGCSZ::fill(const RegulationSettings &s)
     m_txtGameName->setText(s.gameName);
     m_txtDD->setText(s.place);
     m_dateS->setDate(s.dateS);
-    m_dateE->setMinimumDate(std::min(s.dateS, s.dateE));
+    m_dateE->setLeastDate(std::min(s.dateS, s.dateE));
     m_dateE->setDate(s.dateE);
     m_DateBM->setDate(s.dateBM);
     m_settingDates = false;
@@ -216,6 +220,14 @@ void frmGCSZ::fill(const RegulationSettings &s)
 
     m_chkAG->setChecked(s.rule.allGroups);
     m_scoring->load(s.rule.rule);
+    // An unreadable rule shows as none, and is kept until a rule is set in its place.
+    m_ruleUnreadable = s.ruleUnreadable;
+    if (m_ruleUnreadable) {
+        m_scoring->clear();
+        MsgBoxEx(msgLines({QStringLiteral("录取名次、记分设置无法读取：") + s.unreadableRule,
+                           QStringLiteral("请重新设置；不设置则保留原来的设置。")}),
+                 MsgCritical, MsgTitleNote);
+    }
     m_chkDNC->setChecked(s.barNoShow);
     setDeduction(s.barNoShow ? 0 : s.deduction);
 }
@@ -240,6 +252,7 @@ RegulationSettings frmGCSZ::settings() const
     s.deduction = m_lbDeduct->text().toInt();
     s.rule.allGroups = m_chkAG->isChecked();
     s.rule.rule = m_scoring->rule();
+    s.ruleUnreadable = m_ruleUnreadable;
     return s;
 }
 
@@ -251,7 +264,7 @@ void frmGCSZ::startChanged()
         return;
     m_settingDates = true;
     const QDate start = m_dateS->date();
-    m_dateE->setMinimumDate(start);
+    m_dateE->setLeastDate(start);
     m_dateE->setDate(start.addDays(m_length));
     m_settingDates = false;
 }
@@ -265,7 +278,7 @@ void frmGCSZ::endChanged()
         return;
     MsgBoxEx(QStringLiteral("无效的比赛结束日期！"), MsgOkOnly, MsgTitleNote);
     m_settingDates = true;
-    m_dateE->setMinimumDate(start);
+    m_dateE->setLeastDate(start);
     m_dateE->setDate(start.addDays(MeetMaxExtraDays));
     m_settingDates = false;
 }

@@ -12,7 +12,7 @@
 
 class DataAccess;
 class QCheckBox;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,9 +42,9 @@ public:
 
     QLineEdit *txtGameName() const { return m_txtGameName; }
     QLineEdit *txtDD() const { return m_txtDD; }
-    QDateEdit *dateS() const { return m_dateS; }
-    QDateEdit *dateE() const { return m_dateE; }
-    QDateEdit *DateBM() const { return m_DateBM; }
+    DateField *dateS() const { return m_dateS; }
+    DateField *dateE() const { return m_dateE; }
+    DateField *DateBM() const { return m_DateBM; }
     QPushButton *cmdModifySeDate() const { return m_cmdModifySeDate; }
     QPushButton *cmdDelAll() const { return m_cmdDelAll; }
     QCheckBox *chkBL(int index) const { return m_chkBL[index]; }
@@ -84,14 +84,15 @@ private:
     Regulations m_regulations;
     int m_length = 2;
     bool m_settingDates = false;
+    bool m_ruleUnreadable = false;
     bool m_hourglass = false;
     QPointer<ZEVxmlHttp> m_http;
 
     QLineEdit *m_txtGameName = nullptr;
     QLineEdit *m_txtDD = nullptr;
-    QDateEdit *m_dateS = nullptr;
-    QDateEdit *m_dateE = nullptr;
-    QDateEdit *m_DateBM = nullptr;
+    DateField *m_dateS = nullptr;
+    DateField *m_dateE = nullptr;
+    DateField *m_DateBM = nullptr;
     QPushButton *m_cmdModifySeDate = nullptr;
     QPushButton *m_cmdDelAll = nullptr;
     QCheckBox *m_chkBL[2] = {};

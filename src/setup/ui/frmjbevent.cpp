@@ -156,17 +156,21 @@ frmJBevent::frmJBevent(DataAccess &da, EventCatalogueHooks hooks, WindowServices
         if (*key == 22)
             *key = 0;
     });
-    m_fgE->installEventFilter(this);
+    // Arriving on the grid with the cursor on the add line starts naming a new event.
+    connect(m_fgE, &GridView::gotFocus, this, [this] {
+        if (!m_suppress && m_fgE->row() == addLine() && m_fgE->col() == ColName && !m_fgE->isEditing())
+            m_fgE->startEdit();
+    });
 
     if (m_services)
         m_services->InitFormUI(this, kCatalogueVideo, QString(), m_imgV, nullptr);
 
     EventCatalogue::fillEmptyRemarks(m_da);
-    // Meets of older layouts keep no scoring standard per sub-event yet.
-    if (!subEventTableComplete(m_da))
-        UpgradeSubEvents(m_da);
-    if (!RenumberSubEvents(m_da))
-        qWarning("the sub-events could not be renumbered: %s", qPrintable(m_da.lastError().text()));
+    // Meets of older layouts keep no scoring standard per sub-event yet; each of the two
+    // writes stands whole or not at all.
+    QSqlError subEventError;
+    if (!openCatalogueSubEvents(m_da, &subEventError))
+        qWarning("the sub-events could not be upgraded or renumbered: %s", qPrintable(subEventError.text()));
     m_onlyOffered = EventCatalogue::readOnlyOffered(m_da);
     m_suppress = true;
     m_optVis[m_onlyOffered ? 1 : 0]->setChecked(true);
@@ -388,7 +392,6 @@ void frmJBevent::fillRow(int row, const CatalogueEvent &e)
     QString remark = e.remark;
     g.setText(row, ColRemark, remark.replace(QLatin1Char(','), QLatin1Char('\n')));
     g.setFontSize(row, ColRemark, 9);
-    g.setRowHeight(row, e.remark.contains(QLatin1Char(',')) ? 2 * g.rowHeightMin() : g.rowHeightMin());
     for (int i = 0; i < 3; ++i)
         g.setCheck(row, ColMen + i, checkOf(e.offered[size_t(i)]));
     g.setText(row, ColBZ, e.standard ? QStringLiteral("1") : QStringLiteral("0"));
@@ -429,6 +432,9 @@ void frmJBevent::LoadEventList()
     g.setRows(2 + int(m_events.size()));
     for (int i = 0; i < m_events.size(); ++i)
         fillRow(2 + i, m_events[i]);
+    // A remark's lines (at least two where it holds ",") and a long name or scheme wrap: the
+    // rows grow to show them whole.
+    m_fgE->autoSizeRows(0, g.rows() - 1);
     g.setRedraw(true);
     appendAddLine();
     m_fgE->setRedraw(true);
@@ -502,14 +508,6 @@ void frmJBevent::afterRowColChange(int oldRow, int, int newRow, int newCol)
         emit eventCellEntered();
     if (newRow == addLine() && newCol == ColName && oldRow > 1 && !m_fgE->isEditing())
         m_fgE->startEdit();
-}
-
-bool frmJBevent::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_fgE && event->type() == QEvent::FocusIn && !m_suppress && m_fgE->row() == addLine()
-        && m_fgE->col() == ColName && !m_fgE->isEditing())
-        m_fgE->startEdit();
-    return QWidget::eventFilter(watched, event);
 }
 
 void frmJBevent::beforeEdit(int row, int col, bool *cancel)
@@ -612,8 +610,9 @@ void frmJBevent::afterEdit(int row, int col)
     const bool stands = isCheck ? writeCheck(row, col) : writeTextCell(row, col);
     if (!stands)
         return;
-    // A second change of the same cell starts from what it holds now.
+    // A second change of the same cell starts from what it holds now; its row fits its lines.
     m_enteredText = g.text(row, col);
+    m_fgE->autoSizeRows(row, row);
     m_events = EventCatalogue::LoadEventList(m_da, m_kind);
     emit catalogueChanged();
 }
@@ -644,7 +643,7 @@ bool frmJBevent::writeTextCell(int row, int col)
         QString shown = text;
         shown.replace(QLatin1Char(','), QLatin1Char('\n'));
         g.setText(row, col, shown);
-        g.setRowHeight(row, text.contains(QLatin1Char(',')) ? 2 * g.rowHeightMin() : g.rowHeightMin());
+        m_fgE->autoSizeRows(row, row);
         if (shown == m_enteredText)
             return true;
         ok = EventCatalogue::setDefinition(m_da, m_kind, number, Field::Remark, text);
@@ -725,6 +724,8 @@ void frmJBevent::cmdDelClick()
     if (!EventCatalogue::deleteEvent(m_da, m_kind, m_kind.numberOfRow(row)))
         return;
     reloadAt(row);
+    // The keys go on working the grid, not the button.
+    m_fgE->setFocus();
     emit catalogueChanged();
 }
 
@@ -781,7 +782,8 @@ void addCataloguePages(frmJBevent &window, DataAccess &da, const AppContext &ctx
 {
     addSubEventPanel(window, da);
     auto *scoring = new ScoringTablePage(da, ctx, &window);
-    const int scoringTab = window.addPage(scoring, QStringLiteral("全能查分表"));
+    // The strip reads 径赛, 田赛, 全能查分表, 全能, 等级标准.
+    const int scoringTab = window.insertPage(frmJBevent::TabCombined, scoring, QStringLiteral("全能查分表"));
     QObject::connect(&window, &frmJBevent::tabSwitched, scoring, [scoring, scoringTab](int, int now) {
         if (now == scoringTab)
             scoring->ListScoreEvents();

@@ -77,9 +77,17 @@ frmJCF::frmJCF(DataAccess &da, WindowServices *services, QWidget *parent)
     layout->addWidget(m_fgT);
     layout->addWidget(m_lb);
 
+    // What is no number is refused, and the cell keeps what it held.
+    connect(m_fgT, &GridView::validateEdit, this, [this](int, int col, bool *cancel) {
+        if (!isJcfScoreColumn(col) || BaseScores::typedScore(m_fgT->editText()))
+            return;
+        *cancel = true;
+        MsgBoxEx(BaseScores::notAScoreText(m_fgT->editText()), MsgInformation, MsgTitleNote);
+    });
     connect(m_fgT, &GridView::afterEdit, this, [this](int row, int col) {
         if (isJcfScoreColumn(col))
-            m_fgT->model().setText(row, col, BaseScores::typedScoreText(m_fgT->model().text(row, col)));
+            m_fgT->model().setText(row, col,
+                                   BaseScores::typedScoreText(BaseScores::typedScore(m_fgT->model().text(row, col)).value_or(0)));
     });
     connect(m_fgT, &GridView::keyPressEdit, this, [](int, int, int *key) {
         // A pasted text could carry anything; scores are typed.
@@ -92,8 +100,9 @@ frmJCF::frmJCF(DataAccess &da, WindowServices *services, QWidget *parent)
     if (m_services)
         m_services->InitFormUI(this, QString(), QString(), nullptr, nullptr);
     LoadBaseScores();
-    widenColumnToTexts(*m_fgT, ColGroup);
-    widenColumnToTexts(*m_fgT, ColTeam);
+    // Every column holds its longest text, the two-line titles included, with room beside it.
+    for (int c = ColGroup; c <= ColWomen; ++c)
+        widenColumnToTexts(*m_fgT, c);
     fitGridWidth(*m_fgT);
     // Without teams the window keeps the size it would have with them.
     fixWindowSize(this, std::accumulate(std::begin(kJcfWidths), std::end(kJcfWidths), 600), kJcfDesignHeight);
@@ -142,8 +151,12 @@ void frmJCF::SaveBaseScores()
 
 void frmJCF::closeEvent(QCloseEvent *event)
 {
-    // The value still in the editor counts as typed.
-    m_fgT->finishEdit(true);
+    // The value still in the editor counts as typed; one that is no number keeps the window
+    // open with its box, to be put right or dropped with Escape.
+    if (!m_fgT->finishEdit(true)) {
+        event->ignore();
+        return;
+    }
     SaveBaseScores();
     if (m_services)
         m_services->CloseHelpViews();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -198,6 +199,13 @@ void frmJLSZ::buildCategoryGrid()
         levels << GridComboItem{recordLevelNames()[i], i, {}};
     g.setColComboList(JzLevel, levels);
     m_fgJZ->setComboListToRightEdge(JzLevel);
+    // The level takes the width of its longest name ("运动会级、校级" is wider than designed).
+    QFont font = m_fgJZ->font();
+    font.setPointSizeF(g.gridFontSize());
+    int widest = 0;
+    for (const QString &name : recordLevelNames())
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(name));
+    g.setColWidth(JzLevel, std::max(g.colWidth(JzLevel), pixelsToTwips(widest) + 150));
 }
 
 void frmJLSZ::buildRecordGrid()
@@ -210,13 +218,15 @@ void frmJLSZ::buildRecordGrid()
     g.setMergeMode(GridMergeMode::Restrict);
     g.setMergeCol(JlSex, true);
     g.setMergeCol(JlKind, true);
+    m_fgJL->setStretchColumns({JlEvent, JlHolder, JlPlace, JlMeet, JlRemark});
 }
 
 void frmJLSZ::layOut()
 {
     int categoryWidth = 0;
-    for (const RecordsColumnSpec &c : kCategoryColumns)
-        categoryWidth += c.width;
+    for (int c = 0; c < JzColumnCount; ++c)
+        if (!m_fgJZ->model().colHidden(c))
+            categoryWidth += m_fgJZ->model().colWidth(c);
     m_fgJZ->setFixedWidth(twipsToPixels(categoryWidth) + 24);
     m_fgJZ->setFixedHeight(twipsToPixels(2600));
 
@@ -314,6 +324,7 @@ void frmJLSZ::fillCategories()
         g.setPictureAlignment(c.reID, JzMarker, GridAlign::CenterCenter);
     }
     appendNewRow();
+    m_fgJZ->autoSizeRows(0, g.rows() - 1);
     g.setRedraw(true);
 }
 
@@ -376,9 +387,10 @@ void frmJLSZ::LoadRecordList(int reID)
                 g.setBackColor(row, c, kRecordsShade);
         ++row;
     }
-    // Long texts widen their columns rather than being cut.
-    for (int c = JlEvent; c <= JlRemark; ++c)
-        widenColumnToTexts(*m_fgJL, c);
+    // The grid fills the window's width: long texts widen their columns while there is room
+    // and wrap when there is none; never cut.
+    m_fgJL->fitColumns();
+    m_fgJL->autoSizeRows(1, g.rows() - 1);
     g.setRedraw(true);
     if (g.rows() > 1)
         m_fgJL->select(1, JlResult);
@@ -527,6 +539,7 @@ void frmJLSZ::deleteCategory()
     const int to = std::min(row, newRow());
     m_fgJZ->select(to, JzName);
     showCurrentCategory(-1, to);
+    m_fgJZ->setFocus();
 }
 
 // ---- Records -------------------------------------------------------------------------------

@@ -262,6 +262,7 @@ void frmXMXZ::fillRows()
         g.setBackColor(r, ColMedal, kXmxzSharedBack);
         g.setBackColor(r, ColConcurrent, kXmxzSharedBack);
     }
+    m_fgE->autoSizeRows(FirstEventRow, g.rows() - 1);
     g.setRedraw(true);
 }
 
@@ -922,9 +923,13 @@ void frmXMXZ::scaleColumns()
     if (scale <= 0)
         return;
     GridModel &g = m_fgE->model();
+    g.setRedraw(false);
     for (int c = 0; c < ColumnCount; ++c)
         if (c != ColMedal)
             g.setColWidth(c, int(std::lround(kXmxzColumns[c].width * scale)));
+    // A name longer than its column wraps, and its row grows to hold it.
+    m_fgE->autoSizeRows(FirstEventRow, g.rows() - 1);
+    g.setRedraw(true);
 }
 
 // ---- Closing -----------------------------------------------------------------------------

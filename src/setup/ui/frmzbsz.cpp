@@ -562,19 +562,19 @@ void frmZBSZ::storeScoring(int k, bool pointsChanged)
         return;
     const int row = rowOfGroup(gID);
     const AdmissionRule &rule = m_scoring->rule();
-    int step = 1;
-    bool ok = m_store.setRule(gID, rule.fdcText());
-    if (ok)
+    // A new N1 brings new points: the two are written together or not at all.
+    const bool ok = pointsChanged ? m_store.setRuleAndPoints(gID, rule.fdcText(), rule.pointsText())
+                                  : m_store.setRule(gID, rule.fdcText());
+    if (ok) {
         m_fgG->model().setText(row, ColFDC, rule.fdcText());
-    if (ok && pointsChanged) {
-        step = 2;
-        ok = m_store.setPoints(gID, rule.pointsText());
-        if (ok)
+        if (pointsChanged)
             m_fgG->model().setText(row, ColPScore, rule.pointsText());
+        return;
     }
-    if (!ok)
-        MsgBoxEx(groupsErrorText(m_store.lastError()) + QStringLiteral("\t") + QString::number(step), MsgCritical,
-                 QStringLiteral("LBNC") + QString::number(k));
+    MsgBoxEx(groupsErrorText(m_store.lastError()) + QStringLiteral("\t") + QString::number(pointsChanged ? 2 : 1),
+             MsgCritical, QStringLiteral("LBNC") + QString::number(k));
+    // The pane shows what is stored, not what was refused.
+    LoadGroupScoring();
 }
 
 void frmZBSZ::storePoints()
@@ -583,10 +583,12 @@ void frmZBSZ::storePoints()
     if (gID == 0)
         return;
     const QString points = m_scoring->rule().pointsText();
-    if (m_store.setPoints(gID, points))
+    if (m_store.setPoints(gID, points)) {
         m_fgG->model().setText(rowOfGroup(gID), ColPScore, points);
-    else
-        MsgBoxEx(groupsErrorText(m_store.lastError()), MsgCritical, QStringLiteral("AE"));
+        return;
+    }
+    MsgBoxEx(groupsErrorText(m_store.lastError()), MsgCritical, QStringLiteral("AE"));
+    LoadGroupScoring();
 }
 
 // ---- Buttons -----------------------------------------------------------------------------
@@ -646,6 +648,7 @@ void frmZBSZ::deleteGroup()
     m_lbGname[0]->clear();
     // At least one group is left: the cursor stays on a group.
     selectRow(std::min(row, blankRow() - 1));
+    m_fgG->setFocus();
 }
 
 // ---- Closing -----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -210,9 +211,26 @@ void GradeStandardPage::LoadGradeStandards()
             g.setText(r, ColRF, row.RF);
         ++r;
     }
+    // Every threshold shows whole (an 09:25.90 is wider than the designed column at this
+    // font), and the titles and event names have the lines they need.
+    fitThresholdColumns();
+    m_fgDJ->autoSizeRows(0, g.rows() - 1);
     g.setRedraw(true);
     m_filling = false;
     applyFilter(std::max(0, m_optGroup->checkedId()));
+}
+
+void GradeStandardPage::fitThresholdColumns()
+{
+    GridModel &g = m_fgDJ->model();
+    GridModel &h = m_fgDJh->model();
+    for (int k = 0; k < GradeCount; ++k) {
+        const int c = ColFirstThreshold + k;
+        widenColumnToTexts(*m_fgDJ, c);
+        h.setColWidth(k + 1, g.colWidth(c));
+    }
+    m_fgDJ->setFixedWidth(gradePageGridWidth(*m_fgDJ, true));
+    m_fgDJh->setFixedWidth(gradePageGridWidth(*m_fgDJh, false));
 }
 
 void GradeStandardPage::applyFilter(int filter)

@@ -46,6 +46,8 @@ public:
     QString filterTag() const;
 
 private:
+    // Widens the threshold columns (and the names above them) to their longest value.
+    void fitThresholdColumns();
     void afterRowColChange(int newCol);
     void startEditing(int row, int col, bool *cancel);
     void standardAfterEdit(int row, int col);

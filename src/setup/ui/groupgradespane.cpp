@@ -217,15 +217,18 @@ void GroupGradesPane::validateEdit(GridView *grid, int row, int col, bool *cance
             }
             clearMarks = true;
         }
-        g.setText(BonusRow, col, QString());
     }
-    if (!m_store.setJudged(m_gID, djID, judging, gradeBonusOf(g.text(BonusRow, col)), clearMarks)) {
+    // An un-judged grade pays nothing; its bonus cell empties only once the write stood.
+    const int bonus = judging ? gradeBonusOf(g.text(BonusRow, col)) : 0;
+    if (!m_store.setJudged(m_gID, djID, judging, bonus, clearMarks)) {
         *cancel = true;
         MsgBoxEx(m_store.lastError().text(), MsgCritical, QStringLiteral("VE"));
         return;
     }
-    if (!judging)
+    if (!judging) {
+        g.setText(BonusRow, col, QString());
         updateRepeatMode();
+    }
 }
 
 void GroupGradesPane::afterEdit(GridView *grid, int row, int col)

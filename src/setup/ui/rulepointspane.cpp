@@ -4,6 +4,7 @@
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -52,9 +53,8 @@ RulePointsPane::RulePointsPane(N2Overflow overflow, QWidget *parent)
     : QWidget(parent), m_numbers(overflow)
 {
     // The sentence: 各单项录取前 N1 名；若参赛少于 N5 人/队，则递减 N2 名录取；若参赛少于 N3
-    // 人/队，则取消该项目的比赛；
+    // 人/队，则取消该项目的比赛； (the regulations window words it its own way, setPointsWording)
     const char *const before[4] = {"各单项录取前", "若参赛少于", "则递减", "若参赛少于"};
-    const char *const after[4] = {"名；", "人/队，", "名录取；", "人/队，"};
     auto *sentence = new QGridLayout;
     sentence->setHorizontalSpacing(4);
     sentence->setVerticalSpacing(4);
@@ -72,12 +72,15 @@ RulePointsPane::RulePointsPane(N2Overflow overflow, QWidget *parent)
         sentence->addWidget(words, i, 0);
         sentence->addWidget(m_lbN[i], i, 1);
         sentence->addWidget(m_upMC[i], i, 2);
-        sentence->addWidget(new QLabel(QString::fromUtf8(after[i]), this), i, 3);
+        m_after[i] = new QLabel(this);
+        sentence->addWidget(m_after[i], i, 3);
         const int k = kPaneNumberKeys[i];
         connect(m_upMC[i], &UpDownArrows::stepped, this,
                 [this, k](int delta) { setNumber(k, m_numbers.value(numberOf(k)) + delta); });
     }
-    sentence->addWidget(new QLabel(QStringLiteral("则取消该项目的比赛；"), this), 4, 0, 1, 4);
+    m_tail = new QLabel(this);
+    sentence->addWidget(m_tail, 4, 0, 1, 4);
+    showSentence();
     sentence->setColumnStretch(4, 1);
 
     m_fgMC = new GridView(this);
@@ -93,7 +96,8 @@ RulePointsPane::RulePointsPane(N2Overflow overflow, QWidget *parent)
     g.setColAlignment(0, GridAlign::CenterCenter);
     g.setColAlignment(1, GridAlign::CenterCenter);
     m_fgMC->setEditable(true);
-    m_fgMC->setMinimumWidth(twipsToPixels(540 + 585 + 360));
+    // As wide as its two columns and the scroll bar: no empty band beside the points.
+    fitGridWidth(*m_fgMC);
     connect(m_fgMC, &GridView::beforeEdit, this,
             [this](int row, int col, bool *) { m_editStartText = m_fgMC->model().text(row, col); });
     connect(m_fgMC, &GridView::keyPressEdit, this, &RulePointsPane::keyPressEdit);
@@ -167,8 +171,10 @@ void RulePointsPane::showPoints()
     g.setRows(1 + int(points.size()));
     for (int i = 0; i < points.size(); ++i) {
         g.setText(i + 1, 0, QString::number(i + 1));
-        g.setText(i + 1, 1, AdmissionRule::shortestForm(points[i]));
+        // A stored point of 0 or less is none: the cell shows empty.
+        g.setText(i + 1, 1, points[i] > 0 ? AdmissionRule::shortestForm(points[i]) : QString());
     }
+    m_fgMC->autoSizeRows(0, g.rows() - 1);
     g.setRedraw(true);
 }
 
@@ -193,6 +199,27 @@ void RulePointsPane::setNumber(int k, int value)
     spinner->setEnabled(true);
 }
 
+void RulePointsPane::setPointsWording(PointsWording wording)
+{
+    m_wording = wording;
+    showSentence();
+}
+
+void RulePointsPane::showSentence()
+{
+    // The groups and an event's own rule: 人/队 and a "；" after each part; the regulations
+    // window: 人（队） and 人(队), its parts without the "；".
+    const bool regulations = m_wording == PointsWording::Regulations;
+    const QStringList after = regulations
+                                  ? QStringList{QStringLiteral("名"), QStringLiteral("人（队），"), QStringLiteral("名录取"),
+                                                QStringLiteral("人(队)，")}
+                                  : QStringList{QStringLiteral("名；"), QStringLiteral("人/队，"), QStringLiteral("名录取；"),
+                                                QStringLiteral("人/队，")};
+    for (int i = 0; i < 4; ++i)
+        m_after[i]->setText(after.at(i));
+    m_tail->setText(regulations ? QStringLiteral("则取消该项目的比赛") : QStringLiteral("则取消该项目的比赛；"));
+}
+
 void RulePointsPane::setLeadWords(const QString &words)
 {
     m_lead->setText(words);
@@ -212,14 +239,18 @@ void RulePointsPane::keyPressEdit(int, int, int *key)
         *key = 0;
         return;
     }
-    if (code == 8 || code == 13 || code == 27 || code == '.')
+    if (code == 8 || code == 13 || code == 27)
         return;
-    if (code >= '0' && code <= '9') {
-        const QLineEdit *line = m_fgMC->lineEditor();
-        const int kept = line ? int(line->text().size() - line->selectedText().size()) : 0;
-        if (kept < kPointsWidth)
-            return;
-    }
+    // What stays of the text when the key replaces the selection.
+    const QLineEdit *line = m_fgMC->lineEditor();
+    QString kept = line ? line->text() : QString();
+    if (line && line->hasSelectedText())
+        kept.remove(line->selectionStart(), line->selectedText().size());
+    // One decimal point: a second one passes only over a selection that holds the first.
+    if (code == '.' && !kept.contains(QLatin1Char('.')))
+        return;
+    if (code >= '0' && code <= '9' && kept.size() < kPointsWidth)
+        return;
     *key = 0;
 }
 

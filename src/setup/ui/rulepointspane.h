@@ -48,8 +48,8 @@ public:
 
     // The points grid takes edits only while enabled (not on a window's new-group row).
     void setPointsEnabled(bool enabled);
-    // How the box of a refused points edit is worded.
-    void setPointsWording(PointsWording wording) { m_wording = wording; }
+    // How the box of a refused points edit and the sentence are worded.
+    void setPointsWording(PointsWording wording);
     // The words the sentence opens with: "各单项录取前" for a group, "录取前" for one event.
     void setLeadWords(const QString &words);
 
@@ -67,6 +67,7 @@ private:
     static RuleNumber numberOf(int k);
     void showNumbers();
     void showPoints();
+    void showSentence();
     void keyPressEdit(int row, int col, int *key);
     void validateEdit(int row, int col, bool *cancel);
     void afterEdit(int row, int col);
@@ -77,6 +78,8 @@ private:
     QString m_editStartText;
     QLabel *m_lead = nullptr;
     QLabel *m_lbN[4] = {};
+    QLabel *m_after[4] = {};
+    QLabel *m_tail = nullptr;
     UpDownArrows *m_upMC[4] = {};
     GridView *m_fgMC = nullptr;
 };

@@ -388,4 +388,5 @@ void ScoringTablePage::onDeleteRow()
     const int row = m_fgCFt->row();
     if (m_table && m_table->deleteRow(row - 1))
         fillCustomRows(row);
+    m_fgCFt->setFocus();
 }

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QStyle>
+#include <algorithm>
 
 void widenColumnToTexts(GridView &grid, int col)
 {
@@ -27,6 +28,32 @@ void fitGridWidth(GridView &grid)
     // A grid whose fixed columns were set after its columns keeps its scroll position
     // behind them; it starts from the first column.
     grid.setLeftCol(0);
+}
+
+void fitColumnsToRoom(GridView &grid, int roomTwips, const QList<int> &shrinkable, int leastTwips)
+{
+    GridModel &g = grid.model();
+    int total = 0;
+    for (int c = 0; c < g.cols(); ++c)
+        if (!g.colHidden(c))
+            total += g.colWidth(c);
+    int shrinkableTotal = 0;
+    for (int c : shrinkable)
+        if (!g.colHidden(c))
+            shrinkableTotal += g.colWidth(c);
+    const int excess = total - roomTwips;
+    if (excess <= 0 || shrinkableTotal <= 0)
+        return;
+    const bool wasOn = g.redraw();
+    g.setRedraw(false);
+    for (int c : shrinkable) {
+        if (g.colHidden(c))
+            continue;
+        const int width = g.colWidth(c);
+        g.setColWidth(c, std::max(std::min(width, leastTwips), width - excess * width / shrinkableTotal));
+    }
+    grid.autoSizeRows(g.fixedRows(), g.rows() - 1);
+    g.setRedraw(wasOn);
 }
 
 void showRowsOrNote(GridView &grid, QLabel &note, int col)

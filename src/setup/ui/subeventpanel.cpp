@@ -277,10 +277,11 @@ void SubEventPanel::sizeColumns()
             widenColumnToTexts(*m_fgQnSe, c);
     for (int c = ColPos; c < ColCount; ++c)
         g.setText(0, c, title);
+    // Long names and standards wrap rather than run past the room beside the events grid.
+    fitColumnsToRoom(*m_fgQnSe, kSubEventGridRoomTwips, {ColName, ColStandard});
+    m_fgQnSe->autoSizeRows(g.fixedRows(), g.rows() - 1);
     g.setRedraw(true);
     fitGridWidth(*m_fgQnSe);
-    // Narrower than its columns when the window has no more room: it scrolls then.
-    m_fgQnSe->setMinimumWidth(0);
 }
 
 void SubEventPanel::MarkEventRow()
@@ -433,6 +434,7 @@ void SubEventPanel::cmdDelSEClick()
         return;
     if (SubEvents::removeSubEvent(m_da, m_evID, m_fgQnSe->model().text(row, ColPos).toInt()))
         reloadAt(row, m_fgQnSe->col());
+    m_fgQnSe->setFocus();
 }
 
 void SubEventPanel::cmdUpClick()

@@ -1,0 +1,10 @@
+#include "entries/ui/entrieswindows.h"
+
+#include "entries/ui/frmteam.h"
+#include "platform/workwindows.h"
+
+void registerEntriesWindows(WorkWindows &windows, const EntriesWindowContext &context)
+{
+    // One line per window; each window's factory lives beside the window.
+    windows.registerWindow(Win::frmTeam, [context](const WindowRequest &) { return newFrmTeam(context); });
+}

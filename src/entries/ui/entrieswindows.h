@@ -1,0 +1,23 @@
+// The windows of the main menu's entries work (participating units, and those to come: the
+// entry form, the entrant lists, bib numbers and so on), registered with the program's window
+// registry at start. Each window's factory reads the open meet from the context when the menu
+// opens it.
+#pragma once
+#include <QPixmap>
+#include <functional>
+
+struct AppContext;
+class WindowServices;
+class WorkWindows;
+
+// What the entries windows are built with; services may be null (then a window skips the
+// help and video buttons' set-up).
+struct EntriesWindowContext {
+    AppContext *ctx = nullptr;
+    WindowServices *services = nullptr;
+    // The main window's picture store (PicFlx): row 10 holds the grids' markers, column 1 the
+    // current row's and column 3 the add line's. Empty: no markers.
+    std::function<QPixmap(int row, int column)> PicFlx;
+};
+
+void registerEntriesWindows(WorkWindows &windows, const EntriesWindowContext &context);

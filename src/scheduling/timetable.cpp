@@ -1,0 +1,286 @@
+#include "scheduling/timetable.h"
+
+#include "core/dataaccess.h"
+#include "core/settingsrows.h"
+#include "core/texthelpers.h"
+#include "meetdb/competitionunits.h"
+#include "scheduling/clocktime.h"
+#include "setup/subevents.h"
+
+#include <algorithm>
+#include <functional>
+
+QString TimetableUnit::day() const
+{
+    const qsizetype at = GameCell.indexOf(QStringLiteral("日"));
+    return at < 0 ? GameCell : GameCell.left(at + 1);
+}
+
+std::optional<QList<TimetableUnit>> readTimetableUnits(DataAccess &da)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT gcID, GameCell, gcTime, gcTimeF FROM tb_GC WHERE gcID >= 1 ORDER BY gcID"));
+    if (!rs)
+        return std::nullopt;
+    QList<TimetableUnit> units;
+    for (; !rs->Eof(); rs->MoveNext())
+        units.append({rs->value(0).toInt(), rs->text(1), rs->text(2), rs->text(3)});
+    return units;
+}
+
+std::optional<bool> meetHasRounds(DataAccess &da)
+{
+    const std::optional<qint64> n = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_ER"));
+    if (!n)
+        return std::nullopt;
+    return *n > 0;
+}
+
+qint64 timetableOrderKey(int gID, const QString &sex, int eventID, int roundID, bool inList)
+{
+    const int s = sex.startsWith(QStringLiteral("男")) ? 10 : sex.startsWith(QStringLiteral("女")) ? 20 : 30;
+    const int r = inList && roundID >= 10 ? 8 : roundID;
+    return qint64(gID) + s + 100LL * r + 1000LL * (eventID % 100);
+}
+
+void sortUnscheduled(QList<TimetableRound> &rounds, bool byOrderKey)
+{
+    std::stable_sort(rounds.begin(), rounds.end(), [byOrderKey](const TimetableRound &a, const TimetableRound &b) {
+        return byOrderKey ? a.orderKey < b.orderKey : a.gerID < b.gerID;
+    });
+}
+
+QString timetableRoundLabel(const QString &roundName, int roundID, const QString &subEventName)
+{
+    if (roundID >= 10)
+        return subEventName;
+    if (roundID == 6 && roundName.startsWith(QStringLiteral("预")))
+        return roundName.left(2);
+    return roundName.left(1);
+}
+
+bool isTimetableFinal(const TimetableRound &round)
+{
+    if (round.isSubEvent()) {
+        // "k/n": the last sub-event of its combined event when k equals n.
+        const QStringList parts = round.roundName.split(QLatin1Char('/'));
+        return parts.size() == 2 && !parts[0].trimmed().isEmpty() && parts[0].trimmed() == parts[1].trimmed();
+    }
+    return round.label == QStringLiteral("决") || round.label == QStringLiteral("预决");
+}
+
+int timetableFinalsCount(const QList<TimetableRound> &rounds)
+{
+    return int(std::count_if(rounds.begin(), rounds.end(), isTimetableFinal));
+}
+
+QString timetableCaption(const TimetableUnit &unit, RoundKind kind, int finals)
+{
+    QString cell = unit.GameCell;
+    cell.remove(QStringLiteral("星期"));
+    return cell + (kind == RoundKind::Track ? QStringLiteral("（径赛）") : QStringLiteral("（田赛）"))
+           + QStringLiteral(" %1项决").arg(finals);
+}
+
+namespace {
+
+// A start as the grids show it: "8:30" becomes "08:30".
+QString paddedStart(const QString &start)
+{
+    return start.size() == 4 ? QStringLiteral("0") + start : start;
+}
+
+const QString kTimetableSelect = QStringLiteral(
+    "SELECT tb_Group.gName, vw_XM.sex, vw_XM.event, tb_ER.roundName, tb_ER.gN, vw_XM.MpG, tb_ER.bsTime,"
+    " tb_ER.gID, tb_ER.eventID, tb_ER.roundID, tb_ER.timeID, tb_ER.athN, tb_ER.sgbTimes, IFNULL(tb_ER.gcID, 0), vw_XM.TF"
+    " FROM (tb_Group INNER JOIN tb_ER ON tb_Group.gID = tb_ER.gID)"
+    " INNER JOIN vw_XM ON tb_ER.gID = vw_XM.gID AND tb_ER.eventID = vw_XM.eventID");
+const QString kTimetableListOrder = QStringLiteral(" ORDER BY tb_ER.gID, tb_ER.eventID, tb_ER.roundID");
+const QString kTimetableUnitOrder = QStringLiteral(" ORDER BY tb_ER.timeID, tb_ER.gID, tb_ER.eventID, tb_ER.roundID");
+
+// Reads the rounds of a statement built on kTimetableSelect and hands each to take with its unit
+// and kind; a round of no unit is a list row (its order key as the lists count it).
+bool readTimetableRounds(DataAccess &da, const QString &sql, const SqlBinds &binds,
+                         const std::function<void(int gcID, RoundKind kind, TimetableRound &&round)> &take)
+{
+    auto q = da.OpenRs(sql, {}, {}, binds);
+    if (!q)
+        return false;
+    for (; !q->Eof(); q->MoveNext()) {
+        TimetableRound r;
+        r.gName = q->value(0).toString();
+        r.sex = q->value(1).toString().left(1);
+        r.roundName = q->value(3).toString();
+        r.gN = q->value(4).toInt();
+        r.MpG = q->value(5).toInt();
+        r.bsTime = paddedStart(q->value(6).toString());
+        r.gID = q->value(7).toInt();
+        r.eventID = q->value(8).toInt();
+        r.roundID = q->value(9).toInt();
+        r.timeID = q->value(10).toInt();
+        r.athN = q->value(11).toInt();
+        r.sgbTimes = q->value(12).toString();
+        const int gcID = q->value(13).toInt();
+        const RoundKind kind = q->value(14).toString() == QStringLiteral("田赛") ? RoundKind::Field : RoundKind::Track;
+        r.gerID = qint64(r.gID) * 1000000 + qint64(r.eventID) * 100 + r.roundID;
+        if (r.isSubEvent()) {
+            r.event = SubEventName(r.eventID, r.roundID);
+            if (r.event.isEmpty())
+                r.event = q->value(2).toString();
+        } else {
+            r.event = q->value(2).toString();
+        }
+        r.label = timetableRoundLabel(r.roundName, r.roundID, r.event);
+        r.duration = r.MpG * (kind == RoundKind::Track ? r.gN : r.athN);
+        r.orderKey = timetableOrderKey(r.gID, r.sex, r.eventID, r.roundID, gcID == 0);
+        take(gcID, kind, std::move(r));
+    }
+    return true;
+}
+
+std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcID, RoundKind kind, bool inList)
+{
+    QList<TimetableRound> rounds;
+    const bool read = readTimetableRounds(
+        da, kTimetableSelect + QStringLiteral(" WHERE IFNULL(tb_ER.gcID, 0) = :gcID AND vw_XM.TF = :TF")
+                + (inList ? kTimetableListOrder : kTimetableUnitOrder),
+        {{QStringLiteral("gcID"), gcID},
+         {QStringLiteral("TF"), kind == RoundKind::Track ? QStringLiteral("径赛") : QStringLiteral("田赛")}},
+        [&rounds](int, RoundKind, TimetableRound &&r) { rounds.append(std::move(r)); });
+    if (!read)
+        return std::nullopt;
+    return rounds;
+}
+
+} // namespace
+
+std::optional<QList<TimetableRound>> LoadUnitRounds(DataAccess &da, int gcID, RoundKind kind)
+{
+    return loadTimetableRounds(da, gcID, kind, false);
+}
+
+std::optional<TimetableRows> loadTimetableRows(DataAccess &da, bool byOrderKey)
+{
+    TimetableRows rows;
+    const bool read = readTimetableRounds(
+        da, kTimetableSelect + QStringLiteral(" WHERE vw_XM.TF IN ('径赛', '田赛')") + kTimetableUnitOrder, {},
+        [&rows](int gcID, RoundKind kind, TimetableRound &&r) {
+            if (gcID == 0)
+                rows.unscheduled[kind == RoundKind::Track ? 0 : 1].append(std::move(r));
+            else
+                rows.units[TimetableRows::key(gcID, kind)].append(std::move(r));
+        });
+    if (!read)
+        return std::nullopt;
+    for (QList<TimetableRound> &list : rows.unscheduled) {
+        // The lists read in group, event and round order before the chosen order is applied.
+        sortUnscheduled(list, false);
+        if (byOrderKey)
+            sortUnscheduled(list, true);
+    }
+    return rows;
+}
+
+std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, RoundKind kind, bool byOrderKey)
+{
+    std::optional<QList<TimetableRound>> rounds = loadTimetableRounds(da, 0, kind, true);
+    if (rounds)
+        sortUnscheduled(*rounds, byOrderKey);
+    return rounds;
+}
+
+QString timetableUnitStart(const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds)
+{
+    if (!rounds.isEmpty() && clockMinutes(rounds.first().bsTime))
+        return *clockText(*clockMinutes(rounds.first().bsTime));
+    const QString stored = kind == RoundKind::Track ? unit.gcTime : unit.gcTimeF;
+    if (const std::optional<int> m = clockMinutes(stored))
+        return *clockText(*m);
+    return unit.isMorning() ? QStringLiteral("08:30") : QStringLiteral("14:30");
+}
+
+bool storeUnitStart(DataAccess &da, int gcID, RoundKind kind, const QString &start)
+{
+    return da.RunSql(QStringLiteral("UPDATE tb_GC SET %1 = :start WHERE gcID = :gcID")
+                         .arg(kind == RoundKind::Track ? QStringLiteral("gcTime") : QStringLiteral("gcTimeF")),
+                     {}, {}, {{QStringLiteral("start"), start}, {QStringLiteral("gcID"), gcID}});
+}
+
+QString invalidMeetEndText() { return QStringLiteral("无效的比赛结束日期！"); }
+
+QDate meetEndForNewStart(const QDate &oldStart, const QDate &oldEnd, const QDate &newStart)
+{
+    const qint64 length = oldStart.isValid() && oldEnd.isValid() ? std::max<qint64>(0, oldStart.daysTo(oldEnd)) : 0;
+    return newStart.addDays(length);
+}
+
+std::optional<QDate> refusedMeetEnd(const QDate &start, const QDate &end)
+{
+    if (start.daysTo(end) >= kMaxMeetDays)
+        return start.addDays(kMaxMeetDays - 1);
+    return std::nullopt;
+}
+
+QDate meetDateSetting(DataAccess &da, const QString &name)
+{
+    const QString text = SettingsRows(da).read(SysRowKey::byNameOnly(name));
+    const std::optional<QDateTime> date = dateFromText(text);
+    return date ? date->date() : QDate();
+}
+
+bool rebuildTimetableUnits(DataAccess &da, const QDate &start, const QDate &end, QString *error)
+{
+    const QList<CompetitionUnit> units = competitionUnitsOf(start, end);
+    if (units.isEmpty() || start.daysTo(end) >= kMaxMeetDays) {
+        if (error)
+            *error = invalidMeetEndText();
+        return false;
+    }
+    SqlBatch batch(da);
+    SettingsRows rows(da);
+    // Each step runs only while the ones before it succeeded, so the reason kept is the first.
+    const QString last = QString::number(units.last().gcID);
+    const bool written = rows.write(SysRowKey::byNameOnly(QStringLiteral("dateS")), start.toString(QStringLiteral("yyyy-MM-dd")))
+                         && rows.write(SysRowKey::byNameOnly(QStringLiteral("dateE")), end.toString(QStringLiteral("yyyy-MM-dd")))
+                         && writeCompetitionUnits(da, units)
+                         && da.ExecSql(QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE gcID > <N>"), QStringLiteral("N"), last)
+                         && da.ExecSql(QStringLiteral("DELETE FROM tb_GC WHERE gcID > <N>"), QStringLiteral("N"), last);
+    if (!written && da.RunSqlNu == 0)
+        da.RunSqlNu = 1; // a settings write that failed without counting still fails the batch
+    if (batch.finish())
+        return true;
+    if (error)
+        *error = batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text();
+    return false;
+}
+
+bool RenumberTimeID(DataAccess &da, QString *error)
+{
+    // For every unit, track (eventID mod 100 below 50) and field apart, the rounds in timeID
+    // order take 1, 2, …; the combined-event totals (eventID mod 1000 from 400) keep theirs.
+    // Equal positions keep the order of their keys, so the numbering is the same every time.
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral(
+        "UPDATE tb_ER SET timeID = r.n FROM ("
+        " SELECT gID AS g, eventID AS e, roundID AS d, ROW_NUMBER() OVER ("
+        "  PARTITION BY gcID, (eventID % 100) < 50 ORDER BY timeID, gID, eventID, roundID) AS n"
+        " FROM tb_ER WHERE eventID % 1000 < 400 AND gcID IN (SELECT gcID FROM tb_GC WHERE gcID >= 1)) AS r"
+        " WHERE tb_ER.gID = r.g AND tb_ER.eventID = r.e AND tb_ER.roundID = r.d"
+        " AND tb_ER.timeID IS NOT r.n"));
+    if (batch.finish())
+        return true;
+    if (error)
+        *error = batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text();
+    return false;
+}
+
+bool splitterPositionAllowed(int y, int stripHeight)
+{
+    return y >= kSplitterTopMin && stripHeight - y >= kFieldHalfMin;
+}
+
+int unitStripScrollMaximum(int stripWidth, int visibleWidth, int unitWidth)
+{
+    if (stripWidth <= visibleWidth || unitWidth <= 0)
+        return -1;
+    return (stripWidth - visibleWidth) / unitWidth + 1;
+}

@@ -1,0 +1,167 @@
+// The timetable window frmRC: the meet's half-day units side by side, each with its track rounds
+// above the splitter and its field rounds below, and at the left the rounds still without a unit.
+// What it reads and writes lives in timetable.h; the window lays out the grids, moves the
+// splitter and the strip, and rebuilds the units when the meet's dates change.
+#pragma once
+#include "scheduling/timetable.h"
+#include "scheduling/ui/schedulingwindows.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class DataAccess;
+class GridView;
+class MWheel;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QToolButton;
+struct AppContext;
+
+// The window on the open meet, for the menu; nullptr while no meet is open.
+QWidget *newFrmRC(const SchedulingWindowContext &context);
+
+// Columns of the unit grids and of the unscheduled lists.
+enum TimetableCol {
+    RcMark = 0, RcGroup, RcSex, RcEvent, RcRound, RcAthletes, RcHeats, RcMpG, RcDuration, RcOrder, RcStart,
+    RcColumnCount
+};
+
+class frmRC : public QWidget {
+    Q_OBJECT
+public:
+    frmRC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &context, QWidget *parent = nullptr);
+    ~frmRC() override;
+
+    // Finds the entry clashes of the units; filled by the clash finder, empty until then.
+    std::function<void(frmRC &)> FindClashes;
+
+    // The unit grids: number 2u is unit u's track grid, 2u + 1 its field grid.
+    int unitGridCount() const { return int(m_fgA.size()); }
+    GridView *fgA(int n) const { return m_fgA.value(n); }
+    GridView *fgBT(int n) const { return m_fgBT.value(n); }
+    QLabel *lbA(int n) const { return m_lbA.value(n); }
+    GridView *fgW(int kind) const { return m_fgW[kind == 0 ? 0 : 1]; }
+    QLabel *lbW(int kind) const { return m_lbW[kind == 0 ? 0 : 1]; }
+    QList<QFrame *> dayLines() const { return m_dayLines; }
+    QLabel *lbMS() const { return m_lbMS; }
+    QCheckBox *chkSort() const { return m_chkSort; }
+    QPushButton *cmdW() const { return m_cmdW; }
+    QPushButton *cmdFont() const { return m_cmdFont; }
+    QPushButton *cmdRQ() const { return m_cmdRQ; }
+    QToolButton *imgV() const { return m_imgV; }
+    QFrame *c1RQ() const { return m_c1RQ; }
+    QDateEdit *dateS() const { return m_dateS; }
+    QDateEdit *dateE() const { return m_dateE; }
+    QPushButton *cmdRQOK() const { return m_cmdRQOK; }
+    QPushButton *cmdRQCancel() const { return m_cmdRQCancel; }
+    QScrollBar *HS() const { return m_HS; }
+    QToolButton *lbLeft() const { return m_lbLeft; }
+    QToolButton *lbRight() const { return m_lbRight; }
+    QFrame *cmdSplit() const { return m_cmdSplit; }
+    MWheel *wheel() const { return m_wheel; }
+    int currentUnitGrid() const { return m_current; }
+    bool smallFont() const { return m_small; }
+    // The splitter's place in twips from the strip's top, and the strip's height.
+    int splitterTwips() const { return m_splitY; }
+    int stripHeightTwips() const;
+
+    // Builds and fills every grid; at load and after the units were rebuilt.
+    void BuildUnitGrids();
+    // Fills one unit grid and its caption; the unit's start for that kind is written back.
+    void LoadUnitRounds(int n, const TimetableUnit &unit, RoundKind kind);
+    // Fills one unscheduled list (0 track, 1 field) in the order chkSort asks for.
+    void LoadUnscheduled(int kind);
+    // Width of the strip, the scroll bar and the arrows.
+    void LayoutUnitStrip();
+    // Makes a unit grid the current one; the strip follows when it stands beyond the right edge.
+    void SelectUnitGrid(int n);
+    // Brings a grid's current row into view and gives it the focus (nothing without rounds).
+    void ShowGridRow(GridView *grid);
+    // Moves the splitter to y twips; false (nothing moved) where the limits refuse it.
+    bool moveSplitter(int y);
+
+    // The date panel's two buttons.
+    void confirmDates();
+    void cancelDates();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildDatePanel();
+    void clearUnitGrids();
+    GridView *newRoundGrid(QWidget *parent, bool unitGrid, RoundKind kind);
+    void applyWidths(GridView *grid, bool unitGrid, RoundKind kind);
+    void showUnitRounds(int n, const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds);
+    void fillRows(GridView *grid, const QList<TimetableRound> &rounds, bool unitGrid);
+    int gridWidthTwips(bool unitGrid) const;
+    int listWidthTwips() const;
+    int groupColumnTwips() const;
+    void relayoutWidths();
+    int unitWidthTwips() const;
+    void placeEverything();
+    void placeStripContents();
+    void scrollStripTo(int value);
+    void toggleLists();
+    void toggleFont();
+    void openDatePanel();
+    void startChanged(const QDate &start);
+    void endChanged(const QDate &end);
+    void showOnlyMessage(bool on);
+    bool anyRounds() const { return m_hasRounds; }
+
+    AppContext &m_ctx;
+    DataAccess &m_da;
+    SchedulingWindowContext m_context;
+    QList<TimetableUnit> m_units;
+    bool m_hasRounds = false;
+    bool m_busy = false;
+    bool m_listsShown = true;
+    bool m_small = false;
+    int m_current = -1;
+    int m_splitY = 0;          // twips from the strip's top
+    bool m_draggingSplit = false;
+    QStringList m_groupNames;  // every group name shown, for the group column's width
+    QList<int> m_unitLeft;     // twips: each unit's left edge in the strip
+    int m_stripWidth = 0;      // twips
+    // The dates and the length remembered as the date panel opened.
+    QDate m_oldStart, m_oldEnd;
+
+    QWidget *m_top = nullptr;
+    QCheckBox *m_chkSort = nullptr;
+    QPushButton *m_cmdW = nullptr;
+    QPushButton *m_cmdFont = nullptr;
+    QPushButton *m_cmdRQ = nullptr;
+    QToolButton *m_imgV = nullptr;
+    QLabel *m_lbW[2] = {};
+    GridView *m_fgW[2] = {};
+    QLabel *m_lbMS = nullptr;
+    QWidget *m_viewport = nullptr; // the visible part of the strip
+    QWidget *m_strip = nullptr;    // every unit grid, moved left by the scroll bar
+    QFrame *m_cmdSplit = nullptr;
+    QLabel *m_lbJT = nullptr;
+    QScrollBar *m_HS = nullptr;
+    QToolButton *m_lbLeft = nullptr;
+    QToolButton *m_lbRight = nullptr;
+    QTimer *m_tmpicHS = nullptr;
+    MWheel *m_wheel = nullptr;
+    QList<GridView *> m_fgA;
+    QList<GridView *> m_fgBT;
+    QList<QLabel *> m_lbA;
+    QList<QFrame *> m_dayLines;
+    QFrame *m_c1RQ = nullptr;
+    QDateEdit *m_dateS = nullptr;
+    QDateEdit *m_dateE = nullptr;
+    QPushButton *m_cmdRQOK = nullptr;
+    QPushButton *m_cmdRQCancel = nullptr;
+};

@@ -1,0 +1,225 @@
+// The result announcements against golden cases: each folder tests/results/cases/declare-*
+// holds a meet's heats and results (input.sql, after the shared declare-base.sql; its first
+// lines name the heat key or the units and the paper) and the document it must give
+// (expected.xml, the caller's root and chapter around the blocks). Then the unit condition, a
+// key or units that name nothing, and a meet that cannot be read.
+#include "results/declare.h"
+
+#include "documents/markuproutines.h"
+#include "documents/markupwriter.h"
+#include "setup/subevents.h"
+#include "support/fixturemeet.h"
+#include "support/sourcetree.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString declareCaseFile(const QString &name)
+{
+    return sourceTreePath(QStringLiteral("tests/results/cases/") + name);
+}
+
+// What a case asks for: "-- key: …", "-- units: …", "-- paper: …", "-- bib: …".
+struct DeclareCaseInput {
+    QString key;
+    QString units;
+    QString paper = QStringLiteral("A4");
+    int bibDigits = 3;
+};
+
+DeclareCaseInput declareLoadSql(FixtureMeet &meet, const QString &sql)
+{
+    DeclareCaseInput input;
+    static const QRegularExpression setting(QStringLiteral(R"(^--\s*(key|units|paper|bib):\s*(.*)$)"));
+    for (const QString &line : sql.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = setting.match(line.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const QString what = m.captured(1);
+        const QString value = m.captured(2).trimmed();
+        if (what == QLatin1String("key"))
+            input.key = value;
+        else if (what == QLatin1String("units"))
+            input.units = value;
+        else if (what == QLatin1String("paper"))
+            input.paper = value;
+        else
+            input.bibDigits = value.toInt();
+    }
+    meet.execScript(sql);
+    return input;
+}
+
+// A document as the callers write it: root with the paper's attributes, the chapter, the
+// blocks. False when WriteDeclare failed (error says why); text holds the whole document.
+bool declareDocument(FixtureMeet &meet, const DeclareCaseInput &input, QString &text, QString *error = nullptr)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("declare.xml")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write the markup";
+        return false;
+    }
+    MarkupWriter out(file);
+    out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}}.append(
+        PaperAttr(input.paper, QStringLiteral("县中学生田径运动会"))));
+    out.beginChapter(QStringLiteral("成绩公告"));
+    // Sub-event rounds are titled from the program-wide list of sub-event names.
+    OpenSubEventNames(&meet.da(), true);
+    const bool ok = WriteDeclare(out, meet.da(), input.key, input.units, input.paper, input.bibDigits, error);
+    OpenSubEventNames(nullptr, false);
+    out.end();
+    EXPECT_TRUE(out.finish());
+    text = out.text();
+    return ok;
+}
+
+class DeclareCase : public testing::TestWithParam<const char *> {};
+
+TEST_P(DeclareCase, GivesTheExpectedMarkup)
+{
+    const QString name = QStringLiteral("declare-") + QString::fromUtf8(GetParam());
+    FixtureMeet meet;
+    declareLoadSql(meet, readTestFile(declareCaseFile(QStringLiteral("declare-base.sql"))));
+    const DeclareCaseInput input = declareLoadSql(meet, readTestFile(declareCaseFile(name + QStringLiteral("/input.sql"))));
+    QString text;
+    QString error;
+    ASSERT_TRUE(declareDocument(meet, input, text, &error)) << error.toStdString();
+    const QString expectedPath = declareCaseFile(name + QStringLiteral("/expected.xml"));
+    EXPECT_EQ(text.toStdString(), readTestFile(expectedPath).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Announcements, DeclareCase,
+                         testing::Values("field-few-attempts", "high-jump-nine", "long-jump-final", "shot-put-final",
+                                         "decathlon", "all-heats-100", "legend", "relay", "b5-rounds", "heptathlon"));
+
+TEST(DeclareUnits, OnlyTheCallersFormOfAUnitConditionIsAccepted)
+{
+    struct Case {
+        const char *text;
+        std::optional<QList<int>> units;
+    } cases[] = {
+        {"1=1", QList<int>{}},
+        {"(1=1)", QList<int>{}},
+        {"(ER.gcID=3)", QList<int>{3}},
+        {"ER.gcID=3", QList<int>{3}},
+        {"(ER.gcID=1 OR ER.gcID=2)", QList<int>{1, 2}},
+        {" ( ER.gcID = 1  OR  ER.gcID=12 ) ", QList<int>{1, 12}},
+        {"", std::nullopt},
+        {"()", std::nullopt},
+        {"ER.gcID=0", std::nullopt},
+        {"ER.gcID=256", std::nullopt},
+        {"(ER.gcID=1 OR 1=1)", std::nullopt},
+        {"ER.gcID=1; DROP TABLE tb_Result", std::nullopt},
+        {"ER.gcID=1 OR", std::nullopt},
+        {"ER.gcID IN (1, 2)", std::nullopt},
+        {"ER.gcID=1) OR (1=1", std::nullopt},
+        {"ER.gcID=-1", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseUnitCondition(QString::fromUtf8(c.text)), c.units);
+    }
+}
+
+class DeclareMeetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        declareLoadSql(meet, readTestFile(declareCaseFile(QStringLiteral("declare-base.sql"))));
+        declareLoadSql(meet, readTestFile(declareCaseFile(QStringLiteral("declare-all-heats-100/input.sql"))));
+        declareLoadSql(meet, readTestFile(declareCaseFile(QStringLiteral("declare-legend/input.sql"))));
+    }
+    // The title rows written, in order.
+    static QStringList titles(const QString &text)
+    {
+        QStringList out;
+        static const QRegularExpression title(QStringLiteral("<tT>([^<]*)</tT>"));
+        for (const QRegularExpressionMatch &m : title.globalMatch(text))
+            out << m.captured(1);
+        return out;
+    }
+    static QString blocks(const QString &text)
+    {
+        const qsizetype from = text.indexOf(QStringLiteral("<g>"));
+        return from < 0 ? QString() : text.mid(from);
+    }
+
+    FixtureMeet meet;
+};
+
+TEST_F(DeclareMeetTest, UnitsPickTheFinishedHeatsOfTheirDaysInOrder)
+{
+    // A heat of unit 1 that is not finished stays out; 'BP' counts as finished.
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'BP' WHERE eventID = 1101 AND sgID = 2"),
+               QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID = 1101 AND sgID = 100")});
+    DeclareCaseInput input;
+    input.units = QStringLiteral("(ER.gcID=1 OR ER.gcID=2)");
+    QString text;
+    ASSERT_TRUE(declareDocument(meet, input, text));
+    EXPECT_EQ(titles(text), (QStringList{
+                                QStringLiteral("甲组 男子 100米 预赛|1/2组|县体育场|5月6日上午"),
+                                QStringLiteral("甲组 男子 100米 预赛|2/2组|县体育场|5月6日上午"),
+                                QStringLiteral("甲组 男子 200米 决赛||县体育场|5月6日下午"),
+                            }));
+    // One heat of a round of two: no advancement title or cell, no admission rule.
+    EXPECT_TRUE(text.contains(QStringLiteral("<tH>名次|道序|号码|姓  名|单  位|成绩||备注</tH>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<tb>|风速：+1.2m/s</tb>")));
+
+    input.units = QStringLiteral("ER.gcID=2");
+    ASSERT_TRUE(declareDocument(meet, input, text));
+    EXPECT_EQ(titles(text), QStringList{QStringLiteral("甲组 男子 200米 决赛||县体育场|5月6日下午")});
+}
+
+TEST_F(DeclareMeetTest, AKeyOrUnitsThatNameNothingWriteNothing)
+{
+    QString text;
+    QString error;
+    for (const char *key : {"1110100|7", "1110106|1", "9|1", "abc", "1110100|", "1110100|1|2"}) {
+        SCOPED_TRACE(key);
+        DeclareCaseInput input;
+        input.key = QString::fromUtf8(key);
+        ASSERT_TRUE(declareDocument(meet, input, text, &error)) << error.toStdString();
+        EXPECT_EQ(blocks(text), QString());
+    }
+    DeclareCaseInput input;
+    input.units = QStringLiteral("(ER.gcID=2 OR 1=1)");
+    EXPECT_FALSE(declareDocument(meet, input, text, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("ER.gcID=2 OR 1=1"))) << error.toStdString();
+    EXPECT_EQ(blocks(text), QString());
+    input.units = QStringLiteral("(ER.gcID=9)");
+    ASSERT_TRUE(declareDocument(meet, input, text, &error));
+    EXPECT_EQ(blocks(text), QString());
+}
+
+TEST_F(DeclareMeetTest, AMeetThatCannotBeReadWritesNothingAndSaysWhy)
+{
+    meet.exec({QStringLiteral("DROP TABLE tb_Result")});
+    DeclareCaseInput input;
+    input.units = QStringLiteral("1=1");
+    QString text;
+    QString error;
+    EXPECT_FALSE(declareDocument(meet, input, text, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("读取成绩"))) << error.toStdString();
+    EXPECT_EQ(blocks(text), QString());
+}
+
+TEST_F(DeclareMeetTest, TypedTextsStayInTheirOneCell)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Ath SET name = 'A|B<C>&D' WHERE athID = 101"),
+               QStringLiteral("UPDATE tb_Team SET tName = '@一|中' WHERE tID = 1001"),
+               QStringLiteral("UPDATE tb_Result SET remark = '脚伤$退出' WHERE athID = 101 AND eventID = 1102")});
+    DeclareCaseInput input;
+    input.key = QStringLiteral("1110206|1");
+    QString text;
+    ASSERT_TRUE(declareDocument(meet, input, text));
+    EXPECT_TRUE(text.contains(QStringLiteral("<L>1|4|101|A｜B&lt;C&gt;&amp;D|＠一｜中|22.10|9|J1 XJ 脚伤＄退出</L>")))
+        << text.toStdString();
+}
+
+} // namespace

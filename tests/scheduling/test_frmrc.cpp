@@ -1,0 +1,293 @@
+// The timetable window on small meets: the unit grids with their numbers, captions, starts and
+// day lines, the meet without rounds, the date panel and the rebuild it makes, the splitter and
+// its wheel, the two list orders, the font sizes and what closing writes.
+#include "scheduling/ui/frmrc.h"
+
+#include "core/appcontext.h"
+#include "platform/twips.h"
+#include "platform/ui/gridview.h"
+#include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+// 甲组 with 100米 and 跳远, each a heat round and a final, the 100米 heats in unit 1 at 9:10.
+class FrmRcTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        meet.addGroup(1, QStringLiteral("甲组"));
+        m100 = meet.addCatalogueEvent(102, QStringLiteral("男子"), QStringLiteral("100米"));
+        jump = meet.addCatalogueEvent(152, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+        meet.exec({QStringLiteral("UPDATE tb_evID SET MpG = 5")});
+        for (const int e : {m100, jump}) {
+            meet.addGroupEvent(1, e);
+            meet.addRound(1, e, 1, 2);
+            meet.addRound(1, e, 6, 1);
+        }
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = CASE roundID WHEN 1 THEN '预赛' ELSE '决赛' END, athN = 10"),
+                   QStringLiteral("UPDATE tb_ER SET gcID = 1, timeID = 1, bsTime = '9:10' WHERE eventID = %1 AND roundID = 1").arg(m100)});
+    }
+    void days(int n)
+    {
+        QString error;
+        ASSERT_TRUE(rebuildTimetableUnits(meet.da(), may1, may1.addDays(n - 1), &error)) << error.toStdString();
+    }
+    std::unique_ptr<frmRC> open()
+    {
+        auto w = std::make_unique<frmRC>(ctx, meet.da(), context);
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1400, 950);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    static QStringList column(GridView *grid, int col)
+    {
+        QStringList texts;
+        for (int r = grid->model().fixedRows(); r < grid->model().rows(); ++r)
+            texts << grid->model().text(r, col);
+        return texts;
+    }
+    static int visibleLines(const frmRC &w)
+    {
+        int n = 0;
+        for (QFrame *line : w.dayLines())
+            n += line->isVisibleTo(const_cast<frmRC &>(w).lbMS()->parentWidget()) ? 1 : 0;
+        return n;
+    }
+
+    AppContext ctx;
+    SchedulingWindowContext context{&ctx, nullptr, {}, {}};
+    FixtureMeet meet;
+    MsgBoxHook boxes;
+    int m100 = 0, jump = 0;
+    const QDate may1{2027, 5, 1};
+};
+
+} // namespace
+
+TEST_F(FrmRcTest, OneAndThreeDayMeetsShowTheirUnitsNumberedAndTheirDayLines)
+{
+    days(1);
+    {
+        auto w = open();
+        ASSERT_EQ(w->unitGridCount(), 4);
+        EXPECT_EQ(visibleLines(*w), 0);
+        for (int n = 0; n < 4; ++n)
+            EXPECT_EQ(w->fgA(n)->model().cellData(0, 0).toInt(), n / 2 + 1) << n;
+        EXPECT_EQ(w->lbA(0)->text(), QStringLiteral("5月1日（六）上午（径赛） 0项决"));
+        EXPECT_EQ(column(w->fgA(0), RcEvent), QStringList{QStringLiteral("100米")});
+        EXPECT_EQ(column(w->fgA(0), RcStart), QStringList{QStringLiteral("09:10")});
+        EXPECT_EQ(w->fgBT(0)->model().text(0, 0), QStringLiteral("09:10"));
+        EXPECT_EQ(w->fgBT(0)->toolTip(), QStringLiteral("按数字键修改"));
+        // An empty afternoon field grid starts at 14:30, shown and stored.
+        EXPECT_EQ(w->fgBT(3)->model().text(0, 0), QStringLiteral("14:30"));
+        EXPECT_EQ(column(w->fgW(0), RcEvent), QStringList{QStringLiteral("100米")});
+        EXPECT_EQ(column(w->fgW(1), RcRound), (QStringList{QStringLiteral("预"), QStringLiteral("决")}));
+        EXPECT_EQ(w->smallFont(), false);
+        EXPECT_TRUE(w->chkSort()->isChecked());
+    }
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gcID, gcTime, gcTimeF FROM tb_GC ORDER BY gcID")),
+              (QStringList{QStringLiteral("1|09:10|08:30"), QStringLiteral("2|14:30|14:30")}));
+
+    days(3);
+    auto w = open();
+    ASSERT_EQ(w->unitGridCount(), 12);
+    EXPECT_EQ(visibleLines(*w), 2);
+    EXPECT_EQ(w->fgA(11)->model().cellData(0, 0).toInt(), 6);
+    EXPECT_EQ(w->lbA(11)->text(), QStringLiteral("5月3日（一）下午（田赛） 0项决"));
+}
+
+TEST_F(FrmRcTest, AMeetWithoutRoundsShowsOnlyTheMessage)
+{
+    meet.exec({QStringLiteral("DELETE FROM tb_ER")});
+    days(1);
+    auto w = open();
+    EXPECT_TRUE(w->lbMS()->isVisible());
+    EXPECT_EQ(w->lbMS()->text(), QStringLiteral("无项目赛次数据！所有报名表都进入软件后，再操作！"));
+    EXPECT_FALSE(w->cmdRQ()->isVisible());
+    EXPECT_FALSE(w->fgW(0)->isVisible());
+    EXPECT_EQ(w->unitGridCount(), 0);
+}
+
+TEST_F(FrmRcTest, TheDatePanelKeepsTheLengthRefusesFourteenDaysAndCancelRestores)
+{
+    days(3);
+    auto w = open();
+    w->cmdRQ()->click();
+    ASSERT_TRUE(w->c1RQ()->isVisible());
+    EXPECT_FALSE(w->cmdW()->isEnabled());
+    w->dateS()->setDate(may1.addDays(1));
+    EXPECT_EQ(w->dateE()->date(), may1.addDays(3));
+    EXPECT_EQ(w->dateE()->minimumDate(), may1.addDays(1));
+    // An end before the start cannot be chosen.
+    w->dateE()->setDate(may1);
+    EXPECT_EQ(w->dateE()->date(), may1.addDays(1));
+
+    w->dateE()->setDate(may1.addDays(14));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << "13 days after the start stand";
+    w->dateE()->setDate(may1.addDays(15));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("无效的比赛结束日期！"));
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(w->dateE()->date(), may1.addDays(14));
+
+    w->cmdRQCancel()->click();
+    EXPECT_FALSE(w->c1RQ()->isVisible());
+    EXPECT_TRUE(w->cmdW()->isEnabled());
+    EXPECT_EQ(w->dateS()->date(), may1);
+    EXPECT_EQ(w->dateE()->date(), may1.addDays(2));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_GC"), QStringLiteral("gcID >= 1")), 6);
+}
+
+TEST_F(FrmRcTest, ConfirmedDatesRebuildTheUnitsAndTheGrids)
+{
+    days(3);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = 6, timeID = 1, bsTime = '15:00' WHERE eventID = %1 AND roundID = 6").arg(jump)});
+    auto w = open();
+    ASSERT_EQ(column(w->fgA(11), RcEvent), QStringList{QStringLiteral("跳远")});
+
+    // Moved by a day: every round keeps its unit, the captions show the new days.
+    w->cmdRQ()->click();
+    w->dateS()->setDate(may1.addDays(1));
+    w->cmdRQOK()->click();
+    EXPECT_FALSE(w->c1RQ()->isVisible());
+    ASSERT_EQ(w->unitGridCount(), 12);
+    EXPECT_EQ(w->lbA(0)->text(), QStringLiteral("5月2日（日）上午（径赛） 0项决"));
+    EXPECT_EQ(column(w->fgA(11), RcEvent), QStringList{QStringLiteral("跳远")});
+
+    // Shortened to two days: the last day's final goes back to the list, its units are gone.
+    w->cmdRQ()->click();
+    w->dateE()->setDate(may1.addDays(2));
+    w->cmdRQOK()->click();
+    ASSERT_EQ(w->unitGridCount(), 8);
+    EXPECT_EQ(column(w->fgW(1), RcRound), (QStringList{QStringLiteral("预"), QStringLiteral("决")}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_GC"), QStringLiteral("gcID >= 1")), 4);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'dateE'")).toString(), QStringLiteral("2027-05-03"));
+
+    // Lengthened again: the new units start at 08:30 and 14:30, shown and stored.
+    w->cmdRQ()->click();
+    w->dateE()->setDate(may1.addDays(3));
+    w->cmdRQOK()->click();
+    ASSERT_EQ(w->unitGridCount(), 12);
+    EXPECT_EQ(w->fgBT(8)->model().text(0, 0), QStringLiteral("08:30"));
+    EXPECT_EQ(w->fgBT(11)->model().text(0, 0), QStringLiteral("14:30"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gcTime, gcTimeF FROM tb_GC WHERE gcID >= 5 ORDER BY gcID")),
+              (QStringList{QStringLiteral("08:30|08:30"), QStringLiteral("14:30|14:30")}));
+}
+
+TEST_F(FrmRcTest, AFailedRebuildSaysWhyAndKeepsTheLayout)
+{
+    days(3);
+    auto w = open();
+    meet.exec({QStringLiteral("CREATE TRIGGER no_unit_delete BEFORE DELETE ON tb_GC BEGIN SELECT RAISE(ABORT, 'units locked'); END")});
+    w->cmdRQ()->click();
+    w->dateE()->setDate(may1.addDays(1));
+    w->cmdRQOK()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("units locked")));
+    EXPECT_EQ(w->unitGridCount(), 12);
+    EXPECT_EQ(w->dateE()->date(), may1.addDays(2));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_GC"), QStringLiteral("gcID >= 1")), 6);
+}
+
+TEST_F(FrmRcTest, TheSplitterKeepsItsLimitsAndFollowsTheWheel)
+{
+    days(1);
+    auto w = open();
+    const int height = w->stripHeightTwips();
+    EXPECT_NEAR(w->splitterTwips(), height / 2, 15);
+    EXPECT_FALSE(w->moveSplitter(kSplitterTopMin - 1));
+    EXPECT_FALSE(w->moveSplitter(height - kFieldHalfMin + 1));
+    ASSERT_TRUE(w->moveSplitter(kSplitterTopMin));
+    EXPECT_EQ(w->splitterTwips(), kSplitterTopMin);
+    const int trackBottom = w->fgA(0)->geometry().bottom();
+    const auto turn = [&](int delta) {
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w.get(), &wheel);
+    };
+    turn(120); // away from the user: up, past the limit, so it stays
+    EXPECT_EQ(w->splitterTwips(), kSplitterTopMin);
+    turn(-120);
+    EXPECT_EQ(w->splitterTwips(), kSplitterTopMin + kSplitterWheelStep);
+    EXPECT_GT(w->fgA(0)->geometry().bottom(), trackBottom);
+}
+
+TEST_F(FrmRcTest, TheListsSortByEventNumberOrByGroupAndCanBeHidden)
+{
+    meet.addGroup(2, QStringLiteral("乙组"));
+    meet.addGroupEvent(2, m100);
+    meet.addRound(2, m100, 1, 1);
+    days(1);
+    auto w = open();
+    EXPECT_EQ(column(w->fgW(0), RcGroup), (QStringList{QStringLiteral("乙组"), QStringLiteral("甲组")}));
+    w->chkSort()->setChecked(false);
+    EXPECT_EQ(column(w->fgW(0), RcGroup), (QStringList{QStringLiteral("甲组"), QStringLiteral("乙组")}));
+
+    const int left = w->fgA(0)->mapTo(w.get(), QPoint(0, 0)).x();
+    w->cmdW()->click();
+    EXPECT_EQ(w->cmdW()->text(), QStringLiteral("显示未安排"));
+    EXPECT_FALSE(w->fgW(0)->isVisible());
+    EXPECT_FALSE(w->chkSort()->isVisible());
+    EXPECT_LT(w->fgA(0)->mapTo(w.get(), QPoint(0, 0)).x(), left);
+    w->cmdW()->click();
+    EXPECT_EQ(w->cmdW()->text(), QStringLiteral("隐藏未安排"));
+    EXPECT_TRUE(w->fgW(0)->isVisible());
+}
+
+TEST_F(FrmRcTest, TheFontButtonSwitchesSizesAndWidthsTogether)
+{
+    days(3);
+    auto w = open();
+    const int wide = w->fgA(0)->width();
+    w->cmdFont()->click();
+    EXPECT_TRUE(w->smallFont());
+    EXPECT_EQ(w->cmdFont()->text(), QStringLiteral("大"));
+    EXPECT_EQ(w->fgA(0)->model().gridFontSize(), 9);
+    EXPECT_NEAR(wide - w->fgA(0)->width(), twipsToPixels(555), 2);
+    EXPECT_EQ(w->fgA(0)->model().colWidth(RcEvent), 1695);
+    w->cmdFont()->click();
+    EXPECT_EQ(w->cmdFont()->text(), QStringLiteral("小"));
+    EXPECT_EQ(w->fgA(0)->width(), wide);
+}
+
+TEST_F(FrmRcTest, TheStripScrollsByWholeUnitsAndTheArrowsFollow)
+{
+    days(5);
+    auto w = open();
+    ASSERT_TRUE(w->HS()->isVisible());
+    EXPECT_FALSE(w->lbLeft()->isEnabled());
+    EXPECT_TRUE(w->lbRight()->isEnabled());
+    const QPoint first = w->fgA(0)->mapTo(w.get(), QPoint(0, 0));
+    w->lbRight()->click();
+    EXPECT_EQ(w->HS()->value(), 1);
+    // Unit 1 now stands where unit 0 stood.
+    EXPECT_EQ(w->fgA(2)->mapTo(w.get(), QPoint(0, 0)), first);
+    EXPECT_TRUE(w->lbLeft()->isEnabled());
+    w->HS()->setValue(w->HS()->maximum());
+    EXPECT_FALSE(w->lbRight()->isEnabled());
+}
+
+TEST_F(FrmRcTest, ClosingGivesTotalsTheirUnitAndNumbersThePositions)
+{
+    days(1);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = 1, timeID = 7, bsTime = '10:00' WHERE eventID = %1 AND roundID = 6").arg(m100)});
+    auto w = open();
+    w->close();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, timeID FROM tb_ER WHERE gcID = 1 ORDER BY timeID")),
+              (QStringList{QStringLiteral("1|1"), QStringLiteral("6|2")}));
+}
