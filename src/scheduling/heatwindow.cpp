@@ -4,6 +4,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/settingsrows.h"
+#include "core/texthelpers.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/schemacreate.h"
 #include "setup/subevents.h"
@@ -314,6 +315,60 @@ bool recreateFZTable(DataAccess &da, QString *error)
 bool dropFZTable(DataAccess &da)
 {
     return da.ExecSql(QStringLiteral("DROP TABLE IF EXISTS ") + kHwFZTable);
+}
+
+bool writeHeatSnapshot(DataAccess &da, int step, const HeatGrid &grid, QString *error)
+{
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral("DELETE FROM ") + kHwFZTable + QStringLiteral(" WHERE FB = :fb"), {}, {},
+               {{QStringLiteral("fb"), step}});
+    const QString insert = QStringLiteral("INSERT INTO ") + kHwFZTable
+                           + QStringLiteral(" (FB, R, C, tName, athID, name) VALUES (:fb, :r, :c, :t, :a, :n)");
+    for (int h = 1; h <= grid.heats(); ++h)
+        for (int p = 1; p <= grid.positions(); ++p) {
+            const HeatCell &cell = grid.cell(h, p);
+            if (cell.isEmpty())
+                continue;
+            const QStringList lines = cell.text.split(QStringLiteral("\r\n"));
+            // A relay team without a bib number keeps its letter on the first line.
+            const QString name = lines.value(1).isEmpty() ? lines.value(0) : lines.value(1);
+            da.ExecSql(insert, {}, {},
+                       {{QStringLiteral("fb"), step}, {QStringLiteral("r"), h}, {QStringLiteral("c"), p},
+                        {QStringLiteral("t"), lines.value(2)}, {QStringLiteral("a"), QString::number(cell.athID)},
+                        {QStringLiteral("n"), name}});
+        }
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("保存分组步骤：") + batch.error().text());
+    return true;
+}
+
+bool readHeatSnapshot(DataAccess &da, int step, int bibDigits, HeatGrid &grid, QString *error)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT R, C, tName, athID, name FROM ") + kHwFZTable
+                            + QStringLiteral(" WHERE FB = :fb ORDER BY R, C"),
+                        {}, {}, {{QStringLiteral("fb"), step}});
+    if (!rs)
+        return failWith(error, heatWindowFailure(QStringLiteral("读取分组步骤"), da));
+    grid.clear();
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const int h = rs->value(0).toInt();
+        const int p = rs->value(1).toInt();
+        if (h < 1 || p < 1)
+            continue;
+        if (h > grid.heats())
+            grid.setHeats(h);
+        grid.ensurePositions(p);
+        const qint64 athID = rs->text(3).toLongLong();
+        const QString name = rs->text(4);
+        grid.setCell(h, p, HeatCell{heatCellText(FormatAthNo(athID, bibDigits), name, name, rs->text(2)), athID});
+    }
+    return true;
+}
+
+bool markSeededHeats(DataAccess &da, const RoundKey &round)
+{
+    return da.ExecSql(QStringLiteral("UPDATE tb_SG SET XG = 4 WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
+                      {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
 }
 
 bool repairHeatRows(DataAccess &da)

@@ -6,6 +6,7 @@
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatgrid.h"
+#include "scheduling/heatgrid.h"
 
 #include <QHash>
 #include <QList>
@@ -117,6 +118,17 @@ bool writeNextRoundPrint(DataAccess &da, const NextRoundPrint &print, bool print
 // The heat window's undo table, made anew when it opens and dropped when it closes.
 bool recreateFZTable(DataAccess &da, QString *error = nullptr);
 bool dropFZTable(DataAccess &da);
+
+// The wizard's snapshot of a step in tb_FZ: one row per occupied cell (FB the step, R the heat,
+// C the position, athID, name the second line of the cell, or the first where the cell has no
+// bib number, and tName the third). Written in one batch, replacing the step's rows.
+bool writeHeatSnapshot(DataAccess &da, int step, const HeatGrid &grid, QString *error = nullptr);
+// The snapshot of a step laid into the grid: every cell emptied, then each row's cell given the
+// bib number text of its athlete, the name and the team; the grid grows where a row lies
+// beyond it. False (and *error) when the snapshot cannot be read; the grid is then unchanged.
+bool readHeatSnapshot(DataAccess &da, int step, int bibDigits, HeatGrid &grid, QString *error = nullptr);
+// The heats of a round built from the qualifiers of the round before (XG 4).
+bool markSeededHeats(DataAccess &da, const RoundKey &round);
 
 // Closing: heats 1..gN of every round below 9 that tb_SG misses are added.
 bool repairHeatRows(DataAccess &da);

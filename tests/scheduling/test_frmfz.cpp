@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -112,16 +113,19 @@ TEST_F(FrmFzTest, TheQuestionOfTheTimerStartsAutomaticGroupingOnYes)
     auto w = std::make_unique<frmFZ>(ctx, meet.da(), context, HeatWindowHandOver{});
     EXPECT_TRUE(w->tmLoad()->isActive());
     EXPECT_EQ(w->tmLoad()->interval(), 500);
-    QSignalSpy spy(w.get(), &frmFZ::autoGroupingRequested);
     boxes.answer(MsgNo);
     w->tmLoad_Timer();
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(w->list().ungrouped, 2);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("有 2 个项目未完成分组\r\n\r\n是否让软件自动完成分组？"));
     EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
     boxes.answer(MsgYes);
+    InputBoxHook input;
+    input.answer(QStringLiteral("2")); // the 200 m has no heat count
     w->tmLoad_Timer();
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(w->list().ungrouped, 0);
+    EXPECT_EQ(w->lblMSG()->text(), QStringLiteral("3个项目已分组"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e200)), 5);
 }
 
 TEST_F(FrmFzTest, AMeetWithoutRoundsShowsOnlyTheRedMessage)
@@ -253,9 +257,8 @@ TEST_F(FrmFzTest, TheNextRoundOpensOnTheRoundAfterTheRankedOne)
     EXPECT_EQ(w->cpPaper()->ItemSt(2), QStringLiteral("K6"));
     EXPECT_EQ(w->lanes().laneCount, 8);
     EXPECT_EQ(w->EventSex(), QStringLiteral("男"));
-    QSignalSpy wizard(w.get(), &frmFZ::wizardRequested);
     w->cmdFZ()->click();
-    EXPECT_EQ(wizard.count(), 1);
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("下一步")) << "the wizard seeded";
     w->close();
     EXPECT_EQ(meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'FZNext'")).toString(), QStringLiteral("1,8,4"))
         << "the print frame was not shown: the row is kept";
@@ -340,6 +343,328 @@ TEST_F(FrmFzTest, TheWrappedDisplayMapsItsCellsToHeatsAndPositions)
     // another round switches the wrapped display off
     w->cpXM()->setListIndex(itemOf(*w, gerID(jump, 0)));
     EXPECT_FALSE(w->MLpG);
+}
+
+// ---- automatic grouping ----
+
+TEST_F(FrmFzTest, AutomaticGroupingGroupsOnlyTheUngroupedRoundsAndNeverAFinishedOne)
+{
+    // The long jump is ungrouped but has a finished heat with a result.
+    meet.addHeat(1, jump, 0, 1);
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = %1").arg(jump),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, result) VALUES (1, %1, 0, 1, 1, 107, '6.01')")
+                   .arg(jump)});
+    const QString rows100 = QStringLiteral("SELECT athID || ':' || sgID || ':' || LO FROM tb_Result WHERE eventID = %1 ORDER BY athID").arg(e100);
+    const QStringList before = meet.rows(rows100);
+    auto w = open();
+    InputBoxHook input;
+    input.answer(QStringLiteral("1")); // the 200 m has no heat count
+    w->cmdAutoFZ()->click();
+
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(input.asked().size(), 1);
+    EXPECT_EQ(meet.rows(rows100), before) << "a grouped round is left alone";
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID || ':' || result FROM tb_Result WHERE eventID = %1").arg(jump)),
+              QStringList{QStringLiteral("107:6.01")});
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ FROM tb_ER WHERE eventID = %1").arg(jump)).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND sgID = 1").arg(e200)), 5);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ || gN FROM tb_ER WHERE eventID = %1").arg(e200)).toString(), QStringLiteral("Y1"));
+    // The window as before the run, its list read again.
+    EXPECT_FALSE(w->PB()->isVisible());
+    EXPECT_TRUE(w->cmdAutoFZ()->isVisible());
+    EXPECT_TRUE(w->cpXM()->isEnabled());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->list().ungrouped, 0);
+    EXPECT_EQ(w->lblMSG()->text(), QStringLiteral("3个项目已分组"));
+    EXPECT_EQ(w->cpXM()->ListIndex(), 0);
+    EXPECT_TRUE(w->roundLoaded());
+}
+
+TEST_F(FrmFzTest, AutomaticGroupingSkipsARoundWhoseHeatCountIsCancelled)
+{
+    auto w = open();
+    InputBoxHook input;
+    input.cancel(); // the 200 m's heat count
+    w->cmdAutoFZ()->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(input.asked().size(), 1);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ FROM tb_ER WHERE eventID = %1").arg(e200)).toString(), QStringLiteral("N"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e200)), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(jump)), 4);
+    EXPECT_EQ(w->list().ungrouped, 1);
+    EXPECT_FALSE(w->tmLoad()->isActive()) << "the rounds left are not offered again at once";
+}
+
+TEST_F(FrmFzTest, RegroupingEveryRoundWithoutStartListsAsksNothing)
+{
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'Y', gN = 1 WHERE roundID = 0"), QStringLiteral("DELETE FROM tb_Result")});
+    auto w = open();
+    EXPECT_EQ(w->cmdAutoFZ()->toolTip(), QStringLiteral("对【所有项目】自动分组"));
+    w->cmdAutoFZ()->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID || ':' || count(*) FROM tb_Result GROUP BY eventID ORDER BY eventID")),
+              (QStringList{QStringLiteral("%1:6").arg(e100), QStringLiteral("%1:5").arg(e200), QStringLiteral("%1:4").arg(jump)}));
+}
+
+struct AutoAnswers {
+    const char *name;
+    QList<int> answers;
+    bool regrouped;
+};
+
+void PrintTo(const AutoAnswers &a, std::ostream *os) { *os << a.name; }
+
+class FrmFzRegroupAll : public FrmFzTest, public testing::WithParamInterface<AutoAnswers> {};
+
+TEST_P(FrmFzRegroupAll, RegroupingEveryRoundAsksTwiceAndANoKeepsEverything)
+{
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'Y', gN = 1 WHERE roundID = 0"),
+               QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = %1 AND sgID = 1").arg(e100)});
+    auto w = open();
+    for (const int a : GetParam().answers)
+        boxes.answer(a);
+    w->cmdAutoFZ()->click();
+    ASSERT_EQ(boxes.shown().size(), GetParam().answers.size());
+    EXPECT_EQ(boxes.shown().at(0).prompt,
+              QStringLiteral("【自动分组】将丢失所有分组信息、及已录入的成绩信息！\r\n\r\n确定要进行【自动分组】操作吗？"));
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
+    if (boxes.shown().size() > 1)
+        EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确定"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("state = 'CJ'")), GetParam().regrouped ? 0 : 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(jump)), GetParam().regrouped ? 4 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FrmFzRegroupAll,
+                         testing::Values(AutoAnswers{"NoAtFirst", {MsgNo}, false}, AutoAnswers{"NoAtSecond", {MsgYes, MsgNo}, false},
+                                         AutoAnswers{"YesTwice", {MsgYes, MsgYes}, true}),
+                         [](const testing::TestParamInfo<AutoAnswers> &info) { return std::string(info.param.name); });
+
+TEST_F(FrmFzTest, AFailedRoundStaysAsItWasAndTheOthersAreGrouped)
+{
+    meet.exec({QStringLiteral("CREATE TRIGGER fz_fail BEFORE INSERT ON tb_Result WHEN NEW.eventID = %1"
+                              " BEGIN SELECT RAISE(ABORT, 'injected'); END").arg(jump)});
+    auto w = open();
+    InputBoxHook input;
+    input.answer(QStringLiteral("1"));
+    w->cmdAutoFZ()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("以下项目未能自动分组")));
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(QStringLiteral("跳远")));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ FROM tb_ER WHERE eventID = %1").arg(jump)).toString(), QStringLiteral("N"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(jump)), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e200)), 5);
+    EXPECT_EQ(w->list().ungrouped, 1);
+}
+
+// ---- cancelling a grouping ----
+
+TEST_F(FrmFzTest, CancellingWithoutResultsAsksNothing)
+{
+    auto w = open();
+    const int index = itemOf(*w, gerID(e100, 0));
+    w->cpXM()->setListIndex(index);
+    ASSERT_TRUE(w->cmdCancelFZ()->isVisible());
+    w->cmdCancelFZ()->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e100)), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1").arg(e100)), 3) << "the heats stay";
+    EXPECT_EQ(w->list().items.last().gerID, gerID(e100, 0));
+    EXPECT_TRUE(w->list().items.last().text.startsWith(QStringLiteral("   ")));
+    EXPECT_EQ(w->list().ungrouped, 3);
+    EXPECT_EQ(w->lblMSG()->text(), QStringLiteral("3个项目未分组"));
+}
+
+class FrmFzCancel : public FrmFzTest, public testing::WithParamInterface<AutoAnswers> {};
+
+TEST_P(FrmFzCancel, CancellingRemovesTheLaterRoundsResultsAfterTwoYes)
+{
+    // The final holds two delivered results.
+    meet.addHeat(1, e100, 6, 1);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE eventID = %1").arg(e100),
+               QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE eventID = %1 AND roundID = 6").arg(e100),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, result) VALUES"
+                              " (1, %1, 6, 1, 1, 101, '10.50'), (1, %1, 6, 1, 2, 104, '10.70')").arg(e100)});
+    auto w = open();
+    const int index = itemOf(*w, gerID(e100, 0));
+    w->cpXM()->setListIndex(index);
+    for (const int a : GetParam().answers)
+        boxes.answer(a);
+    w->cmdCancelFZ()->click();
+    ASSERT_EQ(boxes.shown().size(), GetParam().answers.size());
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("特别提示"));
+    EXPECT_EQ(boxes.shown().at(0).prompt,
+              QStringLiteral("该项目已有小组录入成绩，建议不要取消分组！\r\n\r\n若强行取消分组，将自动删除本项目的本赛次及后继赛次的信息！"
+                             "\r\n\r\n                   强行取消分组吗？"));
+    if (boxes.shown().size() > 1)
+        EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确认"));
+    const bool cancelled = GetParam().regrouped;
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e100)), cancelled ? 0 : 8);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER"), QStringLiteral("eventID = %1 AND isFZ = 'Y'").arg(e100)), cancelled ? 0 : 2);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("state = 'BJ'")), cancelled ? 0 : 1);
+    EXPECT_EQ(w->list().items.at(itemOf(*w, gerID(e100, 0))).grouped, !cancelled);
+    if (cancelled)
+        EXPECT_EQ(w->cpXM()->ListIndex(), index) << "the item now at the old place is chosen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FrmFzCancel,
+                         testing::Values(AutoAnswers{"NoAtFirst", {MsgNo}, false}, AutoAnswers{"NoAtSecond", {MsgYes, MsgNo}, false},
+                                         AutoAnswers{"YesTwice", {MsgYes, MsgYes}, true}),
+                         [](const testing::TestParamInfo<AutoAnswers> &info) { return std::string(info.param.name); });
+
+// ---- the next-round wizard ----
+
+// The heat upload as the wizard sees it: answers as told.
+class FakeHeatUpload : public HeatUpload {
+public:
+    enum Answer { Succeed, Fail, Silent };
+    void start(qint64 gerID) override
+    {
+        started << gerID;
+        if (answer == Succeed)
+            QTimer::singleShot(0, this, [this] { emit succeeded(); });
+        else if (answer == Fail)
+            emit failed();
+    }
+    Answer answer = Succeed;
+    QList<qint64> started;
+};
+
+// Who stands where: per heat its "position:athID" texts.
+QStringList fzOccupants(const HeatGrid &g)
+{
+    QStringList out;
+    for (int h = 1; h <= g.heats(); ++h) {
+        QStringList heat;
+        for (int p = 1; p <= g.positions(); ++p)
+            if (!g.isFree(h, p))
+                heat << QStringLiteral("%1:%2").arg(p).arg(g.cell(h, p).athID);
+        out << heat.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+class FrmFzWizardTest : public FrmFzTest {
+protected:
+    std::unique_ptr<frmFZ> openWizard()
+    {
+        meet.exec({QStringLiteral("UPDATE tb_ER SET gN = 2 WHERE roundID = 6")});
+        HeatWindowHandOver h;
+        h.FZMode = QString::number(gerID(e100, 0));
+        h.NextRoundTF = QStringLiteral("径赛");
+        h.NextRoundAths = QStringLiteral("101|百米0|一中↑102|百米1|二中↑103|百米2|一中↑104|百米3|二中");
+        return open(h);
+    }
+    void toLastStep(frmFZ &w)
+    {
+        for (int i = 0; i < 3; ++i)
+            w.cmdFZ()->click();
+        ASSERT_EQ(w.cmdFZ()->text(), QStringLiteral("完成"));
+    }
+};
+
+TEST_F(FrmFzWizardTest, SteppingBackRestoresEachStepAndFinallyTheRoundAsStored)
+{
+    auto w = openWizard();
+    w->cmdFZ()->click();
+    EXPECT_EQ(w->step(), 0);
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("下一步"));
+    EXPECT_EQ(w->fgFZ()->model().text(1, 0), QStringLiteral("A组"));
+    EXPECT_EQ(w->lblT()->text(), QStringLiteral("按成绩好坏分组已完成；\n可手动调整分组或者单击“下一步”按钮进行随机编排小组顺序。"));
+    const QStringList seeded = fzOccupants(w->heats());
+    EXPECT_EQ(seeded, (QStringList{QStringLiteral("1:101 2:104"), QStringLiteral("1:102 2:103")}));
+
+    w->cmdFZ()->click();
+    EXPECT_EQ(w->step(), 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_FZ"), QStringLiteral("FB = 0")), 4);
+    EXPECT_TRUE(w->cmdPrevious()->isVisible());
+    EXPECT_TRUE(w->cmdPrevious()->isEnabled());
+    EXPECT_EQ(w->fgFZ()->model().text(1, 0), QStringLiteral("1组"));
+    const QStringList ordered = fzOccupants(w->heats());
+
+    w->cmdFZ()->click();
+    EXPECT_EQ(w->step(), 2);
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("完成"));
+    EXPECT_TRUE(w->fraPrint()->isVisible());
+    EXPECT_EQ(w->lblT()->text(), QStringLiteral("整个分组及编排道序已完成；单击“完成”保存分组分道信息"));
+
+    w->cmdPrevious()->click();
+    EXPECT_EQ(w->step(), 1);
+    EXPECT_EQ(fzOccupants(w->heats()), ordered);
+    EXPECT_EQ(w->fgFZ()->model().text(1, 0), QStringLiteral("1组"));
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("下一步"));
+    EXPECT_EQ(w->lblT()->text(), QStringLiteral("随机编排小组顺序已完成；\n单击“下一步”按钮将进行随机编排道序"));
+
+    w->cmdPrevious()->click();
+    EXPECT_EQ(w->step(), 0);
+    EXPECT_EQ(fzOccupants(w->heats()), seeded);
+    EXPECT_EQ(w->fgFZ()->model().text(1, 0), QStringLiteral("A组"));
+    EXPECT_FALSE(w->cmdPrevious()->isEnabled());
+
+    w->cmdPrevious_Click();
+    EXPECT_EQ(w->step(), -1);
+    EXPECT_EQ(w->cmdFZ()->text(), QStringLiteral("开始分组"));
+    EXPECT_FALSE(w->fgFZ()->isVisible()) << "the round is not grouped yet";
+}
+
+TEST_F(FrmFzWizardTest, FinishingSavesMarksUploadsAndCloses)
+{
+    FakeHeatUpload upload;
+    context.heatUpload = &upload;
+    ctx.GameCode = QStringLiteral("T1");
+    auto w = openWizard();
+    toLastStep(*w);
+    EXPECT_TRUE(w->uploadPending());
+    w->cmdFZ()->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(upload.started, QList<qint64>{gerID(e100, 6)});
+    EXPECT_FALSE(w->uploadPending());
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ || gN FROM tb_ER WHERE eventID = %1 AND roundID = 6").arg(e100)).toString(),
+              QStringLiteral("Y2"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND roundID = 6").arg(e100)), 4);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1 AND roundID = 6 AND XG <> 4").arg(e100)), 0);
+}
+
+TEST_F(FrmFzWizardTest, ClosingAtTheLastStepSavesAsFinishingDoes)
+{
+    auto w = openWizard();
+    toLastStep(*w);
+    EXPECT_FALSE(w->uploadPending()) << "no web code";
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND roundID = 6").arg(e100)), 4);
+}
+
+TEST_F(FrmFzWizardTest, AFailedUploadKeepsTheWindowOpenForThreeTries)
+{
+    FakeHeatUpload upload;
+    upload.answer = FakeHeatUpload::Fail;
+    context.heatUpload = &upload;
+    ctx.GameCode = QStringLiteral("T1");
+    auto w = openWizard();
+    toLastStep(*w);
+    w->cmdFZ()->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->uploadFailures(), 1);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(w->uploadFailures(), 2);
+    EXPECT_TRUE(w->close()) << "the third failure lets it go";
+    EXPECT_EQ(upload.started.size(), 3);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND roundID = 6").arg(e100)), 4)
+        << "saved once";
+}
+
+TEST_F(FrmFzWizardTest, AnUploadThatNeverAnswersEndsOnTheTimeLimit)
+{
+    FakeHeatUpload upload;
+    upload.answer = FakeHeatUpload::Silent;
+    context.heatUpload = &upload;
+    ctx.GameCode = QStringLiteral("T1");
+    auto w = openWizard();
+    w->setUploadWaitLimit(1);
+    toLastStep(*w);
+    w->cmdFZ()->click();
+    EXPECT_EQ(w->uploadFailures(), 1);
+    EXPECT_TRUE(w->uploadPending());
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(FrmFzTest, MenuCodesOpenTheWindowThroughTheRegistry)

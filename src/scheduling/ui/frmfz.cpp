@@ -11,6 +11,7 @@
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
+#include "scheduling/groupingservice.h"
 #include "scheduling/groupingstore.h"
 #include "scheduling/roundentries.h"
 #include "scheduling/seeding.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -45,6 +47,8 @@ constexpr int kFzLanesCap = 8;
 constexpr int kFzPanelCols = 7;
 
 const QString kFzTitleNote = QStringLiteral("提示");
+// The wizard's hint at step 0 (after the seeding).
+const QString kFzStep0Text = QStringLiteral("按成绩好坏分组已完成；\n可手动调整分组或者单击“下一步”按钮进行随机编排小组顺序。");
 
 // A heat row holds the three lines of a cell: the design's 800 twips, or more where the font
 // needs it.
@@ -147,7 +151,8 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int w = std::max(twipsToPixels(kFzMinWidth), work.width() * 9 / 10);
-    const int h = m_mode == HeatWindowMode::NextRound ? twipsToPixels(design)
+    // The next round's window is low (it opens over result entry), yet shows at least a heat.
+    const int h = m_mode == HeatWindowMode::NextRound ? std::max(twipsToPixels(design), work.height() / 2)
                                                       : std::max(twipsToPixels(design), work.height() * 85 / 100);
     resize(std::min(w, work.width()), std::min(h, work.height()));
     move(work.center() - QPoint(width() / 2, height() / 2));
@@ -156,13 +161,13 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     m_cmdFZUp->setVisible(!m_ctx.GameCode.isEmpty());
     // 10. Started once the event loop runs, as the rounds window waits for it.
     if (m_mode == HeatWindowMode::Regroup && !m_list.items.isEmpty())
-        QTimer::singleShot(0, this, [this] { emit autoGroupingRequested(); });
+        QTimer::singleShot(0, this, &frmFZ::cmdAutoFZ_Click);
 }
 
 frmFZ::~frmFZ()
 {
     if (!m_closed)
-        closeWindow();
+        closeWindow(false);
 }
 
 // ---- set-up -------------------------------------------------------------------------------
@@ -184,29 +189,33 @@ void frmFZ::buildControls()
     m_cmdFZUp->hide();
     m_imgV = new QToolButton(m_top);
     m_imgV->hide();
+    // The print frame of the next round: paper and copies of the record sheet.
+    m_fraPrint = new QFrame(m_top);
+    m_fraPrint->setFrameShape(QFrame::StyledPanel);
+    m_cpPaper = new ComboPro(m_fraPrint);
+    // The list box keeps no size of its own in a layout: as wide as its longest paper name.
+    m_cpPaper->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("16K")) + 48, fontMetrics().height() + 10);
+    m_UpDownN = new QSpinBox(m_fraPrint);
+    m_UpDownN->setRange(1, 99);
+    auto *print = new QHBoxLayout(m_fraPrint);
+    print->setContentsMargins(6, 2, 6, 2);
+    print->addWidget(new QLabel(QStringLiteral("成绩记录表 纸张："), m_fraPrint));
+    print->addWidget(m_cpPaper);
+    print->addWidget(new QLabel(QStringLiteral("份数："), m_fraPrint));
+    print->addWidget(m_UpDownN);
+    m_fraPrint->hide();
     auto *top = new QHBoxLayout(m_top);
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(m_cpXM);
     top->addWidget(m_lbl0);
+    // The print frame of the next round stands at the top, beside the round's caption.
+    top->addWidget(m_fraPrint);
     top->addWidget(m_lblMSG);
     top->addStretch(1);
     top->addWidget(m_cmdTK);
     top->addWidget(m_cmdFZUp);
     top->addWidget(m_imgV);
 
-    // The print frame of the next round: paper and copies of the record sheet.
-    m_fraPrint = new QFrame(this);
-    m_fraPrint->setFrameShape(QFrame::StyledPanel);
-    m_cpPaper = new ComboPro(m_fraPrint);
-    m_UpDownN = new QSpinBox(m_fraPrint);
-    m_UpDownN->setRange(1, 99);
-    auto *print = new QHBoxLayout(m_fraPrint);
-    print->addWidget(new QLabel(QStringLiteral("成绩记录表 纸张："), m_fraPrint));
-    print->addWidget(m_cpPaper);
-    print->addWidget(new QLabel(QStringLiteral("份数："), m_fraPrint));
-    print->addWidget(m_UpDownN);
-    print->addStretch(1);
-    m_fraPrint->hide();
 
     m_fgFZ = new GridView(this);
     m_fgT = new GridModel(this);
@@ -255,7 +264,6 @@ void frmFZ::buildControls()
 
     auto *all = new QVBoxLayout(this);
     all->addWidget(m_top);
-    all->addWidget(m_fraPrint);
     all->addLayout(middle, 1);
     all->addWidget(m_bottom);
 
@@ -272,13 +280,10 @@ void frmFZ::buildControls()
     m_tmLoad->setInterval(500);
     connect(m_tmLoad, &QTimer::timeout, this, &frmFZ::tmLoad_Timer);
     connect(m_cpXM, &ComboPro::Change, this, &frmFZ::cpXM_Change);
-    connect(m_cmdFZ, &QPushButton::clicked, this, [this] {
-        if (m_mode == HeatWindowMode::NextRound)
-            emit wizardRequested();
-        else
-            groupCurrentRound();
-    });
-    connect(m_cmdAutoFZ, &QPushButton::clicked, this, &frmFZ::autoGroupingRequested);
+    connect(m_cmdFZ, &QPushButton::clicked, this, &frmFZ::cmdFZ_Click);
+    connect(m_cmdPrevious, &QPushButton::clicked, this, &frmFZ::cmdPrevious_Click);
+    connect(m_cmdAutoFZ, &QPushButton::clicked, this, &frmFZ::cmdAutoFZ_Click);
+    connect(m_cmdCancelFZ, &QPushButton::clicked, this, &frmFZ::cmdCancelFZ_Click);
 
     GridModel &g = m_fgFZ->model();
     g.setRows(1);
@@ -351,8 +356,21 @@ void frmFZ::openNextRound()
     if (m_handOver.NextRoundTF == QStringLiteral("径赛"))
         NextRoundLanes(m_lanes.lanes, next->caption, m_lanes.heatSize);
     m_round = next->round;
+    m_nextHeats = next->gN;
+    m_nextGrouped = next->grouped;
     m_loaded = true;
-    if (next->grouped) {
+    showNextRoundAsStored();
+}
+
+// The following round as it is stored: its saved heats, or the wizard's start.
+void frmFZ::showNextRoundAsStored()
+{
+    m_step = -1;
+    m_cmdPrevious->hide();
+    m_cmdAddRow->hide();
+    m_cmdAddCol->hide();
+    m_grid = HeatGrid();
+    if (m_nextGrouped) {
         setHeatsVisible(true);
         LoadGrouping();
         m_cmdFZ->setText(m_grid.heats() == 0 ? QStringLiteral("开始分组") : QStringLiteral("重新分组"));
@@ -367,7 +385,7 @@ void frmFZ::openNextRound()
     m_cmdFZUp->setEnabled(m_cmdFZ->text() != QStringLiteral("开始分组"));
 }
 
-void frmFZ::buildList()
+void frmFZ::buildList(bool offer)
 {
     QString error;
     const std::optional<HeatList> list = readHeatList(m_da, m_handOver.FZGerID, &error);
@@ -388,7 +406,7 @@ void frmFZ::buildList()
         return;
     }
     m_loaded = false;
-    if (m_mode != HeatWindowMode::Regroup && m_list.ungrouped > 0)
+    if (offer && m_mode != HeatWindowMode::Regroup && m_list.ungrouped > 0)
         m_tmLoad->start();
 }
 
@@ -408,7 +426,7 @@ void frmFZ::tmLoad_Timer()
                                     + MsgBr2 + QStringLiteral("是否让软件自动完成分组？"),
                                 MsgYesNoCancel | MsgQuestion, kFzTitleNote);
     if (answer == MsgYes)
-        emit autoGroupingRequested();
+        cmdAutoFZ_Click();
 }
 
 void frmFZ::showEvent(QShowEvent *event)
@@ -747,42 +765,357 @@ void frmFZ::groupCurrentRound()
     }
     if (m_round.isSubEventRound() && !MakeCombinedTotal(m_da, m_round, m_grid, &error))
         MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
-    // The item goes to the end, marked grouped; the next one is chosen.
-    HeatListItem item = m_list.items.takeAt(index);
-    const bool wasGrouped = item.grouped;
-    item.grouped = true;
-    item.gN = m_grid.heats();
-    item.text = QStringLiteral("√ ") + item.text.mid(wasGrouped ? 2 : 3);
-    m_list.items << item;
-    if (!wasGrouped) {
-        --m_list.ungrouped;
-        ++m_list.grouped;
+    m_list.items[index].gN = m_grid.heats();
+    m_cmdFZ->setText(QStringLiteral("重新分组"));
+    m_lblT->setText(QStringLiteral("单击“重新分组”按钮，将重新对该项目进行分组及编排道序"));
+    if (m_list.items.at(index).grouped) {
+        // Grouped anew: the item stays where it is and shows its heats as saved.
+        m_loaded = false;
+        cpXM_Change();
+        return;
     }
+    m_loaded = false; // the grouped round was saved whole: nothing left to tidy
+    moveItemToEnd(index, true);
+}
+
+void frmFZ::moveItemToEnd(int index, bool grouped)
+{
+    HeatListItem item = m_list.items.takeAt(index);
+    // "√ " marks a grouped round, three blanks an ungrouped one.
+    item.text = (grouped ? QStringLiteral("√ ") : QStringLiteral("   ")) + item.text.mid(item.grouped ? 2 : 3);
+    if (item.grouped != grouped) {
+        m_list.ungrouped += grouped ? -1 : 1;
+        m_list.grouped += grouped ? 1 : -1;
+    }
+    item.grouped = grouped;
+    m_list.items << item;
     m_cpXM->RemoveItem(index);
     m_cpXM->AddItem(item.text);
     const int last = m_cpXM->ListCount() - 1;
     m_cpXM->setItemData(last, int(item.gerID));
     m_cpXM->setItemSt(last, item.textData());
     ShowGroupStatus();
-    m_loaded = false; // the grouped round was saved whole: nothing left to tidy
     m_cpXM->setListIndex(index < last ? index : last);
+}
+
+void frmFZ::showGridAsBuilt(bool numbered)
+{
+    setHeatsVisible(true);
+    gridFromHeats();
+    FormatHeatGrid(numbered);
+    WrapHeatRows();
+}
+
+// ---- the next-round wizard ------------------------------------------------------------------
+
+void frmFZ::cmdFZ_Click()
+{
+    if (m_mode != HeatWindowMode::NextRound) {
+        groupCurrentRound();
+        return;
+    }
+    const QString caption = m_cmdFZ->text();
+    if (caption == QStringLiteral("下一步"))
+        nextStep();
+    else if (caption == QStringLiteral("完成")) {
+        if (!saveWizard())
+            return;
+        // The closing that follows does not save or upload a second time.
+        m_finishing = true;
+        close();
+        m_finishing = false;
+    } else
+        seedNextRound();
+}
+
+void frmFZ::seedNextRound()
+{
+    int heatCount = m_nextHeats;
+    if (!SnakeSeedHeats(m_grid, parseNextRoundAths(m_handOver.NextRoundAths), heatCount, m_caption, m_ctx.BibClothDigits))
+        return;
+    m_nextHeats = heatCount;
+    m_wizardSaved = false;
+    showGridAsBuilt(false);
+    m_cmdFZ->setText(QStringLiteral("下一步"));
+    m_cmdAddRow->show();
+    m_cmdAddCol->show();
+    m_step = 0;
+    m_lblT->setText(kFzStep0Text);
+}
+
+void frmFZ::nextStep()
+{
+    if (!SnapGrouping())
+        return;
+    ++m_step;
+    m_cmdPrevious->show();
+    m_cmdPrevious->setEnabled(true);
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    if (m_step == 1) {
+        ShuffleHeatRows(m_grid, m_handOver.NextRoundTF == QStringLiteral("径赛"), m_lanes.laneCount, random);
+        m_lblT->setText(QStringLiteral("随机编排小组顺序已完成；\n单击“下一步”按钮，将按")
+                        + (m_chkJG2JS->isChecked() ? QStringLiteral("及格赛成绩好者列后") : QStringLiteral("田径规则抽签道序")));
+        showGridAsBuilt(true);
+        return;
+    }
+    m_lanes.chkJG2JS = m_chkJG2JS->isChecked();
+    DrawLanes(m_grid, m_lanes, random);
+    showGridAsBuilt(true);
+    m_lblT->setText(QStringLiteral("整个分组及编排道序已完成；单击“完成”保存分组分道信息"));
+    m_cmdFZ->setText(QStringLiteral("完成"));
+    m_fraPanel->show();
+    // The new heats go to the meet's web service once saved (when the meet has one).
+    m_uploadPending = !m_ctx.GameCode.isEmpty() && m_context.heatUpload;
+    m_fraPrint->show();
+    m_cmdFZUp->setEnabled(true);
+}
+
+bool frmFZ::SnapGrouping()
+{
+    QString error;
+    if (!writeHeatSnapshot(m_da, m_step, m_grid, &error)) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
+    return true;
+}
+
+void frmFZ::cmdPrevious_Click()
+{
+    if (m_step < 0)
+        return;
+    --m_step;
+    if (m_step < 0) {
+        // Back before the seeding: the round as it is stored.
+        showNextRoundAsStored();
+        return;
+    }
+    QString error;
+    if (!readHeatSnapshot(m_da, m_step, m_ctx.BibClothDigits, m_grid, &error)) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        ++m_step;
+        return;
+    }
+    showGridAsBuilt(m_step >= 1);
+    m_cmdFZ->setText(QStringLiteral("下一步"));
+    m_lblT->setText(m_step == 0 ? kFzStep0Text
+                                : QStringLiteral("随机编排小组顺序已完成；\n单击“下一步”按钮将进行随机编排道序"));
+    m_cmdPrevious->setEnabled(m_step > 0);
+}
+
+bool frmFZ::saveWizard()
+{
+    if (!m_wizardSaved) {
+        GroupingSaveOptions options;
+        options.nextRound = true;
+        options.teamHandOver = m_handOver.NextRoundTeam;
+        options.previousRoundID = RoundKey::fromGerID(m_handOver.FZMode.toLongLong()).roundID;
+        options.chkJG2JS = m_chkJG2JS->isChecked();
+        QString error;
+        if (!SaveGrouping(m_da, m_round, m_grid, options, &error)) {
+            MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+            return false;
+        }
+        if (!markSeededHeats(m_da, m_round))
+            MsgBoxEx(QStringLiteral("标记小组失败！"), MsgCritical, QStringLiteral("错误"));
+        m_wizardSaved = true;
+    }
+    if (m_uploadPending)
+        runUpload();
+    return true;
+}
+
+void frmFZ::runUpload()
+{
+    HeatUpload *upload = m_context.heatUpload;
+    if (!upload) {
+        m_uploadPending = false;
+        return;
+    }
+    // The window waits for the upload's answer while its messages run; the time limit stands
+    // for an answer that never comes.
+    QEventLoop loop;
+    bool answered = false;
+    bool succeeded = false;
+    const auto onSuccess = connect(upload, &HeatUpload::succeeded, &loop, [&] {
+        answered = succeeded = true;
+        loop.quit();
+    });
+    const auto onFailure = connect(upload, &HeatUpload::failed, &loop, [&] {
+        answered = true;
+        loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    upload->start(m_round.gerID());
+    if (!answered) {
+        limit.start(m_uploadWaitMs);
+        loop.exec();
+    }
+    disconnect(onSuccess);
+    disconnect(onFailure);
+    if (succeeded)
+        m_uploadPending = false;
+    else
+        ++m_uploadFailures;
+}
+
+// ---- automatic grouping and cancelling ------------------------------------------------------
+
+void frmFZ::cmdAutoFZ_Click()
+{
+    QList<HeatListItem> ungrouped;
+    for (const HeatListItem &item : std::as_const(m_list.items))
+        if (!item.grouped)
+            ungrouped << item;
+    if (m_mode == HeatWindowMode::Regroup || !ungrouped.isEmpty()) {
+        runAutoGrouping(ungrouped, true);
+        return;
+    }
+    // Every listed round is grouped: all of them anew, after the warning.
+    QString error;
+    const std::optional<AutoGroupLoss> loss = autoGroupLoss(m_da, &error);
+    if (!loss) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return;
+    }
+    if (*loss != AutoGroupLoss::Nothing) {
+        const QString question = autoGroupWarning(*loss) + MsgBr2 + QStringLiteral("确定要进行【自动分组】操作吗？");
+        if (MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, kFzTitleNote) != MsgYes)
+            return;
+        if (MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("再次确定")) != MsgYes)
+            return;
+    }
+    if (!wipeMeetGrouping(m_da, &error)) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return;
+    }
+    runAutoGrouping(m_list.items, false);
+}
+
+void frmFZ::runAutoGrouping(QList<HeatListItem> scope, bool resetStates)
+{
+    // The round shown is left tidy first: the run may regroup it.
+    QString error;
+    if (m_loaded && m_grid.total() > 0 && !DropEmptyHeats(m_da, m_round, m_grid, &error))
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+    m_loaded = false;
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    m_interactive = false;
+    m_autoRunning = true;
+    const QList<QWidget *> hidden{m_cmdAutoFZ, m_fgFZ, m_cmdPrevious, m_cmdFZ, m_cmdAddRow, m_cmdAddCol, m_cmdCancelFZ,
+                                m_fraPanel, m_cmdDayLine, m_imgV, m_lblT, m_cmdFZUp};
+    QList<bool> shown;
+    for (QWidget *w : hidden) {
+        shown << w->isVisible();
+        w->hide();
+    }
+    m_cpXM->setEnabled(false);
+    m_lblMSG->setText(QStringLiteral("系统自动分组中，可能需较长时间，请稍候……"));
+    m_PB->setRange(0, 100);
+    m_PB->setValue(0);
+    m_PB->setFormat(QStringLiteral("0%"));
+    m_PB->setGeometry(width() * 15 / 100, height() / 2, width() * 70 / 100, m_PB->sizeHint().height());
+    m_PB->show();
+    m_PB->raise();
+    QCoreApplication::processEvents();
+
+    GroupingService service(m_ctx.BibClothDigits);
+    service.setProgress([this](int percent, const HeatListItem &) {
+        m_PB->setValue(percent);
+        m_PB->setFormat(QString::number(percent) + QStringLiteral("%"));
+        QCoreApplication::processEvents();
+    });
+    const AutoGroupOutcome outcome = service.groupRounds(m_da, scope, resetStates);
+
+    m_autoRunning = false;
+    m_PB->hide();
+    for (int i = 0; i < hidden.size(); ++i)
+        hidden.at(i)->setVisible(shown.at(i));
+    m_cpXM->setEnabled(true);
+    m_interactive = true;
+    m_lblT->clear();
+    QGuiApplication::restoreOverrideCursor();
+    if (!outcome.failed.isEmpty())
+        MsgBoxEx(outcome.failureText(), MsgExclamation, kFzTitleNote);
+
+    if (m_mode == HeatWindowMode::Regroup) {
+        // The rounds window waits for this.
+        m_handOver.FZMode.clear();
+        setEnabled(true);
+        emit regroupingDone();
+        return;
+    }
+    // The opening's list again, with its counts and status line; no second offer of a run.
+    buildList(false);
+    setEnabled(true);
+    if (!m_list.items.isEmpty()) {
+        if (m_cpXM->ListIndex() == 0)
+            cpXM_Change();
+        else
+            m_cpXM->setListIndex(0);
+    }
+}
+
+void frmFZ::cmdCancelFZ_Click()
+{
+    const int index = m_cpXM->ListIndex();
+    if (index < 0 || index >= m_list.items.size() || !m_loaded || !m_list.items.at(index).grouped)
+        return;
+    QString error;
+    const std::optional<CancelScope> scope = cancelScope(m_da, m_round, &error);
+    if (!scope) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return;
+    }
+    // Results typed in (finished, delivered or not) go with the grouping: asked twice.
+    if (scope->hasResults) {
+        const QString question = QStringLiteral("该项目已有小组录入成绩，建议不要取消分组！") + MsgBr2
+                                 + QStringLiteral("若强行取消分组，将自动删除本项目的本赛次及后继赛次的信息！") + MsgBr2
+                                 + QStringLiteral("                   强行取消分组吗？");
+        if (MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("特别提示")) != MsgYes)
+            return;
+        if (MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("再次确认")) != MsgYes)
+            return;
+    }
+    if (!cancelGrouping(m_da, m_round, &error)) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return;
+    }
+    // Its start lists are gone: nothing of the grid is left to tidy.
+    m_loaded = false;
+    moveItemToEnd(index, false);
 }
 
 // ---- closing ------------------------------------------------------------------------------
 
 void frmFZ::closeEvent(QCloseEvent *event)
 {
-    if (!closeWindow()) {
+    // Automatic grouping runs to its end; the window stays until then.
+    if (m_autoRunning || !closeWindow(true)) {
         event->ignore();
         return;
     }
     event->accept();
 }
 
-bool frmFZ::closeWindow()
+bool frmFZ::closeWindow(bool byUser)
 {
     if (m_closed)
         return true;
+    // 2. The wizard at its last step saves as "完成" does (once), and stays open while its
+    // upload is still due after fewer than three failures. The record sheet's export before
+    // it comes with the record sheets.
+    if (byUser && !m_handOver.FZMode.isEmpty() && m_mode == HeatWindowMode::NextRound
+        && m_cmdFZ->text() == QStringLiteral("完成")) {
+        if (!m_finishing && !saveWizard())
+            return false;
+        if (m_uploadPending && m_uploadFailures < 3)
+            return false;
+    }
     // 1.
     if (!SettingsRows(m_da).write(SysRowKey::of(QStringLiteral("TMaID"), QStringLiteral("TMaID")),
                                   QString::number(m_ctx.NextTmpAthID)))

@@ -77,6 +77,8 @@ public:
     QPushButton *cmdFZUp() const { return m_cmdFZUp; }
     QCheckBox *chkJG2JS() const { return m_chkJG2JS; }
     QFrame *fraPrint() const { return m_fraPrint; }
+    QFrame *fraPanel() const { return m_fraPanel; }
+    QProgressBar *PB() const { return m_PB; }
     QTimer *tmLoad() const { return m_tmLoad; }
 
     // The round shown and its heats as the grid holds them.
@@ -109,11 +111,28 @@ public:
     // "分组"/"重新分组" before or during the meet: groups the current round and saves it.
     void groupCurrentRound();
 
+    // The button's click by its caption: grouping a round, or the next-round wizard's steps
+    // ("开始分组"/"重新分组" seeds, "下一步" goes on, "完成" saves and closes).
+    void cmdFZ_Click();
+    // One wizard step back, through the snapshot of that step; from step 0 the round as stored.
+    void cmdPrevious_Click();
+    // Groups every ungrouped listed round, or (after the warning) every listed round anew.
+    void cmdAutoFZ_Click();
+    // Ungroups the current round (its event's ordinary rounds, or the sub-event round alone).
+    void cmdCancelFZ_Click();
+    // The grid as the snapshot of the current wizard step.
+    bool SnapGrouping();
+    // The next-round wizard: -1 before seeding, 0 seeded, 1 heats ordered, 2 lanes drawn.
+    int step() const { return m_step; }
+    // The automatic upload of the new heats: due, and its failed attempts.
+    bool uploadPending() const { return m_uploadPending; }
+    int uploadFailures() const { return m_uploadFailures; }
+    // How long the wizard waits for the upload to answer (a little beyond the request's 15 s).
+    void setUploadWaitLimit(int ms) { m_uploadWaitMs = ms; }
+
 signals:
-    // Automatic grouping of every ungrouped round (the question of tmLoad answered Yes, or "RFZ").
-    void autoGroupingRequested();
-    // The next-round wizard's first step ("开始分组"/"重新分组" after a hand-over).
-    void wizardRequested();
+    // The regrouping the rounds window asked for ("RFZ") is done.
+    void regroupingDone();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,13 +143,25 @@ private:
     void buildControls();
     void prepareEntryPanel();
     void openNextRound();
-    void buildList();
+    // The list of rounds; with offer the timer asks to group the ungrouped ones.
+    void buildList(bool offer = true);
     void showEmptyMessage();
     void applyGroupedState();
     void showHeats();
     void setHeatsVisible(bool on);
     void gridFromHeats();
-    bool closeWindow();
+    void showGridAsBuilt(bool numbered);
+    bool closeWindow(bool byUser);
+    // The item at index moves to the end of the list, marked grouped or not; the item then at
+    // the old index is chosen.
+    void moveItemToEnd(int index, bool grouped);
+    void showNextRoundAsStored();
+    void seedNextRound();
+    void nextStep();
+    // "完成": saves the wizard's grouping once, marks its heats and runs the upload when due.
+    bool saveWizard();
+    void runUpload();
+    void runAutoGrouping(QList<HeatListItem> scope, bool resetStates);
 
     AppContext &m_ctx;
     DataAccess &m_da;
@@ -147,6 +178,15 @@ private:
     bool m_loading = false;
     bool m_activated = false;
     bool m_closed = false;
+    int m_step = -1;
+    int m_nextHeats = 0;     // the following round's heat count
+    bool m_nextGrouped = false;
+    bool m_wizardSaved = false;
+    bool m_autoRunning = false;
+    bool m_finishing = false; // "完成" closes the window it has just saved
+    bool m_uploadPending = false;
+    int m_uploadFailures = 0;
+    int m_uploadWaitMs = 20000;
     HeatGrid m_grid;
     LaneDrawState m_lanes;
     WrappedLayout m_wrap;

@@ -1,0 +1,250 @@
+#include "scheduling/groupingservice.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "scheduling/groupingstore.h"
+#include "scheduling/lanedraw.h"
+#include "scheduling/roundentries.h"
+#include "scheduling/seeding.h"
+
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+// Track lanes are at most eight side by side in a first round.
+constexpr int kServiceLanesCap = 8;
+
+const QString kServiceRoundKey = QStringLiteral("gID * 1000000 + eventID * 100 + roundID = :k");
+
+QString serviceFailure(const QString &what, DataAccess &da)
+{
+    return what + QStringLiteral("：") + da.lastError().text();
+}
+
+int servicePercent(int step, int count)
+{
+    return count > 0 ? int(std::lround(step * 50.0 / count)) : 100;
+}
+
+// The list item's text without its marker, for the box naming the failed rounds.
+QString serviceItemName(const HeatListItem &item)
+{
+    return item.text.mid(item.grouped ? 2 : 3).trimmed();
+}
+
+// The scope of a cancel: every ordinary round of the event, or the sub-event round alone.
+QString cancelWhere(const RoundKey &round)
+{
+    return round.isSubEventRound() ? QStringLiteral("gID = :g AND eventID = :e AND roundID = :r")
+                                   : QStringLiteral("gID = :g AND eventID = :e AND roundID <= 6");
+}
+
+SqlBinds cancelBinds(const RoundKey &round)
+{
+    SqlBinds b{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}};
+    if (round.isSubEventRound())
+        b = SqlBinds{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}};
+    return b;
+}
+
+} // namespace
+
+std::optional<AutoGroupLoss> autoGroupLoss(DataAccess &da, QString *error)
+{
+    const auto rows = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Result"));
+    const auto finished = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG WHERE state = 'CJ'"));
+    if (!rows || !finished) {
+        failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
+        return std::nullopt;
+    }
+    if (*rows == 0)
+        return AutoGroupLoss::Nothing;
+    return *finished > 0 ? AutoGroupLoss::GroupingAndResults : AutoGroupLoss::Grouping;
+}
+
+QString autoGroupWarning(AutoGroupLoss loss)
+{
+    switch (loss) {
+    case AutoGroupLoss::Nothing: return QString();
+    case AutoGroupLoss::Grouping: return QStringLiteral("【自动分组】将丢失所有分组信息！");
+    case AutoGroupLoss::GroupingAndResults: return QStringLiteral("【自动分组】将丢失所有分组信息、及已录入的成绩信息！");
+    }
+    return QString();
+}
+
+bool wipeMeetGrouping(DataAccess &da, QString *error)
+{
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral("DELETE FROM tb_Result"));
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N'"));
+    da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = ''"));
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("清除分组信息：") + batch.error().text());
+    return true;
+}
+
+std::optional<QSet<qint64>> roundsWithFinishedHeat(DataAccess &da, QString *error)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE state = 'CJ'"));
+    if (!rs) {
+        failWith(error, serviceFailure(QStringLiteral("读取小组状态"), da));
+        return std::nullopt;
+    }
+    QSet<qint64> rounds;
+    for (; !rs->Eof(); rs->MoveNext())
+        rounds.insert(rs->value(0).toLongLong());
+    return rounds;
+}
+
+QString AutoGroupOutcome::failureText() const
+{
+    if (failed.isEmpty())
+        return QString();
+    return QStringLiteral("以下项目未能自动分组，请单独分组：\r\n\r\n") + failed.join(QStringLiteral("\r\n"));
+}
+
+AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem> &items, bool resetStates)
+{
+    AutoGroupOutcome out;
+    QString error;
+    HeatCatalogue catalogue;
+    const std::optional<QSet<qint64>> finished = roundsWithFinishedHeat(da, &error);
+    if (!finished || !catalogue.read(da, &error)) {
+        for (const HeatListItem &item : std::as_const(items))
+            out.failed << serviceItemName(item) + QStringLiteral("：") + error;
+        return out;
+    }
+    const int count = int(items.size());
+    for (int i = 0; i < count; ++i) {
+        HeatListItem &item = items[i];
+        if (finished->contains(item.gerID)) {
+            // A heat with its results finished: the round is kept as it stands.
+            if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kServiceRoundKey, {}, {},
+                            {{QStringLiteral("k"), item.gerID}}))
+                out.failed << serviceItemName(item) + QStringLiteral("：") + da.lastError().text();
+            else {
+                item.grouped = true;
+                out.finished << item.gerID;
+            }
+            continue;
+        }
+        if (m_progress)
+            m_progress(servicePercent(2 * i + 1, count), item);
+        bool skipped = false;
+        QString why;
+        if (!groupRound(da, item, catalogue, resetStates, &skipped, &why))
+            out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+        else if (skipped)
+            out.skipped << item.gerID;
+        else
+            out.grouped << item.gerID;
+        if (m_progress)
+            m_progress(servicePercent(2 * i + 2, count), item);
+    }
+    return out;
+}
+
+bool GroupingService::groupRound(DataAccess &da, HeatListItem &item, const HeatCatalogue &catalogue, bool resetStates,
+                                 bool *skipped, QString *error)
+{
+    const RoundKey round = RoundKey::fromGerID(item.gerID);
+    const CatalogueRound cat = catalogue.of(round.eventID);
+    LaneDrawState lanes;
+    lanes.heatSize = cat.NpG;
+    lanes.lanes = cat.Lines;
+    lanes.eventCode = round.eventCode();
+    NextRoundLanes(lanes.lanes, item.text, lanes.heatSize);
+    lanes.laneCount = std::min(cat.NpG, kServiceLanesCap);
+
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const std::optional<QList<RoundEntry>> read = readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
+    if (!read)
+        return false;
+    QList<RoundEntry> entries = *read;
+    int heatCount = item.gN;
+    if (heatCount <= 0) {
+        const std::optional<int> asked =
+            entries.isEmpty() ? std::nullopt
+                              : askHeatCount(heatCountPrompt(item.text, int(entries.size())),
+                                             proposedHeatCount(int(entries.size()), lanes.heatSize), int(entries.size()));
+        if (!asked) {
+            *skipped = true;
+            return true;
+        }
+        heatCount = *asked;
+    }
+    HeatGrid grid = buildRoundHeats(entries, heatCount, lanes, item.mltperson, random);
+    if (grid.total() == 0) {
+        *skipped = true;
+        return true;
+    }
+
+    SqlBatch batch(da);
+    if (!SaveGrouping(da, round, grid, GroupingSaveOptions{}, error)) {
+        batch.rollback();
+        return false;
+    }
+    if (round.isSubEventRound() && !MakeCombinedTotal(da, round, grid, error)) {
+        batch.rollback();
+        return false;
+    }
+    if (resetStates)
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = '' WHERE ") + kServiceRoundKey, {}, {},
+                   {{QStringLiteral("k"), item.gerID}});
+    if (!batch.finish())
+        return failWith(error, batch.error().text());
+    item.grouped = true;
+    item.gN = grid.heats();
+    return true;
+}
+
+bool GroupingService::regroup(DataAccess &da, const QList<qint64> &, QString *error)
+{
+    const std::optional<HeatList> list = readHeatList(da, QString(), error);
+    if (!list)
+        return false;
+    QList<HeatListItem> items;
+    for (const HeatListItem &item : list->items)
+        if (!item.grouped)
+            items << item;
+    const AutoGroupOutcome out = groupRounds(da, items, true);
+    if (!out.failed.isEmpty())
+        return failWith(error, out.failureText());
+    return true;
+}
+
+std::optional<CancelScope> cancelScope(DataAccess &da, const RoundKey &round, QString *error)
+{
+    const QString where = cancelWhere(round);
+    const auto results = queryNumber(da,
+                                     QStringLiteral("SELECT count(*) FROM tb_Result WHERE ") + where
+                                         + QStringLiteral(" AND IFNULL(result, '') <> ''"),
+                                     cancelBinds(round));
+    const auto finished = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG WHERE ") + where + QStringLiteral(" AND state = 'CJ'"),
+                                      cancelBinds(round));
+    const auto delivered = queryNumber(da,
+                                       QStringLiteral("SELECT count(*) FROM tb_SG WHERE ") + where
+                                           + QStringLiteral(" AND IFNULL(state, '') NOT IN ('', 'CJ')"),
+                                       cancelBinds(round));
+    if (!results || !finished || !delivered) {
+        failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
+        return std::nullopt;
+    }
+    CancelScope scope;
+    scope.hasFinishedHeat = *finished > 0;
+    scope.hasResults = *results > 0 || *finished > 0 || *delivered > 0;
+    return scope;
+}
+
+bool cancelGrouping(DataAccess &da, const RoundKey &round, QString *error)
+{
+    const QString where = cancelWhere(round);
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + where, {}, {}, cancelBinds(round));
+    da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '' WHERE ") + where, {}, {}, cancelBinds(round));
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N' WHERE ") + where, {}, {}, cancelBinds(round));
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("取消分组：") + batch.error().text());
+    return true;
+}
