@@ -14,6 +14,8 @@ namespace {
 
 // Track lanes are at most eight side by side in a first round.
 constexpr int kServiceLanesCap = 8;
+// The rounds saved in one transaction.
+constexpr int kServiceChunk = 100;
 
 const QString kServiceRoundKey = QStringLiteral("gID * 1000000 + eventID * 100 + roundID = :k");
 
@@ -46,6 +48,27 @@ SqlBinds cancelBinds(const RoundKey &round)
     if (round.isSubEventRound())
         b = SqlBinds{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}};
     return b;
+}
+
+// One round's heats saved in a batch of their own (a savepoint inside a chunk's batch): the
+// start list, a combined event's total, and with resetStates its heats' states cleared.
+bool saveRoundIn(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool resetStates, QString *error)
+{
+    SqlBatch batch(da);
+    if (!SaveGrouping(da, round, grid, GroupingSaveOptions{}, error)) {
+        batch.rollback();
+        return false;
+    }
+    if (round.isSubEventRound() && !MakeCombinedTotal(da, round, grid, error)) {
+        batch.rollback();
+        return false;
+    }
+    if (resetStates)
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = '' WHERE ") + kServiceRoundKey, {}, {},
+                   {{QStringLiteral("k"), round.gerID()}});
+    if (!batch.finish())
+        return failWith(error, batch.error().text());
+    return true;
 }
 
 } // namespace
@@ -115,38 +138,68 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             out.failed << serviceItemName(item) + QStringLiteral("：") + error;
         return out;
     }
-    const int count = int(items.size());
-    for (int i = 0; i < count; ++i) {
-        HeatListItem &item = items[i];
-        if (finished->contains(item.gerID)) {
-            // A heat with its results finished: the round is kept as it stands.
-            if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kServiceRoundKey, {}, {},
-                            {{QStringLiteral("k"), item.gerID}}))
-                out.failed << serviceItemName(item) + QStringLiteral("：") + da.lastError().text();
-            else {
-                item.grouped = true;
-                out.finished << item.gerID;
-            }
+    // A heat with its results finished: the round is kept as it stands, only marked.
+    for (HeatListItem &item : items) {
+        if (!finished->contains(item.gerID))
             continue;
+        if (da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kServiceRoundKey, {}, {},
+                       {{QStringLiteral("k"), item.gerID}})) {
+            item.grouped = true;
+            out.finished << item.gerID;
+        } else
+            out.failed << serviceItemName(item) + QStringLiteral("：") + da.lastError().text();
+    }
+
+    const int count = int(items.size());
+    for (int start = 0; start < count; start += kServiceChunk) {
+        const int end = std::min(count, start + kServiceChunk);
+        struct Prepared {
+            int index;
+            HeatGrid grid;
+        };
+        QList<Prepared> prepared;
+        SqlBatch chunk(da);
+        bool whole = !chunk.error().isValid();
+        for (int i = start; i < end; ++i) {
+            HeatListItem &item = items[i];
+            if (finished->contains(item.gerID))
+                continue;
+            if (m_progress)
+                m_progress(servicePercent(2 * i + 1, count), item);
+            bool skipped = false;
+            QString why;
+            std::optional<HeatGrid> grid = prepareRound(da, item, catalogue, &skipped, &why);
+            if (grid) {
+                prepared << Prepared{i, *grid};
+                // After a failure the chunk is given up: the rest is only distributed.
+                whole = whole && saveRoundIn(da, RoundKey::fromGerID(item.gerID), prepared.last().grid, resetStates, &why);
+            } else if (skipped)
+                out.skipped << item.gerID;
+            else
+                out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+            if (m_progress)
+                m_progress(servicePercent(2 * i + 2, count), item);
         }
-        if (m_progress)
-            m_progress(servicePercent(2 * i + 1, count), item);
-        bool skipped = false;
-        QString why;
-        if (!groupRound(da, item, catalogue, resetStates, &skipped, &why))
-            out.failed << serviceItemName(item) + QStringLiteral("：") + why;
-        else if (skipped)
-            out.skipped << item.gerID;
-        else
+        const bool committed = whole && chunk.finish();
+        if (!committed)
+            chunk.rollback();
+        for (Prepared &p : prepared) {
+            HeatListItem &item = items[p.index];
+            QString why;
+            if (!committed && !saveRoundIn(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &why)) {
+                out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+                continue;
+            }
+            item.grouped = true;
+            item.gN = p.grid.heats();
             out.grouped << item.gerID;
-        if (m_progress)
-            m_progress(servicePercent(2 * i + 2, count), item);
+        }
     }
     return out;
 }
 
-bool GroupingService::groupRound(DataAccess &da, HeatListItem &item, const HeatCatalogue &catalogue, bool resetStates,
-                                 bool *skipped, QString *error)
+std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
+                                                      bool *skipped, QString *error)
 {
     const RoundKey round = RoundKey::fromGerID(item.gerID);
     const CatalogueRound cat = catalogue.of(round.eventID);
@@ -160,7 +213,7 @@ bool GroupingService::groupRound(DataAccess &da, HeatListItem &item, const HeatC
     QRandomGenerator random(QRandomGenerator::global()->generate());
     const std::optional<QList<RoundEntry>> read = readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
     if (!read)
-        return false;
+        return std::nullopt;
     QList<RoundEntry> entries = *read;
     int heatCount = item.gN;
     if (heatCount <= 0) {
@@ -170,33 +223,16 @@ bool GroupingService::groupRound(DataAccess &da, HeatListItem &item, const HeatC
                                              proposedHeatCount(int(entries.size()), lanes.heatSize), int(entries.size()));
         if (!asked) {
             *skipped = true;
-            return true;
+            return std::nullopt;
         }
         heatCount = *asked;
     }
     HeatGrid grid = buildRoundHeats(entries, heatCount, lanes, item.mltperson, random);
     if (grid.total() == 0) {
         *skipped = true;
-        return true;
+        return std::nullopt;
     }
-
-    SqlBatch batch(da);
-    if (!SaveGrouping(da, round, grid, GroupingSaveOptions{}, error)) {
-        batch.rollback();
-        return false;
-    }
-    if (round.isSubEventRound() && !MakeCombinedTotal(da, round, grid, error)) {
-        batch.rollback();
-        return false;
-    }
-    if (resetStates)
-        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = '' WHERE ") + kServiceRoundKey, {}, {},
-                   {{QStringLiteral("k"), item.gerID}});
-    if (!batch.finish())
-        return failWith(error, batch.error().text());
-    item.grouped = true;
-    item.gN = grid.heats();
-    return true;
+    return grid;
 }
 
 bool GroupingService::regroup(DataAccess &da, const QList<qint64> &, QString *error)

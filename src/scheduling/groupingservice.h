@@ -4,7 +4,10 @@
 // first rounds that were already grouped. Cancelling the grouping of a round lives here too.
 //
 // Each round is one SqlBatch: a round that fails stays exactly as it was and the run goes on
-// with the next; the caller names the failed rounds once at the end.
+// with the next; the caller names the failed rounds once at the end. The rounds are saved in
+// chunks, each chunk's rounds as inner batches of one transaction (a commit per round would
+// cost the disk's flushes a thousand times over); when a round of a chunk fails, the chunk is
+// given up and its rounds, already distributed, are saved again each in a batch of its own.
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatwindow.h"
@@ -62,9 +65,10 @@ public:
     bool regroup(DataAccess &da, const QList<qint64> &rounds, QString *error) override;
 
 private:
-    // One round in its batch; false (and *error) when it failed and was rolled back.
-    bool groupRound(DataAccess &da, HeatListItem &item, const HeatCatalogue &catalogue, bool resetStates,
-                    bool *skipped, QString *error);
+    // A round's entries read and distributed; nullopt with *skipped when there is nothing to
+    // save (no entries, or the heat count question cancelled), else with *error.
+    std::optional<HeatGrid> prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
+                                         bool *skipped, QString *error);
 
     int m_bibDigits = 0;
     Progress m_progress;
