@@ -9,6 +9,11 @@
 //   the timetable window loads them, then RenumberTimeID as it closes.
 //   the clash statistics: the columns, the pair counts and the rows of the clash statistics
 //   window (readClashStats), against the bare self-join of the entries read once.
+//   automatic grouping: every first round (and sub-event round) of the meet, ungrouped first,
+//   grouped and saved by GroupingService, each round in its batch; against one bare pass that
+//   reads the same entry rows and writes as many tb_Result and tb_SG rows in one transaction.
+//   the distribution alone: buildRoundHeats for every such round over entries already read,
+//   against the bare read of the same entry rows.
 // The meet is closed once first, as after the rounds were set; every run then works on a fresh
 // copy of it. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -19,6 +24,10 @@
 #include "core/msgbox.h"
 #include "meetdb/connection.h"
 #include "scheduling/clashstats.h"
+#include "scheduling/groupingservice.h"
+#include "scheduling/heatwindow.h"
+#include "scheduling/lanedraw.h"
+#include "scheduling/roundentries.h"
 #include "scheduling/roundsgrid.h"
 #include "scheduling/roundsstore.h"
 #include "scheduling/timetable.h"
@@ -27,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSize>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -53,21 +63,33 @@ const BareTable kTimetableTables[] = {
     {"SELECT timeID, gID, eventID, roundID FROM tb_ER", "UPDATE tb_ER SET timeID = ?1 WHERE gID = ?2 AND eventID = ?3 AND roundID = ?4"},
 };
 
+// A failure of a bare pass: its connection closed, what failed and why said.
+bool bareFail(sqlite3 *db, const QString &what, QString *error)
+{
+    const QString why = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
+    sqlite3_close(db);
+    return failWith(error, why);
+}
+
+// A plain connection to the file with a transaction begun.
+bool bareBegin(const QString &path, sqlite3 *&db, QString *error)
+{
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return bareFail(db, path, error);
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return bareFail(db, QStringLiteral("BEGIN"), error);
+    return true;
+}
+
 // One bare pass: every row of the tables read, then written back with its own values, in one
 // transaction on a plain connection.
 template <std::size_t N>
 bool bareRewrite(const QString &path, const BareTable (&tables)[N], QString *error)
 {
     sqlite3 *db = nullptr;
-    const auto fail = [&](const QString &what) {
-        const QString why = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
-        sqlite3_close(db);
-        return failWith(error, why);
-    };
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return fail(path);
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(QStringLiteral("BEGIN"));
+    const auto fail = [&](const QString &what) { return bareFail(db, what, error); };
+    if (!bareBegin(path, db, error))
+        return false;
     for (const BareTable &table : tables) {
         sqlite3_stmt *select = nullptr;
         sqlite3_stmt *rewrite = nullptr;
@@ -225,6 +247,184 @@ std::optional<double> loadTimetable(const QString &path, const QString &connecti
     return ms;
 }
 
+// The entry rows of every first round: the rows the automatic grouping reads.
+const char kBareEntries[] =
+    "SELECT R.gID, R.eventID, R.roundID, R.gN, S.athID, A.name, T.tName FROM tb_ER AS R"
+    " INNER JOIN tb_Sign AS S ON S.gID = R.gID AND S.eventID = R.eventID"
+    " INNER JOIN tb_Ath AS A ON A.athID = S.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
+    " WHERE R.roundID = (SELECT Min(R2.roundID) FROM tb_ER AS R2 WHERE R2.gID = R.gID AND R2.eventID = R.eventID)"
+    " ORDER BY R.gID, R.eventID";
+
+// Every round ungrouped and without start lists, as before the first grouping.
+bool ungroupMeet(const QString &path, QString *error)
+{
+    for (const QByteArray &sql : {QByteArray("DELETE FROM tb_Result"), QByteArray("UPDATE tb_ER SET isFZ = 'N'"),
+                                  QByteArray("UPDATE tb_SG SET state = ''")})
+        if (!bench::queryOnce(path, sql, true, error))
+            return false;
+    return true;
+}
+
+// One bare pass over the entry rows of every first round: read them, and with write put one
+// tb_Result row per entry (heat and position by count) and the round's heats in tb_SG, in one
+// transaction on a plain connection. *rows counts the tb_Result rows.
+bool bareGrouping(const QString &path, bool write, int *rows, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const auto fail = [&](const QString &what) { return bareFail(db, what, error); };
+    if (!bareBegin(path, db, error))
+        return false;
+    sqlite3_stmt *select = nullptr;
+    sqlite3_stmt *result = nullptr;
+    sqlite3_stmt *heat = nullptr;
+    if (sqlite3_prepare_v2(db, kBareEntries, -1, &select, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &result, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (?1, ?2, ?3, ?4, '')",
+                              -1, &heat, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(select);
+        sqlite3_finalize(result);
+        return fail(QStringLiteral("prepare"));
+    }
+    struct Entry {
+        int g, e, r, gN;
+        qint64 athID;
+    };
+    QList<Entry> entries;
+    int nameBytes = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        entries << Entry{sqlite3_column_int(select, 0), sqlite3_column_int(select, 1), sqlite3_column_int(select, 2),
+                         std::max(1, sqlite3_column_int(select, 3)), sqlite3_column_int64(select, 4)};
+        nameBytes += sqlite3_column_bytes(select, 5) + sqlite3_column_bytes(select, 6);
+    }
+    sqlite3_finalize(select);
+    bool written = nameBytes >= 0;
+    if (write) {
+        int n = 0;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const Entry &x = entries.at(i);
+            const bool firstOfRound = i == 0 || entries.at(i - 1).g != x.g || entries.at(i - 1).e != x.e;
+            n = firstOfRound ? 0 : n + 1;
+            if (firstOfRound)
+                for (int h = 1; h <= x.gN; ++h) {
+                    sqlite3_bind_int(heat, 1, x.g);
+                    sqlite3_bind_int(heat, 2, x.e);
+                    sqlite3_bind_int(heat, 3, x.r);
+                    sqlite3_bind_int(heat, 4, h);
+                    written = written && sqlite3_step(heat) == SQLITE_DONE;
+                    sqlite3_reset(heat);
+                }
+            const int h = n % x.gN + 1;
+            const int lo = n / x.gN + 1;
+            sqlite3_bind_int(result, 1, x.g);
+            sqlite3_bind_int(result, 2, x.e);
+            sqlite3_bind_int(result, 3, x.r);
+            sqlite3_bind_int64(result, 4, x.athID);
+            sqlite3_bind_int(result, 5, h);
+            sqlite3_bind_int(result, 6, lo);
+            sqlite3_bind_int(result, 7, 400000 + h * 1000 + lo);
+            written = written && sqlite3_step(result) == SQLITE_DONE;
+            sqlite3_reset(result);
+        }
+    }
+    sqlite3_finalize(result);
+    sqlite3_finalize(heat);
+    if (!written)
+        return fail(QStringLiteral("writing the start lists"));
+    if (sqlite3_exec(db, write ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("COMMIT"));
+    sqlite3_close(db);
+    if (rows)
+        *rows = int(entries.size());
+    return true;
+}
+
+// What the automatic grouping did.
+struct GroupingWork {
+    int rounds = 0;
+    int results = 0;
+    int heats = 0;
+};
+
+// Every listed (ungrouped) round grouped by the automatic grouping; the milliseconds of the run.
+std::optional<double> groupEveryRound(const QString &path, const QString &connection, int bibDigits, GroupingWork *work,
+                                      QString *error)
+{
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        ms = bench::timeMs([&] {
+            const std::optional<HeatList> list = readHeatList(da, QString(), error);
+            if (!list)
+                return false;
+            QList<HeatListItem> items = list->items;
+            GroupingService service(bibDigits);
+            const AutoGroupOutcome out = service.groupRounds(da, items, true);
+            if (!out.failed.isEmpty())
+                return failWith(error, out.failureText());
+            if (work)
+                work->rounds = int(out.grouped.size());
+            return true;
+        });
+        if (ms && work) {
+            work->results = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Result")).value_or(0));
+            work->heats = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG")).value_or(0));
+        }
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
+// The distribution alone: every listed round's entries read first (not timed), then
+// buildRoundHeats for each; the milliseconds of the distribution.
+std::optional<double> distributeEveryRound(const QString &path, const QString &connection, int bibDigits, QString *error)
+{
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        HeatCatalogue catalogue;
+        const std::optional<HeatList> list = readHeatList(da, QString(), error);
+        if (!list || !catalogue.read(da, error))
+            return std::nullopt;
+        QRandomGenerator random(7);
+        struct Work {
+            QList<RoundEntry> entries;
+            int heats;
+            LaneDrawState lanes;
+            bool team;
+        };
+        QList<Work> rounds;
+        for (const HeatListItem &item : list->items) {
+            const RoundKey round = RoundKey::fromGerID(item.gerID);
+            const auto read = readRoundEntries(da, round, item.mltperson, bibDigits, random, error);
+            if (!read)
+                return std::nullopt;
+            Work w{*read, std::max(1, item.gN), {}, item.mltperson};
+            const CatalogueRound cat = catalogue.of(round.eventID);
+            w.lanes.heatSize = cat.NpG;
+            w.lanes.lanes = cat.Lines;
+            w.lanes.eventCode = round.eventCode();
+            NextRoundLanes(w.lanes.lanes, item.text, w.lanes.heatSize);
+            w.lanes.laneCount = std::min(cat.NpG, 8);
+            rounds << w;
+        }
+        int placed = 0;
+        ms = bench::timeMs([&] {
+            for (Work &w : rounds)
+                placed += buildRoundHeats(w.entries, w.heats, w.lanes, w.team, random).total();
+            return placed >= 0;
+        });
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
 // The meet after its rounds were set: every entry count stored, the window closed once.
 bool prepareMeet(const QString &path, QString *error)
 {
@@ -279,9 +479,15 @@ int main(int argc, char *argv[])
          QStringLiteral("one bare SELECT and UPDATE of the same tb_ER rows"), 3.0, {}, {}},
         {QStringLiteral("clash statistics: columns, pair counts and rows"),
          QStringLiteral("the bare self-join of tb_Sign read once"), 3.0, {}, {}},
+        {QStringLiteral("automatic grouping of every first round"),
+         QStringLiteral("one bare pass reading the same entry rows and writing as many tb_Result and tb_SG rows"), 3.0, {}, {}},
+        {QStringLiteral("the distribution alone (buildRoundHeats)"), QStringLiteral("the bare read of the same entry rows"), {}, {}, {}},
     };
     QSize clashShape;
     int pairRows = 0;
+    GroupingWork grouped;
+    int entryRows = 0;
+    const int bibDigits = 4;
     int timetableRows = 0;
     RoundsWork shown;
     const QString copy = work.filePath(QStringLiteral("run.db"));
@@ -317,9 +523,35 @@ int main(int argc, char *argv[])
             return 1;
         }
         pairRows = pairs.value_or(0);
+        // The grouping phases on a copy of their own, ungrouped first; the bare pass on another.
+        const QString groupCopy = work.filePath(QStringLiteral("group.db"));
+        const QString bareCopy = work.filePath(QStringLiteral("bare.db"));
+        QFile::remove(groupCopy);
+        QFile::remove(bareCopy);
+        if (!QFile::copy(meet, groupCopy) || !ungroupMeet(groupCopy, &error) || !QFile::copy(groupCopy, bareCopy)) {
+            std::fprintf(stderr, "schedulingbench: preparing the grouping copies: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        const auto groupingLimit = bench::timeMs([&] { return bareGrouping(bareCopy, true, &entryRows, &error); });
+        const auto readLimit = groupingLimit ? bench::timeMs([&] { return bareGrouping(groupCopy, false, nullptr, &error); })
+                                             : std::nullopt;
+        const auto distribution =
+            readLimit ? distributeEveryRound(groupCopy, QStringLiteral("schedulingbench-dist-%1").arg(i), bibDigits, &error)
+                      : std::nullopt;
+        const auto grouping = distribution ? groupEveryRound(groupCopy, QStringLiteral("schedulingbench-fz-%1").arg(i), bibDigits,
+                                                             &grouped, &error)
+                                           : std::nullopt;
+        if (!grouping) {
+            std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
         if (i > 0) {
             phases[2].runs << *clashes;
             phases[2].limitRuns << *clashLimit;
+            phases[3].runs << *grouping;
+            phases[3].limitRuns << *groupingLimit;
+            phases[4].runs << *distribution;
+            phases[4].limitRuns << *readLimit;
             phases[0].runs << *ms;
             phases[0].limitRuns << *limit;
             phases[1].runs << *timetable;
@@ -330,14 +562,19 @@ int main(int argc, char *argv[])
                 "runs on the same file\n\n",
                 runs);
     const QString title = QStringLiteral("large meet: %1 grid rows, %2 rounds, %3 heats, %4 timetable rows;"
-                                         " clash statistics %5 rows × %6 event names from %7 pair counts")
+                                         " clash statistics %5 rows × %6 event names from %7 pair counts; %8 rounds grouped"
+                                         " automatically into %9 heat rows with %10 start-list rows, %11 entry rows read bare")
                               .arg(shown.rows)
                               .arg(shown.rounds)
                               .arg(shown.heats)
                               .arg(timetableRows)
                               .arg(clashShape.height())
                               .arg(clashShape.width())
-                              .arg(pairRows);
+                              .arg(pairRows)
+                              .arg(grouped.rounds)
+                              .arg(grouped.heats)
+                              .arg(grouped.results)
+                              .arg(entryRows);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);

@@ -1,8 +1,8 @@
 // Building the heats of first rounds again after the rounds window changed the heat count of a
 // first round that was already grouped. The rounds window stores its rounds first (those rounds
 // are then ungrouped, isFZ 'N'), and once the store has committed it calls this once, then
-// completes the heat rows of every round. Automatic grouping will stand behind it; until then
-// RegroupFirstRoundsLater leaves the rounds ungrouped, for the grouping window to build.
+// completes the heat rows of every round. The automatic grouping (GroupingService) stands behind
+// it; tests put a recorder of their own in its place.
 #pragma once
 #include <QList>
 #include <QString>
@@ -16,10 +16,4 @@ public:
     // roundID) of those the rounds window marked. False, with the reason in *error, when the
     // grouping could not be saved.
     virtual bool regroup(DataAccess &da, const QList<qint64> &rounds, QString *error) = 0;
-};
-
-// Leaves the rounds as they are: their heats wait for the grouping window.
-class RegroupFirstRoundsLater : public RegroupFirstRounds {
-public:
-    bool regroup(DataAccess &, const QList<qint64> &, QString *) override { return true; }
 };

@@ -20,6 +20,7 @@
 #include "meetdb/upgradesteps.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/gridview.h"
+#include "scheduling/ui/frmfz.h"
 #include "scheduling/ui/frmjxtj.h"
 #include "scheduling/ui/frmqu.h"
 #include "scheduling/ui/frmrc.h"
@@ -494,6 +495,41 @@ TEST_F(ShellInMeetTest, MenuItem21OpensTheUnitsOverTheHiddenMainWindow)
     EXPECT_FALSE(units->fgT()->model().picture(1, frmTeam::ColMarker).isNull());
 
     closeAndExit(units);
+}
+
+TEST_F(ShellInMeetTest, MenuItems35And61OpenTheHeatWindowOverTheHiddenMainWindow)
+{
+    // A 100 m of one group, its first round grouped (no offer to group automatically) and its
+    // two entries counted; the athletes are numbered.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, NpG) VALUES (102, '男子', '100米', '径赛', '##.##', 1, 8)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel, csRS) VALUES (1, 1102, 1, 2)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1, 1001, '甲', '男'), (2, 1001, '乙', '男')",
+         "INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1, 1, 1102), (2, 1, 1102)",
+         "INSERT INTO tb_ER (gID, eventID, roundID, gN, athN, isFZ, roundName) VALUES (1, 1102, 6, 1, 2, 'Y', '决赛')",
+         "INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1102, 6, 1, '')"});
+
+    for (const int code : {35, 61}) {
+        SCOPED_TRACE(code);
+        shell->dispatcher()->menuItemChosen(code);
+        auto *heats = qobject_cast<frmFZ *>(shell->dispatcher()->workForm());
+        ASSERT_NE(heats, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+        EXPECT_TRUE(heats->isVisible());
+        EXPECT_FALSE(shell->mainWindow()->isVisible());
+        ASSERT_EQ(heats->list().items.size(), 1);
+        EXPECT_TRUE(heats->list().items.first().grouped);
+        EXPECT_TRUE(heats->roundLoaded());
+        if (code == 61)
+            closeAndExit(heats);
+        else {
+            heats->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+            EXPECT_TRUE(shell->mainWindow()->isVisible());
+        }
+    }
 }
 
 TEST_F(ShellInMeetTest, TheUnitsEntryFormOpensOnTheCurrentUnitAndGivesTheListBack)

@@ -101,6 +101,17 @@ protected:
                    " AND S.eventID = tb_Event.eventID)"});
     }
 
+    // 100米's first round grouped in three heats, and its final.
+    void groupedFirstRoundOfThree()
+    {
+        storeCounts();
+        meet.addRound(1, e100, 0, 3, 0, "Y");
+        meet.addRound(1, e100, 6, 1);
+        meet.exec({"UPDATE tb_ER SET CJ = 8"});
+        for (const int heat : {1, 2, 3, 100})
+            meet.addHeat(1, e100, 0, heat);
+    }
+
     // 100米 with its three heats and its final both in unit 1, at these starts, minutes a heat as given.
     void scheduled100(int MpG, const char *first, const char *final)
     {
@@ -859,12 +870,7 @@ private:
 
 TEST_F(FrmScTest, MoreHeatsOfAGroupedFirstRoundAreRegroupedOnceAndThenCompleted)
 {
-    storeCounts();
-    meet.addRound(1, e100, 0, 3, 0, "Y");
-    meet.addRound(1, e100, 6, 1);
-    meet.exec({"UPDATE tb_ER SET CJ = 8"});
-    for (const int heat : {1, 2, 3, 100})
-        meet.addHeat(1, e100, 0, heat);
+    groupedFirstRoundOfThree();
     RecordingRegroup regroup(meet);
     context.regroup = &regroup;
     auto w = open();
@@ -886,6 +892,26 @@ TEST_F(FrmScTest, MoreHeatsOfAGroupedFirstRoundAreRegroupedOnceAndThenCompleted)
     EXPECT_TRUE(boxes.shown()[0].prompt.startsWith("赛次设置修改(也可能是以前修改的)了部分项目的第一赛次的小组数；"));
     EXPECT_EQ(w->lbND()->text(), "正对某些项目的第一赛次重新分组，请稍候...");
     EXPECT_EQ(meet.value("SELECT vval FROM tb_sys WHERE Type = 'TSRName'").toString(), "0,0");
+}
+
+TEST_F(FrmScTest, MoreHeatsOfAGroupedFirstRoundAreRegroupedByTheAutomaticGrouping)
+{
+    groupedFirstRoundOfThree();
+    auto w = open();
+    boxes.answer(MsgYes);
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), rowOf(*w, e100), ColFirstHeats, "4"));
+    boxes.clear();
+
+    EXPECT_TRUE(w->close());
+    // The twenty entrants stand in the four heats again, the round marked grouped.
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ || '|' || gN || '|' || athN FROM tb_ER WHERE eventID = %1 AND roundID = 0")
+                             .arg(e100)).toString(),
+              "Y|4|20");
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID || ':' || count(*) FROM tb_Result WHERE eventID = %1 AND roundID = 0"
+                                       " GROUP BY sgID ORDER BY sgID").arg(e100)),
+              QStringList({"1:5", "2:5", "3:5", "4:5"}));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, "特别提示");
 }
 
 TEST_F(FrmScTest, AChangedScheduledRoundSaysTheStartTimesMoved)

@@ -8,7 +8,7 @@
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
-#include "scheduling/regroupfirstrounds.h"
+#include "scheduling/groupingservice.h"
 #include "scheduling/roundsexports.h"
 #include "scheduling/roundsstore.h"
 #include "setup/ui/setupgrid.h"
@@ -692,8 +692,8 @@ bool frmSC::storeRounds()
     ShowBusy(QStringLiteral("正对某些项目的第一赛次重新分组"));
     QCoreApplication::processEvents();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    RegroupFirstRoundsLater later;
-    RegroupFirstRounds &regroup = m_context.regroup ? *m_context.regroup : later;
+    GroupingService automatic(m_ctx.BibClothDigits);
+    RegroupFirstRounds &regroup = m_context.regroup ? *m_context.regroup : automatic;
     QString error;
     const bool regrouped = regroup.regroup(m_da, outcome.regroup, &error);
     // The heat rows of every round follow the heat counts, regrouped or not.

@@ -2,6 +2,7 @@
 // and so on), registered with the program's window registry at start. Each window's factory
 // reads the open meet from the context when the menu opens it.
 #pragma once
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -12,6 +13,34 @@ class RegroupFirstRounds;
 struct AppContext;
 class WindowServices;
 class WorkWindows;
+
+// What the heat window needs of result entry (frmCJLR), which opens it for one round or for the
+// round after the one it ranked, and which it shows again when it closes.
+class ResultEntrySide {
+public:
+    virtual ~ResultEntrySide() = default;
+    // The text of its track-or-field list ("径赛", "田赛").
+    virtual QString cpTF() const = 0;
+    // Whether its heat list holds heats (its grid fgCJ has rows).
+    virtual bool hasHeatsListed() const = 0;
+    // Shows it again and reloads its heat (cpXZ_Change) or, without heats, its round (cpXM_Change).
+    virtual void showAgain() = 0;
+    virtual void cpXZ_Change() = 0;
+    virtual void cpXM_Change() = 0;
+};
+
+// The upload of a round's heats to the meet's web service (the record sheets' upload button does
+// it). start() begins it; it ends in exactly one of its two signals, possibly before start()
+// returns.
+class HeatUpload : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void start(qint64 gerID) = 0;
+signals:
+    void succeeded();
+    void failed();
+};
 
 // What the scheduling windows are built with; services may be null (then a window skips the
 // help and video buttons' set-up). Windows of other subsystems that a scheduling window opens
@@ -29,11 +58,15 @@ struct SchedulingWindowContext {
     // The team-event entry window (frmSignProWebTxmBM), built but not shown: the rounds window
     // places it beside itself and shows it modally; the entries it takes are in tb_Sign after.
     std::function<QDialog *(QWidget *parent)> makeTeamEventEntries;
-    // Groups first rounds again after the rounds window changed grouped heat counts; null: they
-    // stay ungrouped for the grouping window (RegroupFirstRoundsLater).
+    // Groups first rounds again after the rounds window changed grouped heat counts; null: the
+    // automatic grouping (GroupingService).
     RegroupFirstRounds *regroup = nullptr;
     // The document bridge of the exports; null: the program's own.
     DocBridge *bridge = nullptr;
+    // Result entry, for the heat window's hand-overs; null until result entry is built.
+    ResultEntrySide *resultEntry = nullptr;
+    // The heat upload the next-round wizard starts when it saves; null: nothing is uploaded.
+    HeatUpload *heatUpload = nullptr;
 };
 
 void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowContext &context);

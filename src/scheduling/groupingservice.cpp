@@ -1,0 +1,286 @@
+#include "scheduling/groupingservice.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "scheduling/groupingstore.h"
+#include "scheduling/lanedraw.h"
+#include "scheduling/roundentries.h"
+#include "scheduling/seeding.h"
+
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+// Track lanes are at most eight side by side in a first round.
+constexpr int kServiceLanesCap = 8;
+// The rounds saved in one transaction.
+constexpr int kServiceChunk = 100;
+
+const QString kServiceRoundKey = QStringLiteral("gID * 1000000 + eventID * 100 + roundID = :k");
+
+QString serviceFailure(const QString &what, DataAccess &da)
+{
+    return what + QStringLiteral("：") + da.lastError().text();
+}
+
+int servicePercent(int step, int count)
+{
+    return count > 0 ? int(std::lround(step * 50.0 / count)) : 100;
+}
+
+// The list item's text without its marker, for the box naming the failed rounds.
+QString serviceItemName(const HeatListItem &item)
+{
+    return item.text.mid(item.grouped ? 2 : 3).trimmed();
+}
+
+// The scope of a cancel: every ordinary round of the event, or the sub-event round alone.
+QString cancelWhere(const RoundKey &round)
+{
+    return round.isSubEventRound() ? QStringLiteral("gID = :g AND eventID = :e AND roundID = :r")
+                                   : QStringLiteral("gID = :g AND eventID = :e AND roundID <= 6");
+}
+
+SqlBinds cancelBinds(const RoundKey &round)
+{
+    SqlBinds b{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}};
+    if (round.isSubEventRound())
+        b = SqlBinds{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}};
+    return b;
+}
+
+// One round's heats saved in a batch of their own (a savepoint inside a chunk's batch): the
+// start list, a combined event's total, and with resetStates its heats' states cleared.
+bool saveRoundIn(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool resetStates, QString *error)
+{
+    SqlBatch batch(da);
+    if (!SaveGrouping(da, round, grid, GroupingSaveOptions{}, error)) {
+        batch.rollback();
+        return false;
+    }
+    if (round.isSubEventRound() && !MakeCombinedTotal(da, round, grid, error)) {
+        batch.rollback();
+        return false;
+    }
+    if (resetStates)
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = '' WHERE ") + kServiceRoundKey, {}, {},
+                   {{QStringLiteral("k"), round.gerID()}});
+    if (!batch.finish())
+        return failWith(error, batch.error().text());
+    return true;
+}
+
+} // namespace
+
+std::optional<AutoGroupLoss> autoGroupLoss(DataAccess &da, QString *error)
+{
+    const auto rows = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Result"));
+    const auto finished = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG WHERE state = 'CJ'"));
+    if (!rows || !finished) {
+        failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
+        return std::nullopt;
+    }
+    if (*rows == 0)
+        return AutoGroupLoss::Nothing;
+    return *finished > 0 ? AutoGroupLoss::GroupingAndResults : AutoGroupLoss::Grouping;
+}
+
+QString autoGroupWarning(AutoGroupLoss loss)
+{
+    switch (loss) {
+    case AutoGroupLoss::Nothing: return QString();
+    case AutoGroupLoss::Grouping: return QStringLiteral("【自动分组】将丢失所有分组信息！");
+    case AutoGroupLoss::GroupingAndResults: return QStringLiteral("【自动分组】将丢失所有分组信息、及已录入的成绩信息！");
+    }
+    return QString();
+}
+
+bool wipeMeetGrouping(DataAccess &da, QString *error)
+{
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral("DELETE FROM tb_Result"));
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N'"));
+    da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = ''"));
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("清除分组信息：") + batch.error().text());
+    return true;
+}
+
+std::optional<QSet<qint64>> roundsWithFinishedHeat(DataAccess &da, QString *error)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE state = 'CJ'"));
+    if (!rs) {
+        failWith(error, serviceFailure(QStringLiteral("读取小组状态"), da));
+        return std::nullopt;
+    }
+    QSet<qint64> rounds;
+    for (; !rs->Eof(); rs->MoveNext())
+        rounds.insert(rs->value(0).toLongLong());
+    return rounds;
+}
+
+QString AutoGroupOutcome::failureText() const
+{
+    if (failed.isEmpty())
+        return QString();
+    return QStringLiteral("以下项目未能自动分组，请单独分组：\r\n\r\n") + failed.join(QStringLiteral("\r\n"));
+}
+
+AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem> &items, bool resetStates)
+{
+    AutoGroupOutcome out;
+    QString error;
+    HeatCatalogue catalogue;
+    const std::optional<QSet<qint64>> finished = roundsWithFinishedHeat(da, &error);
+    if (!finished || !catalogue.read(da, &error)) {
+        for (const HeatListItem &item : std::as_const(items))
+            out.failed << serviceItemName(item) + QStringLiteral("：") + error;
+        return out;
+    }
+    // A heat with its results finished: the round is kept as it stands, only marked.
+    for (HeatListItem &item : items) {
+        if (!finished->contains(item.gerID))
+            continue;
+        if (da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kServiceRoundKey, {}, {},
+                       {{QStringLiteral("k"), item.gerID}})) {
+            item.grouped = true;
+            out.finished << item.gerID;
+        } else
+            out.failed << serviceItemName(item) + QStringLiteral("：") + da.lastError().text();
+    }
+
+    const int count = int(items.size());
+    for (int start = 0; start < count; start += kServiceChunk) {
+        const int end = std::min(count, start + kServiceChunk);
+        struct Prepared {
+            int index;
+            HeatGrid grid;
+        };
+        QList<Prepared> prepared;
+        SqlBatch chunk(da);
+        bool whole = !chunk.error().isValid();
+        for (int i = start; i < end; ++i) {
+            HeatListItem &item = items[i];
+            if (finished->contains(item.gerID))
+                continue;
+            if (m_progress)
+                m_progress(servicePercent(2 * i + 1, count), item);
+            bool skipped = false;
+            QString why;
+            std::optional<HeatGrid> grid = prepareRound(da, item, catalogue, &skipped, &why);
+            if (grid) {
+                prepared << Prepared{i, *grid};
+                // After a failure the chunk is given up: the rest is only distributed.
+                whole = whole && saveRoundIn(da, RoundKey::fromGerID(item.gerID), prepared.last().grid, resetStates, &why);
+            } else if (skipped)
+                out.skipped << item.gerID;
+            else
+                out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+            if (m_progress)
+                m_progress(servicePercent(2 * i + 2, count), item);
+        }
+        const bool committed = whole && chunk.finish();
+        if (!committed)
+            chunk.rollback();
+        for (Prepared &p : prepared) {
+            HeatListItem &item = items[p.index];
+            QString why;
+            if (!committed && !saveRoundIn(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &why)) {
+                out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+                continue;
+            }
+            item.grouped = true;
+            item.gN = p.grid.heats();
+            out.grouped << item.gerID;
+        }
+    }
+    return out;
+}
+
+std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
+                                                      bool *skipped, QString *error)
+{
+    const RoundKey round = RoundKey::fromGerID(item.gerID);
+    const CatalogueRound cat = catalogue.of(round.eventID);
+    LaneDrawState lanes;
+    lanes.heatSize = cat.NpG;
+    lanes.lanes = cat.Lines;
+    lanes.eventCode = round.eventCode();
+    NextRoundLanes(lanes.lanes, item.text, lanes.heatSize);
+    lanes.laneCount = std::min(cat.NpG, kServiceLanesCap);
+
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const std::optional<QList<RoundEntry>> read = readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
+    if (!read)
+        return std::nullopt;
+    QList<RoundEntry> entries = *read;
+    int heatCount = item.gN;
+    if (heatCount <= 0) {
+        const std::optional<int> asked =
+            entries.isEmpty() ? std::nullopt
+                              : askHeatCount(heatCountPrompt(item.text, int(entries.size())),
+                                             proposedHeatCount(int(entries.size()), lanes.heatSize), int(entries.size()));
+        if (!asked) {
+            *skipped = true;
+            return std::nullopt;
+        }
+        heatCount = *asked;
+    }
+    HeatGrid grid = buildRoundHeats(entries, heatCount, lanes, item.mltperson, random);
+    if (grid.total() == 0) {
+        *skipped = true;
+        return std::nullopt;
+    }
+    return grid;
+}
+
+bool GroupingService::regroup(DataAccess &da, const QList<qint64> &, QString *error)
+{
+    const std::optional<HeatList> list = readHeatList(da, QString(), error);
+    if (!list)
+        return false;
+    QList<HeatListItem> items;
+    for (const HeatListItem &item : list->items)
+        if (!item.grouped)
+            items << item;
+    const AutoGroupOutcome out = groupRounds(da, items, true);
+    if (!out.failed.isEmpty())
+        return failWith(error, out.failureText());
+    return true;
+}
+
+std::optional<CancelScope> cancelScope(DataAccess &da, const RoundKey &round, QString *error)
+{
+    const QString where = cancelWhere(round);
+    const auto results = queryNumber(da,
+                                     QStringLiteral("SELECT count(*) FROM tb_Result WHERE ") + where
+                                         + QStringLiteral(" AND IFNULL(result, '') <> ''"),
+                                     cancelBinds(round));
+    const auto finished = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG WHERE ") + where + QStringLiteral(" AND state = 'CJ'"),
+                                      cancelBinds(round));
+    const auto delivered = queryNumber(da,
+                                       QStringLiteral("SELECT count(*) FROM tb_SG WHERE ") + where
+                                           + QStringLiteral(" AND IFNULL(state, '') NOT IN ('', 'CJ')"),
+                                       cancelBinds(round));
+    if (!results || !finished || !delivered) {
+        failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
+        return std::nullopt;
+    }
+    CancelScope scope;
+    scope.hasFinishedHeat = *finished > 0;
+    scope.hasResults = *results > 0 || *finished > 0 || *delivered > 0;
+    return scope;
+}
+
+bool cancelGrouping(DataAccess &da, const RoundKey &round, QString *error)
+{
+    const QString where = cancelWhere(round);
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + where, {}, {}, cancelBinds(round));
+    da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '' WHERE ") + where, {}, {}, cancelBinds(round));
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N' WHERE ") + where, {}, {}, cancelBinds(round));
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("取消分组：") + batch.error().text());
+    return true;
+}

@@ -1,0 +1,86 @@
+// Automatic grouping: the heats of many rounds built and saved in one run, without a window.
+// The heat window runs it for its "自动分组" button and for the offer it makes when it opens;
+// the rounds window runs it (through RegroupFirstRounds) after it changed the heat count of
+// first rounds that were already grouped. Cancelling the grouping of a round lives here too.
+//
+// Each round is one SqlBatch: a round that fails stays exactly as it was and the run goes on
+// with the next; the caller names the failed rounds once at the end. The rounds are saved in
+// chunks, each chunk's rounds as inner batches of one transaction (a commit per round would
+// cost the disk's flushes a thousand times over); when a round of a chunk fails, the chunk is
+// given up and its rounds, already distributed, are saved again each in a batch of its own.
+#pragma once
+#include "meetdb/rules/roundkey.h"
+#include "scheduling/heatwindow.h"
+#include "scheduling/regroupfirstrounds.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DataAccess;
+
+// What regrouping every round of the meet would lose, for the warning asked before it.
+enum class AutoGroupLoss {
+    Nothing,            // no row in tb_Result
+    Grouping,           // start lists, no finished heat
+    GroupingAndResults, // start lists and a finished heat
+};
+std::optional<AutoGroupLoss> autoGroupLoss(DataAccess &da, QString *error = nullptr);
+// The warning's first line ("【自动分组】将丢失所有分组信息！"); empty for Nothing.
+QString autoGroupWarning(AutoGroupLoss loss);
+// The whole meet ungrouped before every round is grouped anew: no row in tb_Result, every
+// round unmarked, every heat's state cleared. One batch.
+bool wipeMeetGrouping(DataAccess &da, QString *error = nullptr);
+// The rounds (gID × 1000000 + eventID × 100 + roundID) with a heat in state "CJ".
+std::optional<QSet<qint64>> roundsWithFinishedHeat(DataAccess &da, QString *error = nullptr);
+
+// The outcome of one run.
+struct AutoGroupOutcome {
+    QList<qint64> grouped;  // saved anew
+    QList<qint64> finished; // left alone (a heat finished), marked grouped
+    QList<qint64> skipped;  // the heat count question was cancelled, or no entries: left ungrouped
+    QStringList failed;     // "item text：reason" of the rounds that stay as they were
+    // One box's text naming the failed rounds; empty when none failed.
+    QString failureText() const;
+};
+
+class GroupingService : public RegroupFirstRounds {
+public:
+    // Called twice per round, after the entries were read and after the save: the percent of
+    // the run done and the round's item (the window shows it and lets its messages run).
+    using Progress = std::function<void(int percent, const HeatListItem &item)>;
+
+    explicit GroupingService(int bibDigits) : m_bibDigits(bibDigits) {}
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
+    // Groups the items in order. A round with a finished heat is only marked grouped; a round
+    // without a heat count asks for one (a cancel leaves it ungrouped). With resetStates each
+    // saved round's heats lose their state. An item's gN and grouped follow what was saved.
+    AutoGroupOutcome groupRounds(DataAccess &da, QList<HeatListItem> &items, bool resetStates);
+
+    // The rounds window's regrouping: every ungrouped round of the pre-meet list grouped, as the
+    // heat window's automatic grouping does it for the rounds window.
+    bool regroup(DataAccess &da, const QList<qint64> &rounds, QString *error) override;
+
+private:
+    // A round's entries read and distributed; nullopt with *skipped when there is nothing to
+    // save (no entries, or the heat count question cancelled), else with *error.
+    std::optional<HeatGrid> prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
+                                         bool *skipped, QString *error);
+
+    int m_bibDigits = 0;
+    Progress m_progress;
+};
+
+// Cancelling the grouping of a round: the scope is every ordinary round of the event in its
+// group (roundID up to 6), or the sub-event round alone.
+struct CancelScope {
+    bool hasResults = false;    // a result typed in, or a heat finished or delivered
+    bool hasFinishedHeat = false;
+};
+std::optional<CancelScope> cancelScope(DataAccess &da, const RoundKey &round, QString *error = nullptr);
+// Deletes the scope's tb_Result rows, clears its heats' states and unmarks its rounds (the heats
+// themselves stay). One batch.
+bool cancelGrouping(DataAccess &da, const RoundKey &round, QString *error = nullptr);

@@ -1,0 +1,224 @@
+// The heat window frmFZ: the heats of a round, built and shown. Before the meet it lists the
+// first rounds (and combined-event sub-event rounds) and groups them one by one; during the
+// meet it shows every grouped round for changes; after result entry ranked a round it shows the
+// round that follows, for the qualifiers handed over; for the rounds window ("RFZ") it regroups
+// unseen. What it works out lives in scheduling/heatwindow.h, roundentries.h and
+// groupingstore.h; the window shows and asks.
+#pragma once
+#include "meetdb/rules/roundkey.h"
+#include "scheduling/heatgrid.h"
+#include "scheduling/heatwindow.h"
+#include "scheduling/lanedraw.h"
+#include "scheduling/ui/schedulingwindows.h"
+
+#include <QWidget>
+
+class ComboPro;
+class DataAccess;
+class GridModel;
+class GridView;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class ZEVxmlHttp;
+struct AppContext;
+struct WindowRequest;
+
+// The window for a request of the menu or of another window; nullptr while no meet is open.
+QWidget *newFrmFZ(const SchedulingWindowContext &context, const WindowRequest &request);
+
+// The hand-overs the window opens with (the WindowRequest values of the same names).
+struct HeatWindowHandOver {
+    QString FZMode;        // "" menu, "RFZ" rounds window, else the key of the round just ranked
+    QString FZGerID;       // the round to open on during the meet
+    QString NextRoundAths; // the qualifiers, "athID|name|team" joined by "↑"
+    QString NextRoundTF;   // "径赛" or "田赛"
+    bool NextRoundTeam = false;
+    static HeatWindowHandOver from(const WindowRequest &request);
+};
+
+class frmFZ : public QWidget {
+    Q_OBJECT
+public:
+    frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &context, const HeatWindowHandOver &handOver,
+          QWidget *parent = nullptr);
+    ~frmFZ() override;
+
+    // The round's entries are teams (result entry sets it; the list choice takes it from the item).
+    bool bMltPerson = false;
+    // The grid shows the wrapped display.
+    bool MLpG = false;
+    // Set by the PE-test options window.
+    bool bAR = false;
+    bool GRP = false;
+
+    HeatWindowMode mode() const { return m_mode; }
+    GridView *fgFZ() const { return m_fgFZ; }
+    GridView *fgA() const { return m_fgA; }
+    ComboPro *cpXM() const { return m_cpXM; }
+    ComboPro *cpPaper() const { return m_cpPaper; }
+    QSpinBox *UpDownN() const { return m_UpDownN; }
+    QLabel *lbl0() const { return m_lbl0; }
+    QLabel *lblMSG() const { return m_lblMSG; }
+    QLabel *lblT() const { return m_lblT; }
+    QLabel *lblEmpty() const { return m_lblEmpty; }
+    QPushButton *cmdFZ() const { return m_cmdFZ; }
+    QPushButton *cmdAutoFZ() const { return m_cmdAutoFZ; }
+    QPushButton *cmdPrevious() const { return m_cmdPrevious; }
+    QPushButton *cmdCancelFZ() const { return m_cmdCancelFZ; }
+    QPushButton *cmdAddRow() const { return m_cmdAddRow; }
+    QPushButton *cmdAddCol() const { return m_cmdAddCol; }
+    QPushButton *cmdTK() const { return m_cmdTK; }
+    QPushButton *cmdFZUp() const { return m_cmdFZUp; }
+    QCheckBox *chkJG2JS() const { return m_chkJG2JS; }
+    QFrame *fraPrint() const { return m_fraPrint; }
+    QFrame *fraPanel() const { return m_fraPanel; }
+    QProgressBar *PB() const { return m_PB; }
+    QTimer *tmLoad() const { return m_tmLoad; }
+
+    // The round shown and its heats as the grid holds them.
+    RoundKey currentRound() const { return m_round; }
+    bool roundLoaded() const { return m_loaded; }
+    const HeatGrid &heats() const { return m_grid; }
+    const LaneDrawState &lanes() const { return m_lanes; }
+    // The heats the grid shows as finished (row data 1), by heat from 1.
+    QList<bool> finishedHeatRows() const;
+    const HeatList &list() const { return m_list; }
+    const NextRoundPrint &print() const { return m_print; }
+
+    // The chosen list item becomes the current round.
+    void cpXM_Change();
+    // Reads the round's entries and distributes them; false when there are none to group or
+    // the heat count was not given.
+    bool LoadRoundEntries();
+    // Reloads the round's saved start list into the grid.
+    void LoadGrouping();
+    void FormatHeatGrid(bool numbered);
+    // The wrapped display when the positions do not all fit across the grid.
+    void WrapHeatRows();
+    // Heat and position of a grid cell: the grid's coordinates, or in the wrapped display the
+    // captions and header lines (heat 0 for a cell that holds no entry).
+    WrappedCell heatCellAt(int row, int col) const;
+    void ShowGroupStatus();
+    QString EventSex() const;
+    // The timer of the opening: asks whether the ungrouped rounds are to be grouped automatically.
+    void tmLoad_Timer();
+    // "分组"/"重新分组" before or during the meet: groups the current round and saves it.
+    void groupCurrentRound();
+
+    // The button's click by its caption: grouping a round, or the next-round wizard's steps
+    // ("开始分组"/"重新分组" seeds, "下一步" goes on, "完成" saves and closes).
+    void cmdFZ_Click();
+    // One wizard step back, through the snapshot of that step; from step 0 the round as stored.
+    void cmdPrevious_Click();
+    // Groups every ungrouped listed round, or (after the warning) every listed round anew.
+    void cmdAutoFZ_Click();
+    // Ungroups the current round (its event's ordinary rounds, or the sub-event round alone).
+    void cmdCancelFZ_Click();
+    // The grid as the snapshot of the current wizard step.
+    bool SnapGrouping();
+    // The next-round wizard: -1 before seeding, 0 seeded, 1 heats ordered, 2 lanes drawn.
+    int step() const { return m_step; }
+    // The automatic upload of the new heats: due, and its failed attempts.
+    bool uploadPending() const { return m_uploadPending; }
+    int uploadFailures() const { return m_uploadFailures; }
+    // How long the wizard waits for the upload to answer (a little beyond the request's 15 s).
+    void setUploadWaitLimit(int ms) { m_uploadWaitMs = ms; }
+
+signals:
+    // The regrouping the rounds window asked for ("RFZ") is done.
+    void regroupingDone();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void prepareEntryPanel();
+    void openNextRound();
+    // The list of rounds; with offer the timer asks to group the ungrouped ones.
+    void buildList(bool offer = true);
+    void showEmptyMessage();
+    void applyGroupedState();
+    void showHeats();
+    void setHeatsVisible(bool on);
+    void gridFromHeats();
+    void showGridAsBuilt(bool numbered);
+    bool closeWindow(bool byUser);
+    // The item at index moves to the end of the list, marked grouped or not; the item then at
+    // the old index is chosen.
+    void moveItemToEnd(int index, bool grouped);
+    void showNextRoundAsStored();
+    void seedNextRound();
+    void nextStep();
+    // "完成": saves the wizard's grouping once, marks its heats and runs the upload when due.
+    bool saveWizard();
+    void runUpload();
+    void runAutoGrouping(QList<HeatListItem> scope, bool resetStates);
+
+    AppContext &m_ctx;
+    DataAccess &m_da;
+    SchedulingWindowContext m_context;
+    HeatWindowHandOver m_handOver;
+    HeatWindowMode m_mode = HeatWindowMode::PreMeet;
+    HeatCatalogue m_catalogue;
+    HeatList m_list;
+    NextRoundPrint m_print;
+    RoundKey m_round;
+    QString m_caption; // the current round's item text or label
+    bool m_loaded = false;
+    bool m_interactive = true;
+    bool m_loading = false;
+    bool m_activated = false;
+    bool m_closed = false;
+    int m_step = -1;
+    int m_nextHeats = 0;     // the following round's heat count
+    bool m_nextGrouped = false;
+    bool m_wizardSaved = false;
+    bool m_autoRunning = false;
+    bool m_finishing = false; // "完成" closes the window it has just saved
+    bool m_uploadPending = false;
+    int m_uploadFailures = 0;
+    int m_uploadWaitMs = 20000;
+    HeatGrid m_grid;
+    LaneDrawState m_lanes;
+    WrappedLayout m_wrap;
+
+    ZEVxmlHttp *m_http = nullptr;
+    ComboPro *m_cpXM = nullptr;
+    QLabel *m_lbl0 = nullptr;
+    QLabel *m_lblMSG = nullptr;
+    QLabel *m_lblT = nullptr;
+    QLabel *m_lblEmpty = nullptr;
+    GridView *m_fgFZ = nullptr;
+    GridModel *m_fgT = nullptr;
+    QFrame *m_fraPanel = nullptr;
+    GridView *m_fgA = nullptr;
+    QFrame *m_cmdDayLine = nullptr;
+    QPushButton *m_cmdFZ = nullptr;
+    QPushButton *m_cmdAutoFZ = nullptr;
+    QPushButton *m_cmdPrevious = nullptr;
+    QPushButton *m_cmdCancelFZ = nullptr;
+    QPushButton *m_cmdAddRow = nullptr;
+    QPushButton *m_cmdAddCol = nullptr;
+    QPushButton *m_cmdDelAth = nullptr;
+    QPushButton *m_cmdAddAth = nullptr;
+    QPushButton *m_cmdTK = nullptr;
+    QPushButton *m_cmdFZUp = nullptr;
+    QCheckBox *m_chkJG2JS = nullptr;
+    QFrame *m_fraPrint = nullptr;
+    ComboPro *m_cpPaper = nullptr;
+    QSpinBox *m_UpDownN = nullptr;
+    QToolButton *m_imgV = nullptr;
+    QProgressBar *m_PB = nullptr;
+    QTimer *m_tmLoad = nullptr;
+    QWidget *m_top = nullptr;
+    QWidget *m_bottom = nullptr;
+};

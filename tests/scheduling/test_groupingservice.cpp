@@ -1,0 +1,102 @@
+// Automatic grouping without a window on a small meet: rounds grouped one batch each, a failed
+// round left as it was and named, the progress reported, the rounds window's regrouping, and
+// the scope of cancelling a grouping.
+#include "scheduling/groupingservice.h"
+
+#include "support/fixturemeet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Group 甲组 with one unit; three events, each with an ungrouped first round of one heat and
+// four entrants; the 100 m also has a final.
+class GroupingServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        meet.addGroup(1, QStringLiteral("甲组"));
+        const int team = meet.addTeam(1, 1, QStringLiteral("一中"));
+        qint64 id = 101;
+        int evID = 101;
+        for (const QString &name : {QStringLiteral("100米"), QStringLiteral("200米"), QStringLiteral("400米")}) {
+            const int e = meet.addCatalogueEvent(evID++, QStringLiteral("男子"), name);
+            meet.addGroupEvent(1, e);
+            meet.addRound(1, e, 0, 1);
+            events << e;
+            for (int i = 0; i < 4; ++i, ++id) {
+                meet.addAthlete(id, team, QStringLiteral("选手%1").arg(id));
+                meet.addEntry(id, 1, e);
+            }
+        }
+        meet.addRound(1, events[0], 6, 1);
+        meet.exec({QStringLiteral("UPDATE tb_evID SET NpG = 8"), QStringLiteral("UPDATE tb_ER SET roundName = '预赛' WHERE roundID = 0")});
+    }
+    QList<HeatListItem> ungrouped()
+    {
+        QList<HeatListItem> items;
+        for (const HeatListItem &item : readHeatList(meet.da(), QString()).value_or(HeatList{}).items)
+            if (!item.grouped)
+                items << item;
+        return items;
+    }
+    qint64 gerID(int eventID, int roundID) const { return 1000000 + eventID * 100 + roundID; }
+
+    FixtureMeet meet;
+    QList<int> events;
+};
+
+TEST_F(GroupingServiceTest, EveryRoundIsGroupedAndTheProgressRisesToTheEnd)
+{
+    GroupingService service(3);
+    QList<int> percents;
+    service.setProgress([&](int percent, const HeatListItem &) { percents << percent; });
+    QList<HeatListItem> items = ungrouped();
+    ASSERT_EQ(items.size(), 3);
+    const AutoGroupOutcome out = service.groupRounds(meet.da(), items, true);
+    EXPECT_TRUE(out.failed.isEmpty());
+    EXPECT_EQ(out.grouped.size(), 3);
+    EXPECT_EQ(percents, (QList<int>{17, 33, 50, 67, 83, 100}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("roundID = 0")), 12);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER"), QStringLiteral("roundID = 0 AND isFZ = 'Y'")), 3);
+    for (const HeatListItem &item : items)
+        EXPECT_TRUE(item.grouped);
+}
+
+TEST_F(GroupingServiceTest, TheRoundsWindowsRegroupingNamesTheRoundThatFailed)
+{
+    meet.exec({QStringLiteral("CREATE TRIGGER gs_fail BEFORE INSERT ON tb_Result WHEN NEW.eventID = %1"
+                              " BEGIN SELECT RAISE(ABORT, 'injected'); END").arg(events[1])});
+    GroupingService service(3);
+    QString error;
+    EXPECT_FALSE(service.regroup(meet.da(), {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("200米"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("400米")));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[1])), 0);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ FROM tb_ER WHERE eventID = %1").arg(events[1])).toString(), QStringLiteral("N"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[2])), 4);
+}
+
+TEST_F(GroupingServiceTest, TheCancelScopeIsTheEventsOrdinaryRoundsAndSeesEveryKindOfResult)
+{
+    GroupingService service(3);
+    QList<HeatListItem> items = ungrouped();
+    service.groupRounds(meet.da(), items, true);
+    const RoundKey first{1, events[0], 0};
+    EXPECT_FALSE(cancelScope(meet.da(), first)->hasResults) << "start lists only";
+    // A result typed into the final counts, though no heat is finished.
+    meet.addHeat(1, events[0], 6, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, result) VALUES (1, %1, 6, 1, 1, 101, '11.20')")
+                   .arg(events[0])});
+    const std::optional<CancelScope> scope = cancelScope(meet.da(), first);
+    ASSERT_TRUE(scope);
+    EXPECT_TRUE(scope->hasResults);
+    EXPECT_FALSE(scope->hasFinishedHeat);
+    ASSERT_TRUE(cancelGrouping(meet.da(), first));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[0])), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID <> %1").arg(events[0])), 8) << "other events keep theirs";
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1 AND roundID = 0").arg(events[0])), 1) << "the heats stay";
+}
+
+} // namespace
