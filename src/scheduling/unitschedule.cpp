@@ -1,6 +1,7 @@
 #include "scheduling/unitschedule.h"
 
 #include "core/dataaccess.h"
+#include "core/msgbox.h"
 #include "scheduling/clocktime.h"
 
 #include <QRegularExpression>
@@ -349,6 +350,21 @@ bool UnitSchedule::shiftGrid(int n, int minutes, QString *error)
     return true;
 }
 
+bool UnitSchedule::SaveUnits(DataAccess &da, const QList<int> &grids, QString *error, const QList<qint64> &unscheduled) const
+{
+    SqlBatch batch(da);
+    bool saved = true;
+    for (int i = 0; i < grids.size() && saved; ++i)
+        saved = SaveUnit(da, grids[i], error, i == 0 ? unscheduled : QList<qint64>());
+    if (!saved && da.RunSqlNu == 0)
+        da.RunSqlNu = 1;
+    if (batch.finish())
+        return true;
+    if (error && error->isEmpty())
+        *error = batch.error().text();
+    return false;
+}
+
 bool UnitSchedule::SaveUnit(DataAccess &da, int n, QString *error, const QList<qint64> &unscheduled) const
 {
     const ScheduleGrid &g = m_grids[n];
@@ -462,8 +478,8 @@ QString unitShiftQuestion(const QString &caption, int minutes)
     } else {
         span = QStringLiteral("%1分").arg(a);
     }
-    return unit + QStringLiteral("\n\n各项目都 ") + (minutes < 0 ? QStringLiteral("提前") : QStringLiteral("推迟"))
-           + QStringLiteral(" ") + span + QStringLiteral(" 开始吗？\n\n若不是，手动修改各项开始时间");
+    return unit + MsgBr2 + QStringLiteral("各项目都 ") + (minutes < 0 ? QStringLiteral("提前") : QStringLiteral("推迟"))
+           + QStringLiteral(" ") + span + QStringLiteral(" 开始吗？") + MsgBr2 + QStringLiteral("若不是，手动修改各项开始时间");
 }
 
 QString startPastMidnightText(const TimetableRound &round)

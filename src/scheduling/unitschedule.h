@@ -100,6 +100,8 @@ public:
     // Writes gcID, timeID and bsTime of every row of grid n in one batch, with gcID 0 for the
     // rounds just taken out of it (their timeID and bsTime stay).
     bool SaveUnit(DataAccess &da, int n, QString *error, const QList<qint64> &unscheduled = {}) const;
+    // Several grids (a move between units) in one batch.
+    bool SaveUnits(DataAccess &da, const QList<int> &grids, QString *error, const QList<qint64> &unscheduled = {}) const;
 
 private:
     // Moves the starts of rows from..to (from 1) of grid n by minutes; false (nothing moved) when

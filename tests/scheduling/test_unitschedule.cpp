@@ -322,7 +322,7 @@ TEST(UnitScheduleStarts, RangesOnCommitAndTheQuestionWhenAUnitStartMoves)
 
     const QString caption = QStringLiteral("5月1日（六）上午（径赛） 3项决");
     EXPECT_EQ(unitShiftQuestion(caption, 75),
-              QStringLiteral("5月1日（六）上午（径赛）\n\n各项目都 推迟 1小时15分 开始吗？\n\n若不是，手动修改各项开始时间"));
+              QStringLiteral("5月1日（六）上午（径赛）\r\n\r\n各项目都 推迟 1小时15分 开始吗？\r\n\r\n若不是，手动修改各项开始时间"));
     EXPECT_TRUE(unitShiftQuestion(caption, 60).contains(QStringLiteral("各项目都 推迟 60分 开始吗？")));
     EXPECT_TRUE(unitShiftQuestion(caption, -30).contains(QStringLiteral("各项目都 提前 30分 开始吗？")));
     EXPECT_TRUE(unitShiftQuestion(caption, 120).contains(QStringLiteral("各项目都 推迟 2小时 开始吗？")));
