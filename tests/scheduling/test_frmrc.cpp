@@ -339,6 +339,7 @@ TEST_F(FrmRcTest, AClickChoosesTheUnitGridAndPutsTheInsertionMarkerByTheRow)
     w->fgA(3)->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->currentUnitGrid(), 3);
+    EXPECT_EQ(w->fgA(0)->row(), 0) << "only one grid shows a current row";
 }
 
 TEST_F(FrmRcTest, TheSplitterDragPassesOverTheUnitGridsWithinItsLimits)

@@ -541,6 +541,8 @@ void frmRC::SelectUnitGrid(int n)
     if (!grid)
         return;
     if (m_current != n) {
+        // The previous unit grid gives up its current row.
+        clearCurrentRow(m_fgA.value(m_current));
         m_current = n;
         placeInsertionMarker(n, 0);
     }

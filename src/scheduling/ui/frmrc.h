@@ -138,6 +138,7 @@ private:
     void roundStartEdited(int n, int row);
     void unitStartEdited(int n);
     int unitGridOf(const QObject *viewport) const;
+    void clearCurrentRow(GridView *grid);
     int listOf(const QWidget *grid) const;
 
     void buildControls();

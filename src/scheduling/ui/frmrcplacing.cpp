@@ -63,6 +63,11 @@ void frmRC::wireList(int kind)
     connect(grid, &GridView::selChange, this, [this, grid, kind] {
         markSelection(grid, m_schedule.listMarks(kind == 0 ? RoundKind::Track : RoundKind::Field));
     });
+    // Only one grid shows a current row: a list taking the focus clears the unit grid's.
+    connect(grid, &GridView::gotFocus, this, [this] {
+        if (!m_busy)
+            clearCurrentRow(m_fgA.value(m_current));
+    });
     connect(grid, &GridView::enterCell, this, [grid] {
         if (grid->row() >= grid->model().fixedRows())
             grid->showCell(grid->row(), RcGroup);
@@ -91,7 +96,11 @@ void frmRC::wireUnitGrid(int n)
             SelectUnitGrid(n);
     });
     connect(grid, &GridView::gotFocus, this, [this, n] {
-        if (!m_busy && m_current != n)
+        if (m_busy)
+            return;
+        clearCurrentRow(m_fgW[0]);
+        clearCurrentRow(m_fgW[1]);
+        if (m_current != n)
             SelectUnitGrid(n);
     });
     connect(grid, &GridView::afterScroll, this, [this] { m_lbJT->hide(); });
@@ -128,6 +137,16 @@ void frmRC::wireUnitGrid(int n)
         if (!m_busy)
             unitStartEdited(n);
     });
+}
+
+void frmRC::clearCurrentRow(GridView *grid)
+{
+    if (!grid || grid->row() < grid->model().fixedRows())
+        return;
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    grid->select(0, grid->col() >= 0 ? grid->col() : RcGroup);
+    m_busy = wasBusy;
 }
 
 int frmRC::unitGridOf(const QObject *viewport) const
