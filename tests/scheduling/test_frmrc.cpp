@@ -467,3 +467,27 @@ TEST_F(FrmRcTest, StartsAreEditedWithinTheirRangesAndAUnitStartAsksBeforeMovingI
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("下午开始时间须在 12:00～22:00 范围内"));
     EXPECT_EQ(w->fgBT(2)->model().text(0, 0), QStringLiteral("14:30"));
 }
+
+TEST_F(FrmRcTest, AClashShowsItsLevelIconWithThePartnersInTheStartCells)
+{
+    days(1);
+    const int team = meet.addTeam(1, 1, QStringLiteral("一中"));
+    meet.addAthlete(7, team, QStringLiteral("张三"));
+    meet.addEntry(7, 1, m100);
+    meet.addEntry(7, 1, jump);
+    auto w = open();
+    EXPECT_TRUE(w->clashes().isEmpty());
+    EXPECT_TRUE(w->fgA(0)->model().picture(1, RcStart).isNull());
+    // The long jump's heats into unit 1's field grid: 08:30, 40 minutes before the 100米 heats.
+    rightDrag(w->fgW(1), 1, w->fgA(1), QPoint(20, 5));
+    ASSERT_EQ(column(w->fgA(1), RcStart), QStringList{QStringLiteral("08:30")});
+    ASSERT_EQ(w->clashes().size(), 2);
+    EXPECT_EQ(w->clashes()[0].level, 1);
+    EXPECT_FALSE(w->fgA(0)->model().picture(1, RcStart).isNull());
+    EXPECT_TRUE(w->fgA(0)->model().cellData(1, RcStart).toString().endsWith(QStringLiteral("|一中|张三|7")));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_JX")), 2);
+    // Taken out again, the clash is gone.
+    rightDrag(w->fgA(1), 1, w->fgW(1), QPoint(20, 5));
+    EXPECT_TRUE(w->clashes().isEmpty());
+    EXPECT_TRUE(w->fgA(0)->model().picture(1, RcStart).isNull());
+}

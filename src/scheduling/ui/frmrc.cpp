@@ -84,6 +84,8 @@ frmRC::frmRC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     m_dateS->setDate(meetDateSetting(m_da, QStringLiteral("dateS")));
     m_dateE->setMinimumDate(m_dateS->date());
     m_dateE->setDate(meetDateSetting(m_da, QStringLiteral("dateE")));
+    m_clashThresholds = readClashThresholds(m_da);
+    FindClashes = [](frmRC &w) { w.findClashesNow(); };
     BuildUnitGrids();
     setWindowState(windowState() | Qt::WindowMaximized);
 }

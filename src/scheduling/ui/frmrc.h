@@ -3,6 +3,7 @@
 // What it reads and writes lives in timetable.h; the window lays out the grids, moves the
 // splitter and the strip, and rebuilds the units when the meet's dates change.
 #pragma once
+#include "scheduling/clashes.h"
 #include "scheduling/timetable.h"
 #include "scheduling/unitschedule.h"
 #include "scheduling/ui/schedulingwindows.h"
@@ -31,6 +32,8 @@ struct AppContext;
 // The pictures of a drag of rounds: 0 the right arrow imgR, 1 the left arrow imgL, 2 the
 // no-entry sign imgNO.
 QCursor rcDragCursor(int which);
+// The icon of a clash level (0 the most severe) in a start cell.
+QPixmap rcClashIcon(int level);
 
 // The window on the open meet, for the menu; nullptr while no meet is open.
 QWidget *newFrmRC(const SchedulingWindowContext &context);
@@ -109,6 +112,12 @@ public:
     QString dragPicture() const { return m_dragPicture; }
     // The rows painted red by the last HighlightSiblingRounds.
     QList<GridPos> redMarks() const { return m_red; }
+
+    // ---- Entry clashes (clashes.h holds the search) ----
+    // The search and the icons in the start cells; what the FindClashes hook runs.
+    void findClashesNow();
+    const QList<ClashEntry> &clashes() const { return m_clashes; }
+    QList<int> clashThresholds() const { return m_clashThresholds; }
     // Every marked list row of the current unit grid's kind goes in after the insertion point.
     void ScheduleMarked();
     // Paints the related rounds of rows first..last of a unit grid (n ≥ 0) or a list (kind as
@@ -224,4 +233,8 @@ private:
     QCursor m_imgR, m_imgL, m_imgNO;
     QString m_dragPicture;
     QString m_tmpicTag;                // "fgBT": the timer gives the focus back to the unit grid
+
+    // Entry clashes.
+    QList<int> m_clashThresholds;
+    QList<ClashEntry> m_clashes;
 };
