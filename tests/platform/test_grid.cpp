@@ -624,3 +624,72 @@ TEST(GridModelTest, ColoursAndStrikeThroughBelongToOneCellAndGoWithTheCells)
     EXPECT_FALSE(m.strikeOut(2, 1));
     EXPECT_EQ(m.foreColor(2, 1), std::nullopt);
 }
+
+TEST(GridDragGroupTest, ADragEndsOnAnotherGridOfTheGroupWithItsCell)
+{
+    QWidget window;
+    window.resize(700, 300);
+    GridView left(&window), right(&window), outside(&window);
+    for (GridView *g : {&left, &right, &outside}) {
+        g->model().setCols(3);
+        g->model().setRows(6);
+        g->model().setFixedRows(1);
+        g->model().setFixedCols(0);
+        g->setDragButton(Qt::RightButton);
+    }
+    left.setGeometry(0, 0, 220, 300);
+    right.setGeometry(230, 0, 220, 300);
+    outside.setGeometry(460, 0, 220, 300);
+    GridDragGroup group;
+    group.add(&left);
+    group.add(&right);
+    window.show();
+    QStringList seen;
+    QObject::connect(&group, &GridDragGroup::dragOver, [&](GridDrag *d) {
+        // Only row 3 of the right grid takes a drop.
+        d->accept = d->target == &right && d->row == 3;
+        seen << QStringLiteral("over %1 %2").arg(d->target == &right ? "right" : d->target ? "left" : "none").arg(d->row);
+    });
+    QObject::connect(&group, &GridDragGroup::dragDrop, [&](const GridDrag &d) {
+        seen << QStringLiteral("drop %1,%2>%3 %4,%5")
+                    .arg(d.fromRow).arg(d.fromCol).arg(d.target == &right ? "right" : "left").arg(d.row).arg(d.col);
+    });
+    QObject::connect(&group, &GridDragGroup::dragCancel, [&](GridView *source) {
+        seen << QStringLiteral("cancel %1").arg(source == &left ? "left" : "right");
+    });
+    auto centre = [](GridView &g, int r, int c) { return g.cellRect(r, c).center(); };
+    // The grid that took the press keeps the pointer while the button is down, as on screen.
+    auto moveTo = [&](GridView &g, const QPoint &p) {
+        QMouseEvent move(QEvent::MouseMove, left.viewport()->mapFromGlobal(g.viewport()->mapToGlobal(p)),
+                         g.viewport()->mapToGlobal(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(left.viewport(), &move);
+    };
+    auto releaseAt = [&](GridView &g, const QPoint &p) {
+        QMouseEvent up(QEvent::MouseButtonRelease, left.viewport()->mapFromGlobal(g.viewport()->mapToGlobal(p)),
+                       g.viewport()->mapToGlobal(p), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(left.viewport(), &up);
+    };
+
+    QTest::mousePress(left.viewport(), Qt::RightButton, {}, centre(left, 2, 1));
+    ASSERT_TRUE(left.isDragging());
+    moveTo(right, centre(right, 4, 1));
+    EXPECT_EQ(seen.last(), QStringLiteral("over right 4"));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+    moveTo(right, centre(right, 3, 2));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+    releaseAt(right, centre(right, 3, 2));
+    EXPECT_EQ(seen.last(), QStringLiteral("drop 2,1>right 3,2"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(left.isDragging());
+
+    // Over a grid outside the group there is no target, and a release there drops nothing.
+    QTest::mousePress(left.viewport(), Qt::RightButton, {}, centre(left, 2, 1));
+    moveTo(outside, centre(outside, 3, 1));
+    EXPECT_EQ(seen.last(), QStringLiteral("over none -1"));
+    releaseAt(outside, centre(outside, 3, 1));
+    EXPECT_EQ(seen.last(), QStringLiteral("cancel left"));
+
+    // A grid hidden behind its clipping parent is no target either.
+    right.move(230, 400);
+    EXPECT_EQ(group.gridAt(right.viewport()->mapToGlobal(QPoint(5, 5))), nullptr);
+}

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +61,34 @@ protected:
         for (int r = grid->model().fixedRows(); r < grid->model().rows(); ++r)
             texts << grid->model().text(r, col);
         return texts;
+    }
+    // A right-button drag from a row of one grid to a point of another: the grid that took the
+    // press keeps the pointer while the button is down, as on screen.
+    static void rightDrag(GridView *from, int row, GridView *to, const QPoint &at, bool release = true)
+    {
+        from->showCell(row, RcGroup);
+        QTest::mousePress(from->viewport(), Qt::RightButton, {}, from->cellRect(row, RcGroup).center());
+        const QPoint global = to->viewport()->mapToGlobal(at);
+        QMouseEvent move(QEvent::MouseMove, from->viewport()->mapFromGlobal(global), global, Qt::NoButton,
+                         Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(from->viewport(), &move);
+        if (!release)
+            return;
+        QMouseEvent up(QEvent::MouseButtonRelease, from->viewport()->mapFromGlobal(global), global, Qt::RightButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(from->viewport(), &up);
+    }
+    static QPoint lowerHalf(GridView *grid, int row)
+    {
+        const QRect r = grid->cellRect(row, RcGroup);
+        return QPoint(r.center().x(), r.top() + r.height() * 3 / 4);
+    }
+    // Types a start into a grid's cell and commits it.
+    static void typeStart(GridView *grid, int row, int col, const QString &text)
+    {
+        ASSERT_TRUE(grid->startEdit(row, col));
+        grid->setEditText(text);
+        grid->finishEdit(true);
     }
     static int visibleLines(const frmRC &w)
     {
@@ -290,4 +319,175 @@ TEST_F(FrmRcTest, ClosingGivesTotalsTheirUnitAndNumbersThePositions)
     w->close();
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, timeID FROM tb_ER WHERE gcID = 1 ORDER BY timeID")),
               (QStringList{QStringLiteral("1|1"), QStringLiteral("6|2")}));
+}
+
+TEST_F(FrmRcTest, AClickChoosesTheUnitGridAndPutsTheInsertionMarkerByTheRow)
+{
+    days(1);
+    auto w = open();
+    EXPECT_EQ(w->currentUnitGrid(), -1);
+    QTest::mouseClick(w->fgA(2)->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    EXPECT_EQ(w->currentUnitGrid(), 2);
+    EXPECT_TRUE(w->lbJT()->isVisible());
+    EXPECT_EQ(w->insertionPoint(), 0);
+    // On the lower half of a round row the marker goes below it: insertion after that row.
+    QTest::mouseClick(w->fgA(0)->viewport(), Qt::LeftButton, {}, lowerHalf(w->fgA(0), 1));
+    EXPECT_EQ(w->currentUnitGrid(), 0);
+    EXPECT_EQ(w->insertionPoint(), 1);
+    EXPECT_LT(w->lbJT()->x(), w->fgA(0)->x());
+    // The keyboard reaches a unit grid as well: its focus chooses it.
+    w->fgA(3)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->currentUnitGrid(), 3);
+    EXPECT_EQ(w->fgA(0)->row(), 0) << "only one grid shows a current row";
+}
+
+TEST_F(FrmRcTest, TheSplitterDragPassesOverTheUnitGridsWithinItsLimits)
+{
+    days(1);
+    auto w = open();
+    QTest::mousePress(w->cmdSplit(), Qt::LeftButton, {}, QPoint(5, 2));
+    auto moveOver = [&](QWidget *over, int stripY) {
+        const QPoint global(over->mapToGlobal(QPoint(5, 0)).x(), w->cmdSplit()->parentWidget()->mapToGlobal(QPoint(0, stripY)).y());
+        QMouseEvent move(QEvent::MouseMove, over->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(over, &move);
+    };
+    const int y = twipsToPixels(kSplitterTopMin + 300);
+    moveOver(w->fgA(0)->viewport(), y);
+    EXPECT_NEAR(w->splitterTwips(), kSplitterTopMin + 300, 20);
+    moveOver(w->fgA(3)->viewport(), y + twipsToPixels(200));
+    EXPECT_NEAR(w->splitterTwips(), kSplitterTopMin + 500, 20);
+    // Above the limit the drag ends, and later moves take nothing.
+    moveOver(w->fgA(0)->viewport(), twipsToPixels(kSplitterTopMin - 200));
+    EXPECT_NEAR(w->splitterTwips(), kSplitterTopMin + 500, 20);
+    moveOver(w->fgA(0)->viewport(), y);
+    EXPECT_NEAR(w->splitterTwips(), kSplitterTopMin + 500, 20);
+}
+
+TEST_F(FrmRcTest, RoundsAreDraggedFromTheListIntoAUnitAndBack)
+{
+    days(1);
+    auto w = open();
+    // The 100米 final from the track list into unit 2's empty track grid.
+    ASSERT_EQ(column(w->fgW(0), RcRound), QStringList{QStringLiteral("决")});
+    rightDrag(w->fgW(0), 1, w->fgA(2), QPoint(20, 5), false);
+    EXPECT_EQ(w->dragPicture(), QStringLiteral("imgR"));
+    QMouseEvent up(QEvent::MouseButtonRelease, QPoint(), w->fgA(2)->viewport()->mapToGlobal(QPoint(20, 5)), Qt::RightButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->fgW(0)->viewport(), &up);
+    EXPECT_EQ(column(w->fgA(2), RcStart), QStringList{QStringLiteral("14:30")});
+    EXPECT_EQ(column(w->fgW(0), RcRound), QStringList());
+    EXPECT_EQ(w->lbA(2)->text(), QStringLiteral("5月1日（六）下午（径赛） 1项决"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gcID, timeID, bsTime FROM tb_ER WHERE eventID = %1 AND roundID = 6").arg(m100)),
+              QStringList{QStringLiteral("2|1|14:30")});
+
+    // And back: over the list the picture is the left arrow.
+    rightDrag(w->fgA(2), 1, w->fgW(0), QPoint(20, 5), false);
+    EXPECT_EQ(w->dragPicture(), QStringLiteral("imgL"));
+    QMouseEvent back(QEvent::MouseButtonRelease, QPoint(), w->fgW(0)->viewport()->mapToGlobal(QPoint(20, 5)), Qt::RightButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->fgA(2)->viewport(), &back);
+    EXPECT_EQ(column(w->fgA(2), RcStart), QStringList());
+    EXPECT_EQ(column(w->fgW(0), RcRound), QStringList{QStringLiteral("决")});
+    // Out of its unit the round keeps its position and start.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gcID, timeID, bsTime FROM tb_ER WHERE eventID = %1 AND roundID = 6").arg(m100)),
+              QStringList{QStringLiteral("0|1|14:30")});
+}
+
+TEST_F(FrmRcTest, DropsMoveRoundsBetweenUnitsAndARefusedPlaceChangesNothing)
+{
+    days(1);
+    auto w = open();
+    const QStringList before = meet.rows(QStringLiteral("SELECT eventID, roundID, gcID, timeID, bsTime FROM tb_ER ORDER BY 1, 2"));
+    // The final above its heats in unit 1 is refused: the no-entry picture, and nothing moves.
+    rightDrag(w->fgW(0), 1, w->fgA(0), QPoint(20, 3));
+    EXPECT_EQ(w->dragPicture(), QStringLiteral("imgNO"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, roundID, gcID, timeID, bsTime FROM tb_ER ORDER BY 1, 2")), before);
+    EXPECT_EQ(column(w->fgW(0), RcRound), QStringList{QStringLiteral("决")});
+    // A field round over a track grid shows the no-entry picture too.
+    rightDrag(w->fgW(1), 1, w->fgA(2), QPoint(20, 5));
+    EXPECT_EQ(w->dragPicture(), QStringLiteral("imgNO"));
+    EXPECT_EQ(column(w->fgA(2), RcEvent), QStringList());
+
+    // Below the heats the final is taken: 09:10 plus two heats of 5 minutes.
+    rightDrag(w->fgW(0), 1, w->fgA(0), lowerHalf(w->fgA(0), 1));
+    EXPECT_EQ(column(w->fgA(0), RcStart), (QStringList{QStringLiteral("09:10"), QStringLiteral("09:20")}));
+    // The heats cannot follow into the afternoon: their final stays in the morning.
+    rightDrag(w->fgA(0), 1, w->fgA(2), QPoint(20, 5));
+    EXPECT_EQ(w->dragPicture(), QStringLiteral("imgNO"));
+    EXPECT_EQ(column(w->fgA(2), RcRound), QStringList());
+    // Unit to unit: the final goes to the afternoon; the heats stay.
+    rightDrag(w->fgA(0), 2, w->fgA(2), QPoint(20, 5));
+    EXPECT_EQ(w->dragPicture(), QStringLiteral("imgR"));
+    EXPECT_EQ(column(w->fgA(0), RcStart), QStringList{QStringLiteral("09:10")});
+    EXPECT_EQ(column(w->fgA(2), RcRound), QStringList{QStringLiteral("决")});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, gcID, timeID, bsTime FROM tb_ER WHERE eventID = %1 ORDER BY 1").arg(m100)),
+              (QStringList{QStringLiteral("1|1|1|09:10"), QStringLiteral("6|2|1|14:30")}));
+    EXPECT_EQ(w->currentUnitGrid(), 2);
+}
+
+TEST_F(FrmRcTest, StartsAreEditedWithinTheirRangesAndAUnitStartAsksBeforeMovingItsRounds)
+{
+    days(1);
+    auto w = open();
+    rightDrag(w->fgW(0), 1, w->fgA(0), lowerHalf(w->fgA(0), 1));
+    ASSERT_EQ(column(w->fgA(0), RcStart), (QStringList{QStringLiteral("09:10"), QStringLiteral("09:20")}));
+    boxes.clear();
+    // A morning round at 14:05 is refused and keeps its start.
+    typeStart(w->fgA(0), 1, RcStart, QStringLiteral("14:05"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("项目比赛时间不合理！"));
+    EXPECT_EQ(column(w->fgA(0), RcStart), (QStringList{QStringLiteral("09:10"), QStringLiteral("09:20")}));
+    // 09:30 moves the round below by the same 20 minutes, and the unit's time cell follows.
+    typeStart(w->fgA(0), 1, RcStart, QStringLiteral("09:30"));
+    EXPECT_EQ(column(w->fgA(0), RcStart), (QStringList{QStringLiteral("09:30"), QStringLiteral("09:40")}));
+    EXPECT_EQ(w->fgBT(0)->model().text(0, 0), QStringLiteral("09:30"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1 ORDER BY roundID").arg(m100)),
+              (QStringList{QStringLiteral("09:30"), QStringLiteral("09:40")}));
+
+    // The unit start to 10:45: "推迟 1小时15分"; No leaves everything.
+    boxes.clear();
+    boxes.answer(MsgNo);
+    typeStart(w->fgBT(0), 0, 0, QStringLiteral("10:45"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("各项目都 推迟 1小时15分 开始吗？")));
+    EXPECT_EQ(w->fgBT(0)->model().text(0, 0), QStringLiteral("09:30"));
+    EXPECT_EQ(column(w->fgA(0), RcStart), (QStringList{QStringLiteral("09:30"), QStringLiteral("09:40")}));
+    // Yes moves every round and stores the unit's start.
+    boxes.answer(MsgYes);
+    typeStart(w->fgBT(0), 0, 0, QStringLiteral("10:45"));
+    EXPECT_EQ(column(w->fgA(0), RcStart), (QStringList{QStringLiteral("10:45"), QStringLiteral("10:55")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gcTime FROM tb_GC WHERE gcID = 1")), QStringList{QStringLiteral("10:45")});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1 ORDER BY roundID").arg(m100)),
+              (QStringList{QStringLiteral("10:45"), QStringLiteral("10:55")}));
+    // An afternoon unit start after 22:00 is refused.
+    boxes.clear();
+    typeStart(w->fgBT(2), 0, 0, QStringLiteral("22:30"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("下午开始时间须在 12:00～22:00 范围内"));
+    EXPECT_EQ(w->fgBT(2)->model().text(0, 0), QStringLiteral("14:30"));
+}
+
+TEST_F(FrmRcTest, AClashShowsItsLevelIconWithThePartnersInTheStartCells)
+{
+    days(1);
+    const int team = meet.addTeam(1, 1, QStringLiteral("一中"));
+    meet.addAthlete(7, team, QStringLiteral("张三"));
+    meet.addEntry(7, 1, m100);
+    meet.addEntry(7, 1, jump);
+    auto w = open();
+    EXPECT_TRUE(w->clashes().isEmpty());
+    EXPECT_TRUE(w->fgA(0)->model().picture(1, RcStart).isNull());
+    // The long jump's heats into unit 1's field grid: 08:30, 40 minutes before the 100米 heats.
+    rightDrag(w->fgW(1), 1, w->fgA(1), QPoint(20, 5));
+    ASSERT_EQ(column(w->fgA(1), RcStart), QStringList{QStringLiteral("08:30")});
+    ASSERT_EQ(w->clashes().size(), 2);
+    EXPECT_EQ(w->clashes()[0].level, 1);
+    EXPECT_FALSE(w->fgA(0)->model().picture(1, RcStart).isNull());
+    EXPECT_TRUE(w->fgA(0)->model().cellData(1, RcStart).toString().endsWith(QStringLiteral("|一中|张三|7")));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_JX")), 2);
+    // Taken out again, the clash is gone.
+    rightDrag(w->fgA(1), 1, w->fgW(1), QPoint(20, 5));
+    EXPECT_TRUE(w->clashes().isEmpty());
+    EXPECT_TRUE(w->fgA(0)->model().picture(1, RcStart).isNull());
 }

@@ -1083,8 +1083,12 @@ void GridView::mousePressEvent(QMouseEvent *event)
             return;
         bool refuse = false;
         emit beforeDrag(row, col, &refuse);
-        if (!refuse)
+        if (!refuse) {
             m_drag = Drag{true, row, col, false};
+            // The pointer's picture follows the drag over every grid of the group.
+            if (m_group)
+                QGuiApplication::setOverrideCursor(Qt::DragMoveCursor);
+        }
         return;
     }
     if (event->button() != Qt::LeftButton || m_model->isFixed(row, col))
@@ -1111,6 +1115,13 @@ void GridView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_drag.active)
         return;
+    if (m_group) {
+        GridDrag d = groupDrag(event->globalPosition().toPoint());
+        emit m_group->dragOver(&d);
+        m_drag.accept = d.accept;
+        QGuiApplication::changeOverrideCursor(d.cursor.value_or(QCursor(d.accept ? Qt::DragMoveCursor : Qt::ForbiddenCursor)));
+        return;
+    }
     const auto [row, col] = cellAt(event->position().toPoint());
     m_drag.accept = row >= 0;
     if (row >= 0)
@@ -1124,6 +1135,19 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
         return;
     const Drag drag = m_drag;
     m_drag = Drag{};
+    if (m_group) {
+        QGuiApplication::restoreOverrideCursor();
+        GridDrag d = groupDrag(event->globalPosition().toPoint());
+        d.fromRow = drag.row;
+        d.fromCol = drag.col;
+        if (d.target)
+            emit m_group->dragOver(&d);
+        if (d.target && d.accept)
+            emit m_group->dragDrop(d);
+        else
+            emit m_group->dragCancel(this);
+        return;
+    }
     viewport()->unsetCursor();
     const auto [row, col] = cellAt(event->position().toPoint());
     bool accept = row >= 0;
@@ -1133,6 +1157,44 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
         emit dragDrop(drag.row, drag.col, row, col);
     else
         emit dragCancel();
+}
+
+GridDrag GridView::groupDrag(const QPoint &global) const
+{
+    GridDrag d;
+    d.source = const_cast<GridView *>(this);
+    d.fromRow = m_drag.row;
+    d.fromCol = m_drag.col;
+    d.target = m_group->gridAt(global);
+    if (d.target) {
+        d.pos = d.target->viewport()->mapFromGlobal(global);
+        const auto [row, col] = d.target->cellAt(d.pos);
+        d.row = row;
+        d.col = col;
+        d.accept = true;
+    }
+    return d;
+}
+
+void GridDragGroup::add(GridView *grid)
+{
+    grid->m_group = this;
+    m_grids.append(grid);
+}
+
+GridView *GridDragGroup::gridAt(const QPoint &global) const
+{
+    for (const QPointer<GridView> &g : m_grids) {
+        if (!g || !g->isVisible())
+            continue;
+        // Inside the viewport and inside every parent that clips it (a scrolled strip).
+        bool inside = g->viewport()->rect().contains(g->viewport()->mapFromGlobal(global));
+        for (const QWidget *w = g; inside && w; w = w->isWindow() ? nullptr : w->parentWidget())
+            inside = w->rect().contains(w->mapFromGlobal(global));
+        if (inside)
+            return g;
+    }
+    return nullptr;
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent *event)

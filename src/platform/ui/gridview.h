@@ -34,11 +34,52 @@
 #pragma once
 #include "platform/gridmodel.h"
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
+class GridView;
+
+// A drag that may end on another grid: what the grids of a GridDragGroup report while the
+// pointer moves and when the button is let go.
+struct GridDrag {
+    GridView *source = nullptr;
+    int fromRow = -1, fromCol = -1;
+    GridView *target = nullptr;  // the grid of the group under the pointer; nullptr over none
+    int row = -1, col = -1;      // the target's cell there; -1 past its rows or columns
+    QPoint pos;                  // the pointer in the target's viewport
+    bool accept = false;         // a handler of dragOver says whether a drop here is taken
+    // A handler may give the pointer's picture; else a move arrow or the no-entry sign.
+    std::optional<QCursor> cursor;
+};
+
+// Grids between which a drag goes: a drag started in one member (its dragButton) follows the
+// pointer over every member and ends on the one under it. The members' own dragOver/dragDrop
+// signals are not sent for such a drag; the group's are.
+class GridDragGroup : public QObject {
+    Q_OBJECT
+public:
+    explicit GridDragGroup(QObject *parent = nullptr) : QObject(parent) {}
+    void add(GridView *grid);
+    void clear() { m_grids.clear(); }
+    // The member whose visible viewport holds the global point, nullptr for none.
+    GridView *gridAt(const QPoint &global) const;
+
+signals:
+    // While the pointer moves; set drag->accept (and drag->cursor).
+    void dragOver(GridDrag *drag);
+    // The button was let go where the last dragOver accepted.
+    void dragDrop(const GridDrag &drag);
+    // The button was let go where no drop is taken.
+    void dragCancel(GridView *source);
+
+private:
+    QList<QPointer<GridView>> m_grids;
+};
 
 class GridView : public QAbstractScrollArea {
     Q_OBJECT
@@ -105,6 +146,8 @@ public:
     // Dragging of cells with the given mouse button (none by default).
     void setDragButton(Qt::MouseButton button) { m_dragButton = button; }
     bool isDragging() const { return m_drag.active; }
+    // The group whose grids a drag of this one may end on (GridDragGroup::add sets it).
+    GridDragGroup *dragGroup() const { return m_group; }
 
     // The font a cell's text is drawn in: the grid's, with the cell's size, bold and
     // strike-through.
@@ -238,4 +281,8 @@ private:
     QSet<int> m_comboListsToRightEdge;
     Qt::MouseButton m_dragButton = Qt::NoButton;
     Drag m_drag;
+    GridDragGroup *m_group = nullptr;
+    friend class GridDragGroup;
+    // A drag within the group: the report for the pointer at a global point.
+    GridDrag groupDrag(const QPoint &global) const;
 };

@@ -85,6 +85,8 @@ frmRC::frmRC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     m_dateS->setDate(meetDateSetting(m_da, QStringLiteral("dateS")));
     m_dateE->setMinimumDate(m_dateS->date());
     m_dateE->setDate(meetDateSetting(m_da, QStringLiteral("dateE")));
+    m_clashThresholds = readClashThresholds(m_da);
+    FindClashes = [](frmRC &w) { w.findClashesNow(); };
     BuildUnitGrids();
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -140,6 +142,21 @@ void frmRC::buildControls()
     m_tmpicHS->setSingleShot(true);
     m_tmpicHS->setInterval(50);
 
+    m_dragGroup = new GridDragGroup(this);
+    connect(m_dragGroup, &GridDragGroup::dragOver, this, &frmRC::dragOverGrid);
+    connect(m_dragGroup, &GridDragGroup::dragDrop, this, &frmRC::dropOnGrid);
+    connect(m_dragGroup, &GridDragGroup::dragCancel, this, [this] {
+        m_dragPending = false;
+        m_lbJT->hide();
+    });
+    m_imgR = rcDragCursor(0);
+    m_imgL = rcDragCursor(1);
+    m_imgNO = rcDragCursor(2);
+    for (int k = 0; k < 2; ++k) {
+        m_dragGroup->add(m_fgW[k]);
+        wireList(k);
+    }
+
     m_lbMS = new QLabel(QStringLiteral("无项目赛次数据！所有报名表都进入软件后，再操作！"), this);
     m_lbMS->setAlignment(Qt::AlignCenter);
     m_lbMS->hide();
@@ -159,7 +176,16 @@ void frmRC::buildControls()
     connect(m_HS, &QScrollBar::valueChanged, this, &frmRC::scrollStripTo);
     connect(m_lbLeft, &QToolButton::clicked, this, [this] { m_HS->setValue(m_HS->value() - 1); });
     connect(m_lbRight, &QToolButton::clicked, this, [this] { m_HS->setValue(m_HS->value() + 1); });
-    connect(m_tmpicHS, &QTimer::timeout, this, [this] { m_HS->setValue(m_HS->value() + 1); });
+    connect(m_tmpicHS, &QTimer::timeout, this, [this] {
+        // After a unit's start was edited the focus goes back to its grid; else the strip steps.
+        if (m_tmpicTag == QStringLiteral("fgBT")) {
+            m_tmpicTag.clear();
+            if (GridView *grid = m_fgA.value(m_current))
+                grid->setFocus();
+            return;
+        }
+        m_HS->setValue(m_HS->value() + 1);
+    });
 }
 
 void frmRC::buildDatePanel()
@@ -257,14 +283,24 @@ int frmRC::stripHeightTwips() const { return pixelsToTwips(m_viewport->height())
 
 void frmRC::clearUnitGrids()
 {
-    for (QWidget *w : m_fgA)
-        delete w;
+    // The grids leave the lists first, so nothing reaches a grid half torn down.
+    const QList<GridView *> grids = m_fgA;
+    m_fgA.clear();
+    for (GridView *g : grids) {
+        g->viewport()->removeEventFilter(this);
+        delete g;
+    }
     for (QWidget *w : m_lbA)
         delete w;
     for (QWidget *w : m_dayLines)
         delete w;
     m_fgA.clear();
     m_fgBT.clear();
+    m_dragGroup->clear();
+    m_dragGroup->add(m_fgW[0]);
+    m_dragGroup->add(m_fgW[1]);
+    m_lbJT->hide();
+    m_red.clear();
     m_lbA.clear();
     m_dayLines.clear();
     m_unitLeft.clear();
@@ -340,6 +376,11 @@ void frmRC::BuildUnitGrids()
             showUnitRounds(int(m_fgA.size()) - 1, unit, kind, rows.unit(unit.gcID, kind));
         }
     }
+    m_schedule.load(m_units, rows);
+    for (int n = 0; n < m_fgA.size(); ++n) {
+        wireUnitGrid(n);
+        showScheduleGrid(n);
+    }
     m_stripWidth = left;
     relayoutWidths();
     // A meet of one day needs no line between its days.
@@ -395,7 +436,8 @@ void frmRC::LoadUnscheduled(int kind)
         MsgBoxEx(msgLines({QStringLiteral("赛次读取失败！"), m_da.lastError().text()}), MsgCritical, QStringLiteral("错误"));
         return;
     }
-    fillRows(m_fgW[kind], *rounds, false);
+    m_schedule.setList(kind == 0 ? RoundKind::Track : RoundKind::Field, *rounds);
+    showScheduleList(kind);
 }
 
 // ---- layout -------------------------------------------------------------------------------
@@ -503,10 +545,12 @@ void frmRC::SelectUnitGrid(int n)
     GridView *grid = m_fgA.value(n);
     if (!grid)
         return;
-    m_current = n;
-    m_lbJT->move(grid->x() - m_lbJT->sizeHint().width(), grid->y() + twipsToPixels(kRcRowLarge));
-    m_lbJT->show();
-    m_lbJT->raise();
+    if (m_current != n) {
+        // The previous unit grid gives up its current row.
+        clearCurrentRow(m_fgA.value(m_current));
+        m_current = n;
+        placeInsertionMarker(n, 0);
+    }
     if (grid->x() + grid->width() + m_strip->x() > m_viewport->width())
         m_tmpicHS->start();
 }
@@ -531,6 +575,38 @@ bool frmRC::moveSplitter(int y)
 
 bool frmRC::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_cmdSplit) {
+        const bool isMouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+                             || event->type() == QEvent::MouseButtonRelease;
+        if (!isMouse)
+            return QWidget::eventFilter(watched, event);
+        const int n = unitGridOf(watched);
+        const auto *mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+                                    || event->type() == QEvent::MouseButtonRelease
+                                ? static_cast<QMouseEvent *>(event)
+                                : nullptr;
+        if (mouse && m_draggingSplit && event->type() == QEvent::MouseMove) {
+            // The splitter's drag passes over the unit grids; over a list it ends.
+            if (n >= 0) {
+                if (!moveSplitter(pixelsToTwips(m_viewport->mapFromGlobal(mouse->globalPosition().toPoint()).y())))
+                    m_draggingSplit = false;
+            } else {
+                m_draggingSplit = false;
+            }
+            return true;
+        }
+        if (mouse && event->type() == QEvent::MouseButtonRelease)
+            m_dragPending = false;
+        if (mouse && n >= 0 && event->type() == QEvent::MouseButtonPress) {
+            // A click chooses the unit grid; on a round row it puts the insertion marker above
+            // the row (upper half) or below it.
+            SelectUnitGrid(n);
+            if (mouse->button() == Qt::LeftButton && !m_schedule.grid(n).rows.isEmpty()
+                && m_fgA[n]->cellAt(mouse->position().toPoint()).first >= 1)
+                placeInsertionMarker(n, insertionPointAt(n, mouse->position().toPoint()));
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_cmdSplit) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

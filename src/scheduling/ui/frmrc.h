@@ -3,9 +3,12 @@
 // What it reads and writes lives in timetable.h; the window lays out the grids, moves the
 // splitter and the strip, and rebuilds the units when the meet's dates change.
 #pragma once
+#include "scheduling/clashes.h"
 #include "scheduling/timetable.h"
+#include "scheduling/unitschedule.h"
 #include "scheduling/ui/schedulingwindows.h"
 
+#include <QCursor>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +16,8 @@
 
 class DataAccess;
 class GridView;
+class GridDragGroup;
+struct GridDrag;
 class MWheel;
 class QCheckBox;
 class QDateEdit;
@@ -23,6 +28,12 @@ class QScrollBar;
 class QTimer;
 class QToolButton;
 struct AppContext;
+
+// The pictures of a drag of rounds: 0 the right arrow imgR, 1 the left arrow imgL, 2 the
+// no-entry sign imgNO.
+QCursor rcDragCursor(int which);
+// The icon of a clash level (0 the most severe) in a start cell.
+QPixmap rcClashIcon(int level);
 
 // The window on the open meet, for the menu; nullptr while no meet is open.
 QWidget *newFrmRC(const SchedulingWindowContext &context);
@@ -92,12 +103,54 @@ public:
     void confirmDates();
     void cancelDates();
 
+    // ---- Placing rounds (unitschedule.h holds the rules) ----
+    const UnitSchedule &schedule() const { return m_schedule; }
+    GridDragGroup *dragGroup() const { return m_dragGroup; }
+    QLabel *lbJT() const { return m_lbJT; }
+    // The insertion point of the current unit grid: after row p (0: at the top).
+    int insertionPoint() const { return m_insertAt; }
+    // The picture the last drag step showed: "imgR", "imgL" or "imgNO".
+    QString dragPicture() const { return m_dragPicture; }
+    // The rows painted red by the last HighlightSiblingRounds.
+    QList<GridPos> redMarks() const { return m_red; }
+
+    // ---- Entry clashes (clashes.h holds the search) ----
+    // The search and the icons in the start cells; what the FindClashes hook runs.
+    void findClashesNow();
+    const QList<ClashEntry> &clashes() const { return m_clashes; }
+    QList<int> clashThresholds() const { return m_clashThresholds; }
+    // Every marked list row of the current unit grid's kind goes in after the insertion point.
+    void ScheduleMarked();
+    // Paints the related rounds of rows first..last of a unit grid (n ≥ 0) or a list (kind as
+    // -1 track, -2 field) and keeps their order limits.
+    void HighlightSiblingRounds(int n, int first, int last);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Placing rounds: frmrcplacing.cpp.
+    void wireUnitGrid(int n);
+    void wireList(int kind);
+    void showScheduleGrid(int n);
+    void showScheduleList(int kind);
+    void paintSiblingMarks();
+    void markSelection(GridView *grid, QList<bool> &marks);
+    bool startDrag(GridView *grid, int row);
+    void dragOverGrid(GridDrag *drag);
+    void dropOnGrid(const GridDrag &drag);
+    int insertionPointAt(int n, const QPoint &pos) const;
+    void placeInsertionMarker(int n, int p);
+    void applyPlacing(bool changed, const QString &error, const QList<int> &grids, const QList<qint64> &removed, int target);
+    void reloadFromMeet();
+    void roundStartEdited(int n, int row);
+    void unitStartEdited(int n);
+    int unitGridOf(const QObject *viewport) const;
+    void clearCurrentRow(GridView *grid);
+    int listOf(const QWidget *grid) const;
+
     void buildControls();
     void buildDatePanel();
     void clearUnitGrids();
@@ -166,4 +219,24 @@ private:
     QDateEdit *m_dateE = nullptr;
     QPushButton *m_cmdRQOK = nullptr;
     QPushButton *m_cmdRQCancel = nullptr;
+
+    // Placing rounds.
+    UnitSchedule m_schedule;
+    GridDragGroup *m_dragGroup = nullptr;
+    int m_insertAt = 0;
+    bool m_dragPending = false;        // a right-button press may start a drag
+    struct DragFrom {
+        bool list = false;
+        int grid = -1;                 // the unit grid, or the list's kind (0 track, 1 field)
+        int first = -1, last = -1;     // the block of a unit grid
+    } m_dragFrom;
+    OrderLimits m_limits;
+    QList<GridPos> m_red;
+    QCursor m_imgR, m_imgL, m_imgNO;
+    QString m_dragPicture;
+    QString m_tmpicTag;                // "fgBT": the timer gives the focus back to the unit grid
+
+    // Entry clashes.
+    QList<int> m_clashThresholds;
+    QList<ClashEntry> m_clashes;
 };

@@ -1,0 +1,58 @@
+// Entry clashes of the timetable: an athlete entered in two rounds of one competition unit whose
+// starts lie close together. The four warning levels are thresholds in minutes (level 0 the most
+// severe); every clashing round gets the level of its worst clash and the list of its partners.
+// The entries are read once through the schema's views (ordinary entries and the combined-event
+// entries of the sub-event rounds); nothing is created or dropped per search.
+#pragma once
+#include <QList>
+#include <QString>
+#include <optional>
+
+class DataAccess;
+
+// The thresholds of levels 0..3 as the settings row RC/JXm holds them ("30|60|90|120").
+QList<int> defaultClashThresholds();
+// Reads the row, creating it with the defaults when missing and replacing (and storing) a value
+// that is not four parts.
+QList<int> readClashThresholds(DataAccess &da);
+// Writes the thresholds when they differ from the stored value; *changed says whether they did.
+// False when the write failed.
+bool storeClashThresholds(DataAccess &da, const QList<int> &thresholds, bool *changed);
+// The first level whose threshold is at least |gap|; -1 for no clash.
+int clashLevel(const QList<int> &thresholds, int gapMinutes);
+
+// One athlete in one scheduled round (a row of vw_JAE).
+struct ClashEntryRow {
+    qint64 athID = 0;
+    int gcID = 0;
+    QString bsTime;
+    qint64 gerID = 0;
+    QString aName, tName;
+};
+
+// One row of tb_JX: the round, its partner, the minutes from the round's start to the partner's.
+struct ClashPair {
+    int gcID = 0;
+    qint64 gerID = 0, JgerID = 0;
+    int m = 0;
+    qint64 athID = 0;
+};
+
+// One round with at least one clash.
+struct ClashEntry {
+    int gcID = 0;
+    qint64 gerID = 0;
+    int level = 3;
+    int count = 0;         // partner records
+    QString partners;      // "gerID|team|name|athID" records joined by "↓", in the order found
+    int grid = -1, row = -1; // where the window shows the round
+};
+
+// The clashes of these rows (any order); the tb_JX rows when pairs is given. A row whose start is
+// empty or unreadable is left out.
+QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<int> &thresholds,
+                                 QList<ClashPair> *pairs = nullptr);
+
+// Reads every scheduled entry, refills tb_JX in one batch and gives the clash entries; nullopt
+// with the reason when the entries cannot be read or the table not written.
+std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> &thresholds, QString *error);
