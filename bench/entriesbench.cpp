@@ -7,6 +7,9 @@
 //   bib numbers: every listed athlete renumbered by ApplyNewNumbers (numbers 1, 2, ... in list
 //   order, entries, results and leg orders following), against the same ids parked and set by
 //   two bare UPDATE statements in one transaction on another copy of the same file.
+//   bib numbers by ranges: every unit of every main group given a block by its entrants
+//   (layOutBibRanges, not timed) and its athletes numbered inside it (NumberByRanges), against the
+//   same bare renumbering as the phase before.
 // Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
 // time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -17,6 +20,7 @@
 #include "core/failwith.h"
 #include "core/msgbox.h"
 #include "entries/bibnumbers.h"
+#include "entries/bibranges.h"
 #include "entries/signsheet.h"
 #include "meetdb/connection.h"
 
@@ -285,6 +289,37 @@ std::optional<double> bibRenumbering(const QString &path, const QList<std::pair<
     return ms;
 }
 
+// The program's numbering by ranges on a copy: the blocks laid out first (not timed), then the
+// athletes numbered inside them.
+std::optional<double> rangeRenumbering(const QString &path, int run, int *athletes, QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-ranges-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        BibRanges ranges(da);
+        const auto units = ranges.CountTeamSexes() ? ranges.LoadTeamRanges(0) : std::nullopt;
+        if (!units) {
+            failWith(error, ranges.lastError().text());
+            return std::nullopt;
+        }
+        const BibRangeLayout layout = layOutBibRanges(*units, 1, 6, BibAllocation::ByEntrants, 0, false);
+        if (layout.kind != BibRangeLayout::Ok) {
+            failWith(error, QStringLiteral("the large meet's units do not fit six digits"));
+            return std::nullopt;
+        }
+        ms = bench::timeMs([&] { return ranges.NumberByRanges(layout.units); });
+        if (!ms)
+            failWith(error, ranges.lastError().text());
+        *athletes = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID BETWEEN 1 AND 999999")).value_or(0));
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -319,7 +354,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("entry grid and unit"), QStringLiteral("the same rows read by one bare SQL pass"), 3.0, {}, {}},
         {QStringLiteral("bib numbers: every athlete renumbered"),
          QStringLiteral("the same ids parked and set by two bare UPDATE statements"), 3.0, {}, {}},
+        {QStringLiteral("bib numbers by unit ranges"),
+         QStringLiteral("every id parked and set by two bare UPDATE statements (as above)"), 3.0, {}, {}},
     };
+    int rangeAthletes = 0;
     QList<std::pair<qint64, qint64>> idToNumber;
     if (!bibNumberingOf(meet, idToNumber, &error)) {
         std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
@@ -366,19 +404,34 @@ int main(int argc, char *argv[])
             phases[1].runs << *bib;
             phases[1].limitRuns << *bare;
         }
+        QFile::remove(copy);
+        if (!QFile::copy(meet, copy)) {
+            std::fprintf(stderr, "entriesbench: cannot copy %s\n", qUtf8Printable(meet));
+            return 1;
+        }
+        const auto byRanges = rangeRenumbering(copy, i, &rangeAthletes, &error);
+        if (!byRanges) {
+            std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0) {
+            phases[2].runs << *byRanges;
+            phases[2].limitRuns << *bare;
+        }
     }
     std::printf("Entries, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
                 "runs on the same file\n\n",
                 runs);
     const QString title = QStringLiteral("large meet: family %1 (%2 groups, %3 events), unit %4 (%5 athletes, %6 entries); "
-                                         "%7 athletes renumbered")
+                                         "%7 athletes renumbered, %8 by unit ranges")
                               .arg(target.family)
                               .arg(target.groups)
                               .arg(target.events)
                               .arg(target.unit)
                               .arg(target.athletes)
                               .arg(target.entries)
-                              .arg(idToNumber.size());
+                              .arg(idToNumber.size())
+                              .arg(rangeAthletes);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);

@@ -88,7 +88,7 @@ TEST(FrmHM, ListsEveryNamedAthleteWithTheSettingsOfTheMeet)
     EXPECT_EQ(w.upCS(5)->value(), 2);
     EXPECT_FALSE(w.chkUnUseHM()->isChecked());
     EXPECT_EQ(w.upUHM()->value(), 4);
-    EXPECT_TRUE(w.cmdHMFW()->isHidden());
+    EXPECT_FALSE(w.cmdHMFW()->isHidden());
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

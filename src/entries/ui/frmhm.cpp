@@ -1,5 +1,8 @@
 #include "entries/ui/frmhm.h"
 
+#include "entries/ui/frmhmdef.h"
+#include "entries/ui/frmhmfw.h"
+
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "meetdb/meetdb.h"
@@ -78,6 +81,14 @@ QLabel *hmLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
+void placeAtScreenTop(QWidget *window)
+{
+    window->adjustSize();
+    const QRect work = hmWorkArea(window);
+    window->resize(window->width(), std::max(window->minimumHeight(), work.height() - 40));
+    window->move(work.left() + (work.width() - window->width()) / 2, work.top());
+}
+
 // ---- The spinner -------------------------------------------------------------------------
 
 BibSpinBox::BibSpinBox(QWidget *parent) : QSpinBox(parent)
@@ -134,6 +145,8 @@ frmHM::frmHM(AppContext &ctx, DataAccess &da, const EntriesWindowContext &contex
     connect(m_chkUnUseHM, &QCheckBox::clicked, this, &frmHM::noNumbersClicked);
     connect(m_cmdAutoHMA, &QPushButton::clicked, this, &frmHM::cmdAutoHMA_Click);
     connect(m_cmdAutoHMB, &QPushButton::clicked, this, &frmHM::cmdAutoHMB_Click);
+    connect(m_cmdHMFW, &QPushButton::clicked, this, &frmHM::cmdHMFW_Click);
+    connect(m_cmdHMDef, &QPushButton::clicked, this, &frmHM::cmdHMDef_Click);
 
     Form_Load();
 }
@@ -205,9 +218,6 @@ void frmHM::buildControls()
     m_cmdHMFW = new QPushButton(QStringLiteral("号码范围设置、自动编号"), m_fraHMFW);
     m_fraHMK = new QGroupBox(QStringLiteral("号码库 编号"), m_side);
     m_cmdHMDef = new QPushButton(QStringLiteral("定义号码库、自动编号"), m_fraHMK);
-    // The range and pool windows come with a later version.
-    m_cmdHMFW->hide();
-    m_cmdHMDef->hide();
 
     m_fraZBDW = new QGroupBox(QStringLiteral("体现组别单位 编号"), m_side);
     for (int i = 0; i < 4; ++i)
@@ -569,14 +579,36 @@ void frmHM::cmdAutoHMB_Click()
         return;
     }
     const int total = m_layout.total();
-    m_upCS[0]->setRange(std::min(m_upCS[0]->minimum(), total), std::max(m_upCS[0]->maximum(), total));
-    m_upCS[0]->setValue(total);
+    setDigits(total);
     const bool bySex = m_chkTHNV->isChecked();
     const int men = bySex ? m_upCS[4]->value() : 1;
     const int women = bySex ? m_upCS[5]->value() : 1;
     writeNumbers(MakeGroupUnitNumbers(m_rows, m_layout, bySex, men, women));
     if (CheckNumbers())
         applyListNumbers();
+}
+
+void frmHM::setDigits(int digits)
+{
+    m_upCS[0]->setRange(std::min(m_upCS[0]->minimum(), digits), std::max(m_upCS[0]->maximum(), digits));
+    m_upCS[0]->setValue(digits);
+}
+
+void frmHM::cmdHMDef_Click()
+{
+    m_fgHM->finishEdit(false);
+    frmHMDef pool(m_ctx, m_da, *this, this);
+    pool.exec();
+    setDigits(m_ctx.AthNoDigits > 0 ? m_ctx.AthNoDigits : digits());
+    m_fgHM->setFocus();
+}
+
+void frmHM::cmdHMFW_Click()
+{
+    m_fgHM->finishEdit(false);
+    frmHMFW ranges(m_ctx, m_da, *this, this);
+    ranges.exec();
+    m_fgHM->setFocus();
 }
 
 bool frmHM::AtuoHMDef()

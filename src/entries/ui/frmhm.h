@@ -23,6 +23,10 @@ struct AppContext;
 // The window on the open meet, for the menu; nullptr while no meet is open.
 QWidget *newFrmHM(const EntriesWindowContext &context);
 
+// Sizes a numbering window to its contents and the screen's height and places it at the top of
+// the screen, centred across (the bib window's two modal windows open so).
+void placeAtScreenTop(QWidget *window);
+
 // A spinner whose number stands in its own read-only box, zero-padded when asked: only the
 // arrows (and the arrow keys) change it.
 class BibSpinBox : public QSpinBox {
@@ -58,6 +62,12 @@ public:
     // The buttons.
     void cmdAutoHMA_Click();
     void cmdAutoHMB_Click();
+    void cmdHMFW_Click();
+    void cmdHMDef_Click();
+    // Sets the digits spinner, widening its range when needed.
+    void setDigits(int digits);
+    DataAccess &dataAccess() const { return m_da; }
+    AppContext &context() const { return m_ctx; }
 
     GridView *fgHM() const { return m_fgHM; }
     QLabel *lbT() const { return m_lbT; }
