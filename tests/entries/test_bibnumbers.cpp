@@ -20,9 +20,9 @@ BibRow bibRowOf(qint64 tID, const QString &tName, const QString &sex, qint64 ath
     return r;
 }
 
-const QString kMan = QStringLiteral("男");
-const QString kWoman = QStringLiteral("女");
-const QString kMixed = QStringLiteral("混");
+const QString kBibMan = QStringLiteral("男");
+const QString kBibWoman = QStringLiteral("女");
+const QString kBibMixed = QStringLiteral("混");
 
 } // namespace
 
@@ -50,25 +50,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SimpleBibNumbers,
     testing::Values(
         SimpleBibCase{"UnitAndSexGaps",
-                      {bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kWoman),
-                       bibRowOf(1001, "一中", kWoman), bibRowOf(1002, "二中", kMan)},
+                      {bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibWoman),
+                       bibRowOf(1001, "一中", kBibWoman), bibRowOf(1002, "二中", kBibMan)},
                       101, 2, 1, 3,
                       QStringList{"101", "102", "104", "105", "108"}},
         // A unit that starts with a mixed athlete gets no sex gap anywhere in its run.
         SimpleBibCase{"MixedUnitWithoutSexGaps",
-                      {bibRowOf(1001, "一中", kMixed), bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kWoman),
-                       bibRowOf(1002, "二中", kMan), bibRowOf(1002, "二中", kWoman)},
+                      {bibRowOf(1001, "一中", kBibMixed), bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibWoman),
+                       bibRowOf(1002, "二中", kBibMan), bibRowOf(1002, "二中", kBibWoman)},
                       1, 0, 5, 3,
                       QStringList{"001", "002", "003", "004", "010"}},
         // One unit in two sub-groups is one run of its name.
         SimpleBibCase{"UnitAcrossSubGroups",
-                      {bibRowOf(2001, "一中", kMan), bibRowOf(3001, "一中", kMan), bibRowOf(2002, "二中", kMan)},
+                      {bibRowOf(2001, "一中", kBibMan), bibRowOf(3001, "一中", kBibMan), bibRowOf(2002, "二中", kBibMan)},
                       1000, 3, 0, 4,
                       QStringList{"1000", "1001", "1005"}},
-        SimpleBibCase{"LastNumberFits", {bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kMan)}, 998, 0, 0, 3,
+        SimpleBibCase{"LastNumberFits", {bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibMan)}, 998, 0, 0, 3,
                       QStringList{"998", "999"}},
         SimpleBibCase{"OverflowStops",
-                      {bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kMan)}, 998,
+                      {bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibMan)}, 998,
                       0, 0, 3, std::nullopt}),
     [](const testing::TestParamInfo<SimpleBibCase> &info) { return std::string(info.param.name); });
 
@@ -109,7 +109,7 @@ TEST_P(BibGroupCodes, SpellGroupUnitAndAthlete)
     const GroupCodeCase &c = GetParam();
     QList<BibRow> rows;
     for (const qint64 tID : c.teams)
-        rows << bibRowOf(tID, QStringLiteral("u%1").arg(tID), kMan);
+        rows << bibRowOf(tID, QStringLiteral("u%1").arg(tID), kBibMan);
     const BibLayoutDigits layout = bibLayoutDigits(c.groups, 5, 5);
     EXPECT_EQ(MakeGroupUnitNumbers(rows, layout, false, 1, 1), c.numbers);
 }
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BibGroupUnitNumbers, BlocksFollowTheTeamRowAndWithSeparateStartsTheSex)
 {
-    const QList<BibRow> rows{bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kMan), bibRowOf(1001, "一中", kWoman),
-                             bibRowOf(1001, "一中", kMixed), bibRowOf(2001, "一中", kMan), bibRowOf(1002, "二中", kWoman)};
+    const QList<BibRow> rows{bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibWoman),
+                             bibRowOf(1001, "一中", kBibMixed), bibRowOf(2001, "一中", kBibMan), bibRowOf(1002, "二中", kBibWoman)};
     const BibLayoutDigits layout = bibLayoutDigits(2, 2, 4);
     // Separate starts: men from 1, women from 5; a mixed block starts at the athlete part's 0.
     EXPECT_EQ(MakeGroupUnitNumbers(rows, layout, true, 1, 5),
@@ -199,12 +199,12 @@ struct BibMeet {
         event = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
         meet.addGroupEvent(1, event);
         meet.addRound(1, event, 6);
-        meet.addAthlete(104, 1001, QStringLiteral("甲"), kWoman);
-        meet.addAthlete(101, 1001, QStringLiteral("乙"), kMan);
-        meet.addAthlete(103, 2001, QStringLiteral("丙"), kMan);
-        meet.addAthlete(102, 1002, QStringLiteral("丁"), kMan);
-        meet.addAthlete(1000000, 3001, QStringLiteral("戊"), kMan);
-        meet.addAthlete(-1, 1001, QString(), kMan);
+        meet.addAthlete(104, 1001, QStringLiteral("甲"), kBibWoman);
+        meet.addAthlete(101, 1001, QStringLiteral("乙"), kBibMan);
+        meet.addAthlete(103, 2001, QStringLiteral("丙"), kBibMan);
+        meet.addAthlete(102, 1002, QStringLiteral("丁"), kBibMan);
+        meet.addAthlete(1000000, 3001, QStringLiteral("戊"), kBibMan);
+        meet.addAthlete(-1, 1001, QString(), kBibMan);
         for (const qint64 id : {101, 102, -1})
             meet.addEntry(id, 1, event);
         meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result)"

@@ -25,7 +25,7 @@ BibRangeUnit rangeUnit(qint64 tID, int men, int women = 0, const QString &sHM = 
     return u;
 }
 
-QStringList blocksOf(const QList<BibRangeUnit> &units)
+QStringList rangeBlocksOf(const QList<BibRangeUnit> &units)
 {
     QStringList out;
     for (const BibRangeUnit &u : units)
@@ -50,7 +50,7 @@ TEST_P(BibRangeLayoutTest, LaysTheBlocksOutOneAfterTheOther)
     const QList<BibRangeUnit> units{rangeUnit(1001, 2, 1), rangeUnit(1002, 0), rangeUnit(1003, 5)};
     const BibRangeLayout layout = layOutBibRanges(units, 101, 3, c.allocation, 10, c.keepEmpty);
     ASSERT_EQ(layout.kind, BibRangeLayout::Ok);
-    EXPECT_EQ(blocksOf(layout.units), c.blocks);
+    EXPECT_EQ(rangeBlocksOf(layout.units), c.blocks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +73,7 @@ TEST(BibRangeLayout, RefusesAUnitLargerThanItsBlockAndABlockBeyondTheDigits)
     // The last unit may end at its entrants to stay inside three digits: 985-994, 995-997.
     const BibRangeLayout trimmed = layOutBibRanges({rangeUnit(1001, 3), rangeUnit(1002, 3)}, 985, 3, BibAllocation::PerUnit, 10, true);
     ASSERT_EQ(trimmed.kind, BibRangeLayout::Ok);
-    EXPECT_EQ(blocksOf(trimmed.units), (QStringList{"985-994", "995-997"}));
+    EXPECT_EQ(rangeBlocksOf(trimmed.units), (QStringList{"985-994", "995-997"}));
     EXPECT_EQ(layOutBibRanges({rangeUnit(1001, 3), rangeUnit(1002, 3)}, 995, 3, BibAllocation::PerUnit, 10, true).kind,
               BibRangeLayout::DigitsShort);
     EXPECT_EQ(layOutBibRanges({rangeUnit(1001, 3), rangeUnit(1002, 3)}, 995, 3, BibAllocation::ByEntrants, 10, true).kind,
@@ -222,7 +222,7 @@ TEST(BibRangesMeet, SavedRangesFallBackToTheOrderBookSpanAndShowInTheSnapshot)
     m.meet.exec({QStringLiteral("UPDATE tb_Team SET CodeArea = '201～230' WHERE tID = 1002")});
     auto units = m.ranges.LoadTeamRanges(0);
     ASSERT_TRUE(units);
-    EXPECT_EQ(blocksOf(*units), (QStringList{"-", "201-230"}));
+    EXPECT_EQ(rangeBlocksOf(*units), (QStringList{"-", "201-230"}));
     const QString before = m.ranges.snapshot();
     (*units)[0].sHM = QStringLiteral("101");
     (*units)[0].eHM = QStringLiteral("110");
