@@ -4,6 +4,12 @@
 // Phases:
 //   entry grid and unit: the entry grid of the family with the most events (BuildSignGrid) and
 //   its unit with the most athletes shown in it (LoadTeamEntries, with what it tidies away).
+//   bib numbers: every listed athlete renumbered by ApplyNewNumbers (numbers 1, 2, ... in list
+//   order, entries, results and leg orders following), against the same ids parked and set by
+//   two bare UPDATE statements in one transaction on another copy of the same file.
+//   bib numbers by ranges: every unit of every main group given a block by its entrants
+//   (layOutBibRanges, not timed) and its athletes numbered inside it (NumberByRanges), against the
+//   same bare renumbering as the phase before.
 // Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
 // time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -13,6 +19,8 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/msgbox.h"
+#include "entries/bibnumbers.h"
+#include "entries/bibranges.h"
 #include "entries/signsheet.h"
 #include "meetdb/connection.h"
 
@@ -184,6 +192,134 @@ std::optional<double> gridAndUnit(const QString &path, const EntriesTarget &targ
     return ms;
 }
 
+// The numbering the phase applies: the list of every named athlete and its numbers 1, 2, ...
+bool bibNumberingOf(const QString &path, QList<std::pair<qint64, qint64>> &idToNumber, QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-bib-list");
+    bool ok = false;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (db.isOpen()) {
+            DataAccess da(db);
+            BibNumbering numbering(da);
+            const auto rows = numbering.loadList();
+            if (!rows) {
+                failWith(error, numbering.lastError().text());
+            } else {
+                idToNumber.clear();
+                for (int i = 0; i < rows->size(); ++i)
+                    idToNumber.append({rows->at(i).athID, i + 1});
+                ok = !idToNumber.isEmpty() || failWith(error, QStringLiteral("the meet lists no athlete"));
+            }
+        }
+    }
+    closeMeetConnection(connection);
+    return ok;
+}
+
+// The bare work of a renumbering on a copy: the mapping of old to new ids written beforehand (not
+// timed), then the ids parked and set with the relations cascading, in one transaction.
+std::optional<double> bareRenumbering(const QString &path, const QList<std::pair<qint64, qint64>> &idToNumber,
+                                      QString *error)
+{
+    sqlite3 *db = nullptr;
+    const auto fail = [&](const char *what) -> std::optional<double> {
+        failWith(error, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db))));
+        sqlite3_close(db);
+        return std::nullopt;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail("open");
+    if (sqlite3_exec(db, "PRAGMA foreign_keys=ON; CREATE TABLE bench_bib (parked INTEGER PRIMARY KEY, n INTEGER);"
+                         " BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail("prepare");
+    sqlite3_stmt *insert = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO bench_bib VALUES (?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+        return fail("insert");
+    for (const auto &[athID, number] : idToNumber) {
+        sqlite3_bind_int64(insert, 1, -athID - BibParkOffset);
+        sqlite3_bind_int64(insert, 2, number);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            sqlite3_finalize(insert);
+            return fail("insert");
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail("commit");
+    const auto ms = bench::timeMs([&] {
+        return sqlite3_exec(db,
+                            "BEGIN;"
+                            " UPDATE tb_Ath SET athID = -athID - 10000000 WHERE athID IN (SELECT -parked - 10000000 FROM bench_bib);"
+                            " UPDATE tb_Ath SET athID = B.n FROM bench_bib AS B WHERE tb_Ath.athID = B.parked;"
+                            " COMMIT;",
+                            nullptr, nullptr, nullptr)
+               == SQLITE_OK;
+    });
+    if (!ms)
+        return fail("renumber");
+    sqlite3_close(db);
+    return ms;
+}
+
+// The program's renumbering on a copy, on a connection opened beforehand as the meet session's is.
+std::optional<double> bibRenumbering(const QString &path, const QList<std::pair<qint64, qint64>> &idToNumber, int run,
+                                     QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-bib-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        BibNumbering numbering(da);
+        ms = bench::timeMs([&] { return numbering.ApplyNewNumbers(idToNumber); });
+        if (!ms)
+            failWith(error, numbering.lastError().text());
+        else if (queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID BETWEEN 1 AND ?"),
+                             SqlBinds::positional({qint64(idToNumber.size())}))
+                 != qint64(idToNumber.size())) {
+            failWith(error, QStringLiteral("the renumbering left other ids"));
+            ms.reset();
+        }
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
+// The program's numbering by ranges on a copy: the blocks laid out first (not timed), then the
+// athletes numbered inside them.
+std::optional<double> rangeRenumbering(const QString &path, int run, int *athletes, QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-ranges-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        BibRanges ranges(da);
+        const auto units = ranges.CountTeamSexes() ? ranges.LoadTeamRanges(0) : std::nullopt;
+        if (!units) {
+            failWith(error, ranges.lastError().text());
+            return std::nullopt;
+        }
+        const BibRangeLayout layout = layOutBibRanges(*units, 1, 6, BibAllocation::ByEntrants, 0, false);
+        if (layout.kind != BibRangeLayout::Ok) {
+            failWith(error, QStringLiteral("the large meet's units do not fit six digits"));
+            return std::nullopt;
+        }
+        ms = bench::timeMs([&] { return ranges.NumberByRanges(layout.units); });
+        if (!ms)
+            failWith(error, ranges.lastError().text());
+        *athletes = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID BETWEEN 1 AND 999999")).value_or(0));
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -216,7 +352,18 @@ int main(int argc, char *argv[])
 
     QList<bench::Phase> phases = {
         {QStringLiteral("entry grid and unit"), QStringLiteral("the same rows read by one bare SQL pass"), 3.0, {}, {}},
+        {QStringLiteral("bib numbers: every athlete renumbered"),
+         QStringLiteral("the same ids parked and set by two bare UPDATE statements"), 3.0, {}, {}},
+        {QStringLiteral("bib numbers by unit ranges"),
+         QStringLiteral("every id parked and set by two bare UPDATE statements (as above)"), 3.0, {}, {}},
     };
+    int rangeAthletes = 0;
+    QList<std::pair<qint64, qint64>> idToNumber;
+    if (!bibNumberingOf(meet, idToNumber, &error)) {
+        std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    const QString bareCopy = work.filePath(QStringLiteral("bare.db"));
     const QString copy = work.filePath(QStringLiteral("run.db"));
     // The first run is not counted: it brings the file into the cache.
     for (int i = 0; i <= runs; ++i) {
@@ -239,17 +386,52 @@ int main(int argc, char *argv[])
             phases[0].runs << *ms;
             phases[0].limitRuns << *limit;
         }
+
+        // The renumbering writes: each side works on a fresh copy of its own.
+        QFile::remove(copy);
+        QFile::remove(bareCopy);
+        if (!QFile::copy(meet, copy) || !QFile::copy(meet, bareCopy)) {
+            std::fprintf(stderr, "entriesbench: cannot copy %s\n", qUtf8Printable(meet));
+            return 1;
+        }
+        const auto bare = bareRenumbering(bareCopy, idToNumber, &error);
+        const auto bib = bare ? bibRenumbering(copy, idToNumber, i, &error) : std::nullopt;
+        if (!bib) {
+            std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0) {
+            phases[1].runs << *bib;
+            phases[1].limitRuns << *bare;
+        }
+        QFile::remove(copy);
+        if (!QFile::copy(meet, copy)) {
+            std::fprintf(stderr, "entriesbench: cannot copy %s\n", qUtf8Printable(meet));
+            return 1;
+        }
+        const auto byRanges = rangeRenumbering(copy, i, &rangeAthletes, &error);
+        if (!byRanges) {
+            std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0) {
+            phases[2].runs << *byRanges;
+            phases[2].limitRuns << *bare;
+        }
     }
     std::printf("Entries, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
                 "runs on the same file\n\n",
                 runs);
-    const QString title = QStringLiteral("large meet: family %1 (%2 groups, %3 events), unit %4 (%5 athletes, %6 entries)")
+    const QString title = QStringLiteral("large meet: family %1 (%2 groups, %3 events), unit %4 (%5 athletes, %6 entries); "
+                                         "%7 athletes renumbered, %8 by unit ranges")
                               .arg(target.family)
                               .arg(target.groups)
                               .arg(target.events)
                               .arg(target.unit)
                               .arg(target.athletes)
-                              .arg(target.entries);
+                              .arg(target.entries)
+                              .arg(idToNumber.size())
+                              .arg(rangeAthletes);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);

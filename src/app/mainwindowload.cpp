@@ -125,6 +125,7 @@ void MainWindowLoad::readDigits(int *athNoDigits)
         m_ctx.BibClothDigits = valInt(bib.row.Name);
     const SettingsRows::Lookup athNo = rows.find(AthNoRow);
     *athNoDigits = athNo.ok() ? valInt(athNo.row.vval.section(QLatin1Char(','), 0, 0)) : 0;
+    m_ctx.AthNoDigits = *athNoDigits;
     m_ctx.NextRoundTeam = false;
 }
 

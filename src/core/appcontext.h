@@ -46,6 +46,8 @@ struct AppContext : MeetValues {
     bool OnFixedDrive = true;
     // Set at every meet entry.
     int BibClothDigits = 0;
+    // Digits of a bib number: set when the main window loads, kept by the numbering windows.
+    int AthNoDigits = 0;
     qint64 NextTmpAthID = 0;
     // Result entry hands a relay's qualifiers to the grouping window; no hand-over is pending
     // when a meet is entered.

@@ -24,6 +24,7 @@
 #include "scheduling/ui/frmjxtj.h"
 #include "scheduling/ui/frmqu.h"
 #include "scheduling/ui/frmrc.h"
+#include "entries/ui/frmhm.h"
 #include "entries/ui/frmteam.h"
 #include "core/recordset.h"
 #include "entries/ui/frmsignup.h"
@@ -34,6 +35,7 @@
 #include "support/tempappfolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -530,6 +532,26 @@ TEST_F(ShellInMeetTest, MenuItems35And61OpenTheHeatWindowOverTheHiddenMainWindow
             EXPECT_TRUE(shell->mainWindow()->isVisible());
         }
     }
+}
+
+TEST_F(ShellInMeetTest, MenuItem31OpensTheBibNumbersAndClosingKeepsTheBibClothDigits)
+{
+    // One unit with an athlete not numbered yet.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1000000, 1001, '赵', '男')"});
+
+    shell->dispatcher()->menuItemChosen(31);
+    auto *bib = qobject_cast<frmHM *>(shell->dispatcher()->workForm());
+    ASSERT_NE(bib, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+    EXPECT_TRUE(bib->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(bib->rows().size(), 1);
+
+    bib->chkUnUseHM()->setChecked(false);
+    bib->upUHM()->setValue(5);
+    closeAndExit(bib);
+    EXPECT_EQ(ctx.BibClothDigits, 5);
 }
 
 TEST_F(ShellInMeetTest, TheUnitsEntryFormOpensOnTheCurrentUnitAndGivesTheListBack)

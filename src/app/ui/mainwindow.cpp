@@ -250,7 +250,6 @@ bool frmMain::Form_Load()
     const MainLoadOutcome out = load.run(now(), m_services.checkGameBegun);
     PCStopMin = out.PCStopMin;
     m_soundOn = out.SoundOn;
-    m_athNoDigits = out.AthNoDigits;
 
     const QString qr = m_ctx.AppPath + QStringLiteral("/DAT/QY02.DAT");
     if (QFileInfo(qr).isFile()) {

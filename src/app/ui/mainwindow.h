@@ -91,7 +91,7 @@ public:
     int CurButton() const { return m_curButton; }
     int CurItem() const { return m_curItem; }
     bool SoundOn() const { return m_soundOn; }
-    int AthNoDigits() const { return m_athNoDigits; }
+    int AthNoDigits() const { return m_ctx.AthNoDigits; }
 
     // Idle minutes allowed (the About window changes it) and whether the window is closing
     // itself because the program was idle.
@@ -207,7 +207,6 @@ private:
     int m_curButton = -1;
     int m_curItem = -1;
     bool m_soundOn = true;
-    int m_athNoDigits = 0;
     bool m_loaded = false;
 };
 
