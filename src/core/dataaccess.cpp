@@ -5,7 +5,6 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcSql, "meet.sql", QtWarningMsg)
 
@@ -213,16 +212,6 @@ std::optional<qint64> queryNumber(DataAccess &da, const QString &sql, const SqlB
 
 SqlBatch::SqlBatch(DataAccess &da) : m_da(da)
 {
-    // A connection its owner put inside a transaction directly (a generator that writes a
-    // whole database in one): the batch is a savepoint inside that transaction, as inside an
-    // outer batch, and a failure leaves RunSqlNu above 0 for the owner to roll the whole back.
-    if (sqlite3 *handle = sqliteHandleOf(m_da.database())) {
-        const bool inTransaction = sqlite3_get_autocommit(handle) == 0;
-        if (m_da.m_batchDepth == 0 && inTransaction)
-            m_da.m_batchDepth = 1;
-        else if (m_da.m_batchDepth == 1 && !inTransaction)
-            m_da.m_batchDepth = 0;  // the owner's transaction has ended since
-    }
     if (m_da.m_batchDepth > 0) {
         // Inside another batch: a savepoint that counts its own failures.
         m_level = m_da.m_batchDepth;

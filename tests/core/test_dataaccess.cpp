@@ -265,41 +265,6 @@ TEST_F(DataAccessTest, BatchesNestDeeperThanTwo)
     EXPECT_EQ(mem.rows("SELECT TZ FROM tb_Team ORDER BY tID"), (QStringList{"a", "e"}));
 }
 
-// A generator that writes a whole database in one transaction of its own may call writers that
-// keep their work whole in batches: each is a savepoint of that transaction, and the owner
-// still decides.
-TEST_F(DataAccessTest, ABatchInsideATransactionBegunDirectlyIsASavepointOfIt)
-{
-    mem.exec({"BEGIN"});
-    {
-        SqlBatch batch(da);
-        da.ExecSql("UPDATE tb_Team SET tName='甲' WHERE tID=1001");
-        EXPECT_TRUE(batch.finish());
-    }
-    EXPECT_EQ(da.RunSqlNu, 0);
-    {
-        SqlBatch failing(da);
-        da.ExecSql("UPDATE tb_Team SET tName='乙' WHERE tID=1002");
-        da.ExecSql("UPDATE tb_Missing SET x=1");
-        EXPECT_FALSE(failing.finish());
-    }
-    // The failed batch undid its own work and left the failure for the owner.
-    EXPECT_EQ(da.RunSqlNu, 1);
-    EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team ORDER BY tID"), (QStringList{"甲", "二中"}));
-    mem.exec({"ROLLBACK"});
-    EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team ORDER BY tID"), (QStringList{"一中", "二中"}));
-
-    // With the owner's transaction over, a batch is a transaction of its own again.
-    {
-        SqlBatch batch(da);
-        da.ExecSql("UPDATE tb_Team SET tName='丙' WHERE tID=1001");
-        EXPECT_TRUE(batch.finish());
-    }
-    // No transaction is left open, and nothing is undone by a new one given up.
-    mem.exec({"BEGIN", "ROLLBACK"});
-    EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team ORDER BY tID"), (QStringList{"丙", "二中"}));
-}
-
 TEST_F(DataAccessTest, BatchRollsBackAFailedRecordsetWrite)
 {
     mem.exec({"CREATE TABLE tb_Num (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)",
