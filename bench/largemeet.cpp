@@ -546,8 +546,6 @@ bool grow(const QSqlDatabase &db, const Options &options, QString *error)
     // The whole build is one transaction of the generator: the steps write through the data
     // access without batches of their own.
     DataAccess da(db);
-    // Steps may call the program's own writers: their batches are savepoints of the
-    // generator's transaction.
     for (const GrowthStep &step : growthSteps()) {
         GrowthContext context{da, options.sizes, QRandomGenerator(stepSeed(options.seed, step.name))};
         QString why;

@@ -523,7 +523,18 @@ bool growRankedResults(GrowthContext &g, QString *error)
     const std::optional<QList<RankedEventResults>> events = rankedEventResults(g, error);
     if (!events || !growGrades(g, *events, error) || !growRecords(g, *events, error) || !growScoringSettings(g, error))
         return false;
-    if (!rankWholeMeet(g.da, nullptr, error))
+    // The heat store keeps each view's writes whole in a batch of its own, which cannot begin
+    // inside the generator's transaction: what the steps wrote so far is committed, the pass
+    // runs as one batch, and the generator's transaction is opened again for what follows (a
+    // failure fails the whole build, whose file is then not used).
+    if (!growthRun(g.da, QStringLiteral("COMMIT"), {}, error))
+        return false;
+    bool ranked = false;
+    {
+        SqlBatch batch(g.da);
+        ranked = rankWholeMeet(g.da, nullptr, error) && (batch.finish() || failWith(error, batch.error().text()));
+    }
+    if (!growthRun(g.da, QStringLiteral("BEGIN"), {}, error) || !ranked)
         return false;
     return growthRun(g.da,
                      QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE EXISTS (SELECT 1 FROM tb_Result x WHERE x.gID = tb_SG.gID "
