@@ -1,4 +1,5 @@
 #include "largemeet.h"
+#include "rankedresults.h"
 
 #include "masterdbgenerator.h"
 
@@ -19,6 +20,30 @@
 
 namespace largemeet {
 
+bool growthRun(DataAccess &da, const QString &sql, const QVariantList &values, QString *error)
+{
+    if (da.RunSql(sql, {}, {}, SqlBinds::positional(values)))
+        return true;
+    return failWith(error, QStringLiteral("%1: %2").arg(sql, da.lastError().text()));
+}
+
+std::optional<QList<QVariantList>> growthRows(DataAccess &da, const QString &sql, const QVariantList &values, QString *error)
+{
+    const auto rs = da.OpenRs(sql, {}, {}, SqlBinds::positional(values));
+    if (!rs) {
+        failWith(error, QStringLiteral("%1: %2").arg(sql, da.lastError().text()));
+        return std::nullopt;
+    }
+    QList<QVariantList> rows;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QVariantList row;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            row << rs->value(i);
+        rows << row;
+    }
+    return rows;
+}
+
 namespace {
 
 using Row = QVariantList;
@@ -28,30 +53,6 @@ using ColumnValues = QList<QPair<QString, QVariant>>;
 constexpr int GrowthBibBlock = 40;
 // Athletes per heat of a first round, and finalists.
 constexpr int GrowthLaneCount = 8;
-
-bool growthRun(DataAccess &da, const QString &sql, const Row &values, QString *error)
-{
-    if (da.RunSql(sql, {}, {}, SqlBinds::positional(values)))
-        return true;
-    return failWith(error, QStringLiteral("%1: %2").arg(sql, da.lastError().text()));
-}
-
-std::optional<QList<Row>> growthRows(DataAccess &da, const QString &sql, const Row &values, QString *error)
-{
-    const auto rs = da.OpenRs(sql, {}, {}, SqlBinds::positional(values));
-    if (!rs) {
-        failWith(error, QStringLiteral("%1: %2").arg(sql, da.lastError().text()));
-        return std::nullopt;
-    }
-    QList<Row> rows;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        Row row;
-        for (int i = 0; i < rs->fieldCount(); ++i)
-            row << rs->value(i);
-        rows << row;
-    }
-    return rows;
-}
 
 std::optional<qint64> growthNumber(DataAccess &da, const QString &sql, QString *error)
 {
@@ -444,7 +445,7 @@ bool growResults(GrowthContext &g, QString *error)
             return false;
         for (const Row &round : *rounds) {
             // Field events rank the longest first, track events the fastest.
-            const bool field = round.at(3).toString() == QLatin1String("田赛");
+            const bool field = round.at(3).toString() == QStringLiteral("田赛");
             const auto athletes =
                 roundID == 0 ? growthRows(g.da, QStringLiteral("SELECT athID FROM tb_Sign WHERE gID = ? AND eventID = ? ORDER BY athID"),
                                           {round.at(0), round.at(1)}, error)
@@ -624,6 +625,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("results"), growResults},
         {QStringLiteral("team entries"), growTeamEntries},
         {QStringLiteral("timetable"), growTimetable},
+        {QStringLiteral("ranked results"), growRankedResults},
     };
 }
 

@@ -18,7 +18,9 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <optional>
 
 class DataAccess;
 class aES;
@@ -66,10 +68,17 @@ struct GrowthStep {
     std::function<bool(GrowthContext &, QString *error)> run;
 };
 
+// A statement of a step with its values bound in order; false (and *error naming it) when it
+// fails. The rows of a query, each its fields in order.
+bool growthRun(DataAccess &da, const QString &sql, const QVariantList &values, QString *error);
+std::optional<QList<QVariantList>> growthRows(DataAccess &da, const QString &sql, const QVariantList &values,
+                                              QString *error);
+
 // The steps in the order they run: groups, teams, athletes, group events, entries, rounds,
 // results, then the team entries: a relay for each family without a team event, entered by each
 // of its units through a team-entry athlete (these relays and entries come on top of the sizes),
-// then the timetable: every track and field round placed into the six units of a three-day meet.
+// then the timetable: every track and field round placed into the six units of a three-day meet,
+// then the ranked results (rankedresults.h): every heat run, entered, ranked and scored.
 QList<GrowthStep> growthSteps();
 
 // Builds the database of the large meet at path (replacing a file there): the sample meet, the

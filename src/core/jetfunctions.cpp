@@ -231,7 +231,8 @@ QString formatNumber(double v, const QString &format)
     if (v == 0 && sections.size() > 2 && !sections[2].isEmpty())
         return formatNumberSection(v, sections[2]);
     QString text = formatNumberSection(std::fabs(v), sections[0]);
-    if (v < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    static const QRegularExpression kNonZeroDigit(QStringLiteral("[1-9]"));
+    if (v < 0 && text.contains(kNonZeroDigit))
         text.prepend(QLatin1Char('-'));
     return text;
 }
@@ -725,7 +726,10 @@ QVariant jetVal(const QVariant &value)
     if (isNumberType(value))
         return value;
     QString s = value.toString();
-    s.remove(QRegularExpression(QStringLiteral("[ \\t\\r\\n]")));
+    // Blanks, tabs and line breaks anywhere are passed over. Without a pattern: ranking and
+    // scoring read numbers through here for every comparison.
+    s.removeIf([](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')
+                                    || c == QLatin1Char('\n'); });
     auto whole = [](double d) -> QVariant {
         if (d == std::floor(d) && std::fabs(d) < 9e15)
             return QVariant(static_cast<qlonglong>(d));

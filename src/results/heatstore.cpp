@@ -126,8 +126,8 @@ QString HeatStore::pointsListOf(const QString &epScore, const QString &pScore)
 
 QString HeatStore::settingsTextOf(const Recordset &row)
 {
-    const bool track = row.text(QStringLiteral("TF")) == QLatin1String("径赛");
-    const bool combined = row.text(QStringLiteral("TF")) == QLatin1String("全能");
+    const bool track = row.text(QStringLiteral("TF")) == QStringLiteral("径赛");
+    const bool combined = row.text(QStringLiteral("TF")) == QStringLiteral("全能");
     const QVariant jfBS = row.value(QStringLiteral("jfBS"));
     // A letter first means "no number": Val reads it as 0.
     const int eaLRS = static_cast<int>(jetVal(row.text(QStringLiteral("eaLRS"))).toDouble());

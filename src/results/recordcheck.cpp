@@ -73,7 +73,10 @@ std::optional<QList<RecordBar>> LoadRecords(DataAccess &da, const RoundSettings 
         binds << r.code;
         reIDs << r.reID;
     }
-    binds << key.eventID << key.gID << key.eventID << key.roundID << sgID;
+    binds << key.eventID << reIDs << key.gID << key.eventID << key.roundID << sgID;
+    // Only the groups these records apply to can raise them: naming them lets the query find
+    // the event's results by the table's key instead of reading every result of the meet,
+    // which it would do for every heat ranked.
     const auto marked = da.OpenRs(
         QStringLiteral("SELECT R.result, R.isJL, R.gID"
                        " FROM (tb_ER AS ER INNER JOIN tb_SG AS SG ON SG.gID = ER.gID AND SG.eventID = ER.eventID"
@@ -81,10 +84,11 @@ std::optional<QList<RecordBar>> LoadRecords(DataAccess &da, const RoundSettings 
                        " INNER JOIN tb_Result AS R ON R.gID = SG.gID AND R.eventID = SG.eventID"
                        " AND R.roundID = SG.roundID AND R.sgID = SG.sgID"
                        " WHERE R.isJL IN (%1) AND R.eventID = ?"
+                       " AND R.gID IN (SELECT gID FROM tb_GR WHERE reID IN (%2))"
                        " AND IFNULL(ER.gcID, 0) * 10000 + IFNULL(ER.timeID, 0) * 100 + R.sgID"
                        " < (SELECT IFNULL(gcID, 0) * 10000 + IFNULL(timeID, 0) * 100 FROM tb_ER"
                        " WHERE gID = ? AND eventID = ? AND roundID = ?) + ?")
-            .arg(recordPlaceholders(records.size())),
+            .arg(recordPlaceholders(records.size()), recordPlaceholders(reIDs.size())),
         {}, {}, SqlBinds::positional(binds));
     const auto groups = da.OpenRs(
         QStringLiteral("SELECT DISTINCT gID, reID FROM tb_GR WHERE reID IN (%1)").arg(recordPlaceholders(reIDs.size())),

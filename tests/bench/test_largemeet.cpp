@@ -152,11 +152,12 @@ TEST_F(LargeMeetTest, GrownRowsHangTogetherAsAMeetsDo)
         "SELECT s.athID FROM tb_Sign s JOIN tb_Ath a ON a.athID = s.athID JOIN tb_Team t ON t.tID = a.tID "
         "WHERE s.athID > 0 AND (s.gID <> t.gID OR NOT EXISTS (SELECT 1 FROM tb_Event e "
         "WHERE e.gID = s.gID AND e.eventID = s.eventID AND e.sel = 1))",
-        // A result belongs to an entry, and is as long as its event's mask.
+        // A result belongs to an entry, and is as long as its event's mask (a row with a status
+        // word has none).
         "SELECT r.athID FROM tb_Result r WHERE NOT EXISTS (SELECT 1 FROM tb_Sign s "
         "WHERE s.athID = r.athID AND s.gID = r.gID AND s.eventID = r.eventID)",
         "SELECT r.athID FROM tb_Result r JOIN tb_JBevent j ON j.eventID = r.eventID JOIN tb_evID v ON v.evID = j.evID "
-        "WHERE length(r.result) <> length(v.RF)",
+        "WHERE IFNULL(r.result, '') <> '' AND length(r.result) <> length(v.RF)",
         // A final holds no one who had no first-round result, and no more than eight.
         "SELECT r.athID FROM tb_Result r WHERE r.roundID = 6 AND NOT EXISTS (SELECT 1 FROM tb_Result x "
         "WHERE x.gID = r.gID AND x.eventID = r.eventID AND x.roundID = 0 AND x.athID = r.athID)",

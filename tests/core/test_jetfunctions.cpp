@@ -56,6 +56,7 @@ TEST_P(JetFunctionsTest, Evaluates)
 const ExprCase kVal[] = {
     {"Val('12.5kg')", "r:12.5"},        {"Val(' 1 2 3')", "i:123"},
     {"Val('abc')", "i:0"},              {"Val('')", "i:0"},
+    {"Val(char(9) || '1' || char(13, 10) || '2')", "i:12"},
     {"Val(NULL)", "<null>"},            {"Val('&H1F')", "i:31"},
     {"Val('-3.5e2x')", "i:-350"},       {"Val('9')", "i:9"},
     {"Val(7)", "i:7"},                  {"Val('1.2.3')", "r:1.2"},

@@ -119,6 +119,28 @@ TEST_F(HeatStoreTest, ReadsTheRoundsSettingsAsTheRoundListGivesThem)
     EXPECT_EQ(HeatStore::pointsListOf(QStringLiteral("8、1、3、9,7,6,5"), QStringLiteral("1")), QStringLiteral("9、7、6、5"));
 }
 
+// The round list tells the kinds apart by the event's kind word: a track round gives its places
+// per heat (and its mask behind "@"), a combined total the fixed values of the combined list.
+TEST_F(HeatStoreTest, TrackRoundsAdmitByPlaceAndCombinedTotalsTakeTheirListsValues)
+{
+    const int e = addEvent(103, QStringLiteral("200米"), QStringLiteral("径赛"), QStringLiteral("##.##"), 0, 3);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET MC = 2, CJ = 2, gcID = 1, timeID = 4 WHERE eventID = %1").arg(e)});
+    RoundSettings s = settingsOf(e, 0);
+    EXPECT_EQ(s.MC, 2);
+    EXPECT_EQ(s.placesThatMatter(), 8);
+    EXPECT_TRUE(s.settingsText().startsWith(QStringLiteral("1|@##.##|2|2|0|1|4|3|"))) << s.settingsText().toStdString();
+
+    const int total = addEvent(410, QStringLiteral("十项全能"), QStringLiteral("全能"), QStringLiteral("####"), 9, 1);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET CJ = 8, gcID = 3, timeID = 2 WHERE eventID = %1").arg(total),
+               QStringLiteral("UPDATE tb_evID SET mltperson = 1, bm = 1 WHERE evID = 410")});
+    s = settingsOf(total, 9);
+    EXPECT_EQ(s.kind, RoundKind::Combined);
+    EXPECT_EQ(s.gcID, 99);
+    EXPECT_EQ(s.timeID, 0);
+    EXPECT_FALSE(s.mltperson);
+    EXPECT_EQ(s.BM, QStringLiteral("0"));
+}
+
 TEST_F(HeatStoreTest, TheSpecialRecruitModeComesFromTheSettingsRow)
 {
     HeatStore store(meet.da());

@@ -1,0 +1,50 @@
+// The ranked results of the large meet: what result entry leaves in a meet whose every heat was
+// run, entered, ranked, marked and scored, and the pass that does the ranking on every round of
+// the meet as result entry does it, heat by heat and then all heats together.
+#pragma once
+#include "largemeet.h"
+
+#include <functional>
+
+class DataAccess;
+
+namespace largemeet {
+
+// The growth step "ranked results": heat rows with winds and height plans, results with status
+// words, attempts, heights and precise times (ties among them), special recruits and test
+// entrants, grade standards and modes, records with their bonuses, base scores and the scoring
+// settings, then every round ranked by rankWholeMeet and its heats finished ('CJ').
+bool growRankedResults(GrowthContext &g, QString *error);
+
+// What a ranking pass went over.
+struct RankingTally {
+    int rounds = 0;
+    int views = 0;     // heats, and all heats together where a round has more than one
+    int rows = 0;      // rows loaded, over all views
+    int written = 0;   // rows a view changed and wrote
+};
+
+// Ranks every round that has results, in the order of the timetable (so that records broken
+// earlier raise the bar of later heats): each heat, then all heats together where there are
+// several; each view loaded, graded, checked for records (every record a result beats is taken,
+// as a test answers), ranked, put in overall order, marked for the next round, given its place
+// points where overall places are given, and written through the heat store. Writes go into
+// the caller's batch when one is open. False (and *error) at the first failure.
+bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error);
+
+// The statistics window's pass over every group: the records set at the meet, then place
+// counts and totals (with base scores) for all, men, women and mixed athletes, in that order.
+bool statisticsPass(DataAccess &da, QString *error);
+
+// The result rows of every round the pass ranks, as one view per heat and per round with
+// several heats: the key of the round and its heat (100 for all heats), in the pass's order.
+struct RankedView {
+    int gID = 0;
+    int eventID = 0;
+    int roundID = 0;
+    int sgID = 0;
+    QString event;  // the event's name (the sprints' winds decide their grades)
+};
+std::optional<QList<RankedView>> rankedViews(DataAccess &da, QString *error);
+
+} // namespace largemeet
