@@ -5,11 +5,13 @@
 #include "scheduling/ui/frmrc.h"
 
 #include "core/msgbox.h"
+#include "meetdb/meetdb.h"
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 #include "scheduling/clocktime.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
