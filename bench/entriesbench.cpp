@@ -6,7 +6,8 @@
 //   its unit with the most athletes shown in it (LoadTeamEntries, with what it tidies away).
 //   blank workbooks: every main group's blank Excel entry workbook (CreateBlankSignBooks, into
 //   the program folder's "Excel空白报名表"), against the same cells written by libxlsxwriter
-//   alone, with no format, list, protection or page setup.
+//   alone, with no format, list, protection or page setup, and put on the disk by one flush
+//   (the program's files take their names only once they are on the disk).
 // Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
 // time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -240,7 +243,11 @@ std::optional<double> plainBlankWorkbooks(const QList<SignBookLayout> &layouts, 
             if (workbook_close(book) != LXW_NO_ERROR)
                 return failWith(error, QStringLiteral("libxlsxwriter cannot write %1").arg(QString::fromUtf8(path)));
         }
-        return true;
+        const int fd = ::open(tmp.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool flushed = fd >= 0 && ::syncfs(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return flushed || failWith(error, QStringLiteral("cannot flush %1").arg(folder));
     });
 }
 
@@ -260,7 +267,7 @@ std::optional<double> blankWorkbooks(const QString &path, const QString &appFold
         common.notice = {QStringLiteral("报名须知")};
         common.sheetKey = QStringLiteral("bench");
         ms = bench::timeMs([&] {
-            return CreateBlankSignBooks(da, appFolder, appFolder, common, error).has_value();
+            return CreateBlankSignBooks(da, appFolder, common, error).has_value();
         });
     }
     closeMeetConnection(connection);
@@ -315,7 +322,7 @@ int main(int argc, char *argv[])
 
     QList<bench::Phase> phases = {
         {QStringLiteral("entry grid and unit"), QStringLiteral("the same rows read by one bare SQL pass"), 3.0, {}, {}},
-        {QStringLiteral("blank workbooks"), QStringLiteral("the same cells written by libxlsxwriter alone"), 3.0, {}, {}},
+        {QStringLiteral("blank workbooks"), QStringLiteral("the same cells written by libxlsxwriter alone, one disk flush"), 3.0, {}, {}},
     };
     const auto layouts = blankWorkbookLayouts(meet, &error);
     if (!layouts) {

@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -624,9 +628,8 @@ std::optional<QList<SignBookLayout>> readSignBookLayouts(DataAccess &da, QString
     return layouts;
 }
 
-std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPath, const QString &scratchRoot,
-                                            const SignBookCommon &common, QString *error,
-                                            const std::function<void(int, int)> &step)
+std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPath, const SignBookCommon &common,
+                                            QString *error, const std::function<void(int, int)> &step)
 {
     const auto fail = [&](const QString &why) -> std::optional<QString> {
         if (error)
@@ -638,11 +641,14 @@ std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPa
     if (!layouts)
         return fail(why);
 
-    // Each workbook is made in a scratch folder first.
-    QTemporaryDir scratch((scratchRoot.isEmpty() || !QFileInfo(scratchRoot).isDir() ? QDir::tempPath() : scratchRoot)
-                          + QStringLiteral("/signbooks-XXXXXX"));
+    const QString folder = appPath + QLatin1Char('/') + SignBookFolderName;
+    if (!makeFolderWithin(appPath, SignBookFolderName, &why))
+        return fail(QStringLiteral("文件夹“%1”不能创建：%2").arg(QDir::toNativeSeparators(folder), why));
+    // The workbooks are made in a hidden folder beside their places, on the same disk, so each
+    // can take its name by a rename once all of them are whole and on the disk.
+    QTemporaryDir scratch(folder + QStringLiteral("/.signbooks-XXXXXX"));
     if (!scratch.isValid())
-        return fail(QStringLiteral("临时文件夹不能创建：") + scratch.errorString());
+        return fail(QStringLiteral("文件夹“%1”不能写入：%2").arg(QDir::toNativeSeparators(folder), scratch.errorString()));
     QStringList names;
     for (int i = 0; i < layouts->size(); ++i) {
         const SignBookLayout &layout = layouts->at(i);
@@ -656,10 +662,16 @@ std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPa
         if (step)
             step(i + 1, int(layouts->size()));
     }
+    // One flush of the disk for all of them, rather than one per file.
+    {
+        const int fd = ::open(QFile::encodeName(scratch.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool flushed = fd >= 0 && ::syncfs(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!flushed)
+            return fail(QStringLiteral("报名表文件不能写入磁盘：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
 
-    const QString folder = appPath + QLatin1Char('/') + SignBookFolderName;
-    if (!makeFolderWithin(appPath, SignBookFolderName, &why))
-        return fail(QStringLiteral("文件夹“%1”不能创建：%2").arg(QDir::toNativeSeparators(folder), why));
     QStringList failures;
     if (!RemoveMatchingWithin(appPath, SignBookFolderName, {QStringLiteral("*.xls"), QStringLiteral("*.xlsx"),
                                                             QStringLiteral("*.XLS"), QStringLiteral("*.XLSX")},
@@ -667,13 +679,19 @@ std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPa
         return fail(QStringLiteral("旧的报名表文件不能删除：") + failures.join(QStringLiteral("；")));
     QStringList placed;
     for (const QString &name : names) {
-        if (!writeReplacingCopy(scratch.filePath(name), -1, folder + QLatin1Char('/') + name, false, &why)) {
-            // None of this run's workbooks stays: the folder is left as one whole run or none.
+        // A rename replaces a link at the target as a link; nothing is followed.
+        if (::rename(QFile::encodeName(scratch.filePath(name)).constData(),
+                     QFile::encodeName(folder + QLatin1Char('/') + name).constData())
+            != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            // None of this run's workbooks stays: the folder holds one whole run or none.
             RemoveMatchingWithin(appPath, SignBookFolderName, placed, false);
-            return fail(QStringLiteral("%1：%2").arg(name, why));
+            return fail(QStringLiteral("%1：%2").arg(name, reason));
         }
         placed.append(name);
     }
+    if (!syncFolderOf(folder + QStringLiteral("/.")))
+        return fail(QStringLiteral("文件夹“%1”不能写入磁盘").arg(QDir::toNativeSeparators(folder)));
     return folder;
 }
 

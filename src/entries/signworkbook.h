@@ -120,13 +120,12 @@ QString signBookSheetKey(const SettingsStore *settings);
 std::optional<QList<SignBookLayout>> readSignBookLayouts(DataAccess &da, QString *error = nullptr);
 
 // Writes the workbook of every main group into appPath/Excel空白报名表, after removing the
-// .xls and .xlsx files there (no link followed). Every workbook is made in a scratch folder
-// first and each takes its name only when complete; on a failure none of this run's files is
-// left in the folder. Returns the folder; nullopt (and why) on a failure. step is told after
-// each workbook (done, total).
-std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPath, const QString &scratchRoot,
-                                            const SignBookCommon &common, QString *error = nullptr,
-                                            const std::function<void(int, int)> &step = {});
+// .xls and .xlsx files there (no link followed). Every workbook is made in a hidden scratch
+// folder inside it first; each takes its name only when all are complete and on the disk, and
+// on a failure none of this run's files is left in the folder. Returns the folder; nullopt (and
+// why) on a failure. step is told after each workbook (done, total).
+std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPath, const SignBookCommon &common,
+                                            QString *error = nullptr, const std::function<void(int, int)> &step = {});
 
 // ---- What the window shows and keeps ------------------------------------------------------
 

@@ -169,7 +169,7 @@ protected:
     std::optional<QString> create(QString *error = nullptr)
     {
         common.takeSwitches(BmLimit::read(meet.da()));
-        return CreateBlankSignBooks(meet.da(), app.path(), scratch.path(), common, error);
+        return CreateBlankSignBooks(meet.da(), app.path(), common, error);
     }
     QString bookPath(const QString &group) const
     {
@@ -208,7 +208,6 @@ protected:
 
     FixtureMeet meet;
     QTemporaryDir app;
-    QTemporaryDir scratch;
     SignBookCommon common;
 };
 
@@ -364,9 +363,22 @@ TEST_F(SignWorkbookTest, AFolderThatCannotBeWrittenLeavesNoFile)
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), app.path() + QStringLiteral("/Excel空白报名表")));
     EXPECT_FALSE(create(&error).has_value());
-    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
-    // Nothing is left in the scratch folder either.
-    EXPECT_TRUE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(SignWorkbookTest, AFailedRunKeepsTheOldWorkbooksAndLeavesNoScratch)
+{
+    ASSERT_TRUE(create().has_value());
+    const QString folder = app.path() + QStringLiteral("/Excel空白报名表");
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(before, (QStringList{QStringLiteral("乙组报名表.xlsx"), QStringLiteral("甲组报名表.xlsx")}));
+    // Two main groups whose names make the same file name: the second one fails the run.
+    meet.addGroup(4, QStringLiteral("丙组/"));
+    meet.addGroup(5, QStringLiteral("丙组_"));
+    QString error;
+    EXPECT_FALSE(create(&error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("丙组_"))) << error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), before);
 }
 
 TEST(SignWorkbookLimits, LimitsTextOfEachSex)

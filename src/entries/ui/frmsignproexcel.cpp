@@ -147,7 +147,7 @@ void frmSignProExcel::cmdXLSClick()
     m_lbS->setText(working);
     setBusy(true);
     QString error;
-    const auto folder = CreateBlankSignBooks(m_da, m_ctx.AppPath, m_ctx.TempPath, common, &error, [&](int done, int total) {
+    const auto folder = CreateBlankSignBooks(m_da, m_ctx.AppPath, common, &error, [&](int done, int total) {
         m_lbS->setText(working + QStringLiteral("（%1/%2）").arg(done).arg(total));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
