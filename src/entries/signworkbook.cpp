@@ -645,7 +645,9 @@ std::optional<QString> CreateBlankSignBooks(DataAccess &da, const QString &appPa
     if (!makeFolderWithin(appPath, SignBookFolderName, &why))
         return fail(QStringLiteral("文件夹“%1”不能创建：%2").arg(QDir::toNativeSeparators(folder), why));
     // The workbooks are made in a hidden folder beside their places, on the same disk, so each
-    // can take its name by a rename once all of them are whole and on the disk.
+    // can take its name by a rename once all of them are whole and on the disk. One left by a
+    // run that was cut off goes first.
+    RemoveMatchingWithin(appPath, SignBookFolderName, {QStringLiteral(".signbooks-*")}, true);
     QTemporaryDir scratch(folder + QStringLiteral("/.signbooks-XXXXXX"));
     if (!scratch.isValid())
         return fail(QStringLiteral("文件夹“%1”不能写入：%2").arg(QDir::toNativeSeparators(folder), scratch.errorString()));

@@ -340,9 +340,12 @@ TEST_F(SignWorkbookTest, OldWorkbooksGoAndGroupNamesBecomeSafeFileNames)
         QFile old(app.path() + QStringLiteral("/Excel空白报名表/") + QString::fromUtf8(name));
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     }
+    // The scratch folder of a run that was cut off.
+    ASSERT_TRUE(QDir(app.path()).mkpath(QStringLiteral("Excel空白报名表/.signbooks-abc123/x")));
     meet.exec({QStringLiteral("UPDATE tb_Group SET gName = '../乙组' WHERE gID = 3")});
     ASSERT_TRUE(create().has_value());
-    EXPECT_EQ(QDir(app.path() + QStringLiteral("/Excel空白报名表")).entryList(QDir::Files, QDir::Name),
+    EXPECT_EQ(QDir(app.path() + QStringLiteral("/Excel空白报名表"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("_乙组报名表.xlsx"), QStringLiteral("甲组报名表.xlsx"), QStringLiteral("说明.txt")}));
     EXPECT_FALSE(QFile::exists(app.path() + QStringLiteral("/乙组报名表.xlsx")));
 }
