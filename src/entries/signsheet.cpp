@@ -35,8 +35,10 @@ bool signIsMark(const QString &text)
 
 } // namespace
 
-SignSheet::SignSheet(DataAccess &da, AppContext &ctx)
-    : m_da(da), m_ctx(ctx), m_store(da), m_today([] { return QDate::currentDate(); }), m_drawnHeats(da)
+SignSheet::SignSheet(DataAccess &da, AppContext &ctx) : SignSheet(da, ctx, m_ownGrid) {}
+
+SignSheet::SignSheet(DataAccess &da, AppContext &ctx, GridModel &grid)
+    : m_da(da), m_ctx(ctx), m_store(da), m_grid(grid), m_today([] { return QDate::currentDate(); }), m_drawnHeats(da)
 {
     m_teamSizeCheck = [this](int row) { return CheckTeamSize(row) != TeamSizeVerdict::Refused; };
 }

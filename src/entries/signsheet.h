@@ -65,6 +65,8 @@ struct UnitOfficials {
 class SignSheet {
 public:
     SignSheet(DataAccess &da, AppContext &ctx);
+    // On a grid that another owns (the entry form's grid view shows its own model).
+    SignSheet(DataAccess &da, AppContext &ctx, GridModel &grid);
 
     GridModel &grid() { return m_grid; }
     SignGrid signGrid() { return SignGrid(m_grid); }
@@ -175,7 +177,8 @@ private:
     DataAccess &m_da;
     AppContext &m_ctx;
     EntryStore m_store;
-    GridModel m_grid;
+    GridModel m_ownGrid;
+    GridModel &m_grid;
     FamilyLimits m_limits;
     QString m_unitName;
     QList<UnitRow> m_unitRows;

@@ -26,6 +26,9 @@
 #include "entries/ui/frmsignproexcel.h"
 #include "app/ui/frmabout.h"
 #include "platform/ui/datefield.h"
+#include "core/recordset.h"
+#include "entries/ui/frmsignup.h"
+#include "platform/ui/combopro.h"
 #include "scheduling/ui/frmsc.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
@@ -474,4 +477,49 @@ TEST_F(ShellInMeetTest, AboutOpensTheBlankWorkbooksWindowWhichStoresTheDeadlineW
     exitProgram();
     for (const ShownBox &b : boxes.shown())
         ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+}
+
+TEST_F(ShellInMeetTest, TheUnitsEntryFormOpensOnTheCurrentUnitAndGivesTheListBack)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, mltperson) VALUES (102, '男子', '100米', '径赛', '##.##', 1, 0)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一  中'), (1002, 1, '二  中')"});
+
+    shell->dispatcher()->menuItemChosen(21);
+    auto *units = qobject_cast<frmTeam *>(shell->dispatcher()->workForm());
+    ASSERT_NE(units, nullptr);
+    ASSERT_TRUE(units->fgT()->select(2, frmTeam::ColShort));
+    const QPoint place = units->pos();
+    units->cmdSignTable()->click();
+    frmSignUp *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<frmSignUp *>(w); f && f->isVisible())
+            form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(units->isVisible());
+    EXPECT_EQ(form->cpG()->Text(), QString::fromUtf8("甲组"));
+    EXPECT_EQ(form->cpT()->Text(), QString::fromUtf8("二  中"));
+
+    // A unit added in the form.
+    form->cpT()->setListIndex(form->cpT()->ListCount() - 1);
+    form->txtNT()->setText(QString::fromUtf8("三中"));
+    form->cmdNewTeam()->click();
+    EXPECT_EQ(form->cpT()->Text(), QString::fromUtf8("三  中"));
+    ctx.NextTmpAthID = -7;
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The list is back at its place, read again, on the same row; TMaID was written.
+    EXPECT_TRUE(units->isVisible());
+    EXPECT_EQ(units->pos(), place);
+    EXPECT_EQ(units->fgT()->model().text(3, frmTeam::ColShort), QString::fromUtf8("三  中"));
+    EXPECT_EQ(units->fgT()->row(), 2);
+    auto rs = ctx.TheMeetDb->data().OpenRs(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'TMaID' AND Name = 'TMaID'"));
+    ASSERT_TRUE(rs && !rs->Eof());
+    EXPECT_EQ(rs->text(0), QStringLiteral("-7"));
+    rs.reset();
+
+    closeAndExit(units);
 }

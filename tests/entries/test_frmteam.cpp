@@ -62,7 +62,8 @@ TEST(FrmTeam, OpensOnTheFirstMainGroupWithItsUnitsAndAnAddLine)
     EXPECT_FALSE(w.cmdUp()->isEnabled());
     EXPECT_TRUE(w.cmdDown()->isEnabled());
     EXPECT_TRUE(w.cmdDel()->isEnabled());
-    EXPECT_TRUE(w.cmdSignTable()->isHidden());
+    EXPECT_FALSE(w.cmdSignTable()->isHidden());
+    EXPECT_TRUE(w.cmdSignTable()->isEnabled());
     EXPECT_TRUE(w.cmdNG()->isHidden());
     EXPECT_FALSE(w.cmdCreTeam()->isEnabled());
 

@@ -86,6 +86,7 @@ frmTeam::frmTeam(AppContext &ctx, DataAccess &da, const EntriesWindowContext &co
     connect(m_cmdDelAll, &QPushButton::clicked, this, &frmTeam::clearAllEntries);
     connect(m_chkMidPri, &QCheckBox::clicked, this, &frmTeam::schoolModeClicked);
     connect(m_cmdCreTeam, &QPushButton::clicked, this, &frmTeam::createClasses);
+    connect(m_cmdSignTable, &QPushButton::clicked, this, &frmTeam::openSignTable);
 
     const auto groups = m_teams.mainGroups();
     if (!groups)
@@ -153,8 +154,6 @@ void frmTeam::buildControls()
     m_cmdDel = button(QStringLiteral("删除"));
     m_cmdSignTable = button(QStringLiteral("查看/修改报名表"));
     m_cmdSignTable->setToolTip(QStringLiteral("当前行单位"));
-    // Opens the entry form of the current unit, which this version does not have yet.
-    m_cmdSignTable->hide();
     m_cmdDelAll = button(QStringLiteral("清空全部报名信息"));
     m_lbCT = new QLabel(QStringLiteral("从"), m_frame);
     m_cpCTG = new ComboPro(m_frame);
@@ -590,10 +589,45 @@ void frmTeam::createClasses()
     dialog.exec();
 }
 
+// ---- The entry form of a unit ------------------------------------------------------------
+
+void frmTeam::openSignTable()
+{
+    const int unit = currentUnit();
+    if (unit < 0)
+        return;
+    m_fgT->finishEdit(true);
+    if (m_context.services)
+        m_context.services->CloseHelpViews();
+    MeLeft = x();
+    MeTop = y();
+    m_signUp = openFrmSignUp(m_ctx, m_da, m_context.services, *this, m_cpZB->Text(), m_teams.rows()[unit].tName);
+}
+
+// Units added in the entry form: the list is read again and the same row chosen.
+void frmTeam::signUpUnitsChanged()
+{
+    const int row = m_fgT->row();
+    LoadDW();
+    selectCell(std::max(1, row), ColShort);
+}
+
+void frmTeam::signUpClosed()
+{
+    move(MeLeft, MeTop);
+    if (m_context.services)
+        m_context.services->setCurForm(this);
+    m_fgT->setFocus();
+}
+
 // ---- Closing -----------------------------------------------------------------------------
 
 void frmTeam::closeEvent(QCloseEvent *event)
 {
+    // The entry form of a unit closes first (the program's exit closes this window): it stores
+    // what it holds and gives this window back.
+    if (m_signUp)
+        m_signUp->close();
     // What is being typed is kept.
     m_fgT->finishEdit(true);
     if (m_context.services)

@@ -5,8 +5,10 @@
 #pragma once
 #include "entries/teamlist.h"
 #include "entries/ui/entrieswindows.h"
+#include "entries/ui/frmsignup.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class ComboPro;
@@ -21,7 +23,7 @@ struct AppContext;
 // The window on the open meet, for the menu; nullptr while no meet is open.
 QWidget *newFrmTeam(const EntriesWindowContext &context);
 
-class frmTeam : public QWidget {
+class frmTeam : public QWidget, public SignUpCaller {
     Q_OBJECT
 public:
     enum Column { ColMarker = 0, ColShort = 1, ColFull = 2, ColumnCount = 3 };
@@ -75,6 +77,13 @@ public:
     void clearAllEntries();
     void schoolModeClicked();
     void createClasses();
+    // The entry form of the current unit; this window hides while it is open.
+    void openSignTable();
+
+    // SignUpCaller
+    QWidget *signUpCallerWindow() override { return this; }
+    void signUpUnitsChanged() override;
+    void signUpClosed() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -111,6 +120,8 @@ private:
     int m_markedRow = -1;
     bool m_inRowChange = false;
     bool m_schoolMode = false;
+    // The entry form this window opened, while it is open.
+    QPointer<QWidget> m_signUp;
     // A unit was added on the add line by the edit being committed.
     bool m_added = false;
 
