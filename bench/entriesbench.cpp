@@ -10,6 +10,10 @@
 //   bib numbers by ranges: every unit of every main group given a block by its entrants
 //   (layOutBibRanges, not timed) and its athletes numbered inside it (NumberByRanges), against the
 //   same bare renumbering as the phase before.
+//   blank workbooks: every main group's blank Excel entry workbook (CreateBlankSignBooks, into
+//   the program folder's "Excel空白报名表"), against the same cells written by libxlsxwriter
+//   alone, with no format, list, protection or page setup, and put on the disk by one flush
+//   (the program's files take their names only once they are on the disk).
 // Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
 // time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -22,6 +26,7 @@
 #include "entries/bibnumbers.h"
 #include "entries/bibranges.h"
 #include "entries/signsheet.h"
+#include "entries/signworkbook.h"
 #include "meetdb/connection.h"
 
 #include <QCoreApplication>
@@ -31,6 +36,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
+#include <xlsxwriter.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -320,6 +328,104 @@ std::optional<double> rangeRenumbering(const QString &path, int run, int *athlet
     return ms;
 }
 
+
+// The blank workbooks' cells, written by libxlsxwriter alone into folder: the same texts and
+// numbers in the same places, nothing else. Its milliseconds.
+std::optional<double> plainBlankWorkbooks(const QList<SignBookLayout> &layouts, const QString &folder, QString *error)
+{
+    return bench::timeMs([&] {
+        const QByteArray tmp = QFile::encodeName(folder);
+        for (const SignBookLayout &L : layouts) {
+            lxw_workbook_options options = {};
+            options.tmpdir = const_cast<char *>(tmp.constData());
+            const QByteArray path = QFile::encodeName(folder + QStringLiteral("/") + signBookFileName(L.groupName));
+            lxw_workbook *book = workbook_new_opt(path.constData(), &options);
+            if (!book)
+                return failWith(error, QStringLiteral("libxlsxwriter cannot create %1").arg(QString::fromUtf8(path)));
+            lxw_worksheet *info = workbook_add_worksheet(book, "操作说明");
+            for (int r = 0; r < 17; ++r)
+                worksheet_write_string(info, lxw_row_t(r), 0, "报名须知", nullptr);
+            lxw_worksheet *ws = workbook_add_worksheet(book, (L.groupName + QStringLiteral("报名表")).toUtf8().constData());
+            const auto put = [&](int row, int column, const QString &text) {
+                worksheet_write_string(ws, lxw_row_t(row - 1), lxw_col_t(column - 1), text.toUtf8().constData(), nullptr);
+            };
+            for (int r = 1; r <= 4; ++r) {
+                put(r, 1, QStringLiteral("单位"));
+                put(r, 8, QStringLiteral("备注"));
+            }
+            for (int c = 1; c <= L.remarkColumn(); ++c)
+                put(5, c, c >= 8 && c < L.remarkColumn() ? L.eventTitles.at(c - 8) : QStringLiteral("标题"));
+            int row = SignBookFirstBlockRow;
+            int helper = SignBookCol::LastHelper;
+            for (const SignBookBlock &b : L.blocks) {
+                // Each row: label, number or "团体", and a blank for every other cell of the form.
+                const int rows = (b.hasTeamRow() ? 1 : 0) + b.athleteRows;
+                for (int i = 0; i < rows; ++i, ++row) {
+                    put(row, 1, b.label);
+                    if (b.hasTeamRow() && i == 0)
+                        put(row, 3, QStringLiteral("团体"));
+                    else
+                        worksheet_write_number(ws, lxw_row_t(row - 1), 1, i, nullptr);
+                    for (int c = 3; c <= L.remarkColumn(); ++c)
+                        worksheet_write_blank(ws, lxw_row_t(row - 1), lxw_col_t(c - 1), nullptr);
+                }
+                if (!b.limitsText.isEmpty()) {
+                    put(3, helper, b.label);
+                    put(4, helper--, b.limitsText);
+                }
+            }
+            for (int i = 0; i < L.units.size(); ++i)
+                put(1, SignBookCol::LastHelper - i, L.units.at(i));
+            if (workbook_close(book) != LXW_NO_ERROR)
+                return failWith(error, QStringLiteral("libxlsxwriter cannot write %1").arg(QString::fromUtf8(path)));
+        }
+        const int fd = ::open(tmp.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool flushed = fd >= 0 && ::syncfs(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return flushed || failWith(error, QStringLiteral("cannot flush %1").arg(folder));
+    });
+}
+
+// The program's blank workbooks of every main group, written into appFolder. Its milliseconds.
+std::optional<double> blankWorkbooks(const QString &path, const QString &appFolder, int run, QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-books-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        SignBookCommon common;
+        common.meetName = QStringLiteral("entriesbench");
+        common.deadline = QDate(2025, 3, 8);
+        common.notice = {QStringLiteral("报名须知")};
+        common.sheetKey = QStringLiteral("bench");
+        ms = bench::timeMs([&] {
+            return CreateBlankSignBooks(da, appFolder, common, error).has_value();
+        });
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
+// The layouts of the meet's workbooks and how many rows they hold.
+std::optional<QList<SignBookLayout>> blankWorkbookLayouts(const QString &path, QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-layouts");
+    std::optional<QList<SignBookLayout>> layouts;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        layouts = readSignBookLayouts(da, error);
+    }
+    closeMeetConnection(connection);
+    return layouts;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -356,7 +462,16 @@ int main(int argc, char *argv[])
          QStringLiteral("the same ids parked and set by two bare UPDATE statements"), 3.0, {}, {}},
         {QStringLiteral("bib numbers by unit ranges"),
          QStringLiteral("every id parked and set by two bare UPDATE statements (as above)"), 3.0, {}, {}},
+        {QStringLiteral("blank workbooks"), QStringLiteral("the same cells written by libxlsxwriter alone, one disk flush"), 3.0, {}, {}},
     };
+    const auto layouts = blankWorkbookLayouts(meet, &error);
+    if (!layouts) {
+        std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    int workbookRows = 0;
+    for (const SignBookLayout &L : *layouts)
+        workbookRows += L.blockRows();
     int rangeAthletes = 0;
     QList<std::pair<qint64, qint64>> idToNumber;
     if (!bibNumberingOf(meet, idToNumber, &error)) {
@@ -385,6 +500,25 @@ int main(int argc, char *argv[])
         if (i > 0) {
             phases[0].runs << *ms;
             phases[0].limitRuns << *limit;
+        }
+        // The workbooks: each run into folders of its own, made fresh.
+        const QString plainFolder = work.filePath(QStringLiteral("plain-%1").arg(i));
+        const QString appFolder = work.filePath(QStringLiteral("app-%1").arg(i));
+        if (!QDir().mkpath(plainFolder) || !QDir().mkpath(appFolder)) {
+            std::fprintf(stderr, "entriesbench: cannot make the workbook folders\n");
+            return 1;
+        }
+        const auto booksLimit = plainBlankWorkbooks(*layouts, plainFolder, &error);
+        const auto books = booksLimit ? blankWorkbooks(copy, appFolder, i, &error) : std::nullopt;
+        if (!books) {
+            std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        QDir(plainFolder).removeRecursively();
+        QDir(appFolder).removeRecursively();
+        if (i > 0) {
+            phases[3].runs << *books;
+            phases[3].limitRuns << *booksLimit;
         }
 
         // The renumbering writes: each side works on a fresh copy of its own.
@@ -433,6 +567,7 @@ int main(int argc, char *argv[])
                               .arg(idToNumber.size())
                               .arg(rangeAthletes);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
+    std::printf("blank workbooks: %lld main groups, %d block rows in all\n", qint64(layouts->size()), workbookRows);
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/dataaccess.h"
+#include "entries/signworkbook.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/teamfamily.h"
 #include "scheduling/heatshift.h"
@@ -60,14 +61,8 @@ QString testTeamName()
 
 std::optional<QDate> signUpDeadline(DataAccess &da)
 {
-    const SettingsRows rows(da);
-    const auto found = rows.find(SysRowKey::byNameOnly(QStringLiteral("DateBM")));
-    if (!found.ok())
-        return std::nullopt;
-    const auto date = dateFromText(found.row.vval);
-    if (!date)
-        return std::nullopt;
-    return date->date();
+    // The row the blank workbooks' window keeps.
+    return readSignBookDeadline(da);
 }
 
 std::optional<UnsignedTeams> unsignedTeams(DataAccess &da)

@@ -26,6 +26,9 @@
 #include "scheduling/ui/frmrc.h"
 #include "entries/ui/frmhm.h"
 #include "entries/ui/frmteam.h"
+#include "entries/ui/frmsignproexcel.h"
+#include "app/ui/frmabout.h"
+#include "platform/ui/datefield.h"
 #include "core/recordset.h"
 #include "entries/ui/frmsignup.h"
 #include "platform/ui/combopro.h"
@@ -552,6 +555,31 @@ TEST_F(ShellInMeetTest, MenuItem31OpensTheBibNumbersAndClosingKeepsTheBibClothDi
     bib->upUHM()->setValue(5);
     closeAndExit(bib);
     EXPECT_EQ(ctx.BibClothDigits, 5);
+}
+
+TEST_F(ShellInMeetTest, AboutOpensTheBlankWorkbooksWindowWhichStoresTheDeadlineWhenItCloses)
+{
+    shell->dispatcher()->buttonChosen(9);
+    auto *about = qobject_cast<frmAbout *>(shell->dispatcher()->workForm());
+    ASSERT_NE(about, nullptr);
+    ASSERT_FALSE(about->cmdXlsCreat()->isHidden());
+    about->cmdXlsCreat()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *books = qobject_cast<frmSignProExcel *>(shell->dispatcher()->workForm());
+    ASSERT_NE(books, nullptr);
+    EXPECT_TRUE(books->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+
+    books->DateBM()->setDate(QDate(2025, 4, 9));
+    books->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    const auto stored = queryTexts(ctx.TheMeetDb->data(), QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'DateBM'"));
+    EXPECT_EQ(stored.value_or(QStringList()), QStringList{QStringLiteral("2025-4-9")});
+    exitProgram();
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
 }
 
 TEST_F(ShellInMeetTest, TheUnitsEntryFormOpensOnTheCurrentUnitAndGivesTheListBack)

@@ -280,6 +280,10 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
             if (m->mainWindow)
                 m->mainWindow->PCStopMin = minutes;
         };
+        aboutHooks.openBlankEntryForm = [this] {
+            if (m->dispatcher)
+                m->dispatcher->openWindow(WindowRequest{Win::frmSignProExcel, {}});
+        };
         return new frmAbout(m->ctx, m->ctx.TheMeetDb->data(), m->scheduleLock.get(), aboutHooks, &m->services);
     });
 
@@ -289,7 +293,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     };
     setup.PCStop = [this] { return m->mainWindow && m->mainWindow->PCStop; };
     registerSetupWindows(m->workWindows, setup);
-    registerEntriesWindows(m->workWindows, EntriesWindowContext{&m->ctx, &m->services, setup.PicFlx});
+    registerEntriesWindows(m->workWindows, EntriesWindowContext{&m->ctx, &m->services, setup.PicFlx, &m->settings});
     SchedulingWindowContext scheduling{&m->ctx, &m->services};
     // The entries' windows that the scheduling windows open.
     scheduling.showEventSign = [this](QWidget *parent, const QString &caption, int gID, int eventID) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 struct AppContext;
+class SettingsStore;
 class WindowServices;
 class WorkWindows;
 
@@ -18,6 +19,8 @@ struct EntriesWindowContext {
     // The main window's picture store (PicFlx): row 10 holds the grids' markers, column 1 the
     // current row's and column 3 the add line's. Empty: no markers.
     std::function<QPixmap(int row, int column)> PicFlx;
+    // The machine's settings (the entry workbooks' sheet key); null: the defaults.
+    const SettingsStore *settings = nullptr;
 };
 
 void registerEntriesWindows(WorkWindows &windows, const EntriesWindowContext &context);
