@@ -324,7 +324,7 @@ bool RoundsGrid::fill(const RoundSchemeOptions &options, bool automatic)
             if (event.TF == kTrackKind && cat != catalogue.constEnd()) {
                 const QString rounds = cat->rounds.trimmed();
                 const int perHeat = cat->NpG < 1 ? kRoundsDefaultHeatSize : cat->NpG;
-                if (rounds != QLatin1String("决赛") && rounds != QLatin1String("-1") && perHeat < input.rule.n1)
+                if (rounds != QStringLiteral("决赛") && rounds != QLatin1String("-1") && perHeat < input.rule.n1)
                     m_finalOptionsMatter = true;
             }
         }

@@ -212,6 +212,16 @@ TEST_F(FrmScTest, FillingProposesTheDefaultSchemesOfNewCounts)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+TEST_F(FrmScTest, AFinalOnlyEventNeverAsksForTheFinalsOptions)
+{
+    // The 200 m scores twelve places with eight a heat: the options matter while it has heats
+    // before its final, and not once its catalogue holds a final alone.
+    storeCounts();
+    meet.exec({"UPDATE tb_evID SET rounds = '决赛' WHERE evID = 103"});
+    auto w = open();
+    EXPECT_FALSE(w->fraHaveYS()->isVisible());
+}
+
 TEST_F(FrmScTest, StoredSchemesShowWhileTheCountsStayAndTheOptionsRefillWithDefaults)
 {
     storeCounts();
