@@ -43,6 +43,12 @@ struct Phase {
     QList<double> runs;
     QList<double> limitRuns;
 
+    // One counted run: the phase's milliseconds and its limit's, measured side by side.
+    void record(double ms, double limitMs)
+    {
+        runs << ms;
+        limitRuns << limitMs;
+    }
     double medianMs() const { return median(runs); }
     double limitMs() const { return median(limitRuns); }
     double ratio() const;

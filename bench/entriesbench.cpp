@@ -498,8 +498,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (i > 0) {
-            phases[0].runs << *ms;
-            phases[0].limitRuns << *limit;
+            phases[0].record(*ms, *limit);
         }
         // The workbooks: each run into folders of its own, made fresh.
         const QString plainFolder = work.filePath(QStringLiteral("plain-%1").arg(i));
@@ -517,8 +516,7 @@ int main(int argc, char *argv[])
         QDir(plainFolder).removeRecursively();
         QDir(appFolder).removeRecursively();
         if (i > 0) {
-            phases[3].runs << *books;
-            phases[3].limitRuns << *booksLimit;
+            phases[3].record(*books, *booksLimit);
         }
 
         // The renumbering writes: each side works on a fresh copy of its own.
@@ -535,8 +533,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (i > 0) {
-            phases[1].runs << *bib;
-            phases[1].limitRuns << *bare;
+            phases[1].record(*bib, *bare);
         }
         QFile::remove(copy);
         if (!QFile::copy(meet, copy)) {
@@ -549,8 +546,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (i > 0) {
-            phases[2].runs << *byRanges;
-            phases[2].limitRuns << *bare;
+            phases[2].record(*byRanges, *bare);
         }
     }
     std::printf("Entries, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "

@@ -335,12 +335,9 @@ int main(int argc, char *argv[])
         if (!page)
             return failed(error);
         if (i > 0) {
-            phases[0].runs << *rank;
-            phases[0].limitRuns << *rankLimit;
-            phases[1].runs << *stats;
-            phases[1].limitRuns << *statsLimit;
-            phases[2].runs << *page;
-            phases[2].limitRuns << *pageLimit;
+            phases[0].record(*rank, *rankLimit);
+            phases[1].record(*stats, *statsLimit);
+            phases[2].record(*page, *pageLimit);
         }
     }
     std::printf("Results, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "

@@ -546,16 +546,11 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (i > 0) {
-            phases[2].runs << *clashes;
-            phases[2].limitRuns << *clashLimit;
-            phases[3].runs << *grouping;
-            phases[3].limitRuns << *groupingLimit;
-            phases[4].runs << *distribution;
-            phases[4].limitRuns << *readLimit;
-            phases[0].runs << *ms;
-            phases[0].limitRuns << *limit;
-            phases[1].runs << *timetable;
-            phases[1].limitRuns << *timetableLimit;
+            phases[0].record(*ms, *limit);
+            phases[1].record(*timetable, *timetableLimit);
+            phases[2].record(*clashes, *clashLimit);
+            phases[3].record(*grouping, *groupingLimit);
+            phases[4].record(*distribution, *readLimit);
         }
     }
     std::printf("Scheduling, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "

@@ -76,10 +76,8 @@ private:
     {
         if (!ms || !limitMs)
             return failWith(error, QStringLiteral("%1 failed: %2").arg(what, m_why));
-        if (m_counted) {
-            m_phases[phase].runs << *ms;
-            m_phases[phase].limitRuns << *limitMs;
-        }
+        if (m_counted)
+            m_phases[phase].record(*ms, *limitMs);
         return true;
     }
     std::optional<double> limitCopy()
