@@ -404,14 +404,14 @@ bool growStandards(GrowthContext &g, QString *error)
 
 // What the pass reads once for the whole meet: the settings of every round and the round list
 // (for the next round of each), the scoring rules, the records with the results that can raise
-// them, and the grades of each group and event as they are first needed.
+// them, and the grades of every group and event.
 struct RankedMeetSetup {
     bool specialHandling = true;
     QHash<qint64, RoundSettings> rounds;
     QHash<QPair<int, int>, QList<QPair<int, int>>> roundsOfEvent; // (gID, eventID) → (roundID, CJ)
     PlacePointsSetup pointsRules;
     std::optional<RecordBook> records;
-    QHash<QPair<int, int>, QList<GradeEntry>> grades;            // (gID, evID)
+    std::optional<GradeBook> grades;
 };
 
 bool readRankedMeet(DataAccess &da, HeatStore &store, RankedMeetSetup *meet, QString *error)
@@ -420,7 +420,8 @@ bool readRankedMeet(DataAccess &da, HeatStore &store, RankedMeetSetup *meet, QSt
     std::optional<QHash<qint64, RoundSettings>> rounds = store.readAllRoundSettings(error);
     std::optional<PlacePointsSetup> rules = rounds ? readPlacePointsRules(da, error) : std::nullopt;
     meet->records = rules ? RecordBook::read(da, error) : std::nullopt;
-    if (!meet->records)
+    meet->grades = meet->records ? GradeBook::read(da, error) : std::nullopt;
+    if (!meet->grades)
         return false;
     meet->rounds = *rounds;
     meet->pointsRules = *rules;
@@ -441,22 +442,14 @@ struct RankedRoundSetup {
     PlacePointsSetup points;
 };
 
-std::optional<RankedRoundSetup> readRankedRound(DataAccess &da, HeatStore &store, RankedMeetSetup &meet, const RoundKey &key,
+std::optional<RankedRoundSetup> readRankedRound(DataAccess &da, HeatStore &store, const RankedMeetSetup &meet, const RoundKey &key,
                                                 const QString &event, QString *error)
 {
     const auto known = meet.rounds.constFind(key.gerID());
     std::optional<RoundSettings> settings = known != meet.rounds.cend() ? *known : store.readRoundSettings(key, error);
     if (!settings)
         return std::nullopt;
-    RankedRoundSetup setup{*settings, {}, false, meet.pointsRules};
-    const QPair<int, int> gradesKey{key.gID, key.eventID % 1000};
-    if (!meet.grades.contains(gradesKey)) {
-        const std::optional<QList<GradeEntry>> grades = LoadGrades(da, key.gID, key.eventID % 1000, error);
-        if (!grades)
-            return std::nullopt;
-        meet.grades.insert(gradesKey, *grades);
-    }
-    setup.grades = meet.grades.value(gradesKey);
+    RankedRoundSetup setup{*settings, meet.grades->grades(key.gID, key.eventID % 1000), false, meet.pointsRules};
     if (!readRecordHolders(da, *settings, &setup.points, error))
         return std::nullopt;
     const NextRoundInfo next = key.roundID < 6 ? nextRoundAmong(key, meet.roundsOfEvent.value({key.gID, key.eventID}))
