@@ -552,6 +552,9 @@ bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error)
 
 bool statisticsPass(DataAccess &da, QString *error)
 {
+    // One batch for the whole pass: each call keeps its own writes whole inside it, and the
+    // rows are committed once instead of nine times.
+    SqlBatch batch(da);
     if (!BuildRecordStats(da, error))
         return false;
     // CalcTeamPlaces takes a blank for every athlete, CalcTeamScore an empty text.
@@ -562,7 +565,7 @@ bool statisticsPass(DataAccess &da, QString *error)
     for (const auto &[places, score] : sexes)
         if (!CalcTeamPlaces(da, places, 0, error) || !CalcTeamScore(da, score, true, 0, error))
             return false;
-    return true;
+    return batch.finish() || failWith(error, batch.error().text());
 }
 
 bool growRankedResults(GrowthContext &g, QString *error)

@@ -7,9 +7,9 @@
 //   meet whose results are entered but not yet ranked. Limit: one SELECT per view of the same
 //   rows and one transaction writing the same columns of the same rows.
 //   statistics pass: BuildRecordStats, then CalcTeamPlaces and CalcTeamScore for all, men,
-//   women and mixed athletes over every group, as the statistics window runs them. Limit: bare
-//   scans of the rows each source reads, as often as the pass reads them, and one transaction
-//   writing the team rows' columns.
+//   women and mixed athletes over every group, as the statistics window runs them, in one
+//   batch. Limit: bare scans of the rows each source reads, as often as the pass reads them,
+//   and one transaction writing the team rows' columns.
 //   team-total page: CalcTeamPlaces and CalcTeamScore for all athletes of the largest main
 //   group's family, in one batch. Limit: the same scans over that family, and the write of its
 //   team rows.
