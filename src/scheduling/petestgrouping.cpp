@@ -240,13 +240,13 @@ PeGroupingOutcome GroupInTeamOrder(DataAccess &da, const QList<TeamOrderRound> &
     PeGroupingOutcome out;
     for (const TeamOrderRound &t : rounds) {
         const QString caption = t.caption.trimmed().remove(QStringLiteral("√")).trimmed();
-        const std::optional<qint64> K =
-            queryNumber(da, QStringLiteral("SELECT gN FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID = :r"),
-                        peRoundBinds(t.round));
-        if (!K) {
-            out.failed << caption + QStringLiteral("：") + da.lastError().text();
+        auto round = da.OpenRs(QStringLiteral("SELECT gN FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
+                               peRoundBinds(t.round));
+        if (!round || round->Eof()) {
+            out.failed << caption + QStringLiteral("：") + (round ? QStringLiteral("没有这个赛次") : da.lastError().text());
             continue;
         }
+        const int K = round->value(0).toInt();
         // A sub-event round takes the entries of its combined event.
         const std::optional<QList<qint64>> candidates =
             peIds(da,
@@ -259,10 +259,10 @@ PeGroupingOutcome GroupInTeamOrder(DataAccess &da, const QList<TeamOrderRound> &
             continue;
         }
         const int n = int(candidates->size());
-        const QList<int> sizes = teamOrderHeatSizes(n, int(*K));
+        const QList<int> sizes = teamOrderHeatSizes(n, K);
         QString why;
         if (sizes.isEmpty())
-            out.refused << peRefusal(caption, n, int(*K));
+            out.refused << peRefusal(caption, n, K);
         else if (writeOrderedHeats(da, t.round, *candidates, sizes, false, &why))
             out.grouped << t.round.gerID();
         else

@@ -5,6 +5,7 @@
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -198,6 +199,13 @@ void frmDCSZ::buildGrids()
     for (int c = 0; c < d.cols(); ++c)
         d.setColAlignment(c, GridAlign::CenterCenter);
     d.setRowHidden(kDcRuleStringRow, true);
+    // The titles stand on one line; the hidden strings count for no width.
+    for (int c = 0; c < d.cols(); ++c) {
+        const QString kept = d.text(kDcRuleStringRow, c);
+        d.setText(kDcRuleStringRow, c, QString());
+        widenColumnToTexts(*m_fgED, c);
+        d.setText(kDcRuleStringRow, c, kept);
+    }
     dcsz_fitWhole(*m_fgED);
 
     m_lb2 = new QLabel(this);
@@ -277,7 +285,14 @@ bool frmDCSZ::load()
     }
     preselect = std::max(preselect, 1);
     e.setRedraw(true);
-    m_fgE->autoSizeCols(ColName, ColName, 50);
+    // The names stand on one line: the column grows to the longest (never below its design).
+    widenColumnToTexts(*m_fgE, ColName);
+    fitGridWidth(*m_fgE);
+    // The window grows with a list of longer names.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    fixWindowSize(this, kDcDesignWidth, kDcDesignHeight);
+    centreOnOwner(this, parentWidget());
     m_loading = false;
     m_row = -1;
     m_fgE->select(preselect, ColName);
