@@ -6,6 +6,7 @@
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "meetdb/meetdb.h"
+#include "platform/gridtitles.h"
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
@@ -160,20 +161,13 @@ void frmHM::buildGrid()
     m_fgHM = new GridView(this);
     GridModel &g = m_fgHM->model();
     g.setRedraw(false);
-    g.setCols(ColumnCount);
-    g.setRows(1);
-    g.setFixedRows(1);
-    g.setFixedCols(0);
-    g.setRowHeightMin(330);
-    const QStringList titles{QStringLiteral("组别"), QStringLiteral("单位"), QStringLiteral("男女"),
-                             QStringLiteral("姓名"), QStringLiteral("号码"), QStringLiteral("athID")};
-    for (int c = 0; c < ColumnCount; ++c) {
-        g.setText(0, c, titles[c]);
-        g.setAlignment(0, c, GridAlign::CenterCenter);
-        g.setColWidth(c, kHmColWidths[c]);
-        // Only the number is typed; the other columns are the list.
+    startTitledGrid(g,
+                    {QStringLiteral("组别"), QStringLiteral("单位"), QStringLiteral("男女"), QStringLiteral("姓名"),
+                     QStringLiteral("号码"), QStringLiteral("athID")},
+                    kHmColWidths);
+    // Only the number is typed; the other columns are the list.
+    for (int c = 0; c < ColumnCount; ++c)
         g.setColLocked(c, c != ColNumber);
-    }
     g.setColAlignment(ColSex, GridAlign::CenterCenter);
     g.setColAlignment(ColNumber, GridAlign::CenterCenter);
     g.setColHidden(ColAthID, true);
