@@ -10,6 +10,7 @@
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -317,7 +318,7 @@ void frmHM::placeWindow()
     const QRect work = hmWorkArea(this);
     int gridWidth = 0;
     for (int c = 0; c < ColAthID; ++c)
-        gridWidth += twipsToPixels(kHmColWidths[c]);
+        gridWidth += twipsToPixels(m_fgHM->model().colWidth(c));
     gridWidth += m_fgHM->verticalScrollBar()->sizeHint().width() + 2 * m_fgHM->frameWidth() + 4;
     m_fgHM->setMinimumWidth(gridWidth);
     layout()->activate();
@@ -430,7 +431,17 @@ void frmHM::fillGrid()
         g.setText(row, ColAthID, QString::number(r.athID));
         g.setRowData(row, r.tID);
     }
+    // Group, unit and athlete names longer than the designed columns widen them (never
+    // narrower), and the window grows with them, so that no name is cut.
+    int listWidth = 0;
+    for (const int c : {ColGroup, ColUnit, ColName}) {
+        const int before = g.colWidth(c);
+        widenColumnToTexts(*m_fgHM, c);
+        listWidth += g.colWidth(c) - before;
+    }
     g.setRedraw(true);
+    if (listWidth > 0)
+        placeWindow();
     if (g.rows() > 1)
         m_fgHM->select(1, ColNumber);
 }
