@@ -78,12 +78,13 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
     });
     QList<ClashEntry> entries;
     QHash<qint64, int> index;
-    auto record = [&](const ClashEntryRow &self, const ClashEntryRow &partner, int level) {
-        const QString rec = QStringLiteral("%1|%2|%3|%4").arg(partner.gerID).arg(self.tName, self.aName).arg(self.athID);
-        auto at = index.find(self.gerID);
+    auto record = [&](const Timed &self, const ClashEntryRow &partner, int level) {
+        const ClashEntryRow &me = *self.row;
+        const QString rec = QStringLiteral("%1|%2|%3|%4").arg(partner.gerID).arg(me.tName, me.aName).arg(me.athID);
+        auto at = index.find(me.gerID);
         if (at == index.end()) {
-            index.insert(self.gerID, int(entries.size()));
-            entries.append({self.gcID, self.gerID, level, 1, rec});
+            index.insert(me.gerID, int(entries.size()));
+            entries.append({me.gcID, me.gerID, level, 1, rec, self.minutes});
             return;
         }
         ClashEntry &e = entries[*at];
@@ -107,8 +108,8 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
                     pairs->append({a.gcID, a.gerID, b.gerID, d, a.athID});
                     pairs->append({a.gcID, b.gerID, a.gerID, -d, a.athID});
                 }
-                record(a, b, level);
-                record(b, a, level);
+                record(timed[j], b, level);
+                record(timed[k], a, level);
             }
         start = end;
     }
@@ -154,4 +155,89 @@ std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> 
     if (!batch.finish())
         return fail(batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text());
     return entries;
+}
+
+QList<ClashPartnerRecord> clashPartnerRecords(const QString &partners)
+{
+    QList<ClashPartnerRecord> out;
+    if (partners.isEmpty())
+        return out;
+    for (const QString &rec : partners.split(QStringLiteral("↓"))) {
+        // The key first and the athlete last; a "|" inside a team name stays with the team.
+        const QStringList f = rec.split(QLatin1Char('|'));
+        if (f.size() < 4)
+            continue;
+        out.append({f.first().toLongLong(), f.mid(1, f.size() - 3).join(QLatin1Char('|')), f.at(f.size() - 2), f.last().toLongLong()});
+    }
+    return out;
+}
+
+QList<ClashBlink> clashBlinkPositions(const QList<ClashEntry> &entries, const QList<qint64> &keys)
+{
+    // The partner's key is compared as a whole field: a key that merely ends another one (a
+    // group number of two digits) is another round.
+    QList<ClashBlink> out;
+    for (const qint64 key : keys)
+        for (const ClashEntry &e : entries) {
+            if (e.grid < 0)
+                continue;
+            const QList<ClashPartnerRecord> recs = clashPartnerRecords(e.partners);
+            if (std::none_of(recs.begin(), recs.end(), [key](const ClashPartnerRecord &r) { return r.partner == key; }))
+                continue;
+            const ClashBlink b{e.grid, e.row, e.level};
+            if (!out.contains(b))
+                out.append(b);
+        }
+    return out;
+}
+
+ClashDetails clashDetails(const ClashEntry &round, const QList<ClashEntry> &entries,
+                          const std::function<ClashRoundText(const ClashEntry &)> &textOf)
+{
+    ClashDetails d;
+    const ClashRoundText self = textOf(round);
+    d.caption = QStringList{self.group, self.sex, self.event}.join(QLatin1Char(' '));
+    if (self.label != self.event)
+        d.caption += QLatin1Char(' ') + self.label;
+    d.caption += QStringLiteral(" 兼项详情");
+
+    QHash<qint64, const ClashEntry *> byKey;
+    for (const ClashEntry &e : entries)
+        if (e.gcID == round.gcID)
+            byKey.insert(e.gerID, &e);
+    QHash<qint64, int> counts;
+    const QList<ClashPartnerRecord> recs = clashPartnerRecords(round.partners);
+    for (const ClashPartnerRecord &r : recs)
+        counts[r.partner] += 1;
+    for (const ClashPartnerRecord &r : recs) {
+        ClashDetailRow row;
+        row.partnerKey = r.partner;
+        row.team = r.team;
+        row.name = r.name;
+        row.athID = r.athID;
+        row.count = counts.value(r.partner);
+        // Every partner has an entry of its own (the pairs go both ways); its place in the grids
+        // gives the texts and its start the gap.
+        if (const ClashEntry *p = byKey.value(r.partner)) {
+            row.partner = textOf(*p);
+            row.gap = p->start - round.start;
+        }
+        if (row.partner.label == row.partner.event)
+            row.partner.label.clear();
+        d.rows.append(row);
+    }
+    std::stable_sort(d.rows.begin(), d.rows.end(), [](const ClashDetailRow &a, const ClashDetailRow &b) {
+        if (std::abs(a.gap) != std::abs(b.gap))
+            return std::abs(a.gap) < std::abs(b.gap);
+        return QString::number(a.partnerKey) < QString::number(b.partnerKey);
+    });
+    auto allAgree = [&d](const std::function<QString(const ClashDetailRow &)> &field) {
+        return std::all_of(d.rows.begin(), d.rows.end(), [&](const ClashDetailRow &r) { return field(r) == field(d.rows.first()); });
+    };
+    if (!d.rows.isEmpty()) {
+        d.hideGroup = allAgree([](const ClashDetailRow &r) { return r.partner.group; });
+        d.hideSex = d.hideGroup && allAgree([](const ClashDetailRow &r) { return r.partner.sex; });
+        d.hideLabel = std::all_of(d.rows.begin(), d.rows.end(), [](const ClashDetailRow &r) { return r.partner.label.trimmed().isEmpty(); });
+    }
+    return d;
 }

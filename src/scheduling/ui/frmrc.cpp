@@ -86,6 +86,7 @@ frmRC::frmRC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     m_dateE->setMinimumDate(m_dateS->date());
     m_dateE->setDate(meetDateSetting(m_da, QStringLiteral("dateE")));
     m_clashThresholds = readClashThresholds(m_da);
+    showClashLegend();
     FindClashes = [](frmRC &w) { w.findClashesNow(); };
     BuildUnitGrids();
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -111,6 +112,7 @@ void frmRC::buildControls()
     bar->addWidget(m_chkSort);
     bar->addWidget(m_cmdW);
     bar->addWidget(m_cmdFont);
+    buildClashControls(bar);
     bar->addStretch(1);
     bar->addWidget(m_cmdRQ);
     m_imgWordRC = new TimetableDocButton(this, m_ctx, m_da, m_context.bridge, m_top);
@@ -132,6 +134,7 @@ void frmRC::buildControls()
     m_cmdSplit->installEventFilter(this);
     m_lbJT = new QLabel(QStringLiteral(">"), m_strip);
     m_lbJT->hide();
+    buildClashDetailsPanel();
 
     m_HS = new QScrollBar(Qt::Horizontal, this);
     m_lbLeft = new QToolButton(this);
@@ -301,6 +304,7 @@ void frmRC::clearUnitGrids()
     m_dragGroup->add(m_fgW[1]);
     m_lbJT->hide();
     m_red.clear();
+    forgetClashes();
     m_lbA.clear();
     m_dayLines.clear();
     m_unitLeft.clear();
@@ -448,10 +452,11 @@ void frmRC::placeEverything()
     const int topH = m_top->sizeHint().height();
     m_top->setGeometry(margin, margin, width() - 2 * margin, topH);
     m_lbMS->setGeometry(0, 0, width(), height());
-    if (m_c1RQ->isVisible()) {
-        m_c1RQ->adjustSize();
-        m_c1RQ->move((width() - m_c1RQ->width()) / 2, (height() - m_c1RQ->height()) / 2);
-    }
+    for (QFrame *panel : {m_c1RQ, m_c1JXm})
+        if (panel->isVisible()) {
+            panel->adjustSize();
+            panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
+        }
     if (!m_hasRounds)
         return;
     const int top = margin + topH + margin;
@@ -481,6 +486,7 @@ void frmRC::placeEverything()
     m_lbRight->setGeometry(left + m_viewport->width() - arrowW, bottom, arrowW, hsH);
     placeStripContents();
     LayoutUnitStrip();
+    placeClashDetails();
 }
 
 void frmRC::placeStripContents()
@@ -660,6 +666,9 @@ void frmRC::toggleFont()
     f.setPointSizeF(m_small ? kRcFontLarge : kRcFontSmall);
     m_cmdFont->setFont(f);
     relayoutWidths();
+    // An open details panel takes the new size and stands beside the current round again.
+    if (m_c1JX->isVisible())
+        fitClashDetails();
     placeEverything();
 }
 
@@ -686,9 +695,7 @@ void frmRC::openDatePanel()
 {
     m_oldStart = m_dateS->date();
     m_oldEnd = m_dateE->date();
-    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (w != m_c1RQ)
-            w->setEnabled(false);
+    enableAllBut(m_c1RQ, false);
     m_c1RQ->show();
     m_c1RQ->raise();
     placeEverything();
@@ -728,8 +735,14 @@ void frmRC::cancelDates()
     m_dateS->setDate(m_oldStart);
     m_dateE->setMinimumDate(m_oldStart);
     m_dateE->setDate(m_oldEnd);
+    enableAllBut(m_c1RQ, true);
+}
+
+void frmRC::enableAllBut(QWidget *panel, bool enabled)
+{
     for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        w->setEnabled(true);
+        if (w != panel)
+            w->setEnabled(enabled);
 }
 
 void frmRC::confirmDates()
