@@ -1,13 +1,15 @@
 #include "scheduling/clashes.h"
 
 #include "core/dataaccess.h"
+#include "core/jetfunctions.h"
 #include "core/recordset.h"
 #include "core/settingsrows.h"
 #include "meetdb/schemacreate.h"
 #include "scheduling/clocktime.h"
 
 #include <QHash>
-#include <QSqlQuery>
+#include <QSqlError>
+#include <sqlite3.h>
 #include <algorithm>
 
 namespace {
@@ -66,9 +68,16 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
         int minutes;
     };
     QList<Timed> timed;
-    for (const ClashEntryRow &r : rows)
-        if (const std::optional<int> m = clockMinutes(r.bsTime))
-            timed.append({&r, *m});
+    timed.reserve(rows.size());
+    // A meet has few distinct starts and many entries: each start is read once.
+    QHash<QString, std::optional<int>> minutesOf;
+    for (const ClashEntryRow &r : rows) {
+        auto at = minutesOf.constFind(r.bsTime);
+        if (at == minutesOf.constEnd())
+            at = minutesOf.insert(r.bsTime, clockMinutes(r.bsTime));
+        if (*at)
+            timed.append({&r, **at});
+    }
     std::stable_sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
         if (a.row->athID != b.row->athID)
             return a.row->athID < b.row->athID;
@@ -80,7 +89,8 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
     QHash<qint64, int> index;
     auto record = [&](const Timed &self, const ClashEntryRow &partner, int level) {
         const ClashEntryRow &me = *self.row;
-        const QString rec = QStringLiteral("%1|%2|%3|%4").arg(partner.gerID).arg(me.tName, me.aName).arg(me.athID);
+        const QChar bar = QLatin1Char('|');
+        const QString rec = QString::number(partner.gerID) + bar + me.tName + bar + me.aName + bar + QString::number(me.athID);
         auto at = index.find(me.gerID);
         if (at == index.end()) {
             index.insert(me.gerID, int(entries.size()));
@@ -137,21 +147,59 @@ std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> 
     if (hasTable && *hasTable == 0 && !createSchemaTable(da.database(), QStringLiteral("tb_JX"), &why))
         return fail(why);
 
-    auto rs = da.OpenRs(QStringLiteral("SELECT athID, gcID, bsTime, gerID, aName, tName FROM vw_JAE"));
-    if (!rs)
-        return fail(da.lastError().text());
+    // A whole meet's entries are read and its pairs written at every search, after each change of
+    // the timetable: both go straight through the connection's own statements, the write inside
+    // the batch's transaction.
+    sqlite3 *h = sqliteHandleOf(da.database());
+    auto sqliteFail = [&da, h](const QString &what) {
+        const QSqlError e(QString(), what + QStringLiteral(": ") + QString::fromUtf8(h ? sqlite3_errmsg(h) : "no connection"),
+                          QSqlError::StatementError);
+        da.noteFailure(e);
+        return e.text();
+    };
+    auto text = [](sqlite3_stmt *st, int col) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
+    };
     QList<ClashEntryRow> rows;
-    for (; !rs->Eof(); rs->MoveNext())
-        rows.append({rs->value(0).toLongLong(), rs->value(1).toInt(), rs->text(2), rs->value(3).toLongLong(), rs->text(4), rs->text(5)});
+    sqlite3_stmt *read = nullptr;
+    if (!h || sqlite3_prepare_v2(h, "SELECT athID, gcID, bsTime, gerID, aName, tName FROM vw_JAE", -1, &read, nullptr) != SQLITE_OK)
+        return fail(sqliteFail(QStringLiteral("vw_JAE")));
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(read)) == SQLITE_ROW)
+        rows.append({sqlite3_column_int64(read, 0), sqlite3_column_int(read, 1), text(read, 2), sqlite3_column_int64(read, 3),
+                     text(read, 4), text(read, 5)});
+    sqlite3_finalize(read);
+    if (stepped != SQLITE_DONE)
+        return fail(sqliteFail(QStringLiteral("vw_JAE")));
     QList<ClashPair> pairs;
     const QList<ClashEntry> entries = computeClashes(rows, thresholds, &pairs);
 
     SqlBatch batch(da);
     da.ExecSql(QStringLiteral("DELETE FROM tb_JX"));
-    for (const ClashPair &p : pairs)
-        da.ExecSql(QStringLiteral("INSERT INTO tb_JX (gcID, gerID, JgerID, m, athID) VALUES (:gc, :g, :j, :m, :a)"), {}, {},
-                   {{QStringLiteral("gc"), p.gcID}, {QStringLiteral("g"), p.gerID}, {QStringLiteral("j"), p.JgerID},
-                    {QStringLiteral("m"), p.m}, {QStringLiteral("a"), p.athID}});
+    sqlite3_stmt *insert = nullptr;
+    if (sqlite3_prepare_v2(h, "INSERT INTO tb_JX (gcID, gerID, JgerID, m, athID) VALUES (?1, ?2, ?3, ?4, ?5)", -1, &insert, nullptr)
+        != SQLITE_OK) {
+        batch.rollback();
+        return fail(sqliteFail(QStringLiteral("tb_JX")));
+    }
+    bool written = true;
+    for (const ClashPair &p : pairs) {
+        sqlite3_bind_int(insert, 1, p.gcID);
+        sqlite3_bind_int64(insert, 2, p.gerID);
+        sqlite3_bind_int64(insert, 3, p.JgerID);
+        sqlite3_bind_int(insert, 4, p.m);
+        sqlite3_bind_int64(insert, 5, p.athID);
+        written = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        if (!written)
+            break;
+    }
+    const QString writeError = written ? QString() : sqliteFail(QStringLiteral("tb_JX"));
+    sqlite3_finalize(insert);
+    if (!written) {
+        batch.rollback();
+        return fail(writeError);
+    }
     if (!batch.finish())
         return fail(batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text());
     return entries;

@@ -245,3 +245,32 @@ TEST(ClashBlink, ThePartnersOfTheGivenRoundsBlinkEachOnceAndAKeyEndingAnotherIsN
     EXPECT_EQ(clashBlinkPositions(entries, {g1, g11}).size(), 2);
     EXPECT_TRUE(clashBlinkPositions(entries, {100115501}).isEmpty());
 }
+
+TEST(ClashSearch, AFailedWriteSaysWhyAndLeavesTbJxAsItWas)
+{
+    FixtureMeet meet;
+    ASSERT_TRUE(meet.isOpen());
+    meet.addGroup(1, QStringLiteral("甲组"));
+    const int m100 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+    const int jump = meet.addCatalogueEvent(152, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+    for (const int e : {m100, jump}) {
+        meet.addGroupEvent(1, e);
+        meet.addRound(1, e, 1, 1, 1);
+    }
+    meet.exec({QStringLiteral("UPDATE tb_ER SET bsTime = '09:00' WHERE eventID = %1").arg(m100),
+               QStringLiteral("UPDATE tb_ER SET bsTime = '09:20' WHERE eventID = %1").arg(jump)});
+    meet.addAthlete(7, meet.addTeam(1, 1, QStringLiteral("一中")), QStringLiteral("张三"));
+    meet.addEntry(7, 1, m100);
+    meet.addEntry(7, 1, jump);
+    QString error;
+    ASSERT_TRUE(searchClashes(meet.da(), defaultClashThresholds(), &error)) << error.toStdString();
+    ASSERT_EQ(meet.count(QStringLiteral("tb_JX")), 2);
+
+    // The second row of the refill is refused: the search fails with the reason and the table
+    // keeps the rows of the search before.
+    meet.exec({QStringLiteral("CREATE TRIGGER jx_full BEFORE INSERT ON tb_JX WHEN (SELECT count(*) FROM tb_JX) >= 1 "
+                              "BEGIN SELECT RAISE(ABORT, 'tb_JX is full'); END")});
+    EXPECT_FALSE(searchClashes(meet.da(), defaultClashThresholds(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("tb_JX is full"))) << error.toStdString();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_JX")), 2);
+}
