@@ -234,6 +234,8 @@ GridView *frmRC::newRoundGrid(QWidget *parent, bool unitGrid, RoundKind kind)
     for (int c = 0; c < RcColumnCount; ++c)
         g.setText(0, c, QString::fromUtf8(kRcTitles[c]));
     g.setAlignment(0, RcStart, GridAlign::CenterBottom);
+    // The time keeps to the right, clear of the clash icon at the left.
+    g.setColAlignment(RcStart, GridAlign::RightCenter);
     grid->setEditable(false);
     applyWidths(grid, unitGrid, kind);
     g.setRedraw(true);
@@ -250,7 +252,7 @@ void frmRC::applyWidths(GridView *grid, bool unitGrid, RoundKind kind)
     for (int c = 0; c < RcColumnCount; ++c) {
         const bool shown = (c >= RcGroup && c <= RcHeats) || (unitGrid && c == RcStart)
                            || (!unitGrid && kind == RoundKind::Track && c == RcDuration);
-        g.setColWidth(c, c == RcGroup ? groupColumnTwips() : widths[c]);
+        g.setColWidth(c, c == RcGroup ? groupColumnTwips() : c == RcStart ? startColumnTwips() : widths[c]);
         g.setColHidden(c, !shown);
     }
 }
@@ -261,7 +263,17 @@ int frmRC::gridWidthTwips(bool unitGrid) const
     int w = kRcGridBorder + groupColumnTwips();
     for (int c = RcSex; c <= RcHeats; ++c)
         w += widths[c];
-    return w + (unitGrid ? widths[RcStart] : widths[RcDuration]);
+    return w + (unitGrid ? startColumnTwips() : widths[RcDuration]);
+}
+
+int frmRC::startColumnTwips() const
+{
+    // A clash icon stands at the left of a start cell and the time at its right: the column
+    // holds both whole in either font size.
+    QFont f = font();
+    f.setPointSizeF(m_small ? kRcFontSmall : kRcFontLarge);
+    const int needed = rcClashIcon(0).width() + QFontMetrics(f).horizontalAdvance(QStringLiteral("00:00")) + 12;
+    return std::max((m_small ? kRcWidthsSmall : kRcWidthsLarge)[RcStart], pixelsToTwips(needed));
 }
 
 int frmRC::groupColumnTwips() const
@@ -496,7 +508,7 @@ void frmRC::placeStripContents()
     const int capH = twipsToPixels(kRcCaption);
     const int splitH = twipsToPixels(kRcSplitHeight);
     const int gridW = twipsToPixels(gridWidthTwips(true) + 300);
-    const int timeW = twipsToPixels((m_small ? kRcWidthsSmall : kRcWidthsLarge)[RcStart]);
+    const int timeW = twipsToPixels(startColumnTwips());
     const int timeH = twipsToPixels(m_small ? kRcTimeCellSmall : kRcTimeCellLarge);
     m_strip->setGeometry(m_strip->x(), 0, std::max(twipsToPixels(m_stripWidth), m_viewport->width()), h);
     for (int n = 0; n < m_fgA.size(); ++n) {
@@ -512,7 +524,7 @@ void frmRC::placeStripContents()
             if (!m_fgA[n]->model().colHidden(c))
                 startLeft += twipsToPixels(m_fgA[n]->model().colWidth(c));
         m_fgBT[n]->setGeometry(startLeft + 1, 1, timeW, timeH);
-        m_fgBT[n]->model().setColWidth(0, (m_small ? kRcWidthsSmall : kRcWidthsLarge)[RcStart]);
+        m_fgBT[n]->model().setColWidth(0, startColumnTwips());
         m_fgBT[n]->model().setRowHeightMin(m_small ? kRcTimeCellSmall : kRcTimeCellLarge);
         m_fgBT[n]->model().setGridFontSize(m_small ? kRcFontSmall : kRcFontLarge);
     }
@@ -542,6 +554,7 @@ void frmRC::scrollStripTo(int value)
     const int v = std::clamp(value, 0, std::max(0, int(m_unitLeft.size()) - 1));
     const int x = m_unitLeft.isEmpty() ? 0 : twipsToPixels(m_unitLeft[v]);
     m_strip->move(-x, 0);
+    placeClashDetails();
     m_lbLeft->setEnabled(!m_HS->isHidden() && m_HS->value() > m_HS->minimum());
     m_lbRight->setEnabled(!m_HS->isHidden() && m_HS->value() < m_HS->maximum());
 }

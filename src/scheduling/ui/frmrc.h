@@ -189,6 +189,7 @@ private:
     int gridWidthTwips(bool unitGrid) const;
     int listWidthTwips() const;
     int groupColumnTwips() const;
+    int startColumnTwips() const;
     void relayoutWidths();
     int unitWidthTwips() const;
     void placeEverything();
@@ -209,7 +210,7 @@ private:
     void unitSelectionClashes(int n, int first, int last);
     void forgetClashes();
     void fitClashDetails();
-    void placeClashDetails();
+    bool placeClashDetails();
     bool anyRounds() const { return m_hasRounds; }
 
     AppContext &m_ctx;

@@ -102,8 +102,9 @@ void frmRC::buildClashControls(QHBoxLayout *bar)
 
 void frmRC::buildClashDetailsPanel()
 {
-    // It stands in the strip and scrolls with the unit grids.
-    m_c1JX = new QFrame(m_strip);
+    // It stands over the visible part of the strip, above the splitter, and follows its round's
+    // grid when the strip scrolls.
+    m_c1JX = new QFrame(m_viewport);
     m_c1JX->setFrameShape(QFrame::Panel);
     m_c1JX->setFrameShadow(QFrame::Raised);
     m_c1JX->setAutoFillBackground(true);
@@ -364,10 +365,9 @@ void frmRC::ShowClashDetails(int n)
     m_detailsGrid = n;
     fitClashDetails();
     m_c1JX->show();
-    m_c1JX->raise();
-    placeClashDetails();
-    // A panel beyond the strip's visible part brings the next unit into view.
-    if (m_strip->x() + m_c1JX->x() + m_c1JX->width() > m_viewport->width())
+    // A panel reaching beyond the strip's visible part brings the next unit into view, unless
+    // that step would take the detailed round itself out of view (a narrow screen).
+    if (placeClashDetails() && grid->mapTo(m_viewport, QPoint(0, 0)).x() >= twipsToPixels(unitWidthTwips()))
         m_tmpicHS->start();
 }
 
@@ -401,14 +401,20 @@ void frmRC::fitClashDetails()
     m_c1JX->adjustSize();
 }
 
-// Beside the detailed round's grid, at the height of its row, moved up as far as the strip needs.
-void frmRC::placeClashDetails()
+// Beside the detailed round's grid, at the height of its row, moved up as far as the strip needs
+// and, where the visible part is too narrow, left over the grid rather than cut. True when the
+// panel wanted more room on the right than the visible part has.
+bool frmRC::placeClashDetails()
 {
     GridView *grid = m_fgA.value(m_current >= 0 ? m_current : m_detailsGrid);
-    if (!grid || m_c1JX->isHidden())
-        return;
+    if (!grid || !m_c1JX || m_c1JX->isHidden())
+        return false;
     const int row = std::max(grid->row(), grid->model().fixedRows());
-    const QPoint at = grid->viewport()->mapTo(m_strip, QPoint(0, grid->rowTop(row)));
+    const QPoint at = grid->viewport()->mapTo(m_viewport, QPoint(0, grid->rowTop(row)));
+    const int beside = grid->mapTo(m_viewport, QPoint(grid->width(), 0)).x() + 1;
     const int y = std::clamp(at.y(), 0, std::max(0, m_viewport->height() - m_c1JX->height()));
-    m_c1JX->move(grid->geometry().right() + 1, y);
+    const int x = std::clamp(beside, 0, std::max(0, m_viewport->width() - m_c1JX->width()));
+    m_c1JX->move(x, y);
+    m_c1JX->raise();
+    return beside + m_c1JX->width() > m_viewport->width();
 }
