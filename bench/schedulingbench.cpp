@@ -14,6 +14,9 @@
 //   reads the same entry rows and writes as many tb_Result and tb_SG rows in one transaction.
 //   the distribution alone: buildRoundHeats for every such round over entries already read,
 //   against the bare read of the same entry rows.
+//   the entry clashes: FindClashes' search (searchClashes: every scheduled entry read through
+//   vw_JAE, the pairs and clash entries, tb_JX refilled) with every round of the meet placed,
+//   against one bare scan of the same entry rows.
 // The meet is closed once first, as after the rounds were set; every run then works on a fresh
 // copy of it. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -23,6 +26,7 @@
 #include "core/failwith.h"
 #include "core/msgbox.h"
 #include "meetdb/connection.h"
+#include "scheduling/clashes.h"
 #include "scheduling/clashstats.h"
 #include "scheduling/groupingservice.h"
 #include "scheduling/heatwindow.h"
@@ -425,6 +429,63 @@ std::optional<double> distributeEveryRound(const QString &path, const QString &c
     return ms;
 }
 
+// ---- The entry clashes of the timetable ----
+
+// What the clash search found.
+struct ClashSearchWork {
+    int entries = 0;  // rounds with a clash
+    int pairs = 0;    // tb_JX rows
+    int rows = 0;     // entry rows the bare scan read
+};
+
+// The limit of the clash search: the entry rows it needs, read once in its order on a plain
+// connection; false (and *error) when the scan fails.
+bool bareClashScan(const QString &path, int *rows, QString *error)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return bareFail(db, path, error);
+    sqlite3_stmt *select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT athID, gcID, bsTime, gerID FROM vw_JAE ORDER BY athID, gcID, bsTime", -1, &select, nullptr)
+        != SQLITE_OK)
+        return bareFail(db, QStringLiteral("vw_JAE"), error);
+    int n = 0;
+    qint64 sum = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(select, 0) + sqlite3_column_bytes(select, 2);
+        ++n;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    if (rows)
+        *rows = n;
+    return sum >= 0;
+}
+
+// Opens the meet and runs the timetable's clash search with the default thresholds; its
+// milliseconds, and what it found.
+std::optional<double> searchEveryClash(const QString &path, const QString &connection, ClashSearchWork *work, QString *error)
+{
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        const QList<int> thresholds = defaultClashThresholds();
+        ms = bench::timeMs([&] {
+            const std::optional<QList<ClashEntry>> found = searchClashes(da, thresholds, error);
+            if (found && work)
+                work->entries = int(found->size());
+            return found.has_value();
+        });
+        if (ms && work)
+            work->pairs = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_JX")).value_or(0));
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
 // The meet after its rounds were set: every entry count stored, the window closed once.
 bool prepareMeet(const QString &path, QString *error)
 {
@@ -483,6 +544,10 @@ int main(int argc, char *argv[])
          QStringLiteral("one bare pass reading the same entry rows and writing as many tb_Result and tb_SG rows"), 3.0, {}, {}},
         {QStringLiteral("the distribution alone (buildRoundHeats)"), QStringLiteral("the bare read of the same entry rows"), {}, {}, {}},
     };
+    // The entry clashes of the timetable, a phase of their own.
+    bench::Phase clashSearch{QStringLiteral("FindClashes: the timetable's entry clashes, tb_JX refilled"),
+                             QStringLiteral("one bare scan of the same vw_JAE rows"), 3.0, {}, {}};
+    ClashSearchWork clashWork;
     QSize clashShape;
     int pairRows = 0;
     GroupingWork grouped;
@@ -545,6 +610,18 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
             return 1;
         }
+        {
+            // The entry clashes on the run's copy, every round of the meet placed.
+            const auto scanLimit = bench::timeMs([&] { return bareClashScan(copy, &clashWork.rows, &error); });
+            const auto searched =
+                scanLimit ? searchEveryClash(copy, QStringLiteral("schedulingbench-jxs-%1").arg(i), &clashWork, &error) : std::nullopt;
+            if (!searched) {
+                std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
+                return 1;
+            }
+            if (i > 0)
+                clashSearch.record(*searched, *scanLimit);
+        }
         if (i > 0) {
             phases[0].record(*ms, *limit);
             phases[1].record(*timetable, *timetableLimit);
@@ -570,7 +647,10 @@ int main(int argc, char *argv[])
                               .arg(grouped.heats)
                               .arg(grouped.results)
                               .arg(entryRows);
+    phases.append(clashSearch);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
+    std::printf("FindClashes: %d entry rows of scheduled rounds, %d rounds with a clash, %d tb_JX rows\n\n", clashWork.rows,
+                clashWork.entries, clashWork.pairs);
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
     return 0;

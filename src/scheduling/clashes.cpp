@@ -1,13 +1,15 @@
 #include "scheduling/clashes.h"
 
 #include "core/dataaccess.h"
+#include "core/jetfunctions.h"
 #include "core/recordset.h"
 #include "core/settingsrows.h"
 #include "meetdb/schemacreate.h"
 #include "scheduling/clocktime.h"
 
 #include <QHash>
-#include <QSqlQuery>
+#include <QSqlError>
+#include <sqlite3.h>
 #include <algorithm>
 
 namespace {
@@ -66,9 +68,16 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
         int minutes;
     };
     QList<Timed> timed;
-    for (const ClashEntryRow &r : rows)
-        if (const std::optional<int> m = clockMinutes(r.bsTime))
-            timed.append({&r, *m});
+    timed.reserve(rows.size());
+    // A meet has few distinct starts and many entries: each start is read once.
+    QHash<QString, std::optional<int>> minutesOf;
+    for (const ClashEntryRow &r : rows) {
+        auto at = minutesOf.constFind(r.bsTime);
+        if (at == minutesOf.constEnd())
+            at = minutesOf.insert(r.bsTime, clockMinutes(r.bsTime));
+        if (*at)
+            timed.append({&r, **at});
+    }
     std::stable_sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
         if (a.row->athID != b.row->athID)
             return a.row->athID < b.row->athID;
@@ -78,12 +87,14 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
     });
     QList<ClashEntry> entries;
     QHash<qint64, int> index;
-    auto record = [&](const ClashEntryRow &self, const ClashEntryRow &partner, int level) {
-        const QString rec = QStringLiteral("%1|%2|%3|%4").arg(partner.gerID).arg(self.tName, self.aName).arg(self.athID);
-        auto at = index.find(self.gerID);
+    auto record = [&](const Timed &self, const ClashEntryRow &partner, int level) {
+        const ClashEntryRow &me = *self.row;
+        const QChar bar = QLatin1Char('|');
+        const QString rec = QString::number(partner.gerID) + bar + me.tName + bar + me.aName + bar + QString::number(me.athID);
+        auto at = index.find(me.gerID);
         if (at == index.end()) {
-            index.insert(self.gerID, int(entries.size()));
-            entries.append({self.gcID, self.gerID, level, 1, rec});
+            index.insert(me.gerID, int(entries.size()));
+            entries.append({me.gcID, me.gerID, level, 1, rec, self.minutes});
             return;
         }
         ClashEntry &e = entries[*at];
@@ -107,8 +118,8 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
                     pairs->append({a.gcID, a.gerID, b.gerID, d, a.athID});
                     pairs->append({a.gcID, b.gerID, a.gerID, -d, a.athID});
                 }
-                record(a, b, level);
-                record(b, a, level);
+                record(timed[j], b, level);
+                record(timed[k], a, level);
             }
         start = end;
     }
@@ -136,22 +147,145 @@ std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> 
     if (hasTable && *hasTable == 0 && !createSchemaTable(da.database(), QStringLiteral("tb_JX"), &why))
         return fail(why);
 
-    auto rs = da.OpenRs(QStringLiteral("SELECT athID, gcID, bsTime, gerID, aName, tName FROM vw_JAE"));
-    if (!rs)
-        return fail(da.lastError().text());
+    // A whole meet's entries are read and its pairs written at every search, after each change of
+    // the timetable: both go straight through the connection's own statements, the write inside
+    // the batch's transaction.
+    sqlite3 *h = sqliteHandleOf(da.database());
+    auto sqliteFail = [&da, h](const QString &what) {
+        const QSqlError e(QString(), what + QStringLiteral(": ") + QString::fromUtf8(h ? sqlite3_errmsg(h) : "no connection"),
+                          QSqlError::StatementError);
+        da.noteFailure(e);
+        return e.text();
+    };
+    auto text = [](sqlite3_stmt *st, int col) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
+    };
     QList<ClashEntryRow> rows;
-    for (; !rs->Eof(); rs->MoveNext())
-        rows.append({rs->value(0).toLongLong(), rs->value(1).toInt(), rs->text(2), rs->value(3).toLongLong(), rs->text(4), rs->text(5)});
+    sqlite3_stmt *read = nullptr;
+    if (!h || sqlite3_prepare_v2(h, "SELECT athID, gcID, bsTime, gerID, aName, tName FROM vw_JAE", -1, &read, nullptr) != SQLITE_OK)
+        return fail(sqliteFail(QStringLiteral("vw_JAE")));
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(read)) == SQLITE_ROW)
+        rows.append({sqlite3_column_int64(read, 0), sqlite3_column_int(read, 1), text(read, 2), sqlite3_column_int64(read, 3),
+                     text(read, 4), text(read, 5)});
+    sqlite3_finalize(read);
+    if (stepped != SQLITE_DONE)
+        return fail(sqliteFail(QStringLiteral("vw_JAE")));
     QList<ClashPair> pairs;
     const QList<ClashEntry> entries = computeClashes(rows, thresholds, &pairs);
 
     SqlBatch batch(da);
     da.ExecSql(QStringLiteral("DELETE FROM tb_JX"));
-    for (const ClashPair &p : pairs)
-        da.ExecSql(QStringLiteral("INSERT INTO tb_JX (gcID, gerID, JgerID, m, athID) VALUES (:gc, :g, :j, :m, :a)"), {}, {},
-                   {{QStringLiteral("gc"), p.gcID}, {QStringLiteral("g"), p.gerID}, {QStringLiteral("j"), p.JgerID},
-                    {QStringLiteral("m"), p.m}, {QStringLiteral("a"), p.athID}});
+    sqlite3_stmt *insert = nullptr;
+    if (sqlite3_prepare_v2(h, "INSERT INTO tb_JX (gcID, gerID, JgerID, m, athID) VALUES (?1, ?2, ?3, ?4, ?5)", -1, &insert, nullptr)
+        != SQLITE_OK) {
+        batch.rollback();
+        return fail(sqliteFail(QStringLiteral("tb_JX")));
+    }
+    bool written = true;
+    for (const ClashPair &p : pairs) {
+        sqlite3_bind_int(insert, 1, p.gcID);
+        sqlite3_bind_int64(insert, 2, p.gerID);
+        sqlite3_bind_int64(insert, 3, p.JgerID);
+        sqlite3_bind_int(insert, 4, p.m);
+        sqlite3_bind_int64(insert, 5, p.athID);
+        written = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        if (!written)
+            break;
+    }
+    const QString writeError = written ? QString() : sqliteFail(QStringLiteral("tb_JX"));
+    sqlite3_finalize(insert);
+    if (!written) {
+        batch.rollback();
+        return fail(writeError);
+    }
     if (!batch.finish())
         return fail(batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text());
     return entries;
+}
+
+QList<ClashPartnerRecord> clashPartnerRecords(const QString &partners)
+{
+    QList<ClashPartnerRecord> out;
+    if (partners.isEmpty())
+        return out;
+    for (const QString &rec : partners.split(QStringLiteral("↓"))) {
+        // The key first and the athlete last; a "|" inside a team name stays with the team.
+        const QStringList f = rec.split(QLatin1Char('|'));
+        if (f.size() < 4)
+            continue;
+        out.append({f.first().toLongLong(), f.mid(1, f.size() - 3).join(QLatin1Char('|')), f.at(f.size() - 2), f.last().toLongLong()});
+    }
+    return out;
+}
+
+QList<ClashBlink> clashBlinkPositions(const QList<ClashEntry> &entries, const QList<qint64> &keys)
+{
+    // The partner's key is compared as a whole field: a key that merely ends another one (a
+    // group number of two digits) is another round.
+    QList<ClashBlink> out;
+    for (const qint64 key : keys)
+        for (const ClashEntry &e : entries) {
+            if (e.grid < 0)
+                continue;
+            const QList<ClashPartnerRecord> recs = clashPartnerRecords(e.partners);
+            if (std::none_of(recs.begin(), recs.end(), [key](const ClashPartnerRecord &r) { return r.partner == key; }))
+                continue;
+            const ClashBlink b{e.grid, e.row, e.level};
+            if (!out.contains(b))
+                out.append(b);
+        }
+    return out;
+}
+
+ClashDetails clashDetails(const ClashEntry &round, const QList<ClashEntry> &entries,
+                          const std::function<ClashRoundText(const ClashEntry &)> &textOf)
+{
+    ClashDetails d;
+    const ClashRoundText self = textOf(round);
+    d.caption = QStringList{self.group, self.sex, self.event}.join(QLatin1Char(' '));
+    if (self.label != self.event)
+        d.caption += QLatin1Char(' ') + self.label;
+    d.caption += QStringLiteral(" 兼项详情");
+
+    QHash<qint64, const ClashEntry *> byKey;
+    for (const ClashEntry &e : entries)
+        if (e.gcID == round.gcID)
+            byKey.insert(e.gerID, &e);
+    QHash<qint64, int> counts;
+    const QList<ClashPartnerRecord> recs = clashPartnerRecords(round.partners);
+    for (const ClashPartnerRecord &r : recs)
+        counts[r.partner] += 1;
+    for (const ClashPartnerRecord &r : recs) {
+        ClashDetailRow row;
+        row.partnerKey = r.partner;
+        row.team = r.team;
+        row.name = r.name;
+        row.athID = r.athID;
+        row.count = counts.value(r.partner);
+        // Every partner has an entry of its own (the pairs go both ways); its place in the grids
+        // gives the texts and its start the gap.
+        if (const ClashEntry *p = byKey.value(r.partner)) {
+            row.partner = textOf(*p);
+            row.gap = p->start - round.start;
+        }
+        if (row.partner.label == row.partner.event)
+            row.partner.label.clear();
+        d.rows.append(row);
+    }
+    std::stable_sort(d.rows.begin(), d.rows.end(), [](const ClashDetailRow &a, const ClashDetailRow &b) {
+        if (std::abs(a.gap) != std::abs(b.gap))
+            return std::abs(a.gap) < std::abs(b.gap);
+        return QString::number(a.partnerKey) < QString::number(b.partnerKey);
+    });
+    auto allAgree = [&d](const std::function<QString(const ClashDetailRow &)> &field) {
+        return std::all_of(d.rows.begin(), d.rows.end(), [&](const ClashDetailRow &r) { return field(r) == field(d.rows.first()); });
+    };
+    if (!d.rows.isEmpty()) {
+        d.hideGroup = allAgree([](const ClashDetailRow &r) { return r.partner.group; });
+        d.hideSex = d.hideGroup && allAgree([](const ClashDetailRow &r) { return r.partner.sex; });
+        d.hideLabel = std::all_of(d.rows.begin(), d.rows.end(), [](const ClashDetailRow &r) { return r.partner.label.trimmed().isEmpty(); });
+    }
+    return d;
 }

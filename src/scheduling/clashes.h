@@ -6,6 +6,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class DataAccess;
@@ -45,6 +46,7 @@ struct ClashEntry {
     int level = 3;
     int count = 0;         // partner records
     QString partners;      // "gerID|team|name|athID" records joined by "↓", in the order found
+    int start = 0;         // the round's start, minutes since midnight
     int grid = -1, row = -1; // where the window shows the round
 };
 
@@ -56,3 +58,48 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
 // Reads every scheduled entry, refills tb_JX in one batch and gives the clash entries; nullopt
 // with the reason when the entries cannot be read or the table not written.
 std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> &thresholds, QString *error);
+
+// One record of a partner list: the partner round, and the athlete entered in both.
+struct ClashPartnerRecord {
+    qint64 partner = 0;
+    QString team, name;
+    qint64 athID = 0;
+};
+QList<ClashPartnerRecord> clashPartnerRecords(const QString &partners);
+
+// An icon that blinks: the unit grid, the row and the level shown there.
+struct ClashBlink {
+    int grid = -1, row = -1, level = 0;
+    bool operator==(const ClashBlink &) const = default;
+};
+// The icons of the rounds that clash with any of these rounds: every entry whose partner list
+// names one of them, each position once, in the order of the keys.
+QList<ClashBlink> clashBlinkPositions(const QList<ClashEntry> &entries, const QList<qint64> &keys);
+
+// What the details name of a round: its group, sex, event and round label as the unit grids show them.
+struct ClashRoundText {
+    QString group, sex, event, label;
+};
+
+// One line of the details of a round: an athlete entered in it and in a partner round.
+struct ClashDetailRow {
+    ClashRoundText partner;  // the label is empty when it repeats the event (a sub-event round)
+    int count = 0;           // lines of this partner round
+    int gap = 0;             // minutes from the round's start to the partner's (negative: earlier)
+    QString team, name;
+    qint64 athID = 0, partnerKey = 0;
+};
+
+// The details panel of one round: its caption, the lines nearest partner first (the lines of one
+// partner together, in the order found), and which columns say nothing because every line agrees.
+struct ClashDetails {
+    QString caption;
+    QList<ClashDetailRow> rows;
+    bool hideGroup = false;  // every line in the same group
+    bool hideSex = false;    // and, with the group hidden, of the same sex
+    bool hideLabel = false;  // no line has a round label of its own
+};
+// Each partner's texts come from where its own clash entry is shown (textOf), and its gap from its
+// own start, so a partner is found whatever blinks at the time.
+ClashDetails clashDetails(const ClashEntry &round, const QList<ClashEntry> &entries,
+                          const std::function<ClashRoundText(const ClashEntry &)> &textOf);

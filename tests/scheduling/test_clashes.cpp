@@ -14,6 +14,7 @@ struct GapCase {
     const char *second;       // the second round's start; the first starts at 09:00
     QList<int> thresholds;
     int level;                // -1: no clash
+    int gap = 0;              // minutes from the first round's start to the second's
 };
 
 class ClashGapTest : public testing::TestWithParam<GapCase> {};
@@ -36,17 +37,18 @@ TEST_P(ClashGapTest, TheFirstLevelWhoseThresholdHoldsTheGap)
     EXPECT_EQ(entries[0].level, c.level);
     EXPECT_EQ(entries[1].level, c.level);
     ASSERT_EQ(pairs.size(), 2);
-    EXPECT_EQ(pairs[0].m, -pairs[1].m);
+    EXPECT_EQ(pairs[0].m, c.gap);
+    EXPECT_EQ(pairs[1].m, -c.gap);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, ClashGapTest,
-    testing::Values(GapCase{"TwentyFiveMinutes", "09:25", defaultClashThresholds(), 0},
-                    GapCase{"FortyFiveMinutes", "09:45", defaultClashThresholds(), 1},
-                    GapCase{"HeatsAndFinalOfOneEvent", "10:50", defaultClashThresholds(), 3},
+    testing::Values(GapCase{"TwentyFiveMinutes", "09:25", defaultClashThresholds(), 0, 25},
+                    GapCase{"FortyFiveMinutes", "09:45", defaultClashThresholds(), 1, 45},
+                    GapCase{"HeatsAndFinalOfOneEvent", "10:50", defaultClashThresholds(), 3, 110},
                     GapCase{"TwoAndAHalfHours", "11:30", defaultClashThresholds(), -1},
-                    GapCase{"EqualStarts", "09:00", defaultClashThresholds(), 0},
-                    GapCase{"LevelTwoSwitchedOff", "10:15", {30, 60, 0, 120}, 3},
+                    GapCase{"EqualStarts", "09:00", defaultClashThresholds(), 0, 0},
+                    GapCase{"LevelTwoSwitchedOff", "10:15", {30, 60, 0, 120}, 3, 75},
                     GapCase{"NoStart", "", defaultClashThresholds(), -1}),
     [](const testing::TestParamInfo<GapCase> &info) { return std::string(info.param.name); });
 
@@ -131,4 +133,144 @@ TEST(ClashThresholds, TheRowIsCreatedRepairedAndWrittenOnlyWhenChanged)
     ASSERT_TRUE(storeClashThresholds(meet.da(), {45, 60, 0, 120}, &changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(readClashThresholds(meet.da()), (QList<int>{45, 60, 0, 120}));
+}
+
+namespace {
+
+// A round of the details' fixture: its key, start and texts as a unit grid shows them.
+struct DetailRound {
+    qint64 key;
+    const char *start;
+    ClashRoundText text;
+};
+
+// The clash entries of these entries (athlete, round index), each placed at grid 0, row = index + 1.
+QList<ClashEntry> placedClashes(const QList<DetailRound> &rounds, const QList<QPair<qint64, int>> &entries)
+{
+    QList<ClashEntryRow> rows;
+    for (const auto &[athID, i] : entries)
+        rows.append({athID, 1, QString::fromLatin1(rounds[i].start), rounds[i].key, QStringLiteral("选手%1").arg(athID),
+                     QStringLiteral("队%1").arg(athID % 2)});
+    QList<ClashEntry> out = computeClashes(rows, defaultClashThresholds());
+    for (ClashEntry &e : out)
+        for (int i = 0; i < rounds.size(); ++i)
+            if (rounds[i].key == e.gerID) {
+                e.grid = 0;
+                e.row = i + 1;
+            }
+    return out;
+}
+
+} // namespace
+
+TEST(ClashDetails, PartnersComeNearestFirstWithTheirCountsAndColumnsEveryLineSharesAreHidden)
+{
+    const ClashRoundText men{QStringLiteral("甲组"), QStringLiteral("男"), QString(), QStringLiteral("预")};
+    auto named = [](ClashRoundText t, const QString &event, const QString &label = QString()) {
+        t.event = event;
+        if (!label.isNull())
+            t.label = label;
+        return t;
+    };
+    const QList<DetailRound> rounds{
+        {100110201, "09:10", named(men, QStringLiteral("100米"))},
+        {100115201, "09:00", named(men, QStringLiteral("跳远"))},
+        {100110301, "09:40", named(men, QStringLiteral("200米"))},
+        {100115501, "10:20", named(men, QStringLiteral("铅球"))},
+    };
+    // 7 in all four rounds, 8 in 100米 and 200米.
+    const QList<ClashEntry> entries = placedClashes(rounds, {{7, 0}, {7, 1}, {7, 2}, {7, 3}, {8, 0}, {8, 2}});
+    const auto textOf = [&rounds](const ClashEntry &e) { return rounds.value(e.row - 1).text; };
+    const auto run = std::find_if(entries.begin(), entries.end(), [](const ClashEntry &e) { return e.gerID == 100110201; });
+    ASSERT_NE(run, entries.end());
+    const ClashDetails d = clashDetails(*run, entries, textOf);
+    EXPECT_EQ(d.caption, QStringLiteral("甲组 男 100米 预 兼项详情"));
+    QStringList lines;
+    for (const ClashDetailRow &r : d.rows)
+        lines << QStringLiteral("%1|%2|%3|%4|%5").arg(r.partner.event).arg(r.count).arg(r.gap).arg(r.name).arg(r.athID);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("跳远|1|-10|选手7|7"), QStringLiteral("200米|2|30|选手7|7"),
+                                  QStringLiteral("200米|2|30|选手8|8"), QStringLiteral("铅球|1|70|选手7|7")}));
+    EXPECT_TRUE(d.hideGroup);
+    EXPECT_TRUE(d.hideSex);
+    EXPECT_FALSE(d.hideLabel);
+
+    // The gap comes from the partner's own start, wherever the partner stands and whatever blinks.
+    const auto shot = std::find_if(entries.begin(), entries.end(), [](const ClashEntry &e) { return e.gerID == 100115501; });
+    const ClashDetails back = clashDetails(*shot, entries, textOf);
+    ASSERT_EQ(back.rows.size(), 3);
+    EXPECT_EQ(back.rows[0].gap, -40);
+    EXPECT_EQ(back.rows[2].gap, -80);
+}
+
+TEST(ClashDetails, ADifferentGroupKeepsGroupAndSexAndASubEventRoundHasNoLabelOfItsOwn)
+{
+    const QList<DetailRound> rounds{
+        {100110201, "09:00", {QStringLiteral("甲组"), QStringLiteral("男"), QStringLiteral("100米"), QStringLiteral("预")}},
+        {200115201, "09:20", {QStringLiteral("乙组"), QStringLiteral("男"), QStringLiteral("跳远"), QStringLiteral("决")}},
+        {100110110, "09:30", {QStringLiteral("甲组"), QStringLiteral("男"), QStringLiteral("100米"), QStringLiteral("100米")}},
+    };
+    const QList<ClashEntry> entries = placedClashes(rounds, {{7, 0}, {7, 1}, {7, 2}});
+    const ClashDetails d = clashDetails(entries[0], entries, [&rounds](const ClashEntry &e) { return rounds.value(e.row - 1).text; });
+    ASSERT_EQ(d.rows.size(), 2);
+    EXPECT_FALSE(d.hideGroup) << "the groups differ";
+    EXPECT_FALSE(d.hideSex) << "the sex column goes only with the group column";
+    EXPECT_FALSE(d.hideLabel);
+    EXPECT_EQ(d.rows[1].partner.label, QString()) << "a sub-event round's label repeats its event";
+    const ClashDetails sub = clashDetails(entries[2], entries, [&rounds](const ClashEntry &e) { return rounds.value(e.row - 1).text; });
+    EXPECT_EQ(sub.caption, QStringLiteral("甲组 男 100米 兼项详情"));
+}
+
+TEST(ClashBlink, ThePartnersOfTheGivenRoundsBlinkEachOnceAndAKeyEndingAnotherIsNotTaken)
+{
+    // Group 1's 100米 heats and group 11's: the one key ends the other.
+    const qint64 g1 = 100110101, g11 = 1100110101, jump = 100115201, jump11 = 1100115201;
+    const QList<ClashEntryRow> rows{
+        {7, 1, QStringLiteral("09:00"), g1, QStringLiteral("张三"), QStringLiteral("一中")},
+        {7, 1, QStringLiteral("09:20"), jump, QStringLiteral("张三"), QStringLiteral("一中")},
+        {8, 1, QStringLiteral("09:00"), g11, QStringLiteral("李四"), QStringLiteral("二中")},
+        {8, 1, QStringLiteral("09:20"), jump11, QStringLiteral("李四"), QStringLiteral("二中")},
+        {9, 1, QStringLiteral("09:00"), g1, QStringLiteral("王五"), QStringLiteral("一中")},
+        {9, 1, QStringLiteral("09:50"), jump, QStringLiteral("王五"), QStringLiteral("一中")}};
+    QList<ClashEntry> entries = computeClashes(rows, defaultClashThresholds());
+    for (int i = 0; i < entries.size(); ++i) {
+        entries[i].grid = i % 2;
+        entries[i].row = i + 1;
+    }
+    const auto at = [&entries](qint64 key) {
+        return *std::find_if(entries.begin(), entries.end(), [key](const ClashEntry &e) { return e.gerID == key; });
+    };
+    const ClashEntry j = at(jump);
+    EXPECT_EQ(clashBlinkPositions(entries, {g1}), (QList<ClashBlink>{{j.grid, j.row, 0}}))
+        << "跳远 once, at its worst level, although two athletes name 100米";
+    EXPECT_EQ(clashBlinkPositions(entries, {g1, g11}).size(), 2);
+    EXPECT_TRUE(clashBlinkPositions(entries, {100115501}).isEmpty());
+}
+
+TEST(ClashSearch, AFailedWriteSaysWhyAndLeavesTbJxAsItWas)
+{
+    FixtureMeet meet;
+    ASSERT_TRUE(meet.isOpen());
+    meet.addGroup(1, QStringLiteral("甲组"));
+    const int m100 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+    const int jump = meet.addCatalogueEvent(152, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+    for (const int e : {m100, jump}) {
+        meet.addGroupEvent(1, e);
+        meet.addRound(1, e, 1, 1, 1);
+    }
+    meet.exec({QStringLiteral("UPDATE tb_ER SET bsTime = '09:00' WHERE eventID = %1").arg(m100),
+               QStringLiteral("UPDATE tb_ER SET bsTime = '09:20' WHERE eventID = %1").arg(jump)});
+    meet.addAthlete(7, meet.addTeam(1, 1, QStringLiteral("一中")), QStringLiteral("张三"));
+    meet.addEntry(7, 1, m100);
+    meet.addEntry(7, 1, jump);
+    QString error;
+    ASSERT_TRUE(searchClashes(meet.da(), defaultClashThresholds(), &error)) << error.toStdString();
+    ASSERT_EQ(meet.count(QStringLiteral("tb_JX")), 2);
+
+    // The second row of the refill is refused: the search fails with the reason and the table
+    // keeps the rows of the search before.
+    meet.exec({QStringLiteral("CREATE TRIGGER jx_full BEFORE INSERT ON tb_JX WHEN (SELECT count(*) FROM tb_JX) >= 1 "
+                              "BEGIN SELECT RAISE(ABORT, 'tb_JX is full'); END")});
+    EXPECT_FALSE(searchClashes(meet.da(), defaultClashThresholds(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("tb_JX is full"))) << error.toStdString();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_JX")), 2);
 }

@@ -483,6 +483,10 @@ TEST_F(FrmRcTest, AClashShowsItsLevelIconWithThePartnersInTheStartCells)
     ASSERT_EQ(column(w->fgA(1), RcStart), QStringList{QStringLiteral("08:30")});
     ASSERT_EQ(w->clashes().size(), 2);
     EXPECT_EQ(w->clashes()[0].level, 1);
+    // The placed round is selected, so its partner's icon blinks: hidden first, then shown.
+    ASSERT_EQ(w->blinkList(), (QList<ClashBlink>{{0, 1, 1}}));
+    EXPECT_TRUE(w->fgA(0)->model().picture(1, RcStart).isNull());
+    w->blinkStep();
     EXPECT_FALSE(w->fgA(0)->model().picture(1, RcStart).isNull());
     EXPECT_TRUE(w->fgA(0)->model().cellData(1, RcStart).toString().endsWith(QStringLiteral("|一中|张三|7")));
     EXPECT_EQ(meet.count(QStringLiteral("tb_JX")), 2);
@@ -490,4 +494,202 @@ TEST_F(FrmRcTest, AClashShowsItsLevelIconWithThePartnersInTheStartCells)
     rightDrag(w->fgA(1), 1, w->fgW(1), QPoint(20, 5));
     EXPECT_TRUE(w->clashes().isEmpty());
     EXPECT_TRUE(w->fgA(0)->model().picture(1, RcStart).isNull());
+}
+
+namespace {
+
+// Unit 1 of a one-day meet: track 100米 heats 09:10 and 200米 heats 09:40, field 跳远 heats 09:00
+// and 铅球 heats 10:20. 张三 (7) is entered in all four, 李四 (8) in 100米 and 200米.
+class FrmRcClashTest : public FrmRcTest {
+protected:
+    void SetUp() override
+    {
+        FrmRcTest::SetUp();
+        days(1);
+        m200 = meet.addCatalogueEvent(103, QStringLiteral("男子"), QStringLiteral("200米"));
+        shot = meet.addCatalogueEvent(155, QStringLiteral("男子"), QStringLiteral("铅球"), QStringLiteral("田赛"));
+        meet.exec({QStringLiteral("UPDATE tb_evID SET MpG = 5")});
+        for (const int e : {m200, shot}) {
+            meet.addGroupEvent(1, e);
+            meet.addRound(1, e, 1, 1);
+        }
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛', athN = 10 WHERE roundID = 1"),
+                   QStringLiteral("UPDATE tb_ER SET gcID = 1, timeID = 2, bsTime = '09:40' WHERE eventID = %1").arg(m200),
+                   QStringLiteral("UPDATE tb_ER SET gcID = 1, timeID = 1, bsTime = '09:00' WHERE eventID = %1 AND roundID = 1").arg(jump),
+                   QStringLiteral("UPDATE tb_ER SET gcID = 1, timeID = 2, bsTime = '10:20' WHERE eventID = %1").arg(shot)});
+        const int team = meet.addTeam(1, 1, QStringLiteral("一中"));
+        meet.addAthlete(7, team, QStringLiteral("张三"));
+        meet.addAthlete(8, team, QStringLiteral("李四"));
+        for (const int e : {m100, jump, m200, shot})
+            meet.addEntry(7, 1, e);
+        meet.addEntry(8, 1, m100);
+        meet.addEntry(8, 1, m200);
+    }
+    static void clickCell(GridView *grid, int row, int col)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row, col).center());
+    }
+    static bool iconShown(GridView *grid, int row) { return !grid->model().picture(row, RcStart).isNull(); }
+
+    int m200 = 0, shot = 0;
+};
+
+} // namespace
+
+TEST_F(FrmRcClashTest, TheDetailsListThePartnersNearestFirstWithCountsMergedCellsAndNoSharedColumns)
+{
+    auto w = open();
+    GridView *track = w->fgA(0);
+    ASSERT_EQ(column(track, RcEvent), (QStringList{QStringLiteral("100米"), QStringLiteral("200米")}));
+    ASSERT_EQ(column(w->fgA(1), RcEvent), (QStringList{QStringLiteral("跳远"), QStringLiteral("铅球")}));
+    EXPECT_FALSE(w->c1JX()->isVisible());
+    clickCell(track, 1, RcStart);
+    ASSERT_TRUE(w->c1JX()->isVisible());
+    EXPECT_EQ(w->c1JXCaption()->text(), QStringLiteral("甲组 男 100米 预 兼项详情"));
+    GridView *jx = w->fgJX();
+    EXPECT_EQ(column(jx, 2), (QStringList{QStringLiteral("跳远"), QStringLiteral("200米"), QStringLiteral("200米"), QStringLiteral("铅球")}));
+    EXPECT_EQ(column(jx, 4), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(column(jx, 5), (QStringList{QStringLiteral("-10"), QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("70")}));
+    EXPECT_EQ(column(jx, 7), (QStringList{QStringLiteral("张三"), QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三")}));
+    // 200米's cells stand merged over its two athletes; the names and the partners' own cells do not.
+    for (const int col : {2, 4, 5, 6})
+        EXPECT_EQ(jx->model().mergedRange(2, col), QRect(col, 2, 1, 2)) << col;
+    EXPECT_EQ(jx->model().mergedRange(2, 7).height(), 1);
+    EXPECT_EQ(jx->model().mergedRange(1, 6).height(), 1) << "the same unit under another partner";
+    // Every partner in 甲组 and 男: neither column shows; the round labels do.
+    EXPECT_TRUE(jx->model().colHidden(0));
+    EXPECT_TRUE(jx->model().colHidden(1));
+    EXPECT_FALSE(jx->model().colHidden(3));
+    EXPECT_TRUE(jx->model().colHidden(8));
+    EXPECT_TRUE(jx->model().colHidden(9));
+    // Beside the grid, at the round's height, inside the strip.
+    EXPECT_GT(w->c1JX()->x(), track->geometry().right());
+    EXPECT_LE(w->c1JX()->geometry().bottom(), w->c1JX()->parentWidget()->height());
+
+    // A smaller font refits the panel beside the same round.
+    w->cmdFont()->click();
+    EXPECT_TRUE(w->c1JX()->isVisible());
+    EXPECT_EQ(jx->model().gridFontSize(), 9);
+    EXPECT_GT(w->c1JX()->x(), w->fgA(0)->geometry().right());
+
+    // Another cell of the grid closes it; the start cell of 200米 opens 200米's.
+    clickCell(track, 2, RcEvent);
+    EXPECT_FALSE(w->c1JX()->isVisible());
+    clickCell(track, 2, RcStart);
+    ASSERT_TRUE(w->c1JX()->isVisible());
+    EXPECT_EQ(w->c1JXCaption()->text(), QStringLiteral("甲组 男 200米 预 兼项详情"));
+    w->c1JXClose()->click();
+    EXPECT_FALSE(w->c1JX()->isVisible());
+    // A start cell without a partner list shows nothing: 100米's final is not scheduled, and the
+    // empty afternoon grids have no rounds at all.
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(FrmRcClashTest, APartnerThatDoesNotBlinkShowsItsTrueGap)
+{
+    auto w = open();
+    clickCell(w->fgA(1), 2, RcStart);
+    ASSERT_TRUE(w->c1JX()->isVisible());
+    // Nothing blinks any more; the details are made again from the clash entries alone.
+    w->StopClashBlink();
+    ASSERT_TRUE(w->blinkList().isEmpty());
+    w->ShowClashDetails(1);
+    ASSERT_TRUE(w->c1JX()->isVisible());
+    EXPECT_EQ(w->c1JXCaption()->text(), QStringLiteral("甲组 男 铅球 预 兼项详情"));
+    EXPECT_EQ(column(w->fgJX(), 2), (QStringList{QStringLiteral("200米"), QStringLiteral("100米"), QStringLiteral("跳远")}));
+    EXPECT_EQ(column(w->fgJX(), 5), (QStringList{QStringLiteral("-40"), QStringLiteral("-70"), QStringLiteral("-80")}));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(FrmRcClashTest, PartnersBlinkUntilAListOrATimeCellTakesTheFocus)
+{
+    auto w = open();
+    GridView *track = w->fgA(0), *field = w->fgA(1);
+    ASSERT_TRUE(iconShown(field, 1) && iconShown(field, 2) && iconShown(track, 2));
+    clickCell(track, 1, RcEvent);
+    // 100米's partners blink, hidden first; 100米's own icon stays.
+    EXPECT_EQ(w->blinkList().size(), 3);
+    EXPECT_TRUE(w->tmJX()->isActive());
+    EXPECT_EQ(w->tmJX()->interval(), 500);
+    EXPECT_FALSE(iconShown(field, 1));
+    EXPECT_FALSE(iconShown(field, 2));
+    EXPECT_FALSE(iconShown(track, 2));
+    EXPECT_TRUE(iconShown(track, 1));
+    w->blinkStep();
+    EXPECT_TRUE(iconShown(field, 1) && iconShown(field, 2) && iconShown(track, 2));
+    w->blinkStep();
+    EXPECT_FALSE(iconShown(field, 1));
+    EXPECT_TRUE(w->tmJX()->isActive());
+
+    w->fgW(0)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->blinkList().isEmpty());
+    EXPECT_FALSE(w->tmJX()->isActive());
+    EXPECT_TRUE(iconShown(field, 1) && iconShown(field, 2) && iconShown(track, 2)) << "stopped with the icons shown";
+
+    // Selecting 200米 and its start cell: its partners blink and its details open; the unit's
+    // time cell taking the focus ends both.
+    clickCell(track, 2, RcStart);
+    EXPECT_EQ(w->blinkList().size(), 3);
+    EXPECT_TRUE(w->c1JX()->isVisible());
+    w->fgBT(0)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->blinkList().isEmpty());
+    EXPECT_FALSE(w->c1JX()->isVisible());
+    EXPECT_TRUE(iconShown(track, 1));
+}
+
+TEST_F(FrmRcClashTest, TheThresholdsPanelWritesAndSearchesOnlyWhenTheValueChanged)
+{
+    meet.exec({QStringLiteral("CREATE TABLE sys_writes (n INTEGER)"),
+               QStringLiteral("CREATE TRIGGER sys_upd AFTER UPDATE ON tb_sys BEGIN INSERT INTO sys_writes VALUES (1); END"),
+               QStringLiteral("CREATE TRIGGER sys_ins AFTER INSERT ON tb_sys BEGIN INSERT INTO sys_writes VALUES (1); END")});
+    auto w = open();
+    const int writesAtOpen = meet.count(QStringLiteral("sys_writes"));
+    int searches = 0;
+    w->FindClashes = [&searches](frmRC &) { ++searches; };
+    EXPECT_EQ(w->lbJX()->text(), QStringLiteral("兼项预警(分钟)"));
+    EXPECT_EQ(w->lbJXws(1)->text(), QStringLiteral("≤60"));
+    EXPECT_EQ(w->imgJXmSet()->toolTip(), QStringLiteral("兼项预警时间设置"));
+
+    w->imgJXmSet()->click();
+    ASSERT_TRUE(w->c1JXm()->isVisible());
+    EXPECT_FALSE(w->cmdRQ()->isEnabled()) << "the rest of the window waits for the panel";
+    EXPECT_FALSE(w->fgA(0)->isEnabled());
+    QStringList shown;
+    for (int level = 0; level < 4; ++level)
+        shown << w->cbJXm(level)->currentText();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"), QStringLiteral("120")}));
+    w->cmdJXmOK()->click();
+    EXPECT_FALSE(w->c1JXm()->isVisible());
+    EXPECT_TRUE(w->cmdRQ()->isEnabled());
+    EXPECT_EQ(searches, 0);
+    EXPECT_EQ(meet.count(QStringLiteral("sys_writes")), writesAtOpen) << "unchanged thresholds write nothing";
+
+    // Level 2 switched off: written, searched, and its legend hidden.
+    w->imgJXmSet()->click();
+    w->cbJXm(2)->setCurrentIndex(0);
+    w->cmdJXmOK()->click();
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'RC' AND Name = 'JXm'")),
+              QStringList{QStringLiteral("30|60|0|120")});
+    EXPECT_EQ(w->clashThresholds(), (QList<int>{30, 60, 0, 120}));
+    EXPECT_TRUE(w->img(2)->isHidden());
+    EXPECT_TRUE(w->lbJXws(2)->isHidden());
+    EXPECT_FALSE(w->img(3)->isHidden());
+    EXPECT_EQ(w->lbJXws(3)->text(), QStringLiteral("≤120"));
+
+    // A window opened on these thresholds hides the level-2 legend from the start, and a stored
+    // value the lists do not offer comes back unchanged.
+    meet.exec({QStringLiteral("UPDATE tb_sys SET vval = '30|50|0|120' WHERE Type = 'RC' AND Name = 'JXm'")});
+    w.reset();
+    auto again = open();
+    EXPECT_TRUE(again->img(2)->isHidden());
+    int more = 0;
+    again->FindClashes = [&more](frmRC &) { ++more; };
+    again->imgJXmSet()->click();
+    EXPECT_EQ(again->cbJXm(1)->currentText(), QStringLiteral("50"));
+    EXPECT_EQ(again->cbJXm(2)->currentText(), QString());
+    again->cmdJXmOK()->click();
+    EXPECT_EQ(more, 0);
 }

@@ -86,6 +86,7 @@ frmRC::frmRC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     m_dateE->setMinimumDate(m_dateS->date());
     m_dateE->setDate(meetDateSetting(m_da, QStringLiteral("dateE")));
     m_clashThresholds = readClashThresholds(m_da);
+    showClashLegend();
     FindClashes = [](frmRC &w) { w.findClashesNow(); };
     BuildUnitGrids();
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -111,6 +112,7 @@ void frmRC::buildControls()
     bar->addWidget(m_chkSort);
     bar->addWidget(m_cmdW);
     bar->addWidget(m_cmdFont);
+    buildClashControls(bar);
     bar->addStretch(1);
     bar->addWidget(m_cmdRQ);
     m_imgWordRC = new TimetableDocButton(this, m_ctx, m_da, m_context.bridge, m_top);
@@ -132,6 +134,7 @@ void frmRC::buildControls()
     m_cmdSplit->installEventFilter(this);
     m_lbJT = new QLabel(QStringLiteral(">"), m_strip);
     m_lbJT->hide();
+    buildClashDetailsPanel();
 
     m_HS = new QScrollBar(Qt::Horizontal, this);
     m_lbLeft = new QToolButton(this);
@@ -231,6 +234,8 @@ GridView *frmRC::newRoundGrid(QWidget *parent, bool unitGrid, RoundKind kind)
     for (int c = 0; c < RcColumnCount; ++c)
         g.setText(0, c, QString::fromUtf8(kRcTitles[c]));
     g.setAlignment(0, RcStart, GridAlign::CenterBottom);
+    // The time keeps to the right, clear of the clash icon at the left.
+    g.setColAlignment(RcStart, GridAlign::RightCenter);
     grid->setEditable(false);
     applyWidths(grid, unitGrid, kind);
     g.setRedraw(true);
@@ -247,7 +252,7 @@ void frmRC::applyWidths(GridView *grid, bool unitGrid, RoundKind kind)
     for (int c = 0; c < RcColumnCount; ++c) {
         const bool shown = (c >= RcGroup && c <= RcHeats) || (unitGrid && c == RcStart)
                            || (!unitGrid && kind == RoundKind::Track && c == RcDuration);
-        g.setColWidth(c, c == RcGroup ? groupColumnTwips() : widths[c]);
+        g.setColWidth(c, c == RcGroup ? groupColumnTwips() : c == RcStart ? startColumnTwips() : widths[c]);
         g.setColHidden(c, !shown);
     }
 }
@@ -258,7 +263,17 @@ int frmRC::gridWidthTwips(bool unitGrid) const
     int w = kRcGridBorder + groupColumnTwips();
     for (int c = RcSex; c <= RcHeats; ++c)
         w += widths[c];
-    return w + (unitGrid ? widths[RcStart] : widths[RcDuration]);
+    return w + (unitGrid ? startColumnTwips() : widths[RcDuration]);
+}
+
+int frmRC::startColumnTwips() const
+{
+    // A clash icon stands at the left of a start cell and the time at its right: the column
+    // holds both whole in either font size.
+    QFont f = font();
+    f.setPointSizeF(m_small ? kRcFontSmall : kRcFontLarge);
+    const int needed = rcClashIcon(0).width() + QFontMetrics(f).horizontalAdvance(QStringLiteral("00:00")) + 12;
+    return std::max((m_small ? kRcWidthsSmall : kRcWidthsLarge)[RcStart], pixelsToTwips(needed));
 }
 
 int frmRC::groupColumnTwips() const
@@ -301,6 +316,7 @@ void frmRC::clearUnitGrids()
     m_dragGroup->add(m_fgW[1]);
     m_lbJT->hide();
     m_red.clear();
+    forgetClashes();
     m_lbA.clear();
     m_dayLines.clear();
     m_unitLeft.clear();
@@ -448,10 +464,11 @@ void frmRC::placeEverything()
     const int topH = m_top->sizeHint().height();
     m_top->setGeometry(margin, margin, width() - 2 * margin, topH);
     m_lbMS->setGeometry(0, 0, width(), height());
-    if (m_c1RQ->isVisible()) {
-        m_c1RQ->adjustSize();
-        m_c1RQ->move((width() - m_c1RQ->width()) / 2, (height() - m_c1RQ->height()) / 2);
-    }
+    for (QFrame *panel : {m_c1RQ, m_c1JXm})
+        if (panel->isVisible()) {
+            panel->adjustSize();
+            panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
+        }
     if (!m_hasRounds)
         return;
     const int top = margin + topH + margin;
@@ -481,6 +498,7 @@ void frmRC::placeEverything()
     m_lbRight->setGeometry(left + m_viewport->width() - arrowW, bottom, arrowW, hsH);
     placeStripContents();
     LayoutUnitStrip();
+    placeClashDetails();
 }
 
 void frmRC::placeStripContents()
@@ -490,7 +508,7 @@ void frmRC::placeStripContents()
     const int capH = twipsToPixels(kRcCaption);
     const int splitH = twipsToPixels(kRcSplitHeight);
     const int gridW = twipsToPixels(gridWidthTwips(true) + 300);
-    const int timeW = twipsToPixels((m_small ? kRcWidthsSmall : kRcWidthsLarge)[RcStart]);
+    const int timeW = twipsToPixels(startColumnTwips());
     const int timeH = twipsToPixels(m_small ? kRcTimeCellSmall : kRcTimeCellLarge);
     m_strip->setGeometry(m_strip->x(), 0, std::max(twipsToPixels(m_stripWidth), m_viewport->width()), h);
     for (int n = 0; n < m_fgA.size(); ++n) {
@@ -506,7 +524,7 @@ void frmRC::placeStripContents()
             if (!m_fgA[n]->model().colHidden(c))
                 startLeft += twipsToPixels(m_fgA[n]->model().colWidth(c));
         m_fgBT[n]->setGeometry(startLeft + 1, 1, timeW, timeH);
-        m_fgBT[n]->model().setColWidth(0, (m_small ? kRcWidthsSmall : kRcWidthsLarge)[RcStart]);
+        m_fgBT[n]->model().setColWidth(0, startColumnTwips());
         m_fgBT[n]->model().setRowHeightMin(m_small ? kRcTimeCellSmall : kRcTimeCellLarge);
         m_fgBT[n]->model().setGridFontSize(m_small ? kRcFontSmall : kRcFontLarge);
     }
@@ -536,6 +554,7 @@ void frmRC::scrollStripTo(int value)
     const int v = std::clamp(value, 0, std::max(0, int(m_unitLeft.size()) - 1));
     const int x = m_unitLeft.isEmpty() ? 0 : twipsToPixels(m_unitLeft[v]);
     m_strip->move(-x, 0);
+    placeClashDetails();
     m_lbLeft->setEnabled(!m_HS->isHidden() && m_HS->value() > m_HS->minimum());
     m_lbRight->setEnabled(!m_HS->isHidden() && m_HS->value() < m_HS->maximum());
 }
@@ -660,6 +679,9 @@ void frmRC::toggleFont()
     f.setPointSizeF(m_small ? kRcFontLarge : kRcFontSmall);
     m_cmdFont->setFont(f);
     relayoutWidths();
+    // An open details panel takes the new size and stands beside the current round again.
+    if (m_c1JX->isVisible())
+        fitClashDetails();
     placeEverything();
 }
 
@@ -686,9 +708,7 @@ void frmRC::openDatePanel()
 {
     m_oldStart = m_dateS->date();
     m_oldEnd = m_dateE->date();
-    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (w != m_c1RQ)
-            w->setEnabled(false);
+    enableAllBut(m_c1RQ, false);
     m_c1RQ->show();
     m_c1RQ->raise();
     placeEverything();
@@ -728,8 +748,14 @@ void frmRC::cancelDates()
     m_dateS->setDate(m_oldStart);
     m_dateE->setMinimumDate(m_oldStart);
     m_dateE->setDate(m_oldEnd);
+    enableAllBut(m_c1RQ, true);
+}
+
+void frmRC::enableAllBut(QWidget *panel, bool enabled)
+{
     for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        w->setEnabled(true);
+        if (w != panel)
+            w->setEnabled(enabled);
 }
 
 void frmRC::confirmDates()

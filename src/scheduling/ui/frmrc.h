@@ -20,8 +20,10 @@ class GridDragGroup;
 struct GridDrag;
 class MWheel;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -119,6 +121,32 @@ public:
     void findClashesNow();
     const QList<ClashEntry> &clashes() const { return m_clashes; }
     QList<int> clashThresholds() const { return m_clashThresholds; }
+    // The legend: lbJX, the level icons img(0..3), their labels lbJXws(0..3) and imgJXmSet.
+    QLabel *lbJX() const { return m_lbJX; }
+    QLabel *img(int level) const { return m_img[level]; }
+    QLabel *lbJXws(int level) const { return m_lbJXws[level]; }
+    QToolButton *imgJXmSet() const { return m_imgJXmSet; }
+    // The thresholds panel.
+    QFrame *c1JXm() const { return m_c1JXm; }
+    QComboBox *cbJXm(int level) const { return m_cbJXm[level]; }
+    QPushButton *cmdJXmOK() const { return m_cmdJXmOK; }
+    void openThresholdsPanel();
+    void applyThresholdsPanel();
+    // Blinking: the partners of the selected rows of a unit grid blink every 500 ms (tmJX).
+    void CollectRowClashes(int n);
+    void ShowClashIcons(bool show);
+    void StopClashBlink();
+    // One step of the blinking: what tmJX's tick runs.
+    void blinkStep();
+    QTimer *tmJX() const { return m_tmJX; }
+    const QList<ClashBlink> &blinkList() const { return m_blink; }
+    // The details panel of the current round of a unit grid.
+    void ShowClashDetails(int n);
+    void closeClashDetails();
+    QFrame *c1JX() const { return m_c1JX; }
+    QLabel *c1JXCaption() const { return m_c1JXCaption; }
+    GridView *fgJX() const { return m_fgJX; }
+    QToolButton *c1JXClose() const { return m_c1JXClose; }
     // Every marked list row of the current unit grid's kind goes in after the insertion point.
     void ScheduleMarked();
     // Paints the related rounds of rows first..last of a unit grid (n ≥ 0) or a list (kind as
@@ -161,6 +189,7 @@ private:
     int gridWidthTwips(bool unitGrid) const;
     int listWidthTwips() const;
     int groupColumnTwips() const;
+    int startColumnTwips() const;
     void relayoutWidths();
     int unitWidthTwips() const;
     void placeEverything();
@@ -172,6 +201,16 @@ private:
     void startChanged(const QDate &start);
     void endChanged(const QDate &end);
     void showOnlyMessage(bool on);
+    // Every other control of the window off while a panel is open, and on again.
+    void enableAllBut(QWidget *panel, bool enabled);
+    // Entry clashes: frmrcclashes.cpp.
+    void buildClashControls(QHBoxLayout *bar);
+    void buildClashDetailsPanel();
+    void showClashLegend();
+    void unitSelectionClashes(int n, int first, int last);
+    void forgetClashes();
+    void fitClashDetails();
+    bool placeClashDetails();
     bool anyRounds() const { return m_hasRounds; }
 
     AppContext &m_ctx;
@@ -239,4 +278,21 @@ private:
     // Entry clashes.
     QList<int> m_clashThresholds;
     QList<ClashEntry> m_clashes;
+    QLabel *m_lbJX = nullptr;
+    QLabel *m_img[4] = {};
+    QLabel *m_lbJXws[4] = {};
+    QToolButton *m_imgJXmSet = nullptr;
+    QFrame *m_c1JXm = nullptr;
+    QComboBox *m_cbJXm[4] = {};
+    QLabel *m_imgJXm[4] = {};
+    QPushButton *m_cmdJXmOK = nullptr;
+    // The blink list: its state (1 show next, -1 hide next, 0 stopped) and the icons.
+    QTimer *m_tmJX = nullptr;
+    int m_blinkState = 0;
+    QList<ClashBlink> m_blink;
+    QFrame *m_c1JX = nullptr;
+    QLabel *m_c1JXCaption = nullptr;
+    QToolButton *m_c1JXClose = nullptr;
+    GridView *m_fgJX = nullptr;
+    int m_detailsGrid = -1;    // the unit grid whose round the open panel details
 };

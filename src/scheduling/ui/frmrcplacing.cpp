@@ -65,10 +65,14 @@ void frmRC::wireList(int kind)
     connect(grid, &GridView::selChange, this, [this, grid, kind] {
         markSelection(grid, m_schedule.listMarks(kind == 0 ? RoundKind::Track : RoundKind::Field));
     });
-    // Only one grid shows a current row: a list taking the focus clears the unit grid's.
+    // Only one grid shows a current row: a list taking the focus clears the unit grid's, and the
+    // unit grid's blinking and clash details end.
     connect(grid, &GridView::gotFocus, this, [this] {
-        if (!m_busy)
-            clearCurrentRow(m_fgA.value(m_current));
+        if (m_busy)
+            return;
+        clearCurrentRow(m_fgA.value(m_current));
+        StopClashBlink();
+        closeClashDetails();
     });
     connect(grid, &GridView::enterCell, this, [grid] {
         if (grid->row() >= grid->model().fixedRows())
@@ -94,8 +98,10 @@ void frmRC::wireUnitGrid(int n)
     connect(grid, &GridView::beforeDrag, this, [this, grid](int row, int, bool *refuse) { *refuse = !startDrag(grid, row); });
     connect(grid, &GridView::selChange, this, [this, grid, n] { markSelection(grid, m_schedule.grid(n).marks); });
     connect(grid, &GridView::rowColChange, this, [this, n] {
-        if (!m_busy)
-            SelectUnitGrid(n);
+        if (m_busy)
+            return;
+        closeClashDetails();
+        SelectUnitGrid(n);
     });
     connect(grid, &GridView::gotFocus, this, [this, n] {
         if (m_busy)
@@ -123,6 +129,8 @@ void frmRC::wireUnitGrid(int n)
     connect(time, &GridView::gotFocus, this, [this, time, n] {
         if (m_busy)
             return;
+        closeClashDetails();
+        StopClashBlink();
         m_red.clear();
         paintSiblingMarks();
         SelectUnitGrid(n);
@@ -236,6 +244,8 @@ void frmRC::markSelection(GridView *grid, QList<bool> &marks)
     }
     const int n = m_fgA.indexOf(grid);
     HighlightSiblingRounds(n >= 0 ? n : (grid == m_fgW[0] ? -1 : -2), first, std::min<int>(last, int(marks.size())));
+    if (n >= 0)
+        unitSelectionClashes(n, first, std::min<int>(last, int(marks.size())));
 }
 
 // A right-button press on a round row: the marked run holding it (or the row alone) is the block.
@@ -261,8 +271,11 @@ bool frmRC::startDrag(GridView *grid, int row)
     }
     grid->setSelection(first, RcGroup, last, n >= 0 ? RcStart : RcHeats);
     m_busy = false;
-    if (n >= 0)
+    if (n >= 0) {
+        closeClashDetails();
         SelectUnitGrid(n);
+        CollectRowClashes(n);
+    }
     HighlightSiblingRounds(n >= 0 ? n : -1 - kind, first, last);
     m_dragFrom = DragFrom{n < 0, n >= 0 ? n : kind, first, last};
     m_dragPicture = QStringLiteral("imgR");
@@ -329,6 +342,7 @@ void frmRC::dragOverGrid(GridDrag *drag)
 void frmRC::dropOnGrid(const GridDrag &drag)
 {
     m_dragPending = false;
+    closeClashDetails();
     const int list = listOf(drag.target);
     const int t = int(m_fgA.indexOf(drag.target));
     QString error;
@@ -362,6 +376,9 @@ void frmRC::dropOnGrid(const GridDrag &drag)
     if (m_dragFrom.grid == t) {
         const bool moved = m_schedule.moveBlock(t, m_dragFrom.first, m_dragFrom.last, p, &error);
         applyPlacing(moved, error, {t}, {}, t);
+        // A round dropped where it stands: its partners blink as after a selection.
+        if (!moved && error.isEmpty())
+            CollectRowClashes(t);
         return;
     }
     const int source = m_dragFrom.grid;
@@ -413,6 +430,9 @@ void frmRC::applyPlacing(bool changed, const QString &error, const QList<int> &g
     m_busy = false;
     if (FindClashes)
         FindClashes(*this);
+    // The rows just placed are the selection: their partners blink.
+    if (target >= 0)
+        CollectRowClashes(target);
 }
 
 void frmRC::reloadFromMeet()
