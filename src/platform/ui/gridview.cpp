@@ -744,8 +744,6 @@ bool GridView::openEditor(int row, int col, bool byMouse)
         for (int i = 0; i < m_comboItems.size(); ++i) {
             const GridComboItem &item = m_comboItems[i];
             m_combo->addItem(item.note.isEmpty() ? item.text : item.text + QStringLiteral("  ") + item.note);
-            if (m_comboItemHeight > 0)
-                m_combo->setItemData(i, QSize(0, m_comboItemHeight), Qt::SizeHintRole);
             if (item.text == m_edit.text && m_comboIndex < 0)
                 m_comboIndex = i;
         }

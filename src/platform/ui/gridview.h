@@ -135,8 +135,6 @@ public:
     // The drop-down list of the column reaches from the cell to the grid's right edge rather
     // than the column's width.
     void setComboListToRightEdge(int col, bool on = true);
-    // The height of the items of the drop-down lists (pixels; 0 the style's own).
-    void setComboItemHeight(int pixels) { m_comboItemHeight = pixels; }
     // The item chosen in the open or last drop-down, -1 for none, and its data.
     int comboIndex() const { return m_comboIndex; }
     QVariant comboData() const;
@@ -281,7 +279,6 @@ private:
     int m_comboIndex = -1;
     QList<GridComboItem> m_comboItems;
     QSet<int> m_comboListsToRightEdge;
-    int m_comboItemHeight = 0;
     Qt::MouseButton m_dragButton = Qt::NoButton;
     Drag m_drag;
     GridDragGroup *m_group = nullptr;

@@ -27,7 +27,6 @@ EntryPanelFrame::EntryPanelFrame(QWidget *parent) : QFrame(parent)
     m_cpTeam = new ComboPro(this);
     m_cpTeam->setMinimumHeight(fontMetrics().height() + 12);
     m_fgA = new GridView(this);
-    m_fgA->setComboItemHeight(30);
     m_cmdAddRes = panelButton(QStringLiteral("安排参赛"), this);
     m_cmdCancelRes = panelButton(QStringLiteral("取消参赛"), this);
     m_cmdAddAth = panelButton(QStringLiteral("新增队员"), this);
