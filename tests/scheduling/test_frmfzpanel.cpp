@@ -308,7 +308,8 @@ TEST_F(FrmFzPanelTest, RelayTeamsWithTwoLettersFollowTheHeatGrid)
     ASSERT_EQ(a.rows(), 5) << "two rows a unit";
     EXPECT_EQ(a.text(0, 3), QStringLiteral("单位"));
     EXPECT_EQ(a.text(0, 4), QStringLiteral("队名"));
-    EXPECT_EQ(a.colWidth(4), 660);
+    EXPECT_EQ(a.colData(4).toInt(), 660) << "the design width, kept in the column data";
+    EXPECT_GE(a.colWidth(4), 660) << "shown at least as wide as designed";
     EXPECT_EQ(a.colWidth(1), 0);
     EXPECT_EQ((QStringList{a.text(1, 4), a.text(2, 4), a.text(3, 4), a.text(4, 4)}),
               (QStringList{QStringLiteral("A队"), QStringLiteral("B队◆"), QStringLiteral("A队"), QStringLiteral("B队")}));
@@ -361,6 +362,65 @@ TEST_F(FrmFzPanelTest, AfterANextRoundGroupingResultEntryFollowsTheSelection)
     const auto cell = cellOf(*w, 21);
     ASSERT_TRUE(w->fgFZ()->select(cell.first, cell.second));
     EXPECT_EQ(cj.followed, (QList<qint64>{21}));
+}
+
+TEST_F(FrmFzPanelTest, ALateEntrantIsPlacedInTheFreeCellAndWithdrawnAgain)
+{
+    auto w = openOn(e100, 0);
+    ASSERT_TRUE(w->fgFZ()->select(2, 4)); // heat 2, lane 4: free
+    const int li = panelRow(*w, 12);
+    ASSERT_TRUE(w->fgA()->select(li, 4));
+    ASSERT_TRUE(w->cmdAddRes()->isEnabled());
+    EXPECT_EQ(w->cmdAddRes()->text(), QStringLiteral("安排参赛"));
+    w->cmdAddRes()->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID, LO FROM tb_Result WHERE athID = 12")), QStringList{QStringLiteral("2|4")});
+    const GridModel &g = w->fgFZ()->model();
+    EXPECT_EQ(g.text(2, 4), QStringLiteral("012\r\n李  四\r\n一中"));
+    EXPECT_EQ(g.cellData(2, 4).toLongLong(), 12);
+    EXPECT_TRUE(w->fgA()->model().bold(li, 4));
+    EXPECT_EQ(w->fgA()->model().text(li, 0), QStringLiteral("◆"));
+    EXPECT_FALSE(w->cmdAddRes()->isEnabled());
+    EXPECT_TRUE(w->cmdCancelRes()->isEnabled());
+
+    w->cmdCancelRes()->click();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 12")), 0);
+    EXPECT_TRUE(g.text(2, 4).isEmpty());
+    EXPECT_FALSE(w->fgA()->model().bold(li, 4));
+    EXPECT_EQ(w->cmdAddRes()->text(), QStringLiteral("安排参赛"));
+    EXPECT_TRUE(w->cmdAddRes()->isEnabled());
+}
+
+TEST_F(FrmFzPanelTest, TheEventLimitAnsweredNoPlacesNobody)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Event SET eaLRS = '2' WHERE eventID = %1").arg(e100)});
+    auto w = openOn(e100, 0);
+    ASSERT_TRUE(w->fgFZ()->select(2, 4));
+    ASSERT_TRUE(w->fgA()->select(panelRow(*w, 12), 4));
+    boxes.answer(MsgYes);
+    boxes.answer(MsgNo);
+    w->cmdAddRes()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
+    EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确认"));
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("规定：该项目限报 2 名运动员（不含测验）\r\n该项目已报 2 名运动员")))
+        << boxes.shown().at(0).prompt.toStdString();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 12")), 0);
+}
+
+TEST_F(FrmFzPanelTest, AReplacementTakesTheCellAndTheEntrantLeavesThePanelsBold)
+{
+    auto w = openOn(e100, 0);
+    const auto wang = cellOf(*w, 13);
+    ASSERT_TRUE(w->fgFZ()->select(wang.first, wang.second));
+    const int li = panelRow(*w, 12);
+    ASSERT_TRUE(w->fgA()->select(li, 4));
+    EXPECT_EQ(w->cmdAddRes()->text(), QStringLiteral("替换参赛"));
+    w->cmdAddRes()->click();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 13")), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 12 AND sgID = 1 AND LO = 3")), 1);
+    EXPECT_FALSE(w->fgA()->model().bold(panelRow(*w, 13), 4));
+    EXPECT_EQ(w->fgFZ()->model().cellData(wang.first, wang.second).toLongLong(), 12);
 }
 
 } // namespace

@@ -277,6 +277,7 @@ void frmFZ::buildControls()
     connect(m_cmdCancelFZ, &QPushButton::clicked, this, &frmFZ::cmdCancelFZ_Click);
     connectEntryPanel();
     connectHeatSelection();
+    connectLateEntries();
 
     GridModel &g = m_fgFZ->model();
     g.setRows(1);

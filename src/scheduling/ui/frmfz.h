@@ -153,6 +153,18 @@ public:
     QString candidateID() const { return m_candidateID; }
     int currentTeam() const { return m_currentTeam; }
 
+    // ---- Changes during the meet (frmfzlateentries.cpp) ----
+    // "安排参赛"/"替换参赛": the current candidate into the selected heat cell.
+    void cmdAddRes_Click();
+    // "取消参赛": the current candidate out of the round.
+    void cmdCancelRes_Click();
+    // The hook of a heat whose results are being finished (row -1: the heat grid's current
+    // row); True stops the change. Nothing stops one yet.
+    bool SgResultEnd(int &row);
+    // The limit checks, each asked twice; True stops the action.
+    bool CheckAthleteEventLimit();
+    bool CheckEventTeamLimit();
+
     // ---- The heat grid's selection (frmfzselection.cpp) ----
     // The grid's row-and-column change: colours, the entrant and team of the cell, the panel
     // and result entry following it.
@@ -199,6 +211,9 @@ private:
     // The entry panel's and the heat grid's own events.
     void connectEntryPanel();
     void connectHeatSelection();
+    void connectLateEntries();
+    // A limit question asked twice ("提示", then "再次确认"); true for Yes twice.
+    bool askLimitTwice(const QString &question);
     void fgA_KeyPress(int *key);
     void fgA_KeyPressEdit(int row, int col, int *key);
     void fgA_BeforeEdit(int row, int col, bool *cancel);

@@ -212,7 +212,7 @@ void frmFZ::fgA_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol
         m_cmdDelAth->setEnabled(true);
     // 7.
     if (inRound) {
-        cmdCancelRes()->setEnabled(true);
+        cmdCancelRes()->setEnabled(m_round.roundID != 9);
         cmdAddRes()->setEnabled(false);
         if (fromGrid) {
             // The heat grid follows without its own scroll handling moving the cell again.
@@ -226,7 +226,9 @@ void frmFZ::fgA_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol
     }
     // 8.
     cmdCancelRes()->setEnabled(false);
-    const bool hasCandidate = !m_candidateID.isEmpty() && m_candidateID != QStringLiteral("0");
+    // A relay team without an entry ("0") is a candidate too: placing it enters it. A
+    // combined event's total round takes no changes here.
+    const bool hasCandidate = !m_candidateID.isEmpty() && m_round.roundID != 9;
     cmdAddRes()->setEnabled(hasCandidate);
     if (hasCandidate)
         cmdAddRes()->setText((selectedCellIsFree() ? QStringLiteral("安排") : QStringLiteral("替换")) + QStringLiteral("参赛"));
