@@ -44,10 +44,7 @@ constexpr int kFzCaptionWidth = 800;
 constexpr int kFzMinWidth = 12645;
 constexpr int kFzMinHeight = 5025;
 constexpr int kFzNextRoundLower = 3300;
-constexpr int kFzPanelWidth = 4200;
 constexpr int kFzLanesCap = 8;
-// The panel grid's columns (the entry panel fills them).
-constexpr int kFzPanelCols = 7;
 
 const QString kFzTitleNote = QStringLiteral("提示");
 // The wizard's hint at step 0 (after the seeding).
@@ -227,18 +224,11 @@ void frmFZ::buildControls()
     m_fgT = new GridModel(this);
     m_cmdDayLine = new QFrame(this);
     m_cmdDayLine->setFrameShape(QFrame::VLine);
-    m_fraPanel = new QFrame(this);
-    m_fgA = new GridView(m_fraPanel);
-    m_cmdAddAth = fzButton(QStringLiteral("加入"), m_fraPanel);
-    m_cmdDelAth = fzButton(QStringLiteral("移出"), m_fraPanel);
-    auto *panelButtons = new QHBoxLayout;
-    panelButtons->addWidget(m_cmdAddAth);
-    panelButtons->addWidget(m_cmdDelAth);
-    auto *panel = new QVBoxLayout(m_fraPanel);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(m_fgA, 1);
-    panel->addLayout(panelButtons);
-    m_fraPanel->setFixedWidth(twipsToPixels(kFzPanelWidth));
+    // The entry panel frA: its width follows its columns (BuildEntryPanel).
+    m_fraPanel = new EntryPanelFrame(this);
+    m_fgA = m_fraPanel->fgA();
+    m_cmdAddAth = m_fraPanel->cmdAddAth();
+    m_cmdDelAth = m_fraPanel->cmdDelAth();
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(m_fgFZ, 1);
@@ -292,6 +282,9 @@ void frmFZ::buildControls()
     connect(m_cmdCancelFZ, &QPushButton::clicked, this, &frmFZ::cmdCancelFZ_Click);
     connect(m_cmdTK, &QPushButton::clicked, this, &frmFZ::cmdTK_Click);
     connect(m_imgDCSZ, &QToolButton::clicked, this, &frmFZ::imgDCSZ_Click);
+    connectEntryPanel();
+    connectHeatSelection();
+    connectLateEntries();
 
     GridModel &g = m_fgFZ->model();
     g.setRows(1);
@@ -305,17 +298,9 @@ void frmFZ::buildControls()
 
 void frmFZ::prepareEntryPanel()
 {
-    GridModel &a = m_fgA->model();
-    a.setCols(kFzPanelCols);
-    a.setRows(1);
-    a.setFixedRows(1);
-    a.setFixedCols(0);
-    a.setRowHeight(0, int(a.rowHeightMin() * 1.2));
     // Column 6 (special recruits) only where the meet takes them.
-    if (!BmLimit::read(m_da).isOn(BmLimit::SpecialRecruits))
-        a.setColWidth(6, 0);
-    for (int c = 1; c < kFzPanelCols; ++c)
-        a.setColData(c, a.colWidth(c));
+    m_specialRecruits = BmLimit::read(m_da).isOn(BmLimit::SpecialRecruits);
+    m_fraPanel->applyLayout(panelLayout(false, 1, m_ctx.BibClothDigits != 0, false, false, m_specialRecruits));
 }
 
 // ---- opening ------------------------------------------------------------------------------
@@ -368,6 +353,7 @@ void frmFZ::openNextRound()
     m_nextGrouped = next->grouped;
     m_loaded = true;
     showNextRoundAsStored();
+    BuildEntryPanel();
 }
 
 // The following round as it is stored: its saved heats, or the wizard's start.
@@ -482,6 +468,8 @@ void frmFZ::cpXM_Change()
     m_lanes.laneCount = std::min(cat.NpG, kFzLanesCap);
     m_loaded = true;
     m_grid = HeatGrid();
+    // The panel still shows the round left until it is built for this one.
+    m_panelBuilt = false;
     // 4.
     if (m_interactive) {
         if (m_mode == HeatWindowMode::InMeet)
@@ -503,6 +491,8 @@ void frmFZ::cpXM_Change()
     }
     // 5.
     const bool showGrid = m_grid.heats() > 0 && item.grouped && m_interactive;
+    if (showGrid)
+        BuildEntryPanel();
     setHeatsVisible(showGrid);
     QGuiApplication::restoreOverrideCursor();
 }
@@ -617,7 +607,7 @@ void frmFZ::LoadGrouping()
         while (first < m_grid.positions() && m_grid.isFree(1, first))
             ++first;
         const auto [row, col] = MLpG ? wrappedCellOf(m_wrap, 1, first) : std::pair<int, int>{1, first};
-        m_fgFZ->select(row, col);
+        selectHeatCell(row, col);
     }
     m_cmdAddCol->show();
     m_cmdAddRow->show();
@@ -869,6 +859,8 @@ void frmFZ::nextStep()
     m_lanes.chkJG2JS = m_chkJG2JS->isChecked();
     DrawLanes(m_grid, m_lanes, random);
     showGridAsBuilt(true);
+    // The grid was filled anew (its colours its own): heat 1, position 1 is selected.
+    selectHeatCell(1, 1);
     m_lblT->setText(QStringLiteral("整个分组及编排道序已完成；单击“完成”保存分组分道信息"));
     m_cmdFZ->setText(QStringLiteral("完成"));
     m_fraPanel->show();

@@ -6,9 +6,11 @@
 // groupingstore.h; the window shows and asks.
 #pragma once
 #include "meetdb/rules/roundkey.h"
+#include "scheduling/entrypanel.h"
 #include "scheduling/heatgrid.h"
 #include "scheduling/heatwindow.h"
 #include "scheduling/lanedraw.h"
+#include "scheduling/ui/entrypanelframe.h"
 #include "scheduling/ui/schedulingwindows.h"
 
 #include <QWidget>
@@ -20,6 +22,7 @@ class GridView;
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -136,6 +139,49 @@ public:
     // How long the wizard waits for the upload to answer (a little beyond the request's 15 s).
     void setUploadWaitLimit(int ms) { m_uploadWaitMs = ms; }
 
+    // ---- The entry panel beside the heats (frmfzpanel.cpp) ----
+    ComboPro *cpTeam() const { return m_fraPanel->cpTeam(); }
+    QPushButton *cmdAddRes() const { return m_fraPanel->cmdAddRes(); }
+    QPushButton *cmdCancelRes() const { return m_fraPanel->cmdCancelRes(); }
+    QPushButton *cmdAddAth() const { return m_cmdAddAth; }
+    QPushButton *cmdDelAth() const { return m_cmdDelAth; }
+    QMenu *muSZXG() const { return m_fraPanel->muSZXG(); }
+    // Builds the panel for the round shown (nothing in "RFZ").
+    void BuildEntryPanel();
+    // The unit chosen in cpTeam: its athletes.
+    void cpTeam_Change();
+    // The panel's row-and-column change, also called by code to make a row current.
+    void fgA_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    // An item of the video menu muSZXG.
+    void muSZXGs_Click(int item);
+    // What the panel was built from, and its current candidate and unit.
+    const EntryPanelSetup &panel() const { return m_panel; }
+    QString candidateID() const { return m_candidateID; }
+    int currentTeam() const { return m_currentTeam; }
+
+    // ---- Changes during the meet (frmfzlateentries.cpp) ----
+    // "安排参赛"/"替换参赛": the current candidate into the selected heat cell.
+    void cmdAddRes_Click();
+    // "取消参赛": the current candidate out of the round.
+    void cmdCancelRes_Click();
+    // The hook of a heat whose results are being finished (row -1: the heat grid's current
+    // row); True stops the change. Nothing stops one yet.
+    bool SgResultEnd(int &row);
+    // The limit checks, each asked twice; True stops the action.
+    bool CheckAthleteEventLimit();
+    bool CheckEventTeamLimit();
+
+    // ---- The heat grid's selection (frmfzselection.cpp) ----
+    // The grid's row-and-column change: colours, the entrant and team of the cell, the panel
+    // and result entry following it.
+    void fgFZ_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    // Selects the heat cell of the entrant, first writing newText (when not empty) into the
+    // current cell; nothing moves when nobody holds the id.
+    void FindAthleteCell(const QString &athID, QString &newText);
+    // The entrant (athlete id text) and team name of the selected heat cell, empty for an empty cell.
+    QString selectedEntrant() const { return m_cellAthID; }
+    QString selectedTeam() const { return m_cellTeam; }
+
 signals:
     // The regrouping the rounds window asked for ("RFZ") is done.
     void regroupingDone();
@@ -168,6 +214,22 @@ private:
     bool saveWizard();
     void runUpload();
     void runAutoGrouping(QList<HeatListItem> scope, bool resetStates);
+    // The entry panel's and the heat grid's own events.
+    void connectEntryPanel();
+    void connectHeatSelection();
+    void connectLateEntries();
+    // A limit question asked twice ("提示", then "再次确认"); true for Yes twice.
+    bool askLimitTwice(const QString &question);
+    void fgA_KeyPress(int *key);
+    void fgA_KeyPressEdit(int row, int col, int *key);
+    void fgA_BeforeEdit(int row, int col, bool *cancel);
+    void fgA_ComboCloseUp(int row, int col, bool *finish);
+    // The heat cell (row, col) selected and its handling run once, also where it is current.
+    void selectHeatCell(int row, int col);
+    // The selected heat cell is empty and stands on a heat and a position.
+    bool selectedCellIsFree() const;
+    // The panel row of a candidate (column 3's data), -1 for none.
+    int panelRowOf(const QString &athID) const;
 
     AppContext &m_ctx;
     DataAccess &m_da;
@@ -196,6 +258,17 @@ private:
     HeatGrid m_grid;
     LaneDrawState m_lanes;
     WrappedLayout m_wrap;
+    // The entry panel: what it was built from (for the round shown when m_panelBuilt), the
+    // current candidate and unit, the entrant and team of the selected heat cell, and the
+    // heat grid's scroll handling suspended while the panel moves its selection.
+    EntryPanelSetup m_panel;
+    bool m_panelBuilt = false;
+    bool m_specialRecruits = false;
+    QString m_candidateID;
+    int m_currentTeam = 0;
+    QString m_cellAthID;
+    QString m_cellTeam;
+    bool m_scrollSuspended = false;
 
     ZEVxmlHttp *m_http = nullptr;
     ComboPro *m_cpXM = nullptr;
@@ -205,7 +278,7 @@ private:
     QLabel *m_lblEmpty = nullptr;
     GridView *m_fgFZ = nullptr;
     GridModel *m_fgT = nullptr;
-    QFrame *m_fraPanel = nullptr;
+    EntryPanelFrame *m_fraPanel = nullptr;
     GridView *m_fgA = nullptr;
     QFrame *m_cmdDayLine = nullptr;
     QPushButton *m_cmdFZ = nullptr;

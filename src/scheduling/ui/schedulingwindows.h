@@ -27,6 +27,9 @@ public:
     virtual void showAgain() = 0;
     virtual void cpXZ_Change() = 0;
     virtual void cpXM_Change() = 0;
+    // Makes current the row of its grid fgCJ whose row data is the athlete (the heat window's
+    // selection after a next-round grouping); nothing where no row has it.
+    virtual void followAthlete(qint64 athID) { Q_UNUSED(athID); }
 };
 
 // The upload of a round's heats to the meet's web service (the record sheets' upload button does

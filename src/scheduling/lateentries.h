@@ -1,0 +1,89 @@
+// Changes of a round's entries during the meet, made from the heat window's entry panel:
+// placing a candidate in a heat cell, putting one in place of an entrant, withdrawing an
+// entrant, and the three limit checks that warn before. Each action is one function over the
+// round, the panel (entrypanel.h) and the selected cell; the window only asks and shows.
+//
+// The limit checks here differ from the entry form's on purpose (they warn where the form
+// refuses, and the operator may go on after two Yes answers): an empty part of eaLRS is no
+// limit, the men and women parts apply only to mixed rounds, the group's eLRS0/eLRS1 only when
+// eaLRS sets nothing, test entrants and relays are never checked, and a main group's per-sex
+// member limits count the athlete's own group row only.
+#pragma once
+#include "meetdb/rules/roundkey.h"
+#include "scheduling/entrypanel.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DataAccess;
+
+// ---- The three checks, as data: counts in, the question's text out (nullopt: no question) ----
+
+// Events per athlete. limit: aLES0/aLES1 of the athlete's group; combinedExtra its qndxN;
+// entries the athlete's entries inside the limits (re = 0), combined those of them whose
+// catalogue kind is "全能".
+struct AthleteEventCounts {
+    int entries = 0;
+    int combined = 0;
+};
+std::optional<QString> athleteEventLimitQuestion(bool outsideLimits, int limit, int combinedExtra,
+                                                 const AthleteEventCounts &counts, int roundID);
+
+// The unit's entries in the event (test entrants not counted): all of them, and those of the
+// candidate's sex. groupLimit: eLRS0/eLRS1 of the round's group for the round's sex.
+struct EventTeamCounts {
+    int all = 0;
+    int ofSex = 0;
+};
+QStringList eventTeamLimitParts(const PanelEventLimits &limits, const QString &roundSex, const QString &candidateSex,
+                                int groupLimit, const EventTeamCounts &counts);
+
+// Members of a unit (test entrants not counted): of the row's unit row (tID), of that row and
+// the row's sex, and of the whole unit across the family.
+struct MemberCounts {
+    int ofRow = 0;
+    int ofRowSex = 0;
+    int ofUnit = 0;
+};
+QStringList teamMemberLimitParts(const PanelGroup &rowGroup, const PanelGroup &roundGroup, const QString &sex,
+                                 const MemberCounts &counts);
+// The questions the parts make.
+QString eventTeamLimitQuestion(const QStringList &parts);
+QString teamMemberLimitQuestion(const QStringList &parts, const QString &prompt);
+
+// ---- Counting for the checks ----
+std::optional<AthleteEventCounts> countAthleteEvents(DataAccess &da, qint64 athID, QString *error = nullptr);
+// The unit's entries of the round's event (a sub-event round: of its combined event, leaving the
+// candidate out), of the panel's sex condition and unit filter.
+std::optional<EventTeamCounts> countUnitEntries(DataAccess &da, const EntryPanelSetup &panel, const QString &unitFilter,
+                                                qint64 candidate, const QString &candidateSex, QString *error = nullptr);
+std::optional<MemberCounts> countMembers(DataAccess &da, const EntryPanelSetup &panel, int tID, const QString &sex,
+                                         QString *error = nullptr);
+
+// ---- The actions ----
+
+// What placing or replacing works on.
+struct LateEntry {
+    RoundKey round;
+    bool teamEvent = false;
+    qint64 candidate = 0;   // 0 for a relay team without an entry yet
+    int tID = 0;            // the relay team's unit row (team events)
+    QString letter;         // the relay team's letter (team events)
+    QString sex;            // the round's sex, for a new placeholder
+    int heat = 0;           // the selected cell's heat and position
+    int position = 0;
+    qint64 replaced = 0;    // the entrant of the selected cell ("替换参赛"), 0 for a free cell
+};
+// Places (replaced 0) or puts the candidate in place of the entrant, in one batch. A relay team
+// without a placeholder gets one with nextTmpAthID (then lowered). Returns the candidate's id
+// (the placeholder's for a relay); nullopt and *error when the batch failed (nothing changed)
+// or the action is refused (the message in *error).
+std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, const QList<PlaceholderAthlete> &placeholders,
+                                     qint64 &nextTmpAthID, QString *error = nullptr);
+// Withdraws the candidate from the round in one batch; for a sub-event round from every
+// sub-event round of the combined event for the candidate's sex ("男" or not).
+bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, const QString &candidateSex,
+                       QString *error = nullptr);
+// The box of a failed batch: "操作不成功！" and the error's text.
+QString lateEntryFailureText(const QString &error);
