@@ -1,10 +1,14 @@
 #include "core/dataaccess.h"
 
 #include "core/jetfunctions.h"
+#include "core/preparedrows.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcSql, "meet.sql", QtWarningMsg)
 
@@ -31,6 +35,96 @@ void SqlBinds::applyTo(QSqlQuery &query) const
         query.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key()
                                                               : QLatin1Char(':') + it.key(),
                         it.value());
+}
+
+// ---- statements kept for a batch ------------------------------------------------------------
+
+namespace {
+
+// The statements an open batch has prepared, by their text before translation. More than this
+// many different texts in one batch are texts built with their values in them, which do not
+// come again: the store then starts afresh.
+constexpr int kMostKeptStatements = 256;
+
+struct KeptStatements {
+    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+};
+
+// The open outermost batches of this thread, by their data access. An entry lives exactly as
+// long as its batch's transaction: no kept statement outlives it or its connection.
+QHash<const DataAccess *, KeptStatements> &openBatches()
+{
+    thread_local QHash<const DataAccess *, KeptStatements> batches;
+    return batches;
+}
+
+// The statement for sql prepared on db: the batch's kept one when a batch of da is open (made
+// and kept on its first run), else one made for this run alone. nullptr (and *error) when it
+// cannot be prepared.
+std::shared_ptr<QSqlQuery> keptStatement(const DataAccess &da, const QSqlDatabase &db, const QString &sql, QSqlError *error)
+{
+    auto batch = openBatches().find(&da);
+    if (batch != openBatches().end()) {
+        const auto kept = batch->queries.constFind(sql);
+        // A text binds the same names on every run: each run sets all of its values.
+        if (kept != batch->queries.cend())
+            return *kept;
+    }
+    auto q = std::make_shared<QSqlQuery>(db);
+    if (!q->prepare(jetToSqlite(sql))) {
+        *error = q->lastError();
+        return nullptr;
+    }
+    if (batch != openBatches().end()) {
+        if (batch->queries.size() >= kMostKeptStatements)
+            batch->queries.clear();
+        batch->queries.insert(sql, q);
+    }
+    return q;
+}
+
+} // namespace
+
+std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql, const SqlBinds &binds, QSqlError *error)
+{
+    QSqlError why;
+    const auto fail = [&] {
+        qCWarning(lcSql).noquote() << "rows not read:" << why.text();
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (!da.database().isOpen()) {
+        why = QSqlError(QStringLiteral("connection"), QStringLiteral("the meet database is not open"), QSqlError::ConnectionError);
+        return fail();
+    }
+    const std::shared_ptr<QSqlQuery> q = keptStatement(da, da.database(), sql, &why);
+    if (!q)
+        return fail();
+    binds.applyTo(*q);
+    if (!q->exec()) {
+        why = q->lastError();
+        return fail();
+    }
+    QList<QVariantList> rows;
+    const int fields = q->record().count();
+    while (q->next()) {
+        QVariantList row;
+        row.reserve(fields);
+        for (int i = 0; i < fields; ++i) {
+            const QVariant v = q->value(i);
+            row << (v.isNull() ? QVariant() : v);
+        }
+        rows << row;
+    }
+    const QSqlError late = q->lastError();
+    // Left without its rows, so that it holds no lock until its next run.
+    q->finish();
+    if (late.isValid()) {
+        why = late;
+        return fail();
+    }
+    return rows;
 }
 
 // ---- DataAccess --------------------------------------------------------------------------
@@ -168,18 +262,23 @@ bool DataAccess::RunSql(const QString &sql, const QString &names, const QString 
                               QSqlError::StatementError));
         return false;
     }
-    QSqlQuery q(m_db);
-    if (!q.prepare(jetToSqlite(*filled))) {
-        noteFailure(q.lastError());
+    // Inside a batch the statement is kept for its next run (keptStatement).
+    QSqlError error;
+    const std::shared_ptr<QSqlQuery> kept = keptStatement(*this, m_db, *filled, &error);
+    if (!kept) {
+        noteFailure(error);
         return false;
     }
+    QSqlQuery &q = *kept;
     binds.applyTo(q);
     if (!q.exec()) {
         noteFailure(q.lastError());
+        q.finish();
         return false;
     }
     m_rowsAffected = q.numRowsAffected();
     m_insertId = q.lastInsertId();
+    q.finish();
     return true;
 }
 
@@ -243,6 +342,7 @@ SqlBatch::SqlBatch(DataAccess &da) : m_da(da)
     m_da.m_batchDepth = 1;
     m_da.m_batchSpoiled = false;
     m_da.m_spoiledBy = QSqlError();
+    openBatches().insert(&m_da, KeptStatements());
 }
 
 SqlBatch::~SqlBatch()
@@ -253,11 +353,15 @@ SqlBatch::~SqlBatch()
 
 bool SqlBatch::savepoint(const QString &verb)
 {
-    QSqlQuery q(m_da.database());
-    if (q.exec(verb + QStringLiteral(" meet_batch_%1").arg(m_level)))
-        return true;
-    m_error = q.lastError();
-    return false;
+    // Kept like the batch's own statements: a run of many inner batches parses them once.
+    const std::shared_ptr<QSqlQuery> q = keptStatement(m_da, m_da.database(), verb + QStringLiteral(" meet_batch_%1").arg(m_level), &m_error);
+    if (!q)
+        return false;
+    const bool ran = q->exec();
+    if (!ran)
+        m_error = q->lastError();
+    q->finish();
+    return ran;
 }
 
 void SqlBatch::leaveInner(bool committed)
@@ -320,6 +424,7 @@ bool SqlBatch::finish()
     QSqlDatabase db = m_da.database();
     m_active = false;
     m_da.m_batchDepth = 0;
+    openBatches().remove(&m_da);
     if (!db.commit()) {
         m_error = db.lastError();
         qCWarning(lcSql).noquote() << "batch not committed:" << m_error.text();
@@ -352,6 +457,7 @@ void SqlBatch::rollback()
     m_active = false;
     m_da.m_batchDepth = 0;
     m_da.m_batchSpoiled = false;
+    openBatches().remove(&m_da);
     QSqlDatabase db = m_da.database();
     if (!db.rollback()) {
         m_error = db.lastError();

@@ -14,8 +14,6 @@ namespace {
 
 // Track lanes are at most eight side by side in a first round.
 constexpr int kServiceLanesCap = 8;
-// The rounds saved in one transaction.
-constexpr int kServiceChunk = 100;
 
 const QString kServiceRoundKey = QStringLiteral("gID * 1000000 + eventID * 100 + roundID = :k");
 
@@ -50,8 +48,8 @@ SqlBinds cancelBinds(const RoundKey &round)
     return b;
 }
 
-// One round's heats saved in a batch of their own (a savepoint inside a chunk's batch): the
-// start list, a combined event's total, and with resetStates its heats' states cleared.
+// One round's heats saved in a batch of their own, when the run's transaction could not be
+// used: the start list, a combined event's total, and with resetStates its heats' states cleared.
 bool saveRoundIn(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool resetStates, QString *error)
 {
     SqlBatch batch(da);
@@ -63,12 +61,50 @@ bool saveRoundIn(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool res
         batch.rollback();
         return false;
     }
+    // By the key's own columns, so that the heats are found by their index.
     if (resetStates)
-        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = '' WHERE ") + kServiceRoundKey, {}, {},
-                   {{QStringLiteral("k"), round.gerID()}});
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = '' WHERE gID = :g AND eventID = :e AND roundID = :r"),
+                   {}, {}, {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
     if (!batch.finish())
         return failWith(error, batch.error().text());
     return true;
+}
+
+// One round's writes in the run's transaction, without a batch of their own: the start list,
+// a combined event's total, and with resetStates its heats' states cleared.
+bool writeRoundRows(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool resetStates, QString *error)
+{
+    if (!SaveGroupingRows(da, round, grid, error))
+        return false;
+    if (round.isSubEventRound() && !MakeCombinedTotalRows(da, round, grid, error))
+        return false;
+    const long failedBefore = da.RunSqlNu;
+    if (resetStates)
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = '' WHERE gID = :g AND eventID = :e AND roundID = :r"),
+                   {}, {}, {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
+    if (da.RunSqlNu != failedBefore)
+        return failWith(error, da.lastError().text());
+    return true;
+}
+
+// One round saved inside the run's transaction as a savepoint: a round that fails is undone
+// alone and the run's transaction stands as before it (RunSqlNu too). Only when the undoing
+// itself fails does RunSqlNu stay up, and the run cannot commit.
+bool saveRoundInRun(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool resetStates, QString *error)
+{
+    const long failedBefore = da.RunSqlNu;
+    if (!da.ExecSql(QStringLiteral("SAVEPOINT auto_grouping_round"))) {
+        // Nothing of the round was written.
+        da.RunSqlNu = failedBefore;
+        return failWith(error, da.lastError().text());
+    }
+    if (writeRoundRows(da, round, grid, resetStates, error) && da.ExecSql(QStringLiteral("RELEASE auto_grouping_round")))
+        return true;
+    if (error && error->isEmpty())
+        *error = da.lastError().text();
+    if (da.ExecSql(QStringLiteral("ROLLBACK TO auto_grouping_round")) && da.ExecSql(QStringLiteral("RELEASE auto_grouping_round")))
+        da.RunSqlNu = failedBefore;
+    return false;
 }
 
 } // namespace
@@ -150,56 +186,76 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             out.failed << serviceItemName(item) + QStringLiteral("：") + da.lastError().text();
     }
 
+    // Every round's entries in one read; each round still draws its own order below. When the
+    // read fails, each round reads its own and fails on its own.
+    QList<EntryRead> reads;
+    for (const HeatListItem &item : std::as_const(items))
+        if (!finished->contains(item.gerID))
+            reads << EntryRead{RoundKey::fromGerID(item.gerID), item.mltperson};
+    const std::optional<QHash<qint64, RoundEntryUnits>> units = readEntryUnits(da, reads, m_bibDigits);
+
+    // One transaction for the run, each round a savepoint of it that a failure undoes alone
+    // (one commit, not one per round or per chunk: the disk's flushes were most of the time).
+    // When the run cannot commit at all, its rounds, already distributed, are saved again
+    // each in a batch of its own.
     const int count = int(items.size());
-    for (int start = 0; start < count; start += kServiceChunk) {
-        const int end = std::min(count, start + kServiceChunk);
-        struct Prepared {
-            int index;
-            HeatGrid grid;
-        };
-        QList<Prepared> prepared;
-        SqlBatch chunk(da);
-        bool whole = !chunk.error().isValid();
-        for (int i = start; i < end; ++i) {
-            HeatListItem &item = items[i];
-            if (finished->contains(item.gerID))
-                continue;
-            if (m_progress)
-                m_progress(servicePercent(2 * i + 1, count), item);
-            bool skipped = false;
-            QString why;
-            std::optional<HeatGrid> grid = prepareRound(da, item, catalogue, &skipped, &why);
-            if (grid) {
-                prepared << Prepared{i, *grid};
-                // After a failure the chunk is given up: the rest is only distributed.
-                whole = whole && saveRoundIn(da, RoundKey::fromGerID(item.gerID), prepared.last().grid, resetStates, &why);
-            } else if (skipped)
-                out.skipped << item.gerID;
-            else
-                out.failed << serviceItemName(item) + QStringLiteral("：") + why;
-            if (m_progress)
-                m_progress(servicePercent(2 * i + 2, count), item);
-        }
-        const bool committed = whole && chunk.finish();
-        if (!committed)
-            chunk.rollback();
-        for (Prepared &p : prepared) {
-            HeatListItem &item = items[p.index];
-            QString why;
-            if (!committed && !saveRoundIn(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &why)) {
-                out.failed << serviceItemName(item) + QStringLiteral("：") + why;
-                continue;
+    struct Prepared {
+        int index;
+        HeatGrid grid;
+        bool failed = false; // undone inside the run, for why
+        QString why;
+    };
+    QList<Prepared> prepared;
+    SqlBatch run(da);
+    bool whole = !run.error().isValid();
+    for (int i = 0; i < count; ++i) {
+        HeatListItem &item = items[i];
+        if (finished->contains(item.gerID))
+            continue;
+        if (m_progress)
+            m_progress(servicePercent(2 * i + 1, count), item);
+        bool skipped = false;
+        QString why;
+        const auto read = units ? units->constFind(item.gerID) : QHash<qint64, RoundEntryUnits>::const_iterator();
+        std::optional<HeatGrid> grid =
+            prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, &skipped, &why);
+        if (grid) {
+            prepared << Prepared{i, *grid};
+            // Once the run's transaction is lost the rest is only distributed.
+            Prepared &p = prepared.last();
+            if (whole && !saveRoundInRun(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &p.why)) {
+                p.failed = true;
+                whole = da.RunSqlNu == 0;
             }
-            item.grouped = true;
-            item.gN = p.grid.heats();
-            out.grouped << item.gerID;
+        } else if (skipped)
+            out.skipped << item.gerID;
+        else
+            out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+        if (m_progress)
+            m_progress(servicePercent(2 * i + 2, count), item);
+    }
+    const bool committed = whole && run.finish();
+    if (!committed)
+        run.rollback();
+    for (Prepared &p : prepared) {
+        HeatListItem &item = items[p.index];
+        if (!committed) {
+            p.why.clear();
+            p.failed = !saveRoundIn(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &p.why);
         }
+        if (p.failed) {
+            out.failed << serviceItemName(item) + QStringLiteral("：") + p.why;
+            continue;
+        }
+        item.grouped = true;
+        item.gN = p.grid.heats();
+        out.grouped << item.gerID;
     }
     return out;
 }
 
 std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
-                                                      bool *skipped, QString *error)
+                                                      const RoundEntryUnits *units, bool *skipped, QString *error)
 {
     const RoundKey round = RoundKey::fromGerID(item.gerID);
     const CatalogueRound cat = catalogue.of(round.eventID);
@@ -211,7 +267,8 @@ std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const Heat
     lanes.laneCount = std::min(cat.NpG, kServiceLanesCap);
 
     QRandomGenerator random(QRandomGenerator::global()->generate());
-    const std::optional<QList<RoundEntry>> read = readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
+    const std::optional<QList<RoundEntry>> read = units ? std::optional(drawRoundEntries(*units, random))
+                                                        : readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
     if (!read)
         return std::nullopt;
     QList<RoundEntry> entries = *read;

@@ -3,15 +3,17 @@
 // the rounds window runs it (through RegroupFirstRounds) after it changed the heat count of
 // first rounds that were already grouped. Cancelling the grouping of a round lives here too.
 //
-// Each round is one SqlBatch: a round that fails stays exactly as it was and the run goes on
-// with the next; the caller names the failed rounds once at the end. The rounds are saved in
-// chunks, each chunk's rounds as inner batches of one transaction (a commit per round would
-// cost the disk's flushes a thousand times over); when a round of a chunk fails, the chunk is
-// given up and its rounds, already distributed, are saved again each in a batch of its own.
+// A round that fails stays exactly as it was and the run goes on with the next; the caller
+// names the failed rounds once at the end. The entries of every round are read in one query
+// (each round still draws its own order), and the rounds are saved in one transaction, each
+// round a savepoint of it that a failure undoes alone (a commit per round would cost the
+// disk's flushes a thousand times over). When the transaction cannot be committed, the rounds,
+// already distributed, are saved again each in a batch of its own.
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatwindow.h"
 #include "scheduling/regroupfirstrounds.h"
+#include "scheduling/roundentries.h"
 
 #include <QSet>
 #include <QString>
@@ -65,10 +67,11 @@ public:
     bool regroup(DataAccess &da, const QList<qint64> &rounds, QString *error) override;
 
 private:
-    // A round's entries read and distributed; nullopt with *skipped when there is nothing to
-    // save (no entries, or the heat count question cancelled), else with *error.
+    // A round's entries (read here unless units holds them) drawn and distributed; nullopt
+    // with *skipped when there is nothing to save (no entries, or the heat count question
+    // cancelled), else with *error.
     std::optional<HeatGrid> prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
-                                         bool *skipped, QString *error);
+                                         const RoundEntryUnits *units, bool *skipped, QString *error);
 
     int m_bibDigits = 0;
     Progress m_progress;

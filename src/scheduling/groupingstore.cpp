@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/preparedrows.h"
 #include "scheduling/roundentries.h"
 
 #include <QHash>
@@ -32,14 +33,6 @@ QString groupingFailure(const QString &what, const QString &why)
     return what + QStringLiteral("：") + why;
 }
 
-// A read inside a batch: a failure is no counted statement, so the batch is given up here.
-bool groupingReadFailed(SqlBatch &batch, DataAccess &da, QString *error, const QString &what)
-{
-    const QString why = da.lastError().text();
-    batch.rollback();
-    return failWith(error, groupingFailure(what, why));
-}
-
 // A batch that could not begin protects nothing: nothing is written then.
 bool groupingBatchRefused(const SqlBatch &batch, QString *error, const QString &what)
 {
@@ -59,14 +52,17 @@ void addMissingHeat(DataAccess &da, const RoundKey &round, int sgID)
 }
 
 // The round's athletes that already have a row.
-std::optional<QSet<qint64>> storedAthletes(DataAccess &da, const RoundKey &round)
+std::optional<QSet<qint64>> storedAthletes(DataAccess &da, const RoundKey &round, QString *why)
 {
-    auto rs = da.OpenRs(QStringLiteral("SELECT athID FROM tb_Result WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
-    if (!rs)
+    QSqlError error;
+    const auto rows = queryRows(da, QStringLiteral("SELECT athID FROM tb_Result WHERE ") + kRoundWhere, groupingKey(round), &error);
+    if (!rows) {
+        *why = error.text();
         return std::nullopt;
+    }
     QSet<qint64> ids;
-    for (; !rs->Eof(); rs->MoveNext())
-        ids.insert(rs->value(0).toLongLong());
+    for (const QVariantList &row : *rows)
+        ids.insert(row.at(0).toLongLong());
     return ids;
 }
 
@@ -99,45 +95,54 @@ QString carriedAttempts(const QString &result, const QString &Aff)
     return Aff;
 }
 
-bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const GroupingSaveOptions &options,
-                  QString *error)
+namespace {
+
+// The grid as it is saved: its empty heats dropped, the rest numbered 1..H.
+HeatGrid savedGrouping(const HeatGrid &grid)
 {
-    if (grid.heats() == 0)
-        return true;
     HeatGrid saved = grid;
     for (int h = saved.heats(); h >= 1; --h)
         if (saved.count(h) == 0)
             saved.removeHeat(h);
     saved.setNumbered(true);
+    return saved;
+}
+
+// The statements of SaveGrouping, in the caller's transaction. False (and *error) only for a
+// round that does not exist or a read that failed; a failed statement is counted on RunSqlNu.
+bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &saved, const GroupingSaveOptions &options,
+                       QString *error)
+{
     const int H = saved.heats();
     const int N = saved.total();
     const RoundKey before{round.gID, round.eventID, options.previousRoundID};
     const bool carryLegs = options.nextRound && options.teamHandOver;
     const bool carryAttempts = options.nextRound && options.chkJG2JS;
 
-    SqlBatch batch(da);
-    if (groupingBatchRefused(batch, error, QStringLiteral("保存分组")))
-        return false;
+    const long failedBefore = da.RunSqlNu;
     da.ExecSql(QStringLiteral("UPDATE tb_ER SET gN = :H, athN = :N WHERE ") + kRoundWhere, {}, {},
                groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("N"), N}}));
-    if (da.RunSqlNu == 0 && da.lastRowsAffected() == 0) {
-        batch.rollback();
+    if (da.RunSqlNu == failedBefore && da.lastRowsAffected() == 0)
         return failWith(error, QStringLiteral("没有这个赛次：%1").arg(round.gerID()));
-    }
     // Heats beyond the new count go; the all-heats row only when one heat (or none) is left.
     da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere
                    + QStringLiteral(" AND sgID > :H AND (sgID <> :all OR :H <= 1)"),
                {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
-    for (int h = 1; h <= H; ++h)
-        addMissingHeat(da, round, h);
-    if (H > 1)
-        addMissingHeat(da, round, AllHeats);
+    // Heats 1..H, and the all-heats row with more than one, each unless it is there: one
+    // statement for the round.
+    da.ExecSql(QStringLiteral("WITH RECURSIVE heat(s) AS (SELECT 1 WHERE :H >= 1 UNION ALL SELECT s + 1 FROM heat WHERE s < :H)"
+                              " INSERT INTO tb_SG (gID, eventID, roundID, sgID) SELECT :g, :e, :r, W.s"
+                              " FROM (SELECT s FROM heat UNION ALL SELECT :all WHERE :H > 1) AS W"
+                              " WHERE NOT EXISTS (SELECT 1 FROM tb_SG WHERE ")
+                   + kRoundWhere + QStringLiteral(" AND sgID = W.s)"),
+               {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
 
     // Every row of the round counts as left until its athlete is found in a heat.
     da.ExecSql(QStringLiteral("UPDATE tb_Result SET rState = 0 WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
-    std::optional<QSet<qint64>> stored = storedAthletes(da, round);
+    QString why;
+    std::optional<QSet<qint64>> stored = storedAthletes(da, round, &why);
     if (!stored)
-        return groupingReadFailed(batch, da, error, QStringLiteral("读取分组"));
+        return failWith(error, groupingFailure(QStringLiteral("读取分组"), why));
 
     QMultiHash<qint64, LegOrder> legs; // by the relay team's placeholder athlete
     if (carryLegs) {
@@ -145,7 +150,7 @@ bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const G
                                 + QStringLiteral(" ORDER BY bc, athID"),
                             {}, {}, groupingKey(before));
         if (!rs)
-            return groupingReadFailed(batch, da, error, QStringLiteral("读取棒次"));
+            return failWith(error, groupingFailure(QStringLiteral("读取棒次"), da.lastError().text()));
         for (; !rs->Eof(); rs->MoveNext())
             legs.insert(rs->value(0).toLongLong(), LegOrder{rs->value(1), rs->value(2), rs->value(3)});
         da.ExecSql(QStringLiteral("DELETE FROM tb_BC WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
@@ -155,34 +160,39 @@ bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const G
         auto rs = da.OpenRs(QStringLiteral("SELECT athID, result, Aff FROM tb_Result WHERE ") + kRoundWhere, {}, {},
                             groupingKey(before));
         if (!rs)
-            return groupingReadFailed(batch, da, error, QStringLiteral("读取及格赛成绩"));
+            return failWith(error, groupingFailure(QStringLiteral("读取及格赛成绩"), da.lastError().text()));
         for (; !rs->Eof(); rs->MoveNext())
             qualifying.insert(rs->value(0).toLongLong(), QualifyingRow{rs->text(1), rs->text(2)});
     }
 
-    for (int h = 1; h <= H && da.RunSqlNu == 0; ++h) {
-        for (int p = 1; p <= saved.positions() && da.RunSqlNu == 0; ++p) {
+    static const QString kMoveRow = QStringLiteral("UPDATE tb_Result SET sgID = ?, LO = ?, rState = 1"
+                                                   " WHERE gID = ? AND eventID = ? AND roundID = ? AND athID = ?");
+    static const QString kMoveRowAff = QStringLiteral("UPDATE tb_Result SET sgID = ?, LO = ?, rState = 1, Aff = ?"
+                                                      " WHERE gID = ? AND eventID = ? AND roundID = ? AND athID = ?");
+    static const QString kNewRow = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos, pp, rState)"
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
+    static const QString kNewRowAff = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos, pp, rState, Aff)"
+                                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    for (int h = 1; h <= H && da.RunSqlNu == failedBefore; ++h) {
+        for (int p = 1; p <= saved.positions() && da.RunSqlNu == failedBefore; ++p) {
             const qint64 a = saved.cell(h, p).athID;
             if (saved.isFree(h, p) || a == 0)
                 continue;
-            QVariantMap binds = groupingKey(round, {{QStringLiteral("a"), a}, {QStringLiteral("h"), h}, {QStringLiteral("p"), p}});
-            QString setAff;
-            if (carryAttempts && qualifying.contains(a)) {
-                const QualifyingRow &q = qualifying[a];
-                binds.insert(QStringLiteral("aff"), carriedAttempts(q.result, q.Aff));
-                setAff = QStringLiteral(", Aff = :aff");
-            }
+            // By position, with the statements' texts made once: this runs for every entry.
+            const bool withAff = carryAttempts && qualifying.contains(a);
+            const QVariant aff = withAff ? QVariant(carriedAttempts(qualifying[a].result, qualifying[a].Aff)) : QVariant();
             if (stored->contains(a)) {
-                da.ExecSql(QStringLiteral("UPDATE tb_Result SET sgID = :h, LO = :p, rState = 1") + setAff
-                               + QStringLiteral(" WHERE ") + kRoundWhere + QStringLiteral(" AND athID = :a"),
-                           {}, {}, binds);
+                QVariantList binds{h, p};
+                if (withAff)
+                    binds << aff;
+                binds << round.gID << round.eventID << round.roundID << a;
+                da.ExecSql(withAff ? kMoveRowAff : kMoveRow, {}, {}, SqlBinds::positional(binds));
             } else {
-                binds.insert(QStringLiteral("code"), unplacedCode(h, p));
-                da.ExecSql(QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos, pp, rState")
-                               + (setAff.isEmpty() ? QString() : QStringLiteral(", Aff"))
-                               + QStringLiteral(") VALUES (:g, :e, :r, :a, :h, :p, :code, :code, 1")
-                               + (setAff.isEmpty() ? QString() : QStringLiteral(", :aff")) + QStringLiteral(")"),
-                           {}, {}, binds);
+                const int code = unplacedCode(h, p);
+                QVariantList binds{round.gID, round.eventID, round.roundID, a, h, p, code, code};
+                if (withAff)
+                    binds << aff;
+                da.ExecSql(withAff ? kNewRowAff : kNewRow, {}, {}, SqlBinds::positional(binds));
                 // The same athlete in a second cell moves the row written just now.
                 stored->insert(a);
             }
@@ -200,8 +210,40 @@ bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const G
     da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + kRoundWhere + QStringLiteral(" AND rState = 0"), {}, {},
                groupingKey(round));
     da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    return true;
+}
+
+} // namespace
+
+bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const GroupingSaveOptions &options,
+                  QString *error)
+{
+    if (grid.heats() == 0)
+        return true;
+    const HeatGrid saved = savedGrouping(grid);
+    SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("保存分组")))
+        return false;
+    if (!writeGroupingRows(da, round, saved, options, error)) {
+        batch.rollback();
+        return false;
+    }
     if (!batch.finish())
         return failWith(error, groupingFailure(QStringLiteral("保存分组"), batch.error().text()));
+    grid = saved;
+    return true;
+}
+
+bool SaveGroupingRows(DataAccess &da, const RoundKey &round, HeatGrid &grid, QString *error)
+{
+    if (grid.heats() == 0)
+        return true;
+    const long failedBefore = da.RunSqlNu;
+    const HeatGrid saved = savedGrouping(grid);
+    if (!writeGroupingRows(da, round, saved, GroupingSaveOptions{}, error))
+        return false;
+    if (da.RunSqlNu != failedBefore)
+        return failWith(error, groupingFailure(QStringLiteral("保存分组"), da.lastError().text()));
     grid = saved;
     return true;
 }
@@ -251,32 +293,30 @@ bool DropEmptyHeats(DataAccess &da, const RoundKey &round, const HeatGrid &grid,
     return true;
 }
 
-bool MakeCombinedTotal(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error)
-{
-    const int combined = round.isSubEventRound() ? entryEventID(round) : 0;
-    if (combined == 0)
-        return failWith(error, QStringLiteral("不是全能子项的赛次：%1").arg(round.gerID()));
-    const RoundKey total{round.gID, combined, CombinedTotalRound};
+namespace {
 
-    SqlBatch batch(da);
-    if (groupingBatchRefused(batch, error, QStringLiteral("建立全能总分")))
-        return false;
+// The statements of MakeCombinedTotal, in the caller's transaction. False (and *error) only for
+// a read that failed; a failed statement is counted on RunSqlNu.
+bool writeCombinedTotalRows(DataAccess &da, const RoundKey &total, const HeatGrid &grid, QString *error)
+{
+    const long failedBefore = da.RunSqlNu;
     da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere + QStringLiteral(" AND sgID = 1"), {}, {},
                groupingKey(total));
     da.ExecSql(QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) VALUES (:g, :e, :r, 1)"), {}, {},
                groupingKey(total));
-    std::optional<QSet<qint64>> inTotal = storedAthletes(da, total);
+    QString why;
+    std::optional<QSet<qint64>> inTotal = storedAthletes(da, total, &why);
     if (!inTotal)
-        return groupingReadFailed(batch, da, error, QStringLiteral("读取全能总分"));
+        return failWith(error, groupingFailure(QStringLiteral("读取全能总分"), why));
     const std::optional<qint64> lastOrder =
         queryNumber(da, QStringLiteral("SELECT IFNULL(MAX(LO), 0) FROM tb_Result WHERE ") + kRoundWhere
                             + QStringLiteral(" AND sgID = 1"),
                     groupingKey(total));
     if (!lastOrder)
-        return groupingReadFailed(batch, da, error, QStringLiteral("读取全能总分"));
+        return failWith(error, groupingFailure(QStringLiteral("读取全能总分"), da.lastError().text()));
     int order = int(*lastOrder);
-    for (int h = 1; h <= grid.heats() && da.RunSqlNu == 0; ++h) {
-        for (int p = 1; p <= grid.positions() && da.RunSqlNu == 0; ++p) {
+    for (int h = 1; h <= grid.heats() && da.RunSqlNu == failedBefore; ++h) {
+        for (int p = 1; p <= grid.positions() && da.RunSqlNu == failedBefore; ++p) {
             const qint64 a = grid.cell(h, p).athID;
             if (grid.isFree(h, p) || a == 0 || inTotal->contains(a))
                 continue;
@@ -286,7 +326,48 @@ bool MakeCombinedTotal(DataAccess &da, const RoundKey &round, const HeatGrid &gr
                        {}, {}, groupingKey(total, {{QStringLiteral("a"), a}, {QStringLiteral("lo"), ++order}}));
         }
     }
+    return true;
+}
+
+// The combined event's total round of a sub-event round; nullopt (and *error) for another round.
+std::optional<RoundKey> combinedTotalOf(const RoundKey &round, QString *error)
+{
+    const int combined = round.isSubEventRound() ? entryEventID(round) : 0;
+    if (combined == 0) {
+        failWith(error, QStringLiteral("不是全能子项的赛次：%1").arg(round.gerID()));
+        return std::nullopt;
+    }
+    return RoundKey{round.gID, combined, CombinedTotalRound};
+}
+
+} // namespace
+
+bool MakeCombinedTotal(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error)
+{
+    const std::optional<RoundKey> total = combinedTotalOf(round, error);
+    if (!total)
+        return false;
+    SqlBatch batch(da);
+    if (groupingBatchRefused(batch, error, QStringLiteral("建立全能总分")))
+        return false;
+    if (!writeCombinedTotalRows(da, *total, grid, error)) {
+        batch.rollback();
+        return false;
+    }
     if (!batch.finish())
         return failWith(error, groupingFailure(QStringLiteral("建立全能总分"), batch.error().text()));
+    return true;
+}
+
+bool MakeCombinedTotalRows(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error)
+{
+    const std::optional<RoundKey> total = combinedTotalOf(round, error);
+    if (!total)
+        return false;
+    const long failedBefore = da.RunSqlNu;
+    if (!writeCombinedTotalRows(da, *total, grid, error))
+        return false;
+    if (da.RunSqlNu != failedBefore)
+        return failWith(error, groupingFailure(QStringLiteral("建立全能总分"), da.lastError().text()));
     return true;
 }

@@ -4,9 +4,8 @@
 // event gains the athletes of a grouped sub-event round.
 //
 // Each routine is one SqlBatch: a failure leaves every row as it was (results included) and
-// says why. Batches do not nest: a caller that saves many rounds at once (the automatic
-// grouping) saves them one after another, each in its batch, and a routine whose batch cannot
-// begin (a transaction already open on the connection) writes nothing and says so.
+// says why; inside another batch it is a savepoint of it. A routine whose batch cannot begin (a
+// transaction of someone else's open on the connection) writes nothing and says so.
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatgrid.h"
@@ -44,6 +43,14 @@ QString carriedAttempts(const QString &result, const QString &Aff);
 // nothing. On failure the grid is left as it was, too.
 bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const GroupingSaveOptions &options,
                   QString *error = nullptr);
+
+// SaveGrouping (without the next-round options) and MakeCombinedTotal inside the caller's
+// transaction, without a batch of their own, for a run that saves many rounds in one
+// transaction and undoes a failed round itself: false (and *error) when a statement failed,
+// which is also counted on da.RunSqlNu, or a read failed; the caller then undoes what the
+// round wrote. The grid becomes the saved grid only on success.
+bool SaveGroupingRows(DataAccess &da, const RoundKey &round, HeatGrid &grid, QString *error = nullptr);
+bool MakeCombinedTotalRows(DataAccess &da, const RoundKey &round, const HeatGrid &grid, QString *error = nullptr);
 
 // Takes the heats that are empty in the grid out of the round: each one's tb_SG row goes and
 // the heats after it move down by one, in tb_SG and in tb_Result; gN follows, and heat 100

@@ -2,12 +2,15 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/preparedrows.h"
+#include "core/jetfunctions.h"
 #include "scheduling/seeding.h"
 #include "scheduling/teamseparation.h"
 #include "setup/subevents.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -25,41 +28,104 @@ int entryEventID(const RoundKey &round)
     return SubEventKey(QString::number(round.eventID), QString::number(round.roundID)).toInt();
 }
 
+std::optional<QHash<qint64, RoundEntryUnits>> readEntryUnits(DataAccess &da, const QList<EntryRead> &rounds, int bibDigits,
+                                                             QString *error)
+{
+    QHash<qint64, RoundEntryUnits> out;
+    if (rounds.isEmpty())
+        return out;
+    // The events whose entries are wanted, each once: sub-event rounds share their combined
+    // event's entries.
+    QList<QPair<int, int>> events;
+    QVariantList binds;
+    for (const EntryRead &r : rounds) {
+        const QPair<int, int> key{r.round.gID, entryEventID(r.round)};
+        if (events.contains(key))
+            continue;
+        events << key;
+        binds << key.first << key.second;
+    }
+    QStringList pairs;
+    for (qsizetype i = 0; i < events.size(); ++i)
+        pairs << QStringLiteral("(?, ?)");
+    // Relay teams enter through their placeholder athletes (negative ids), athletes with their
+    // own; which of them a round takes is chosen below, by the round. The rows are put in order
+    // here, not by the database: its sort would carry every name along.
+    QSqlError why;
+    std::optional<QList<QVariantList>> rows =
+        queryRows(da,
+                  QStringLiteral("SELECT S.gID, S.eventID, A.athID, A.name, A.eTeam, T.tName, T.tID FROM (VALUES ")
+                      + pairs.join(QStringLiteral(", "))
+                      + QStringLiteral(") AS W INNER JOIN tb_Sign AS S ON S.gID = W.column1 AND S.eventID = W.column2"
+                                       " INNER JOIN tb_Ath AS A ON A.athID = S.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"),
+                  SqlBinds::positional(binds), &why);
+    if (!rows) {
+        failWith(error, roundReadFailure(QStringLiteral("读取报名"), why.text()));
+        return std::nullopt;
+    }
+    // By event, then by team (tID) and athlete; rows of the same key stay as read.
+    struct EntryOrder {
+        qint64 gID, eventID, tID, athID;
+        qsizetype row;
+    };
+    QList<EntryOrder> order;
+    order.reserve(rows->size());
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        const QVariantList &row = rows->at(i);
+        order << EntryOrder{row.at(0).toLongLong(), row.at(1).toLongLong(), row.at(6).toLongLong(), row.at(2).toLongLong(), i};
+    }
+    std::sort(order.begin(), order.end(), [](const EntryOrder &a, const EntryOrder &b) {
+        return std::tie(a.gID, a.eventID, a.tID, a.athID, a.row) < std::tie(b.gID, b.eventID, b.tID, b.athID, b.row);
+    });
+    // The rows of each event, in that order.
+    QHash<QPair<int, int>, QPair<qsizetype, qsizetype>> spans;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QPair<int, int> key{int(order.at(i).gID), int(order.at(i).eventID)};
+        auto it = spans.find(key);
+        if (it == spans.end())
+            spans.insert(key, {i, i + 1});
+        else
+            it->second = i + 1;
+    }
+    for (const EntryRead &r : rounds) {
+        RoundEntryUnits &units = out[r.round.gerID()];
+        units.clear();
+        const QPair<qsizetype, qsizetype> span = spans.value({r.round.gID, entryEventID(r.round)}, {0, 0});
+        // One unit at a time: two units of the same name stay apart, each in its tID place.
+        QVariant unitID;
+        for (qsizetype i = span.first; i < span.second; ++i) {
+            const QVariantList &row = rows->at(order.at(i).row);
+            const qint64 athID = row.at(2).toLongLong();
+            if (r.teamEvent ? athID >= 0 : athID <= 0)
+                continue;
+            if (units.isEmpty() || row.at(6) != unitID)
+                units << QList<RoundEntry>();
+            unitID = row.at(6);
+            units.last() << makeRoundEntry(athID, jetCStr(row.at(3)), jetCStr(row.at(4)), jetCStr(row.at(5)), bibDigits);
+        }
+    }
+    return out;
+}
+
+QList<RoundEntry> drawRoundEntries(const RoundEntryUnits &units, QRandomGenerator &random)
+{
+    QList<RoundEntry> entries;
+    for (QList<RoundEntry> unit : units) {
+        orderRoundEntries(unit, random);
+        entries << unit;
+    }
+    return entries;
+}
+
 std::optional<QList<RoundEntry>> readRoundEntries(DataAccess &da, const RoundKey &round, bool teamEvent, int bibDigits,
                                                   QRandomGenerator &random, QString *error)
 {
-    // Relay teams enter through their placeholder athletes (negative ids), athletes with their
-    // own. The order inside a team is drawn below, not by the database, so that one generator
+    // The order inside a team is drawn, not left to the database, so that one generator
     // decides every draw of a grouping.
-    const QString sql =
-        QStringLiteral("SELECT A.athID, A.name, A.eTeam, T.tName, T.tID"
-                       " FROM tb_Team AS T INNER JOIN (tb_Ath AS A INNER JOIN tb_Sign AS S ON A.athID = S.athID)"
-                       " ON T.tID = A.tID"
-                       " WHERE S.gID = :g AND S.eventID = :e AND A.athID <cmp> 0"
-                       " ORDER BY T.tID, A.athID");
-    auto rs = da.OpenRs(sql, QStringLiteral("cmp"), teamEvent ? QStringLiteral("<") : QStringLiteral(">"),
-                        {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), entryEventID(round)}});
-    if (!rs) {
-        failWith(error, roundReadFailure(QStringLiteral("读取报名"), da.lastError().text()));
+    const std::optional<QHash<qint64, RoundEntryUnits>> read = readEntryUnits(da, {EntryRead{round, teamEvent}}, bibDigits, error);
+    if (!read)
         return std::nullopt;
-    }
-    // One unit at a time: two units of the same name stay apart, each in its tID place.
-    QList<RoundEntry> entries;
-    QList<RoundEntry> unit;
-    QVariant unitID;
-    const auto takeUnit = [&] {
-        orderRoundEntries(unit, random);
-        entries << unit;
-        unit.clear();
-    };
-    for (; !rs->Eof(); rs->MoveNext()) {
-        if (!unit.isEmpty() && rs->value(4) != unitID)
-            takeUnit();
-        unitID = rs->value(4);
-        unit << makeRoundEntry(rs->value(0).toLongLong(), rs->text(1), rs->text(2), rs->text(3), bibDigits);
-    }
-    takeUnit();
-    return entries;
+    return drawRoundEntries(read->value(round.gerID()), random);
 }
 
 HeatGrid buildRoundHeats(QList<RoundEntry> &entries, int heatCount, LaneDrawState &lanes, bool teamEvent,

@@ -7,6 +7,7 @@
 #include "scheduling/heatgrid.h"
 #include "scheduling/lanedraw.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -25,6 +26,22 @@ int entryEventID(const RoundKey &round);
 // bib number at the meet's bib width. nullopt (and *error) when they cannot be read.
 std::optional<QList<RoundEntry>> readRoundEntries(DataAccess &da, const RoundKey &round, bool teamEvent, int bibDigits,
                                                   QRandomGenerator &random, QString *error = nullptr);
+
+// A round's entries before their draw: unit by unit in tID order, each unit's rows by athID.
+using RoundEntryUnits = QList<QList<RoundEntry>>;
+// A round whose entries are to be read, and whether it is a team event.
+struct EntryRead {
+    RoundKey round;
+    bool teamEvent = false;
+};
+// The entries of many rounds read in one query (by gerID), each round's as readRoundEntries
+// reads them, not yet drawn: for a run that groups many rounds at once. nullopt (and *error)
+// when they cannot be read.
+std::optional<QHash<qint64, RoundEntryUnits>> readEntryUnits(DataAccess &da, const QList<EntryRead> &rounds, int bibDigits,
+                                                             QString *error = nullptr);
+// Each unit's entries drawn into their order from the generator, test entrants last in their
+// unit, the units one after another: what readRoundEntries gives for the same rows.
+QList<RoundEntry> drawRoundEntries(const RoundEntryUnits &units, QRandomGenerator &random);
 
 // Distributes the entries over heatCount heats. The heat size (lanes.heatSize) first rises to
 // the entries a heat must take for that count; heats of at most 10 in a track event keep

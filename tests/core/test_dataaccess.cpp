@@ -1,4 +1,5 @@
 #include "core/dataaccess.h"
+#include "core/preparedrows.h"
 #include "support/memorydb.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +327,35 @@ TEST_F(DataAccessTest, TableNamesAndActionStatementsOpenAsRecordsets)
 
     EXPECT_EQ(da.OpenRs("DELETE FROM tb_Missing"), nullptr);
     EXPECT_EQ(da.RunSqlNu, 0);
+}
+
+TEST_F(DataAccessTest, AStatementRunManyTimesInABatchTakesEachRunsValuesAndIsLetGoWithTheBatch)
+{
+    {
+        SqlBatch batch(da);
+        // The same text every time: prepared once, each run with its own values (a Null too).
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(da.ExecSql("INSERT INTO tb_Team (tID, tName) VALUES (:t, :n)", {}, {},
+                                   {{"t", 2000 + i}, {"n", i % 2 ? QVariant(QStringLiteral("队%1").arg(i)) : QVariant()}}));
+        // Read through the batch's statements, the rows written so far are seen.
+        for (const int from : {2048, 2049}) {
+            const auto rows = queryRows(da, "SELECT tID, tName FROM tb_Team WHERE tID >= :from ORDER BY tID", {{"from", from}});
+            ASSERT_TRUE(rows);
+            ASSERT_EQ(rows->size(), 2050 - from);
+            EXPECT_EQ(rows->last(), (QVariantList{qint64(2049), QStringLiteral("队49")}));
+        }
+        EXPECT_EQ(queryRows(da, "SELECT tName FROM tb_Team WHERE tID = 2048")->value(0), QVariantList{QVariant()});
+        // A kept statement that fails is counted like any other.
+        EXPECT_FALSE(da.ExecSql("INSERT INTO tb_Missing VALUES (1)"));
+        EXPECT_FALSE(da.ExecSql("INSERT INTO tb_Missing VALUES (1)"));
+        EXPECT_EQ(da.RunSqlNu, 2);
+        da.RunSqlNu = 0;
+        EXPECT_TRUE(batch.finish());
+    }
+    EXPECT_EQ(mem.rows("SELECT count(*) FROM tb_Team WHERE tID >= 2000 AND tName IS NULL"), QStringList{"25"});
+    QSqlError error;
+    EXPECT_FALSE(queryRows(da, "SELECT nope FROM tb_Team", {}, &error));
+    EXPECT_TRUE(error.isValid());
+    // Nothing of the batch stays prepared: the table it wrote can be dropped at once.
+    EXPECT_TRUE(da.ExecSql("DROP TABLE tb_Team")) << da.lastError().text().toStdString();
 }

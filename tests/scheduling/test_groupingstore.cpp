@@ -465,6 +465,39 @@ TEST_F(SubEventTotalTest, ASecondSubEventRoundAddsNoSecondTotalRow)
     EXPECT_EQ(heats(decathlon, 9), QStringList{"1|"});
 }
 
+TEST_F(SubEventTotalTest, RoundsSavedInOneTransactionGetTheRowsOfTheirOwnBatches)
+{
+    // A regrouping with a result that stays and an athlete who leaves, and two sub-event rounds.
+    addResultRow(e100, 0, 101, 1, 4, QStringLiteral("10.85"), QStringLiteral("10.847"), 2);
+    addResultRow(e100, 0, 102, 1, 5, QStringLiteral("11.02"), QString(), 3);
+    const QList<std::pair<RoundKey, HeatGrid>> rounds = {
+        {RoundKey{1, e100, 0}, storeGrid({{105, 106}, {}, {101, 107}})},
+        {RoundKey{1, e100, 10}, storeGrid({{103, 101}, {102}})},
+        {RoundKey{1, jump, 10}, storeGrid({{104, 102, 101}})},
+    };
+    const QStringList before = everything();
+    QStringList together;
+    {
+        SqlBatch run(meet.da());
+        for (auto [round, grid] : rounds) {
+            QString error;
+            ASSERT_TRUE(SaveGroupingRows(meet.da(), round, grid, &error)) << error.toStdString();
+            EXPECT_EQ(grid.heats(), round.roundID == 0 ? 2 : grid.heats()) << "the grid is the saved one";
+            if (round.isSubEventRound())
+                ASSERT_TRUE(MakeCombinedTotalRows(meet.da(), round, grid, &error)) << error.toStdString();
+        }
+        together = everything();
+        run.rollback();
+    }
+    ASSERT_EQ(everything(), before);
+    for (auto [round, grid] : rounds) {
+        ASSERT_TRUE(save(grid, round.eventID, round.roundID));
+        if (round.isSubEventRound())
+            ASSERT_TRUE(total(round.eventID, grid));
+    }
+    EXPECT_EQ(everything(), together);
+}
+
 TEST_F(SubEventTotalTest, ALateAthleteFollowsTheOrdersAlreadyGiven)
 {
     ASSERT_TRUE(total(e100, storeGrid({{101, 102}})));
