@@ -250,6 +250,7 @@ void frmCJLR::buildControls()
     side->addWidget(m_cmdAthSwap);
     m_fraHJSC = new QFrame(m_fraMain);
     m_fraHJSC->setFrameShape(QFrame::StyledPanel);
+    m_fraHJSC->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *hj = new QVBoxLayout(m_fraHJSC);
     hj->addWidget(new QLabel(QStringLiteral("后继赛次"), m_fraHJSC));
     m_cmdJSCard = cjlrButton(QStringLiteral("计时卡"), m_fraHJSC);
@@ -258,6 +259,7 @@ void frmCJLR::buildControls()
     side->addWidget(m_fraHJSC);
     m_fPrintR = new QFrame(m_fraMain);
     m_fPrintR->setFrameShape(QFrame::StyledPanel);
+    m_fPrintR->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *pr = new QVBoxLayout(m_fPrintR);
     pr->addWidget(new QLabel(QStringLiteral("成绩公告"), m_fPrintR));
     m_cmdPrint = cjlrButton(QStringLiteral("单独打印"), m_fPrintR);
@@ -274,6 +276,7 @@ void frmCJLR::buildControls()
     pics->addStretch();
     pr->addLayout(pics);
     side->addWidget(m_fPrintR);
+    side->addStretch();
     m_cmdSub = cjlrButton(QStringLiteral("编排 完成"), m_fraMain);
     side->addWidget(m_cmdSub);
     main->addLayout(side);
@@ -366,8 +369,9 @@ void frmCJLR::formatGrid()
         m.setColHidden(c, c >= ColHeatLane);
         m.setColAlignment(c, c == ColName || c == ColTeam || c == ColRemark ? GridAlign::LeftCenter : GridAlign::CenterCenter);
     }
-    // The header row holds two lines.
-    m.setRowHeight(0, m.rowHeightMin() * 3 / 2 + 60);
+    // The header row is one and a half rows high, and holds its two-line titles whole.
+    const int twoLines = pixelsToTwips(2 * QFontMetrics(m_fgCJ->font()).lineSpacing() + 8);
+    m.setRowHeight(0, std::max(m.rowHeightMin() * 3 / 2, twoLines));
     m_fgCJ->setEditable(false);
     m_fgCJ->setStretchColumns({ColTeam, ColRemark}, 900);
 
@@ -630,6 +634,7 @@ void frmCJLR::applyLayout(const HeatLayout &l)
     m_cmdAthSwap->show();
     m_fPrintR->setVisible(m_fPrintR->property("hooked").toBool());
     m_cmdSub->setVisible(m_cmdSub->property("hooked").toBool());
+    m_fgCJ->fitColumns();
     placeSortLabels();
 }
 
@@ -803,6 +808,7 @@ void frmCJLR::colChanged(int oldCol, int newCol)
         m.setColWidth(oldCol, m.colData(oldCol).toInt());
     if (widened(newCol))
         m.setColWidth(newCol, m.colData(newCol).toInt() * 3 / 2);
+    m_fgCJ->fitColumns();
     placeSortLabels();
 }
 
