@@ -497,7 +497,7 @@ void frmCJLR::listRounds()
         reportError(error);
     for (int i = 0; i < d->rounds.size(); ++i) {
         m_cpXM->AddItem(d->rounds.at(i).text);
-        m_cpXM->setItemData(i, int(d->rounds.at(i).gerID % 100000000));
+        m_cpXM->setItemData(i, int(d->rounds.at(i).gerID));
         m_cpXM->setItemSt(i, d->rounds.at(i).settings);
     }
     if (d->rounds.isEmpty()) {
