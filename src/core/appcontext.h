@@ -55,6 +55,9 @@ struct AppContext : MeetValues {
     // Window-level values.
     bool SchedLocked = false;
     bool SoftUpdated = false;
+    // Result entry is loaded; the LAN data service runs (its window sets it).
+    bool CJLRLoaded = false;
+    bool ServerOn = false;
 
     // Shared objects; created by the start-up and living until the program ends.
     std::shared_ptr<MD5> Md5Obj;

@@ -33,6 +33,8 @@
 #include "entries/ui/frmsignup.h"
 #include "platform/ui/combopro.h"
 #include "scheduling/ui/frmsc.h"
+#include "results/ui/frmcjlr.h"
+#include "platform/ui/netstategif.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
@@ -459,6 +461,40 @@ TEST_F(ShellInMeetTest, MenuItem34OpensTheTimetableOverTheHiddenMainWindow)
     EXPECT_EQ(timetable->fgW(1)->model().text(1, RcEvent), QString::fromUtf8("跳远"));
 
     closeAndExit(timetable);
+}
+
+TEST_F(ShellInMeetTest, MenuItem62OpensResultEntryOnlyOnceEveryRoundIsScheduled)
+{
+    // A long jump final, not placed in a unit yet, on a meet day of two units.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (152, '男子', '跳远', '田赛', '#.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1152, 1, 152, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1152, 1)",
+         "INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ, roundName, gcID, timeID) VALUES (1, 1152, 6, 1, 'Y', '决赛', 0, 0)",
+         "DELETE FROM tb_GC WHERE gcID > 0",
+         "INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) VALUES (1, '5月1日（星期六）上午', '2027-05-01', '上午', '2027年5月1日上午'),"
+         " (2, '5月1日（星期六）下午', '2027-05-01', '下午', '2027年5月1日下午')"});
+
+    // The dispatcher's check sends an unscheduled round to the timetable instead.
+    shell->dispatcher()->menuItemChosen(62);
+    QWidget *first = shell->dispatcher()->workForm();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(qobject_cast<frmCJLR *>(first), nullptr);
+    EXPECT_NE(qobject_cast<frmRC *>(first), nullptr);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    boxes.clear();
+
+    run({"UPDATE tb_ER SET gcID = 1, timeID = 1 WHERE eventID = 1152"});
+    shell->dispatcher()->menuItemChosen(62);
+    auto *entry = qobject_cast<frmCJLR *>(shell->dispatcher()->workForm());
+    ASSERT_NE(entry, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(entry->cpRQ()->ListCount(), 3);
+    EXPECT_FALSE(entry->NetState()->isEnabled()) << "no data server yet";
+
+    closeAndExit(entry);
 }
 
 TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow)

@@ -27,6 +27,8 @@
 #include "platform/processes.h"
 #include "platform/settingsstore.h"
 #include "entries/ui/entrieswindows.h"
+#include "results/resultentrylink.h"
+#include "results/ui/resultswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
 #include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
@@ -117,6 +119,9 @@ struct ProgramShell::Parts {
     std::unique_ptr<MainWindowAdapter<frmMain>> mainPort;
     std::unique_ptr<DispatcherUi> dispatcher;
     std::unique_ptr<ScheduleLock> scheduleLock;
+    // Result entry while it is loaded, for the heat window and the officials' terminals.
+    ResultEntryHandle resultEntry;
+    ResultEntryLinks resultEntryLinks;
 };
 
 void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
@@ -304,7 +309,12 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
         if (m->ctx.TheMeetDb)
             ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, eventID1, &m->services);
     };
+    scheduling.resultEntry = &m->resultEntry;
     registerSchedulingWindows(m->workWindows, scheduling);
+    ResultsWindowContext results{&m->ctx, &m->services};
+    results.links = &m->resultEntryLinks;
+    results.handle = &m->resultEntry;
+    registerResultsWindows(m->workWindows, results);
     m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
         if (!m->ctx.TheMeetDb)
             return nullptr;

@@ -1,0 +1,239 @@
+// What the result entry window (frmCJLR) works out without a screen: its units, the event-round
+// lists of each list filter, the heat items of a round, what a loaded heat shows (columns,
+// the admission line, the next round), the heat loaded and ranked on load, going back to
+// "unfinished", and the settings rows it reads at load and writes at unload.
+//
+// The window keeps one ResultEntry; it asks and shows, this reads and writes.
+#pragma once
+#include "results/advancement.h"
+#include "results/combinedscoring.h"
+#include "results/gradecheck.h"
+#include "results/heatsheet.h"
+#include "results/recordcheck.h"
+#include "results/roundsettings.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DataAccess;
+
+// The SQL condition of a list filter on a heat's state (tb_SG.state). A heat row written
+// without a state is read as '' (a Null state would match no filter and the heat would never
+// be listed anywhere).
+QString listFilterCondition(ListFilter filter, const QString &stateColumn = QStringLiteral("state"));
+// The caption of a list option ("未完成", "未编排", "已完成").
+QString listFilterCaption(ListFilter filter);
+
+// ---- Units ----------------------------------------------------------------------------------
+
+// Which rounds the event-round list takes: those of one unit, of every unit, or the combined
+// events' totals.
+enum class UnitScope { One, All, Combined };
+inline constexpr int AllUnitsID = -1;
+inline constexpr int CombinedUnitID = 99;
+
+struct UnitItem {
+    QString text;
+    int gcID = 0;
+    UnitScope scope() const;
+};
+struct UnitList {
+    QList<UnitItem> items;
+    // Today's unit (上午 before 13:00, 下午 from then on), else the first.
+    int defaultIndex = 0;
+};
+// The meet's units ("星期" taken out of their names), then "全部竞赛单元", then "全能项目" when a
+// combined event is selected. nullopt (and *error) when they cannot be read.
+std::optional<UnitList> readUnitList(DataAccess &da, const QDateTime &now, QString *error = nullptr);
+
+// ---- The event-round list -------------------------------------------------------------------
+
+struct RoundListItem {
+    QString text;
+    qint64 gerID = 0;
+    QString settings;   // the twelve-field settings text (ItemSt)
+};
+// An item's text: the group name padded to 12 bytes of code page 936, the sex word, a blank,
+// the event name padded to 20 bytes and the round name (a sub-event round: its sub-event's
+// name), trimmed; with timeID > 0 and numbered, " 3. " before it.
+QString roundItemText(const QString &gName, const QString &sex, const QString &event, const QString &roundName,
+                      const RoundKey &round, int timeID, bool numbered);
+// The rounds of a list: every round ("未编", unit and kind ignored), the rounds of one unit or of
+// every unit of the kind ("径赛"/"田赛"), or the combined totals; only rounds with a heat that
+// passes the filter. One query, unit and kind bound.
+std::optional<QList<RoundListItem>> readRoundList(DataAccess &da, ListFilter filter, UnitScope scope, int gcID,
+                                                  RoundKind kind, QString *error = nullptr);
+
+// ---- Heat items -----------------------------------------------------------------------------
+
+struct HeatItem {
+    QString text;   // "<n>组" or "综合"
+    int sgID = 0;
+};
+// "<n>组" for each heat with a start-list row whose state passes the filter, "综合" for heat 100
+// when it passes, "1组" for a combined total that has no item. Two queries.
+std::optional<QList<HeatItem>> readHeatItems(DataAccess &da, const RoundKey &round, ListFilter filter,
+                                             QString *error = nullptr);
+// The item a round opens on: "综合" in the finished list when it has one, else the first.
+int openingHeatIndex(const QList<HeatItem> &items, ListFilter filter);
+
+// ---- What a loaded heat shows ---------------------------------------------------------------
+
+// The admission line of lbQN for a round below the final, a final or a combined total; the
+// note to set the rounds up when the round has none.
+QString admissionRuleText(const RoundSettings &round);
+// The combined total's line: what is left of its sub-events.
+QString subEventProgressText(int unfinished);
+
+struct HeatLayout {
+    PlaceColumn handPlace = PlaceColumn::Heat;
+    bool heatPlaceShown = true;      // column 6
+    bool overallPlaceShown = false;  // column 7 and its sort label
+    bool qualifierShown = false;     // column 8, the next-round frame
+    bool pointsShown = false;        // column 9
+    bool resetScores = false;        // column 9 hidden: the round's place points cleared
+    bool timingCards = false;        // cmdJSCard
+    bool reBackShown = false;        // imgReBack
+    QString lbQN;                    // empty: hidden
+    bool rankNow = false;            // a combined total outside the finished list ranks at once
+    int extraScoringPlaces = 0;
+    std::optional<RoundKey> nextRound;
+};
+// What the round and view show (cpXZ_Change steps 2 to 6).
+struct HeatFacts {
+    bool hasRows = false;
+    int specialRecruits = 0;
+    int testEntrants = 0;
+    bool tableScoring = false;          // a sub-event round scored by the table
+    NextRoundInfo next;
+    int unfinishedSubEvents = 0;        // a combined total's
+};
+HeatLayout planHeatLayout(const RoundSettings &round, const HeatView &view, const HeatFacts &facts);
+
+// The sub-event rounds of a combined total not finished yet: 'CJ' for heat 100 when the round
+// has more than one heat, else for heat 1.
+std::optional<int> readUnfinishedSubEvents(DataAccess &da, const RoundKey &total, QString *error = nullptr);
+
+// Ranking on load: all heats in the unfinished list with results in at least 70 % of the rows,
+// and every view of the review list.
+bool ranksOnLoad(const HeatSheet &sheet);
+
+// ---- Settings rows --------------------------------------------------------------------------
+
+struct AnnouncementPrint {
+    int paper = 0;
+    int margin = 8;
+    int copies = 3;
+    int rows = 0;   // 0 all, 1 with information, 2 with place points
+    static AnnouncementPrint fromText(const QString &text);
+    QString text() const;
+};
+struct ResultEntrySettings {
+    bool DipSJ = false;
+    bool DipCh = false;
+    QnfOptions qnf;
+    bool doubleForRecords = false;   // 号码 m = "0"
+    bool specialHandling = true;     // 号码 k ≠ "2"
+    int specialLimit = 9;
+    double deduct = 0;               // 扣分 / Deduct
+    AnnouncementPrint print;
+    QString RCardPar = QStringLiteral("1");
+    int zfRsyn = 1;
+};
+// Reads every row the window needs when it loads (QNF repaired, Print / Result created).
+std::optional<ResultEntrySettings> readResultEntrySettings(DataAccess &da, QString *error = nullptr);
+bool writeAnnouncementPrint(DataAccess &da, const AnnouncementPrint &print);
+
+// ---- The window's state ---------------------------------------------------------------------
+
+// The outcome of loading a heat.
+struct HeatLoad {
+    HeatLayout layout;
+    bool ok = false;
+    QString error;
+    QString corrections;   // the correction report, "" when none
+    QList<qint64> correctedRows;
+};
+
+class ResultEntry {
+public:
+    // datFolder: the program folder's DAT folder (scoring tables).
+    ResultEntry(DataAccess &da, const QString &datFolder);
+    ~ResultEntry();
+
+    DataAccess &da() { return m_da; }
+    ResultEntrySettings settings;
+    bool loadSettings(QString *error = nullptr);
+
+    // ---- State the other windows read.
+    QString gerID() const { return m_round ? QString::number(m_round->round.gerID()) : QStringLiteral("-1"); }
+    int sgID() const { return m_sgID; }
+    QString optCJt() const { return listFilterWord(m_filter); }
+
+    ListFilter filter() const { return m_filter; }
+    void setFilter(ListFilter filter) { m_filter = filter; }
+    UnitScope scope() const { return m_scope; }
+    int gcID() const { return m_gcID; }
+    RoundKind kind() const { return m_kind; }
+    void chooseUnit(const UnitItem &unit);
+    void chooseKind(RoundKind kind) { m_kind = kind; }
+
+    // The event-round list of the current unit, kind and filter.
+    std::optional<QList<RoundListItem>> listRounds(QString *error = nullptr);
+
+    // cpXM_Change steps 1 to 4: the round's settings, its grades, its heats' winds and its heat
+    // items. false (and *error) when something cannot be read.
+    bool chooseRound(const RoundListItem &item, QString *error = nullptr);
+    const std::optional<RoundSettings> &round() const { return m_round; }
+    const QString &roundText() const { return m_roundText; }
+    const QList<HeatItem> &heatItems() const { return m_heats; }
+    const QList<GradeEntry> &grades() const { return m_grades; }
+    bool windGridShown() const { return m_windGrid; }
+    const QList<QPair<int, QString>> &winds() const { return m_winds; }
+    // A sub-event round scored by its table (step 5).
+    SubEventScoring *subEventScoring() { return m_subEvents.get(); }
+
+    // cpXZ_Change steps 1 to 11 for the heat item: the rows loaded (a combined total rebuilt),
+    // checked, ranked on load and written back; the layout to show.
+    HeatLoad loadHeat(int sgID);
+    // The rows shown and their snapshot (SnapResults: what was loaded, to compare with later).
+    HeatSheet *sheet() { return m_sheet ? &*m_sheet : nullptr; }
+    const QList<HeatRow> &snapshot() const { return m_snapshot; }
+    void SnapResults();
+    const QList<RecordBar> &records() const { return m_records; }
+
+    // Ranks the rows shown over all heats shown and writes them (the combined total's
+    // automatic ranking); false (and *error) when the rows cannot be written.
+    bool rankAndWrite(QString *error = nullptr);
+
+    // imgReBack: the heat (and, for one heat of several, "综合") back to unfinished, in one
+    // transaction. The heat items lose the heat (and "综合").
+    bool backToUnfinished(QString *error = nullptr);
+
+    // Asked for each record a result beats while the heat loads; the default asks the operator.
+    std::function<bool(const HeatRow &, const RecordBar &)> confirmRecord;
+
+private:
+    DataAccess &m_da;
+    QString m_datFolder;
+    ListFilter m_filter = ListFilter::Unfinished;
+    UnitScope m_scope = UnitScope::One;
+    int m_gcID = 0;
+    RoundKind m_kind = RoundKind::Track;
+    std::optional<RoundSettings> m_round;
+    QString m_roundText;
+    QList<HeatItem> m_heats;
+    QList<GradeEntry> m_grades;
+    bool m_windGrid = false;
+    QList<QPair<int, QString>> m_winds;
+    int m_sgID = 0;
+    std::optional<HeatSheet> m_sheet;
+    QList<HeatRow> m_snapshot;
+    QList<RecordBar> m_records;
+    std::unique_ptr<SubEventScoring> m_subEvents;
+};

@@ -1,0 +1,64 @@
+#include "results/ui/resultswindows.h"
+
+#include "platform/ui/combopro.h"
+#include "platform/ui/gridview.h"
+#include "platform/workwindows.h"
+#include "results/ui/frmcjlr.h"
+
+frmCJLR *ResultEntryHandle::window() const
+{
+    return m_guard ? m_raw : nullptr;
+}
+
+void ResultEntryHandle::attach(frmCJLR *window)
+{
+    m_raw = window;
+    m_guard = window;
+}
+
+void ResultEntryHandle::detach(frmCJLR *window)
+{
+    if (m_raw == window) {
+        m_raw = nullptr;
+        m_guard.clear();
+    }
+}
+
+QString ResultEntryHandle::cpTF() const
+{
+    return window() ? window()->cpTF()->Text() : QString();
+}
+
+bool ResultEntryHandle::hasHeatsListed() const
+{
+    return window() && window()->cpXZ()->ListCount() > 0;
+}
+
+void ResultEntryHandle::showAgain()
+{
+    if (!window())
+        return;
+    window()->show();
+    window()->raise();
+    window()->activateWindow();
+}
+
+void ResultEntryHandle::cpXZ_Change()
+{
+    if (window())
+        window()->cpXZ_Change();
+}
+
+void ResultEntryHandle::cpXM_Change()
+{
+    if (window())
+        window()->cpXM_Change();
+}
+
+void registerResultsWindows(WorkWindows &windows, const ResultsWindowContext &context)
+{
+    ResultsWindowContext c = context;
+    c.windows = &windows;
+    // One line per window; each window's factory lives beside the window.
+    windows.registerWindow(Win::frmCJLR, [c](const WindowRequest &) { return newFrmCJLR(c); });
+}

@@ -1,0 +1,73 @@
+// The windows of the main menu's result work (result entry and what it opens), registered with
+// the program's window registry at start. Each window's factory reads the open meet from the
+// context when the menu opens it.
+#pragma once
+#include "scheduling/ui/schedulingwindows.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <functional>
+
+struct AppContext;
+class ResultEntryHandle;
+class ResultEntryLinks;
+class WindowServices;
+class WorkWindows;
+class frmCJLR;
+class QWidget;
+
+// What the result windows are built with; services may be null (then a window skips the help
+// and video buttons' set-up). Windows of later subsystems that result entry opens come in as
+// hooks, empty until their subsystem fills them; a window hides (or disables) the control of
+// an empty hook.
+struct ResultsWindowContext {
+    AppContext *ctx = nullptr;
+    WindowServices *services = nullptr;
+    // The clock (the default unit is today's morning or afternoon); empty: the system's.
+    std::function<QDateTime()> now;
+    // The holder of the link the LAN data server and the cloud polling use, and the handle the
+    // heat window uses; both owned by the shell, either may be null.
+    ResultEntryLinks *links = nullptr;
+    ResultEntryHandle *handle = nullptr;
+    // The registry, for the heat window of in-meet changes (registerResultsWindows sets it).
+    const WorkWindows *windows = nullptr;
+
+    // The LAN data server window: shown from the indicator; whether it is on line while it runs.
+    std::function<void(frmCJLR &window)> showDataServer;
+    std::function<bool()> dataServerOnLine;
+    // Documents: the announcement print settings panel (imgDCSZ), the Excel export of the
+    // results (imgExcel), the announcement of the heat shown and of several heats (fPrintR).
+    std::function<void(frmCJLR &window)> announcementSettings;
+    std::function<void(frmCJLR &window)> exportExcel;
+    std::function<void(frmCJLR &window)> printAnnouncement;
+    std::function<void(frmCJLR &window)> printAnnouncements;
+    // The certificate designer, opened with the tag "frmCJLR"; it sets DipSJ/DipCh on return.
+    std::function<void(frmCJLR &window)> certificateDesigner;
+    // The team-totals publishing page (cmdZFUp), for a meet with a web code.
+    std::function<void(frmCJLR &window)> teamTotalsPage;
+    // Finishing the heat shown (cmdSub, "编排 完成").
+    std::function<void(frmCJLR &window)> finishHeat;
+};
+
+// The loaded result entry window as the heat window sees it: the shell gives it to the
+// scheduling windows (SchedulingWindowContext::resultEntry); it forwards to the window while
+// one is loaded and does nothing otherwise.
+class ResultEntryHandle : public ResultEntrySide {
+public:
+    frmCJLR *window() const;
+    void attach(frmCJLR *window);
+    void detach(frmCJLR *window);
+
+    QString cpTF() const override;
+    bool hasHeatsListed() const override;
+    void showAgain() override;
+    void cpXZ_Change() override;
+    void cpXM_Change() override;
+
+private:
+    // The window, and a guard that clears when it is deleted.
+    frmCJLR *m_raw = nullptr;
+    QPointer<QObject> m_guard;
+};
+
+void registerResultsWindows(WorkWindows &windows, const ResultsWindowContext &context);
