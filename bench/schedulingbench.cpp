@@ -238,7 +238,7 @@ std::optional<double> loadTimetable(const QString &path, const QString &connecti
             const auto all = loadTimetableRows(da, true);
             if (!all)
                 return failWith(error, da.lastError().text());
-            for (const RoundKind kind : {RoundKind::Track, RoundKind::Field})
+            for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field})
                 for (const TimetableUnit &unit : *units)
                     read += int(all->unit(unit.gcID, kind).size());
             read += int(all->unscheduled[0].size() + all->unscheduled[1].size());

@@ -73,11 +73,11 @@ int timetableFinalsCount(const QList<TimetableRound> &rounds)
     return int(std::count_if(rounds.begin(), rounds.end(), isTimetableFinal));
 }
 
-QString timetableCaption(const TimetableUnit &unit, RoundKind kind, int finals)
+QString timetableCaption(const TimetableUnit &unit, TimetableKind kind, int finals)
 {
     QString cell = unit.GameCell;
     cell.remove(QStringLiteral("星期"));
-    return cell + (kind == RoundKind::Track ? QStringLiteral("（径赛）") : QStringLiteral("（田赛）"))
+    return cell + (kind == TimetableKind::Track ? QStringLiteral("（径赛）") : QStringLiteral("（田赛）"))
            + QStringLiteral(" %1项决").arg(finals);
 }
 
@@ -100,7 +100,7 @@ const QString kTimetableUnitOrder = QStringLiteral(" ORDER BY tb_ER.timeID, tb_E
 // Reads the rounds of a statement built on kTimetableSelect and hands each to take with its unit
 // and kind; a round of no unit is a list row (its order key as the lists count it).
 bool readTimetableRounds(DataAccess &da, const QString &sql, const SqlBinds &binds,
-                         const std::function<void(int gcID, RoundKind kind, TimetableRound &&round)> &take)
+                         const std::function<void(int gcID, TimetableKind kind, TimetableRound &&round)> &take)
 {
     auto q = da.OpenRs(sql, {}, {}, binds);
     if (!q)
@@ -120,7 +120,7 @@ bool readTimetableRounds(DataAccess &da, const QString &sql, const SqlBinds &bin
         r.athN = q->value(11).toInt();
         r.sgbTimes = q->value(12).toString();
         const int gcID = q->value(13).toInt();
-        const RoundKind kind = q->value(14).toString() == QStringLiteral("田赛") ? RoundKind::Field : RoundKind::Track;
+        const TimetableKind kind = q->value(14).toString() == QStringLiteral("田赛") ? TimetableKind::Field : TimetableKind::Track;
         r.gerID = qint64(r.gID) * 1000000 + qint64(r.eventID) * 100 + r.roundID;
         if (r.isSubEvent()) {
             r.event = SubEventName(r.eventID, r.roundID);
@@ -130,22 +130,22 @@ bool readTimetableRounds(DataAccess &da, const QString &sql, const SqlBinds &bin
             r.event = q->value(2).toString();
         }
         r.label = timetableRoundLabel(r.roundName, r.roundID, r.event);
-        r.duration = r.MpG * (kind == RoundKind::Track ? r.gN : r.athN);
+        r.duration = r.MpG * (kind == TimetableKind::Track ? r.gN : r.athN);
         r.orderKey = timetableOrderKey(r.gID, r.sex, r.eventID, r.roundID, gcID == 0);
         take(gcID, kind, std::move(r));
     }
     return true;
 }
 
-std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcID, RoundKind kind, bool inList)
+std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcID, TimetableKind kind, bool inList)
 {
     QList<TimetableRound> rounds;
     const bool read = readTimetableRounds(
         da, kTimetableSelect + QStringLiteral(" WHERE IFNULL(tb_ER.gcID, 0) = :gcID AND vw_XM.TF = :TF")
                 + (inList ? kTimetableListOrder : kTimetableUnitOrder),
         {{QStringLiteral("gcID"), gcID},
-         {QStringLiteral("TF"), kind == RoundKind::Track ? QStringLiteral("径赛") : QStringLiteral("田赛")}},
-        [&rounds](int, RoundKind, TimetableRound &&r) { rounds.append(std::move(r)); });
+         {QStringLiteral("TF"), kind == TimetableKind::Track ? QStringLiteral("径赛") : QStringLiteral("田赛")}},
+        [&rounds](int, TimetableKind, TimetableRound &&r) { rounds.append(std::move(r)); });
     if (!read)
         return std::nullopt;
     return rounds;
@@ -153,7 +153,7 @@ std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcI
 
 } // namespace
 
-std::optional<QList<TimetableRound>> LoadUnitRounds(DataAccess &da, int gcID, RoundKind kind)
+std::optional<QList<TimetableRound>> LoadUnitRounds(DataAccess &da, int gcID, TimetableKind kind)
 {
     return loadTimetableRounds(da, gcID, kind, false);
 }
@@ -163,9 +163,9 @@ std::optional<TimetableRows> loadTimetableRows(DataAccess &da, bool byOrderKey)
     TimetableRows rows;
     const bool read = readTimetableRounds(
         da, kTimetableSelect + QStringLiteral(" WHERE vw_XM.TF IN ('径赛', '田赛')") + kTimetableUnitOrder, {},
-        [&rows](int gcID, RoundKind kind, TimetableRound &&r) {
+        [&rows](int gcID, TimetableKind kind, TimetableRound &&r) {
             if (gcID == 0)
-                rows.unscheduled[kind == RoundKind::Track ? 0 : 1].append(std::move(r));
+                rows.unscheduled[kind == TimetableKind::Track ? 0 : 1].append(std::move(r));
             else
                 rows.units[TimetableRows::key(gcID, kind)].append(std::move(r));
         });
@@ -180,7 +180,7 @@ std::optional<TimetableRows> loadTimetableRows(DataAccess &da, bool byOrderKey)
     return rows;
 }
 
-std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, RoundKind kind, bool byOrderKey)
+std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, TimetableKind kind, bool byOrderKey)
 {
     std::optional<QList<TimetableRound>> rounds = loadTimetableRounds(da, 0, kind, true);
     if (rounds)
@@ -188,20 +188,20 @@ std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, RoundKind k
     return rounds;
 }
 
-QString timetableUnitStart(const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds)
+QString timetableUnitStart(const TimetableUnit &unit, TimetableKind kind, const QList<TimetableRound> &rounds)
 {
     if (!rounds.isEmpty() && clockMinutes(rounds.first().bsTime))
         return *clockText(*clockMinutes(rounds.first().bsTime));
-    const QString stored = kind == RoundKind::Track ? unit.gcTime : unit.gcTimeF;
+    const QString stored = kind == TimetableKind::Track ? unit.gcTime : unit.gcTimeF;
     if (const std::optional<int> m = clockMinutes(stored))
         return *clockText(*m);
     return unit.isMorning() ? QStringLiteral("08:30") : QStringLiteral("14:30");
 }
 
-bool storeUnitStart(DataAccess &da, int gcID, RoundKind kind, const QString &start)
+bool storeUnitStart(DataAccess &da, int gcID, TimetableKind kind, const QString &start)
 {
     return da.RunSql(QStringLiteral("UPDATE tb_GC SET %1 = :start WHERE gcID = :gcID")
-                         .arg(kind == RoundKind::Track ? QStringLiteral("gcTime") : QStringLiteral("gcTimeF")),
+                         .arg(kind == TimetableKind::Track ? QStringLiteral("gcTime") : QStringLiteral("gcTimeF")),
                      {}, {}, {{QStringLiteral("start"), start}, {QStringLiteral("gcID"), gcID}});
 }
 

@@ -13,7 +13,7 @@
 class DataAccess;
 
 // Track rounds run one after another in a unit, field rounds side by side.
-enum class RoundKind { Track, Field };
+enum class TimetableKind { Track, Field };
 
 // One round as a timetable row.
 struct TimetableRound {
@@ -53,17 +53,17 @@ std::optional<QList<TimetableUnit>> readTimetableUnits(DataAccess &da);
 std::optional<bool> meetHasRounds(DataAccess &da);
 
 // The rounds of one unit and kind in timeID order; nullopt when they cannot be read.
-std::optional<QList<TimetableRound>> LoadUnitRounds(DataAccess &da, int gcID, RoundKind kind);
+std::optional<QList<TimetableRound>> LoadUnitRounds(DataAccess &da, int gcID, TimetableKind kind);
 // The rounds of no unit of one kind, in the order the check box asks for (sortUnscheduled).
-std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, RoundKind kind, bool byOrderKey);
+std::optional<QList<TimetableRound>> LoadUnscheduled(DataAccess &da, TimetableKind kind, bool byOrderKey);
 
 // Every unit's rows and both lists read in one pass, as the window loads them all: the same rows
 // and order LoadUnitRounds and LoadUnscheduled give one grid.
 struct TimetableRows {
     QHash<int, QList<TimetableRound>> units; // by key(gcID, kind)
     QList<TimetableRound> unscheduled[2];     // 0 track, 1 field
-    static int key(int gcID, RoundKind kind) { return gcID * 2 + (kind == RoundKind::Field ? 1 : 0); }
-    QList<TimetableRound> unit(int gcID, RoundKind kind) const { return units.value(key(gcID, kind)); }
+    static int key(int gcID, TimetableKind kind) { return gcID * 2 + (kind == TimetableKind::Field ? 1 : 0); }
+    QList<TimetableRound> unit(int gcID, TimetableKind kind) const { return units.value(key(gcID, kind)); }
 };
 std::optional<TimetableRows> loadTimetableRows(DataAccess &da, bool byOrderKey);
 
@@ -83,13 +83,13 @@ QString timetableRoundLabel(const QString &roundName, int roundID, const QString
 bool isTimetableFinal(const TimetableRound &round);
 int timetableFinalsCount(const QList<TimetableRound> &rounds);
 // "5月1日（六）上午（径赛） 3项决".
-QString timetableCaption(const TimetableUnit &unit, RoundKind kind, int finals);
+QString timetableCaption(const TimetableUnit &unit, TimetableKind kind, int finals);
 
 // A unit's start for a kind: its first round's start, else gcTime (track) or gcTimeF (field),
 // else 08:30 for a morning and 14:30 for an afternoon unit.
-QString timetableUnitStart(const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds);
+QString timetableUnitStart(const TimetableUnit &unit, TimetableKind kind, const QList<TimetableRound> &rounds);
 // Writes a unit's start (gcTime or gcTimeF); false when the statement failed (RunSqlNu).
-bool storeUnitStart(DataAccess &da, int gcID, RoundKind kind, const QString &start);
+bool storeUnitStart(DataAccess &da, int gcID, TimetableKind kind, const QString &start);
 
 // ---- The meet's dates -------------------------------------------------------------------
 

@@ -10,7 +10,7 @@ void UnitSchedule::load(const QList<TimetableUnit> &units, const TimetableRows &
 {
     m_grids.clear();
     for (const TimetableUnit &unit : units)
-        for (const RoundKind kind : {RoundKind::Track, RoundKind::Field}) {
+        for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
             ScheduleGrid g;
             g.gcID = unit.gcID;
             g.kind = kind;
@@ -21,8 +21,8 @@ void UnitSchedule::load(const QList<TimetableUnit> &units, const TimetableRows &
             g.marks = QList<bool>(g.rows.size(), false);
             m_grids.append(g);
         }
-    setList(RoundKind::Track, rows.unscheduled[0]);
-    setList(RoundKind::Field, rows.unscheduled[1]);
+    setList(TimetableKind::Track, rows.unscheduled[0]);
+    setList(TimetableKind::Field, rows.unscheduled[1]);
 }
 
 void UnitSchedule::addGrid(const ScheduleGrid &grid)
@@ -32,7 +32,7 @@ void UnitSchedule::addGrid(const ScheduleGrid &grid)
         m_grids.last().marks = QList<bool>(grid.rows.size(), false);
 }
 
-void UnitSchedule::setList(RoundKind kind, const QList<TimetableRound> &rounds)
+void UnitSchedule::setList(TimetableKind kind, const QList<TimetableRound> &rounds)
 {
     list(kind) = rounds;
     listMarks(kind) = QList<bool>(rounds.size(), false);
@@ -61,7 +61,7 @@ std::optional<QString> UnitSchedule::startAfter(int n, int p) const
     if (p < g.rows.size())
         return g.rows[p].bsTime;
     const TimetableRound &last = g.rows.last();
-    if (g.kind == RoundKind::Field)
+    if (g.kind == TimetableKind::Field)
         return last.bsTime;
     if (!clockMinutes(last.bsTime))
         return g.start;
@@ -102,7 +102,7 @@ bool UnitSchedule::insertRound(TimetableRound round, int n, int p, QString *erro
     round.bsTime = *start;
     round.orderKey = timetableOrderKey(round.gID, round.sex, round.eventID, round.roundID, false);
     // The rounds below start later by the new one's length: a track unit runs one round at a time.
-    if (g.kind == RoundKind::Track && !shiftRows(g, p + 1, int(g.rows.size()), round.duration, error))
+    if (g.kind == TimetableKind::Track && !shiftRows(g, p + 1, int(g.rows.size()), round.duration, error))
         return false;
     g.rows.insert(p, round);
     g.marks.insert(p, true);
@@ -113,7 +113,7 @@ TimetableRound UnitSchedule::takeRow(int n, int r, QString *error, bool *ok)
 {
     ScheduleGrid &g = m_grids[n];
     *ok = true;
-    if (g.kind == RoundKind::Track && r < g.rows.size()) {
+    if (g.kind == TimetableKind::Track && r < g.rows.size()) {
         // The rounds below move up into the gap the round leaves.
         const std::optional<int> own = clockMinutes(g.rows[r - 1].bsTime), next = clockMinutes(g.rows[r].bsTime);
         if (own && next)
@@ -168,7 +168,7 @@ bool UnitSchedule::MoveRoundUp(int n, int b, int c, QString *error)
     ScheduleGrid &g = m_grids[n];
     if (b >= c)
         return false;
-    if (g.kind == RoundKind::Track) {
+    if (g.kind == TimetableKind::Track) {
         const int gap = c < g.rows.size()
                             ? scheduleMinutesOr(g.rows[c].bsTime, 0) - scheduleMinutesOr(g.rows[c - 1].bsTime, 0)
                             : g.rows[c - 1].duration;
@@ -188,7 +188,7 @@ bool UnitSchedule::MoveRoundDown(int n, int b, int c, QString *error)
     ScheduleGrid &g = m_grids[n];
     if (b >= c)
         return false;
-    if (g.kind == RoundKind::Track) {
+    if (g.kind == TimetableKind::Track) {
         const std::optional<int> end = c < g.rows.size()
                                            ? clockMinutes(g.rows[c].bsTime)
                                            : std::optional<int>(scheduleMinutesOr(g.rows[c - 1].bsTime, 0) + g.rows[c - 1].duration);
@@ -211,7 +211,7 @@ bool UnitSchedule::MoveRoundDown(int n, int b, int c, QString *error)
 
 bool UnitSchedule::ScheduleMarked(int n, int p, QString *error)
 {
-    const RoundKind kind = kindOfGrid(n);
+    const TimetableKind kind = kindOfGrid(n);
     if (list(kind).isEmpty())
         return false;
     UnitSchedule copy = *this;
@@ -273,7 +273,7 @@ std::optional<QList<qint64>> UnitSchedule::removeMarked(int n, QString *error)
     return keys;
 }
 
-SiblingMarks UnitSchedule::HighlightSiblingRounds(const QList<TimetableRound> &rounds, RoundKind kind) const
+SiblingMarks UnitSchedule::HighlightSiblingRounds(const QList<TimetableRound> &rounds, TimetableKind kind) const
 {
     SiblingMarks marks;
     OrderLimits &lim = marks.limits;
@@ -324,7 +324,7 @@ bool UnitSchedule::setRoundStart(int n, int r, const QString &start, QString *er
     const std::optional<int> now = clockMinutes(start);
     if (!now)
         return false;
-    if (g.kind == RoundKind::Track) {
+    if (g.kind == TimetableKind::Track) {
         // From the second row on a round cannot start before the one above it.
         const std::optional<int> above = r > 1 ? clockMinutes(g.rows[r - 2].bsTime) : std::nullopt;
         if (above && *now < *above) {

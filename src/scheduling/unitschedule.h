@@ -19,7 +19,7 @@ class DataAccess;
 // (r ≥ 1) is rows[r - 1]; "after row p" with p = 0 means at the top.
 struct ScheduleGrid {
     int gcID = 0;
-    RoundKind kind = RoundKind::Track;
+    TimetableKind kind = TimetableKind::Track;
     bool morning = true;
     QString caption;            // the unit's GameCell, for the questions that name the unit
     QString start;              // the unit's start for this kind (its time cell)
@@ -53,16 +53,16 @@ public:
     void load(const QList<TimetableUnit> &units, const TimetableRows &rows);
     // One grid built by hand (tests, and a unit read again after a failed write).
     void addGrid(const ScheduleGrid &grid);
-    void setList(RoundKind kind, const QList<TimetableRound> &rounds);
+    void setList(TimetableKind kind, const QList<TimetableRound> &rounds);
 
     int gridCount() const { return int(m_grids.size()); }
     const ScheduleGrid &grid(int n) const { return m_grids[n]; }
     ScheduleGrid &grid(int n) { return m_grids[n]; }
-    const QList<TimetableRound> &list(RoundKind kind) const { return m_lists[kind == RoundKind::Track ? 0 : 1]; }
-    QList<TimetableRound> &list(RoundKind kind) { return m_lists[kind == RoundKind::Track ? 0 : 1]; }
-    QList<bool> &listMarks(RoundKind kind) { return m_listMarks[kind == RoundKind::Track ? 0 : 1]; }
-    const QList<bool> &listMarks(RoundKind kind) const { return m_listMarks[kind == RoundKind::Track ? 0 : 1]; }
-    static RoundKind kindOfGrid(int n) { return n % 2 == 0 ? RoundKind::Track : RoundKind::Field; }
+    const QList<TimetableRound> &list(TimetableKind kind) const { return m_lists[kind == TimetableKind::Track ? 0 : 1]; }
+    QList<TimetableRound> &list(TimetableKind kind) { return m_lists[kind == TimetableKind::Track ? 0 : 1]; }
+    QList<bool> &listMarks(TimetableKind kind) { return m_listMarks[kind == TimetableKind::Track ? 0 : 1]; }
+    const QList<bool> &listMarks(TimetableKind kind) const { return m_listMarks[kind == TimetableKind::Track ? 0 : 1]; }
+    static TimetableKind kindOfGrid(int n) { return n % 2 == 0 ? TimetableKind::Track : TimetableKind::Field; }
 
     // The start a round takes when placed after row p of grid n (nothing: it would pass midnight).
     std::optional<QString> startAfter(int n, int p) const;
@@ -88,7 +88,7 @@ public:
     std::optional<QList<qint64>> removeMarked(int n, QString *error);
 
     // The related rounds of these rounds and the order limits they set.
-    SiblingMarks HighlightSiblingRounds(const QList<TimetableRound> &rounds, RoundKind kind) const;
+    SiblingMarks HighlightSiblingRounds(const QList<TimetableRound> &rounds, TimetableKind kind) const;
     // Whether rounds with these limits may go into grid target after row p.
     static bool dropAllowed(const OrderLimits &limits, int target, int p);
 

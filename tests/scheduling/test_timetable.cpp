@@ -81,8 +81,8 @@ TEST_F(TimetableTest, TheUnitsAreTwoADayWithTheirDays)
             days << u.day();
     EXPECT_EQ(days, (QStringList{QStringLiteral("5月1日"), QStringLiteral("5月2日"), QStringLiteral("5月3日")}));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'dateE'")).toString(), QStringLiteral("2027-05-03"));
-    EXPECT_EQ(timetableCaption(units->at(0), RoundKind::Track, 3), QStringLiteral("5月1日（六）上午（径赛） 3项决"));
-    EXPECT_EQ(timetableCaption(units->at(5), RoundKind::Field, 0), QStringLiteral("5月3日（一）下午（田赛） 0项决"));
+    EXPECT_EQ(timetableCaption(units->at(0), TimetableKind::Track, 3), QStringLiteral("5月1日（六）上午（径赛） 3项决"));
+    EXPECT_EQ(timetableCaption(units->at(5), TimetableKind::Field, 0), QStringLiteral("5月3日（一）下午（田赛） 0项决"));
 }
 
 TEST_F(TimetableTest, MovingTheStartKeepsEveryRoundInItsUnitNumber)
@@ -110,19 +110,19 @@ TEST_F(TimetableTest, ShorteningTheMeetTakesTheLastUnitsRoundsOutAndLengtheningA
     // They lose their unit only; position and start stay for a later placing.
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT gcID, timeID, bsTime FROM tb_ER WHERE timeID > 0 ORDER BY bsTime, timeID")),
               (QStringList{QStringLiteral("0|1|09:00"), QStringLiteral("4|1|15:00"), QStringLiteral("0|2|15:00")}));
-    const auto track = LoadUnscheduled(meet.da(), RoundKind::Track, true);
+    const auto track = LoadUnscheduled(meet.da(), TimetableKind::Track, true);
     ASSERT_TRUE(track);
     EXPECT_TRUE(timetableKeys(*track).contains(QStringLiteral("1110201")));
-    const auto field = LoadUnscheduled(meet.da(), RoundKind::Field, true);
+    const auto field = LoadUnscheduled(meet.da(), TimetableKind::Field, true);
     EXPECT_TRUE(timetableKeys(*field).contains(QStringLiteral("1115201")));
 
     ASSERT_TRUE(rebuild(may1, 3));
     const auto units = readTimetableUnits(meet.da());
     ASSERT_EQ(units->size(), 6);
     // The kept units keep their starts; the new ones start at the defaults.
-    EXPECT_EQ(timetableUnitStart(units->at(3), RoundKind::Track, {}), QStringLiteral("10:00"));
-    EXPECT_EQ(timetableUnitStart(units->at(4), RoundKind::Track, {}), QStringLiteral("08:30"));
-    EXPECT_EQ(timetableUnitStart(units->at(5), RoundKind::Field, {}), QStringLiteral("14:30"));
+    EXPECT_EQ(timetableUnitStart(units->at(3), TimetableKind::Track, {}), QStringLiteral("10:00"));
+    EXPECT_EQ(timetableUnitStart(units->at(4), TimetableKind::Track, {}), QStringLiteral("08:30"));
+    EXPECT_EQ(timetableUnitStart(units->at(5), TimetableKind::Field, {}), QStringLiteral("14:30"));
 }
 
 TEST_F(TimetableTest, AUnitStartsWithItsFirstRoundElseItsStoredStartElseTheDefault)
@@ -133,7 +133,7 @@ TEST_F(TimetableTest, AUnitStartsWithItsFirstRoundElseItsStoredStartElseTheDefau
     place(1, m100, 1, 1, 1, QStringLiteral("9:10"));
     const auto units = readTimetableUnits(meet.da());
     ASSERT_TRUE(units);
-    const auto morningTrack = LoadUnitRounds(meet.da(), 1, RoundKind::Track);
+    const auto morningTrack = LoadUnitRounds(meet.da(), 1, TimetableKind::Track);
     ASSERT_TRUE(morningTrack);
     ASSERT_EQ(morningTrack->size(), 1);
     EXPECT_EQ(morningTrack->at(0).bsTime, QStringLiteral("09:10")); // the leading 0 a short start lacks
@@ -141,23 +141,23 @@ TEST_F(TimetableTest, AUnitStartsWithItsFirstRoundElseItsStoredStartElseTheDefau
     struct Case {
         const char *name;
         int unit;
-        RoundKind kind;
+        TimetableKind kind;
         QList<TimetableRound> rounds;
         const char *start;
     };
     const Case cases[] = {
-        {"a first round at 09:10 beats the stored 08:00", 0, RoundKind::Track, *morningTrack, "09:10"},
-        {"no rounds: the stored start", 0, RoundKind::Track, {}, "08:00"},
-        {"empty morning field start", 0, RoundKind::Field, {}, "08:30"},
-        {"empty afternoon field start", 1, RoundKind::Field, {}, "14:30"},
-        {"empty afternoon track start", 1, RoundKind::Track, {}, "14:30"},
+        {"a first round at 09:10 beats the stored 08:00", 0, TimetableKind::Track, *morningTrack, "09:10"},
+        {"no rounds: the stored start", 0, TimetableKind::Track, {}, "08:00"},
+        {"empty morning field start", 0, TimetableKind::Field, {}, "08:30"},
+        {"empty afternoon field start", 1, TimetableKind::Field, {}, "14:30"},
+        {"empty afternoon track start", 1, TimetableKind::Track, {}, "14:30"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(timetableUnitStart(units->at(c.unit), c.kind, c.rounds), QString::fromLatin1(c.start));
     }
-    ASSERT_TRUE(storeUnitStart(meet.da(), 2, RoundKind::Field, QStringLiteral("14:30")));
-    ASSERT_TRUE(storeUnitStart(meet.da(), 1, RoundKind::Track, QStringLiteral("09:10")));
+    ASSERT_TRUE(storeUnitStart(meet.da(), 2, TimetableKind::Field, QStringLiteral("14:30")));
+    ASSERT_TRUE(storeUnitStart(meet.da(), 1, TimetableKind::Track, QStringLiteral("09:10")));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT gcID, gcTime, gcTimeF FROM tb_GC ORDER BY gcID")),
               (QStringList{QStringLiteral("1|09:10|"), QStringLiteral("2||14:30")}));
 }
@@ -170,7 +170,7 @@ TEST_F(TimetableTest, UnitRowsCarryLabelsDurationsAndBoldMarksInPositionOrder)
     place(1, jump, 1, 1, 1, QStringLiteral("09:00"));
     meet.exec({QStringLiteral("UPDATE tb_ER SET sgbTimes = '09:00|09:05' WHERE gID = 2 AND eventID = %1 AND roundID = 1").arg(w100),
                QStringLiteral("UPDATE tb_ER SET roundName = '预决赛' WHERE gID = 1 AND eventID = %1 AND roundID = 6").arg(m100)});
-    const auto track = LoadUnitRounds(meet.da(), 1, RoundKind::Track);
+    const auto track = LoadUnitRounds(meet.da(), 1, TimetableKind::Track);
     ASSERT_TRUE(track);
     ASSERT_EQ(track->size(), 2);
     EXPECT_EQ(track->at(0).gName, QStringLiteral("乙组"));
@@ -180,7 +180,7 @@ TEST_F(TimetableTest, UnitRowsCarryLabelsDurationsAndBoldMarksInPositionOrder)
     EXPECT_EQ(track->at(0).sgbTimes, QStringLiteral("09:00|09:05"));
     EXPECT_EQ(track->at(1).label, QStringLiteral("预决"));
     EXPECT_EQ(timetableFinalsCount(*track), 1);
-    const auto field = LoadUnitRounds(meet.da(), 1, RoundKind::Field);
+    const auto field = LoadUnitRounds(meet.da(), 1, TimetableKind::Field);
     ASSERT_EQ(field->size(), 1);
     EXPECT_EQ(field->at(0).duration, 100); // 5 minutes × 20 athletes
 }
@@ -211,14 +211,14 @@ TEST(TimetableLabels, RoundLabelsAndFinals)
 
 TEST_F(TimetableTest, TheUnscheduledListsSortByEventNumberOrByGroup)
 {
-    const auto byEvent = LoadUnscheduled(meet.da(), RoundKind::Track, true);
+    const auto byEvent = LoadUnscheduled(meet.da(), TimetableKind::Track, true);
     ASSERT_TRUE(byEvent);
     // The 100 m rounds of every group together: by round, men before women, then by group.
     EXPECT_EQ(timetableKeys(*byEvent),
               (QStringList{QStringLiteral("1110201"), QStringLiteral("2110201"), QStringLiteral("1120201"),
                            QStringLiteral("2120201"), QStringLiteral("1110206"), QStringLiteral("2110206"),
                            QStringLiteral("1120206"), QStringLiteral("2120206")}));
-    const auto byGroup = LoadUnscheduled(meet.da(), RoundKind::Track, false);
+    const auto byGroup = LoadUnscheduled(meet.da(), TimetableKind::Track, false);
     EXPECT_EQ(timetableKeys(*byGroup),
               (QStringList{QStringLiteral("1110201"), QStringLiteral("1110206"), QStringLiteral("1120201"),
                            QStringLiteral("1120206"), QStringLiteral("2110201"), QStringLiteral("2110206"),
@@ -316,12 +316,12 @@ TEST_F(TimetableTest, OnePassReadsWhatEachGridReads)
         SCOPED_TRACE(byOrderKey);
         const auto all = loadTimetableRows(meet.da(), byOrderKey);
         ASSERT_TRUE(all);
-        for (const RoundKind kind : {RoundKind::Track, RoundKind::Field}) {
+        for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
             for (const int gcID : {1, 2})
                 EXPECT_EQ(timetableKeys(all->unit(gcID, kind)), timetableKeys(*LoadUnitRounds(meet.da(), gcID, kind)));
-            EXPECT_EQ(timetableKeys(all->unscheduled[kind == RoundKind::Track ? 0 : 1]),
+            EXPECT_EQ(timetableKeys(all->unscheduled[kind == TimetableKind::Track ? 0 : 1]),
                       timetableKeys(*LoadUnscheduled(meet.da(), kind, byOrderKey)));
         }
-        EXPECT_EQ(all->unit(1, RoundKind::Track).size(), 2);
+        EXPECT_EQ(all->unit(1, TimetableKind::Track).size(), 2);
     }
 }

@@ -25,7 +25,7 @@ TimetableRound schedRound(int gID, int eventID, int roundID, const QString &even
     return r;
 }
 
-ScheduleGrid schedGrid(int gcID, RoundKind kind, const QString &start, const QList<TimetableRound> &rows, bool morning = true)
+ScheduleGrid schedGrid(int gcID, TimetableKind kind, const QString &start, const QList<TimetableRound> &rows, bool morning = true)
 {
     ScheduleGrid g;
     g.gcID = gcID;
@@ -50,16 +50,16 @@ class UnitScheduleTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        s.addGrid(schedGrid(1, RoundKind::Track, QStringLiteral("08:30"),
+        s.addGrid(schedGrid(1, TimetableKind::Track, QStringLiteral("08:30"),
                             {schedRound(1, 101, 6, QStringLiteral("100米"), 15, QStringLiteral("08:30")),
                              schedRound(1, 104, 6, QStringLiteral("400米"), 16, QStringLiteral("08:45"))}));
-        s.addGrid(schedGrid(1, RoundKind::Field, QStringLiteral("09:00"),
+        s.addGrid(schedGrid(1, TimetableKind::Field, QStringLiteral("09:00"),
                             {schedRound(1, 151, 6, QStringLiteral("跳远"), 60, QStringLiteral("09:00")),
                              schedRound(1, 155, 6, QStringLiteral("铅球"), 60, QStringLiteral("09:30"))}));
-        s.addGrid(schedGrid(2, RoundKind::Track, QStringLiteral("14:30"), {}, false));
-        s.addGrid(schedGrid(2, RoundKind::Field, QStringLiteral("14:30"), {}, false));
-        s.setList(RoundKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10)});
-        s.setList(RoundKind::Field, {schedRound(1, 156, 6, QStringLiteral("铁饼"), 60)});
+        s.addGrid(schedGrid(2, TimetableKind::Track, QStringLiteral("14:30"), {}, false));
+        s.addGrid(schedGrid(2, TimetableKind::Field, QStringLiteral("14:30"), {}, false));
+        s.setList(TimetableKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10)});
+        s.setList(TimetableKind::Field, {schedRound(1, 156, 6, QStringLiteral("铁饼"), 60)});
     }
     UnitSchedule s;
     QString error;
@@ -73,13 +73,13 @@ TEST_F(UnitScheduleTest, TrackRoundsRunOneAfterAnotherAndCloseTheGapWhenTakenOut
     EXPECT_EQ(schedStarts(s.grid(0)),
               (QStringList{QStringLiteral("100米 08:30"), QStringLiteral("200米 08:45"), QStringLiteral("400米 08:55")}));
     EXPECT_EQ(s.grid(0).marks, (QList<bool>{false, true, false}));
-    EXPECT_TRUE(s.list(RoundKind::Track).isEmpty());
+    EXPECT_TRUE(s.list(TimetableKind::Track).isEmpty());
 
     ASSERT_TRUE(s.RemoveRoundFromUnit(0, 2, &error));
     EXPECT_EQ(schedStarts(s.grid(0)), (QStringList{QStringLiteral("100米 08:30"), QStringLiteral("400米 08:45")}));
-    ASSERT_EQ(s.list(RoundKind::Track).size(), 1);
+    ASSERT_EQ(s.list(TimetableKind::Track).size(), 1);
     // Back in the list the round keeps the start it had, for a later return.
-    EXPECT_EQ(s.list(RoundKind::Track)[0].bsTime, QStringLiteral("08:45"));
+    EXPECT_EQ(s.list(TimetableKind::Track)[0].bsTime, QStringLiteral("08:45"));
 
     // After the last row: the last round's start plus its length.
     ASSERT_TRUE(s.InsertRoundInUnit(0, 0, 2, &error));
@@ -112,9 +112,9 @@ TEST_F(UnitScheduleTest, MovingToAnotherUnitClosesTheSourceAndPushesTheTarget)
 
 TEST_F(UnitScheduleTest, ABlockOfThreeMovedToTheEndKeepsItsOrderAndTheUnitsSpan)
 {
-    s.setList(RoundKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10),
+    s.setList(TimetableKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10),
                                  schedRound(1, 103, 6, QStringLiteral("800米"), 20)});
-    s.listMarks(RoundKind::Track) = {true, true};
+    s.listMarks(TimetableKind::Track) = {true, true};
     ASSERT_TRUE(s.ScheduleMarked(0, 2, &error));
     // 100米 08:30, 400米 08:45, 200米 09:01, 800米 09:11: ends at 09:31.
     EXPECT_EQ(schedStarts(s.grid(0)).last(), QStringLiteral("800米 09:11"));
@@ -130,29 +130,29 @@ TEST_F(UnitScheduleTest, ABlockOfThreeMovedToTheEndKeepsItsOrderAndTheUnitsSpan)
 
 TEST_F(UnitScheduleTest, ScheduledMarksKeepTheListsOrderAndMarkTheNewRows)
 {
-    s.setList(RoundKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10),
+    s.setList(TimetableKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10),
                                  schedRound(1, 103, 6, QStringLiteral("800米"), 20),
                                  schedRound(1, 105, 6, QStringLiteral("1500米"), 30)});
-    s.listMarks(RoundKind::Track) = {true, false, true};
+    s.listMarks(TimetableKind::Track) = {true, false, true};
     ASSERT_TRUE(s.ScheduleMarked(2, 5, &error));
     EXPECT_EQ(schedStarts(s.grid(2)), (QStringList{QStringLiteral("200米 14:30"), QStringLiteral("1500米 14:40")}));
     EXPECT_EQ(s.grid(2).marks, (QList<bool>{true, true}));
-    ASSERT_EQ(s.list(RoundKind::Track).size(), 1);
-    EXPECT_EQ(s.list(RoundKind::Track)[0].event, QStringLiteral("800米"));
+    ASSERT_EQ(s.list(TimetableKind::Track).size(), 1);
+    EXPECT_EQ(s.list(TimetableKind::Track)[0].event, QStringLiteral("800米"));
 }
 
 TEST_F(UnitScheduleTest, AStartPastMidnightRefusesTheWholeChange)
 {
     s.grid(2).start = QStringLiteral("23:50");
-    s.setList(RoundKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10),
+    s.setList(TimetableKind::Track, {schedRound(1, 102, 6, QStringLiteral("200米"), 10),
                                  schedRound(1, 103, 6, QStringLiteral("800米"), 20)});
-    s.listMarks(RoundKind::Track) = {true, true};
+    s.listMarks(TimetableKind::Track) = {true, true};
     const UnitSchedule before = s;
     // 200米 at 23:50, then 800米 would start at 00:00 of the next day.
     EXPECT_FALSE(s.ScheduleMarked(2, 0, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("800米"))) << error.toStdString();
     EXPECT_TRUE(s.grid(2).rows.isEmpty());
-    EXPECT_EQ(s.list(RoundKind::Track).size(), 2);
+    EXPECT_EQ(s.list(TimetableKind::Track).size(), 2);
     // A new start or a shift that would pass midnight is refused as well.
     EXPECT_FALSE(s.setRoundStart(0, 1, QStringLiteral("23:50"), &error));
     EXPECT_FALSE(s.shiftGrid(0, 16 * 60, &error));
@@ -177,15 +177,15 @@ class OrderLimitTest : public testing::TestWithParam<LimitCase> {};
 TEST_P(OrderLimitTest, TheRoundGoesBetweenItsEarlierAndLaterRounds)
 {
     UnitSchedule s;
-    s.addGrid(schedGrid(1, RoundKind::Track, QStringLiteral("08:30"),
+    s.addGrid(schedGrid(1, TimetableKind::Track, QStringLiteral("08:30"),
                         {schedRound(1, 101, 1, QStringLiteral("100米"), 15, QStringLiteral("08:30")),
                          schedRound(1, 104, 6, QStringLiteral("400米"), 16, QStringLiteral("08:45"))}));
-    s.addGrid(schedGrid(1, RoundKind::Field, QStringLiteral("08:30"), {}));
-    s.addGrid(schedGrid(2, RoundKind::Track, QStringLiteral("14:30"),
+    s.addGrid(schedGrid(1, TimetableKind::Field, QStringLiteral("08:30"), {}));
+    s.addGrid(schedGrid(2, TimetableKind::Track, QStringLiteral("14:30"),
                         {schedRound(1, 104, 1, QStringLiteral("400米"), 16, QStringLiteral("14:30")),
                          schedRound(1, 101, 6, QStringLiteral("100米"), 15, QStringLiteral("14:46"))}, false));
-    s.addGrid(schedGrid(2, RoundKind::Field, QStringLiteral("14:30"), {}, false));
-    const SiblingMarks m = s.HighlightSiblingRounds({schedRound(1, 101, 3, QStringLiteral("100米"), 15)}, RoundKind::Track);
+    s.addGrid(schedGrid(2, TimetableKind::Field, QStringLiteral("14:30"), {}, false));
+    const SiblingMarks m = s.HighlightSiblingRounds({schedRound(1, 101, 3, QStringLiteral("100米"), 15)}, TimetableKind::Track);
     EXPECT_EQ(m.red, (QList<GridPos>{{0, 1}, {2, 2}}));
     EXPECT_EQ(m.limits.earlier, (GridPos{0, 1}));
     EXPECT_EQ(m.limits.later, (GridPos{2, 2}));
@@ -203,20 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnitScheduleSiblings, AFinalCannotGoBeforeItsHeatsAndSubEventsGoAnywhere)
 {
     UnitSchedule s;
-    s.addGrid(schedGrid(1, RoundKind::Track, QStringLiteral("08:30"), {}));
-    s.addGrid(schedGrid(1, RoundKind::Field, QStringLiteral("08:30"),
+    s.addGrid(schedGrid(1, TimetableKind::Track, QStringLiteral("08:30"), {}));
+    s.addGrid(schedGrid(1, TimetableKind::Field, QStringLiteral("08:30"),
                         {schedRound(1, 1105, 12, QStringLiteral("跳远"), 60, QStringLiteral("09:00"))}));
-    s.addGrid(schedGrid(2, RoundKind::Track, QStringLiteral("14:30"),
+    s.addGrid(schedGrid(2, TimetableKind::Track, QStringLiteral("14:30"),
                         {schedRound(1, 101, 1, QStringLiteral("100米"), 15, QStringLiteral("14:30")),
                          schedRound(1, 1101, 12, QStringLiteral("100米"), 15, QStringLiteral("14:45"))}, false));
     // The final: its heats are in unit 2, so unit 1 and the top of unit 2 are refused.
-    const SiblingMarks fin = s.HighlightSiblingRounds({schedRound(1, 101, 6, QStringLiteral("100米"), 15)}, RoundKind::Track);
+    const SiblingMarks fin = s.HighlightSiblingRounds({schedRound(1, 101, 6, QStringLiteral("100米"), 15)}, TimetableKind::Track);
     EXPECT_FALSE(UnitSchedule::dropAllowed(fin.limits, 0, 0));
     EXPECT_FALSE(UnitSchedule::dropAllowed(fin.limits, 2, 0));
     EXPECT_TRUE(UnitSchedule::dropAllowed(fin.limits, 2, 1));
     // A sub-event round: its combined event's other sub-events of the same sex turn red, in
     // track and field grids alike, and set no limit.
-    const SiblingMarks sub = s.HighlightSiblingRounds({schedRound(1, 1103, 12, QStringLiteral("铅球"), 60)}, RoundKind::Field);
+    const SiblingMarks sub = s.HighlightSiblingRounds({schedRound(1, 1103, 12, QStringLiteral("铅球"), 60)}, TimetableKind::Field);
     EXPECT_EQ(sub.red, (QList<GridPos>{{1, 1}, {2, 2}}));
     for (const int target : {1, 3})
         EXPECT_TRUE(UnitSchedule::dropAllowed(sub.limits, target, 0));
@@ -249,7 +249,7 @@ TEST(UnitScheduleSave, SaveUnitWritesEveryRowAndTakesTheRemovedOutOfTheirUnit)
     }
     meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = 3, timeID = 7, bsTime = '10:00' WHERE eventID = %1").arg(m400)});
     UnitSchedule s;
-    s.addGrid(schedGrid(2, RoundKind::Track, QStringLiteral("14:30"),
+    s.addGrid(schedGrid(2, TimetableKind::Track, QStringLiteral("14:30"),
                         {schedRound(1, m100, 6, QStringLiteral("100米"), 15, QStringLiteral("14:30"))}, false));
     QString error;
     ASSERT_TRUE(s.SaveUnit(meet.da(), 0, &error, {qint64(1) * 1000000 + m400 * 100 + 6})) << error.toStdString();

@@ -122,7 +122,7 @@ void frmRC::buildControls()
     for (int k = 0; k < 2; ++k) {
         m_lbW[k] = new QLabel(k == 0 ? QStringLiteral("未安排（径赛）") : QStringLiteral("未安排（田赛）"), this);
         m_lbW[k]->setAlignment(Qt::AlignCenter);
-        m_fgW[k] = newRoundGrid(this, false, k == 0 ? RoundKind::Track : RoundKind::Field);
+        m_fgW[k] = newRoundGrid(this, false, k == 0 ? TimetableKind::Track : TimetableKind::Field);
     }
 
     m_viewport = new QWidget(this);
@@ -221,7 +221,7 @@ void frmRC::buildDatePanel()
     connect(m_cmdRQCancel, &QPushButton::clicked, this, &frmRC::cancelDates);
 }
 
-GridView *frmRC::newRoundGrid(QWidget *parent, bool unitGrid, RoundKind kind)
+GridView *frmRC::newRoundGrid(QWidget *parent, bool unitGrid, TimetableKind kind)
 {
     auto *grid = new GridView(parent);
     GridModel &g = grid->model();
@@ -242,7 +242,7 @@ GridView *frmRC::newRoundGrid(QWidget *parent, bool unitGrid, RoundKind kind)
     return grid;
 }
 
-void frmRC::applyWidths(GridView *grid, bool unitGrid, RoundKind kind)
+void frmRC::applyWidths(GridView *grid, bool unitGrid, TimetableKind kind)
 {
     GridModel &g = grid->model();
     const int *widths = m_small ? kRcWidthsSmall : kRcWidthsLarge;
@@ -251,7 +251,7 @@ void frmRC::applyWidths(GridView *grid, bool unitGrid, RoundKind kind)
     g.setRowHeight(0, int((m_small ? kRcRowSmall : kRcRowLarge) * 1.6));
     for (int c = 0; c < RcColumnCount; ++c) {
         const bool shown = (c >= RcGroup && c <= RcHeats) || (unitGrid && c == RcStart)
-                           || (!unitGrid && kind == RoundKind::Track && c == RcDuration);
+                           || (!unitGrid && kind == TimetableKind::Track && c == RcDuration);
         g.setColWidth(c, c == RcGroup ? groupColumnTwips() : c == RcStart ? startColumnTwips() : widths[c]);
         g.setColHidden(c, !shown);
     }
@@ -374,7 +374,7 @@ void frmRC::BuildUnitGrids()
         lastDay = unit.day();
         m_unitLeft.append(left);
         left += unitWidthTwips();
-        for (const RoundKind kind : {RoundKind::Track, RoundKind::Field}) {
+        for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
             auto *caption = new QLabel(m_strip);
             caption->setAlignment(Qt::AlignCenter);
             m_lbA.append(caption);
@@ -424,7 +424,7 @@ void frmRC::fillRows(GridView *grid, const QList<TimetableRound> &rounds, bool u
     g.setRedraw(true);
 }
 
-void frmRC::LoadUnitRounds(int n, const TimetableUnit &unit, RoundKind kind)
+void frmRC::LoadUnitRounds(int n, const TimetableUnit &unit, TimetableKind kind)
 {
     const std::optional<QList<TimetableRound>> rounds = ::LoadUnitRounds(m_da, unit.gcID, kind);
     if (!rounds) {
@@ -434,12 +434,12 @@ void frmRC::LoadUnitRounds(int n, const TimetableUnit &unit, RoundKind kind)
     showUnitRounds(n, unit, kind, *rounds);
 }
 
-void frmRC::showUnitRounds(int n, const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds)
+void frmRC::showUnitRounds(int n, const TimetableUnit &unit, TimetableKind kind, const QList<TimetableRound> &rounds)
 {
     fillRows(m_fgA[n], rounds, true);
     m_lbA[n]->setText(timetableCaption(unit, kind, timetableFinalsCount(rounds)));
     const QString start = timetableUnitStart(unit, kind, rounds);
-    if (start != (kind == RoundKind::Track ? unit.gcTime : unit.gcTimeF) && !storeUnitStart(m_da, unit.gcID, kind, start))
+    if (start != (kind == TimetableKind::Track ? unit.gcTime : unit.gcTimeF) && !storeUnitStart(m_da, unit.gcID, kind, start))
         MsgBoxEx(msgLines({QStringLiteral("单元开始时间未能保存！"), m_da.lastError().text()}), MsgCritical, QStringLiteral("错误"));
     m_fgBT[n]->model().setText(0, 0, start);
 }
@@ -447,12 +447,12 @@ void frmRC::showUnitRounds(int n, const TimetableUnit &unit, RoundKind kind, con
 void frmRC::LoadUnscheduled(int kind)
 {
     const std::optional<QList<TimetableRound>> rounds =
-        ::LoadUnscheduled(m_da, kind == 0 ? RoundKind::Track : RoundKind::Field, m_chkSort->isChecked());
+        ::LoadUnscheduled(m_da, kind == 0 ? TimetableKind::Track : TimetableKind::Field, m_chkSort->isChecked());
     if (!rounds) {
         MsgBoxEx(msgLines({QStringLiteral("赛次读取失败！"), m_da.lastError().text()}), MsgCritical, QStringLiteral("错误"));
         return;
     }
-    m_schedule.setList(kind == 0 ? RoundKind::Track : RoundKind::Field, *rounds);
+    m_schedule.setList(kind == 0 ? TimetableKind::Track : TimetableKind::Field, *rounds);
     showScheduleList(kind);
 }
 
@@ -688,9 +688,9 @@ void frmRC::toggleFont()
 void frmRC::relayoutWidths()
 {
     for (int n = 0; n < m_fgA.size(); ++n)
-        applyWidths(m_fgA[n], true, n % 2 == 0 ? RoundKind::Track : RoundKind::Field);
-    applyWidths(m_fgW[0], false, RoundKind::Track);
-    applyWidths(m_fgW[1], false, RoundKind::Field);
+        applyWidths(m_fgA[n], true, n % 2 == 0 ? TimetableKind::Track : TimetableKind::Field);
+    applyWidths(m_fgW[0], false, TimetableKind::Track);
+    applyWidths(m_fgW[1], false, TimetableKind::Field);
     // The unit positions follow the narrower or wider grids.
     int left = 0;
     for (int u = 0; u < m_unitLeft.size(); ++u) {

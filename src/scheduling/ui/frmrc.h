@@ -89,7 +89,7 @@ public:
     // Builds and fills every grid; at load and after the units were rebuilt.
     void BuildUnitGrids();
     // Fills one unit grid and its caption; the unit's start for that kind is written back.
-    void LoadUnitRounds(int n, const TimetableUnit &unit, RoundKind kind);
+    void LoadUnitRounds(int n, const TimetableUnit &unit, TimetableKind kind);
     // Fills one unscheduled list (0 track, 1 field) in the order chkSort asks for.
     void LoadUnscheduled(int kind);
     // Width of the strip, the scroll bar and the arrows.
@@ -182,9 +182,9 @@ private:
     void buildControls();
     void buildDatePanel();
     void clearUnitGrids();
-    GridView *newRoundGrid(QWidget *parent, bool unitGrid, RoundKind kind);
-    void applyWidths(GridView *grid, bool unitGrid, RoundKind kind);
-    void showUnitRounds(int n, const TimetableUnit &unit, RoundKind kind, const QList<TimetableRound> &rounds);
+    GridView *newRoundGrid(QWidget *parent, bool unitGrid, TimetableKind kind);
+    void applyWidths(GridView *grid, bool unitGrid, TimetableKind kind);
+    void showUnitRounds(int n, const TimetableUnit &unit, TimetableKind kind, const QList<TimetableRound> &rounds);
     void fillRows(GridView *grid, const QList<TimetableRound> &rounds, bool unitGrid);
     int gridWidthTwips(bool unitGrid) const;
     int listWidthTwips() const;

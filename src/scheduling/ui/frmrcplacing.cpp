@@ -63,7 +63,7 @@ void frmRC::wireList(int kind)
     });
     connect(grid, &GridView::beforeDrag, this, [this, grid](int row, int, bool *refuse) { *refuse = !startDrag(grid, row); });
     connect(grid, &GridView::selChange, this, [this, grid, kind] {
-        markSelection(grid, m_schedule.listMarks(kind == 0 ? RoundKind::Track : RoundKind::Field));
+        markSelection(grid, m_schedule.listMarks(kind == 0 ? TimetableKind::Track : TimetableKind::Field));
     });
     // Only one grid shows a current row: a list taking the focus clears the unit grid's, and the
     // unit grid's blinking and clash details end.
@@ -196,7 +196,7 @@ void frmRC::showScheduleList(int kind)
 {
     const bool wasBusy = m_busy;
     m_busy = true;
-    const RoundKind k = kind == 0 ? RoundKind::Track : RoundKind::Field;
+    const TimetableKind k = kind == 0 ? TimetableKind::Track : TimetableKind::Field;
     fillRows(m_fgW[kind], m_schedule.list(k), false);
     for (int r = 1; r <= m_schedule.list(k).size(); ++r)
         m_fgW[kind]->model().setText(r, RcMark, m_schedule.listMarks(k).value(r - 1) ? QStringLiteral("1") : QString());
@@ -216,12 +216,12 @@ void frmRC::paintSiblingMarks()
 void frmRC::HighlightSiblingRounds(int n, int first, int last)
 {
     QList<TimetableRound> rounds;
-    RoundKind kind;
+    TimetableKind kind;
     if (n >= 0) {
         kind = UnitSchedule::kindOfGrid(n);
         rounds = m_schedule.grid(n).rows.mid(first - 1, last - first + 1);
     } else {
-        kind = n == -1 ? RoundKind::Track : RoundKind::Field;
+        kind = n == -1 ? TimetableKind::Track : TimetableKind::Field;
         rounds = m_schedule.list(kind).mid(first - 1, last - first + 1);
     }
     const SiblingMarks marks = m_schedule.HighlightSiblingRounds(rounds, kind);
@@ -254,7 +254,7 @@ bool frmRC::startDrag(GridView *grid, int row)
     const int n = m_fgA.indexOf(grid);
     const int kind = listOf(grid);
     QList<bool> &marks = n >= 0 ? m_schedule.grid(n).marks
-                                : m_schedule.listMarks(kind == 0 ? RoundKind::Track : RoundKind::Field);
+                                : m_schedule.listMarks(kind == 0 ? TimetableKind::Track : TimetableKind::Field);
     if (row < 1 || row > marks.size())
         return false;
     int first = row, last = row;
@@ -315,7 +315,7 @@ void frmRC::placeInsertionMarker(int n, int p)
 
 void frmRC::dragOverGrid(GridDrag *drag)
 {
-    const RoundKind from = m_dragFrom.list ? (m_dragFrom.grid == 0 ? RoundKind::Track : RoundKind::Field)
+    const TimetableKind from = m_dragFrom.list ? (m_dragFrom.grid == 0 ? TimetableKind::Track : TimetableKind::Field)
                                            : UnitSchedule::kindOfGrid(m_dragFrom.grid);
     const int list = drag->target ? listOf(drag->target) : -1;
     const int t = drag->target ? int(m_fgA.indexOf(drag->target)) : -1;
@@ -323,7 +323,7 @@ void frmRC::dragOverGrid(GridDrag *drag)
     drag->accept = false;
     if (list >= 0) {
         m_lbJT->hide();
-        if ((list == 0) == (from == RoundKind::Track)) {
+        if ((list == 0) == (from == TimetableKind::Track)) {
             picture = m_dragFrom.list ? QStringLiteral("imgR") : QStringLiteral("imgL");
             drag->accept = !m_dragFrom.list;
         }
@@ -356,7 +356,7 @@ void frmRC::dropOnGrid(const GridDrag &drag)
             applyPlacing(false, error, {}, {}, -1);
             return;
         }
-        const RoundKind kind = UnitSchedule::kindOfGrid(n);
+        const TimetableKind kind = UnitSchedule::kindOfGrid(n);
         QList<TimetableRound> rounds = m_schedule.list(kind);
         sortUnscheduled(rounds, m_chkSort->isChecked());
         m_schedule.setList(kind, rounds);
@@ -482,7 +482,7 @@ void frmRC::roundStartEdited(int n, int row)
         return;
     }
     // The unit's time cell follows its first track round.
-    if (g.kind == RoundKind::Track && row == 1)
+    if (g.kind == TimetableKind::Track && row == 1)
         g.start = g.rows[0].bsTime;
     applyPlacing(true, {}, {n}, {}, -1);
     m_fgA[n]->select(row, RcStart);
