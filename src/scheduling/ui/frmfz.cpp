@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/msgbox.h"
+#include "core/settingsrows.h"
 #include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/meetdb.h"
