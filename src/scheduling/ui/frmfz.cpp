@@ -14,8 +14,10 @@
 #include "platform/workwindows.h"
 #include "scheduling/groupingservice.h"
 #include "scheduling/groupingstore.h"
+#include "scheduling/petestgrouping.h"
 #include "scheduling/roundentries.h"
 #include "scheduling/seeding.h"
+#include "scheduling/ui/frmdcsz.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,7 +109,7 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
 
     // 4. The mode.
     m_mode = heatWindowMode(m_handOver.FZMode, m_handOver.FZGerID, m_ctx.GameBegun, m_ctx.SchedLocked);
-    const bool peTest = SettingsRows(m_da).readNumber(SysRowKey::of(QStringLiteral("FZ"), QStringLiteral("PeTestMode")), 0) > 0;
+    const bool peTest = readPeTestMode(m_da) != PeTestMode::Off;
     if (m_mode == HeatWindowMode::NextRound) {
         setWindowTitle(m_ctx.SoftTitle + QStringLiteral("__后继赛次分组"));
         if (m_context.services)
@@ -185,7 +187,9 @@ void frmFZ::buildControls()
     m_lblMSG = new QLabel(m_top);
     m_lblMSG->setStyleSheet(QStringLiteral("color: blue"));
     m_cmdTK = fzButton(QStringLiteral("体考分组"), m_top);
+    m_cmdTK->setToolTip(QStringLiteral("对体考子项目分组分道"));
     m_cmdTK->hide();
+    m_imgDCSZ = newImgDCSZ(m_top);
     m_cmdFZUp = fzButton(QStringLiteral("上传"), m_top);
     m_cmdFZUp->hide();
     m_imgV = new QToolButton(m_top);
@@ -214,6 +218,7 @@ void frmFZ::buildControls()
     top->addWidget(m_lblMSG);
     top->addStretch(1);
     top->addWidget(m_cmdTK);
+    top->addWidget(m_imgDCSZ);
     top->addWidget(m_cmdFZUp);
     top->addWidget(m_imgV);
 
@@ -285,6 +290,8 @@ void frmFZ::buildControls()
     connect(m_cmdPrevious, &QPushButton::clicked, this, &frmFZ::cmdPrevious_Click);
     connect(m_cmdAutoFZ, &QPushButton::clicked, this, &frmFZ::cmdAutoFZ_Click);
     connect(m_cmdCancelFZ, &QPushButton::clicked, this, &frmFZ::cmdCancelFZ_Click);
+    connect(m_cmdTK, &QPushButton::clicked, this, &frmFZ::cmdTK_Click);
+    connect(m_imgDCSZ, &QToolButton::clicked, this, &frmFZ::imgDCSZ_Click);
 
     GridModel &g = m_fgFZ->model();
     g.setRows(1);
@@ -1008,7 +1015,7 @@ void frmFZ::runAutoGrouping(QList<HeatListItem> scope, bool resetStates)
     m_interactive = false;
     m_autoRunning = true;
     const QList<QWidget *> hidden{m_cmdAutoFZ, m_fgFZ, m_cmdPrevious, m_cmdFZ, m_cmdAddRow, m_cmdAddCol, m_cmdCancelFZ,
-                                m_fraPanel, m_cmdDayLine, m_imgV, m_lblT, m_cmdFZUp};
+                                m_fraPanel, m_cmdDayLine, m_imgDCSZ, m_imgV, m_lblT, m_cmdFZUp};
     QList<bool> shown;
     for (QWidget *w : hidden) {
         shown << w->isVisible();

@@ -74,6 +74,7 @@ public:
     QPushButton *cmdAddRow() const { return m_cmdAddRow; }
     QPushButton *cmdAddCol() const { return m_cmdAddCol; }
     QPushButton *cmdTK() const { return m_cmdTK; }
+    QToolButton *imgDCSZ() const { return m_imgDCSZ; }
     QPushButton *cmdFZUp() const { return m_cmdFZUp; }
     QCheckBox *chkJG2JS() const { return m_chkJG2JS; }
     QFrame *fraPrint() const { return m_fraPrint; }
@@ -120,6 +121,11 @@ public:
     void cmdAutoFZ_Click();
     // Ungroups the current round (its event's ordinary rounds, or the sub-event round alone).
     void cmdCancelFZ_Click();
+    // "体考分组" by the meet's PeTestMode: the parts of the test events, or rounds in team order
+    // (frmfzpetest.cpp); then the round shown is loaded again.
+    void cmdTK_Click();
+    // The lane priority editor, then the round's lanes as the catalogue holds them now.
+    void imgDCSZ_Click();
     // The grid as the snapshot of the current wizard step.
     bool SnapGrouping();
     // The next-round wizard: -1 before seeding, 0 seeded, 1 heats ordered, 2 lanes drawn.
@@ -211,6 +217,7 @@ private:
     QPushButton *m_cmdDelAth = nullptr;
     QPushButton *m_cmdAddAth = nullptr;
     QPushButton *m_cmdTK = nullptr;
+    QToolButton *m_imgDCSZ = nullptr;
     QPushButton *m_cmdFZUp = nullptr;
     QCheckBox *m_chkJG2JS = nullptr;
     QFrame *m_fraPrint = nullptr;
