@@ -51,7 +51,7 @@ frmSignProExcelLoad::frmSignProExcelLoad(AppContext &ctx, DataAccess &da, const 
     g.setRowHeightMin(330);
     const QStringList titles = {QStringLiteral("报名表文件"), QStringLiteral("日期时间"), QStringLiteral("已导入"),
                                 QStringLiteral("选择"), QStringLiteral("备注")};
-    const int widths[] = {4600, 1700, 800, 700, 1100};
+    const int widths[] = {4600, 2100, 800, 700, 1100}; // the time "yy-MM-dd hh:mm" on one line
     for (int c = 0; c < ColumnCount; ++c) {
         g.setText(0, c, titles.at(c));
         g.setAlignment(0, c, GridAlign::CenterCenter);
@@ -60,7 +60,7 @@ frmSignProExcelLoad::frmSignProExcelLoad(AppContext &ctx, DataAccess &da, const 
             g.setColAlignment(c, GridAlign::CenterCenter);
     }
     g.setRedraw(true);
-    m_vsFlx->setMinimumSize(twipsToPixels(9300), twipsToPixels(5200));
+    m_vsFlx->setMinimumSize(twipsToPixels(9900), twipsToPixels(5200));
     connect(m_vsFlx, &GridView::afterScroll, this, [this](int oldTop, int, int, int) { GridKeepRow(*m_vsFlx, oldTop); });
     connect(m_vsFlx, &GridView::keyPress, this, [this](int *key) {
         if (*key == 13) {
