@@ -14,6 +14,11 @@
 //   the program folder's "Excel空白报名表"), against the same cells written by libxlsxwriter
 //   alone, with no format, list, protection or page setup, and put on the disk by one flush
 //   (the program's files take their names only once they are on the disk).
+//   returned workbooks: a workbook per unit of every main group (laid out as the blank ones,
+//   filled from the meet's own athletes and entries, written once and not timed), all imported
+//   (ImportSignBooks after the list is read) into a fresh copy of the meet, against the
+//   workbook reader alone over the same files plus one bare INSERT pass of the same athletes
+//   and entries in one transaction on another copy.
 // Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
 // time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -22,12 +27,18 @@
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/md5.h"
 #include "core/msgbox.h"
 #include "entries/bibnumbers.h"
 #include "entries/bibranges.h"
+#include "entries/signbookimport.h"
+#include "entries/signbooks.h"
+#include "entries/signgrid.h"
 #include "entries/signsheet.h"
 #include "entries/signworkbook.h"
 #include "meetdb/connection.h"
+#include "platform/excelsheetreader.h"
+#include "support/signbookfill.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -426,6 +437,162 @@ std::optional<QList<SignBookLayout>> blankWorkbookLayouts(const QString &path, Q
     return layouts;
 }
 
+// The returned workbooks of the meet: one per unit of every main group, filled from the meet.
+struct ReturnedBooks {
+    QStringList files;               // full paths
+    QList<QVariantList> athletes;    // tID, name, sex, birth, aNo of every athlete row written
+    QList<QVariantList> entries;     // index into athletes, gID, eventID
+};
+
+// Writes the workbooks into folder, each unit's athletes and entries in its blocks.
+bool writeReturnedBooks(const QString &path, const QList<SignBookLayout> &layouts, const QString &folder, ReturnedBooks &books,
+                        QString *error)
+{
+    PlainDb db(path);
+    const auto athletes = db.rows("SELECT athID, tID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(birth, ''), IFNULL(aNo, '') "
+                                  "FROM tb_Ath ORDER BY athID");
+    const auto entries = db.rows("SELECT athID, gID, eventID FROM tb_Sign ORDER BY athID, gID, eventID");
+    const auto events = db.rows("SELECT E.gID, E.eventID, ev.event FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
+                                "JOIN tb_evID ev ON ev.evID = J.evID");
+    if (!athletes || !entries || !events)
+        return failWith(error, db.errorText());
+    QHash<QString, QString> eventName; // "gID|eventID"
+    for (const QStringList &e : *events)
+        eventName.insert(e.at(0) + QLatin1Char('|') + e.at(1), e.at(2));
+    QHash<QString, QStringList> titlesOf; // athID -> its events' titles
+    QHash<QString, QList<std::pair<int, int>>> entriesOf;
+    for (const QStringList &e : *entries) {
+        titlesOf[e.at(0)].append(eventName.value(e.at(1) + QLatin1Char('|') + e.at(2)));
+        entriesOf[e.at(0)].append({e.at(1).toInt(), e.at(2).toInt()});
+    }
+    QHash<QString, QList<QStringList>> athletesOf; // "tID|sex"
+    for (const QStringList &a : *athletes)
+        athletesOf[a.at(1) + QLatin1Char('|') + a.at(3)].append(a);
+    const auto teams = db.rows("SELECT gID, tID, tName FROM tb_Team WHERE gID > 0 ORDER BY tID");
+    if (!teams)
+        return failWith(error, db.errorText());
+    for (const SignBookLayout &L : layouts) {
+        for (const QStringList &t : *teams) {
+            if (t.at(0).toInt() != L.GgID)
+                continue;
+            const int number = t.at(1).toInt() % 1000;
+            SignBookFill fill;
+            fill.unit = t.at(2);
+            for (const SignBookBlock &b : L.blocks) {
+                const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
+                for (const QStringList &a : athletesOf.value(key)) {
+                    const bool team = a.at(0).toLongLong() < 0;
+                    if (team != a.at(2).isEmpty())
+                        continue;
+                    if (team) {
+                        fill.teamEvents[b.label] += titlesOf.value(a.at(0));
+                    } else {
+                        SignBookFillRow row;
+                        row.name = nameWithoutMarks(a.at(2));
+                        row.test = a.at(2).endsWith(TestEntrantMark);
+                        row.special = a.at(2).endsWith(SpecialRecruitMark);
+                        row.birth = a.at(4);
+                        row.aNo = a.at(5);
+                        row.events = titlesOf.value(a.at(0));
+                        fill.athletes[b.label].append(row);
+                    }
+                    const int index = int(books.athletes.size());
+                    books.athletes.append({b.gID * 1000 + number, a.at(2), a.at(3), a.at(4), a.at(5)});
+                    for (const auto &[gID, eventID] : entriesOf.value(a.at(0)))
+                        books.entries.append({index, gID, eventID});
+                }
+            }
+            const QString file = folder + QLatin1Char('/') + L.groupName + QLatin1Char('_') + fill.unit + QStringLiteral("_报名表.xlsx");
+            if (!writeFilledSignBook(file, L, fill, error))
+                return false;
+            books.files.append(file);
+        }
+    }
+    return true;
+}
+
+// The import of every returned workbook into the meet at path, its list read beforehand. Its
+// milliseconds; *imported counts the files imported.
+std::optional<double> importReturnedBooks(const QString &path, const QString &appFolder, int run, int *imported, QString *error)
+{
+    const QString connection = QStringLiteral("entriesbench-import-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        AppContext ctx;
+        ctx.setAppPath(appFolder);
+        MD5 md5;
+        const QString folder = signBookFolder(appFolder);
+        const auto meet = SignBookMeet::load(da, error);
+        SignBookList list;
+        if (!meet || !list.ListSignBooks(folder, *meet, md5, error))
+            return std::nullopt;
+        list.select(SignBookFilter::All, SignBookSelection::SelectAll);
+        ms = bench::timeMs([&] {
+            SignBookImport(da, ctx, md5, folder).ImportSignBooks(list, SignBookFilter::All);
+            return true;
+        });
+        *imported = list.counts().imported;
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
+// The reader alone over the same files, then the same rows by one bare INSERT pass in one
+// transaction (new ids from 2000000 and below -2000000). Its milliseconds.
+std::optional<double> plainImport(const QString &path, const ReturnedBooks &books, QString *error)
+{
+    return bench::timeMs([&] {
+        for (const QString &file : books.files)
+            if (!ExcelSheetReader::read(file, error))
+                return false;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return failWith(error, QStringLiteral("cannot open %1").arg(path));
+        }
+        sqlite3_stmt *ath = nullptr;
+        sqlite3_stmt *sign = nullptr;
+        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                  && sqlite3_prepare_v2(db, "INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark) VALUES (?, ?, ?, ?, ?, ?, '')",
+                                        -1, &ath, nullptr) == SQLITE_OK
+                  && sqlite3_prepare_v2(db, "INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (?, ?, ?, '')", -1, &sign,
+                                        nullptr) == SQLITE_OK;
+        QList<qint64> ids;
+        qint64 up = 2000000;
+        qint64 down = -2000000;
+        for (qsizetype i = 0; ok && i < books.athletes.size(); ++i) {
+            const QVariantList &a = books.athletes.at(i);
+            const qint64 id = a.at(1).toString().isEmpty() ? down-- : up++;
+            ids << id;
+            sqlite3_bind_int64(ath, 1, id);
+            sqlite3_bind_int64(ath, 2, a.at(0).toLongLong());
+            for (int c = 1; c <= 4; ++c) {
+                const QByteArray text = a.at(c).toString().toUtf8();
+                sqlite3_bind_text(ath, c + 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            ok = sqlite3_step(ath) == SQLITE_DONE && sqlite3_reset(ath) == SQLITE_OK;
+        }
+        for (qsizetype i = 0; ok && i < books.entries.size(); ++i) {
+            const QVariantList &e = books.entries.at(i);
+            sqlite3_bind_int64(sign, 1, ids.at(e.at(0).toInt()));
+            sqlite3_bind_int(sign, 2, e.at(1).toInt());
+            sqlite3_bind_int(sign, 3, e.at(2).toInt());
+            ok = sqlite3_step(sign) == SQLITE_DONE && sqlite3_reset(sign) == SQLITE_OK;
+        }
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(ath);
+        sqlite3_finalize(sign);
+        sqlite3_close(db);
+        return ok;
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -463,6 +630,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("bib numbers by unit ranges"),
          QStringLiteral("every id parked and set by two bare UPDATE statements (as above)"), 3.0, {}, {}},
         {QStringLiteral("blank workbooks"), QStringLiteral("the same cells written by libxlsxwriter alone, one disk flush"), 3.0, {}, {}},
+        {QStringLiteral("returned workbooks imported"),
+         QStringLiteral("the reader alone over the same files, one bare INSERT pass of the same rows"), 3.0, {}, {}},
     };
     const auto layouts = blankWorkbookLayouts(meet, &error);
     if (!layouts) {
@@ -480,6 +649,14 @@ int main(int argc, char *argv[])
     }
     const QString bareCopy = work.filePath(QStringLiteral("bare.db"));
     const QString copy = work.filePath(QStringLiteral("run.db"));
+    // The returned workbooks, written once into a program folder of their own.
+    const QString returnedApp = work.filePath(QStringLiteral("returned"));
+    ReturnedBooks returned;
+    if (!QDir().mkpath(signBookFolder(returnedApp)) || !writeReturnedBooks(meet, *layouts, signBookFolder(returnedApp), returned, &error)) {
+        std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    int importedBooks = 0;
     // The first run is not counted: it brings the file into the cache.
     for (int i = 0; i <= runs; ++i) {
         QFile::remove(copy);
@@ -548,6 +725,23 @@ int main(int argc, char *argv[])
         if (i > 0) {
             phases[2].record(*byRanges, *bare);
         }
+
+        // The returned workbooks: each side on a fresh copy of its own.
+        QFile::remove(copy);
+        QFile::remove(bareCopy);
+        if (!QFile::copy(meet, copy) || !QFile::copy(meet, bareCopy)) {
+            std::fprintf(stderr, "entriesbench: cannot copy %s\n", qUtf8Printable(meet));
+            return 1;
+        }
+        const auto importLimit = plainImport(bareCopy, returned, &error);
+        const auto import = importLimit ? importReturnedBooks(copy, returnedApp, i, &importedBooks, &error) : std::nullopt;
+        if (!import) {
+            std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0) {
+            phases[4].record(*import, *importLimit);
+        }
     }
     std::printf("Entries, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
                 "runs on the same file\n\n",
@@ -564,6 +758,8 @@ int main(int argc, char *argv[])
                               .arg(rangeAthletes);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     std::printf("blank workbooks: %lld main groups, %d block rows in all\n", qint64(layouts->size()), workbookRows);
+    std::printf("returned workbooks: %lld files (%d imported), %lld athlete rows, %lld entries\n", qint64(returned.files.size()),
+                importedBooks, qint64(returned.athletes.size()), qint64(returned.entries.size()));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
     return 0;

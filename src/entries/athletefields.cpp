@@ -18,8 +18,15 @@ constexpr int kAthleteLongName = 14;
 constexpr int kAthleteYoungest = 6;
 constexpr int kAthleteOldest = 70;
 
-// A field's text as it is stored: forbidden characters, tabs and line breaks removed, blanks
-// trimmed (also those a removed character leaves at an end).
+bool athleteRefuse(const QString &message, long style = MsgInformation)
+{
+    MsgBoxEx(message, style, MsgTitleNote);
+    return false;
+}
+
+} // namespace
+
+// Cleaned twice: a removed character can leave blanks at an end.
 QString athleteFieldText(const QString &typed)
 {
     return CleanText(CleanText(typed, QString(), true, 1), QString(), true, 1);
@@ -41,14 +48,6 @@ std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today)
     const QDate date(year, m.captured(3).toInt(), m.captured(4).toInt());
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
-
-bool athleteRefuse(const QString &message, long style = MsgInformation)
-{
-    MsgBoxEx(message, style, MsgTitleNote);
-    return false;
-}
-
-} // namespace
 
 FieldOutcome SignSheet::SaveAthleteField(int row, int col, const QString &typed, FieldSource source)
 {

@@ -16,6 +16,7 @@
 #include "meetdb/rules/namemarks.h"
 
 #include <QColor>
+#include <QDate>
 #include <QMetaType>
 #include <QString>
 #include <optional>
@@ -142,3 +143,10 @@ QString nameWithoutMarks(const QString &name);
 QString nameWithMark(const QString &bareName, bool test, bool special);
 // A name of exactly two characters written with two blanks between them ("张  三").
 QString padTwoCharacterName(const QString &name);
+
+// An athlete field's text as it is stored: forbidden characters, tabs and line breaks removed,
+// blanks trimmed.
+QString athleteFieldText(const QString &typed);
+// The date a birth text names: a date the program reads anywhere, or the stored form with a
+// two-digit year ("10-05-03"), read as the latest such year not after today.
+std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today);

@@ -49,6 +49,7 @@ inline const QString frmAward = QStringLiteral("frmAward");           // certifi
 inline const QString frmAbout = QStringLiteral("frmAbout");           // About (button 9)
 inline const QString frmSpeFun = QStringLiteral("frmSpeFun");         // special functions (button 10)
 inline const QString frmSignProExcel = QStringLiteral("frmSignProExcel"); // blank Excel entry workbooks (from About)
+inline const QString frmSignProExcelLoad = QStringLiteral("frmSignProExcelLoad"); // returned workbooks' import (from About)
 } // namespace Win
 
 // A window to open and the values set on it before it shows (frmWorkRest "ID", frmSQTSZR

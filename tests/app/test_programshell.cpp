@@ -27,6 +27,7 @@
 #include "entries/ui/frmhm.h"
 #include "entries/ui/frmteam.h"
 #include "entries/ui/frmsignproexcel.h"
+#include "entries/ui/frmsignproexcelload.h"
 #include "app/ui/frmabout.h"
 #include "platform/ui/datefield.h"
 #include "core/recordset.h"
@@ -41,6 +42,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -613,6 +615,32 @@ TEST_F(ShellInMeetTest, AboutOpensTheBlankWorkbooksWindowWhichStoresTheDeadlineW
     EXPECT_TRUE(shell->mainWindow()->isVisible());
     const auto stored = queryTexts(ctx.TheMeetDb->data(), QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'DateBM'"));
     EXPECT_EQ(stored.value_or(QStringList()), QStringList{QStringLiteral("2025-4-9")});
+    exitProgram();
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+}
+
+TEST_F(ShellInMeetTest, AboutOpensTheWorkbookImportWhichStoresTheTeamEntryCounterWhenItCloses)
+{
+    shell->dispatcher()->buttonChosen(9);
+    auto *about = qobject_cast<frmAbout *>(shell->dispatcher()->workForm());
+    ASSERT_NE(about, nullptr);
+    ASSERT_FALSE(about->cmdXlsLoad()->isHidden());
+    about->cmdXlsLoad()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *import = qobject_cast<frmSignProExcelLoad *>(shell->dispatcher()->workForm());
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(import->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_TRUE(QFileInfo(import->folder()).isDir());
+
+    ctx.NextTmpAthID = -12;
+    import->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    const auto stored = queryTexts(ctx.TheMeetDb->data(), QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'TMaID' AND Name = 'TMaID'"));
+    EXPECT_EQ(stored.value_or(QStringList()), QStringList{QStringLiteral("-12")});
     exitProgram();
     for (const ShownBox &b : boxes.shown())
         ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();

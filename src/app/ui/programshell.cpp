@@ -289,6 +289,10 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
             if (m->dispatcher)
                 m->dispatcher->openWindow(WindowRequest{Win::frmSignProExcel, {}});
         };
+        aboutHooks.openEntryFormImport = [this] {
+            if (m->dispatcher)
+                m->dispatcher->openWindow(WindowRequest{Win::frmSignProExcelLoad, {}});
+        };
         return new frmAbout(m->ctx, m->ctx.TheMeetDb->data(), m->scheduleLock.get(), aboutHooks, &m->services);
     });
 

@@ -7,6 +7,7 @@
 #include "entries/ui/frmhm.h"
 #include "platform/twips.h"
 #include "platform/ui/combopro.h"
+#include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 #include "setup/ui/setupgrid.h"
 

@@ -1,0 +1,163 @@
+// What the import makes of a returned entry workbook's cells, before anything is written: the
+// cells of an entry sheet (the form's header labels always in place, so that the sheet is
+// found), then any cells over it from the input, each as its row, column, kind and text. The
+// family is a fixed one: 甲组 with its sub-group 甲组A, a few events of both sexes, team events
+// among them, and limits on team sizes, quotas and events per athlete.
+//
+// Checks: a plan holds only cleaned texts within their columns' sizes, births in the stored
+// forms, blocks of the family's groups, entries of events its group holds for its sex and row
+// kind; a refusal names a row of the sheet and a reason. The limits' check runs on every plan.
+#include "core/codepage.h"
+#include "core/texthelpers.h"
+#include "entries/signbookimport.h"
+#include "entries/signworkbook.h"
+#include "fuzzinput.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+SignBookFamily fuzzFamily()
+{
+    SignBookFamily family;
+    family.gID = 1;
+    family.groupName = QStringLiteral("甲组");
+    GroupLimitRecord main{QStringLiteral("甲组"), 1, 3, 2, 2, 3, 1, 2, 5, 1};
+    GroupLimitRecord sub{QStringLiteral("甲组A"), 2, 2, 1, 1, 0, 0, 0, 0, 0};
+    family.source.limits = FamilyLimits::of(1, QStringLiteral("甲组"), {main, sub});
+    family.source.groups = {{1, 1, QStringLiteral("甲组")}, {2, 1, QStringLiteral("甲组A")}};
+    const auto event = [](int gID, const char *sex, const char *name, bool team, int eventID, const char *eaLRS, bool outside) {
+        SignGridEvent e;
+        e.gID = gID;
+        e.gName = gID == 1 ? QStringLiteral("甲组") : QStringLiteral("甲组A");
+        e.sex = QString::fromUtf8(sex);
+        e.event = QString::fromUtf8(name);
+        e.team = team;
+        e.evID = eventID - 1000;
+        e.eventID = eventID;
+        e.eaLRS = QString::fromUtf8(eaLRS);
+        e.outsideLimit = outside;
+        return e;
+    };
+    family.source.events = {event(1, "男子", "100米", false, 1101, "", false),
+                            event(1, "女子", "100米", false, 1201, "1", false),
+                            event(1, "男子", "十项全能", false, 1141, "", false),
+                            event(1, "男子", "4×100米", true, 1111, "2-4", false),
+                            event(1, "混合", "4×400米", true, 1311, "", false),
+                            event(2, "男子", "跳远", false, 1151, "1,1", true),
+                            event(2, "男子", "100米", false, 1101, "", false)};
+    family.testEntrantsAllowed = true;
+    return family;
+}
+
+// The form's header labels and titles: the sheet passes the template check with them.
+ExcelSheet fuzzFormSheet()
+{
+    ExcelSheet sheet;
+    sheet.name = QStringLiteral("甲组报名表");
+    const auto put = [&](int row, int column, const QString &text) {
+        ExcelCell cell;
+        cell.kind = ExcelCellKind::Text;
+        cell.text = text;
+        sheet.setCell(row, column, cell);
+    };
+    put(1, 1, QStringLiteral("单位"));
+    put(1, 8, QStringLiteral("备注"));
+    put(2, 1, QStringLiteral("团长"));
+    put(2, 8, QStringLiteral("队医"));
+    put(3, 1, QStringLiteral("领队"));
+    put(3, 8, QStringLiteral("电话"));
+    put(4, 1, QStringLiteral("教练"));
+    const QStringList titles = {QStringLiteral("组别"), QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("出生年月日"),
+                                QStringLiteral("注册号/学号"), QStringLiteral("测验"), QStringLiteral("特长"), QStringLiteral("100米"),
+                                QStringLiteral("4×100米"), QStringLiteral("跳远"), QStringLiteral("十项全能"), QStringLiteral("4×400米"),
+                                QStringLiteral("备注")};
+    for (int c = 0; c < titles.size(); ++c)
+        put(5, c + 1, titles.at(c));
+    return sheet;
+}
+
+bool fuzzCleanText(const QString &text)
+{
+    for (const QChar c : forbiddenChars())
+        if (text.contains(c))
+            return false;
+    return !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const SignBookFamily family = fuzzFamily();
+    static const QStringList texts = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("甲组A男"), QStringLiteral("混"),
+                                      QStringLiteral("乙组男"), QStringLiteral("√"), QStringLiteral("团体"), QStringLiteral("*"),
+                                      QStringLiteral("2010-05-03"), QStringLiteral("10-5-3"), QStringLiteral("号码"),
+                                      QStringLiteral("出生年月"), QStringLiteral("张三"), QStringLiteral("100米"),
+                                      QStringLiteral("十项全能"), QStringLiteral("跳远")};
+    FuzzInput in(data, size);
+    ExcelWorkbook book;
+    book.sheets.append(fuzzFormSheet());
+    ExcelSheet &sheet = book.sheets[0];
+    while (!in.empty()) {
+        const int row = 1 + in.byte() % 40;
+        const int column = 1 + in.byte() % 16;
+        const int kind = in.byte() % 8;
+        ExcelCell cell;
+        if (kind < 5) {
+            cell.kind = ExcelCellKind::Text;
+            cell.text = kind == 0 ? in.text() : texts.at(in.byte() % texts.size());
+        } else if (kind == 5) {
+            cell.kind = ExcelCellKind::Number;
+            cell.number = in.real();
+            cell.text = QString::number(cell.number);
+        } else if (kind == 6) {
+            cell.kind = ExcelCellKind::Date;
+            cell.date = QDateTime(QDate(1900 + in.byte() % 200, 1 + in.byte() % 12, 1 + in.byte() % 28), QTime());
+            cell.text = cell.date.toString(QStringLiteral("yyyy-MM-dd"));
+        } else {
+            cell.kind = ExcelCellKind::Formula;
+            cell.text = in.text();
+        }
+        sheet.setCell(row, column, cell);
+    }
+
+    const std::optional<SignBookSheet> found = findSignBookSheet(book);
+    if (!found)
+        return 0;
+    SignBookRefusal refusal;
+    const std::optional<SignBookPlan> plan = planSignBook(*found, family, &refusal);
+    if (!plan) {
+        FUZZ_CHECK(refusal.row >= 1 && refusal.row <= found->sheet.rowCount());
+        FUZZ_CHECK(refusal.column >= 0 && refusal.column <= found->sheet.columnCount());
+        FUZZ_CHECK(!refusal.why.isEmpty());
+        return 0;
+    }
+    FUZZ_CHECK(cp936Length(plan->TZ) <= SignBookHeadBytes && plan->TZ.size() <= SignBookHeadBytes);
+    FUZZ_CHECK(cp936Length(plan->Leader) <= SignBookManagerBytes && plan->Leader.size() <= SignBookManagerBytes);
+    FUZZ_CHECK(cp936Length(plan->coacher) <= SignBookCoachBytes && plan->coacher.size() <= SignBookCoachBytes);
+    FUZZ_CHECK(cp936Length(plan->Doctor) <= SignBookDoctorBytes && plan->Doctor.size() <= SignBookDoctorBytes);
+    for (const QString *official : {&plan->TZ, &plan->Leader, &plan->coacher, &plan->Doctor})
+        FUZZ_CHECK(fuzzCleanText(*official));
+    static const QRegularExpression storedBirth(QStringLiteral(R"(^(\d\d-\d\d(-\d\d)?)?$)"));
+    const bool bibTitle = found->sheet.text(5, 4).trimmed() == QStringLiteral("号码");
+    for (const SignBookEntrant &e : plan->entrants) {
+        FUZZ_CHECK(e.gID == 1 || e.gID == 2);
+        FUZZ_CHECK(e.sex == QStringLiteral("男") || e.sex == QStringLiteral("女") || e.sex == QStringLiteral("混"));
+        FUZZ_CHECK(e.teamRow ? e.name.isEmpty() : !e.name.isEmpty());
+        FUZZ_CHECK(cp936Length(e.name) <= 26 && e.name.size() <= 26 && fuzzCleanText(e.name));
+        FUZZ_CHECK(cp936Length(e.aNo) <= 20 && fuzzCleanText(e.aNo));
+        FUZZ_CHECK(e.remark.size() <= 10 && fuzzCleanText(e.remark));
+        FUZZ_CHECK(bibTitle ? e.birth.size() <= 8 : storedBirth.match(e.birth).hasMatch());
+        FUZZ_CHECK(fuzzCleanText(e.birth));
+        for (const int i : e.events) {
+            FUZZ_CHECK(i >= 0 && i < family.source.events.size());
+            const SignGridEvent &ev = family.source.events.at(i);
+            FUZZ_CHECK(ev.gID == e.gID && ev.sex.left(1) == e.sex && ev.team == e.teamRow);
+        }
+    }
+    const std::optional<SignBookLimitBreach> breach = checkSignBookLimits(*plan, family);
+    if (breach)
+        FUZZ_CHECK(!breach->rule.isEmpty() && breach->row >= 6);
+    return 0;
+}

@@ -1,0 +1,575 @@
+#include "entries/signbookimport.h"
+
+#include "core/appcontext.h"
+#include "core/codepage.h"
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/md5.h"
+#include "core/msgbox.h"
+#include "core/texthelpers.h"
+#include "entries/entrylimits.h"
+#include "entries/entrystore.h"
+#include "entries/signgrid.h"
+#include "entries/signworkbook.h"
+#include "entries/teamlist.h"
+#include "meetdb/bmlimit.h"
+#include "meetdb/rules/entrylimit.h"
+#include "meetdb/teamfamily.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+constexpr int kImportNameBytes = 26;
+constexpr int kImportRegNoBytes = 20;
+constexpr int kImportRemarkChars = 10;
+constexpr int kImportBirthChars = 8;
+constexpr int kImportUnitBytes = 16;
+
+const QString kImportMen = QStringLiteral("男");
+const QString kImportWomen = QStringLiteral("女");
+const QString kImportMixed = QStringLiteral("混");
+
+// Line breaks out, blanks trimmed: how a title or label is compared.
+QString importKeyText(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return t.trimmed();
+}
+
+bool importSameName(const QString &a, const QString &b)
+{
+    // The meet database compares names without regard to the case of ASCII letters.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A name as the entry form stores it: every blank, mark and tab out, two characters padded,
+// the mark of the ticks added.
+QString importAthleteName(const QString &cell, bool test, bool special)
+{
+    QString bare = athleteFieldText(cell);
+    bare.remove(SpecialRecruitMark);
+    bare.remove(TestEntrantMark);
+    bare.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (bare.isEmpty())
+        return QString();
+    return nameWithMark(padTwoCharacterName(bare), test, special);
+}
+
+// The birth column's value as stored, or nullopt when it is none of what its title allows.
+std::optional<QString> importBirth(const ExcelCell &cell, const QString &title, const QDate &today)
+{
+    if (cell.kind == ExcelCellKind::Date && cell.date.isValid())
+        return cell.date.date().toString(QStringLiteral("yy-MM-dd"));
+    const QString text = athleteFieldText(cell.text);
+    if (text.isEmpty())
+        return QString();
+    if (title == QStringLiteral("号码"))
+        return text.left(kImportBirthChars);
+    // Read before cleaning: "/" is one of the characters cleaning removes ("2011/3/4").
+    if (const auto date = athleteBirthDate(cell.text.trimmed(), today))
+        return date->toString(QStringLiteral("yy-MM-dd"));
+    if (title == QStringLiteral("出生年月")) {
+        static const QRegularExpression yearMonth(QStringLiteral(R"(^(\d{4})\s*[-/.年]\s*(\d{1,2})\s*月?$)"));
+        const QRegularExpressionMatch m = yearMonth.match(cell.text.trimmed());
+        const int month = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (month >= 1 && month <= 12)
+            return QDate(m.captured(1).toInt(), month, 1).toString(QStringLiteral("yy-MM"));
+    }
+    return std::nullopt;
+}
+
+bool importRefuse(SignBookRefusal *refusal, int row, int column, const QString &why)
+{
+    if (refusal)
+        *refusal = SignBookRefusal{row, column, why};
+    return false;
+}
+
+// What a tick cell holds: nothing, "√", or something that refuses the file.
+std::optional<bool> importTick(const ExcelSheet &sheet, int row, int column)
+{
+    const QString text = sheet.text(row, column).trimmed();
+    if (text.isEmpty())
+        return false;
+    if (text == SignText::Tick)
+        return true;
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- The family --------------------------------------------------------------------------
+
+const GroupLimitRecord *SignBookFamily::blockGroup(const QString &label) const
+{
+    const QString key = importKeyText(label);
+    const QString group = key.left(std::max<qsizetype>(0, key.size() - 1));
+    for (const GroupLimitRecord &r : source.limits.records)
+        if (group.isEmpty() ? r.gID == gID : importSameName(r.gName, group))
+            return &r;
+    return nullptr;
+}
+
+std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QString *error)
+{
+    const auto rs = da.OpenRs(QStringLiteral("SELECT gName, IFNULL(GgID, 0) FROM tb_Group WHERE gID = :g"), {}, {},
+                              {{QStringLiteral("g"), gID}});
+    if (!rs || rs->Eof()) {
+        failWith(error, rs ? QStringLiteral("本届运动会无此组别") : da.lastError().text());
+        return std::nullopt;
+    }
+    SignBookFamily family;
+    family.gID = gID;
+    family.groupName = rs->text(0);
+    const int GgID = rs->value(1).toInt() > 0 ? rs->value(1).toInt() : gID;
+    auto source = readSignGridSource(da, GgID, error);
+    if (!source)
+        return std::nullopt;
+    family.source = std::move(*source);
+    family.testEntrantsAllowed = BmLimit::read(da).isOn(BmLimit::TestEntrants);
+    return family;
+}
+
+// ---- Stage 1 -------------------------------------------------------------------------------
+
+QString CutImportedText(const QString &text, int maxBytes, bool *cut)
+{
+    QString kept = cp936Left(text, maxBytes);
+    // A character code page 936 cannot write counts one byte but may take two places of the
+    // column: the column's width in characters holds as well.
+    while (kept.size() > maxBytes)
+        kept.chop(kept.back().isLowSurrogate() ? 2 : 1);
+    if (cut)
+        *cut = kept != text;
+    return kept;
+}
+
+std::optional<SignBookPlan> planSignBook(const SignBookSheet &book, const SignBookFamily &family, SignBookRefusal *refusal)
+{
+    const ExcelSheet &sheet = book.sheet;
+    // A formula shows what the file claims it computed; the form never holds one.
+    int formulaRow = 0;
+    int formulaColumn = 0;
+    sheet.forEachCell([&](int row, int column, const ExcelCell &cell) {
+        if (cell.kind == ExcelCellKind::Formula
+            && (formulaRow == 0 || row < formulaRow || (row == formulaRow && column < formulaColumn))) {
+            formulaRow = row;
+            formulaColumn = column;
+        }
+    });
+    if (formulaRow > 0) {
+        importRefuse(refusal, formulaRow, formulaColumn, QStringLiteral("单元格中不能有公式！"));
+        return std::nullopt;
+    }
+
+    SignBookPlan plan;
+    const struct {
+        QString label;
+        int row, column, maxBytes;
+        QString *value;
+    } officials[] = {{QStringLiteral("团长"), 2, 2, SignBookHeadBytes, &plan.TZ},
+                     {QStringLiteral("领队"), 3, 2, SignBookManagerBytes, &plan.Leader},
+                     {QStringLiteral("教练"), 4, 2, SignBookCoachBytes, &plan.coacher},
+                     {QStringLiteral("队医"), 2, SignBookCol::Doctor, SignBookDoctorBytes, &plan.Doctor}};
+    for (const auto &o : officials) {
+        bool cut = false;
+        *o.value = CutImportedText(athleteFieldText(sheet.text(o.row, o.column)), o.maxBytes, &cut);
+        if (cut)
+            plan.cutOfficials.append(o.label);
+    }
+
+    const QString birthTitle = sheet.text(SignBookTitleRow, SignBookCol::Birth).trimmed();
+    const QDate today = QDate::currentDate();
+    const auto &events = family.source.events;
+    for (int r = SignBookFirstBlockRow; r <= sheet.rowCount(); ++r) {
+        const QString label = importKeyText(sheet.text(r, SignBookCol::Label));
+        if (label.isEmpty() || sheet.text(r, SignBookCol::Number).trimmed() == QStringLiteral("*"))
+            continue;
+        SignBookEntrant e;
+        e.row = r;
+        e.blockLabel = label;
+        e.sex = label.right(1);
+        const GroupLimitRecord *group = family.blockGroup(label);
+        if (!group || (e.sex != kImportMen && e.sex != kImportWomen && e.sex != kImportMixed)) {
+            importRefuse(refusal, r, SignBookCol::Label,
+                         QStringLiteral("组别“%1”不是本报名表的组别！").arg(athleteFieldText(label)));
+            return std::nullopt;
+        }
+        e.gID = group->gID;
+        e.groupName = group->gName;
+        const QString nameCell = sheet.text(r, SignBookCol::Name);
+        e.teamRow = QString(nameCell).remove(QRegularExpression(QStringLiteral("\\s"))) == SignText::TeamRow;
+
+        std::optional<bool> ticks[2];
+        for (int i = 0; i < 2; ++i) {
+            const int column = i == 0 ? SignBookCol::Test : SignBookCol::Special;
+            ticks[i] = importTick(sheet, r, column);
+            if (!ticks[i]) {
+                importRefuse(refusal, r, column, QStringLiteral("只能填“√”或不填！"));
+                return std::nullopt;
+            }
+        }
+        if (!e.teamRow) {
+            e.name = importAthleteName(nameCell, *ticks[0], *ticks[1]);
+            if (e.name.isEmpty())
+                continue;
+            if (e.sex == kImportMixed) {
+                importRefuse(refusal, r, SignBookCol::Name, QStringLiteral("混合组别只能报团体项目！"));
+                return std::nullopt;
+            }
+            // The column's width counts characters: a character code page 936 cannot write is one
+            // byte there but may take two places.
+            if (cp936Length(e.name) > kImportNameBytes || e.name.size() > kImportNameBytes) {
+                importRefuse(refusal, r, SignBookCol::Name, QStringLiteral("运动员姓名最多13个汉字/26个字符！"));
+                return std::nullopt;
+            }
+            e.testEntrant = e.name.endsWith(TestEntrantMark);
+        }
+        const auto birth = importBirth(sheet.cell(r, SignBookCol::Birth), birthTitle, today);
+        if (!birth) {
+            importRefuse(refusal, r, SignBookCol::Birth, QStringLiteral("无效日期！"));
+            return std::nullopt;
+        }
+        e.birth = *birth;
+        e.aNo = athleteFieldText(sheet.text(r, SignBookCol::RegNo));
+        if (cp936Length(e.aNo) > kImportRegNoBytes || e.aNo.size() > kImportRegNoBytes) {
+            importRefuse(refusal, r, SignBookCol::RegNo, QStringLiteral("注册号/学号，不能操作过20个字符（1个汉字占2个字符）！"));
+            return std::nullopt;
+        }
+        e.remark = athleteFieldText(sheet.text(r, book.remarkColumn)).left(kImportRemarkChars);
+
+        for (int c = SignBookCol::FirstEvent; c < book.remarkColumn; ++c) {
+            const auto tick = importTick(sheet, r, c);
+            if (!tick) {
+                importRefuse(refusal, r, c, QStringLiteral("只能填“√”或不填！"));
+                return std::nullopt;
+            }
+            if (!*tick)
+                continue;
+            const QString title = importKeyText(sheet.text(SignBookTitleRow, c));
+            for (int i = 0; i < events.size(); ++i) {
+                const SignGridEvent &ev = events.at(i);
+                if (ev.gID == e.gID && ev.sex.left(1) == e.sex && ev.team == e.teamRow && importKeyText(ev.event) == title) {
+                    if (!e.events.contains(i))
+                        e.events.append(i);
+                    break;
+                }
+            }
+        }
+        plan.entrants.append(e);
+    }
+    return plan;
+}
+
+// ---- Stage 2 -------------------------------------------------------------------------------
+
+std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan, const SignBookFamily &family)
+{
+    UnitLimits unit;
+    unit.family = family.source.limits;
+    unit.testEntrantsAllowed = family.testEntrantsAllowed;
+    // The athletes as they are counted: the unit's row of a group stands as its gID.
+    QHash<QString, qint64> known;
+    QHash<qint64, QList<EntryColumn>> ticked;
+    qint64 next = 1;
+    for (const SignBookEntrant &e : plan.entrants) {
+        if (e.teamRow)
+            continue;
+        const auto breach = [&](const QString &event, const QString &rule) {
+            return SignBookLimitBreach{e.row, e.blockLabel, e.name, event, rule};
+        };
+        LimitsInForce block;
+        LoadGroupLimits(block, unit.family, e.groupName, e.sex);
+        const QString key = QString::number(e.gID) + QLatin1Char('|') + e.sex + QLatin1Char('|') + e.name;
+        qint64 athID = known.value(key);
+        if (athID == 0) {
+            if (!e.testEntrant) {
+                if (const auto excess = teamSizeExcess(unit, block, e.gID)) {
+                    QString rule = QStringLiteral("规程规定：") + excess->subject + QStringLiteral("队员最多可报 ")
+                                   + QString::number(excess->limit) + QStringLiteral(" 名");
+                    if (unit.testEntrantsAllowed)
+                        rule += QStringLiteral("（不含测验队员）");
+                    rule += QStringLiteral("，本表已报 %1 名，该队员超出限报人数！").arg(excess->count);
+                    return breach(QString(), rule);
+                }
+            }
+            athID = next++;
+            known.insert(key, athID);
+            unit.rows.athletes.append({athID, e.gID, e.sex, e.name});
+        }
+        for (const int i : e.events) {
+            const SignGridEvent &ev = family.source.events.at(i);
+            EntryColumn column;
+            column.event = SignCellEvent{ev.gID, ev.eventID, ev.eaLRS, ev.team};
+            column.caption = ev.event;
+            column.eventName = ev.event;
+            column.outsideLimit = ev.outsideLimit;
+            LimitsInForce limits = block;
+            ParseEventLimits(limits, column.event);
+            const EntryAthlete athlete{athID, e.sex, e.testEntrant, ticked.value(athID)};
+            if (const auto refusal = entryRefusal(unit, limits, athlete, column, true, EntryEndingAdd))
+                return breach(ev.event, *refusal);
+            unit.rows.entries.append({athID, ev.gID, ev.eventID, QString(), e.sex, e.gID, e.testEntrant});
+            ticked[athID].append(column);
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- Stage 3 -------------------------------------------------------------------------------
+
+bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
+                       const QString &mark, SignBookIds &ids, QString *error)
+{
+    const auto highest = queryNumber(da, QStringLiteral("SELECT IFNULL(Max(athID), 0) FROM tb_Ath"));
+    const auto lowest = queryNumber(da, QStringLiteral("SELECT IFNULL(Min(athID), 0) FROM tb_Ath"));
+    if (!highest || !lowest)
+        return failWith(error, da.lastError().text());
+    qint64 nextAthID = std::max({ids.nextAthID, *highest + 1, qint64(1000000)});
+    qint64 nextTmpAthID = std::min({ids.nextTmpAthID, *lowest - 1, qint64(-1)});
+
+    SqlBatch batch(da);
+    TeamChange change;
+    change.group = QString::number(family.gID);
+    change.tName = unitName;
+    change.deleteAthletes = true;
+    change.fields = teamFieldText({QStringLiteral("TZ"), QStringLiteral("Leader"), QStringLiteral("coacher"), QStringLiteral("Doctor")},
+                                  {plan.TZ, plan.Leader, plan.coacher, plan.Doctor});
+    TeamFamilyFailure failure;
+    if (!AddModfiyTeam(da, change, &failure))
+        return failWith(error, failure.description.isEmpty() ? QStringLiteral("参赛单位不能写入") : failure.description);
+    const auto unitRow = queryNumber(da, QStringLiteral("SELECT tID FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
+                                     {{QStringLiteral("g"), family.gID}, {QStringLiteral("t"), unitName}});
+    if (!unitRow)
+        return failWith(error, QStringLiteral("参赛单位不能读取：") + da.lastError().text());
+    const qint64 number = *unitRow % 1000;
+
+    // The athletes already written, by group, sex and name; team-entry athletes by group, sex
+    // and team letter.
+    QHash<QString, qint64> athletes;
+    QSet<QString> entries;
+    for (const SignBookEntrant &e : plan.entrants) {
+        const qint64 tID = qint64(e.gID) * 1000 + number;
+        // An empty text is stored as '' as the entry form stores it, never as Null.
+        const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+        const auto add = [&](qint64 athID, const QString &name, const QString &eTeam) {
+            return da.ExecSql(QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark, eTeam) "
+                                             "VALUES (:athID, :tID, :name, :sex, :birth, :aNo, :remark, :eTeam)"),
+                              {}, {},
+                              {{QStringLiteral("athID"), athID}, {QStringLiteral("tID"), tID}, {QStringLiteral("name"), text(name)},
+                               {QStringLiteral("sex"), e.sex}, {QStringLiteral("birth"), text(e.birth)},
+                               {QStringLiteral("aNo"), text(e.aNo)}, {QStringLiteral("remark"), text(e.remark)},
+                               {QStringLiteral("eTeam"), text(eTeam)}});
+        };
+        const auto enter = [&](qint64 athID, int eventID, const QString &eTeam) {
+            const QString key = QStringLiteral("%1|%2|%3").arg(athID).arg(e.gID).arg(eventID);
+            if (entries.contains(key))
+                return true;
+            entries.insert(key);
+            return da.ExecSql(QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (:athID, :gID, :eventID, :eTeam)"),
+                              {}, {},
+                              {{QStringLiteral("athID"), athID}, {QStringLiteral("gID"), e.gID},
+                               {QStringLiteral("eventID"), eventID}, {QStringLiteral("eTeam"), text(eTeam)}});
+        };
+        const QString block = QString::number(e.gID) + QLatin1Char('|') + e.sex + QLatin1Char('|');
+        if (!e.teamRow) {
+            qint64 &athID = athletes[block + e.name];
+            if (athID == 0) {
+                athID = nextAthID++;
+                if (!add(athID, e.name, QString()))
+                    return failWith(error, da.lastError().text());
+            }
+            for (const int i : e.events)
+                if (!enter(athID, family.source.events.at(i).eventID, QString()))
+                    return failWith(error, da.lastError().text());
+            continue;
+        }
+        for (const int i : e.events) {
+            const SignGridEvent &ev = family.source.events.at(i);
+            // One team row enters one team: the first of an event that has several.
+            const QString letter = EntryLimit::read(ev.eaLRS).teams.value_or(0) > 1 ? QStringLiteral("A队") : QString();
+            qint64 &athID = athletes[QStringLiteral("团体|") + block + letter];
+            if (athID == 0) {
+                athID = nextTmpAthID--;
+                if (!add(athID, QString(), letter))
+                    return failWith(error, da.lastError().text());
+            }
+            if (!enter(athID, ev.eventID, letter))
+                return failWith(error, da.lastError().text());
+        }
+    }
+    if (!da.ExecSql(QStringLiteral("UPDATE tb_Team SET ostMD5 = :mark WHERE tID = :tID"), {}, {},
+                    {{QStringLiteral("mark"), mark}, {QStringLiteral("tID"), *unitRow}}))
+        return failWith(error, da.lastError().text());
+    if (!batch.finish())
+        return failWith(error, batch.error().text());
+    ids.nextAthID = nextAthID;
+    ids.nextTmpAthID = nextTmpAthID;
+    return true;
+}
+
+// ---- The whole import ----------------------------------------------------------------------
+
+SignBookImport::SignBookImport(DataAccess &da, AppContext &ctx, const MD5 &md5, const QString &folder)
+    : m_da(da), m_ctx(ctx), m_md5(md5), m_folder(folder)
+{
+}
+
+QList<int> SignBookImport::chosenRows(const SignBookList &list, SignBookFilter filter)
+{
+    QList<int> rows;
+    for (const int i : list.shown(filter))
+        if (list.rows().at(i).selected && parseSignBookName(list.rows().at(i).fileName))
+            rows.append(i);
+    return rows;
+}
+
+QString SignBookImport::groupList(const SignBookList &list, const QList<int> &rows)
+{
+    QString text = QStringLiteral("|");
+    for (const int i : rows)
+        text += list.rows().at(i).name.group + QLatin1Char('|');
+    return text;
+}
+
+SignBookOutcome SignBookImport::invalid(SignBookList &list, int index)
+{
+    list.setInvalid(index);
+    return SignBookOutcome::Invalid;
+}
+
+SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
+{
+    const SignBookRow row = list.rows().at(index);
+    const QString &file = row.fileName;
+    const QString path = m_folder + QLatin1Char('/') + file;
+    const auto note = [](const QStringList &lines, long style = MsgInformation) { MsgBoxEx(msgLines(lines), style, MsgTitleNote); };
+    const QString cannot = QStringLiteral("不能导入该报名表。");
+
+    // 1. The file is still there (and still a file of its own, not a link to elsewhere).
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】已不在文件夹中！"), cannot}, MsgCritical);
+        return invalid(list, index);
+    }
+    // 2. The unit's name.
+    const QString unit = TeamList::cleanName(row.name.unit);
+    if (cp936Length(unit) > kImportUnitBytes || unit.isEmpty()) {
+        note({QStringLiteral("不能导入报名表文件【") + file + QStringLiteral("】！"),
+              unit.isEmpty() ? QStringLiteral("其参赛单位的名称无效！") : QStringLiteral("其参赛单位的名称太长！"),
+              QStringLiteral("参赛单位名称不能超过8个汉字（16个字符)。")});
+        return invalid(list, index);
+    }
+    // 3. The group.
+    const auto group = queryNumber(m_da, QStringLiteral("SELECT gID FROM tb_Group WHERE gID > 0 AND gName = :g COLLATE NOCASE"),
+                                   {{QStringLiteral("g"), row.name.group}});
+    if (!group) {
+        note({QStringLiteral("本届运动会无组别：") + row.name.group + QStringLiteral(" ！"),
+              QStringLiteral("不能导入报名表【") + file + QStringLiteral("】。")},
+             MsgCritical);
+        return invalid(list, index);
+    }
+    // 4. Imported before.
+    QString why;
+    const auto md5 = m_md5.FileMD5(path, &why);
+    if (!md5) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能读取！"), why, cannot}, MsgCritical);
+        return invalid(list, index);
+    }
+    const QString mark = signBookMark(*md5);
+    const auto stored = queryTexts(m_da, QStringLiteral("SELECT IFNULL(ostMD5, '') FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
+                                   {{QStringLiteral("g"), *group}, {QStringLiteral("t"), unit}});
+    if (stored && !stored->isEmpty() && stored->first().compare(mark, Qt::CaseInsensitive) == 0) {
+        const QString text = QStringLiteral("报名表文件：\r\n    ") + QDir::toNativeSeparators(path)
+                             + QStringLiteral("\r\n已经导入过！\r\n\r\n是否重新导入吗？");
+        if (MsgBoxEx(text, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
+            return SignBookOutcome::Skipped;
+    }
+    // 5. The entry sheet.
+    const auto sheet = readSignBookSheet(path, &why);
+    if (!sheet) {
+        QStringList lines{QStringLiteral("报名表文件【") + file + QStringLiteral("】无效的！"), cannot};
+        if (!why.isEmpty())
+            lines << why;
+        note(lines, MsgCritical);
+        return invalid(list, index);
+    }
+    // The family's groups, events and limits do not change during an import: read once.
+    if (!m_families.contains(int(*group))) {
+        auto read = readSignBookFamily(m_da, int(*group), &why);
+        if (!read) {
+            note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
+            return invalid(list, index);
+        }
+        m_families.insert(int(*group), std::move(*read));
+    }
+    const SignBookFamily *family = &m_families[int(*group)];
+    // 6, 7 and 9 read: the plan.
+    SignBookRefusal refusal;
+    const auto plan = planSignBook(*sheet, *family, &refusal);
+    if (!plan) {
+        QString where = QStringLiteral("第 %1 行").arg(refusal.row);
+        if (refusal.column > 0) {
+            where += QStringLiteral("、%1 列").arg(excelColumnName(refusal.column));
+            const QString title = importKeyText(sheet->sheet.text(SignBookTitleRow, refusal.column));
+            if (refusal.row > SignBookTitleRow && !title.isEmpty())
+                where += QStringLiteral("（") + title + QStringLiteral("）");
+        }
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】") + where + QStringLiteral("：") + refusal.why,
+              cannot},
+             MsgCritical);
+        return invalid(list, index);
+    }
+    if (const auto breach = checkSignBookLimits(*plan, *family)) {
+        QString who = QStringLiteral("组别：") + breach->block + QStringLiteral("　第 %1 行　姓名：").arg(breach->row) + breach->name;
+        if (!breach->event.isEmpty())
+            who += QStringLiteral("　项目：") + breach->event;
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】超出报名限制！"), who, breach->rule,
+              cannot},
+             MsgCritical);
+        return invalid(list, index);
+    }
+    static const QHash<QString, int> kMaxBytes{{QStringLiteral("团长"), SignBookHeadBytes},
+                                               {QStringLiteral("领队"), SignBookManagerBytes},
+                                               {QStringLiteral("教练"), SignBookCoachBytes},
+                                               {QStringLiteral("队医"), SignBookDoctorBytes}};
+    for (const QString &official : plan->cutOfficials) {
+        const int max = kMaxBytes.value(official);
+        note({family->groupName + QStringLiteral("_") + unit + QStringLiteral(" 的报名表中 ") + official + QStringLiteral(" 太长！"),
+              QStringLiteral("其最长不操作过%1个字符（%2个汉字）").arg(max).arg(max / 2),
+              QStringLiteral("为了正确导入报名表，软件将自动去掉多余部分！")});
+    }
+    // 8-10: written as one.
+    if (!m_nextAthID) {
+        EntryStore store(m_da);
+        m_nextAthID = store.nextAthleteId();
+    }
+    SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID};
+    if (!writeSignBookPlan(m_da, *family, unit, *plan, mark, ids, &why)) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】导入失败，参赛单位未作改动！"), why}, MsgCritical);
+        return invalid(list, index);
+    }
+    m_nextAthID = ids.nextAthID;
+    m_ctx.NextTmpAthID = ids.nextTmpAthID;
+    list.setImported(index);
+    return SignBookOutcome::Imported;
+}
+
+void SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step)
+{
+    const QList<int> rows = chosenRows(list, filter);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (step)
+            step(rows.at(i), i * 100 / int(rows.size()));
+        importRow(list, rows.at(i));
+    }
+    if (step)
+        step(-1, 100);
+}

@@ -1,0 +1,172 @@
+// Importing the entry workbooks the units send back (ImportSignBooks): each file creates or
+// updates its unit in every group of its main group's family, replaces the unit's athletes,
+// team-entry athletes and entries by what the workbook holds, and marks the unit with the
+// file's digest so that a second import of the same file is recognised.
+//
+// A workbook comes from outside the program, so it is read in three stages that keep it from
+// doing harm:
+//  1. planSignBook reads the entry sheet into a plan without touching the meet: every text is
+//     cleaned, every value checked (a formula, a birth that is no date, a tick cell holding
+//     something else than "√", a name or number too long, a block of a group outside the
+//     file's family refuse the file, naming the row and the column);
+//  2. checkSignBookLimits checks the plan against the entry limits of the regulations, which
+//     a unit's spreadsheet program cannot be trusted to have checked;
+//  3. writeSignBookPlan writes the plan in one transaction (the unit's rows through
+//     AddModfiyTeam, nested), every value bound: any failure leaves the unit as it was.
+#pragma once
+#include "entries/signbooks.h"
+#include "entries/signgridsource.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DataAccess;
+class MD5;
+struct AppContext;
+
+// ---- What the import needs of the meet ----------------------------------------------------
+
+// The family of a file's group: its groups and their limits, its selected events, and whether
+// the meet takes test entrants.
+struct SignBookFamily {
+    int gID = 0;          // the file's group
+    QString groupName;    // as the meet spells it
+    SignGridSource source;
+    bool testEntrantsAllowed = false;
+
+    // The group of the family a block label names ("男", "甲组A男"): the file's group for a
+    // label of its sex alone; nullptr for a group outside the family.
+    const GroupLimitRecord *blockGroup(const QString &label) const;
+};
+
+// Reads the family of group gID; nullopt (and why) when the meet cannot be read.
+std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QString *error = nullptr);
+
+// ---- Stage 1: the plan --------------------------------------------------------------------
+
+// The longest texts the unit's officials may have, in code-page-936 bytes: each fits its
+// column of tb_Team (the team manager's is 50 characters wide).
+inline constexpr int SignBookHeadBytes = 50;     // 团长, tb_Team.TZ
+inline constexpr int SignBookManagerBytes = 50;  // 领队, tb_Team.Leader
+inline constexpr int SignBookCoachBytes = 255;   // 教练, tb_Team.coacher
+inline constexpr int SignBookDoctorBytes = 12;   // 队医, tb_Team.Doctor
+
+// An official's text cut to maxBytes code-page-936 bytes; *cut tells whether it was too long.
+QString CutImportedText(const QString &text, int maxBytes, bool *cut = nullptr);
+
+// A row of the entry sheet that enters an athlete, or a team (the block's team row).
+struct SignBookEntrant {
+    int row = 0;          // on the sheet
+    QString blockLabel;   // as the sheet writes it
+    int gID = 0;          // the block's group
+    QString groupName;
+    QString sex;          // "男", "女" or "混"
+    bool teamRow = false;
+    QString name;         // as stored: padded, with its mark; "" on a team row
+    bool testEntrant = false;
+    QString birth;        // "yy-MM-dd" (or as the sheet titles it: see planSignBook)
+    QString aNo;
+    QString remark;
+    QList<int> events;    // indexes into the family's events it enters
+};
+
+struct SignBookPlan {
+    QString TZ, Leader, coacher, Doctor; // the officials, cut to their columns
+    QStringList cutOfficials;            // the labels of officials that had to be cut
+    QList<SignBookEntrant> entrants;
+};
+
+// Why a workbook's value refuses it.
+struct SignBookRefusal {
+    int row = 0;
+    int column = 0; // 0: the whole row
+    QString why;
+};
+
+// The plan of the entry sheet, or nullopt and why not (*refusal).
+//  - Rows from 6 whose number is "*" or whose label is empty are left out; so is an athlete
+//    row without a name.
+//  - A label names a group of the file's family and ends in its sex ("男", "女", "混").
+//  - Names: cleaned, without blanks, "★", "◆" and tabs, two characters padded ("张  三"),
+//    "◆" added when the test column holds "√", else "★" when the special column does; at most
+//    26 bytes.
+//  - Birth: a date cell, or a text the entry form reads as a date, stored "yy-MM-dd"; under the
+//    title "出生年月" a year and month ("2010-5", "2010.05", "2010年5月") is stored "yy-MM";
+//    under "号码" the text is kept (cut to 8 characters). Anything else refuses the file.
+//  - Registration number at most 20 bytes, the remark cut to 10 characters.
+//  - A tick cell (test, special, every event column) is empty or "√"; any formula refuses.
+//  - An event column ticked enters the event whose name its title is, when the block's group
+//    holds it for the block's sex and of the row's kind (team events on the team row, others on
+//    athlete rows); else the tick adds nothing.
+std::optional<SignBookPlan> planSignBook(const SignBookSheet &sheet, const SignBookFamily &family,
+                                         SignBookRefusal *refusal = nullptr);
+
+// ---- Stage 2: the limits ------------------------------------------------------------------
+
+// A limit the plan breaks: where, who, what and the rule's own words.
+struct SignBookLimitBreach {
+    int row = 0;
+    QString block;
+    QString name;
+    QString event; // "" for the size of a team
+    QString rule;
+};
+
+// Checks the plan's athletes in sheet order as the entry form would check them one by one:
+// the team's size per group and over the family, each event's quotas, the events per athlete
+// and the rule of combined events. The unit's athletes are all replaced, so only the plan
+// counts. nullopt when the plan keeps every limit.
+std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan, const SignBookFamily &family);
+
+// ---- Stage 3: writing ---------------------------------------------------------------------
+
+// The ids the import hands out: new athletes count up from nextAthID (at least 1000000, above
+// every id in the meet), team-entry athletes down from nextTmpAthID (below every id).
+struct SignBookIds {
+    qint64 nextAthID = 1000000;
+    qint64 nextTmpAthID = -1;
+};
+
+// Writes the plan for the unit unitName as one transaction: AddModfiyTeam with the officials
+// (deleting the unit's athletes, and so their entries, in every group of the family), the
+// athletes and team-entry athletes, their entries, and the mark on the unit's row in the file's
+// group. False and why (the meet unchanged, ids as they were) on any failure.
+bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
+                       const QString &mark, SignBookIds &ids, QString *error = nullptr);
+
+// ---- The whole import ----------------------------------------------------------------------
+
+enum class SignBookOutcome { Imported, Skipped, Invalid };
+
+// Imports the workbooks of a list, file by file, each on its own: a file that fails is marked
+// invalid and the next one goes on. The boxes are the operator's (MsgBoxEx).
+class SignBookImport {
+public:
+    SignBookImport(DataAccess &da, AppContext &ctx, const MD5 &md5, const QString &folder);
+
+    // The rows cmdLoad takes: shown by the filter and selected, named as a returned workbook.
+    static QList<int> chosenRows(const SignBookList &list, SignBookFilter filter);
+    // Their group names framed by "|" for ConfirmRegroup ("|甲组|乙组|").
+    static QString groupList(const SignBookList &list, const QList<int> &rows);
+
+    // Steps 1-10 on one row of the list; the row is marked imported or invalid (a skipped one
+    // stays as it was).
+    SignBookOutcome importRow(SignBookList &list, int index);
+    // ImportSignBooks: every chosen row in list order; step(index, percent) before each file
+    // (to bring its row into view) and after the last (percent 100).
+    void ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step = {});
+
+private:
+    SignBookOutcome invalid(SignBookList &list, int index);
+
+    DataAccess &m_da;
+    AppContext &m_ctx;
+    const MD5 &m_md5;
+    QString m_folder;
+    std::optional<qint64> m_nextAthID;
+    QHash<int, SignBookFamily> m_families; // by the file's group
+};

@@ -1,0 +1,526 @@
+// Importing the entry workbooks the units send back: workbooks filled in as a unit fills its
+// blank one (and one .xls put together record by record), imported through the list of the
+// "报名表" folder; what the meet holds afterwards, the boxes on the way, and the files refused
+// with the meet left as it was.
+#include "core/appcontext.h"
+#include "core/md5.h"
+#include "entries/signbookimport.h"
+#include "entries/signbooks.h"
+#include "entries/signgridsource.h"
+#include "entries/signworkbook.h"
+#include "support/biffparts.h"
+#include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
+#include "support/signbookfill.h"
+#include "support/tempappfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The meet: the family 甲组 with its sub-group 甲组A, and 乙组.
+//   甲组: men's and women's 100 m, men's and women's 4×100 m (team events); at most 6 men a unit.
+//   甲组A: men's long jump and 100 m.    乙组: men's 100 m and 4×100 m.
+// Units: 一  中 in 甲组 and 甲组A (number 1), 三  中 in 乙组.
+class SignBookImportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        meet.addGroup(1, QStringLiteral("甲组"));
+        meet.addGroup(2, QStringLiteral("甲组A"), 1);
+        meet.addGroup(3, QStringLiteral("乙组"));
+        m100 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+        w100 = meet.addCatalogueEvent(201, QStringLiteral("女子"), QStringLiteral("100米"));
+        mLong = meet.addCatalogueEvent(151, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+        mRelay = meet.addCatalogueEvent(111, QStringLiteral("男子"), QStringLiteral("4×100米"));
+        wRelay = meet.addCatalogueEvent(211, QStringLiteral("女子"), QStringLiteral("4×100米"));
+        meet.exec({QStringLiteral("UPDATE tb_evID SET mltperson = CASE WHEN evID IN (111, 211) THEN 1 ELSE 0 END")});
+        for (const int e : {m100, w100, mRelay, wRelay})
+            meet.addGroupEvent(1, e);
+        meet.addGroupEvent(2, mLong);
+        meet.addGroupEvent(2, m100);
+        meet.addGroupEvent(3, m100);
+        meet.addGroupEvent(3, mRelay);
+        // Every event counts for the events per athlete (the column's default leaves them out).
+        meet.exec({QStringLiteral("UPDATE tb_Group SET LRS0 = 6 WHERE gID = 1"), QStringLiteral("UPDATE tb_Event SET re = 0")});
+        meet.addTeam(1, 1, QStringLiteral("一  中"));
+        meet.addTeam(2, 1, QStringLiteral("一  中"));
+        meet.addTeam(3, 1, QStringLiteral("三  中"));
+        ctx = app.context();
+        ctx.NextTmpAthID = -1;
+        ASSERT_TRUE(QDir().mkpath(folder()));
+    }
+
+    QString folder() const { return signBookFolder(app.path()); }
+    SignBookLayout layout(int GgID)
+    {
+        const auto source = readSignGridSource(meet.da(), GgID);
+        EXPECT_TRUE(source.has_value());
+        return layoutSignBook(source.value_or(SignGridSource{}), {});
+    }
+    // The workbook of unit 一  中 as it is usually filled in.
+    SignBookFill usualFill() const
+    {
+        SignBookFill fill;
+        fill.unit = QStringLiteral("一  中");
+        fill.TZ = QStringLiteral("王校长");
+        fill.Leader = QStringLiteral("李老师");
+        fill.coacher = QStringLiteral("赵教练");
+        fill.Doctor = QStringLiteral("钱医生");
+        SignBookFillRow zhang;
+        zhang.name = QStringLiteral("张三");
+        zhang.birth = QStringLiteral("2010-05-03");
+        zhang.aNo = QStringLiteral("A1");
+        zhang.test = true;
+        zhang.events = {QStringLiteral("100米")};
+        SignBookFillRow li;
+        li.name = QStringLiteral("李 四");
+        li.cells.insert(SignBookCol::Birth, {SignBookFillCell::Date, {}, 0, QDate(2009, 1, 2)});
+        li.special = true;
+        li.events = {QStringLiteral("100米")};
+        li.remark = QStringLiteral("一二三四五六七八九十十一");
+        SignBookFillRow wang;
+        wang.name = QStringLiteral("王五");
+        wang.events = {QStringLiteral("跳远"), QStringLiteral("100米")};
+        fill.athletes.insert(QStringLiteral("男"), {zhang, li});
+        fill.athletes.insert(QStringLiteral("甲组A男"), {wang});
+        fill.teamEvents.insert(QStringLiteral("男"), {QStringLiteral("4×100米")});
+        fill.teamEvents.insert(QStringLiteral("女"), {QStringLiteral("4×100米")});
+        return fill;
+    }
+    QString write(const QString &fileName, const SignBookFill &fill, int GgID = 1)
+    {
+        return write(fileName, fill, layout(GgID));
+    }
+    QString write(const QString &fileName, const SignBookFill &fill, const SignBookLayout &L)
+    {
+        const QString path = folder() + QLatin1Char('/') + fileName;
+        QFile::remove(path);
+        QString error;
+        EXPECT_TRUE(writeFilledSignBook(path, L, fill, &error)) << error.toStdString();
+        return path;
+    }
+    // Lists the folder and imports every row that can be selected, in the list's order.
+    void importAll()
+    {
+        const auto listed = SignBookMeet::load(meet.da());
+        ASSERT_TRUE(listed.has_value());
+        QString error;
+        ASSERT_TRUE(list.ListSignBooks(folder(), *listed, md5, &error)) << error.toStdString();
+        list.select(SignBookFilter::All, SignBookSelection::SelectAll);
+        SignBookImport(meet.da(), ctx, md5, folder()).ImportSignBooks(list, SignBookFilter::All);
+    }
+    const SignBookRow *row(const QString &fileName) const
+    {
+        for (const SignBookRow &r : list.rows())
+            if (r.fileName == fileName)
+                return &r;
+        return nullptr;
+    }
+    QString state(const QString &fileName) const
+    {
+        const SignBookRow *r = row(fileName);
+        return r ? signBookStateText(r->state) + QLatin1Char('|') + r->note : QStringLiteral("not listed");
+    }
+    // Everything the import may write: athletes, entries and the units' rows.
+    QStringList everything()
+    {
+        QStringList all = meet.rows(QStringLiteral("SELECT athID, tID, name, sex, birth, aNo, Remark, IFNULL(eTeam, '') FROM tb_Ath "
+                                                   "ORDER BY athID"));
+        all += meet.rows(QStringLiteral("SELECT athID, gID, eventID, eTeam FROM tb_Sign ORDER BY athID, gID, eventID"));
+        all += meet.rows(QStringLiteral("SELECT tID, tName, TZ, Leader, coacher, Doctor, ostMD5 FROM tb_Team ORDER BY tID"));
+        return all;
+    }
+    QString boxes() const
+    {
+        QStringList all;
+        for (const ShownBox &b : hook.shown())
+            all.append(b.prompt);
+        return all.join(QStringLiteral("\n--\n"));
+    }
+
+    FixtureMeet meet;
+    TempAppFolder app;
+    AppContext ctx;
+    MD5 md5;
+    MsgBoxHook hook;
+    SignBookList list;
+    int m100 = 0, w100 = 0, mLong = 0, mRelay = 0, wRelay = 0;
+};
+
+const QString kOneUnit = QStringLiteral("甲组_一  中_报名表.xlsx");
+
+TEST_F(SignBookImportTest, AUnitsWorkbookBecomesItsAthletesEntriesAndOfficials)
+{
+    const QString path = write(kOneUnit, usualFill());
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_FALSE(row(kOneUnit)->selected);
+    // The team-entry athletes of the men's and then the women's team row count down.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, tID, name, sex, birth, aNo, Remark, IFNULL(eTeam, '') FROM tb_Ath ORDER BY athID")),
+              (QStringList{QStringLiteral("-2|1001||女||||"), QStringLiteral("-1|1001||男||||"),
+                           QStringLiteral("1000000|1001|张  三◆|男|10-05-03|A1||"),
+                           QStringLiteral("1000001|1001|李  四★|男|09-01-02||一二三四五六七八九十|"),
+                           QStringLiteral("1000002|2001|王  五|男||||")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, gID, eventID FROM tb_Sign ORDER BY athID, gID, eventID")),
+              (QStringList{QStringLiteral("-2|1|%1").arg(wRelay), QStringLiteral("-1|1|%1").arg(mRelay),
+                           QStringLiteral("1000000|1|%1").arg(m100), QStringLiteral("1000001|1|%1").arg(m100),
+                           QStringLiteral("1000002|2|%1").arg(m100), QStringLiteral("1000002|2|%1").arg(mLong)}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, TZ, Leader, coacher, Doctor, ostMD5 FROM tb_Team WHERE tID = 1001")),
+              QStringList{QStringLiteral("1001|王校长|李老师|赵教练|钱医生|") + signBookMark(md5.FileMD5(path).value_or(QString()))});
+    EXPECT_EQ(ctx.NextTmpAthID, -3);
+    EXPECT_TRUE(hook.shown().isEmpty()) << boxes().toStdString();
+}
+
+TEST_F(SignBookImportTest, ASecondImportAsksAndOnYesReplacesTheAthletes)
+{
+    write(kOneUnit, usualFill());
+    importAll();
+    const QStringList first = everything();
+
+    // No: the file is passed over and stays as it was.
+    hook.answer(MsgNo);
+    importAll();
+    ASSERT_EQ(hook.shown().size(), 1);
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("已经导入过！")));
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QDir::toNativeSeparators(folder() + QLatin1Char('/') + kOneUnit)));
+    EXPECT_EQ(everything(), first);
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+
+    // Yes: imported again, with new athlete ids.
+    hook.clear();
+    hook.answer(MsgYes);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, name FROM tb_Ath WHERE athID > 0 ORDER BY athID")),
+              (QStringList{QStringLiteral("1000003|张  三◆"), QStringLiteral("1000004|李  四★"), QStringLiteral("1000005|王  五")}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign")), 6);
+}
+
+TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)
+{
+    write(kOneUnit, usualFill());
+    importAll();
+    SignBookFill fewer = usualFill();
+    fewer.athletes[QStringLiteral("男")].removeLast();
+    fewer.teamEvents.remove(QStringLiteral("女"));
+    write(kOneUnit, fewer);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT name FROM tb_Ath ORDER BY athID")),
+              (QStringList{QString(), QStringLiteral("张  三◆"), QStringLiteral("王  五")}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign")), 4);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign"), QStringLiteral("athID NOT IN (SELECT athID FROM tb_Ath)")), 0);
+}
+
+TEST_F(SignBookImportTest, ANewUnitIsAddedToEveryGroupOfTheFamily)
+{
+    SignBookFill fill = usualFill();
+    fill.unit = QStringLiteral("四  中");
+    write(QStringLiteral("甲组_四  中_报名表.xlsx"), fill);
+    importAll();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tName FROM tb_Team WHERE tName = '四  中' ORDER BY tID")),
+              (QStringList{QStringLiteral("1002|四  中"), QStringLiteral("2002|四  中")}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("tID IN (1002, 2002)")), 5);
+}
+
+TEST_F(SignBookImportTest, AUnitNameOfNineChineseCharactersIsRefusedBeforeAnyWrite)
+{
+    const QString file = QStringLiteral("甲组_一二三四五六七八九_报名表.xlsx");
+    SignBookFill fill = usualFill();
+    fill.unit = QStringLiteral("一二三四五六七八九");
+    write(file, fill);
+    const QStringList before = everything();
+    importAll();
+    EXPECT_EQ(state(file), QStringLiteral("×|坏表"));
+    EXPECT_EQ(everything(), before);
+    ASSERT_EQ(hook.shown().size(), 1);
+    EXPECT_EQ(hook.shown().at(0).prompt,
+              QStringLiteral("不能导入报名表文件【%1】！\r\n\r\n其参赛单位的名称太长！\r\n\r\n参赛单位名称不能超过8个汉字（16个字符)。").arg(file));
+}
+
+TEST_F(SignBookImportTest, AFileOfNoSuchGroupCannotBeSelected)
+{
+    const QString file = QStringLiteral("高一组_一  班_报名表.xlsx");
+    write(file, usualFill());
+    importAll();
+    EXPECT_EQ(state(file), QStringLiteral("×|无此组别"));
+    EXPECT_FALSE(row(file)->selected);
+    EXPECT_TRUE(SignBookImport::chosenRows(list, SignBookFilter::All).isEmpty());
+    EXPECT_TRUE(hook.shown().isEmpty());
+}
+
+TEST_F(SignBookImportTest, TheBibNumberTitleKeepsTheColumnAsItIs)
+{
+    SignBookFill fill = usualFill();
+    fill.birthTitle = QStringLiteral("号码");
+    fill.athletes[QStringLiteral("男")][0].birth = QStringLiteral("0012");
+    fill.athletes[QStringLiteral("男")][1].cells.clear();
+    write(kOneUnit, fill);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT birth FROM tb_Ath WHERE athID = 1000000")).toString(), QStringLiteral("0012"));
+}
+
+TEST_F(SignBookImportTest, BirthsUnderTheYearAndMonthTitle)
+{
+    SignBookFill fill = usualFill();
+    fill.birthTitle = QStringLiteral("出生年月");
+    fill.athletes[QStringLiteral("男")][0].birth = QStringLiteral("2010.5");
+    write(kOneUnit, fill);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT birth FROM tb_Ath WHERE athID > 0 ORDER BY athID")),
+              (QStringList{QStringLiteral("10-05"), QStringLiteral("09-01-02"), QString()}));
+}
+
+TEST_F(SignBookImportTest, AColumnWhoseTitleMatchesNoEventAddsNothing)
+{
+    SignBookLayout L = layout(1);
+    L.eventTitles.append(QStringLiteral("铅球"));
+    SignBookFill fill = usualFill();
+    fill.athletes[QStringLiteral("男")][0].events = {QStringLiteral("铅球")};
+    // A team event ticked on an athlete's row is no entry either.
+    fill.athletes[QStringLiteral("男")][1].events = {QStringLiteral("4×100米")};
+    write(kOneUnit, fill, L);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID IN (1000000, 1000001)")), 2);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign"), QStringLiteral("athID IN (1000000, 1000001)")), 0);
+}
+
+TEST_F(SignBookImportTest, NamesAndOfficialsFromTheWorkbookArriveCleaned)
+{
+    SignBookFill fill = usualFill();
+    fill.TZ = QStringLiteral("王'校|长");
+    fill.Doctor = QStringLiteral("钱<医&生>");
+    fill.athletes[QStringLiteral("男")][0].name = QStringLiteral("O'Ne|il↑<&> ★");
+    fill.athletes[QStringLiteral("男")][0].test = false;
+    fill.athletes[QStringLiteral("男")][0].aNo = QStringLiteral("A'1;DROP tb_Ath");
+    write(kOneUnit, fill);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT name, aNo FROM tb_Ath WHERE athID = 1000000")),
+              QStringList{QStringLiteral("ONeil|A1;DROP tb_Ath")});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT TZ, Doctor FROM tb_Team WHERE tID = 1001")), QStringList{QStringLiteral("王校长|钱医生")});
+}
+
+TEST_F(SignBookImportTest, AnOfficialTooLongIsCutToItsColumnWithANote)
+{
+    SignBookFill fill = usualFill();
+    fill.Leader = QString(30, QChar(u'领'));
+    fill.Doctor = QStringLiteral("abcdefghijklmnop");
+    write(kOneUnit, fill);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT Leader, Doctor FROM tb_Team WHERE tID = 1001")),
+              QStringList{QString(25, QChar(u'领')) + QStringLiteral("|abcdefghijkl")});
+    ASSERT_EQ(hook.shown().size(), 2);
+    EXPECT_EQ(hook.shown().at(0).prompt.toStdString(), QStringLiteral("甲组_一  中 的报名表中 领队 太长！\r\n\r\n其最长不操作过50个字符（25个汉字）\r\n\r\n"
+                                                        "为了正确导入报名表，软件将自动去掉多余部分！").toStdString());
+    EXPECT_TRUE(hook.shown().at(1).prompt.contains(QStringLiteral(" 队医 太长！")));
+}
+
+// ---- Files refused for what they hold ---------------------------------------------------
+
+struct RefusedCase {
+    const char *name;
+    std::function<void(SignBookFill &)> spoil;
+    const char *where; // what the box says of the place
+    const char *why;
+};
+
+class SignBookRefusedTest : public SignBookImportTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
+{
+    write(kOneUnit, usualFill());
+    importAll();
+    const QStringList before = everything();
+    SignBookFill fill = usualFill();
+    fill.athletes[QStringLiteral("男")].removeLast(); // a change, so that the file is new
+    GetParam().spoil(fill);
+    write(kOneUnit, fill);
+    hook.clear();
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(everything(), before);
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    const QString prompt = hook.shown().at(0).prompt;
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("报名表文件【") + kOneUnit + QStringLiteral("】"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QString::fromUtf8(GetParam().where))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QString::fromUtf8(GetParam().why))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.endsWith(QStringLiteral("不能导入该报名表。"))) << prompt.toStdString();
+}
+
+// Rows of 甲组's form: 6 the men's team row, 7-12 the men's numbered rows (as many as a unit
+// may enter), 13 the women's team row, 14-33 the women's rows, 34-53 甲组A's men.
+const RefusedCase kRefusedCases[] = {
+    {"label_of_another_family", [](SignBookFill &f) { f.labelOf.insert(QStringLiteral("甲组A男"), QStringLiteral("乙组男")); },
+     "第 34 行、A 列（组别）", "组别“乙组男”不是本报名表的组别！"},
+    {"formula", [](SignBookFill &f) {
+         f.athletes[QStringLiteral("男")][0].cells.insert(SignBookCol::Name, {SignBookFillCell::Formula, QStringLiteral("=\"张\"&\"三\""), 0, {}});
+     },
+     "第 7 行、C 列（姓名）", "单元格中不能有公式！"},
+    {"birth_that_is_no_date", [](SignBookFill &f) { f.athletes[QStringLiteral("男")][0].birth = QStringLiteral("abc"); },
+     "第 7 行、D 列（出生年月日）", "无效日期！"},
+    {"tick_of_another_kind", [](SignBookFill &f) {
+         f.athletes[QStringLiteral("甲组A男")][0].cells.insert(SignBookCol::FirstEvent, {SignBookFillCell::Text, QStringLiteral("x"), 0, {}});
+     },
+     "第 34 行、H 列", "只能填“√”或不填！"},
+    {"name_too_long", [](SignBookFill &f) { f.athletes[QStringLiteral("男")][0].name = QString(14, QChar(u'长')); },
+     "第 7 行、C 列（姓名）", "运动员姓名最多13个汉字/26个字符！"},
+    {"registration_number_too_long", [](SignBookFill &f) { f.athletes[QStringLiteral("男")][0].aNo = QString(21, QChar(u'1')); },
+     "第 7 行、E 列（注册号/学号）", "注册号/学号，不能操作过20个字符"},
+};
+INSTANTIATE_TEST_SUITE_P(Values, SignBookRefusedTest, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
+
+TEST_F(SignBookImportTest, AFailureInTheMiddleOfAFileLeavesTheUnitAsItWas)
+{
+    write(kOneUnit, usualFill());
+    importAll();
+    const QStringList before = everything();
+    // The database refuses the long jump entry, written after the unit's athletes were deleted
+    // and most of the new ones written.
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse_long_jump BEFORE INSERT ON tb_Sign WHEN NEW.eventID = %1 "
+                              "BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                   .arg(mLong)});
+    SignBookFill fill = usualFill();
+    fill.TZ = QStringLiteral("新团长");
+    write(kOneUnit, fill);
+    hook.clear();
+    const qint64 tmp = ctx.NextTmpAthID;
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(ctx.NextTmpAthID, tmp);
+    ASSERT_EQ(hook.shown().size(), 1);
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("导入失败，参赛单位未作改动！")));
+}
+
+TEST_F(SignBookImportTest, ASeventhManRefusesTheFileAndTheNextFileIsImported)
+{
+    SignBookFill fill = usualFill();
+    for (const QString &name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁"), QStringLiteral("戊")}) {
+        SignBookFillRow man;
+        man.name = QStringLiteral("队员") + name;
+        man.events = {QStringLiteral("100米")};
+        fill.athletes[QStringLiteral("男")].append(man);
+    }
+    // Two men already; six more, the test entrant not counted: the seventh counted one is too many.
+    fill.athletes[QStringLiteral("男")][0].test = false;
+    write(kOneUnit, fill);
+    const QString other = QStringLiteral("乙组_三  中_报名表.xlsx");
+    SignBookFill third;
+    third.unit = QStringLiteral("三  中");
+    SignBookFillRow man;
+    man.name = QStringLiteral("赵六");
+    man.events = {QStringLiteral("100米")};
+    third.athletes.insert(QStringLiteral("男"), {man});
+    write(other, third, 3);
+
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(other), QStringLiteral("√|"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, name FROM tb_Ath")), QStringList{QStringLiteral("3001|赵  六")});
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    EXPECT_EQ(hook.shown().at(0).prompt.toStdString(),
+              QStringLiteral("报名表文件【%1】超出报名限制！\r\n\r\n组别：男　第 13 行　姓名：队员戊\r\n\r\n"
+                             "规程规定：甲组 男 队员最多可报 6 名（不含测验队员），本表已报 6 名，该队员超出限报人数！\r\n\r\n不能导入该报名表。")
+                  .arg(kOneUnit)
+                  .toStdString());
+}
+
+TEST_F(SignBookImportTest, TheEventsPerAthleteAreChecked)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Group SET aLES0 = 1 WHERE gID = 2")});
+    write(kOneUnit, usualFill());
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath")), 0);
+    ASSERT_EQ(hook.shown().size(), 1);
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：甲组A男　第 34 行　姓名：王  五　项目：")))
+        << boxes().toStdString();
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("最多报 1 个项目")));
+}
+
+TEST_F(SignBookImportTest, AnEventsQuotaCountsNoTestEntrant)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Group SET eLRS0 = 1 WHERE gID = 1")});
+    write(kOneUnit, usualFill());
+    importAll();
+    // 张  三◆ runs as a test entrant: 李  四★ is the only one counted in the men's 100 m.
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+
+    SignBookFill fill = usualFill();
+    fill.athletes[QStringLiteral("男")][0].test = false;
+    write(kOneUnit, fill);
+    hook.clear();
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    ASSERT_EQ(hook.shown().size(), 1);
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：男　第 8 行　姓名：李  四★　项目：100米")))
+        << boxes().toStdString();
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("限报 男 队员 1 名")));
+}
+
+// An .xls of Excel 97-2003, put together record by record: the entry sheet's labels, one man.
+QByteArray signBookXls(int m100Column)
+{
+    const auto bof = [](quint16 kind) { return biffRecordOf(0x0809, biffLe16(0x0600) + biffLe16(kind) + QByteArray(12, '\0')); };
+    const QByteArray eof = biffRecordOf(0x000A, {});
+    QByteArray cells;
+    const auto label = [&](int row, int column, const QString &text) {
+        cells += biffRecordOf(0x0204, biffLe16(quint16(row - 1)) + biffLe16(quint16(column - 1)) + biffLe16(0) + biffStringOf(text));
+    };
+    label(1, 1, QStringLiteral("单位"));
+    label(1, 2, QStringLiteral("一  中"));
+    label(1, 8, QStringLiteral("备注"));
+    label(2, 1, QStringLiteral("团长"));
+    label(2, 8, QStringLiteral("队医"));
+    label(3, 1, QStringLiteral("领队"));
+    label(3, 8, QStringLiteral("电话"));
+    label(4, 1, QStringLiteral("教练"));
+    const QStringList titles = {QStringLiteral("组别"), QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("出生年月日"),
+                                QStringLiteral("注册号/学号"), QStringLiteral("测验"), QStringLiteral("特长")};
+    for (int c = 0; c < titles.size(); ++c)
+        label(5, c + 1, titles.at(c));
+    label(5, m100Column, QStringLiteral("100米"));
+    label(5, m100Column + 1, QStringLiteral("备注"));
+    label(6, 1, QStringLiteral("男"));
+    label(6, 2, QStringLiteral("1"));
+    label(6, 3, QStringLiteral("孙七"));
+    label(6, 4, QStringLiteral("2011/3/4"));
+    label(6, m100Column, QStringLiteral("√"));
+    label(7, 1, QStringLiteral("男"));
+    label(7, 2, QStringLiteral("*"));
+    label(7, 3, QStringLiteral("未填"));
+    const QByteArray sheet = bof(0x0010) + cells + eof;
+    const auto boundSheet = [](quint32 at) {
+        const QString name = QStringLiteral("甲组报名表");
+        return biffRecordOf(0x0085, biffLe32(at) + QByteArray(2, '\0') + QByteArray(1, char(name.size())) + biffCharsOf(name));
+    };
+    const QByteArray head = bof(0x0005);
+    const qsizetype globalsSize = head.size() + boundSheet(0).size() + eof.size();
+    return compoundFileWith(head + boundSheet(quint32(globalsSize)) + eof + sheet);
+}
+
+TEST_F(SignBookImportTest, AnXlsWorkbookOfExcel97IsImportedAlike)
+{
+    const QString file = QStringLiteral("甲组_一  中_报名表.xls");
+    QFile out(folder() + QLatin1Char('/') + file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(signBookXls(SignBookCol::FirstEvent));
+    out.close();
+    QString error;
+    ASSERT_TRUE(readSignBookSheet(out.fileName(), &error).has_value()) << error.toStdString();
+    importAll();
+    EXPECT_EQ(state(file), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, name, birth FROM tb_Ath")), QStringList{QStringLiteral("1001|孙  七|11-03-04")});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gID, eventID FROM tb_Sign")), QStringList{QStringLiteral("1|%1").arg(m100)});
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// An entry workbook filled in as a unit fills its blank one: the header of the unit and its
+// officials, the column titles, and each block's team row and numbered athlete rows in the
+// places the blank workbook has them, with the unit's names, births, numbers, ticks and
+// remarks. Header only (libxlsxwriter), so that the benchmarks can fill workbooks too.
+#pragma once
+#include "entries/signworkbook.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+// A cell written in place of what a row would hold in a column.
+struct SignBookFillCell {
+    enum Kind { Text, Number, Date, Formula } kind = Text;
+    QString text;   // Text; Formula: the formula
+    double number = 0; // Number; Formula: the value it claims
+    QDate date;     // Date
+};
+
+struct SignBookFillRow {
+    QString name;
+    QString birth;       // written as text
+    QString aNo;
+    bool test = false;
+    bool special = false;
+    QStringList events;  // titles of the event columns ticked
+    QString remark;
+    QHash<int, SignBookFillCell> cells; // by column: written instead
+};
+
+struct SignBookFill {
+    QString unit;
+    QString TZ, Leader, coacher, Doctor;
+    QString birthTitle = QStringLiteral("出生年月日");
+    QHash<QString, QList<SignBookFillRow>> athletes; // by block label, in row order
+    QHash<QString, QStringList> teamEvents;          // by block label: the team row's ticks
+    QHash<QString, QString> labelOf;                 // a block's label written as another text
+};
+
+// Writes the filled workbook of layout to path; false (and why) when libxlsxwriter failed.
+inline bool writeFilledSignBook(const QString &path, const SignBookLayout &layout, const SignBookFill &fill,
+                                QString *error = nullptr)
+{
+    QTemporaryDir scratch;
+    const QByteArray tmp = QFile::encodeName(scratch.path());
+    lxw_workbook_options options = {};
+    options.tmpdir = const_cast<char *>(tmp.constData());
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (!book) {
+        if (error)
+            *error = QStringLiteral("cannot create ") + path;
+        return false;
+    }
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_worksheet *info = workbook_add_worksheet(book, "操作说明");
+    worksheet_write_string(info, 0, 0, "报名须知", nullptr);
+    lxw_worksheet *ws = workbook_add_worksheet(book, (layout.groupName + QStringLiteral("报名表")).left(31).toUtf8().constData());
+    const auto put = [&](int row, int column, const QString &text) {
+        if (!text.isEmpty())
+            worksheet_write_string(ws, lxw_row_t(row - 1), lxw_col_t(column - 1), text.toUtf8().constData(), nullptr);
+    };
+    const auto write = [&](int row, int column, const SignBookFillCell &cell) {
+        const lxw_row_t r = lxw_row_t(row - 1);
+        const lxw_col_t c = lxw_col_t(column - 1);
+        switch (cell.kind) {
+        case SignBookFillCell::Text:
+            put(row, column, cell.text);
+            break;
+        case SignBookFillCell::Number:
+            worksheet_write_number(ws, r, c, cell.number, nullptr);
+            break;
+        case SignBookFillCell::Date: {
+            lxw_datetime when = {cell.date.year(), cell.date.month(), cell.date.day(), 0, 0, 0};
+            worksheet_write_datetime(ws, r, c, &when, dateFormat);
+            break;
+        }
+        case SignBookFillCell::Formula:
+            worksheet_write_formula_num(ws, r, c, cell.text.toUtf8().constData(), nullptr, cell.number);
+            break;
+        }
+    };
+    const int remark = layout.remarkColumn();
+    put(1, 1, QStringLiteral("单位"));
+    put(1, 2, fill.unit);
+    put(1, 8, QStringLiteral("备注"));
+    put(2, 1, QStringLiteral("团长"));
+    put(2, 2, fill.TZ);
+    put(2, 8, QStringLiteral("队医"));
+    put(2, SignBookCol::Doctor, fill.Doctor);
+    put(3, 1, QStringLiteral("领队"));
+    put(3, 2, fill.Leader);
+    put(3, 8, QStringLiteral("电话"));
+    put(4, 1, QStringLiteral("教练"));
+    put(4, 2, fill.coacher);
+    const QStringList fixed = {QStringLiteral("组别"), QStringLiteral("序号"), QStringLiteral("姓名"), fill.birthTitle,
+                               QStringLiteral("注册号/学号"), QStringLiteral("测验"), QStringLiteral("特长")};
+    for (int c = 0; c < fixed.size(); ++c)
+        put(SignBookTitleRow, c + 1, fixed.at(c));
+    for (int i = 0; i < layout.eventTitles.size(); ++i)
+        put(SignBookTitleRow, SignBookCol::FirstEvent + i, layout.eventTitles.at(i));
+    put(SignBookTitleRow, remark, QStringLiteral("备注"));
+    const QString tick = QStringLiteral("√");
+    const auto tickTitles = [&](int row, const QStringList &titles) {
+        for (const QString &t : titles) {
+            const int i = int(layout.eventTitles.indexOf(t));
+            if (i >= 0)
+                put(row, SignBookCol::FirstEvent + i, tick);
+        }
+    };
+
+    int row = SignBookFirstBlockRow;
+    for (const SignBookBlock &b : layout.blocks) {
+        const QString label = fill.labelOf.value(b.label, b.label);
+        if (b.hasTeamRow()) {
+            put(row, SignBookCol::Label, label);
+            put(row, SignBookCol::Name, QStringLiteral("团体"));
+            tickTitles(row, fill.teamEvents.value(b.label));
+            ++row;
+        }
+        if (b.athleteRows == 0)
+            continue;
+        const QList<SignBookFillRow> athletes = fill.athletes.value(b.label);
+        const int rows = std::max(b.athleteRows, int(athletes.size()));
+        for (int i = 0; i < rows; ++i, ++row) {
+            put(row, SignBookCol::Label, label);
+            worksheet_write_number(ws, lxw_row_t(row - 1), SignBookCol::Number - 1, i + 1, nullptr);
+            if (i >= athletes.size())
+                continue;
+            const SignBookFillRow &a = athletes.at(i);
+            put(row, SignBookCol::Name, a.name);
+            put(row, SignBookCol::Birth, a.birth);
+            put(row, SignBookCol::RegNo, a.aNo);
+            if (a.test)
+                put(row, SignBookCol::Test, tick);
+            if (a.special)
+                put(row, SignBookCol::Special, tick);
+            tickTitles(row, a.events);
+            put(row, remark, a.remark);
+            for (auto it = a.cells.cbegin(); it != a.cells.cend(); ++it)
+                write(row, it.key(), it.value());
+        }
+    }
+    if (workbook_close(book) != LXW_NO_ERROR) {
+        if (error)
+            *error = QStringLiteral("cannot write ") + path;
+        return false;
+    }
+    return true;
+}
