@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <tuple>
 
@@ -401,7 +402,39 @@ bool growStandards(GrowthContext &g, QString *error)
                      {}, error);
 }
 
-// What the pass reads once per round.
+// What the pass reads once for the whole meet: the settings of every round and the round list
+// (for the next round of each), the scoring rules, the records with the results that can raise
+// them, and the grades of every group and event.
+struct RankedMeetSetup {
+    bool specialHandling = true;
+    QHash<qint64, RoundSettings> rounds;
+    QHash<QPair<int, int>, QList<QPair<int, int>>> roundsOfEvent; // (gID, eventID) → (roundID, CJ)
+    PlacePointsSetup pointsRules;
+    std::optional<RecordBook> records;
+    std::optional<GradeBook> grades;
+};
+
+bool readRankedMeet(DataAccess &da, HeatStore &store, RankedMeetSetup *meet, QString *error)
+{
+    meet->specialHandling = store.readSpecialHandling();
+    std::optional<QHash<qint64, RoundSettings>> rounds = store.readAllRoundSettings(error);
+    std::optional<PlacePointsSetup> rules = rounds ? readPlacePointsRules(da, error) : std::nullopt;
+    meet->records = rules ? RecordBook::read(da, error) : std::nullopt;
+    meet->grades = meet->records ? GradeBook::read(da, error) : std::nullopt;
+    if (!meet->grades)
+        return false;
+    meet->rounds = *rounds;
+    meet->pointsRules = *rules;
+    const auto list = growthRows(da, QStringLiteral("SELECT gID, eventID, roundID, CJ FROM tb_ER ORDER BY gID, eventID, roundID"),
+                                 {}, error);
+    if (!list)
+        return false;
+    for (const RankedRow &r : *list)
+        meet->roundsOfEvent[{r.at(0).toInt(), r.at(1).toInt()}].append({r.at(2).toInt(), r.at(3).toInt()});
+    return true;
+}
+
+// What the pass knows of one round.
 struct RankedRoundSetup {
     RoundSettings settings;
     QList<GradeEntry> grades;
@@ -409,21 +442,19 @@ struct RankedRoundSetup {
     PlacePointsSetup points;
 };
 
-std::optional<RankedRoundSetup> readRankedRound(DataAccess &da, HeatStore &store, const RoundKey &key, const QString &event,
-                                                QString *error)
+std::optional<RankedRoundSetup> readRankedRound(DataAccess &da, HeatStore &store, const RankedMeetSetup &meet, const RoundKey &key,
+                                                const QString &event, QString *error)
 {
-    std::optional<RoundSettings> settings = store.readRoundSettings(key, error);
+    const auto known = meet.rounds.constFind(key.gerID());
+    std::optional<RoundSettings> settings = known != meet.rounds.cend() ? *known : store.readRoundSettings(key, error);
     if (!settings)
         return std::nullopt;
-    RankedRoundSetup setup{*settings, {}, false, {}};
-    const std::optional<QList<GradeEntry>> grades = LoadGrades(da, key.gID, key.eventID % 1000, error);
-    const std::optional<PlacePointsSetup> points = readPlacePointsSetup(da, *settings, error);
-    const std::optional<NextRoundInfo> next = key.roundID < 6 ? readNextRound(da, key, error) : NextRoundInfo{};
-    if (!grades || !points || !next)
+    RankedRoundSetup setup{*settings, meet.grades->grades(key.gID, key.eventID % 1000), false, meet.pointsRules};
+    if (!readRecordHolders(da, *settings, &setup.points, error))
         return std::nullopt;
-    setup.grades = *grades;
-    setup.points = *points;
-    setup.points.extraScoringPlaces = next->extraScoringPlaces(*settings);
+    const NextRoundInfo next = key.roundID < 6 ? nextRoundAmong(key, meet.roundsOfEvent.value({key.gID, key.eventID}))
+                                               : NextRoundInfo{};
+    setup.points.extraScoringPlaces = next.extraScoringPlaces(*settings);
     setup.windRule = windRuleApplies(*settings, event);
     return setup;
 }
@@ -455,40 +486,64 @@ bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error)
     if (!views)
         return false;
     HeatStore store(da);
-    const bool specialHandling = store.readSpecialHandling();
-    std::optional<RankedRoundSetup> round;
+    RankedMeetSetup meet;
+    if (!readRankedMeet(da, store, &meet, error))
+        return false;
     const RecordConfirm takeEveryRecord = [](const HeatRow &, const RecordBar &) { return true; };
-    for (const RankedView &v : *views) {
-        const RoundKey key{v.gID, v.eventID, v.roundID};
-        if (!round || !(round->settings.round == key)) {
-            round = readRankedRound(da, store, key, v.event, error);
-            if (!round)
-                return false;
-            if (tally)
-                ++tally->rounds;
-        }
-        const HeatView view{v.sgID, ListFilter::Unfinished};
-        std::optional<HeatSheet> sheet = store.load(round->settings, view, specialHandling, error);
-        const std::optional<QList<RecordBar>> records = sheet ? LoadRecords(da, round->settings, view.allHeats() ? 0 : v.sgID, error)
-                                                              : std::nullopt;
-        if (!sheet || !records)
+    // The views of a round follow one another: the round's rows are read once, each view is
+    // made from them in memory (as result entry would read it after the views before it were
+    // saved) and the round is written once at its end.
+    for (qsizetype at = 0; at < views->size();) {
+        const RankedView &first = views->at(at);
+        const RoundKey key{first.gID, first.eventID, first.roundID};
+        qsizetype end = at + 1;
+        while (end < views->size() && RoundKey{views->at(end).gID, views->at(end).eventID, views->at(end).roundID} == key)
+            ++end;
+        const std::optional<RankedRoundSetup> round = readRankedRound(da, store, meet, key, first.event, error);
+        if (!round)
             return false;
-        CheckGrade(*sheet, round->grades, round->windRule, RowPick::all());
-        CheckRecord(*sheet, *records, RowPick::all(), takeEveryRecord);
-        RankResults(*sheet, view.allHeats() ? 0 : v.sgID);
-        RestoreGridView(*sheet, SortOrder::Overall);
-        if (qualifierColumnShown(*sheet))
-            MarkQualifiers(*sheet);
-        if (sheet->overallPlaces()) {
-            if (const std::optional<ResultNote> note = GivePlacePoints(*sheet, round->points))
-                return failWith(error, QStringLiteral("%1: %2").arg(key.gerID()).arg(note->prompt));
+        std::optional<HeatSheet> all = store.load(round->settings, HeatView{100, ListFilter::Unfinished}, meet.specialHandling, error);
+        if (!all)
+            return false;
+        QSet<qint64> shown;
+        for (; at < end; ++at) {
+            const int sgID = views->at(at).sgID;
+            const HeatView view{sgID, ListFilter::Unfinished};
+            HeatSheet sheet(round->settings, view, meet.specialHandling);
+            for (auto it = all->heightPlans().cbegin(); it != all->heightPlans().cend(); ++it)
+                sheet.setHeightPlan(it.key(), it.value());
+            for (const HeatRow &r : all->rows())
+                if (view.allHeats() || r.sgID == sgID) {
+                    sheet.addRow(r);
+                    shown.insert(r.athID);
+                }
+            CheckGrade(sheet, round->grades, round->windRule, RowPick::all());
+            CheckRecord(sheet, meet.records->bars(round->settings, view.allHeats() ? 0 : sgID), RowPick::all(), takeEveryRecord);
+            RankResults(sheet, view.allHeats() ? 0 : sgID);
+            RestoreGridView(sheet, SortOrder::Overall);
+            if (qualifierColumnShown(sheet))
+                MarkQualifiers(sheet);
+            if (sheet.overallPlaces()) {
+                if (const std::optional<ResultNote> note = GivePlacePoints(sheet, round->points))
+                    return failWith(error, QStringLiteral("%1: %2").arg(key.gerID()).arg(note->prompt));
+            }
+            for (const HeatRow &r : sheet.rows())
+                static_cast<ResultColumns &>(*all->row(r.athID)) = r;
+            meet.records->noteStored(key, sheet.rows());
+            if (tally) {
+                ++tally->views;
+                tally->rows += int(sheet.rows().size());
+            }
         }
-        const int changed = int(sheet->changedRows().size());
-        if (!store.write(*sheet, error))
+        // A row in no view (a heat the round list does not hold) stays as it is stored.
+        for (HeatRow &r : all->rows())
+            if (!shown.contains(r.athID))
+                static_cast<ResultColumns &>(r) = r.stored;
+        const int changed = int(all->changedRows().size());
+        if (!store.write(*all, error))
             return false;
         if (tally) {
-            ++tally->views;
-            tally->rows += int(sheet->rows().size());
+            ++tally->rounds;
             tally->written += changed;
         }
     }
@@ -497,6 +552,9 @@ bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error)
 
 bool statisticsPass(DataAccess &da, QString *error)
 {
+    // One batch for the whole pass: each call keeps its own writes whole inside it, and the
+    // rows are committed once instead of nine times.
+    SqlBatch batch(da);
     if (!BuildRecordStats(da, error))
         return false;
     // CalcTeamPlaces takes a blank for every athlete, CalcTeamScore an empty text.
@@ -507,7 +565,7 @@ bool statisticsPass(DataAccess &da, QString *error)
     for (const auto &[places, score] : sexes)
         if (!CalcTeamPlaces(da, places, 0, error) || !CalcTeamScore(da, score, true, 0, error))
             return false;
-    return true;
+    return batch.finish() || failWith(error, batch.error().text());
 }
 
 bool growRankedResults(GrowthContext &g, QString *error)

@@ -33,7 +33,8 @@ struct RankingTally {
 bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error);
 
 // The statistics window's pass over every group: the records set at the meet, then place
-// counts and totals (with base scores) for all, men, women and mixed athletes, in that order.
+// counts and totals (with base scores) for all, men, women and mixed athletes, in that order,
+// in one batch.
 bool statisticsPass(DataAccess &da, QString *error);
 
 // The result rows of every round the pass ranks, as one view per heat and per round with

@@ -7,11 +7,13 @@
 //   meet whose results are entered but not yet ranked. Limit: one SELECT per view of the same
 //   rows and one transaction writing the same columns of the same rows.
 //   statistics pass: BuildRecordStats, then CalcTeamPlaces and CalcTeamScore for all, men,
-//   women and mixed athletes over every group, as the statistics window runs them. Limit: bare
-//   scans of the rows each source reads, as often as the pass reads them, and one transaction
-//   writing the team rows' columns.
+//   women and mixed athletes over every group, as the statistics window runs them, in one
+//   batch. Limit: bare scans of the rows each source reads, as often as the pass reads them,
+//   and one transaction writing the team rows' columns.
 //   team-total page: CalcTeamPlaces and CalcTeamScore for all athletes of the largest main
-//   group's family. Limit: the same scans over that family, and the write of its team rows.
+//   group's family, in one batch. Limit: the same scans over that family, and the write of its
+//   team rows.
+// Every limit's write changes its rows' pages, as the passes do (see BareMeet::rewrite).
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
 #include "largemeet.h"
@@ -71,8 +73,17 @@ public:
         return rc == SQLITE_DONE ? true : fail(sql, error);
     }
     // The statement run once per row, each row's values bound in order; the rows freed.
-    bool rewrite(const QByteArray &sql, QList<QList<sqlite3_value *>> &rows, QString *error)
+    // SQLite leaves a page as it is when a row is rewritten with the bytes it holds, and a
+    // commit with no page changed syncs nothing, while the passes measured against these limits
+    // really change their rows: touch (run first, with touchBinds) changes the rows so that
+    // the rewrite, which puts their own values back, writes their pages as the passes do.
+    bool rewrite(const QByteArray &sql, QList<QList<sqlite3_value *>> &rows, const QByteArray &touch,
+                 const QVariantList &touchBinds, QString *error)
     {
+        if (!touch.isEmpty() && !scan(touch, touchBinds, nullptr, error)) {
+            freeRows(rows);
+            return false;
+        }
         sqlite3_stmt *stmt = nullptr;
         if (m_failed || sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
             freeRows(rows);
@@ -129,11 +140,13 @@ bool bareRankPass(const QString &path, const QList<largemeet::RankedView> &views
             " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
             " WHERE R.gID = ?1 AND R.eventID = ?2 AND R.roundID = ?3")
             + (all ? QByteArray() : QByteArrayLiteral(" AND R.sgID = ?4"));
+        const QByteArray touch = QByteArrayLiteral("UPDATE tb_Result SET pos = pos + 1 WHERE gID = ?1 AND eventID = ?2 AND roundID = ?3")
+            + (all ? QByteArray() : QByteArrayLiteral(" AND sgID = ?4"));
         if (!db.scan(select, {v.gID, v.eventID, v.roundID, v.sgID}, &rows, error)
             || !db.rewrite("UPDATE tb_Result SET result = ?1, pos = ?2, mpos = ?3, pp = ?4, isQq = ?5, score = ?6, point = ?7,"
                            " isDJ = ?8, isJL = ?9, remark = ?10, Aff = ?11"
                            " WHERE gID = ?12 AND eventID = ?13 AND roundID = ?14 AND athID = ?15",
-                           rows, error))
+                           rows, touch, {v.gID, v.eventID, v.roundID, v.sgID}, error))
             return false;
     }
     return db.exec("COMMIT", error);
@@ -185,7 +198,7 @@ bool bareTeamPass(const QString &path, const QList<QByteArray> &scans, int passe
                    &teams, error)
         && db.rewrite("UPDATE tb_Team SET Poss = ?1, pos = ?2, psScore = ?3, reScore = ?4, djScore = ?5, dncScore = ?6,"
                       " allScore = ?7, PossJL = ?8 WHERE tID = ?9",
-                      teams, error)
+                      teams, "UPDATE tb_Team SET pos = pos + 1" + teamCondition, {}, error)
         && db.exec("COMMIT", error);
 }
 
@@ -327,8 +340,13 @@ int main(int argc, char *argv[])
         const auto pageLimit = bench::timeMs([&] { return bareTeamPass(copy, ofFamily, 1, " WHERE gID " + family.groups, &error); });
         const auto page = pageLimit ? onMeet(copy, QStringLiteral("resultsbench-page-%1").arg(i),
                                              [&](DataAccess &da) {
+                                                 // The page counts places and totals in one batch:
+                                                 // its rows are written with one commit, as the
+                                                 // limit writes them.
+                                                 SqlBatch batch(da);
                                                  return CalcTeamPlaces(da, QStringLiteral(" "), family.gID, &error)
-                                                     && CalcTeamScore(da, QString(), true, family.gID, &error);
+                                                     && CalcTeamScore(da, QString(), true, family.gID, &error)
+                                                     && (batch.finish() || failWith(&error, batch.error().text()));
                                              },
                                              &error)
                                     : std::nullopt;

@@ -186,6 +186,22 @@ int NextRoundInfo::extraScoringPlaces(const RoundSettings &round) const
     return std::max(0, finalCJ - (round.gN * round.MC + round.CJ));
 }
 
+NextRoundInfo nextRoundAmong(const RoundKey &round, const QList<QPair<int, int>> &rounds)
+{
+    NextRoundInfo info;
+    for (const auto &[roundID, CJ] : rounds) {
+        if (roundID <= round.roundID || roundID >= 7)
+            continue;
+        if (!info.next)
+            info.next = RoundKey{round.gID, round.eventID, roundID};
+        if (roundID == 6) {
+            info.hasFinal = true;
+            info.finalCJ = CJ;
+        }
+    }
+    return info;
+}
+
 std::optional<NextRoundInfo> readNextRound(DataAccess &da, const RoundKey &round, QString *error)
 {
     const auto rs = da.OpenRs(QStringLiteral("SELECT roundID, CJ FROM tb_ER WHERE gID = :g AND eventID = :e"
@@ -198,17 +214,10 @@ std::optional<NextRoundInfo> readNextRound(DataAccess &da, const RoundKey &round
         failWith(error, QStringLiteral("读取下一赛次：") + da.lastError().text());
         return std::nullopt;
     }
-    NextRoundInfo info;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        const int roundID = rs->value(0).toInt();
-        if (!info.next)
-            info.next = RoundKey{round.gID, round.eventID, roundID};
-        if (roundID == 6) {
-            info.hasFinal = true;
-            info.finalCJ = rs->value(1).toInt();
-        }
-    }
-    return info;
+    QList<QPair<int, int>> rounds;
+    for (; !rs->Eof(); rs->MoveNext())
+        rounds.append({rs->value(0).toInt(), rs->value(1).toInt()});
+    return nextRoundAmong(round, rounds);
 }
 
 std::optional<QList<qint64>> readRoundAthletes(DataAccess &da, const RoundKey &round, QString *error)

@@ -9,6 +9,7 @@
 #include "results/heatsheet.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -79,6 +80,9 @@ struct NextRoundInfo {
 };
 // One query. nullopt (and *error) when tb_ER cannot be read.
 std::optional<NextRoundInfo> readNextRound(DataAccess &da, const RoundKey &round, QString *error = nullptr);
+// The same from the rounds of the event in the group (roundID and CJ of each tb_ER row, in
+// roundID order), for a pass that read the round list once.
+NextRoundInfo nextRoundAmong(const RoundKey &round, const QList<QPair<int, int>> &rounds);
 // The athletes of a round's start list, by id. One query.
 std::optional<QList<qint64>> readRoundAthletes(DataAccess &da, const RoundKey &round, QString *error = nullptr);
 

@@ -12,33 +12,21 @@ namespace {
 
 const QString kElectronicTiming = QStringLiteral("电计");
 
-using GradeThresholds = std::array<QString, GradeCount>;
-
 } // namespace
 
-std::optional<QList<GradeEntry>> LoadGrades(DataAccess &da, int gID, int evID, QString *error)
-{
-    const auto judged = da.OpenRs(QStringLiteral("SELECT djID, DJcode, DJadds, djRemark FROM tb_DJscore"
-                                                 " WHERE sel = 1 AND gID = :g ORDER BY djID, DJadds DESC"),
-                                  {}, {}, {{QStringLiteral("g"), gID}});
-    const auto standards = da.OpenRs(QStringLiteral("SELECT * FROM tb_evDJ WHERE evID = :ev"
-                                                    " AND IFNULL(Mode, '') <> '手计' ORDER BY Mode"),
-                                     {}, {}, {{QStringLiteral("ev"), evID}});
-    if (!judged || !standards) {
-        failWith(error, QStringLiteral("读取技术等级：") + da.lastError().text());
-        return std::nullopt;
-    }
+namespace {
 
+// The grades a group judges from the selected rows of tb_DJscore (djID, DJcode, DJadds,
+// djRemark, in djID order and the larger bonus first) and the event's standards (rows of
+// tb_evDJ other than hand timing, in Mode order).
+QList<GradeEntry> gradesOf(const QList<GradeEntry> &judged, const QList<std::pair<QString, QStringList>> &standards)
+{
     // The event's standards: the custom row, and one timing row for the standard grades,
     // the electronic one when there is one.
-    std::optional<GradeThresholds> timed;
+    std::optional<QStringList> timed;
     bool timedElectronic = false;
-    std::optional<GradeThresholds> custom;
-    for (; !standards->Eof(); standards->MoveNext()) {
-        GradeThresholds t;
-        for (int i = 0; i < GradeCount; ++i)
-            t[i] = standards->text(thresholdColumn(i)).trimmed();
-        const QString mode = standards->text(QStringLiteral("Mode"));
+    std::optional<QStringList> custom;
+    for (const auto &[mode, t] : standards) {
         if (mode == CustomGradeMode) {
             custom = t;
         } else if (!timed || (!timedElectronic && mode == kElectronicTiming)) {
@@ -48,18 +36,74 @@ std::optional<QList<GradeEntry>> LoadGrades(DataAccess &da, int gID, int evID, Q
     }
 
     QList<GradeEntry> grades;
-    for (; !judged->Eof(); judged->MoveNext()) {
-        const int djID = judged->value(0).toInt();
-        QString threshold;
-        if (djID >= 1 && djID <= GradeCount && timed)
-            threshold = (*timed)[djID - 1];
-        else if (djID >= FirstCustomGrade && djID < FirstCustomGrade + GradeCount && custom)
-            threshold = (*custom)[djID - FirstCustomGrade];
-        if (threshold.isEmpty())
-            continue;
-        grades.append({djID, judged->text(1).trimmed(), threshold, judged->value(2).toDouble(), judged->text(3)});
+    for (GradeEntry g : judged) {
+        if (g.djID >= 1 && g.djID <= GradeCount && timed)
+            g.threshold = (*timed)[g.djID - 1];
+        else if (g.djID >= FirstCustomGrade && g.djID < FirstCustomGrade + GradeCount && custom)
+            g.threshold = (*custom)[g.djID - FirstCustomGrade];
+        if (!g.threshold.isEmpty())
+            grades.append(g);
     }
     return grades;
+}
+
+GradeEntry judgedGradeOf(const Recordset &rs)
+{
+    return {rs.value(QStringLiteral("djID")).toInt(), rs.text(QStringLiteral("DJcode")).trimmed(), QString(),
+            rs.value(QStringLiteral("DJadds")).toDouble(), rs.text(QStringLiteral("djRemark"))};
+}
+
+std::pair<QString, QStringList> gradeStandardOf(const Recordset &rs)
+{
+    QStringList t;
+    for (int i = 0; i < GradeCount; ++i)
+        t << rs.text(thresholdColumn(i)).trimmed();
+    return {rs.text(QStringLiteral("Mode")), t};
+}
+
+const QString kGradesJudged = QStringLiteral("SELECT gID, djID, DJcode, DJadds, djRemark FROM tb_DJscore WHERE sel = 1");
+const QString kGradeStandards = QStringLiteral("SELECT * FROM tb_evDJ WHERE IFNULL(Mode, '') <> '手计'");
+
+} // namespace
+
+std::optional<QList<GradeEntry>> LoadGrades(DataAccess &da, int gID, int evID, QString *error)
+{
+    const auto judged = da.OpenRs(kGradesJudged + QStringLiteral(" AND gID = :g ORDER BY djID, DJadds DESC"), {}, {},
+                                  {{QStringLiteral("g"), gID}});
+    const auto standards = da.OpenRs(kGradeStandards + QStringLiteral(" AND evID = :ev ORDER BY Mode"), {}, {},
+                                     {{QStringLiteral("ev"), evID}});
+    if (!judged || !standards) {
+        failWith(error, QStringLiteral("读取技术等级：") + da.lastError().text());
+        return std::nullopt;
+    }
+    QList<GradeEntry> groupGrades;
+    for (; !judged->Eof(); judged->MoveNext())
+        groupGrades.append(judgedGradeOf(*judged));
+    QList<std::pair<QString, QStringList>> eventStandards;
+    for (; !standards->Eof(); standards->MoveNext())
+        eventStandards.append(gradeStandardOf(*standards));
+    return gradesOf(groupGrades, eventStandards);
+}
+
+std::optional<GradeBook> GradeBook::read(DataAccess &da, QString *error)
+{
+    const auto judged = da.OpenRs(kGradesJudged + QStringLiteral(" ORDER BY gID, djID, DJadds DESC"));
+    const auto standards = da.OpenRs(kGradeStandards + QStringLiteral(" ORDER BY evID, Mode"));
+    if (!judged || !standards) {
+        failWith(error, QStringLiteral("读取技术等级：") + da.lastError().text());
+        return std::nullopt;
+    }
+    GradeBook book;
+    for (; !judged->Eof(); judged->MoveNext())
+        book.m_judged[judged->value(QStringLiteral("gID")).toInt()].append(judgedGradeOf(*judged));
+    for (; !standards->Eof(); standards->MoveNext())
+        book.m_standards[standards->value(QStringLiteral("evID")).toInt()].append(gradeStandardOf(*standards));
+    return book;
+}
+
+QList<GradeEntry> GradeBook::grades(int gID, int evID) const
+{
+    return gradesOf(m_judged.value(gID), m_standards.value(evID));
 }
 
 QString gradeDropDown(const QList<GradeEntry> &grades)

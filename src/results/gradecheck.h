@@ -8,10 +8,12 @@
 #pragma once
 #include "results/heatsheet.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 class DataAccess;
 
@@ -28,6 +30,18 @@ struct GradeEntry {
 // by column name; hand timing ("手计") is never used, and where an event has both electronic
 // ("电计") and photocell ("感应") standards the electronic ones count. Two queries.
 std::optional<QList<GradeEntry>> LoadGrades(DataAccess &da, int gID, int evID, QString *error = nullptr);
+
+// The grades of every group and event read at once (two queries), for a pass over many rounds:
+// grades(gID, evID) gives what LoadGrades gives.
+class GradeBook {
+public:
+    static std::optional<GradeBook> read(DataAccess &da, QString *error = nullptr);
+    QList<GradeEntry> grades(int gID, int evID) const;
+
+private:
+    QHash<int, QList<GradeEntry>> m_judged;                                   // gID → selected grades
+    QHash<int, QList<std::pair<QString, QStringList>>> m_standards;           // evID → (Mode, standards)
+};
 
 // The drop-down of the grade column: "\t 取消达等级" then "|<code>\t <remark>" per grade.
 QString gradeDropDown(const QList<GradeEntry> &grades);

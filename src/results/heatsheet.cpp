@@ -93,6 +93,12 @@ void HeatSheet::addStoredRow(const HeatRow &row)
     rebuildKey(int(m_rows.size()) - 1);
 }
 
+void HeatSheet::addRow(const HeatRow &row)
+{
+    m_rows.append(row);
+    rebuildKey(int(m_rows.size()) - 1);
+}
+
 void HeatSheet::rebuildKey(int index)
 {
     HeatRow &r = m_rows[index];

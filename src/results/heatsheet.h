@@ -112,9 +112,13 @@ public:
     // The heat's wind or height plan (tb_SG.WH), as read with the rows.
     void setHeightPlan(int sgID, const QString &WH) { m_WH.insert(sgID, WH); }
     QString heightPlan(int sgID) const { return m_WH.value(sgID); }
+    const QHash<int, QString> &heightPlans() const { return m_WH; }
 
     // Adds a row as the meet database holds it, then keys it.
     void addStoredRow(const HeatRow &row);
+    // Adds a row whose stored columns the caller gives with it (a row carried over from another
+    // view of the same round, still unwritten), then keys it.
+    void addRow(const HeatRow &row);
     // Sets the row's class and ranking key again from its result (after a load or an edit),
     // correcting the result where its detail or the mask says so; the correction is kept
     // for the report.

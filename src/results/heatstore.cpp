@@ -5,7 +5,8 @@
 #include "core/jetfunctions.h"
 #include "core/settingsrows.h"
 
-#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace {
@@ -50,37 +51,44 @@ int changedColumnsOf(const HeatRow &row)
     return bits;
 }
 
-// One statement for rows that changed the same columns: the new values as a table joined
-// to the round's rows by athlete.
-bool writeHeatRows(DataAccess &da, const RoundKey &round, int columns, const QList<const HeatRow *> &rows)
+// The statement that writes the given columns of one row, found by its key.
+QString heatStoreUpdateSql(int columns)
 {
-    QStringList names{QStringLiteral("athID")};
     QStringList sets;
-    for (int c = 0; c < kHeatStoreColumnCount; ++c) {
-        if (!(columns & (1 << c)))
-            continue;
-        const QString name = QString::fromLatin1(kHeatStoreColumns[c].name);
-        names << name;
-        sets << QStringLiteral("%1 = v.%1").arg(name);
-    }
-    const QString tuple = QLatin1Char('(') + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))
-        + QLatin1Char(')');
-    QStringList tuples;
-    QVariantList binds;
-    for (const HeatRow *r : rows) {
-        tuples << tuple;
-        binds << r->athID;
-        for (int c = 0; c < kHeatStoreColumnCount; ++c)
-            if (columns & (1 << c))
-                binds << kHeatStoreColumns[c].value(*r);
-    }
-    binds << round.gID << round.eventID << round.roundID;
-    const QString sql = QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE tb_Result SET %3 FROM v"
-                                       " WHERE tb_Result.gID = ? AND tb_Result.eventID = ? AND tb_Result.roundID = ?"
-                                       " AND tb_Result.athID = v.athID")
-                            .arg(names.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")),
-                                 sets.join(QStringLiteral(", ")));
-    return da.ExecSql(sql, {}, {}, SqlBinds::positional(binds));
+    for (int c = 0; c < kHeatStoreColumnCount; ++c)
+        if (columns & (1 << c))
+            sets << QStringLiteral("%1 = ?").arg(QString::fromLatin1(kHeatStoreColumns[c].name));
+    return QStringLiteral("UPDATE tb_Result SET %1 WHERE gID = ? AND eventID = ? AND roundID = ? AND athID = ?")
+        .arg(sets.join(QStringLiteral(", ")));
+}
+
+// The columns of a result row as the heat store's row query lists them.
+const char *const kHeatStoreRowColumns[] = {"sgID", "LO", "athID", "name", "tName", "result", "pos", "isQq", "score",
+                                            "remark", "point", "mpos", "eTeam", "isDJ", "isJL", "pp", "Aff"};
+
+// A heat row from the fields of a result row, field(i) giving the i-th of kHeatStoreRowColumns.
+template <typename Field>
+HeatRow heatRowOf(Field field)
+{
+    HeatRow r;
+    r.sgID = field(0).toInt();
+    r.LO = field(1).toInt();
+    r.athID = field(2).toLongLong();
+    r.name = jetCStr(field(3));
+    r.tName = jetCStr(field(4));
+    r.result = jetCStr(field(5));
+    r.pos = field(6).toInt();
+    r.isQq = jetCStr(field(7));
+    r.score = field(8).toDouble();
+    r.remark = jetCStr(field(9));
+    r.point = field(10).toDouble();
+    r.mpos = field(11).toInt();
+    r.eTeam = jetCStr(field(12));
+    r.isDJ = jetCStr(field(13));
+    r.isJL = jetCStr(field(14));
+    r.pp = field(15).toInt();
+    r.Aff = jetCStr(field(16));
+    return r;
 }
 
 QString heatStoreFailure(const QString &what, const QString &why)
@@ -92,28 +100,44 @@ QString heatStoreFailure(const QString &what, const QString &why)
 
 HeatRow heatRowFrom(const Recordset &rs)
 {
-    HeatRow r;
-    r.sgID = rs.value(QStringLiteral("sgID")).toInt();
-    r.LO = rs.value(QStringLiteral("LO")).toInt();
-    r.athID = rs.value(QStringLiteral("athID")).toLongLong();
-    r.name = rs.text(QStringLiteral("name"));
-    r.tName = rs.text(QStringLiteral("tName"));
-    r.eTeam = rs.text(QStringLiteral("eTeam"));
-    r.result = rs.text(QStringLiteral("result"));
-    r.pos = rs.value(QStringLiteral("pos")).toInt();
-    r.mpos = rs.value(QStringLiteral("mpos")).toInt();
-    r.pp = rs.value(QStringLiteral("pp")).toInt();
-    r.isQq = rs.text(QStringLiteral("isQq"));
-    r.score = rs.value(QStringLiteral("score")).toDouble();
-    r.point = rs.value(QStringLiteral("point")).toDouble();
-    r.isDJ = rs.text(QStringLiteral("isDJ"));
-    r.isJL = rs.text(QStringLiteral("isJL"));
-    r.remark = rs.text(QStringLiteral("remark"));
-    r.Aff = rs.text(QStringLiteral("Aff"));
-    return r;
+    return heatRowOf([&rs](int c) { return rs.value(QLatin1String(kHeatStoreRowColumns[c])); });
 }
 
 HeatStore::HeatStore(DataAccess &da) : m_da(da) {}
+
+HeatStore::~HeatStore() = default;
+
+QSqlQuery *HeatStore::prepared(const QString &sql, QSqlError *why)
+{
+    std::unique_ptr<QSqlQuery> &q = m_statements[sql];
+    if (!q) {
+        auto fresh = std::make_unique<QSqlQuery>(m_da.database());
+        fresh->setForwardOnly(true);
+        if (!fresh->prepare(sql)) {
+            *why = fresh->lastError();
+            m_statements.erase(sql);
+            return nullptr;
+        }
+        q = std::move(fresh);
+    }
+    return q.get();
+}
+
+bool HeatStore::run(const QString &sql, const QVariantList &binds, QSqlQuery **out, QSqlError *why)
+{
+    QSqlQuery *q = prepared(sql, why);
+    if (!q)
+        return false;
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        q->bindValue(int(i), binds[i]);
+    if (!q->exec()) {
+        *why = q->lastError();
+        return false;
+    }
+    if (out)
+        *out = q;
+    return true;
+}
 
 QString HeatStore::pointsListOf(const QString &epScore, const QString &pScore)
 {
@@ -146,17 +170,30 @@ QString HeatStore::settingsTextOf(const Recordset &row)
         .join(QLatin1Char('|'));
 }
 
+namespace {
+
+// The round list's settings of rounds, with the key columns first.
+const QString kHeatStoreRoundSettings = QStringLiteral(
+    "SELECT R.gID, R.eventID, R.roundID, R.gN, R.timeID, R.gcID, G.gName, X.sex, X.event, E.jfBS, R.roundName, R.MC,"
+    " E.RQ, R.CJ, X.TF, X.RF, X.mltperson, X.bm AS BM, E.epScore, G.pScore, E.eaLRS, R.bsTime"
+    " FROM tb_ER AS R INNER JOIN tb_Group AS G ON G.gID = R.gID"
+    " INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID"
+    " INNER JOIN tb_evID AS X ON X.evID = J.evID"
+    " LEFT JOIN tb_Event AS E ON E.gID = R.gID AND E.eventID = R.eventID");
+
+std::optional<RoundSettings> heatStoreSettingsOf(const Recordset &rs)
+{
+    const RoundKey round{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt()};
+    const QString roundText = rs.text(QStringLiteral("event")) + QLatin1Char(' ') + rs.text(QStringLiteral("roundName"));
+    return RoundSettings::fromSettingsText(HeatStore::settingsTextOf(rs), round, roundText);
+}
+
+} // namespace
+
 std::optional<RoundSettings> HeatStore::readRoundSettings(const RoundKey &round, QString *error)
 {
     const auto rs = m_da.OpenRs(
-        QStringLiteral("SELECT R.gN, R.timeID, R.gcID, G.gName, X.sex, X.event, E.jfBS, R.roundName, R.MC, E.RQ, R.CJ,"
-                       " X.TF, X.RF, X.mltperson, X.bm AS BM, E.epScore, G.pScore, E.eaLRS, R.bsTime"
-                       " FROM tb_ER AS R INNER JOIN tb_Group AS G ON G.gID = R.gID"
-                       " INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID"
-                       " INNER JOIN tb_evID AS X ON X.evID = J.evID"
-                       " LEFT JOIN tb_Event AS E ON E.gID = R.gID AND E.eventID = R.eventID"
-                       " WHERE R.gID = :g AND R.eventID = :e AND R.roundID = :r"),
-        {}, {},
+        kHeatStoreRoundSettings + QStringLiteral(" WHERE R.gID = :g AND R.eventID = :e AND R.roundID = :r"), {}, {},
         {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
     if (!rs) {
         failWith(error, heatStoreFailure(QStringLiteral("读取赛次设置"), m_da.lastError().text()));
@@ -166,8 +203,21 @@ std::optional<RoundSettings> HeatStore::readRoundSettings(const RoundKey &round,
         failWith(error, QStringLiteral("没有这个赛次：%1").arg(round.gerID()));
         return std::nullopt;
     }
-    const QString roundText = rs->text(QStringLiteral("event")) + QLatin1Char(' ') + rs->text(QStringLiteral("roundName"));
-    return RoundSettings::fromSettingsText(settingsTextOf(*rs), round, roundText);
+    return heatStoreSettingsOf(*rs);
+}
+
+std::optional<QHash<qint64, RoundSettings>> HeatStore::readAllRoundSettings(QString *error)
+{
+    const auto rs = m_da.OpenRs(kHeatStoreRoundSettings);
+    if (!rs) {
+        failWith(error, heatStoreFailure(QStringLiteral("读取赛次设置"), m_da.lastError().text()));
+        return std::nullopt;
+    }
+    QHash<qint64, RoundSettings> rounds;
+    for (; !rs->Eof(); rs->MoveNext())
+        if (std::optional<RoundSettings> settings = heatStoreSettingsOf(*rs))
+            rounds.insert(settings->round.gerID(), *settings);
+    return rounds;
 }
 
 bool HeatStore::readSpecialHandling()
@@ -179,19 +229,27 @@ bool HeatStore::readSpecialHandling()
 std::optional<HeatSheet> HeatStore::load(const RoundSettings &round, const HeatView &view, bool specialHandling,
                                          QString *error)
 {
-    QVariantMap binds{{QStringLiteral("g"), round.round.gID},
-                      {QStringLiteral("e"), round.round.eventID},
-                      {QStringLiteral("r"), round.round.roundID}};
-    const auto heats = m_da.OpenRs(QStringLiteral("SELECT sgID, WH FROM tb_SG WHERE gID = :g AND eventID = :e"
-                                                  " AND roundID = :r AND sgID < 100 ORDER BY sgID"),
-                                   {}, {}, SqlBinds(binds));
-    if (!heats) {
-        failWith(error, heatStoreFailure(QStringLiteral("读取分组"), m_da.lastError().text()));
+    QVariantList binds{round.round.gID, round.round.eventID, round.round.roundID};
+    HeatSheet sheet(round, view, specialHandling);
+    QSqlError why;
+    QSqlQuery *heats = nullptr;
+    if (!run(QStringLiteral("SELECT sgID, WH FROM tb_SG WHERE gID = ? AND eventID = ? AND roundID = ?"
+                            " AND sgID < 100 ORDER BY sgID"),
+             binds, &heats, &why)) {
+        failWith(error, heatStoreFailure(QStringLiteral("读取分组"), why.text()));
+        return std::nullopt;
+    }
+    while (heats->next())
+        sheet.setHeightPlan(heats->value(0).toInt(), jetCStr(heats->value(1)));
+    const bool heatsRead = !heats->lastError().isValid();
+    heats->finish();
+    if (!heatsRead) {
+        failWith(error, heatStoreFailure(QStringLiteral("读取分组"), heats->lastError().text()));
         return std::nullopt;
     }
 
     if (!view.allHeats())
-        binds.insert(QStringLiteral("s"), view.sgID);
+        binds << view.sgID;
     QString order;
     switch (view.filter) {
     case ListFilter::Unfinished:
@@ -204,42 +262,56 @@ std::optional<HeatSheet> HeatStore::load(const RoundSettings &round, const HeatV
         order = QStringLiteral("R.pp, R.mpos");
         break;
     }
-    const auto rs = m_da.OpenRs(
+    QSqlQuery *rs = nullptr;
+    const QString rowsSql =
         QStringLiteral("SELECT R.sgID, R.LO, R.athID, A.name, T.tName, R.result, R.pos, R.isQq, R.score, R.remark,"
                        " R.point, R.mpos, A.eTeam, R.isDJ, R.isJL, R.pp, R.Aff"
                        " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
                        " INNER JOIN tb_Team AS T ON T.tID = A.tID"
-                       " WHERE R.gID = :g AND R.eventID = :e AND R.roundID = :r")
-            + (view.allHeats() ? QString() : QStringLiteral(" AND R.sgID = :s"))
-            + QStringLiteral(" ORDER BY ") + order + QStringLiteral(", R.athID"),
-        {}, {}, SqlBinds(binds));
-    if (!rs) {
-        failWith(error, heatStoreFailure(QStringLiteral("读取成绩"), m_da.lastError().text()));
+                       " WHERE R.gID = ? AND R.eventID = ? AND R.roundID = ?")
+        + (view.allHeats() ? QString() : QStringLiteral(" AND R.sgID = ?"))
+        + QStringLiteral(" ORDER BY ") + order + QStringLiteral(", R.athID");
+    if (!run(rowsSql, binds, &rs, &why)) {
+        failWith(error, heatStoreFailure(QStringLiteral("读取成绩"), why.text()));
         return std::nullopt;
     }
-
-    HeatSheet sheet(round, view, specialHandling);
-    for (; !heats->Eof(); heats->MoveNext())
-        sheet.setHeightPlan(heats->value(0).toInt(), heats->text(1));
-    for (; !rs->Eof(); rs->MoveNext())
-        sheet.addStoredRow(heatRowFrom(*rs));
+    while (rs->next())
+        sheet.addStoredRow(heatRowOf([rs](int c) {
+            const QVariant v = rs->value(c);
+            return v.isNull() ? QVariant() : v;
+        }));
+    const bool rowsRead = !rs->lastError().isValid();
+    rs->finish();
+    if (!rowsRead) {
+        failWith(error, heatStoreFailure(QStringLiteral("读取成绩"), rs->lastError().text()));
+        return std::nullopt;
+    }
     return sheet;
 }
 
 bool HeatStore::write(HeatSheet &sheet, QString *error)
 {
-    // Rows that changed the same columns go in one statement.
-    QMap<int, QList<const HeatRow *>> byColumns;
+    const RoundKey &key = sheet.round().round;
+    QList<std::pair<const HeatRow *, int>> changed;
     for (const HeatRow &r : sheet.rows())
         if (const int columns = changedColumnsOf(r))
-            byColumns[columns] << &r;
-    if (byColumns.isEmpty())
+            changed.append({&r, columns});
+    if (changed.isEmpty())
         return true;
 
     SqlBatch batch(m_da);
-    for (auto it = byColumns.cbegin(); it != byColumns.cend() && m_da.RunSqlNu == 0; ++it)
-        for (qsizetype at = 0; at < it.value().size() && m_da.RunSqlNu == 0; at += kHeatStoreRowsPerStatement)
-            writeHeatRows(m_da, sheet.round().round, it.key(), it.value().mid(at, kHeatStoreRowsPerStatement));
+    for (const auto &[row, columns] : changed) {
+        QVariantList binds;
+        for (int c = 0; c < kHeatStoreColumnCount; ++c)
+            if (columns & (1 << c))
+                binds << kHeatStoreColumns[c].value(*row);
+        binds << key.gID << key.eventID << key.roundID << row->athID;
+        if (m_da.RunSqlNu > 0)
+            break;
+        QSqlError why;
+        if (!run(heatStoreUpdateSql(columns), binds, nullptr, &why))
+            m_da.noteFailure(why);
+    }
     if (!batch.finish())
         return failWith(error, heatStoreFailure(QStringLiteral("保存成绩"), batch.error().text()));
     sheet.markStored();

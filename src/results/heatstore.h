@@ -4,14 +4,22 @@
 //
 // Reading takes a fixed number of queries whatever the size of the heat. Writing sends each
 // changed row once, only its changed columns, by its key and with bound values, all in one
-// transaction: a failure leaves every row as it was and says why.
+// transaction: a failure leaves every row as it was and says why. A store keeps the statements
+// of its reads and writes prepared while it lives, so that a pass over many rounds through one
+// store does not parse them again for every round.
 #pragma once
 #include "results/heatsheet.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariantList>
+#include <map>
+#include <memory>
 #include <optional>
 
 class DataAccess;
+class QSqlError;
+class QSqlQuery;
 class Recordset;
 
 // A result row from a query that names its columns as tb_Result does (sgID, LO, athID, result,
@@ -22,10 +30,16 @@ HeatRow heatRowFrom(const Recordset &rs);
 class HeatStore {
 public:
     explicit HeatStore(DataAccess &da);
+    ~HeatStore();
+    HeatStore(const HeatStore &) = delete;
+    HeatStore &operator=(const HeatStore &) = delete;
 
     // The round's settings as the round list gives them; nullopt (and *error) when the round
     // does not exist or cannot be read.
     std::optional<RoundSettings> readRoundSettings(const RoundKey &round, QString *error = nullptr);
+    // The settings of every round of the round list at once (by the round's gerID), for a pass
+    // over many rounds; nullopt (and *error) when they cannot be read.
+    std::optional<QHash<qint64, RoundSettings>> readAllRoundSettings(QString *error = nullptr);
     // The settings text of a row of the round list (gN, timeID, gcID, jfBS, MC, RQ, CJ, TF, RF,
     // mltperson, BM, epScore, pScore, eaLRS, bsTime by name).
     static QString settingsTextOf(const Recordset &row);
@@ -46,5 +60,13 @@ public:
     bool write(HeatSheet &sheet, QString *error = nullptr);
 
 private:
+    // The statement prepared on the meet's connection, kept for the store's life; nullptr (and
+    // *why) when it cannot be prepared.
+    QSqlQuery *prepared(const QString &sql, QSqlError *why);
+    // Runs the statement with its values in order (*out: the query, to read its rows); false
+    // and *why on a failure, which the caller reports or counts.
+    bool run(const QString &sql, const QVariantList &binds, QSqlQuery **out, QSqlError *why);
+
     DataAccess &m_da;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };

@@ -106,7 +106,7 @@ int scoringPlaces(const RoundSettings &round, int listLength, int extraScoringPl
     return listLength;
 }
 
-std::optional<PlacePointsSetup> readPlacePointsSetup(DataAccess &da, const RoundSettings &round, QString *error)
+std::optional<PlacePointsSetup> readPlacePointsRules(DataAccess &da, QString *error)
 {
     const SettingsRows rows(da);
     const SettingsRows::Lookup number = rows.find(SysRowKey::byTypeOnly(QStringLiteral("号码")));
@@ -118,18 +118,29 @@ std::optional<PlacePointsSetup> readPlacePointsSetup(DataAccess &da, const Round
     PlacePointsSetup setup;
     setup.doubleForRecords = number.ok() && number.row.Name.section(QLatin1Char('|'), 0, 0).trimmed() == QLatin1String("0");
     setup.specialLimit = limits.ok() ? specialLimitOf(limits.row.vval) : DefaultSpecialLimit;
-    if (setup.doubleForRecords && !round.round.isSubEventRound()) {
-        const auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT athID FROM tb_Result WHERE gID = :g AND eventID = :e"
-                                                 " AND roundID <= 6 AND IFNULL(isJL, '') <> ''"),
-                                  {}, {},
-                                  {{QStringLiteral("g"), round.round.gID}, {QStringLiteral("e"), round.round.eventID}});
-        if (!rs) {
-            failWith(error, QStringLiteral("读取破纪录运动员：") + da.lastError().text());
-            return std::nullopt;
-        }
-        for (; !rs->Eof(); rs->MoveNext())
-            setup.recordHolders.insert(rs->value(0).toLongLong());
-    }
+    return setup;
+}
+
+bool readRecordHolders(DataAccess &da, const RoundSettings &round, PlacePointsSetup *setup, QString *error)
+{
+    setup->recordHolders.clear();
+    if (!setup->doubleForRecords || round.round.isSubEventRound())
+        return true;
+    const auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT athID FROM tb_Result WHERE gID = :g AND eventID = :e"
+                                             " AND roundID <= 6 AND IFNULL(isJL, '') <> ''"),
+                              {}, {}, {{QStringLiteral("g"), round.round.gID}, {QStringLiteral("e"), round.round.eventID}});
+    if (!rs)
+        return failWith(error, QStringLiteral("读取破纪录运动员：") + da.lastError().text());
+    for (; !rs->Eof(); rs->MoveNext())
+        setup->recordHolders.insert(rs->value(0).toLongLong());
+    return true;
+}
+
+std::optional<PlacePointsSetup> readPlacePointsSetup(DataAccess &da, const RoundSettings &round, QString *error)
+{
+    std::optional<PlacePointsSetup> setup = readPlacePointsRules(da, error);
+    if (setup && !readRecordHolders(da, round, &*setup, error))
+        return std::nullopt;
     return setup;
 }
 

@@ -57,6 +57,10 @@ int scoringPlaces(const RoundSettings &round, int listLength, int extraScoringPl
 // extraScoringPlaces and borrowTotals are the caller's (next round, QNF).
 std::optional<PlacePointsSetup> readPlacePointsSetup(DataAccess &da, const RoundSettings &round,
                                                      QString *error = nullptr);
+// The two halves of it, for a pass over many rounds: the meet's rules (the 号码 and BmLimit
+// rows, two queries) once, then the round's record holders (at most one query) per round.
+std::optional<PlacePointsSetup> readPlacePointsRules(DataAccess &da, QString *error = nullptr);
+bool readRecordHolders(DataAccess &da, const RoundSettings &round, PlacePointsSetup *setup, QString *error = nullptr);
 
 // Gives the place points of the sheet, its rows in overall order. nullopt when done; the note
 // to show when the points list is empty or unreadable (nothing is changed then).

@@ -107,6 +107,140 @@ std::optional<QList<RecordBar>> LoadRecords(DataAccess &da, const RoundSettings 
     return records;
 }
 
+namespace {
+
+// Whether two texts are equal as the meet database compares its text columns (NOCASE: only
+// the letters A to Z fold).
+bool recordBookSameCode(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool recordBookIsNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+} // namespace
+
+std::optional<RecordBook> RecordBook::read(DataAccess &da, QString *error)
+{
+    RecordBook book;
+    // The same rows as LoadRecords' first query, for every group and event at once.
+    const auto records = da.OpenRs(
+        QStringLiteral("SELECT DISTINCT G.gID, RL.evID, RL.reID, RL.result, R.code, R.name, R.jsRef"
+                       " FROM (tb_record AS R INNER JOIN tb_recordlist AS RL ON R.reID = RL.reID)"
+                       " INNER JOIN tb_GR AS G ON R.reID = G.reID"
+                       " WHERE R.agID = 1 AND IFNULL(RL.result, '') <> '' AND IFNULL(R.code, '') <> ''"
+                       " ORDER BY G.gID, RL.evID, RL.reID"));
+    const auto groups = da.OpenRs(QStringLiteral("SELECT DISTINCT gID, reID FROM tb_GR"));
+    const auto rounds = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(gcID, 0), IFNULL(timeID, 0) FROM tb_ER"));
+    // The rows that can raise a record: those of an event that has one, in a heat of tb_SG.
+    const auto results = da.OpenRs(
+        QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.athID, R.result, R.isJL,"
+                       " IFNULL(ER.gcID, 0) * 10000 + IFNULL(ER.timeID, 0) * 100 + R.sgID"
+                       " FROM (tb_ER AS ER INNER JOIN tb_SG AS SG ON SG.gID = ER.gID AND SG.eventID = ER.eventID"
+                       " AND SG.roundID = ER.roundID)"
+                       " INNER JOIN tb_Result AS R ON R.gID = SG.gID AND R.eventID = SG.eventID"
+                       " AND R.roundID = SG.roundID AND R.sgID = SG.sgID"
+                       " WHERE R.eventID % 1000 IN (SELECT evID FROM tb_recordlist)"));
+    if (!records || !groups || !rounds || !results) {
+        failWith(error, recordCheckFailure(da));
+        return std::nullopt;
+    }
+    for (; !records->Eof(); records->MoveNext()) {
+        const QVariant jsRef = records->value(6);
+        book.m_records[{records->value(0).toInt(), records->value(1).toInt()}].append(
+            {records->value(2).toInt(), records->text(3), records->text(4).trimmed(), records->text(5),
+             jsRef.isNull() || !jsRef.isValid() || jsRef.toInt() == 1});
+    }
+    for (; !groups->Eof(); groups->MoveNext())
+        book.m_groupsOfRecord[groups->value(1).toInt()].append({groups->value(0).toInt(), groups->value(1).toInt()});
+    for (; !rounds->Eof(); rounds->MoveNext())
+        book.m_roundStamps.insert(RoundKey{rounds->value(0).toInt(), rounds->value(1).toInt(), rounds->value(2).toInt()}.gerID(),
+                                  heatStamp(rounds->value(3).toInt(), rounds->value(4).toInt(), 0));
+    for (; !results->Eof(); results->MoveNext()) {
+        Marked m;
+        m.gID = results->value(0).toInt();
+        m.roundID = results->value(2).toInt();
+        m.athID = results->value(3).toLongLong();
+        m.result = m.firstResult = results->text(4);
+        m.isJL = m.firstIsJL = results->value(5);
+        m.stamp = results->value(6).toLongLong();
+        book.m_results[results->value(1).toInt()].append(m);
+    }
+    return book;
+}
+
+QList<RecordBar> RecordBook::bars(const RoundSettings &round, int sgID) const
+{
+    const RoundKey &key = round.round;
+    QList<RecordBar> records = m_records.value({key.gID, key.eventID % 1000});
+    if (records.isEmpty())
+        return records;
+    QList<QPair<int, int>> groupRecords;
+    QSet<int> groups;
+    for (const RecordBar &r : std::as_const(records))
+        for (const QPair<int, int> &gr : m_groupsOfRecord.value(r.reID)) {
+            groupRecords.append(gr);
+            groups.insert(gr.first);
+        }
+    const auto stamp = m_roundStamps.constFind(key.gerID());
+    QList<EarlierRecordResult> earlier;
+    if (stamp != m_roundStamps.cend()) {
+        const qint64 before = *stamp + sgID;
+        for (const Marked &m : m_results.value(key.eventID)) {
+            if (m.stamp >= before || recordBookIsNull(m.isJL) || !groups.contains(m.gID))
+                continue;
+            const QString isJL = m.isJL.toString();
+            for (const RecordBar &r : std::as_const(records)) {
+                if (recordBookSameCode(isJL, r.code)) {
+                    earlier.append({m.result, isJL.trimmed(), m.gID});
+                    break;
+                }
+            }
+        }
+    }
+    raiseRecordBars(records, earlier, groupRecords, round);
+    return records;
+}
+
+void RecordBook::noteStored(const RoundKey &round, const QList<HeatRow> &rows)
+{
+    const auto event = m_results.find(round.eventID);
+    if (event == m_results.end())
+        return;
+    QHash<qint64, const HeatRow *> byAthlete;
+    for (const HeatRow &r : rows)
+        byAthlete.insert(r.athID, &r);
+    for (Marked &m : *event) {
+        if (m.gID != round.gID || m.roundID != round.roundID)
+            continue;
+        const HeatRow *r = byAthlete.value(m.athID);
+        if (!r)
+            continue;
+        if (r->changed()) {
+            // Written as the heat store writes texts: never Null.
+            m.result = r->result.isNull() ? QStringLiteral("") : r->result;
+            m.isJL = r->isJL.isNull() ? QStringLiteral("") : r->isJL;
+        } else {
+            m.result = m.firstResult;
+            m.isJL = m.firstIsJL;
+        }
+    }
+}
+
 QString recordDropDown(const QList<RecordBar> &records)
 {
     QList<QPair<QString, QString>> items;

@@ -8,7 +8,9 @@
 #pragma once
 #include "results/heatsheet.h"
 
+#include <QHash>
 #include <QList>
+#include <QVariant>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,39 @@ qint64 heatStamp(int gcID, int timeID, int sgID);
 // and order are read from tb_ER (for a combined total: its round 9). At most three queries.
 std::optional<QList<RecordBar>> LoadRecords(DataAccess &da, const RoundSettings &round, int sgID,
                                             QString *error = nullptr);
+
+// The records of every group and event with the meet's results that can raise them, read once
+// for a pass that ranks many heats in a row: the bars of a heat are worked out in memory as
+// LoadRecords finds them in the meet database, and the book follows the rows the pass stores,
+// so that a record broken in one heat raises the bar of the heats after it. Four queries
+// whatever the size of the meet.
+class RecordBook {
+public:
+    static std::optional<RecordBook> read(DataAccess &da, QString *error = nullptr);
+
+    // The records of the round's group and event with their bars for the heat (sgID; 0 for
+    // all heats of the round), as LoadRecords gives them.
+    QList<RecordBar> bars(const RoundSettings &round, int sgID) const;
+    // The rows of a round as the meet database now holds them: a changed row (one the sheet
+    // writes) with its own result and record code, any other as the book first read it.
+    void noteStored(const RoundKey &round, const QList<HeatRow> &rows);
+
+private:
+    struct Marked {
+        int gID = 0;
+        int roundID = 0;
+        qint64 athID = 0;
+        qint64 stamp = 0;     // heatStamp of the row's heat
+        QString result;
+        QVariant isJL;        // invalid for Null, which no code matches
+        QString firstResult;  // as first read
+        QVariant firstIsJL;
+    };
+    QHash<QPair<int, int>, QList<RecordBar>> m_records;   // (gID, evID) → records, reID order
+    QHash<int, QList<QPair<int, int>>> m_groupsOfRecord;  // reID → (gID, reID) of tb_GR
+    QHash<qint64, qint64> m_roundStamps;                  // gerID → heatStamp of heat 0
+    QHash<int, QList<Marked>> m_results;                  // eventID → rows in a heat of tb_SG
+};
 
 // The earlier records a marked result raises, as LoadRecords applies them: for a result
 // marked with record j's code, records j, j − 1, … 0 that count this meet's results and apply

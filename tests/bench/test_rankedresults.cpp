@@ -5,7 +5,9 @@
 #include "rankedresults.h"
 
 #include "core/dataaccess.h"
+#include "results/gradecheck.h"
 #include "results/heatstore.h"
+#include "results/recordcheck.h"
 #include "results/rankkey.h"
 #include "results/teamtotals.h"
 #include "support/meetdbtestfiles.h"
@@ -184,6 +186,58 @@ TEST_F(RankedResultsTest, ASecondRankingChangesNoRow)
     // A heat shown alone sorts its rows by heat place and all heats together by overall place,
     // so the rows of a round with several heats are written on the way; none ends up changed.
     EXPECT_EQ(rows(everything), before);
+}
+
+// The pass reads the settings, grades and records of the whole meet once; what it finds for a
+// view must be what the reads of that one view find in the ranked meet (whose records were
+// broken on the way).
+TEST_F(RankedResultsTest, WhatThePassReadsOnceIsWhatEachViewWouldRead)
+{
+    withMeet([](DataAccess &da) {
+        QString error;
+        const auto views = largemeet::rankedViews(da, &error);
+        ASSERT_TRUE(views) << error.toStdString();
+        HeatStore store(da);
+        const auto rounds = store.readAllRoundSettings(&error);
+        ASSERT_TRUE(rounds) << error.toStdString();
+        const auto grades = GradeBook::read(da, &error);
+        ASSERT_TRUE(grades) << error.toStdString();
+        const auto records = RecordBook::read(da, &error);
+        ASSERT_TRUE(records) << error.toStdString();
+        const auto barsText = [](const QList<RecordBar> &bars) {
+            QStringList out;
+            for (const RecordBar &b : bars)
+                out << QStringLiteral("%1 %2=%3 %4").arg(b.reID).arg(b.code, b.result).arg(b.countsMeet);
+            return out;
+        };
+        int raised = 0;
+        for (const largemeet::RankedView &v : *views) {
+            const RoundKey key{v.gID, v.eventID, v.roundID};
+            const auto settings = store.readRoundSettings(key, &error);
+            ASSERT_TRUE(settings) << error.toStdString();
+            ASSERT_TRUE(rounds->contains(key.gerID())) << key.gerID();
+            EXPECT_EQ(rounds->value(key.gerID()).settingsText(), settings->settingsText()) << key.gerID();
+
+            const auto loaded = LoadGrades(da, v.gID, v.eventID % 1000, &error);
+            ASSERT_TRUE(loaded) << error.toStdString();
+            QStringList expected, got;
+            for (const GradeEntry &g : *loaded)
+                expected << QStringLiteral("%1 %2 %3 %4").arg(g.djID).arg(g.code, g.threshold).arg(g.adds);
+            for (const GradeEntry &g : grades->grades(v.gID, v.eventID % 1000))
+                got << QStringLiteral("%1 %2 %3 %4").arg(g.djID).arg(g.code, g.threshold).arg(g.adds);
+            EXPECT_EQ(got, expected) << key.gerID();
+
+            const int sgID = v.sgID == 100 ? 0 : v.sgID;
+            const auto bars = LoadRecords(da, *settings, sgID, &error);
+            ASSERT_TRUE(bars) << error.toStdString();
+            EXPECT_EQ(barsText(records->bars(*settings, sgID)), barsText(*bars)) << key.gerID() << " heat " << sgID;
+            const auto standing = LoadRecords(da, *settings, -1000000, &error);
+            if (standing && barsText(*standing) != barsText(*bars))
+                ++raised;
+        }
+        // Records broken earlier in the meet did raise some bars.
+        EXPECT_GT(raised, 0);
+    });
 }
 
 TEST_F(RankedResultsTest, TheStatisticsPassGivesTheSameTeamRowsAgain)

@@ -11,10 +11,13 @@
 #include "support/gridtyping.h"
 #include "support/msgboxhook.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -196,5 +199,32 @@ TEST(FrmHMDef, APoolTooSmallOrReversedIsRefusedAndNothingMoreIsSaved)
     EXPECT_TRUE(pool->close());
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT hmID, nHM FROM tb_HMDef ORDER BY hmID")), (QStringList{"-1|3", "0|1", "1|9999"}));
+    delete pool;
+}
+
+// A keyboard user tabbing from the digits to the bounds finds the bound's editor open and types
+// the number at once; Tab from the list reaches the digits first.
+TEST(FrmHMDef, TabbingToTheBoundsOpensTheirEditorForTyping)
+{
+    RangeWindowMeet m;
+    MsgBoxHook boxes;
+    frmHM bib(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
+    m.ctx.AthNoDigits = 4;
+    auto *pool = new frmHMDef(m.ctx, m.meet.da(), bib);
+    ASSERT_TRUE(pool->cmdHMFW_Click());
+    pool->show();
+    QApplication::setActiveWindow(pool);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pool));
+    pool->fgHMD()->setFocus();
+    QTest::keyClick(pool->fgHMD(), Qt::Key_Tab);
+    ASSERT_TRUE(pool->udHMWS()->hasFocus());
+    QTest::keyClick(pool->udHMWS(), Qt::Key_Tab);
+    ASSERT_TRUE(pool->fgHM()->isEditing());
+    EXPECT_EQ(pool->fgHM()->editRow(), frmHMDef::RowLowest);
+    EXPECT_EQ(pool->fgHM()->editCol(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0020"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(pool->lowest(), 20);
+    EXPECT_TRUE(boxes.shown().isEmpty());
     delete pool;
 }

@@ -54,6 +54,14 @@ TEST(Grades, LoadedFromTheGroupsGradesAndTheEventsStandards)
     EXPECT_EQ(gradeCodes(*LoadGrades(meet.da(), 1, 102)), (QStringList{"WJ=10.00", "DJ=10.20", "J1=10.50", "X1=11.50"}));
     // An event without standards has no grades.
     EXPECT_TRUE(LoadGrades(meet.da(), 1, 103)->isEmpty());
+
+    // The book of every group's grades, read at once, gives the same.
+    const std::optional<GradeBook> book = GradeBook::read(meet.da());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(gradeCodes(book->grades(1, 102)), (QStringList{"WJ=10.00", "DJ=10.20", "J1=10.50", "X1=11.50"}));
+    EXPECT_EQ(gradeCodes(book->grades(2, 102)), gradeCodes(*LoadGrades(meet.da(), 2, 102)));
+    EXPECT_TRUE(book->grades(1, 103).isEmpty());
+    EXPECT_EQ(book->grades(1, 102).first().remark, QStringLiteral("国际级健将"));
 }
 
 QList<GradeEntry> gradeList(const QStringList &codesAndThresholds)
@@ -244,6 +252,51 @@ TEST_F(RecordTest, EarlierHeatsRaiseTheBar)
     const std::optional<QList<RecordBar>> second = LoadRecords(meet.da(), secondGroup, 1);
     ASSERT_TRUE(second);
     EXPECT_EQ(recordDropDown(*second).count(QLatin1Char('|')), 1);
+}
+
+// The book of a whole-meet pass reads the records and the marked results once: its bars are
+// those of the database, and they follow the rows the pass stores before it writes them.
+TEST_F(RecordTest, TheBookGivesTheBarsOfTheDatabaseAndFollowsTheStoredRows)
+{
+    addMarked(1, 0, 1, 1, QStringLiteral("10.50"), QStringLiteral("GR"));
+    addMarked(1, 0, 2, 2, QStringLiteral("10.40"), QString());
+    addMarked(2, 0, 1, 3, QStringLiteral("10.10"), QStringLiteral("gr"));
+    std::optional<RecordBook> book = RecordBook::read(meet.da());
+    ASSERT_TRUE(book);
+    const auto bookBars = [&](int g, int roundID, int sgID) {
+        RoundSettings round = testRoundSettings(TestRound{.eventID = e, .roundID = roundID});
+        round.round.gID = g;
+        QStringList out;
+        for (const RecordBar &r : book->bars(round, sgID))
+            out << r.code + QLatin1Char('=') + r.result;
+        return out;
+    };
+    for (const auto &[roundID, sgID] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{0, 0}, std::pair{6, 1}})
+        EXPECT_EQ(bookBars(1, roundID, sgID), bars(roundID, sgID)) << roundID << " " << sgID;
+    EXPECT_EQ(bookBars(1, 6, 1), (QStringList{"GR=10.10", "SR=10.30", "NR=10.00"}));
+    EXPECT_EQ(bookBars(2, 0, 1), (QStringList{"GR=10.50"}));
+
+    // Heat 2 of the first round marks a provincial record: the final's bars rise at once.
+    const RoundKey heats{1, e, 0};
+    HeatRow row;
+    row.athID = 2;
+    row.sgID = 2;
+    row.result = QStringLiteral("10.40");
+    row.stored = static_cast<const ResultColumns &>(row);
+    row.result = QStringLiteral("10.20");
+    row.isJL = QStringLiteral("SR");
+    book->noteStored(heats, {row});
+    EXPECT_EQ(bookBars(1, 6, 1), (QStringList{"GR=10.10", "SR=10.20", "NR=10.00"}));
+    EXPECT_EQ(bookBars(1, 0, 2), (QStringList{"GR=10.50", "SR=10.30", "NR=10.00"}));   // not before itself
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '10.20', isJL = 'SR' WHERE athID = 2")});
+    EXPECT_EQ(bookBars(1, 6, 1), bars(6, 1));
+
+    // Stored back as it was first read: the bar falls back.
+    static_cast<ResultColumns &>(row) = row.stored;
+    book->noteStored(heats, {row});
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '10.40', isJL = '' WHERE athID = 2")});
+    EXPECT_EQ(bookBars(1, 6, 1), bars(6, 1));
+    EXPECT_EQ(bookBars(1, 6, 1), (QStringList{"GR=10.10", "SR=10.30", "NR=10.00"}));
 }
 
 TEST_F(RecordTest, TheListsOfTheColumnAndTheViewer)

@@ -59,7 +59,7 @@ void FixtureMeet::addGroup(int gID, const QString &gName, int GgID)
 int FixtureMeet::addCatalogueEvent(int evID, const QString &sex, const QString &event, const QString &TF)
 {
     run(QStringLiteral("INSERT INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (?, ?, ?, ?, ?, 1)"),
-        {evID, sex, event, TF, TF == QLatin1String("全能") ? QStringLiteral("####") : QStringLiteral("##.##")});
+        {evID, sex, event, TF, TF == QStringLiteral("全能") ? QStringLiteral("####") : QStringLiteral("##.##")});
     run(QStringLiteral("INSERT INTO tb_JBevent (eventID, agID, evID, sel) VALUES (?, 1, ?, 1)"), {1000 + evID, evID});
     return 1000 + evID;
 }

@@ -1,22 +1,14 @@
 #include "entries/ui/bibmissinglist.h"
 
+#include "platform/gridtitles.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 
 BibMissingList::BibMissingList(QWidget *parent) : QObject(parent), m_grid(new GridView(parent))
 {
     GridModel &g = m_grid->model();
-    g.setCols(2);
-    g.setRows(1);
-    g.setFixedRows(1);
-    g.setFixedCols(0);
-    g.setRowHeightMin(330);
-    g.setText(0, ColNumber, QStringLiteral("号码"));
-    g.setText(0, ColMissing, QStringLiteral("缺失"));
-    g.setColWidth(ColNumber, 1100);
-    g.setColWidth(ColMissing, 700);
-    g.setAlignment(0, ColNumber, GridAlign::CenterCenter);
-    g.setAlignment(0, ColMissing, GridAlign::CenterCenter);
+    constexpr int widths[] = {1100, 700};
+    startTitledGrid(g, {QStringLiteral("号码"), QStringLiteral("缺失")}, widths);
     g.setColAlignment(ColNumber, GridAlign::CenterCenter);
     g.setColLocked(ColNumber, true);
     m_grid->setEditable(true);

@@ -6,9 +6,11 @@
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "meetdb/meetdb.h"
+#include "platform/gridtitles.h"
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -160,20 +162,13 @@ void frmHM::buildGrid()
     m_fgHM = new GridView(this);
     GridModel &g = m_fgHM->model();
     g.setRedraw(false);
-    g.setCols(ColumnCount);
-    g.setRows(1);
-    g.setFixedRows(1);
-    g.setFixedCols(0);
-    g.setRowHeightMin(330);
-    const QStringList titles{QStringLiteral("组别"), QStringLiteral("单位"), QStringLiteral("男女"),
-                             QStringLiteral("姓名"), QStringLiteral("号码"), QStringLiteral("athID")};
-    for (int c = 0; c < ColumnCount; ++c) {
-        g.setText(0, c, titles[c]);
-        g.setAlignment(0, c, GridAlign::CenterCenter);
-        g.setColWidth(c, kHmColWidths[c]);
-        // Only the number is typed; the other columns are the list.
+    startTitledGrid(g,
+                    {QStringLiteral("组别"), QStringLiteral("单位"), QStringLiteral("男女"), QStringLiteral("姓名"),
+                     QStringLiteral("号码"), QStringLiteral("athID")},
+                    kHmColWidths);
+    // Only the number is typed; the other columns are the list.
+    for (int c = 0; c < ColumnCount; ++c)
         g.setColLocked(c, c != ColNumber);
-    }
     g.setColAlignment(ColSex, GridAlign::CenterCenter);
     g.setColAlignment(ColNumber, GridAlign::CenterCenter);
     g.setColHidden(ColAthID, true);
@@ -323,7 +318,7 @@ void frmHM::placeWindow()
     const QRect work = hmWorkArea(this);
     int gridWidth = 0;
     for (int c = 0; c < ColAthID; ++c)
-        gridWidth += twipsToPixels(kHmColWidths[c]);
+        gridWidth += twipsToPixels(m_fgHM->model().colWidth(c));
     gridWidth += m_fgHM->verticalScrollBar()->sizeHint().width() + 2 * m_fgHM->frameWidth() + 4;
     m_fgHM->setMinimumWidth(gridWidth);
     layout()->activate();
@@ -436,7 +431,17 @@ void frmHM::fillGrid()
         g.setText(row, ColAthID, QString::number(r.athID));
         g.setRowData(row, r.tID);
     }
+    // Group, unit and athlete names longer than the designed columns widen them (never
+    // narrower), and the window grows with them, so that no name is cut.
+    int listWidth = 0;
+    for (const int c : {ColGroup, ColUnit, ColName}) {
+        const int before = g.colWidth(c);
+        widenColumnToTexts(*m_fgHM, c);
+        listWidth += g.colWidth(c) - before;
+    }
     g.setRedraw(true);
+    if (listWidth > 0)
+        placeWindow();
     if (g.rows() > 1)
         m_fgHM->select(1, ColNumber);
 }

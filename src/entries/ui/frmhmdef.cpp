@@ -88,6 +88,10 @@ frmHMDef::frmHMDef(AppContext &ctx, DataAccess &da, frmHM &bib, QWidget *parent)
     all->addLayout(side);
     m_list->grid()->setMinimumWidth(twipsToPixels(2300));
     setMinimumHeight(twipsToPixels(kPoolMinHeight));
+    // Tab goes as the eye does: the list on the left, then the side from the top down.
+    const QList<QWidget *> tabs{m_list->grid(), m_udHMWS, m_fgHM, m_cmdHMFW, m_chkOnlyDel, m_cmdAutoHM};
+    for (int i = 1; i < tabs.size(); ++i)
+        QWidget::setTabOrder(tabs[i - 1], tabs[i]);
 
     connect(m_cmdHMFW, &QPushButton::clicked, this, &frmHMDef::cmdHMFW_Click);
     connect(m_cmdAutoHM, &QPushButton::clicked, this, &frmHMDef::SavePoolAndNumber);
@@ -99,6 +103,16 @@ frmHMDef::frmHMDef(AppContext &ctx, DataAccess &da, frmHM &bib, QWidget *parent)
     connect(m_fgHM, &GridView::afterRowColChange, this, [this](int, int, int row, int col) {
         if (col == 1 && row >= 0 && !m_fgHM->isEditing())
             m_fgHM->startEdit(row, col);
+    });
+    // Coming to the bounds by Tab or by a click opens the bound's editor, so that a keyboard
+    // user types the number at once.
+    connect(m_fgHM, &GridView::gotFocus, this, [this] {
+        if (m_fgHM->isEditing())
+            return;
+        if (m_fgHM->col() != 1 || m_fgHM->row() < 0)
+            m_fgHM->select(std::max(0, m_fgHM->row()), 1);
+        if (!m_fgHM->isEditing())
+            m_fgHM->startEdit();
     });
     connect(m_fgHM, &GridView::afterEdit, this, [this](int row, int) {
         setBound(row == RowLowest ? RowLowest : RowHighest, m_fgHM->model().text(row, 1).trimmed().toLongLong());

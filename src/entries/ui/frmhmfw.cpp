@@ -8,6 +8,7 @@
 #include "platform/twips.h"
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +72,10 @@ frmHMFW::frmHMFW(AppContext &ctx, DataAccess &da, frmHM &bib, QWidget *parent)
         m_cpZB->AddItem(QStringLiteral("所有组别"));
         m_cpZB->setItemData(m_cpZB->ListCount() - 1, 0);
     }
+    // The columns are widened once for the names of every main group, so that choosing a group
+    // later never has to widen the window.
+    m_units = m_ranges.LoadTeamRanges(0).value_or(QList<BibRangeUnit>());
+    fillGrid();
     if (m_cpZB->ListCount() > 0)
         m_cpZB->setListIndex(0);
     cpZB_Change();
@@ -114,10 +120,7 @@ void frmHMFW::buildControls()
     g.setColHidden(ColMissing, true);
     g.setColHidden(ColTID, true);
     m_fgHMFW->setEditable(true);
-    int width = 0;
-    for (int c = 0; c < ColMissing; ++c)
-        width += twipsToPixels(kRangeColWidths[c]);
-    m_fgHMFW->setMinimumWidth(width + 24);
+    fitRangeColumns();
 
     m_list = new BibMissingList(this);
     m_list->grid()->setMinimumWidth(twipsToPixels(2200));
@@ -148,6 +151,13 @@ void frmHMFW::buildControls()
     m_lbLarge->setWordWrap(true);
     m_lbLarge->setStyleSheet(QStringLiteral("color: #800000"));
     m_lbLarge->hide();
+    // The list keeps its room while the allocation by entrants hides it, so that the window
+    // neither jumps nor leaves its place.
+    for (QWidget *w : {static_cast<QWidget *>(m_list->grid()), static_cast<QWidget *>(m_lblWXHM), static_cast<QWidget *>(m_lbLarge)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 
     auto *digits = new QHBoxLayout;
     digits->addWidget(new QLabel(QStringLiteral("号码位数："), this));
@@ -249,6 +259,7 @@ void frmHMFW::LoadTeamRanges()
         showUnit(0);
     } else {
         m_list->clear();
+        m_lbLarge->hide();
     }
 }
 
@@ -260,6 +271,23 @@ void frmHMFW::fillGrid()
     for (int i = 0; i < m_units.size(); ++i)
         writeUnitRow(i);
     g.setRedraw(true);
+    fitRangeColumns();
+}
+
+// Group and unit names longer than the designed columns widen them (never narrower), and the
+// grid keeps room for every shown column; a window already shown is laid out again when it
+// had to grow.
+void frmHMFW::fitRangeColumns()
+{
+    for (const int c : {ColGroup, ColUnit, ColStart, ColEnd})
+        widenColumnToTexts(*m_fgHMFW, c);
+    int twips = 0;
+    for (int c = 0; c < ColMissing; ++c)
+        twips += m_fgHMFW->model().colWidth(c);
+    const int scrollBar = m_fgHMFW->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_fgHMFW->setMinimumWidth(twipsToPixels(twips) + scrollBar + 2 * m_fgHMFW->frameWidth() + 2);
+    if (isVisible() && width() < minimumSizeHint().width())
+        placeAtScreenTop(this);
 }
 
 void frmHMFW::writeUnitRow(int index)
@@ -290,7 +318,7 @@ void frmHMFW::showUnit(int index)
     m_shownUnit = index;
     BibRangeUnit &u = m_units[index];
     const bool whole = m_list->fill(u.start(), u.end(), bibMissingNumbers(u.wxHMs), m_digits);
-    m_lbLarge->setVisible(!whole);
+    m_lbLarge->setVisible(!whole && m_optHMs[0]->isChecked());
     QStringList kept;
     for (const qint64 n : m_list->marked())
         kept << QString::number(n);
@@ -377,6 +405,7 @@ void frmHMFW::allocationChosen()
     const bool perUnit = m_optHMs[0]->isChecked();
     m_list->grid()->setVisible(perUnit);
     m_lblWXHM->setVisible(perUnit);
+    m_lbLarge->setVisible(perUnit && !m_list->listsWholeBlock());
     m_txtHMs->setEnabled(perUnit);
     if (perUnit && !m_loading && N() < largestEntrants())
         m_txtHMs->setText(QString::number(largestEntrants()));

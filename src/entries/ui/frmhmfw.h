@@ -65,6 +65,7 @@ protected:
 private:
     void buildControls();
     void fillGrid();
+    void fitRangeColumns();
     void writeUnitRow(int index);
     void showUnit(int index);
     void LoadTeamRanges();

@@ -4,6 +4,7 @@
 #include "core/msgbox.h"
 #include "entries/ui/frmteamfast.h"
 #include "meetdb/meetdb.h"
+#include "platform/gridtitles.h"
 #include "platform/twips.h"
 #include "platform/ui/combopro.h"
 #include "platform/ui/formui.h"
@@ -115,19 +116,8 @@ void frmTeam::buildGrid()
     m_fgT = new GridView(this);
     GridModel &g = m_fgT->model();
     g.setRedraw(false);
-    g.setCols(ColumnCount);
-    g.setRows(1);
-    g.setFixedRows(1);
-    g.setFixedCols(1);
-    // Rows a little higher than the grid's least, so that Chinese text stands clear of the lines.
-    g.setRowHeightMin(330);
-    g.setColWidth(ColMarker, kTeamMarkerWidth);
-    g.setColWidth(ColShort, kTeamShortWidth);
-    g.setColWidth(ColFull, kTeamFullWidth);
-    g.setText(0, ColShort, QStringLiteral("单位简称"));
-    g.setText(0, ColFull, QStringLiteral("单位全名"));
-    for (int c = 0; c < ColumnCount; ++c)
-        g.setAlignment(0, c, GridAlign::CenterCenter);
+    const int widths[ColumnCount] = {kTeamMarkerWidth, kTeamShortWidth, kTeamFullWidth};
+    startTitledGrid(g, {QString(), QStringLiteral("单位简称"), QStringLiteral("单位全名")}, widths, 1);
     g.setColAlignment(ColShort, GridAlign::LeftCenter);
     g.setColAlignment(ColFull, GridAlign::LeftCenter);
     g.setColLocked(ColMarker, true);

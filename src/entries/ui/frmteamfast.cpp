@@ -1,6 +1,7 @@
 #include "entries/ui/frmteamfast.h"
 
 #include "core/msgbox.h"
+#include "platform/gridtitles.h"
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 #include "setup/ui/setupgrid.h"
@@ -63,16 +64,10 @@ void frmTeamFast::buildGrid()
     m_fgG = new GridView(this);
     GridModel &g = m_fgG->model();
     g.setRedraw(false);
-    g.setCols(ColumnCount);
-    g.setRows(1);
-    g.setFixedRows(1);
-    g.setFixedCols(0);
-    g.setRowHeightMin(330);
-    for (int c = 0; c < ColumnCount; ++c) {
-        g.setText(0, c, QString::fromUtf8(kFastHeaders[c]));
-        g.setAlignment(0, c, GridAlign::CenterCenter);
-        g.setColWidth(c, kFastWidths[c]);
-    }
+    QStringList titles;
+    for (const char *title : kFastHeaders)
+        titles << QString::fromUtf8(title);
+    startTitledGrid(g, titles, kFastWidths);
     g.setColAlignment(ColGroup, GridAlign::LeftCenter);
     g.setColAlignment(ColPrefix, GridAlign::LeftCenter);
     g.setColAlignment(ColCount, GridAlign::CenterCenter);
