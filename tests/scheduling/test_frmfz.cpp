@@ -4,6 +4,9 @@
 #include "scheduling/ui/frmfz.h"
 
 #include "core/appcontext.h"
+#include "core/msgbox.h"
+#include "fakes/fakeservice.h"
+#include "online/zevxmlhttp.h"
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
@@ -678,6 +681,174 @@ TEST_F(FrmFzTest, MenuCodesOpenTheWindowThroughTheRegistry)
     registerSchedulingWindows(windows, context);
     EXPECT_TRUE(windows.hasWindow(Win::frmFZ));
     EXPECT_EQ(windows.create(WorkWindows::menuTarget(35)), nullptr) << "no meet is open";
+}
+
+// The window's own upload ("上传") against the fake service on loopback.
+class FrmFzUploadTest : public FrmFzWizardTest {
+protected:
+    void SetUp() override
+    {
+        FrmFzWizardTest::SetUp();
+        ASSERT_TRUE(fake.listening());
+        fake.pointAt(ctx);
+        ctx.OnlineUser = QStringLiteral("会员01");
+        ctx.OnlinePwd = QStringLiteral("pw9");
+        ctx.GameCode = QStringLiteral("ABCD");
+        fake.addAccount(ctx.OnlineUser, ctx.OnlinePwd);
+        context.createHttpClient = [this](QObject *owner) {
+            HttpClientSettings settings;
+            settings.hostMap = fake.hostMap();
+            settings.attempts = 1;
+            return new ZEVxmlHttp(ctx, owner, settings);
+        };
+    }
+    static FakeService::Reply answer(const QString &text)
+    {
+        FakeService::Reply reply;
+        reply.text = text;
+        return reply;
+    }
+    static FakeService::Reply broken()
+    {
+        FakeService::Reply reply;
+        reply.status = 500;
+        reply.drop = true;
+        return reply;
+    }
+    QList<FakeService::Request> uploads() const { return fake.log(QStringLiteral("s/App_UpInfo.asp")); }
+
+    FakeService fake;
+};
+
+TEST_F(FrmFzUploadTest, TheButtonSendsTheHeatsAndShowsTheServicesText)
+{
+    fake.script(QStringLiteral("s/App_UpInfo.asp"), {answer(QStringLiteral("4<br>分组已收到"))});
+    meet.exec({QStringLiteral("UPDATE tb_Result SET sgID = 1 WHERE eventID = %1 AND sgID = 2").arg(e100),
+               QStringLiteral("UPDATE tb_Result SET LO = LO + 3 WHERE eventID = %1 AND athID IN (102, 104, 106)").arg(e100)});
+    HeatWindowHandOver h;
+    h.FZGerID = QString::number(gerID(e100, 0));
+    ctx.GameBegun = true;
+    auto w = open(h);
+    ASSERT_TRUE(w->cmdFZUp()->isVisible());
+    w->cmdFZUp()->click();
+    const auto sent = uploads();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].code, 4);
+    EXPECT_TRUE(sent[0].credential.endsWith(QStringLiteral("↑1↓%1↓0↓1↓0↓男↓").arg(e100))) << sent[0].credential.toStdString();
+    EXPECT_EQ(w->heats().heats(), 1) << "the emptied heat is gone";
+    EXPECT_EQ(w->fgFZ()->model().text(1, 0), QStringLiteral("1组"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND roundID = 0 AND sgID = 1").arg(e100)), 6);
+    EXPECT_TRUE(boxes.anyContains(QStringLiteral("分组已收到")));
+}
+
+TEST_F(FrmFzUploadTest, TheWizardsUploadIsAnsweredSilentlyAndTheWindowCloses)
+{
+    fake.script(QStringLiteral("s/App_UpInfo.asp"), {answer(QStringLiteral("4<br>分组已收到"))});
+    auto w = openWizard();
+    toLastStep(*w);
+    EXPECT_TRUE(w->uploadPending());
+    w->cmdFZ()->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->uploadPending());
+    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_FALSE(boxes.anyContains(QStringLiteral("分组已收到")));
+    const QString body = QString::fromUtf16(reinterpret_cast<const char16_t *>(uploads()[0].body.constData()),
+                                            uploads()[0].body.size() / 2);
+    EXPECT_EQ(body.count(QStringLiteral("↓")), 4) << "one record per qualifier";
+    const QString carried = w->chkJG2JS()->isChecked() ? QStringLiteral("1") : QString();
+    EXPECT_TRUE(uploads()[0].credential.endsWith(QStringLiteral("↓2↓1↓男↓") + carried)) << uploads()[0].credential.toStdString();
+}
+
+TEST_F(FrmFzUploadTest, FailuresAreCountedShownTwiceAndTheThirdLetsTheWindowClose)
+{
+    fake.script(QStringLiteral("s/App_UpInfo.asp"), {broken()});
+    auto w = openWizard();
+    toLastStep(*w);
+    w->cmdFZ()->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->uploadFailures(), 1);
+    ASSERT_GE(boxes.shown().size(), 2);
+    const ShownBox &first = boxes.shown().at(boxes.shown().size() - 2);
+    EXPECT_TRUE(first.prompt.startsWith(QStringLiteral("上传失败！\n\nMsg:")));
+    EXPECT_EQ(first.title, QStringLiteral("错误"));
+    EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("请确保电脑能上网后，再上传！"));
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->close()) << "the third failure lets it go";
+    EXPECT_EQ(w->uploadFailures(), 3);
+    EXPECT_EQ(uploads().size(), 3);
+}
+
+TEST_F(FrmFzUploadTest, ARoundWithoutStartListSendsNothing)
+{
+    HeatWindowHandOver h;
+    h.FZGerID = QString::number(gerID(e100, 0));
+    ctx.GameBegun = true;
+    auto w = open(h);
+    meet.exec({QStringLiteral("DELETE FROM tb_Result")});
+    w->cmdFZUp_Click();
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_TRUE(boxes.anyContains(QStringLiteral("无分组分道信息可上传！")));
+}
+
+// Hand edits of a grouped round during the meet: written at once, the grid in step.
+class FrmFzEditTest : public FrmFzTest {
+protected:
+    std::unique_ptr<frmFZ> openGrouped()
+    {
+        HeatWindowHandOver h;
+        h.FZGerID = QString::number(gerID(e100, 0));
+        ctx.GameBegun = true;
+        return open(h);
+    }
+    QString placeOf(int athID)
+    {
+        return meet.value(QStringLiteral("SELECT sgID || ':' || LO FROM tb_Result WHERE roundID = 0 AND athID = %1").arg(athID))
+            .toString();
+    }
+};
+
+TEST_F(FrmFzEditTest, SwapsOntoAnEntrantAndOntoAnEmptyLaneAreWrittenAtOnce)
+{
+    auto w = openGrouped();
+    ASSERT_FALSE(w->MLpG);
+    ASSERT_TRUE(w->SwapHeatCells(1, 1, 2, 3, true));
+    EXPECT_EQ(placeOf(101), QStringLiteral("2:3"));
+    EXPECT_EQ(placeOf(106), QStringLiteral("1:1"));
+    EXPECT_EQ(w->fgFZ()->model().cellData(1, 1).toLongLong(), 106);
+    EXPECT_EQ(w->heats().cell(2, 3).athID, 101);
+    ASSERT_GE(w->heats().positions(), 4);
+    ASSERT_TRUE(w->SwapHeatCells(1, 2, 2, 4, true));
+    EXPECT_EQ(placeOf(102), QStringLiteral("2:4"));
+    EXPECT_TRUE(w->heats().isFree(1, 2));
+    EXPECT_FALSE(w->SwapHeatCells(0, 1, 1, 1, true)) << "the position header is no cell";
+    EXPECT_FALSE(w->SwapHeatCells(1, 0, 1, 1, true)) << "nor is a caption";
+}
+
+TEST_F(FrmFzEditTest, AFailedSwapLeavesTheGridAndTheRowsInStep)
+{
+    auto w = openGrouped();
+    meet.exec({QStringLiteral("CREATE TRIGGER swap_fail BEFORE UPDATE ON tb_Result WHEN NEW.athID = 106"
+                              " BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    EXPECT_FALSE(w->SwapHeatCells(1, 1, 2, 3, true));
+    EXPECT_EQ(placeOf(101), QStringLiteral("1:1"));
+    EXPECT_EQ(placeOf(106), QStringLiteral("2:3"));
+    EXPECT_EQ(w->heats().cell(1, 1).athID, 101);
+    EXPECT_EQ(w->heats().cell(2, 3).athID, 106);
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.shown().first().title, QStringLiteral("错误"));
+}
+
+TEST_F(FrmFzEditTest, AnAddedHeatIsWrittenAtOnce)
+{
+    auto w = openGrouped();
+    boxes.answer(MsgNo);
+    w->cmdAddRow_Click();
+    EXPECT_EQ(w->heats().heats(), 2);
+    boxes.answer(MsgYes);
+    w->cmdAddRow_Click();
+    EXPECT_EQ(w->heats().heats(), 3);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1 AND roundID = 0 AND sgID = 3").arg(e100)), 1);
+    EXPECT_EQ(boxes.shown().first().prompt, QStringLiteral("确定要增加小组吗？"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "scheduling/ui/frmfz.h"
+#include "documents/ui/bridgeui.h"
 
 #include "core/appcontext.h"
 #include "core/msgbox.h"
@@ -95,7 +96,9 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     : QWidget(parent, Qt::Window), m_ctx(ctx), m_da(da), m_context(context), m_handOver(handOver)
 {
     // 1. The window's own client, for the heat upload.
-    m_http = new ZEVxmlHttp(m_ctx, this);
+    m_http = m_context.createHttpClient ? m_context.createHttpClient(this) : new ZEVxmlHttp(m_ctx, this);
+    connect(m_http, &ZEVxmlHttp::UpFileEnd, this, &frmFZ::UpFileEnd);
+    connect(m_http, &ZEVxmlHttp::UpFileErr, this, &frmFZ::UpFileErr);
     buildControls();
     // 2.
     prepareEntryPanel();
@@ -205,6 +208,12 @@ void frmFZ::buildControls()
     print->addWidget(m_cpPaper);
     print->addWidget(new QLabel(QStringLiteral("份数："), m_fraPrint));
     print->addWidget(m_UpDownN);
+    m_imgWord = new QToolButton(m_fraPrint);
+    m_imgWord->setText(QStringLiteral("Word"));
+    m_imgWord->setToolTip(QStringLiteral("导出Word成绩记录表"));
+    m_imgWord->setVisible(bool(m_context.makeRecordSheets));
+    connect(m_imgWord, &QToolButton::clicked, this, &frmFZ::imgWord_Click);
+    print->addWidget(m_imgWord);
     m_fraPrint->hide();
     auto *top = new QHBoxLayout(m_top);
     top->setContentsMargins(0, 0, 0, 0);
@@ -277,6 +286,8 @@ void frmFZ::buildControls()
     connect(m_tmLoad, &QTimer::timeout, this, &frmFZ::tmLoad_Timer);
     connect(m_cpXM, &ComboPro::Change, this, &frmFZ::cpXM_Change);
     connect(m_cmdFZ, &QPushButton::clicked, this, &frmFZ::cmdFZ_Click);
+    connect(m_cmdFZUp, &QPushButton::clicked, this, &frmFZ::cmdFZUp_Click);
+    connect(m_cmdAddRow, &QPushButton::clicked, this, &frmFZ::cmdAddRow_Click);
     connect(m_cmdPrevious, &QPushButton::clicked, this, &frmFZ::cmdPrevious_Click);
     connect(m_cmdAutoFZ, &QPushButton::clicked, this, &frmFZ::cmdAutoFZ_Click);
     connect(m_cmdCancelFZ, &QPushButton::clicked, this, &frmFZ::cmdCancelFZ_Click);
@@ -865,7 +876,7 @@ void frmFZ::nextStep()
     m_cmdFZ->setText(QStringLiteral("完成"));
     m_fraPanel->show();
     // The new heats go to the meet's web service once saved (when the meet has one).
-    m_uploadPending = !m_ctx.GameCode.isEmpty() && m_context.heatUpload;
+    m_upload.pending = !m_ctx.GameCode.isEmpty();
     m_fraPrint->show();
     m_cmdFZUp->setEnabled(true);
 }
@@ -906,11 +917,7 @@ void frmFZ::cmdPrevious_Click()
 bool frmFZ::saveWizard()
 {
     if (!m_wizardSaved) {
-        GroupingSaveOptions options;
-        options.nextRound = true;
-        options.teamHandOver = m_handOver.NextRoundTeam;
-        options.previousRoundID = RoundKey::fromGerID(m_handOver.FZMode.toLongLong()).roundID;
-        options.chkJG2JS = m_chkJG2JS->isChecked();
+        const GroupingSaveOptions options = saveOptions();
         QString error;
         if (!SaveGrouping(m_da, m_round, m_grid, options, &error)) {
             MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
@@ -920,7 +927,7 @@ bool frmFZ::saveWizard()
             MsgBoxEx(QStringLiteral("标记小组失败！"), MsgCritical, QStringLiteral("错误"));
         m_wizardSaved = true;
     }
-    if (m_uploadPending)
+    if (m_upload.pending)
         runUpload();
     return true;
 }
@@ -929,7 +936,14 @@ void frmFZ::runUpload()
 {
     HeatUpload *upload = m_context.heatUpload;
     if (!upload) {
-        m_uploadPending = false;
+        // The window's own upload: the client waits for its answer while the window's messages
+        // run, and the answer arrives as UpFileEnd or UpFileErr before the call returns.
+        m_upload.inProgress = true;
+        const int failuresBefore = m_upload.failures;
+        cmdFZUp_Click();
+        if (m_upload.inProgress && m_upload.pending && m_upload.failures == failuresBefore)
+            ++m_upload.failures; // an answer that was not this upload's: another try is due
+        m_upload.inProgress = false;
         return;
     }
     // The window waits for the upload's answer while its messages run; the time limit stands
@@ -956,9 +970,9 @@ void frmFZ::runUpload()
     disconnect(onSuccess);
     disconnect(onFailure);
     if (succeeded)
-        m_uploadPending = false;
+        m_upload.pending = false;
     else
-        ++m_uploadFailures;
+        ++m_upload.failures;
 }
 
 // ---- automatic grouping and cancelling ------------------------------------------------------
@@ -1113,7 +1127,7 @@ bool frmFZ::closeWindow(bool byUser)
         && m_cmdFZ->text() == QStringLiteral("完成")) {
         if (!m_finishing && !saveWizard())
             return false;
-        if (m_uploadPending && m_uploadFailures < 3)
+        if (m_upload.pending && m_upload.failures < 3)
             return false;
     }
     // 1.

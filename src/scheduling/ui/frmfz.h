@@ -7,15 +7,20 @@
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/entrypanel.h"
+#include "scheduling/groupingstore.h"
 #include "scheduling/heatgrid.h"
+#include "scheduling/heatupload.h"
 #include "scheduling/heatwindow.h"
 #include "scheduling/lanedraw.h"
 #include "scheduling/ui/entrypanelframe.h"
 #include "scheduling/ui/schedulingwindows.h"
 
 #include <QWidget>
+#include <memory>
 
 class ComboPro;
+class DocBridge;
+class ProgramDocBridge;
 class DataAccess;
 class GridModel;
 class GridView;
@@ -129,13 +134,30 @@ public:
     void cmdTK_Click();
     // The lane priority editor, then the round's lanes as the catalogue holds them now.
     void imgDCSZ_Click();
+    // "上传": the round's heats and lanes to the meet's web service (frmfzupload.cpp); the
+    // answer arrives in UpFileEnd or UpFileErr of the window's client.
+    void cmdFZUp_Click();
+    void UpFileEnd(int Code, const QString &Msg);
+    void UpFileErr(int Code, const QString &Msg);
+    // "导出Word成绩记录表": the record sheets of the following round (shown only when the
+    // context can write them).
+    void imgWord_Click();
+    // Exchanges two grid cells; with store also their entrants' heats and positions
+    // (frmfzedit.cpp). False when nothing changed.
+    bool SwapHeatCells(int r1, int c1, int r2, int c2, bool store);
+    // Heat `from` becomes heat `to`, the heats between shifting by one; refused for a finished
+    // heat or one with results in the way.
+    bool moveHeatRow(int from, int to);
+    // "增加小组": one more heat, written at once.
+    void cmdAddRow_Click();
+    QToolButton *imgWord() const { return m_imgWord; }
     // The grid as the snapshot of the current wizard step.
     bool SnapGrouping();
     // The next-round wizard: -1 before seeding, 0 seeded, 1 heats ordered, 2 lanes drawn.
     int step() const { return m_step; }
     // The automatic upload of the new heats: due, and its failed attempts.
-    bool uploadPending() const { return m_uploadPending; }
-    int uploadFailures() const { return m_uploadFailures; }
+    bool uploadPending() const { return m_upload.pending; }
+    int uploadFailures() const { return m_upload.failures; }
     // How long the wizard waits for the upload to answer (a little beyond the request's 15 s).
     void setUploadWaitLimit(int ms) { m_uploadWaitMs = ms; }
 
@@ -213,6 +235,8 @@ private:
     // "完成": saves the wizard's grouping once, marks its heats and runs the upload when due.
     bool saveWizard();
     void runUpload();
+    GroupingSaveOptions saveOptions() const;
+    void reloadRoundAfterFailedEdit();
     void runAutoGrouping(QList<HeatListItem> scope, bool resetStates);
     // The entry panel's and the heat grid's own events.
     void connectEntryPanel();
@@ -252,8 +276,7 @@ private:
     bool m_wizardSaved = false;
     bool m_autoRunning = false;
     bool m_finishing = false; // "完成" closes the window it has just saved
-    bool m_uploadPending = false;
-    int m_uploadFailures = 0;
+    HeatUploadState m_upload;
     int m_uploadWaitMs = 20000;
     HeatGrid m_grid;
     LaneDrawState m_lanes;
@@ -271,6 +294,7 @@ private:
     bool m_scrollSuspended = false;
 
     ZEVxmlHttp *m_http = nullptr;
+    std::unique_ptr<ProgramDocBridge> m_ownBridge;
     ComboPro *m_cpXM = nullptr;
     QLabel *m_lbl0 = nullptr;
     QLabel *m_lblMSG = nullptr;
@@ -296,6 +320,7 @@ private:
     QFrame *m_fraPrint = nullptr;
     ComboPro *m_cpPaper = nullptr;
     QSpinBox *m_UpDownN = nullptr;
+    QToolButton *m_imgWord = nullptr;
     QToolButton *m_imgV = nullptr;
     QProgressBar *m_PB = nullptr;
     QTimer *m_tmLoad = nullptr;

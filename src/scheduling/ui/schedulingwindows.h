@@ -13,6 +13,7 @@ class RegroupFirstRounds;
 struct AppContext;
 class WindowServices;
 class WorkWindows;
+class ZEVxmlHttp;
 
 // What the heat window needs of result entry (frmCJLR), which opens it for one round or for the
 // round after the one it ranked, and which it shows again when it closes.
@@ -68,8 +69,16 @@ struct SchedulingWindowContext {
     DocBridge *bridge = nullptr;
     // Result entry, for the heat window's hand-overs; null until result entry is built.
     ResultEntrySide *resultEntry = nullptr;
-    // The heat upload the next-round wizard starts when it saves; null: nothing is uploaded.
+    // The heat upload the next-round wizard starts when it saves; null: the window's own ("上传").
     HeatUpload *heatUpload = nullptr;
+    // The HTTP client of the heat window's own upload ("上传"); empty: the program's own.
+    std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
+    // The record sheets of the heats flagged for print (tb_SG.PS) written to target, on paper
+    // "A4", "B5" or "K6"; empty until the documents give them, and the heat window then hides
+    // its "导出Word成绩记录表".
+    std::function<void(QWidget *parent, const QString &paper, const QString &target, int copies, bool longJumpWind,
+                       bool carry)>
+        makeRecordSheets;
 };
 
 void registerSchedulingWindows(WorkWindows &windows, const SchedulingWindowContext &context);

@@ -1,0 +1,30 @@
+#include "scheduling/recordsheets.h"
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "meetdb/archives.h"
+
+#include <QDir>
+
+bool markRecordSheetHeats(DataAccess &da, const RoundKey &round, QString *error)
+{
+    SqlBatch batch(da);
+    da.ExecSql(QStringLiteral("UPDATE tb_SG SET PS = 0"));
+    da.ExecSql(QStringLiteral("UPDATE tb_SG SET PS = sgID WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID < 100"),
+               {}, {},
+               {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
+    if (batch.finish())
+        return true;
+    return failWith(error, QStringLiteral("标记打印小组失败！") + batch.error().text());
+}
+
+QString recordSheetTarget(const QString &outPath, const QString &roundCaption)
+{
+    return QDir(outPath).filePath(QStringLiteral("记录表  ") + archiveFolderName(roundCaption) + QStringLiteral(".DOCX"));
+}
+
+QString recordSheetRefusal(const QString &cmdFZCaption)
+{
+    if (cmdFZCaption == QStringLiteral("完成") || cmdFZCaption == QStringLiteral("重新分组"))
+        return {};
+    return QStringLiteral("请看到右下角“完成”按钮时，\n\n再导出Word格式成绩记录表！");
+}
