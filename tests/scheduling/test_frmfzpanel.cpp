@@ -660,4 +660,31 @@ TEST_F(FrmFzPanelTest, ARelayTestMarkMovesTheTeamToItsPlaceholder)
     EXPECT_EQ(w->fgFZ()->model().text(cell.first, cell.second), QStringLiteral("◆\r\n\r\n一中"));
 }
 
+TEST_F(FrmFzPanelTest, AFailedBatchLeavesTheGridsAsTheyWere)
+{
+    auto w = openOn(e100, 0);
+    meet.exec({QStringLiteral("CREATE TRIGGER panel_fail BEFORE DELETE ON tb_Ath BEGIN SELECT RAISE(ABORT, 'injected'); END"),
+               QStringLiteral("CREATE TRIGGER place_fail BEFORE INSERT ON tb_Result BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    ASSERT_TRUE(w->fgFZ()->select(2, 4));
+    const int li = panelRow(*w, 12);
+    ASSERT_TRUE(w->fgA()->select(li, 4));
+    w->cmdAddRes()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("操作不成功！")));
+    EXPECT_TRUE(w->fgFZ()->model().text(2, 4).isEmpty());
+    EXPECT_FALSE(w->fgA()->model().bold(li, 4));
+    EXPECT_TRUE(w->cmdAddRes()->isEnabled());
+
+    boxes.clear();
+    boxes.answer(MsgYes);
+    const int rows = w->fgA()->model().rows();
+    const QVariant csRS = meet.value(QStringLiteral("SELECT csRS FROM tb_Event WHERE eventID = %1").arg(e100));
+    w->cmdDelAth()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(1).prompt.startsWith(QStringLiteral("操作不成功！")));
+    EXPECT_EQ(w->fgA()->model().rows(), rows);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 12")), 1);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT csRS FROM tb_Event WHERE eventID = %1").arg(e100)), csRS);
+}
+
 } // namespace
