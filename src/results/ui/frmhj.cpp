@@ -8,12 +8,15 @@
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
 #include "results/heightplans.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -116,7 +119,25 @@ frmHJ::frmHJ(AppContext &ctx, DataAccess &da, const ResultsWindowContext &contex
             *key = '0';
     });
 
+    // The menu from the keyboard too, at the current cell.
+    auto *menuKey = new QAction(this);
+    menuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (m_fgH->row() < 1 || m_fgH->col() < ColH1 || m_fgH->isEditing())
+            return;
+        renewMenu();
+        m_menu->popup(m_fgH->viewport()->mapToGlobal(m_fgH->cellRect(m_fgH->row(), m_fgH->col()).bottomLeft()));
+    });
+
     loadRows();
+    // The design's widths are where the columns start: none cuts its captions or a height.
+    for (const int c : {int(ColGroup), int(ColEvent), int(ColHeat)})
+        widenColumnToTexts(*m_fgH, c);
+    const int heightWidth = pixelsToTwips(QFontMetrics(m_fgH->font()).horizontalAdvance(QStringLiteral("0.00")) + 12);
+    for (int c = ColH1; c < ColumnCount; ++c)
+        g.setColWidth(c, std::max(kHjHeightWidth, heightWidth));
 
     // As wide as the grid where the screen allows, centred.
     int widthTwips = 0;
@@ -132,6 +153,11 @@ frmHJ::frmHJ(AppContext &ctx, DataAccess &da, const ResultsWindowContext &contex
 }
 
 frmHJ::~frmHJ() = default;
+
+ZEVxmlHttp *frmHJ::http() const
+{
+    return m_http;
+}
 
 void frmHJ::loadRows()
 {
@@ -159,6 +185,7 @@ void frmHJ::loadRows()
         m_fgH->select(1, ColH1);
         markRow(-1, 1);
         markCol(-1, ColH1);
+        m_fgH->setFocus();
     }
 }
 

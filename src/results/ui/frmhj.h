@@ -36,7 +36,7 @@ public:
     QAction *menuItem(MenuItem item) const { return m_items[item]; }
     // The separator before the cloud item.
     QAction *cloudSeparator() const { return m_cloudSeparator; }
-    ZEVxmlHttp *http() const { return m_http; }
+    ZEVxmlHttp *http() const;
 
     // The menu's enabling for the current cell.
     void renewMenu();
