@@ -136,13 +136,21 @@ QString publishUpa(const PublishView &view, const QString &sex)
         .join(QStringLiteral("↓"));
 }
 
-QString publishSex(const QString &roundText)
+QString publishSex(const QString &roundText, int eventID)
 {
     if (roundText.contains(QStringLiteral(" 男子 ")))
         return QStringLiteral("男");
     if (roundText.contains(QStringLiteral(" 女子 ")))
         return QStringLiteral("女");
-    return QStringLiteral("混");
+    // A group name of twelve bytes or more leaves no blank before the sex word: the event's
+    // digit says it (1 and 4 men, 2 and 5 women).
+    switch ((eventID % 1000) / 100) {
+    case 1:
+    case 4: return QStringLiteral("男");
+    case 2:
+    case 5: return QStringLiteral("女");
+    default: return QStringLiteral("混");
+    }
 }
 
 int readMainGroup(DataAccess &da, int gID)

@@ -49,8 +49,9 @@ std::optional<QList<PublishRow>> readPublishRows(DataAccess &da, const RoundKey 
 QString publishBody(const QList<PublishRow> &rows, const QString &extraFields, const QString &DNC_Ret);
 // gID↓eventID↓roundID↓sgID↓heats↓sex↓extra fields.
 QString publishUpa(const PublishView &view, const QString &sex);
-// The sex of the round from its list text: "男" for " 男子 ", "女" for " 女子 ", else "混".
-QString publishSex(const QString &roundText);
+// The sex of the round from its list text: "男" for " 男子 ", "女" for " 女子 "; else from the
+// event's digit, "混" for a mixed event.
+QString publishSex(const QString &roundText, int eventID);
 
 // The main group of a group: itself when its GgID is its own id, else its GgID; 0 when the
 // group has none (or cannot be read).

@@ -133,9 +133,12 @@ TEST_F(PublishTextsTest, BarredNoShowsEndTheBodyAndSeparatorsInValuesAreTakenOut
 
 TEST(PublishTexts, SexHintsAndBoxes)
 {
-    EXPECT_EQ(publishSex(QStringLiteral(" 1. 甲组        男子 100米")), QStringLiteral("男"));
-    EXPECT_EQ(publishSex(QStringLiteral("甲组        女子 跳高")), QStringLiteral("女"));
-    EXPECT_EQ(publishSex(QStringLiteral("甲组        混合 4×100米")), QStringLiteral("混"));
+    EXPECT_EQ(publishSex(QStringLiteral(" 1. 甲组        男子 100米"), 1101), QStringLiteral("男"));
+    EXPECT_EQ(publishSex(QStringLiteral("甲组        女子 跳高"), 1251), QStringLiteral("女"));
+    EXPECT_EQ(publishSex(QStringLiteral("甲组        混合 4×100米"), 1331), QStringLiteral("混"));
+    // A group name of twelve bytes runs into the sex word: the event says it.
+    EXPECT_EQ(publishSex(QStringLiteral("初中女子甲组女子 跳高"), 1251), QStringLiteral("女"));
+    EXPECT_EQ(publishSex(QStringLiteral("初中男子甲组男子 七项全能"), 1411), QStringLiteral("男"));
     EXPECT_EQ(publishHint(false, true, QStringLiteral("编排 完成")), QStringLiteral("\r\n\r\n自动进入下一项目或小组..."));
     EXPECT_EQ(publishHint(false, false, QStringLiteral("编排 完成")), QStringLiteral("\r\n\r\n请点击【编排 完成】"));
     EXPECT_EQ(publishHint(true, true, QStringLiteral("编排 完成")), QString());

@@ -119,7 +119,7 @@ void frmCJLR::cmdRsUp_Click()
         return;
     }
     const QString body = publishBody(*rows, publishExtraFields(view), DNC_Ret);
-    const QString upa = publishUpa(view, publishSex(m_entry.roundText()));
+    const QString upa = publishUpa(view, publishSex(m_entry.roundText(), round.round.eventID));
     // 5.
     m_upResults = true;
     paintUpButton(m_cmdRsUp, true);
