@@ -575,6 +575,10 @@ bool ResultEntry::backToUnfinished(QString *error)
                  {}, {}, binds);
     if (!batch.finish())
         return failWith(error, QStringLiteral("退回【未完成】失败：") + batch.error().text());
+    // A heat back to unfinished must be published again before it is finished again.
+    m_publishing.clear(key, m_sgID);
+    if (alsoAll)
+        m_publishing.clear(key, HeatView::AllHeats);
     for (int i = int(m_heats.size()) - 1; i >= 0; --i)
         if (m_heats.at(i).sgID == m_sgID || (alsoAll && m_heats.at(i).sgID == HeatView::AllHeats))
             m_heats.removeAt(i);

@@ -9,6 +9,7 @@
 #include "results/combinedscoring.h"
 #include "results/gradecheck.h"
 #include "results/heatsheet.h"
+#include "results/publishing.h"
 #include "results/recordcheck.h"
 #include "results/roundsettings.h"
 
@@ -218,6 +219,11 @@ public:
     // Asked for each record a result beats while the heat loads; the default asks the operator.
     std::function<bool(const HeatRow &, const RecordBar &)> confirmRecord;
 
+    // ---- Publishing results online: the state of each heat's upload while the window is open
+    // (sent, accepted), which finishing reads.
+    HeatPublishing &publishing() { return m_publishing; }
+    const HeatPublishing &publishing() const { return m_publishing; }
+
 private:
     DataAccess &m_da;
     QString m_datFolder;
@@ -236,4 +242,5 @@ private:
     QList<HeatRow> m_snapshot;
     QList<RecordBar> m_records;
     std::unique_ptr<SubEventScoring> m_subEvents;
+    HeatPublishing m_publishing;
 };

@@ -197,7 +197,7 @@ void frmCJLR::buildControls()
     m_imgReBack = cjlrPicture(QStyle::SP_ArrowBack, QStringLiteral("退回到【未完成】状态"), this);
     bar->addWidget(m_imgReBack);
     bar->addStretch();
-    m_cmdZFUp = cjlrButton(QStringLiteral("总分发布"), this);
+    m_cmdZFUp = cjlrButton(QStringLiteral("总分 微信发布"), this);
     m_cmdZFUp->setToolTip(QStringLiteral("总分微信发布&设置"));
     bar->addWidget(m_cmdZFUp);
     m_imgV = new QToolButton(this);
@@ -276,6 +276,7 @@ void frmCJLR::buildControls()
     pics->addStretch();
     pr->addLayout(pics);
     side->addWidget(m_fPrintR);
+    side->addWidget(buildPublishing(m_fraMain));
     side->addStretch();
     m_cmdSub = cjlrButton(QStringLiteral("编排 完成"), m_fraMain);
     side->addWidget(m_cmdSub);
@@ -312,10 +313,7 @@ void frmCJLR::buildControls()
         if (m_context.finishHeat)
             m_context.finishHeat(*this);
     });
-    connect(m_cmdZFUp, &QPushButton::clicked, this, [this] {
-        if (m_context.teamTotalsPage)
-            m_context.teamTotalsPage(*this);
-    });
+    connect(m_cmdZFUp, &QPushButton::clicked, this, &frmCJLR::cmdZFUp_Click);
     connect(m_imgDCSZ, &QToolButton::clicked, this, [this] {
         if (!m_context.announcementSettings)
             return;
@@ -634,6 +632,7 @@ void frmCJLR::applyLayout(const HeatLayout &l)
     m_cmdAthSwap->show();
     m_fPrintR->setVisible(m_fPrintR->property("hooked").toBool());
     m_cmdSub->setVisible(m_cmdSub->property("hooked").toBool());
+    m_fraRsUp->setVisible(!m_ctx.GameCode.isEmpty());
     m_fgCJ->fitColumns();
     placeSortLabels();
 }
@@ -704,7 +703,8 @@ void frmCJLR::ShowNoData(bool visible, const QString &text)
     m_lbl->setVisible(!visible);
     if (!visible) {
         for (QWidget *w : {static_cast<QWidget *>(m_lbQN), static_cast<QWidget *>(m_imgReBack),
-                           static_cast<QWidget *>(m_cpDL), static_cast<QWidget *>(m_fgW)})
+                           static_cast<QWidget *>(m_cpDL), static_cast<QWidget *>(m_fgW),
+                           static_cast<QWidget *>(m_fraRsUp)})
             w->hide();
     }
     for (QWidget *w : {static_cast<QWidget *>(m_fgCJ), static_cast<QWidget *>(m_sortStrip),
@@ -860,6 +860,7 @@ void frmCJLR::closeEvent(QCloseEvent *event)
         m_context.links->detach(this);
     if (m_heatWindow)
         m_heatWindow->close();
+    closePublishing();
     if (m_context.services)
         m_context.services->CloseHelpViews();
     m_ctx.CJLRLoaded = false;

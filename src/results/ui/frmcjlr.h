@@ -22,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QToolButton;
+class ZEVxmlHttp;
 struct AppContext;
 
 // The window for the menu; nullptr while no meet is open.
@@ -97,6 +98,52 @@ public:
     void LoadResultGrid();
     // The place column in which places are typed for the heat shown (6 or 7).
     int handPlaceColumn() const { return m_handPlaceCol; }
+
+    // ---- Publishing results online (fraRsUp, cmdRsUp, cmdZFUp, tmUp; frmcjlr_publish.cpp).
+    QFrame *fraRsUp() const { return m_fraRsUp; }
+    QPushButton *cmdRsUp() const { return m_cmdRsUp; }
+    QTimer *tmUp() const { return m_tmUp; }
+    ZEVxmlHttp *http() const { return m_http; }
+    // The team-totals publishing window while it is open.
+    QWidget *frmZFUp() const { return m_frmZFUp; }
+    // The 发布 tag: "1" sent, "2" accepted by the service.
+    QString rsUpTag() const { return m_rsUpTag; }
+    void cmdRsUp_Click();
+    void cmdZFUp_Click();
+    void tmUp_Timer();
+    void UpFileEnd(int Code, const QString &Msg);
+    void UpFileErr(int Code, const QString &Msg);
+    // frmZFUp closes: it is no longer open, zfRsyn follows its check box, this window is enabled.
+    void ZFUpClosed(bool rsyn);
+    // zfRsyn while the team-total hooks are filled, else 0: results go out alone.
+    int effectiveZfRsyn() const;
+    // Ticked chkAutoSub ("发布成功后\r\n自动编排完成"): a heat the service accepted is finished at once.
+    bool AutoSub = false;
+    // The no-show hand-over; publishing appends it to the results it sends.
+    QString DNC_Ret;
+
+private:
+    QFrame *buildPublishing(QWidget *parent);
+    void closePublishing();
+    void paintUpButton(QPushButton *button, bool white);
+    // Hooks for the finishing work: the no-show handling (0 goes on, -1 stops), the checks of
+    // ranking, ties and grouping before a heat leaves (true goes on), and finishing the heat.
+    int HandleDNC(const QString &action);
+    bool publishGuardsPass();
+    void finishPublishedHeat();
+    QFrame *m_fraRsUp = nullptr;
+    QPushButton *m_cmdRsUp = nullptr;
+    QTimer *m_tmUp = nullptr;
+    ZEVxmlHttp *m_http = nullptr;
+    QPointer<QWidget> m_frmZFUp;
+    bool m_upResults = false;
+    bool m_upTotals = false;
+    QString m_rsUpTag;
+    // The heat of the upload under way or last sent (the window may show another by its answer).
+    qint64 m_publishedGerID = -1;
+    int m_publishedSgID = 0;
+
+public:
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -15,6 +15,17 @@ class WindowServices;
 class WorkWindows;
 class frmCJLR;
 class QWidget;
+class ZEVxmlHttp;
+
+// What result entry hands the team-totals publishing window (frmZFUp) when it opens it: the
+// opener (the window calls its ZFUpClosed when it closes), the main group, and its check box
+// chkRsyn (tag "CJLR") ticked as the opener's zfRsyn.
+struct TeamTotalsPageRequest {
+    frmCJLR *frmPar = nullptr;
+    int GgID = 0;   // 0: no main group was found
+    bool chkRsyn = false;
+    QString chkRsynTag = QStringLiteral("CJLR");
+};
 
 // What the result windows are built with; services may be null (then a window skips the help
 // and video buttons' set-up). Windows of later subsystems that result entry opens come in as
@@ -43,10 +54,18 @@ struct ResultsWindowContext {
     std::function<void(frmCJLR &window)> printAnnouncements;
     // The certificate designer, opened with the tag "frmCJLR"; it sets DipSJ/DipCh on return.
     std::function<void(frmCJLR &window)> certificateDesigner;
-    // The team-totals publishing page (cmdZFUp), for a meet with a web code.
-    std::function<void(frmCJLR &window)> teamTotalsPage;
+    // The team-totals publishing window (frmZFUp, cmdZFUp), for a meet with a web code: built
+    // for the request, not shown yet; result entry places and shows it.
+    std::function<QWidget *(const TeamTotalsPageRequest &request)> teamTotalsPage;
     // Finishing the heat shown (cmdSub, "编排 完成").
     std::function<void(frmCJLR &window)> finishHeat;
+
+    // ---- Publishing results online and the height plans' cloud item: the HTTP client of a
+    // window (tests point it at a fake service; empty: the program's own), and the team-total
+    // page of a group's main group (UpZFHtml: the publishing time, "" on failure; the group's
+    // name comes back). Until both team-total hooks are filled, results go out without totals.
+    std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
+    std::function<QString(int gID, QString *groupName)> UpZFHtml;
 };
 
 // The loaded result entry window as the heat window sees it: the shell gives it to the
