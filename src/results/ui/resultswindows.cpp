@@ -4,6 +4,7 @@
 #include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
 #include "results/ui/frmcjlr.h"
+#include "results/ui/frmsqtszr.h"
 
 frmCJLR *ResultEntryHandle::window() const
 {
@@ -61,4 +62,5 @@ void registerResultsWindows(WorkWindows &windows, const ResultsWindowContext &co
     c.windows = &windows;
     // One line per window; each window's factory lives beside the window.
     windows.registerWindow(Win::frmCJLR, [c](const WindowRequest &) { return newFrmCJLR(c); });
+    windows.registerWindow(Win::frmSQTSZR, [c](const WindowRequest &request) { return newFrmSQTSZR(c, request); });
 }

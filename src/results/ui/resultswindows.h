@@ -2,6 +2,7 @@
 // the program's window registry at start. Each window's factory reads the open meet from the
 // context when the menu opens it.
 #pragma once
+#include "results/sheetchooser.h"
 #include "scheduling/ui/schedulingwindows.h"
 
 #include <QDateTime>
@@ -9,6 +10,8 @@
 #include <functional>
 
 struct AppContext;
+class DataAccess;
+class DocBridge;
 class ResultEntryHandle;
 class ResultEntryLinks;
 class WindowServices;
@@ -47,6 +50,17 @@ struct ResultsWindowContext {
     std::function<void(frmCJLR &window)> teamTotalsPage;
     // Finishing the heat shown (cmdSub, "编排 完成").
     std::function<void(frmCJLR &window)> finishHeat;
+
+    // ---- The sheets chooser (frmSQTSZR) and the documents it and result entry make.
+    // The writers of the documents subsystem, each over the heats marked in tb_SG.PS; a window
+    // hides the button of an empty one.
+    std::function<void(QWidget *parent, const RecordSheetsJob &job)> makeRecordSheets;
+    std::function<void(QWidget *parent, const TimingCardsJob &job)> makeTimingCards;
+    std::function<void(QWidget *parent, const ResultTableJob &job)> printResultTable;
+    // The document bridge that readies targets; null: the program's own.
+    DocBridge *bridge = nullptr;
+    // The meet the chooser's factory opens on; null: the session's (tests give their own).
+    DataAccess *meetData = nullptr;
 };
 
 // The loaded result entry window as the heat window sees it: the shell gives it to the
