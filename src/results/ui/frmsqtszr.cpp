@@ -27,12 +27,16 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 // Sizes of the design, in twips.
 constexpr int kSqtMinHeight = 8865;
+// Room left on the usable screen for the window's caption and border, in pixels.
+constexpr int kSqtCaptionRoom = 60;
 constexpr int kSqtColWidths[frmSQTSZR::ColumnCount] = {600, 5490, 600, 600, 0, 0, 0};
 const char *const kSqtTitles[frmSQTSZR::ColumnCount] = {"田径", "项目", "小组", "选择", "rID", "", ""};
 // A heat that cannot be ticked is drawn in the button-shadow colour.
@@ -131,11 +135,17 @@ frmSQTSZR::frmSQTSZR(AppContext &ctx, DataAccess &da, const ResultsWindowContext
     // The width stays; the height is the usable screen's, and never below the design's.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1400, 1000);
-    adjustSize();
-    setFixedWidth(std::min(sizeHint().width(), area.width()));
+    // The width holds the list and the widest of the side's controls, whichever of them the
+    // mode and the list show later.
+    const int side = std::max({m_fraSelect->sizeHint().width(), m_fraAuto->sizeHint().width(),
+                               m_chkCarry->sizeHint().width() + 30, m_chkWind->sizeHint().width() + 30,
+                               m_uhm->sizeHint().width(), m_cpPaper->minimumWidth()});
+    m_side->setFixedWidth(side);
+    const QMargins margins = layout()->contentsMargins();
+    setFixedWidth(std::min(m_fgER->minimumWidth() + side + 8 + margins.left() + margins.right(), area.width()));
     const int least = std::min(twipsToPixels(kSqtMinHeight), area.height());
     setMinimumHeight(std::max(least, std::min(minimumSizeHint().height(), area.height())));
-    resize(width(), std::max(minimumHeight(), area.height() - 40));
+    resize(width(), std::max(minimumHeight(), area.height() - kSqtCaptionRoom));
 }
 
 frmSQTSZR::~frmSQTSZR()
@@ -154,6 +164,7 @@ void frmSQTSZR::buildControls()
     bar->addWidget(new QLabel(QStringLiteral("竞赛单元："), this));
     m_cpRQ = new ComboPro(this);
     m_cpRQ->setMinimumWidth(twipsToPixels(2600));
+    m_cpRQ->setFixedHeight(m_cpRQ->Combo()->sizeHint().height());
     bar->addWidget(m_cpRQ);
     bar->addSpacing(12);
     const QStringList kinds{QStringLiteral("径赛"), QStringLiteral("田赛")};
@@ -181,9 +192,11 @@ void frmSQTSZR::buildControls()
     listSide->addWidget(m_lbMS, 1);
     body->addLayout(listSide, 1);
 
-    auto *side = new QVBoxLayout;
+    m_side = new QWidget(this);
+    auto *side = new QVBoxLayout(m_side);
+    side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(8);
-    m_fraSelect = new QGroupBox(QStringLiteral("显示选择"), this);
+    m_fraSelect = new QGroupBox(QStringLiteral("显示选择"), m_side);
     auto *sel = new QVBoxLayout(m_fraSelect);
     for (int i = 0; i < 3; ++i) {
         m_optFirstRound[i] = new QRadioButton(m_fraSelect);
@@ -192,7 +205,7 @@ void frmSQTSZR::buildControls()
     }
     side->addWidget(m_fraSelect);
 
-    m_fraAuto = new QGroupBox(QStringLiteral("自动选择"), this);
+    m_fraAuto = new QGroupBox(QStringLiteral("自动选择"), m_side);
     auto *autoGrid = new QVBoxLayout(m_fraAuto);
     const QStringList selections{QStringLiteral("反选"), QStringLiteral("全选"), QStringLiteral("取消"),
                                  QStringLiteral("选男子"), QStringLiteral("选女子")};
@@ -203,13 +216,14 @@ void frmSQTSZR::buildControls()
     }
     side->addWidget(m_fraAuto);
 
-    m_lbPaper = new QLabel(QStringLiteral("纸张选择："), this);
+    m_lbPaper = new QLabel(QStringLiteral("纸张选择："), m_side);
     side->addWidget(m_lbPaper);
-    m_cpPaper = new ComboPro(this);
+    m_cpPaper = new ComboPro(m_side);
     m_cpPaper->setMinimumWidth(twipsToPixels(2400));
+    m_cpPaper->setFixedHeight(m_cpPaper->Combo()->sizeHint().height());
     side->addWidget(m_cpPaper);
 
-    m_uhm = new QWidget(this);
+    m_uhm = new QWidget(m_side);
     auto *uhm = new QHBoxLayout(m_uhm);
     uhm->setContentsMargins(0, 0, 0, 0);
     uhm->addWidget(new QLabel(QStringLiteral("号码布只用运动员编号的后"), m_uhm));
@@ -220,7 +234,7 @@ void frmSQTSZR::buildControls()
     uhm->addStretch();
     side->addWidget(m_uhm);
 
-    m_fraWordTable = new QGroupBox(QStringLiteral("成绩记录表"), this);
+    m_fraWordTable = new QGroupBox(QStringLiteral("成绩记录表"), m_side);
     auto *word = new QVBoxLayout(m_fraWordTable);
     m_chkOwnPage = new QCheckBox(QStringLiteral("每个表格单独一页"), m_fraWordTable);
     m_chkWind = new QCheckBox(QStringLiteral("跳远/三级跳远  包括风速记录"), m_fraWordTable);
@@ -230,13 +244,13 @@ void frmSQTSZR::buildControls()
         word->addWidget(w);
     side->addWidget(m_fraWordTable);
 
-    m_fraJSCard = new QGroupBox(QStringLiteral("终点计时卡"), this);
+    m_fraJSCard = new QGroupBox(QStringLiteral("终点计时卡"), m_side);
     auto *card = new QVBoxLayout(m_fraJSCard);
     m_cmdJSCard = sqtButton(QStringLiteral("导出终点计时卡"), m_fraJSCard);
     card->addWidget(m_cmdJSCard);
     side->addWidget(m_fraJSCard);
 
-    m_fraResult = new QGroupBox(QStringLiteral("成绩公告(组合打印)"), this);
+    m_fraResult = new QGroupBox(QStringLiteral("成绩公告(组合打印)"), m_side);
     auto *result = new QVBoxLayout(m_fraResult);
     const QStringList rowOptions{QStringLiteral("打印全部"), QStringLiteral("打印有信息的"), QStringLiteral("打印有得分的")};
     for (int i = 0; i < 3; ++i) {
@@ -248,7 +262,7 @@ void frmSQTSZR::buildControls()
     result->addWidget(m_cmdResult);
     side->addWidget(m_fraResult);
     side->addStretch();
-    body->addLayout(side);
+    body->addWidget(m_side);
     outer->addLayout(body, 1);
 
     connect(m_cpRQ, &ComboPro::Change, this, &frmSQTSZR::cpRQ_Change);
@@ -568,8 +582,13 @@ void frmSQTSZR::placeAtTop()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    if (frameGeometry().height() > area.height() * 9 / 10)
-        move(x(), area.top());
+    const QRect frame = frameGeometry();
+    if (frame.height() <= area.height() * 9 / 10 || frame.top() == area.top())
+        return;
+    if (windowHandle())
+        windowHandle()->setFramePosition(QPoint(frame.left(), area.top()));
+    else
+        move(frame.left(), area.top());
 }
 
 void frmSQTSZR::showEvent(QShowEvent *event)
@@ -581,6 +600,8 @@ void frmSQTSZR::showEvent(QShowEvent *event)
     holdDrawNumbers(true);
     centreOnOwner(this, parentWidget());
     placeAtTop();
+    // The caption's height is known once the window manager framed the window.
+    QTimer::singleShot(0, this, [this] { placeAtTop(); });
 }
 
 void frmSQTSZR::hideEvent(QHideEvent *event)
@@ -595,6 +616,14 @@ void frmSQTSZR::hideEvent(QHideEvent *event)
 void frmSQTSZR::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (isVisible())
+        placeAtTop();
+}
+
+void frmSQTSZR::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager may frame a tall window with its caption above the screen.
     if (isVisible())
         placeAtTop();
 }

@@ -96,6 +96,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void buildControls();
@@ -129,6 +130,7 @@ private:
 
     ComboPro *m_cpRQ = nullptr;
     QRadioButton *m_optTF[2] = {};
+    QWidget *m_side = nullptr;
     QGroupBox *m_fraSelect = nullptr;
     QRadioButton *m_optFirstRound[3] = {};
     QGroupBox *m_fraAuto = nullptr;
