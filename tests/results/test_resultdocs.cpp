@@ -11,7 +11,7 @@
 #include "results/resulttext.h"
 #include "scheduling/recordsheets.h"
 #include "setup/subevents.h"
-#include "resultentrymeet.h"
+#include "resultentrymeettest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,22 +21,12 @@
 
 namespace {
 
-class ResultDocsTest : public testing::Test {
+class ResultDocsTest : public ResultEntryMeetTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(meet.isOpen());
-        ResultEntryMeet::build(meet);
-        OpenSubEventNames(&meet.da(), true);
-    }
-    void TearDown() override { OpenSubEventNames(nullptr, false); }
-
     QStringList states()
     {
         return meet.rows(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG ORDER BY 1, 2, 3, 4"));
     }
-
-    FixtureMeet meet;
 };
 
 TEST_F(ResultDocsTest, ASinglePrintMarksOnlyTheShownHeat)

@@ -5,7 +5,7 @@
 
 #include "core/settingsrows.h"
 #include "setup/subevents.h"
-#include "resultentrymeet.h"
+#include "resultentrymeettest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,16 +13,8 @@
 
 namespace {
 
-class SheetChooserTest : public testing::Test {
+class SheetChooserTest : public ResultEntryMeetTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(meet.isOpen());
-        ResultEntryMeet::build(meet);
-        OpenSubEventNames(&meet.da(), true);
-    }
-    void TearDown() override { OpenSubEventNames(nullptr, false); }
-
     QList<SheetHeatRow> list(SheetMode mode, int gcID, const QString &kind, SheetListOption option,
                              const QList<SheetHeat> &choosable = {})
     {
@@ -49,8 +41,6 @@ protected:
         for (const int h : {2, 3, 100})
             meet.addHeat(1, ResultEntryMeet::e100, 6, h);
     }
-
-    FixtureMeet meet;
 };
 
 TEST_F(SheetChooserTest, ListsTheUnitsHeatsWithLabelsKeysAndGreyEmptyHeats)
