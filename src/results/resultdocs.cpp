@@ -74,12 +74,10 @@ bool writeAnnouncementDoc(MarkupWriter &out, DataAccess &da, qint64 gerID, int s
     out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}}.append(PaperAttr(paper, meetName)));
     out.begin(QStringLiteral("t"), {{QStringLiteral("v"), QStringLiteral("成绩公告")}});
     if (!WriteDeclare(out, da, QString::number(gerID) + QLatin1Char('|') + QString::number(sgID), QList<int>(), paper,
-                      bibDigits, error)) {
-        out.discard();
+                      bibDigits, error))
         return false;
-    }
     out.end();
-    return out.finish(error);
+    return true;
 }
 
 ResultXlsxJob resultXlsxJob(const QString &appPath, const QString &eventRound, const QString &heatText, qint64 gerID,

@@ -34,7 +34,8 @@ QString eventRoundText(const QString &listText);
 // "<outPath>/成绩公告 <event-round> <heat>.DOCX".
 QString announcementDocTarget(const QString &outPath, const QString &eventRound, const QString &heatText);
 // The Word announcement of one heat: the root (成绩册 and the paper's attributes), the chapter
-// 成绩公告 and the heat's block. False (nothing finished) when the heat cannot be read.
+// 成绩公告 and the heat's block; the caller finishes the document. False when the heat cannot be
+// read (the caller then gives the document up).
 bool writeAnnouncementDoc(MarkupWriter &out, DataAccess &da, qint64 gerID, int sgID, const QString &paper,
                           const QString &meetName, int bibDigits, QString *error = nullptr);
 

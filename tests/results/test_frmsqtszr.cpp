@@ -10,6 +10,7 @@
 #include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
 #include "setup/subevents.h"
+#include "support/copyingconverter.h"
 #include "support/msgboxhook.h"
 #include "resultentrymeet.h"
 
@@ -25,12 +26,6 @@
 #include <memory>
 
 namespace {
-
-class SqtszrBridgeMessages : public BridgeMessages {
-public:
-    void show(int entry, const QString &params, bool) override { shown << QString::number(entry) + params; }
-    QStringList shown;
-};
 
 class FrmSqtszrTest : public testing::Test {
 protected:
@@ -85,7 +80,7 @@ protected:
     AppContext ctx;
     FixtureMeet meet;
     MsgBoxHook boxes;
-    SqtszrBridgeMessages messages;
+    BridgeMessageLog messages;
     std::unique_ptr<DocBridge> bridge;
     QDateTime now = QDateTime::fromString(QStringLiteral("2026-05-01T10:00:00"), Qt::ISODate);
     ResultsWindowContext context;

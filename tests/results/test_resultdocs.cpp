@@ -81,6 +81,7 @@ TEST_F(ResultDocsTest, TheWordAnnouncementGoesIntoTheExportFolderWithTheHeatsBlo
     ASSERT_TRUE(writeAnnouncementDoc(out, meet.da(), ResultEntryMeet::gerID(1101, 0), 1, QStringLiteral("A4"),
                                      QStringLiteral("春季运动会"), 0, &error))
         << error.toStdString();
+    ASSERT_TRUE(out.finish(&error)) << error.toStdString();
     const QString text = out.text();
     EXPECT_TRUE(text.contains(QStringLiteral("<r v='成绩册' pT='A4'"))) << text.left(200).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<t v='成绩公告'>")));

@@ -39,11 +39,9 @@ struct ResultsWindowContext {
     std::function<void(frmCJLR &window)> showDataServer;
     std::function<bool()> dataServerOnLine;
     // Documents: the announcement print settings panel (imgDCSZ), the Excel export of the
-    // results (imgExcel), the announcement of the heat shown and of several heats (fPrintR).
+    // results (imgExcel); the announcements print through printResultTable below.
     std::function<void(frmCJLR &window)> announcementSettings;
     std::function<void(frmCJLR &window)> exportExcel;
-    std::function<void(frmCJLR &window)> printAnnouncement;
-    std::function<void(frmCJLR &window)> printAnnouncements;
     // The certificate designer, opened with the tag "frmCJLR"; it sets DipSJ/DipCh on return.
     std::function<void(frmCJLR &window)> certificateDesigner;
     // The team-totals publishing page (cmdZFUp), for a meet with a web code.
