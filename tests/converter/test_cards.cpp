@@ -157,6 +157,13 @@ TEST_F(CardTest, APlainLayoutRepeatsTheBodyPerRecord)
     EXPECT_TRUE(text.contains(QStringLiteral("取得成绩 11.20　风速 +0.3")));
     EXPECT_TRUE(text.contains(QStringLiteral("取得成绩 11.50")));
     EXPECT_FALSE(text.contains(QStringLiteral("{{")));
+
+    // A combined total's certificate, in points.
+    ASSERT_EQ(convert(QStringLiteral("<r v='奖证'><a n='王五' s='男' t='一中' e='男 七项全能' c='4520' f='' g='市运会' d='2026年5月2日'/></r>"),
+                      QStringLiteral("out.docx.DAT"), stock(QStringLiteral("成绩证明/模板/成绩证明-全能.docx"))),
+              0)
+        << reason.toStdString();
+    EXPECT_TRUE(wordText(document()).contains(QStringLiteral("取得总成绩 4520 分。")));
 }
 
 TEST_F(CardTest, AFieldSplitOverRunsIsStillFilled)

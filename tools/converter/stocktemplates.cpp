@@ -260,16 +260,16 @@ ZipParts stockEntryCards(const QString &heading, const QStringList &lines)
     return stockCardSheet(2, 3, 9.4, 8.9, card);
 }
 
-ZipParts stockResultCertificate(bool track)
+// resultLine: the line of the result, by the kind of event (a track time with its wind, a
+// field mark, a combined total in points).
+ZipParts stockResultCertificate(const QString &resultLine)
 {
     StockBody b;
     b.para({}, {12, false, QStringLiteral("center"), {}, 1200});
     b.para(QStringLiteral("成 绩 证 明"), {26, true, QStringLiteral("center"), QStringLiteral("黑体"), 720});
     const StockLook body{15, false, QStringLiteral("left"), {}, 240};
     b.para(QStringLiteral("　　兹证明 {{t}} {{n}}（{{s}}）在{{g}}{{e}}比赛中，"), body);
-    b.para(track ? QStringLiteral("　　取得成绩 {{c}}　风速 {{f}}。")
-                 : QStringLiteral("　　取得成绩 {{c}}　{{f}}。"),
-           body);
+    b.para(resultLine, body);
     b.para(QStringLiteral("　　特此证明。"), {15, false, QStringLiteral("left"), {}, 1440});
     b.para(QStringLiteral("运动会竞赛委员会（盖章）"), {14, false, QStringLiteral("right"), {}, 120});
     b.para(QStringLiteral("{{d}}"), {14, false, QStringLiteral("right")});
@@ -393,8 +393,13 @@ bool stockTemplates(const QString &dataDir, QList<std::pair<StockTemplate, ZipPa
                  stockEntryCards(QStringLiteral("随队人员证"),
                                  {QStringLiteral("姓名：{{n}}"), QStringLiteral("职务：{{t}}"), QStringLiteral("单位：{{g}}"),
                                   QStringLiteral("证件号：{{s}}")})});
-    out->append({{QStringLiteral("成绩证明/模板/成绩证明-径赛.docx")}, stockResultCertificate(true)});
-    out->append({{QStringLiteral("成绩证明/模板/成绩证明-田赛.docx")}, stockResultCertificate(false)});
+    out->append({{QStringLiteral("成绩证明/模板/成绩证明-径赛.docx")},
+                 stockResultCertificate(QStringLiteral("　　取得成绩 {{c}}　风速 {{f}}。"))});
+    out->append({{QStringLiteral("成绩证明/模板/成绩证明-田赛.docx")},
+                 stockResultCertificate(QStringLiteral("　　取得成绩 {{c}}　{{f}}。"))});
+    // Combined totals reach grades too.
+    out->append({{QStringLiteral("成绩证明/模板/成绩证明-全能.docx")},
+                 stockResultCertificate(QStringLiteral("　　取得总成绩 {{c}} 分。"))});
     return true;
 }
 

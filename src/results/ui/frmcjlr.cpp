@@ -284,11 +284,8 @@ void frmCJLR::buildControls()
     outer->addWidget(m_fraMain, 1);
 
     // Controls whose work comes through a hook show only while it is filled.
-    m_cmdPrint->setVisible(bool(m_context.printAnnouncement));
-    m_cmdPrintR->setVisible(bool(m_context.printAnnouncements));
     m_imgDCSZ->setVisible(bool(m_context.announcementSettings));
-    m_fPrintR->setProperty("hooked", bool(m_context.printAnnouncement || m_context.printAnnouncements
-                                           || m_context.announcementSettings || m_context.exportExcel));
+    buildPrintControls();
     m_cmdSub->setProperty("hooked", bool(m_context.finishHeat));
     m_cmdJSCard->setProperty("hooked", false);
 
@@ -324,14 +321,6 @@ void frmCJLR::buildControls()
     connect(m_imgExcel, &QToolButton::clicked, this, [this] {
         if (m_context.exportExcel)
             m_context.exportExcel(*this);
-    });
-    connect(m_cmdPrint, &QPushButton::clicked, this, [this] {
-        if (m_context.printAnnouncement)
-            m_context.printAnnouncement(*this);
-    });
-    connect(m_cmdPrintR, &QPushButton::clicked, this, [this] {
-        if (m_context.printAnnouncements)
-            m_context.printAnnouncements(*this);
     });
     connect(m_fgCJ, &GridView::afterRowColChange, this, [this](int oldRow, int oldCol, int newRow, int newCol) {
         if (m_loading)

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class ComboPro;
@@ -16,6 +17,8 @@ struct HeatLayout;
 class DataAccess;
 class GridView;
 class NetStateGIF;
+class ProgramDocBridge;
+class frmSQTSZR;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -144,6 +147,29 @@ private:
     int m_publishedSgID = 0;
 
 public:
+    // ---- Result documents (frmcjlr_print.cpp): the single and combined announcements and the
+    // Word announcement of the heat shown.
+    // The checks a document button makes first (ranked, no open ties, qualifiers grouped; with
+    // nextRoundOnly ranking and grouping only); empty until finishing a heat brings them, and
+    // then every document goes ahead.
+    std::function<bool(bool nextRoundOnly)> documentGuard;
+    // Shows the sheets chooser for the combined print; empty: modally until it hides (tests
+    // drive the chooser here instead).
+    std::function<void(frmSQTSZR &chooser)> runChooser;
+    frmSQTSZR *sheetChooser() const;
+    QToolButton *imgWord() const { return m_imgWord; }
+    QPushButton *cmdPrint() const { return m_cmdPrint; }
+    QPushButton *cmdPrintR() const { return m_cmdPrintR; }
+    void cmdPrint_Click();
+    void cmdPrintR_Click();
+    void imgWord_Click();
+
+private:
+    void buildPrintControls();
+    QToolButton *m_imgWord = nullptr;
+    QPointer<frmSQTSZR> m_sqtszr;
+    // Shared, so the window's other files need not know the bridge's type.
+    std::shared_ptr<ProgramDocBridge> m_printBridge;
 
 protected:
     void showEvent(QShowEvent *event) override;

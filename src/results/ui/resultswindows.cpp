@@ -5,6 +5,7 @@
 #include "platform/workwindows.h"
 #include "results/ui/frmcjlr.h"
 #include "results/ui/frmhj.h"
+#include "results/ui/frmsqtszr.h"
 
 frmCJLR *ResultEntryHandle::window() const
 {
@@ -63,4 +64,5 @@ void registerResultsWindows(WorkWindows &windows, const ResultsWindowContext &co
     // One line per window; each window's factory lives beside the window.
     windows.registerWindow(Win::frmCJLR, [c](const WindowRequest &) { return newFrmCJLR(c); });
     windows.registerWindow(Win::frmHJ, [c](const WindowRequest &) { return newFrmHJ(c); });
+    windows.registerWindow(Win::frmSQTSZR, [c](const WindowRequest &request) { return newFrmSQTSZR(c, request); });
 }

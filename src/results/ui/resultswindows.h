@@ -2,6 +2,7 @@
 // the program's window registry at start. Each window's factory reads the open meet from the
 // context when the menu opens it.
 #pragma once
+#include "results/sheetchooser.h"
 #include "scheduling/ui/schedulingwindows.h"
 
 #include <QDateTime>
@@ -9,6 +10,8 @@
 #include <functional>
 
 struct AppContext;
+class DataAccess;
+class DocBridge;
 class ResultEntryHandle;
 class ResultEntryLinks;
 class WindowServices;
@@ -47,11 +50,9 @@ struct ResultsWindowContext {
     std::function<void(frmCJLR &window)> showDataServer;
     std::function<bool()> dataServerOnLine;
     // Documents: the announcement print settings panel (imgDCSZ), the Excel export of the
-    // results (imgExcel), the announcement of the heat shown and of several heats (fPrintR).
+    // results (imgExcel); the announcements print through printResultTable below.
     std::function<void(frmCJLR &window)> announcementSettings;
     std::function<void(frmCJLR &window)> exportExcel;
-    std::function<void(frmCJLR &window)> printAnnouncement;
-    std::function<void(frmCJLR &window)> printAnnouncements;
     // The certificate designer, opened with the tag "frmCJLR"; it sets DipSJ/DipCh on return.
     std::function<void(frmCJLR &window)> certificateDesigner;
     // The team-totals publishing window (frmZFUp, cmdZFUp), for a meet with a web code: built
@@ -66,6 +67,16 @@ struct ResultsWindowContext {
     // name comes back). Until both team-total hooks are filled, results go out without totals.
     std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
     std::function<QString(int gID, QString *groupName)> UpZFHtml;
+    // ---- The sheets chooser (frmSQTSZR) and the documents it and result entry make.
+    // The writers of the documents subsystem, each over the heats marked in tb_SG.PS; a window
+    // hides the button of an empty one.
+    std::function<void(QWidget *parent, const RecordSheetsJob &job)> makeRecordSheets;
+    std::function<void(QWidget *parent, const TimingCardsJob &job)> makeTimingCards;
+    std::function<void(QWidget *parent, const ResultTableJob &job)> printResultTable;
+    // The document bridge that readies targets; null: the program's own.
+    DocBridge *bridge = nullptr;
+    // The meet the chooser's factory opens on; null: the session's (tests give their own).
+    DataAccess *meetData = nullptr;
 };
 
 // The loaded result entry window as the heat window sees it: the shell gives it to the

@@ -1,0 +1,282 @@
+#include "results/certificates.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/msgbox.h"
+#include "core/texthelpers.h"
+#include "documents/markupwriter.h"
+#include "results/resulttext.h"
+
+namespace {
+
+// Twips to centimetres as the designer measures them.
+constexpr double kTwipsPerMm = 56.69291305541992;
+
+QString certificateFailure(const QString &what, DataAccess &da)
+{
+    return what + QStringLiteral("失败：") + da.lastError().text();
+}
+
+QString withoutStar(QString text)
+{
+    return text.remove(QStringLiteral("★"));
+}
+
+// A value may not act as a line break of the certificate text.
+QString certificateValue(const QString &value)
+{
+    QString v = value;
+    return v.replace(QLatin1Char('$'), QChar(0xFF04));
+}
+
+struct CertificateAthlete {
+    QString name;
+    QString idNo;
+    QString studentNo;
+    QString birth;
+    QString teacher;
+};
+
+CertificateAthlete athleteOf(Recordset &rs)
+{
+    return {rs.text(QStringLiteral("name")), rs.text(QStringLiteral("s")), rs.text(QStringLiteral("aNo")),
+            rs.text(QStringLiteral("birth")), rs.text(QStringLiteral("ATeacher"))};
+}
+
+} // namespace
+
+std::optional<AwardDesign> readAwardDesign(DataAccess &da, bool team, QString *error)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT Name, val FROM tb_Award WHERE Name = :item OR Name = :paper ORDER BY awID"), {},
+                        {},
+                        {{QStringLiteral("item"), team ? QStringLiteral("lb1") : QStringLiteral("lb0")},
+                         {QStringLiteral("paper"), team ? QStringLiteral("Paper1") : QStringLiteral("Paper0")}});
+    if (!rs) {
+        failWith(error, certificateFailure(QStringLiteral("读取奖状设计"), da));
+        return std::nullopt;
+    }
+    AwardDesign design;
+    bool paper = false;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QStringList fields = rs->text(1).split(QLatin1Char('|'));
+        if (rs->text(0).startsWith(QStringLiteral("Paper"))) {
+            paper = fields.size() > 3;
+            design.widthMm = fields.value(2).toDouble();
+            design.heightMm = fields.value(3).toDouble();
+        } else {
+            design.items << fields;
+        }
+    }
+    if (design.items.isEmpty() || !paper)
+        return std::nullopt;
+    return design;
+}
+
+QString missingDesignText(bool team)
+{
+    return QStringLiteral("请先设计【") + (team ? QStringLiteral("团体") : QStringLiteral("个人")) + QStringLiteral("项目】奖状模板！");
+}
+
+QString placeNumeral(const QString &placeText)
+{
+    static const QStringList numerals{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
+                                      QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("七"), QStringLiteral("八"),
+                                      QStringLiteral("九"), QStringLiteral("十"), QStringLiteral("十一"), QStringLiteral("十二"),
+                                      QStringLiteral("十三"), QStringLiteral("十四"), QStringLiteral("十五")};
+    bool ok = false;
+    const int place = placeText.trimmed().toInt(&ok);
+    return ok && place >= 1 && place <= numerals.size() ? numerals.at(place - 1) : placeText;
+}
+
+QString certificatePa(const QStringList &fields)
+{
+    QStringList out = fields;
+    for (int i = 0; i < 4 && i < out.size(); ++i)
+        out[i] = QString::number(out.at(i).toDouble() / kTwipsPerMm / 10, 'f', 2);
+    if (out.size() > 4)
+        out[4] = QStringLiteral("=");
+    if (out.size() > 9) {
+        const qint64 colour = out.at(9).toLongLong();
+        out[9] = QStringLiteral("%1%2%3")
+                     .arg(colour & 0xFF, 2, 16, QLatin1Char('0'))
+                     .arg((colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                     .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                     .toUpper();
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString certificateText(const QString &design, const QMap<QString, QString> &values)
+{
+    QString text = design;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("$")).replace(QLatin1Char('\n'), QLatin1Char('$'));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        text.replace(it.key(), certificateValue(it.value()));
+    return text;
+}
+
+QString certificateResult(const QString &result, const QString &mask, RoundKind kind, bool standard, bool DipSJ,
+                          bool DipCh)
+{
+    QString text = result;
+    if (kind == RoundKind::Track && DipSJ)
+        text = ToHandTime(text, mask, false, false);
+    if (standard && DipCh)
+        text = AddResultUnit(text, kind);
+    return text;
+}
+
+std::optional<QList<PlaceCertificate>> readPlaceCertificates(DataAccess &da, const CertificateRound &round,
+                                                             const QList<HeatRow> &rows, PlaceColumn placeColumn,
+                                                             int places, bool DipSJ, bool DipCh, int bibDigits,
+                                                             QString *error)
+{
+    QList<PlaceCertificate> out;
+    for (const HeatRow &row : rows) {
+        const int place = row.place(placeColumn);
+        if (row.score <= 0 || place < 1 || place > places)
+            continue;
+        auto ath = da.OpenRs(QStringLiteral("SELECT A.tID, IFNULL(A.name, '') AS name, IFNULL(A.s, '') AS s,"
+                                            " IFNULL(A.aNo, '') AS aNo, IFNULL(A.birth, '') AS birth,"
+                                            " IFNULL(A.ATeacher, '') AS ATeacher, IFNULL(T.tName, '') AS tName,"
+                                            " IFNULL(T.tAName, '') AS tAName"
+                                            " FROM tb_Ath AS A LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE A.athID = :a"),
+                             {}, {}, {{QStringLiteral("a"), row.athID}});
+        if (!ath) {
+            failWith(error, certificateFailure(QStringLiteral("读取运动员"), da));
+            return std::nullopt;
+        }
+        PlaceCertificate common;
+        const QString team = withoutStar(row.tName);
+        const QString fullName = ath->Eof() ? QString() : withoutStar(ath->text(QStringLiteral("tAName")));
+        common[QStringLiteral("[名次]")] = placeNumeral(QString::number(place));
+        common[QStringLiteral("[单位]")] = team;
+        common[QStringLiteral("[单位全名]")] = fullName.isEmpty() ? team : fullName;
+        common[QStringLiteral("[组别]")] = round.gName;
+        common[QStringLiteral("[性别]")] = round.sex;
+        common[QStringLiteral("[项目]")] = round.event;
+        common[QStringLiteral("[比赛日期]")] = round.dateText;
+        common[QStringLiteral("[成绩]")] = certificateResult(row.result, round.mask, round.kind, round.standard, DipSJ, DipCh);
+        common[QStringLiteral("[运动会名]")] = round.meetName;
+        common[QStringLiteral("[号码]")] = row.athID > 0 ? FormatAthNo(row.athID, bibDigits) : QString();
+        common[QStringLiteral("[等级]")] = row.isDJ;
+        common[QStringLiteral("[打印日期]")] = round.printDate;
+        auto certificateOf = [&common](const CertificateAthlete &a) {
+            PlaceCertificate c = common;
+            c[QStringLiteral("[姓名]")] = withoutStar(a.name);
+            c[QStringLiteral("[指导教师]")] = a.teacher;
+            c[QStringLiteral("[身份证号]")] = a.idNo;
+            c[QStringLiteral("[学籍号]")] = a.studentNo;
+            c[QStringLiteral("[出生日期]")] = a.birth;
+            return c;
+        };
+        if (!round.team) {
+            out << certificateOf(ath->Eof() ? CertificateAthlete{row.shownName()} : athleteOf(*ath));
+            continue;
+        }
+        const qint64 tID = ath->Eof() ? 0 : ath->value(0).toLongLong();
+        ath.reset();
+        auto legs = da.OpenRs(QStringLiteral("SELECT IFNULL(A.name, '') AS name, IFNULL(A.s, '') AS s, IFNULL(A.aNo, '') AS aNo,"
+                                             " IFNULL(A.birth, '') AS birth, IFNULL(A.ATeacher, '') AS ATeacher"
+                                             " FROM tb_BC AS B INNER JOIN tb_Ath AS A ON A.athID = B.athID"
+                                             " WHERE B.gID = :g AND B.eventID = :e AND B.roundID = :r AND B.tID = :t"
+                                             " ORDER BY B.bc"),
+                              {}, {},
+                              {{QStringLiteral("g"), round.round.gID}, {QStringLiteral("e"), round.round.eventID},
+                               {QStringLiteral("r"), round.round.roundID}, {QStringLiteral("t"), tID}});
+        if (!legs) {
+            failWith(error, certificateFailure(QStringLiteral("读取接力棒次"), da));
+            return std::nullopt;
+        }
+        if (legs->Eof())
+            out << certificateOf(CertificateAthlete{row.shownName()});
+        for (; !legs->Eof(); legs->MoveNext())
+            out << certificateOf(athleteOf(*legs));
+    }
+    return out;
+}
+
+void writePlaceCertificates(MarkupWriter &out, const AwardDesign &design, const QList<PlaceCertificate> &certificates)
+{
+    out.beginDocument({{QStringLiteral("v"), QStringLiteral("奖证")},
+                       {QStringLiteral("pT"), markupNumber(design.widthMm / 10) + QLatin1Char(',') + markupNumber(design.heightMm / 10)},
+                       {QStringLiteral("pM"), QStringLiteral("1,1,1,1,1,1")}});
+    for (const PlaceCertificate &c : certificates) {
+        out.begin(QStringLiteral("a"));
+        for (const QStringList &item : design.items)
+            out.empty(QStringLiteral("p"), {{QStringLiteral("pa"), certificatePa(item)},
+                                            {QStringLiteral("v"), certificateText(item.value(4), c)}});
+        out.end();
+    }
+}
+
+GradedChoice gradedRowsChoice(const QList<bool> &graded, int current)
+{
+    GradedChoice choice;
+    QList<int> all;
+    for (int i = 0; i < graded.size(); ++i)
+        if (graded.at(i))
+            all << i;
+    const bool currentGraded = current >= 0 && current < graded.size() && graded.at(current);
+    if (all.isEmpty()) {
+        choice.none = true;
+        return choice;
+    }
+    if (all.size() == 1) {
+        choice.rows = all;
+        return choice;
+    }
+    choice.question = QStringLiteral("多名运动员达等级，全部生成？\r\n\r\n【是】：全部生成\r\n\r\n")
+                      + (currentGraded ? QStringLiteral("【否】：只生成当前行\r\n\r\n【取消】：都不生成")
+                                       : QStringLiteral("【否】：都不生成"));
+    choice.style = (currentGraded ? MsgYesNoCancel : MsgYesNo) | MsgQuestion;
+    return choice;
+}
+
+QList<int> gradedRowsAnswered(const QList<bool> &graded, int current, int answer)
+{
+    QList<int> rows;
+    if (answer == MsgYes) {
+        for (int i = 0; i < graded.size(); ++i)
+            if (graded.at(i))
+                rows << i;
+    } else if (answer == MsgNo && current >= 0 && current < graded.size() && graded.at(current)) {
+        rows << current;
+    }
+    return rows;
+}
+
+QString jumpCertificateWind(const QString &event, const QString &result, const QString &aff, const QString &heatWind)
+{
+    const bool jump = event == QStringLiteral("跳远") || event == QStringLiteral("三级跳远") || event.endsWith(QStringLiteral("之跳远"));
+    if (jump) {
+        if (const std::optional<AttemptDetail> attempts = readAttempts(aff, FieldKind::HorizontalJump)) {
+            const int i = int(attempts->marks.indexOf(result));
+            if (i >= 0 && attempts->winds.value(i).size() > 1)
+                return attempts->winds.value(i);
+        }
+    }
+    return heatWind;
+}
+
+void writeGradeCertificates(MarkupWriter &out, const QList<GradeCertificate> &certificates)
+{
+    out.beginDocument({{QStringLiteral("v"), QStringLiteral("奖证")}});
+    for (const GradeCertificate &c : certificates)
+        out.empty(QStringLiteral("a"), {{QStringLiteral("g"), c.meetName},
+                                        {QStringLiteral("d"), c.dateText},
+                                        {QStringLiteral("n"), withoutStar(c.name)},
+                                        {QStringLiteral("s"), c.sex},
+                                        {QStringLiteral("t"), c.team},
+                                        {QStringLiteral("e"), c.event},
+                                        {QStringLiteral("c"), c.result},
+                                        {QStringLiteral("f"), c.wind}});
+}
+
+QString gradeTemplatePath(const QString &appPath, RoundKind kind)
+{
+    const QString word = kind == RoundKind::Field      ? QStringLiteral("田赛")
+                         : kind == RoundKind::Combined ? QStringLiteral("全能")
+                                                       : QStringLiteral("径赛");
+    return appPath + QStringLiteral("/成绩证明/模板/成绩证明-") + word + QStringLiteral(".docx");
+}

@@ -1,0 +1,110 @@
+// Certificates from result entry as report markup: the place certificates (奖状) of the scoring
+// rows after the design of the certificate designer (tb_Award), one per leg athlete of a relay,
+// and the result certificates (成绩证明) of the athletes who reached a grade. The converter turns
+// the markup into a Word file; the window asks and shows.
+//
+// Every value (names, teams, identity numbers, designed texts) enters the markup through the
+// writer's escaping, so a "'" or "<" typed into a name reads back as typed.
+#pragma once
+#include "meetdb/rules/roundkey.h"
+#include "results/heatsheet.h"
+#include "results/roundsettings.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DataAccess;
+class MarkupWriter;
+
+// ---- Place certificates (导出奖状) ----
+
+// The design of one kind of certificate: its text items (tb_Award "lb0" individual, "lb1" team:
+// Val fields joined by "|"; 0..3 position and size in twips, 4 the text with placeholders, 9
+// the colour with red in the low byte) and its paper ("Paper0"/"Paper1": fields 2 and 3 the
+// width and height in millimetres).
+struct AwardDesign {
+    QList<QStringList> items;
+    double widthMm = 0;
+    double heightMm = 0;
+};
+// The design of the kind; nullopt when its items or its paper are missing (or cannot be read,
+// *error then says why).
+std::optional<AwardDesign> readAwardDesign(DataAccess &da, bool team, QString *error = nullptr);
+// "请先设计【团体项目】奖状模板！" / "请先设计【个人项目】奖状模板！".
+QString missingDesignText(bool team);
+
+// The place as 一 … 十五 for places 1 to 15, else the place text as it stands.
+QString placeNumeral(const QString &placeText);
+// An item's position attribute: fields 0..3 in centimetres with two decimals, field 4 "=",
+// field 9 as six hexadecimal digits red-green-blue, the others as designed, joined by ",".
+QString certificatePa(const QStringList &fields);
+// An item's text: the placeholders ("[姓名]" …) replaced, line breaks made "$".
+QString certificateText(const QString &design, const QMap<QString, QString> &values);
+
+// The result as a certificate shows it: for a track event a hand time when DipSJ, for a
+// standard event with Chinese units when DipCh.
+QString certificateResult(const QString &result, const QString &mask, RoundKind kind, bool standard, bool DipSJ,
+                          bool DipCh);
+
+// One certificate: its placeholder values.
+using PlaceCertificate = QMap<QString, QString>;
+// What every certificate of a round shares.
+struct CertificateRound {
+    RoundKey round;
+    QString meetName;
+    QString gName;
+    QString sex;
+    QString event;
+    QString dateText;       // the unit's day, "yyyy年m月d日"
+    QString printDate;      // today, "yyyy年m月d日"
+    QString mask;           // the event's result mask
+    RoundKind kind = RoundKind::Track;
+    bool standard = false;
+    bool team = false;
+};
+// The certificates of the rows with points above 0 whose place is at most places: one per
+// leg athlete in the round's leg orders (tb_BC, by leg) for a team event (one with the row's
+// name when the team has none), one per athlete with the athlete's details otherwise.
+std::optional<QList<PlaceCertificate>> readPlaceCertificates(DataAccess &da, const CertificateRound &round,
+                                                             const QList<HeatRow> &rows, PlaceColumn placeColumn,
+                                                             int places, bool DipSJ, bool DipCh,
+                                                             int bibDigits, QString *error = nullptr);
+// The markup: root 奖证 with the paper in centimetres and one a per certificate, one p per
+// design item.
+void writePlaceCertificates(MarkupWriter &out, const AwardDesign &design, const QList<PlaceCertificate> &certificates);
+
+// ---- Result certificates (成绩证明) ----
+
+// Which graded rows get a certificate: without a question the rows are final (empty: the
+// note "无运动员达等级"); with one, the answer decides (gradedRowsAnswered).
+struct GradedChoice {
+    QList<int> rows;
+    bool none = false;
+    QString question;
+    long style = 0;
+};
+GradedChoice gradedRowsChoice(const QList<bool> &graded, int current);
+// The rows for the answer to the question (Yes all graded rows; No the current row when it is
+// graded, else none; Cancel none).
+QList<int> gradedRowsAnswered(const QList<bool> &graded, int current, int answer);
+
+// The wind of a horizontal jump's certificate: the wind of the first attempt equal to the
+// result when it is longer than one character, else the heat's wind (empty when none).
+QString jumpCertificateWind(const QString &event, const QString &result, const QString &aff, const QString &heatWind);
+
+struct GradeCertificate {
+    QString meetName;   // g
+    QString dateText;   // d
+    QString name;       // n
+    QString sex;        // s
+    QString team;       // t
+    QString event;      // e
+    QString result;     // c
+    QString wind;       // f
+};
+void writeGradeCertificates(MarkupWriter &out, const QList<GradeCertificate> &certificates);
+// "<appPath>/成绩证明/模板/成绩证明-<kind>.docx", kind 径赛, 田赛 or 全能.
+QString gradeTemplatePath(const QString &appPath, RoundKind kind);
