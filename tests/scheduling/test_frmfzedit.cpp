@@ -181,7 +181,7 @@ TEST_F(FrmFzEditByHandTest, HeatThreeOfFourDraggedOntoHeatOneMovesItsAthletesAnd
     EXPECT_TRUE(w->dragTag().isEmpty());
 }
 
-TEST_F(FrmFzEditByHandTest, AHeatIsNotMovedOverAFinishedOneNorDraggedInTheWrappedDisplay)
+TEST_F(FrmFzEditByHandTest, AHeatIsNotMovedOverAFinishedOne)
 {
     meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE sgID = 2")});
     auto w = openInMeet();
@@ -214,6 +214,7 @@ TEST_F(FrmFzEditByHandTest, MarkedWithSMovedAndSwappedWithDThenDAgainDoesNothing
     EXPECT_EQ(placeOf(132), QStringLiteral("1:2"));
     EXPECT_EQ(w->markedCell(), (QPair<int, int>{-1, -1}));
     EXPECT_NE(g->model().backColor(1, 2), QColor(Qt::white));
+    EXPECT_FALSE(g->model().bold(1, 2));
     QTest::keyClick(g, Qt::Key_Up);
     QTest::keyClick(g, Qt::Key_D);
     EXPECT_EQ(placeOf(112), QStringLiteral("3:2"));
@@ -277,9 +278,13 @@ TEST_F(FrmFzEditByHandTest, InTheWrappedDisplayAKeySwapReadsCaptionsAndHeaderLin
     QTest::keyClick(g, Qt::Key_D);
     EXPECT_EQ(placeOf(111), QStringLiteral("4:2"));
     EXPECT_EQ(placeOf(142), QStringLiteral("1:10"));
-    // a header line is not dragged nor marked
+    // neither a header line nor a heat's caption is dragged here
     drag(*w, from - 1, fromCol, to, toCol);
     EXPECT_EQ(placeOf(142), QStringLiteral("1:10"));
+    QTest::mousePress(viewportOf(*w), Qt::RightButton, {}, at(*w, to, 0));
+    EXPECT_TRUE(w->dragTag().isEmpty());
+    QTest::mouseRelease(viewportOf(*w), Qt::RightButton, {}, at(*w, from, 0));
+    EXPECT_EQ(placeOf(111), QStringLiteral("4:2"));
 }
 
 TEST_F(FrmFzEditByHandTest, AnAddedPositionIsSelectedAndWritesNothing)

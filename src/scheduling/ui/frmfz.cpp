@@ -216,7 +216,6 @@ void frmFZ::buildControls()
     print->addWidget(m_lbN);
     print->addWidget(new QLabel(QStringLiteral("份"), m_fraPrint));
     print->addWidget(m_UpDownN);
-    connect(m_UpDownN, &QSpinBox::valueChanged, m_lbN, [this](int n) { m_lbN->setText(QString::number(n)); });
     m_imgWord = new QToolButton(m_fraPrint);
     m_imgWord->setText(QStringLiteral("Word"));
     m_imgWord->setToolTip(QStringLiteral("导出Word成绩记录表"));

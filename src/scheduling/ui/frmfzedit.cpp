@@ -14,17 +14,19 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 #include <functional>
 
 namespace {
 
-// A marked cell: white back and blue text, until it is swapped or marked anew.
+// A marked cell: white back and blue bold text, until it is swapped or marked anew.
 const QColor kFzMarkBack(Qt::white);
 const QColor kFzMarkText(Qt::blue);
 const QString kFzCellDrag = QStringLiteral("|M");
@@ -255,6 +257,12 @@ void frmFZ::connectHeatEdits()
     connect(m_fgFZ, &GridView::afterRowColChange, this, [this] { showHeatMark(); });
     connect(m_cmdAddCol, &QPushButton::clicked, this, &frmFZ::cmdAddCol_Click);
     connect(m_imgV, &QToolButton::clicked, this, &frmFZ::imgV_Click);
+    // The copies: only the spinner's arrows show, the label between "一式" and "份" holds the number.
+    if (auto *edit = m_UpDownN->findChild<QLineEdit *>())
+        edit->hide();
+    m_UpDownN->setFixedWidth(m_UpDownN->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6);
+    m_UpDownN->setToolTip(QStringLiteral("份数"));
+    connect(m_UpDownN, &QSpinBox::valueChanged, m_lbN, [this](int n) { m_lbN->setText(QString::number(n)); });
     // The picture of the in-meet video menu; InitFormUI gives the others theirs.
     m_imgV->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     m_imgV->setToolTip(QStringLiteral("观看视频讲解"));
@@ -373,7 +381,10 @@ void frmFZ::clearHeatMark()
     GridModel &g = m_fgFZ->model();
     const int row = m_markRow, col = m_markCol;
     m_markRow = m_markCol = -1;
-    if (!g.isValid(row, col) || g.backColor(row, col) != kFzMarkBack)
+    if (!g.isValid(row, col))
+        return;
+    g.setBold(row, col, false);
+    if (g.backColor(row, col) != kFzMarkBack)
         return;
     g.setBackColor(row, col, std::nullopt);
     g.setForeColor(row, col, std::nullopt);
@@ -391,8 +402,10 @@ void frmFZ::showHeatMark()
         m_markRow = m_markCol = -1; // the grid was laid out anew
         return;
     }
+    // Bold as well: on white the mark would hardly stand out from the other cells.
     g.setBackColor(m_markRow, m_markCol, kFzMarkBack);
     g.setForeColor(m_markRow, m_markCol, kFzMarkText);
+    g.setBold(m_markRow, m_markCol, true);
 }
 
 // ---- added positions, the video button -----------------------------------------------------
