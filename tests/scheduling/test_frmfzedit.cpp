@@ -201,6 +201,8 @@ TEST_F(FrmFzEditByHandTest, MarkedWithSMovedAndSwappedWithDThenDAgainDoesNothing
     GridView *g = w->fgFZ();
     g->setFocus();
     ASSERT_TRUE(g->select(1, 2));
+    QTest::keyClick(g, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->markedCell(), (QPair<int, int>{-1, -1})) << "a shortcut marks nothing";
     QTest::keyClick(g, Qt::Key_S);
     EXPECT_EQ(w->markedCell(), (QPair<int, int>{1, 2}));
     EXPECT_EQ(g->model().backColor(1, 2), QColor(Qt::white));

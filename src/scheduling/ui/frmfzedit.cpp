@@ -251,7 +251,11 @@ void frmFZ::connectHeatEdits()
     connect(m_fgFZ, &GridView::dragOver, this, &frmFZ::fgFZ_DragOver);
     connect(m_fgFZ, &GridView::dragDrop, this, &frmFZ::fgFZ_DragDrop);
     connect(m_fgFZ, &GridView::dragCancel, this, &frmFZ::endHeatDrag);
-    connect(m_fgFZ, &GridView::keyDown, this, [this](int *key, Qt::KeyboardModifiers) { fgFZ_KeyDown(key); });
+    connect(m_fgFZ, &GridView::keyDown, this, [this](int *key, Qt::KeyboardModifiers modifiers) {
+        // Shortcuts with Ctrl or Alt are not the marking keys.
+        if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            fgFZ_KeyDown(key);
+    });
     // The marked cell keeps its look while the selection moves on (connected after the
     // selection's own handling, which colours the cells anew).
     connect(m_fgFZ, &GridView::afterRowColChange, this, [this] { showHeatMark(); });
