@@ -100,6 +100,7 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     connect(m_http, &ZEVxmlHttp::UpFileEnd, this, &frmFZ::UpFileEnd);
     connect(m_http, &ZEVxmlHttp::UpFileErr, this, &frmFZ::UpFileErr);
     buildControls();
+    connectHeatEdits();
     // 2.
     prepareEntryPanel();
     // 3. Names with line breaks would break the three lines of a heat cell.
@@ -121,6 +122,7 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
         m_cmdTK->setVisible(peTest);
         if (m_mode == HeatWindowMode::InMeet) {
             setWindowTitle(m_ctx.SoftTitle + QStringLiteral("__赛中修改"));
+            m_imgV->show(); // the entry panel's videos
             m_lblMSG->setText(QStringLiteral("该项目未分组，请到“赛前分组”中完成竞赛分组！"));
             for (QWidget *w : {static_cast<QWidget *>(m_cmdCancelFZ), static_cast<QWidget *>(m_cmdAutoFZ),
                                static_cast<QWidget *>(m_cmdPrevious), static_cast<QWidget *>(m_cmdFZ),
@@ -206,7 +208,13 @@ void frmFZ::buildControls()
     print->setContentsMargins(6, 2, 6, 2);
     print->addWidget(new QLabel(QStringLiteral("成绩记录表 纸张："), m_fraPrint));
     print->addWidget(m_cpPaper);
-    print->addWidget(new QLabel(QStringLiteral("份数："), m_fraPrint));
+    // "一式 N 份": the label shows the copies the arrows beside it set.
+    print->addWidget(new QLabel(QStringLiteral("一式"), m_fraPrint));
+    m_lbN = new QLabel(QStringLiteral("1"), m_fraPrint);
+    m_lbN->setAlignment(Qt::AlignCenter);
+    m_lbN->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("99")) + 8);
+    print->addWidget(m_lbN);
+    print->addWidget(new QLabel(QStringLiteral("份"), m_fraPrint));
     print->addWidget(m_UpDownN);
     m_imgWord = new QToolButton(m_fraPrint);
     m_imgWord->setText(QStringLiteral("Word"));

@@ -340,4 +340,43 @@ private:
     QTimer *m_tmLoad = nullptr;
     QWidget *m_top = nullptr;
     QWidget *m_bottom = nullptr;
+
+    // ---- Hand edits by mouse and keys, cmdAddCol and imgV (frmfzedit.cpp) ----
+public:
+    // The drag under way: "|M" a cell, the heat's row + "|R" a heat, empty for none.
+    QString dragTag() const { return m_dragTag; }
+    // The cell marked by S/0 for a swap by D/1, {-1, -1} for none.
+    QPair<int, int> markedCell() const { return {m_markRow, m_markCol}; }
+    // The double-click's toggle: false swaps (as D), true marks (as S).
+    bool dblClickMarks() const { return m_dblClick; }
+    QToolButton *imgV() const { return m_imgV; }
+    QLabel *lbN() const { return m_lbN; }
+    // The heat grid's keys: S, 0 and numeric-pad 0 mark the current cell; D, 1 and
+    // numeric-pad 1 swap the marked cell with it.
+    void fgFZ_KeyDown(int *key);
+    // A double-click on a heat cell: swaps or marks by the toggle, then flips it.
+    void fgFZ_DblClick();
+    // "增加道次": one more position for every heat (nothing written).
+    void cmdAddCol_Click();
+    // The video button: in-meet changes pop up the panel's video menu.
+    void imgV_Click();
+
+private:
+    void connectHeatEdits();
+    void fgFZ_BeforeDrag(int row, int col, bool *cancel);
+    void fgFZ_DragOver(int row, int col, bool *accept);
+    void fgFZ_DragDrop(int fromRow, int fromCol, int toRow, int toCol);
+    // The drag ends without effect (the pointer left the grid, or it was let go).
+    void endHeatDrag();
+    void markHeatCell(int row, int col);
+    void clearHeatMark();
+    void showHeatMark();
+    // The new position or heat shown and selected after cmdAddCol/cmdAddRow.
+    void selectAddedCell(int heat, int position);
+    QString m_dragTag;
+    int m_markRow = -1;
+    int m_markCol = -1;
+    bool m_dblClick = false;
+    QObject *m_dragCursor = nullptr;
+    QLabel *m_lbN = nullptr;
 };
