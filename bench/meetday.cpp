@@ -30,6 +30,7 @@
 #include "scheduling/roundsstore.h"
 #include "scheduling/timetable.h"
 #include "scheduling/unitschedule.h"
+#include "setup/groupevents.h"
 #include "setup/regulations.h"
 #include "support/signbookfill.h"
 
@@ -108,7 +109,7 @@ QStringList DayLog::lines() const
 {
     const auto n = [](const char *name, qint64 value) { return QString::fromLatin1(name) + QLatin1Char('=') + QString::number(value); };
     return {n("workbooksWritten", workbooksWritten), n("workbooksImported", workbooksImported),
-            QStringLiteral("refusedWorkbook=") + refusedWorkbook, n("numberedAthletes", numberedAthletes),
+            QStringLiteral("refusedWorkbook=") + refusedWorkbook, n("numberedAthletes", numberedAthletes), n("ownRuleEvent", ownRuleEvent),
             n("roundsStored", roundsStored), n("roundsGrouped", roundsGrouped), n("lateEntrant", lateEntrant),
             n("lateRound", lateRound), n("withdrawn", withdrawn), n("withdrawnRound", withdrawnRound),
             n("roundsPlaced", roundsPlaced), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
@@ -144,6 +145,20 @@ bool MeetDay::setup(QString *error)
         return failWith(error, QStringLiteral("the regulations were refused: %1").arg(m_log.boxes.join(QLatin1Char('\n'))));
     if (!regulations.save(settings))
         return failWith(error, QStringLiteral("the regulations: %1").arg(regulations.error().text()));
+    // One group's first individual track event scores by a rule of its own: six places, 7, 5,
+    // 4, 3, 2, 1 points.
+    const auto event = growthRows(m_da,
+                                  QStringLiteral("SELECT E.gID, E.eventID FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
+                                                 "JOIN tb_evID V ON V.evID = J.evID WHERE E.sel = 1 AND E.gID > 0 AND V.TF = '径赛' "
+                                                 "AND IFNULL(V.mltperson, 0) = 0 ORDER BY E.gID, E.eventID LIMIT 1"),
+                                  {}, error);
+    if (!event)
+        return false;
+    if (!event->isEmpty()) {
+        m_log.ownRuleEvent = event->first().at(0).toLongLong() * 10000 + event->first().at(1).toLongLong();
+        if (!GroupEvents(m_da).setRule(event->first().at(0).toInt(), event->first().at(1).toInt(), OwnRuleText))
+            return failWith(error, QStringLiteral("the event's own rule: %1").arg(m_da.lastError().text()));
+    }
     return true;
 }
 

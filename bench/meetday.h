@@ -33,7 +33,11 @@ struct TypedResult {
 };
 
 // What the phases did, for the caller's checks and for the benchmark's table.
+// The rule of the one group event that scores by a rule of its own.
+inline const QString OwnRuleText = QStringLiteral("6、1、3、6、7,5,4,3,2,1");
+
 struct DayLog {
+    qint64 ownRuleEvent = 0;      // gID × 10000 + eventID
     int workbooksWritten = 0;
     int workbooksImported = 0;
     QString refusedWorkbook;      // the file name of the bad workbook

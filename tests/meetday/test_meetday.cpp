@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -253,7 +254,7 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
                      "FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID JOIN tb_JBevent J ON J.eventID = R.eventID "
                      "JOIN tb_evID V ON V.evID = J.evID "
                      "WHERE IFNULL(R.result, '') <> '' AND R.roundID < 9 AND R.sgID < 100 AND A.name NOT LIKE '%◆' "
-                     "AND A.name NOT LIKE '%★' AND V.TF = '径赛' AND R.pos <> 1 + "
+                     "AND A.name NOT LIKE '%★' AND V.TF IN ('径赛', '田赛') AND R.pos <> 1 + "
                      " (SELECT count(*) FROM tb_Result X JOIN tb_Ath XA ON XA.athID = X.athID WHERE X.gID = R.gID "
                      "  AND X.eventID = R.eventID AND X.roundID = R.roundID AND X.sgID = R.sgID AND IFNULL(X.result, '') <> '' "
                      "  AND XA.name NOT LIKE '%◆' AND XA.name NOT LIKE '%★' "
@@ -292,6 +293,77 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
                      "JOIN tb_Result X ON X.gID = R.gID AND X.eventID = R.eventID AND X.roundID = R.roundID "
                      "WHERE R.mpos BETWEEN 1 AND 899 AND X.mpos BETWEEN 1 AND 899 AND R.score > 0 "
                      "AND ((R.mpos < X.mpos AND R.score < X.score) OR (R.mpos = X.mpos AND R.score <> X.score))")));
+
+    // The place points of every scoring round follow the rules: the final of an event (its
+    //    last round) and a combined total score its places by the event's own rule where it
+    //    has one (four "、" parts or more, the last the points), else by its group's, times the
+    //    event's multiplier; a tie shares the points of the places it takes.
+    {
+        // Per group event: its points and the places it scores for its entries (N1 places;
+        // below N5 entries the entries less N2, at most N1).
+        struct Rule {
+            QList<double> points;
+            int places = 0;
+        };
+        QHash<QString, Rule> rule; // "gID|eventID"
+        QHash<QString, double> multiplier;
+        const auto pointsOf = [](const QString &text) {
+            QList<double> points;
+            for (const QString &p : text.split(QRegularExpression(QStringLiteral("[,、]")), Qt::SkipEmptyParts))
+                points << p.toDouble();
+            return points;
+        };
+        for (const QString &row : m.rows(QStringLiteral(
+                 "SELECT E.gID, E.eventID, IFNULL(E.epScore, ''), IFNULL(G.pScore, ''), IFNULL(E.jfBS, 1), IFNULL(G.FDC, ''), "
+                 "(SELECT count(*) FROM tb_Sign S WHERE S.gID = E.gID AND S.eventID = E.eventID AND "
+                 " CASE WHEN IFNULL(V.mltperson, 0) = 1 THEN S.athID < 0 ELSE S.athID > 0 END) "
+                 "FROM tb_Event E JOIN tb_Group G ON G.gID = E.gID JOIN tb_JBevent J ON J.eventID = E.eventID "
+                 "JOIN tb_evID V ON V.evID = J.evID"))) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            const QString key = f.at(0) + QLatin1Char('|') + f.at(1);
+            const QStringList own = f.at(2).split(QChar(0x3001));
+            QStringList fdc = f.at(5).split(QChar(0x3001));
+            Rule r;
+            if (own.size() >= 4) {
+                r.points = pointsOf(own.last());
+                fdc = own.mid(0, own.size() >= 5 ? 4 : 3);
+            } else {
+                r.points = pointsOf(f.at(3));
+            }
+            const int n1 = fdc.value(0).toInt(), n2 = fdc.value(1).toInt();
+            const int n5 = fdc.size() >= 4 ? fdc.at(3).toInt() : n1;
+            const int entries = f.at(6).toInt();
+            r.places = entries < n5 ? std::min(n1, entries - n2) : n1;
+            rule.insert(key, r);
+            multiplier.insert(key, f.at(4).toDouble());
+        }
+        QStringList wrong;
+        QHash<QString, QList<QStringList>> rounds;
+        for (const QString &row : m.rows(QStringLiteral(
+                 "SELECT R.gID, R.eventID, R.roundID, R.athID, R.mpos, IFNULL(R.score, 0) FROM tb_Result R JOIN tb_Ath A "
+                 "ON A.athID = R.athID WHERE A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' AND R.mpos BETWEEN 1 AND 899 "
+                 "AND (R.roundID = 9 OR R.roundID = (SELECT max(E.roundID) FROM tb_ER E WHERE E.gID = R.gID "
+                 "AND E.eventID = R.eventID AND E.roundID < 9))")))
+            rounds[row.section(QLatin1Char('|'), 0, 2)].append(row.split(QLatin1Char('|')));
+        for (auto it = rounds.cbegin(); it != rounds.cend(); ++it) {
+            const QString key = it.key().section(QLatin1Char('|'), 0, 1);
+            const Rule scoring = rule.value(key);
+            QHash<int, int> atPlace;
+            for (const QStringList &r : *it)
+                ++atPlace[r.at(4).toInt()];
+            for (const QStringList &r : *it) {
+                const int place = r.at(4).toInt();
+                const int level = atPlace.value(place);
+                double sum = 0;
+                for (int p = place; p < place + level; ++p)
+                    sum += p <= scoring.places && p <= scoring.points.size() ? scoring.points.at(p - 1) : 0;
+                const double expected = sum / level * multiplier.value(key, 1);
+                if (std::abs(expected - r.at(5).toDouble()) > 0.01)
+                    wrong << r.join(QLatin1Char('|')) + QStringLiteral(" expected %1").arg(expected);
+            }
+        }
+        expectNoRows("place points follow the rules", wrong);
+    }
 
     // 6. The medal table: each team's first, second and third places are the rows of the
     //    finals (the last round of an event, and the combined totals) its athletes placed in.
@@ -354,6 +426,11 @@ void checkPhases(const QString &master, const ReportRead &first)
                      "R AS (SELECT unit, min(athID) AS lo, max(athID) AS hi FROM U GROUP BY unit) "
                      "SELECT R.unit, R.lo, R.hi, U.athID, U.unit FROM R JOIN U ON U.athID BETWEEN R.lo AND R.hi AND U.unit <> R.unit")));
     EXPECT_GT(log("numberedAthletes").toInt(), 0);
+    const qint64 ownRule = log("ownRuleEvent").toLongLong();
+    EXPECT_EQ(m.rows(QStringLiteral("SELECT epScore FROM tb_Event WHERE gID = %1 AND eventID = %2").arg(ownRule / 10000).arg(ownRule % 10000))
+                  .join(QLatin1Char(',')),
+              meetday::OwnRuleText)
+        << "check \"one group's event scores by its own rule\"";
 
     // 4. Rounds, grouping, the late entry and the withdrawal, the timetable and its clashes.
     EXPECT_GT(log("roundsGrouped").toInt(), 0);
@@ -437,16 +514,14 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
         << childErrors.toStdString();
     ReportRead first = readReport(reportFile);
     ASSERT_TRUE(first.phases.contains(QStringLiteral("rounds"))) << first.phases.join(QLatin1Char(',')).toStdString();
-    for (auto it = first.log.cbegin(); it != first.log.cend(); ++it)
-        std::fprintf(stderr, "%s=%s\n", qUtf8Printable(it.key()), qUtf8Printable(it.value()));
-    for (const QString &b : first.boxes)
-        std::fprintf(stderr, "box: %s\n", qUtf8Printable(b));
 
     // The next start: the program's own recovery of an interrupted save and a left session.
     SettingsStore settings(settingsFile);
     RestoreInterruptedSave(ctx);
     const Recovery recovered = RecoverLeftSession(ctx, programLeftSessionServices(ctx, settings));
-    EXPECT_TRUE(recovered == Recovery::SavedAndArchived || recovered == Recovery::NothingLeft) << int(recovered);
+    // Whichever files the kill left (a resumable working copy, a complete ".ZD1", or a master
+    // already replaced), the start leaves a meet that opens; a save it could not make is a fault.
+    EXPECT_NE(recovered, Recovery::NotSaved);
 
     // The day goes on from what was reported saved.
     {
@@ -474,16 +549,18 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
             ASSERT_TRUE(day.rankRounds(&error)) << error.toStdString();
         }
         ASSERT_TRUE(day.totals(&error)) << error.toStdString();
-        for (const QString &l : day.log().lines())
-            std::fprintf(stderr, "after the restart: %s\n", qUtf8Printable(l));
+        // The second half typed what was left, with every kind of row the generator makes.
+        const meetday::DayLog &second = day.log();
+        EXPECT_GT(second.heatsTyped, 0);
+        EXPECT_GT(second.roundsAdvanced, 0) << "check \"qualifiers advanced\"";
+        EXPECT_GT(first.log.value(QStringLiteral("handTimes")).toInt() + second.handTimes, 0) << "check \"hand times\"";
+        EXPECT_GT(first.log.value(QStringLiteral("ties")).toInt() + second.ties, 0) << "check \"ties typed\"";
         db.setSaveFailureBox(false);
         db.ClassTerminate();
         ASSERT_TRUE(db.DbSaved());
     }
     const ReportRead all = readReport(reportFile);
     EXPECT_GT(all.heats.size(), first.heats.size() - 1);
-    if (qEnvironmentVariableIsSet("MEETDAY_DEBUG_COPY"))
-        copyDatabasePart(ctx.MasterDbFile, qEnvironmentVariable("MEETDAY_DEBUG_COPY"));
     checkPhases(ctx.MasterDbFile, first);
     runIndependentChecks(ctx.MasterDbFile, all);
 }
