@@ -112,7 +112,7 @@ QStringList DayLog::lines() const
             QStringLiteral("refusedWorkbook=") + refusedWorkbook, n("numberedAthletes", numberedAthletes), n("ownRuleEvent", ownRuleEvent),
             n("roundsStored", roundsStored), n("roundsGrouped", roundsGrouped), n("lateEntrant", lateEntrant),
             n("lateRound", lateRound), n("withdrawn", withdrawn), n("withdrawnRound", withdrawnRound),
-            n("roundsPlaced", roundsPlaced), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
+            n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
             n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
             n("ties", ties), n("boxes", boxes.size())};
 }
@@ -429,14 +429,23 @@ bool MeetDay::rounds(QString *error)
                 continue;
             const int perUnit = (total + int(ofKind.size()) - 1) / int(ofKind.size());
             int placed = 0;
+            int unit = 0;
+            // A unit that would run past midnight hands the rest to the next one; what the last
+            // unit cannot take stays in the list (a meet too big for its two days).
             while (!schedule.list(kind).isEmpty()) {
-                int unit = std::min(int(ofKind.size()) - 1, placed / perUnit);
+                unit = std::max(unit, std::min(int(ofKind.size()) - 1, placed / perUnit));
                 const int n = ofKind.at(unit);
+                if (!schedule.startAfter(n, int(schedule.grid(n).rows.size()))) {
+                    if (++unit == int(ofKind.size()))
+                        break;
+                    continue;
+                }
                 QString why;
                 if (!schedule.InsertRoundInUnit(0, n, int(schedule.grid(n).rows.size()), &why))
                     return failWith(error, QStringLiteral("placing a round: %1").arg(why));
                 ++placed;
             }
+            m_log.roundsUnplaced += int(schedule.list(kind).size());
             m_log.roundsPlaced += placed;
         }
         if (!schedule.SaveUnits(m_da, grids, error) || !RenumberTimeID(m_da, error))

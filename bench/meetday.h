@@ -49,6 +49,7 @@ struct DayLog {
     qint64 withdrawn = 0;         // withdrawn from withdrawnRound
     qint64 lateRound = 0, withdrawnRound = 0; // gerID
     int roundsPlaced = 0;
+    int roundsUnplaced = 0;       // rounds the two days could not hold
     int clashes = 0;
     int heatsTyped = 0;
     int roundsAdvanced = 0;
