@@ -343,16 +343,20 @@ bool MeetDay::rounds(QString *error)
             return false;
         for (const QVariantList &h : *heats) {
             const QString sex = h.at(5).toString().left(1);
-            // Someone of the group and sex not in the round whom the late-entry checks let in
-            // without a question: no limit is broken.
+            // Someone of the group and sex not in the round, of a unit below its entries in the
+            // event, whom the late-entry checks let in without a question: no limit is broken.
             const auto candidates = growthRows(m_da,
                                                QStringLiteral("SELECT A.athID, IFNULL(G.aLES0, 0), IFNULL(G.aLES1, 0), "
                                                               "IFNULL(G.qndxN, 0) FROM tb_Ath A JOIN tb_Team T ON T.tID = A.tID "
                                                               "JOIN tb_Group G ON G.gID = T.gID WHERE T.gID = ? AND A.sex = ? "
                                                               "AND A.athID > 0 AND A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' "
                                                               "AND NOT EXISTS (SELECT 1 FROM tb_Sign S WHERE S.athID = A.athID "
-                                                              "AND S.gID = T.gID AND S.eventID = ?) ORDER BY A.athID"),
-                                               {h.at(0), sex, h.at(1)}, error);
+                                                              "AND S.gID = T.gID AND S.eventID = ?) AND (SELECT count(*) FROM tb_Sign S "
+                                                              "JOIN tb_Ath U ON U.athID = S.athID WHERE S.gID = T.gID AND S.eventID = ? "
+                                                              "AND U.tID = A.tID AND U.athID > 0) < CASE WHEN A.sex = '男' THEN "
+                                                              "IFNULL(NULLIF(G.eLRS0, 0), 99) ELSE IFNULL(NULLIF(G.eLRS1, 0), 99) END "
+                                                              "ORDER BY A.athID"),
+                                               {h.at(0), sex, h.at(1), h.at(1)}, error);
             if (!candidates)
                 return false;
             qint64 candidate = 0;

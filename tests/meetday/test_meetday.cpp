@@ -277,6 +277,13 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
                      "HAVING count(*) > CASE WHEN A.sex = '男' THEN IFNULL(G.aLES0, 0) ELSE IFNULL(G.aLES1, 0) END "
                      " + IFNULL(G.qndxN, 0) AND CASE WHEN A.sex = '男' THEN IFNULL(G.aLES0, 0) ELSE IFNULL(G.aLES1, 0) END > 0")));
 
+    expectNoRows("units keep their entries per event",
+                 m.rows(QStringLiteral(
+                     "SELECT S.gID, S.eventID, A.tID, A.sex, count(*) FROM tb_Sign S JOIN tb_Ath A ON A.athID = S.athID "
+                     "JOIN tb_Group G ON G.gID = S.gID JOIN tb_Event E ON E.gID = S.gID AND E.eventID = S.eventID "
+                     "WHERE S.athID > 0 AND A.name NOT LIKE '%◆' AND IFNULL(E.eaLRS, '') = '' GROUP BY S.gID, S.eventID, A.tID, A.sex "
+                     "HAVING count(*) > CASE WHEN A.sex = '男' THEN IFNULL(NULLIF(G.eLRS0, 0), 99) ELSE IFNULL(NULLIF(G.eLRS1, 0), 99) END")));
+
     // 5. A team's total is its rows' place points plus its record and grade points and its
     //    base score, less its no-show deduction; the place points of a final follow its places
     //    (a better place never scores less, a tie scores alike).
