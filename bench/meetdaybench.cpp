@@ -247,10 +247,11 @@ int main(int argc, char *argv[])
     std::printf("Meet day, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
                 "run on the same file\n\n",
                 line.runs);
-    const QString title = QStringLiteral("large meet: %1 workbooks imported (%2 refused), %3 athletes numbered, %4 rounds "
-                                         "stored, %5 grouped, %6 placed (%7 left over), %8 clashes, %9 heats typed, %10 rounds advanced")
+    const QString title = QStringLiteral("large meet: %1 of %2 workbooks imported (the rest refused), %3 athletes numbered, "
+                                         "%4 rounds stored, %5 grouped, %6 placed (%7 left over), %8 clashes, %9 heats typed, "
+                                         "%10 rounds advanced")
                               .arg(last.workbooksImported)
-                              .arg(last.refusedWorkbook.isEmpty() ? 0 : 1)
+                              .arg(last.workbooksWritten + (last.refusedWorkbook.isEmpty() ? 0 : 1))
                               .arg(last.numberedAthletes)
                               .arg(last.roundsStored)
                               .arg(last.roundsGrouped)
@@ -262,5 +263,7 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
+    for (const QString &box : last.boxes.mid(0, 5))
+        std::printf("  box of the last run: %s\n", qUtf8Printable(QString(box).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     return 0;
 }
