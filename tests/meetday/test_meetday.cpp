@@ -158,12 +158,12 @@ int firstHalf()
         return 6;
     int stages = 0;
     db.setStageHook([&](int) {
-        if (++stages == killAt)
+        if (!killInHeats && ++stages == killAt)
             ::kill(::getpid(), SIGKILL);
         return StageFault::None;
     });
     db.ClassTerminate();
-    // A save that ended before the drawn stage: the test says so.
+    // A heat or a save stage that never came: the test says so.
     return 7;
 }
 const TestChild kFirstHalf("meetday-first-half", firstHalf);
