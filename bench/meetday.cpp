@@ -181,8 +181,16 @@ bool MeetDay::entries(QString *error)
                                                   "E.eventID JOIN tb_evID ev ON ev.evID = J.evID"),
                                    {}, error);
     const auto teams = growthRows(m_da, QStringLiteral("SELECT gID, tID, tName FROM tb_Team WHERE gID > 0 ORDER BY tID"), {}, error);
-    if (!athletes || !entries || !events || !teams)
+    // The limits a unit fills its form by: events per athlete, athletes per event (0: none).
+    const auto limits = growthRows(m_da,
+                                   QStringLiteral("SELECT gID, IFNULL(aLES0, 0), IFNULL(aLES1, 0), IFNULL(eLRS0, 0), IFNULL(eLRS1, 0) "
+                                                  "FROM tb_Group"),
+                                   {}, error);
+    if (!athletes || !entries || !events || !teams || !limits)
         return false;
+    QHash<int, QVariantList> limitsOf;
+    for (const QVariantList &l : *limits)
+        limitsOf.insert(l.at(0).toInt(), l);
     QHash<QString, QString> eventName; // "gID|eventID"
     for (const QVariantList &e : *events)
         eventName.insert(e.at(0).toString() + QLatin1Char('|') + e.at(1).toString(), e.at(2).toString());
@@ -208,6 +216,13 @@ bool MeetDay::entries(QString *error)
             fill.TZ = QStringLiteral("团长") + QString::number(number);
             for (const SignBookBlock &b : L.blocks) {
                 const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
+                // A unit fills its form within the limits: the meet it comes from may hold more
+                // (the large meet's entries are drawn without them), which the import refuses.
+                const QVariantList limit = limitsOf.value(b.gID);
+                const bool men = b.sex == QStringLiteral("男");
+                const int perAthlete = limit.value(men ? 1 : 2).toInt();
+                const int perEvent = limit.value(men ? 3 : 4).toInt();
+                QHash<QString, int> inEvent;
                 for (const QVariantList &a : athletesOf.value(key)) {
                     const qint64 athID = a.at(0).toLongLong();
                     const QString name = a.at(2).toString();
@@ -222,7 +237,12 @@ bool MeetDay::entries(QString *error)
                     row.special = name.endsWith(SpecialRecruitMark);
                     row.birth = a.at(4).toString();
                     row.aNo = a.at(5).toString();
-                    row.events = titlesOf.value(athID);
+                    for (const QString &title : titlesOf.value(athID)) {
+                        if ((perAthlete > 0 && row.events.size() >= perAthlete) || (perEvent > 0 && inEvent.value(title) >= perEvent))
+                            continue;
+                        row.events << title;
+                        ++inEvent[title];
+                    }
                     fill.athletes[b.label].append(row);
                 }
             }
