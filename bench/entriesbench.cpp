@@ -15,7 +15,8 @@
 //   alone, with no format, list, protection or page setup, and put on the disk by one flush
 //   (the program's files take their names only once they are on the disk).
 //   returned workbooks: a workbook per unit of every main group (laid out as the blank ones,
-//   filled from the meet's own athletes and entries, written once and not timed), all imported
+//   filled from the meet's own athletes and entries less what would break the meet's limits,
+//   written once and not timed), every one imported
 //   (ImportSignBooks after the list is read) into a fresh copy of the meet, against the
 //   workbook reader alone over the same files plus one bare INSERT pass of the same athletes
 //   and entries in one transaction on another copy.
@@ -44,6 +45,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -444,7 +446,56 @@ struct ReturnedBooks {
     QList<QVariantList> entries;     // index into athletes, gID, eventID
 };
 
-// Writes the workbooks into folder, each unit's athletes and entries in its blocks.
+// What a unit's workbook leaves out of its athletes and entries to keep within the meet's
+// limits: the large meet's entries are drawn without regard to them, and the import refuses a
+// file that breaks one.
+struct LeftOut {
+    QSet<QString> athletes; // "label|n": the block's n-th athlete row (from 0)
+    QSet<QString> entries;  // "label|n|event"
+};
+
+// Reads the workbook at file as the import does and takes out of its plan, breach by breach in
+// sheet order, what the import's limit check refuses: an athlete beyond the team's size, an
+// event beyond a quota or the athlete's events.
+bool limitsLeftOut(const QString &file, const SignBookFamily &family, LeftOut &out, QString *error)
+{
+    const auto sheet = readSignBookSheet(file, error);
+    if (!sheet)
+        return failWith(error, file + QStringLiteral(": no entry sheet"));
+    SignBookRefusal refusal;
+    auto plan = planSignBook(*sheet, family, &refusal);
+    if (!plan)
+        return failWith(error, QStringLiteral("%1: row %2, column %3: %4").arg(file).arg(refusal.row).arg(refusal.column).arg(refusal.why));
+    // Each athlete row as the fill wrote it: its block and its place there.
+    QHash<int, QString> rowKey;
+    QHash<QString, int> inBlock;
+    for (const SignBookEntrant &e : std::as_const(plan->entrants))
+        if (!e.teamRow)
+            rowKey.insert(e.row, e.blockLabel + QLatin1Char('|') + QString::number(inBlock[e.blockLabel]++));
+    while (const auto breach = checkSignBookLimits(*plan, family)) {
+        const auto e = std::find_if(plan->entrants.begin(), plan->entrants.end(),
+                                    [&](const SignBookEntrant &x) { return x.row == breach->row && !x.teamRow; });
+        if (e == plan->entrants.end())
+            return failWith(error, QStringLiteral("%1: a breach in row %2 outside the plan").arg(file).arg(breach->row));
+        const QString who = rowKey.value(e->row);
+        if (breach->event.isEmpty()) {
+            out.athletes.insert(who);
+            plan->entrants.erase(e);
+            continue;
+        }
+        const auto ev = std::find_if(e->events.begin(), e->events.end(),
+                                     [&](int i) { return family.source.events.at(i).event == breach->event; });
+        if (ev == e->events.end())
+            return failWith(error, QStringLiteral("%1: row %2 does not enter %3").arg(file).arg(breach->row).arg(breach->event));
+        e->events.erase(ev);
+        out.entries.insert(who + QLatin1Char('|') + breach->event);
+    }
+    return true;
+}
+
+// Writes the workbooks into folder, each unit's athletes and entries in its blocks, less what
+// would break the meet's limits (each workbook is written, checked as the import checks it, and
+// written again without what it must leave out).
 bool writeReturnedBooks(const QString &path, const QList<SignBookLayout> &layouts, const QString &folder, ReturnedBooks &books,
                         QString *error)
 {
@@ -459,56 +510,97 @@ bool writeReturnedBooks(const QString &path, const QList<SignBookLayout> &layout
     QHash<QString, QString> eventName; // "gID|eventID"
     for (const QStringList &e : *events)
         eventName.insert(e.at(0) + QLatin1Char('|') + e.at(1), e.at(2));
-    QHash<QString, QStringList> titlesOf; // athID -> its events' titles
-    QHash<QString, QList<std::pair<int, int>>> entriesOf;
-    for (const QStringList &e : *entries) {
-        titlesOf[e.at(0)].append(eventName.value(e.at(1) + QLatin1Char('|') + e.at(2)));
+    QHash<QString, QList<std::pair<int, int>>> entriesOf; // athID -> its entries
+    for (const QStringList &e : *entries)
         entriesOf[e.at(0)].append({e.at(1).toInt(), e.at(2).toInt()});
-    }
     QHash<QString, QList<QStringList>> athletesOf; // "tID|sex"
     for (const QStringList &a : *athletes)
         athletesOf[a.at(1) + QLatin1Char('|') + a.at(3)].append(a);
     const auto teams = db.rows("SELECT gID, tID, tName FROM tb_Team WHERE gID > 0 ORDER BY tID");
     if (!teams)
         return failWith(error, db.errorText());
-    for (const SignBookLayout &L : layouts) {
-        for (const QStringList &t : *teams) {
-            if (t.at(0).toInt() != L.GgID)
-                continue;
-            const int number = t.at(1).toInt() % 1000;
-            SignBookFill fill;
-            fill.unit = t.at(2);
-            for (const SignBookBlock &b : L.blocks) {
-                const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
-                for (const QStringList &a : athletesOf.value(key)) {
-                    const bool team = a.at(0).toLongLong() < 0;
-                    if (team != a.at(2).isEmpty())
-                        continue;
-                    if (team) {
-                        fill.teamEvents[b.label] += titlesOf.value(a.at(0));
-                    } else {
-                        SignBookFillRow row;
-                        row.name = nameWithoutMarks(a.at(2));
-                        row.test = a.at(2).endsWith(TestEntrantMark);
-                        row.special = a.at(2).endsWith(SpecialRecruitMark);
-                        row.birth = a.at(4);
-                        row.aNo = a.at(5);
-                        row.events = titlesOf.value(a.at(0));
-                        fill.athletes[b.label].append(row);
+
+    // The unit's fill; with books, its rows are also counted there.
+    const auto fillUnit = [&](const SignBookLayout &L, int number, const LeftOut &out, SignBookFill &fill, ReturnedBooks *books) {
+        for (const SignBookBlock &b : L.blocks) {
+            const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
+            int row = 0;
+            for (const QStringList &a : athletesOf.value(key)) {
+                const bool team = a.at(0).toLongLong() < 0;
+                if (team != a.at(2).isEmpty())
+                    continue;
+                const QString who = team ? QString() : b.label + QLatin1Char('|') + QString::number(row++);
+                if (!team && out.athletes.contains(who))
+                    continue;
+                QList<std::pair<int, int>> kept;
+                QStringList titles;
+                for (const auto &[gID, eventID] : entriesOf.value(a.at(0))) {
+                    const QString title = eventName.value(QString::number(gID) + QLatin1Char('|') + QString::number(eventID));
+                    if (team || !out.entries.contains(who + QLatin1Char('|') + title)) {
+                        kept.append({gID, eventID});
+                        titles.append(title);
                     }
-                    const int index = int(books.athletes.size());
-                    books.athletes.append({b.gID * 1000 + number, a.at(2), a.at(3), a.at(4), a.at(5)});
-                    for (const auto &[gID, eventID] : entriesOf.value(a.at(0)))
-                        books.entries.append({index, gID, eventID});
                 }
+                if (team) {
+                    fill.teamEvents[b.label] += titles;
+                } else {
+                    SignBookFillRow row;
+                    row.name = nameWithoutMarks(a.at(2));
+                    row.test = a.at(2).endsWith(TestEntrantMark);
+                    row.special = a.at(2).endsWith(SpecialRecruitMark);
+                    row.birth = a.at(4);
+                    row.aNo = a.at(5);
+                    row.events = titles;
+                    fill.athletes[b.label].append(row);
+                }
+                if (!books)
+                    continue;
+                const int index = int(books->athletes.size());
+                books->athletes.append({b.gID * 1000 + number, a.at(2), a.at(3), a.at(4), a.at(5)});
+                for (const auto &[gID, eventID] : kept)
+                    books->entries.append({index, gID, eventID});
             }
-            const QString file = folder + QLatin1Char('/') + L.groupName + QLatin1Char('_') + fill.unit + QStringLiteral("_报名表.xlsx");
-            if (!writeFilledSignBook(file, L, fill, error))
-                return false;
-            books.files.append(file);
+        }
+    };
+
+    const QString connection = QStringLiteral("entriesbench-returned");
+    bool ok = true;
+    {
+        QSqlDatabase meetDb = openMeetConnection(path, connection, error);
+        if (!meetDb.isOpen())
+            return false;
+        DataAccess da(meetDb);
+        for (qsizetype l = 0; ok && l < layouts.size(); ++l) {
+            const SignBookLayout &L = layouts.at(l);
+            const auto family = readSignBookFamily(da, L.GgID, error);
+            if (!family) {
+                ok = false;
+                break;
+            }
+            for (const QStringList &t : *teams) {
+                if (t.at(0).toInt() != L.GgID)
+                    continue;
+                const int number = t.at(1).toInt() % 1000;
+                const QString file = folder + QLatin1Char('/') + L.groupName + QLatin1Char('_') + t.at(2) + QStringLiteral("_报名表.xlsx");
+                SignBookFill whole;
+                whole.unit = t.at(2);
+                fillUnit(L, number, {}, whole, nullptr);
+                LeftOut out;
+                ok = writeFilledSignBook(file, L, whole, error) && limitsLeftOut(file, *family, out, error);
+                if (!ok)
+                    break;
+                SignBookFill fill;
+                fill.unit = t.at(2);
+                fillUnit(L, number, out, fill, &books);
+                ok = writeFilledSignBook(file, L, fill, error);
+                if (!ok)
+                    break;
+                books.files.append(file);
+            }
         }
     }
-    return true;
+    closeMeetConnection(connection);
+    return ok;
 }
 
 // The import of every returned workbook into the meet at path, its list read beforehand. Its
@@ -737,6 +829,12 @@ int main(int argc, char *argv[])
         const auto import = importLimit ? importReturnedBooks(copy, returnedApp, i, &importedBooks, &error) : std::nullopt;
         if (!import) {
             std::fprintf(stderr, "entriesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        // Every file keeps within the limits: a file refused would time a box, not an import.
+        if (importedBooks != int(returned.files.size())) {
+            std::fprintf(stderr, "entriesbench: only %d of %lld returned workbooks were imported\n", importedBooks,
+                         qint64(returned.files.size()));
             return 1;
         }
         if (i > 0) {

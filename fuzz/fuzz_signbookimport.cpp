@@ -12,6 +12,7 @@
 #include "entries/signbookimport.h"
 #include "entries/signworkbook.h"
 #include "fuzzinput.h"
+#include "support/signbookheader.h"
 
 #include <QRegularExpression>
 
@@ -61,19 +62,11 @@ ExcelSheet fuzzFormSheet()
         cell.text = text;
         sheet.setCell(row, column, cell);
     };
-    put(1, 1, QStringLiteral("单位"));
-    put(1, 8, QStringLiteral("备注"));
-    put(2, 1, QStringLiteral("团长"));
-    put(2, 8, QStringLiteral("队医"));
-    put(3, 1, QStringLiteral("领队"));
-    put(3, 8, QStringLiteral("电话"));
-    put(4, 1, QStringLiteral("教练"));
-    const QStringList titles = {QStringLiteral("组别"), QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("出生年月日"),
-                                QStringLiteral("注册号/学号"), QStringLiteral("测验"), QStringLiteral("特长"), QStringLiteral("100米"),
-                                QStringLiteral("4×100米"), QStringLiteral("跳远"), QStringLiteral("十项全能"), QStringLiteral("4×400米"),
-                                QStringLiteral("备注")};
+    putSignBookHeader(put);
+    const QStringList titles = {QStringLiteral("100米"), QStringLiteral("4×100米"), QStringLiteral("跳远"), QStringLiteral("十项全能"),
+                                QStringLiteral("4×400米"), QStringLiteral("备注")};
     for (int c = 0; c < titles.size(); ++c)
-        put(5, c + 1, titles.at(c));
+        put(SignBookTitleRow, SignBookCol::FirstEvent + c, titles.at(c));
     return sheet;
 }
 

@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <memory>
+#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcSql, "meet.sql", QtWarningMsg)
 
@@ -81,6 +83,92 @@ std::shared_ptr<QSqlQuery> keptStatement(const DataAccess &da, const QSqlDatabas
         batch->queries.insert(sql, q);
     }
     return q;
+}
+
+// The SQLite statement under a prepared query, or nullptr.
+sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
+{
+    const QVariant v = q.result() ? q.result()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(v.constData());
+}
+
+// A kept statement that gives no rows, run on SQLite itself with the values applyTo gave the
+// query. QSqlQuery::exec copies the values, resets and sets up a row cache and a record on
+// every run; a batch that writes thousands of rows spent most of its time there. The values
+// are bound as QSqlQuery binds them (a Null or null text as Null, text as text, numbers as
+// numbers). nullopt when this run must go through QSqlQuery after all: a statement that gives
+// columns, a named value used at two places (Qt then sorts the values out itself), a value of
+// another type. Else whether it ran; a failure is described as QSqlQuery describes it.
+std::optional<bool> runKeptAction(const QSqlQuery &q, QSqlError *error, int *changes, QVariant *insertId)
+{
+    sqlite3_stmt *stmt = sqliteStatement(q);
+    if (!stmt || sqlite3_column_count(stmt) != 0)
+        return std::nullopt;
+    const QVariantList values = q.boundValues();
+    const int count = sqlite3_bind_parameter_count(stmt);
+    if (count != values.size())
+        return std::nullopt;
+    sqlite3 *db = sqlite3_db_handle(stmt);
+    sqlite3_reset(stmt);
+    for (int i = 0; i < count; ++i) {
+        const QVariant &v = values.at(i);
+        int res = SQLITE_OK;
+        if (v.isNull()) {
+            res = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.userType()) {
+            case QMetaType::QString: {
+                const QString *text = static_cast<const QString *>(v.constData());
+                res = text->isNull() ? sqlite3_bind_null(stmt, i + 1)
+                                     : sqlite3_bind_text16(stmt, i + 1, text->unicode(), int(text->size() * sizeof(QChar)),
+                                                           SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
+                res = bytes->isNull() ? sqlite3_bind_null(stmt, i + 1)
+                                      : sqlite3_bind_blob(stmt, i + 1, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                res = sqlite3_bind_int(stmt, i + 1, v.toInt());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                res = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                res = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            default:
+                sqlite3_clear_bindings(stmt);
+                return std::nullopt;
+            }
+        }
+        if (res != SQLITE_OK) {
+            *error = QSqlError(QStringLiteral("Unable to bind parameters"), QString::fromUtf8(sqlite3_errmsg(db)),
+                               QSqlError::StatementError, QString::number(res));
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+    }
+    const int res = sqlite3_step(stmt);
+    const bool ran = res == SQLITE_DONE;
+    if (ran) {
+        *changes = sqlite3_changes(db);
+        const qint64 id = sqlite3_last_insert_rowid(db);
+        *insertId = id ? QVariant(id) : QVariant();
+    } else {
+        *error = QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::ConnectionError,
+                           QString::number(res));
+    }
+    // No text of this run's values stays bound to the statement once the values are gone.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ran;
 }
 
 } // namespace
@@ -271,6 +359,14 @@ bool DataAccess::RunSql(const QString &sql, const QString &names, const QString 
     }
     QSqlQuery &q = *kept;
     binds.applyTo(q);
+    if (m_batchDepth > 0) {
+        QSqlError failure;
+        if (const auto ran = runKeptAction(q, &failure, &m_rowsAffected, &m_insertId)) {
+            if (!*ran)
+                noteFailure(failure);
+            return *ran;
+        }
+    }
     if (!q.exec()) {
         noteFailure(q.lastError());
         q.finish();

@@ -194,10 +194,12 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             reads << EntryRead{RoundKey::fromGerID(item.gerID), item.mltperson};
     const std::optional<QHash<qint64, RoundEntryUnits>> units = readEntryUnits(da, reads, m_bibDigits);
 
-    // One transaction for the run, each round a savepoint of it that a failure undoes alone
-    // (one commit, not one per round or per chunk: the disk's flushes were most of the time).
-    // When the run cannot commit at all, its rounds, already distributed, are saved again
-    // each in a batch of its own.
+    // One transaction for the run (one commit, not one per round or per chunk: the disk's
+    // flushes were most of the time), first without a savepoint per round: inside a savepoint
+    // SQLite copies every page a round changes aside before changing it, which cost the large
+    // meet more than its rows. Should a round fail, the run is undone and made again with each
+    // round a savepoint that a failure undoes alone; when that cannot commit either, the
+    // rounds, already distributed, are saved each in a batch of its own.
     const int count = int(items.size());
     struct Prepared {
         int index;
@@ -208,6 +210,7 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     QList<Prepared> prepared;
     SqlBatch run(da);
     bool whole = !run.error().isValid();
+    bool allSaved = whole;
     for (int i = 0; i < count; ++i) {
         HeatListItem &item = items[i];
         if (finished->contains(item.gerID))
@@ -221,12 +224,10 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, &skipped, &why);
         if (grid) {
             prepared << Prepared{i, *grid};
-            // Once the run's transaction is lost the rest is only distributed.
+            // Once a round has failed the rest is only distributed.
             Prepared &p = prepared.last();
-            if (whole && !saveRoundInRun(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &p.why)) {
-                p.failed = true;
-                whole = da.RunSqlNu == 0;
-            }
+            if (allSaved && !writeRoundRows(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &p.why))
+                allSaved = false;
         } else if (skipped)
             out.skipped << item.gerID;
         else
@@ -234,9 +235,24 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         if (m_progress)
             m_progress(servicePercent(2 * i + 2, count), item);
     }
-    const bool committed = whole && run.finish();
-    if (!committed)
+    bool committed = allSaved && run.finish();
+    if (!committed) {
         run.rollback();
+        if (whole) {
+            SqlBatch again(da);
+            bool kept = !again.error().isValid();
+            for (Prepared &p : prepared) {
+                p.why.clear();
+                if (kept && !saveRoundInRun(da, RoundKey::fromGerID(items[p.index].gerID), p.grid, resetStates, &p.why)) {
+                    p.failed = true;
+                    kept = da.RunSqlNu == 0;
+                }
+            }
+            committed = kept && again.finish();
+            if (!committed)
+                again.rollback();
+        }
+    }
     for (Prepared &p : prepared) {
         HeatListItem &item = items[p.index];
         if (!committed) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <functional>
 
 namespace {
@@ -358,4 +360,35 @@ TEST_F(DataAccessTest, AStatementRunManyTimesInABatchTakesEachRunsValuesAndIsLet
     EXPECT_TRUE(error.isValid());
     // Nothing of the batch stays prepared: the table it wrote can be dropped at once.
     EXPECT_TRUE(da.ExecSql("DROP TABLE tb_Team")) << da.lastError().text().toStdString();
+}
+
+TEST_F(DataAccessTest, AStatementKeptInABatchStoresEveryKindOfValueAndFailsAsOutsideOne)
+{
+    mem.exec({"CREATE TABLE kinds (k INTEGER PRIMARY KEY, v)"});
+    const QVariantList values = {QVariant(),         QString(),           QStringLiteral(""),  QStringLiteral("张三◆'|"),
+                                 7,                  true,                qint64(1) << 40,     2.5,
+                                 QByteArray("\x01\x02", 2), QByteArray(), QDate(2010, 5, 3), quint32(4000000000u)};
+    const auto write = [&](int from) {
+        for (int i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(da.ExecSql("INSERT INTO kinds (k, v) VALUES (?, ?)", {}, {}, SqlBinds::positional({from + i, values.at(i)})))
+                << i;
+        // A value named at two places, and a failure, each through the same text.
+        EXPECT_TRUE(da.ExecSql("INSERT INTO kinds (k, v) VALUES (:from + :k, :k)", {}, {}, {{"from", from}, {"k", 50}}));
+        EXPECT_FALSE(da.ExecSql("INSERT INTO kinds (k, v) VALUES (?, ?)", {}, {}, SqlBinds::positional({from, 1})));
+        return da.lastError().text();
+    };
+    const QString outside = write(0);
+    QString inside;
+    {
+        SqlBatch batch(da);
+        inside = write(100);
+        da.RunSqlNu = 0;
+        EXPECT_EQ(da.lastRowsAffected(), 1);
+        EXPECT_TRUE(batch.finish());
+    }
+    EXPECT_EQ(inside, outside);
+    EXPECT_TRUE(inside.contains(QStringLiteral("UNIQUE constraint failed"))) << inside.toStdString();
+    EXPECT_EQ(mem.rows("SELECT k % 100, typeof(v), quote(v) FROM kinds WHERE k >= 100 ORDER BY k"),
+              mem.rows("SELECT k, typeof(v), quote(v) FROM kinds WHERE k < 100 ORDER BY k"));
+    EXPECT_EQ(mem.rows("SELECT count(*) FROM kinds"), QStringList{QString::number(2 * (values.size() + 1))});
 }

@@ -12,6 +12,7 @@
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "support/signbookfill.h"
+#include "support/signbookheader.h"
 #include "support/tempappfolder.h"
 
 #include <QDir>
@@ -476,18 +477,8 @@ QByteArray signBookXls(int m100Column)
     const auto label = [&](int row, int column, const QString &text) {
         cells += biffRecordOf(0x0204, biffLe16(quint16(row - 1)) + biffLe16(quint16(column - 1)) + biffLe16(0) + biffStringOf(text));
     };
-    label(1, 1, QStringLiteral("单位"));
+    putSignBookHeader(label);
     label(1, 2, QStringLiteral("一  中"));
-    label(1, 8, QStringLiteral("备注"));
-    label(2, 1, QStringLiteral("团长"));
-    label(2, 8, QStringLiteral("队医"));
-    label(3, 1, QStringLiteral("领队"));
-    label(3, 8, QStringLiteral("电话"));
-    label(4, 1, QStringLiteral("教练"));
-    const QStringList titles = {QStringLiteral("组别"), QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("出生年月日"),
-                                QStringLiteral("注册号/学号"), QStringLiteral("测验"), QStringLiteral("特长")};
-    for (int c = 0; c < titles.size(); ++c)
-        label(5, c + 1, titles.at(c));
     label(5, m100Column, QStringLiteral("100米"));
     label(5, m100Column + 1, QStringLiteral("备注"));
     label(6, 1, QStringLiteral("男"));

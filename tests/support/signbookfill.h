@@ -4,6 +4,7 @@
 // remarks. Header only (libxlsxwriter), so that the benchmarks can fill workbooks too.
 #pragma once
 #include "entries/signworkbook.h"
+#include "support/signbookheader.h"
 
 #include <QDate>
 #include <QFile>
@@ -86,22 +87,12 @@ inline bool writeFilledSignBook(const QString &path, const SignBookLayout &layou
         }
     };
     const int remark = layout.remarkColumn();
-    put(1, 1, QStringLiteral("单位"));
+    putSignBookHeader(put, fill.birthTitle);
     put(1, 2, fill.unit);
-    put(1, 8, QStringLiteral("备注"));
-    put(2, 1, QStringLiteral("团长"));
     put(2, 2, fill.TZ);
-    put(2, 8, QStringLiteral("队医"));
     put(2, SignBookCol::Doctor, fill.Doctor);
-    put(3, 1, QStringLiteral("领队"));
     put(3, 2, fill.Leader);
-    put(3, 8, QStringLiteral("电话"));
-    put(4, 1, QStringLiteral("教练"));
     put(4, 2, fill.coacher);
-    const QStringList fixed = {QStringLiteral("组别"), QStringLiteral("序号"), QStringLiteral("姓名"), fill.birthTitle,
-                               QStringLiteral("注册号/学号"), QStringLiteral("测验"), QStringLiteral("特长")};
-    for (int c = 0; c < fixed.size(); ++c)
-        put(SignBookTitleRow, c + 1, fixed.at(c));
     for (int i = 0; i < layout.eventTitles.size(); ++i)
         put(SignBookTitleRow, SignBookCol::FirstEvent + i, layout.eventTitles.at(i));
     put(SignBookTitleRow, remark, QStringLiteral("备注"));
