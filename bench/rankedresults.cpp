@@ -21,10 +21,6 @@
 
 namespace largemeet {
 
-namespace {
-
-using RankedRow = QVariantList;
-
 // A value written under a mask: its digits right-aligned into the mask's "#" places, zeros
 // before them (a time's minutes are filled the same way; the meet's results are drawn so).
 QString underMask(const QString &mask, qint64 value)
@@ -39,6 +35,10 @@ QString underMask(const QString &mask, qint64 value)
             c = digits.at(at++);
     return text;
 }
+
+namespace {
+
+using RankedRow = QVariantList;
 
 // The digits of a result as one number ("7.35" → 735).
 qint64 maskDigits(const QString &result)

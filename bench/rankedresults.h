@@ -10,6 +10,10 @@ class DataAccess;
 
 namespace largemeet {
 
+// A value written under a mask: its digits right-aligned into the mask's "#" places, zeros
+// before them ("##.##", 735 → "07.35").
+QString underMask(const QString &mask, qint64 value);
+
 // The growth step "ranked results": heat rows with winds and height plans, results with status
 // words, attempts, heights and precise times (ties among them), special recruits and test
 // entrants, grade standards and modes, records with their bonuses, base scores and the scoring

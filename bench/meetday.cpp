@@ -1,0 +1,702 @@
+#include "meetday.h"
+
+#include "largemeet.h"
+#include "rankedresults.h"
+
+#include "core/appcontext.h"
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/md5.h"
+#include "core/msgbox.h"
+#include "entries/bibranges.h"
+#include "entries/signbookimport.h"
+#include "entries/signbooks.h"
+#include "entries/signgrid.h"
+#include "entries/signworkbook.h"
+#include "meetdb/rules/namemarks.h"
+#include "results/advancement.h"
+#include "results/combinedscoring.h"
+#include "results/heatstore.h"
+#include "results/ranking.h"
+#include "results/resulttext.h"
+#include "results/teamtotals.h"
+#include "scheduling/clashes.h"
+#include "scheduling/groupingservice.h"
+#include "scheduling/groupingstore.h"
+#include "scheduling/seeding.h"
+#include "scheduling/heatwindow.h"
+#include "scheduling/lateentries.h"
+#include "scheduling/roundsgrid.h"
+#include "scheduling/roundsstore.h"
+#include "scheduling/timetable.h"
+#include "scheduling/unitschedule.h"
+#include "setup/groupevents.h"
+#include "setup/regulations.h"
+#include "support/signbookfill.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace meetday {
+
+namespace {
+
+using largemeet::growthRows;
+using largemeet::growthRun;
+
+// Every box the program shows during a phase is written down and answered with its default.
+class BoxLog {
+public:
+    explicit BoxLog(QStringList &boxes)
+    {
+        m_previous = setMsgBoxPresenter([&boxes](const QString &prompt, long style, const QString &title) {
+            boxes << title + QStringLiteral(": ") + prompt;
+            return msgBoxFallbackAnswer(style);
+        });
+    }
+    ~BoxLog() { setMsgBoxPresenter(m_previous); }
+    BoxLog(const BoxLog &) = delete;
+    BoxLog &operator=(const BoxLog &) = delete;
+
+private:
+    MsgBoxPresenter m_previous;
+};
+
+// A mark under the mask: minutes and seconds kept below sixty, the rest spread over the digits.
+QString drawMark(const QString &mask, QRandomGenerator &random)
+{
+    const int places = int(mask.count(QLatin1Char('#')));
+    if (mask.contains(QLatin1Char(':'))) {
+        // m:ss.hh (or longer): one to four minutes, any seconds.
+        const qint64 hundredths = random.bounded(1, 5) * 6000 + random.bounded(6000);
+        const qint64 minutes = hundredths / 6000;
+        const qint64 rest = hundredths % 6000;
+        return largemeet::underMask(mask, minutes * 10000 + rest);
+    }
+    // ##.## and the like: the first digit never 0, so that no mark reads as none.
+    qint64 low = 1;
+    for (int i = 1; i < places; ++i)
+        low *= 10;
+    return largemeet::underMask(mask, low + random.bounded(int(std::min<qint64>(low * 5, 2000000000))));
+}
+
+bool sprintEvent(const QString &event)
+{
+    return !event.contains(QStringLiteral("×"))
+        && (event.contains(QStringLiteral("100米")) || event.contains(QStringLiteral("200米"))
+            || event.contains(QStringLiteral("110米栏")));
+}
+
+} // namespace
+
+QString TypedResult::line() const
+{
+    return QStringList{QString::number(gID), QString::number(eventID), QString::number(roundID), QString::number(sgID),
+                       QString::number(athID), result, remark}
+        .join(QLatin1Char('|'));
+}
+
+bool TypedResult::fromLine(const QString &line, TypedResult *out)
+{
+    const QStringList f = line.split(QLatin1Char('|'));
+    if (f.size() != 7)
+        return false;
+    *out = {f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt(), f.at(4).toLongLong(), f.at(5), f.at(6)};
+    return true;
+}
+
+QStringList DayLog::lines() const
+{
+    const auto n = [](const char *name, qint64 value) { return QString::fromLatin1(name) + QLatin1Char('=') + QString::number(value); };
+    return {n("workbooksWritten", workbooksWritten), n("workbooksImported", workbooksImported),
+            QStringLiteral("refusedWorkbook=") + refusedWorkbook, n("numberedAthletes", numberedAthletes), n("ownRuleEvent", ownRuleEvent),
+            n("roundsStored", roundsStored), n("roundsGrouped", roundsGrouped), n("lateEntrant", lateEntrant),
+            n("lateRound", lateRound), n("withdrawn", withdrawn), n("withdrawnRound", withdrawnRound),
+            n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
+            n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
+            n("ties", ties), n("boxes", boxes.size())};
+}
+
+QString MeetDay::heatKey(int gID, int eventID, int roundID, int sgID)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(gID).arg(eventID).arg(roundID).arg(sgID);
+}
+
+MeetDay::MeetDay(DataAccess &da, AppContext &ctx, quint32 seed) : m_da(da), m_ctx(ctx), m_seed(seed) {}
+
+QRandomGenerator MeetDay::stream(const char *phase) const
+{
+    // Each phase draws from its own stream, so a phase changed later moves none of the others.
+    return QRandomGenerator(m_seed ^ quint32(qHash(QByteArray(phase))));
+}
+
+// ---- 1. setup ----
+
+bool MeetDay::setup(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    Regulations regulations(m_da);
+    const QDate day(2026, 5, 14);
+    RegulationSettings settings = regulations.load(day);
+    settings.dateS = day;
+    settings.dateE = day.addDays(1);
+    settings.dateBM = day.addDays(-10);
+    if (Regulations::check(settings) != RegulationRefusal::None)
+        return failWith(error, QStringLiteral("the regulations were refused: %1").arg(m_log.boxes.join(QLatin1Char('\n'))));
+    if (!regulations.save(settings))
+        return failWith(error, QStringLiteral("the regulations: %1").arg(regulations.error().text()));
+    // One group's first individual track event scores by a rule of its own: six places, 7, 5,
+    // 4, 3, 2, 1 points.
+    const auto event = growthRows(m_da,
+                                  QStringLiteral("SELECT E.gID, E.eventID FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
+                                                 "JOIN tb_evID V ON V.evID = J.evID WHERE E.sel = 1 AND E.gID > 0 AND V.TF = '径赛' "
+                                                 "AND IFNULL(V.mltperson, 0) = 0 ORDER BY E.gID, E.eventID LIMIT 1"),
+                                  {}, error);
+    if (!event)
+        return false;
+    if (!event->isEmpty()) {
+        m_log.ownRuleEvent = event->first().at(0).toLongLong() * 10000 + event->first().at(1).toLongLong();
+        if (!GroupEvents(m_da).setRule(event->first().at(0).toInt(), event->first().at(1).toInt(), OwnRuleText))
+            return failWith(error, QStringLiteral("the event's own rule: %1").arg(m_da.lastError().text()));
+    }
+    return true;
+}
+
+// ---- 2. entries ----
+
+bool MeetDay::entries(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    const std::optional<QList<SignBookLayout>> layouts = readSignBookLayouts(m_da, error);
+    if (!layouts)
+        return false;
+    const auto athletes = growthRows(m_da,
+                                     QStringLiteral("SELECT athID, tID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(birth, ''), "
+                                                    "IFNULL(aNo, '') FROM tb_Ath ORDER BY athID"),
+                                     {}, error);
+    const auto entries = growthRows(m_da, QStringLiteral("SELECT athID, gID, eventID FROM tb_Sign ORDER BY athID, gID, eventID"), {},
+                                    error);
+    const auto events = growthRows(m_da,
+                                   QStringLiteral("SELECT E.gID, E.eventID, ev.event FROM tb_Event E JOIN tb_JBevent J ON J.eventID = "
+                                                  "E.eventID JOIN tb_evID ev ON ev.evID = J.evID"),
+                                   {}, error);
+    const auto teams = growthRows(m_da, QStringLiteral("SELECT gID, tID, tName FROM tb_Team WHERE gID > 0 ORDER BY tID"), {}, error);
+    // The limits a unit fills its form by: events per athlete, athletes per event (0: none).
+    const auto limits = growthRows(m_da,
+                                   QStringLiteral("SELECT gID, IFNULL(aLES0, 0), IFNULL(aLES1, 0), IFNULL(eLRS0, 0), IFNULL(eLRS1, 0) "
+                                                  "FROM tb_Group"),
+                                   {}, error);
+    if (!athletes || !entries || !events || !teams || !limits)
+        return false;
+    QHash<int, QVariantList> limitsOf;
+    for (const QVariantList &l : *limits)
+        limitsOf.insert(l.at(0).toInt(), l);
+    QHash<QString, QString> eventName; // "gID|eventID"
+    for (const QVariantList &e : *events)
+        eventName.insert(e.at(0).toString() + QLatin1Char('|') + e.at(1).toString(), e.at(2).toString());
+    QHash<qint64, QStringList> titlesOf;
+    for (const QVariantList &e : *entries)
+        titlesOf[e.at(0).toLongLong()].append(eventName.value(e.at(1).toString() + QLatin1Char('|') + e.at(2).toString()));
+    QHash<QString, QList<QVariantList>> athletesOf; // "tID|sex"
+    for (const QVariantList &a : *athletes)
+        athletesOf[a.at(1).toString() + QLatin1Char('|') + a.at(3).toString()].append(a);
+
+    const QString folder = signBookFolder(m_ctx.AppPath);
+    if (!QDir().mkpath(folder))
+        return failWith(error, QStringLiteral("cannot make %1").arg(folder));
+    QRandomGenerator random = stream("entries");
+    QList<std::pair<QString, SignBookFill>> books;
+    for (const SignBookLayout &L : *layouts) {
+        for (const QVariantList &t : *teams) {
+            if (t.at(0).toInt() != L.GgID)
+                continue;
+            const int number = t.at(1).toInt() % 1000;
+            SignBookFill fill;
+            fill.unit = t.at(2).toString();
+            fill.TZ = QStringLiteral("团长") + QString::number(number);
+            for (const SignBookBlock &b : L.blocks) {
+                const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
+                // A unit fills its form within the limits: the meet it comes from may hold more
+                // (the large meet's entries are drawn without them), which the import refuses.
+                const QVariantList limit = limitsOf.value(b.gID);
+                const bool men = b.sex == QStringLiteral("男");
+                const int perAthlete = limit.value(men ? 1 : 2).toInt();
+                const int perEvent = limit.value(men ? 3 : 4).toInt();
+                QHash<QString, int> inEvent;
+                for (const QVariantList &a : athletesOf.value(key)) {
+                    const qint64 athID = a.at(0).toLongLong();
+                    const QString name = a.at(2).toString();
+                    if (athID < 0) {
+                        if (name.isEmpty())
+                            fill.teamEvents[b.label] += titlesOf.value(athID);
+                        continue;
+                    }
+                    SignBookFillRow row;
+                    row.name = nameWithoutMarks(name);
+                    row.test = name.endsWith(TestEntrantMark);
+                    row.special = name.endsWith(SpecialRecruitMark);
+                    row.birth = a.at(4).toString();
+                    row.aNo = a.at(5).toString();
+                    for (const QString &title : titlesOf.value(athID)) {
+                        if ((perAthlete > 0 && row.events.size() >= perAthlete) || (perEvent > 0 && inEvent.value(title) >= perEvent))
+                            continue;
+                        row.events << title;
+                        ++inEvent[title];
+                    }
+                    fill.athletes[b.label].append(row);
+                }
+            }
+            books.append({L.groupName + QLatin1Char('_') + fill.unit + QStringLiteral("_报名表.xlsx"), fill});
+            if (!writeFilledSignBook(folder + QLatin1Char('/') + books.last().first, L, fill, error))
+                return false;
+            ++m_log.workbooksWritten;
+        }
+    }
+    // One unit sends its workbook again with a birth date nobody can read: the file is refused
+    // whole and its unit keeps what the first workbook gave it.
+    if (!books.isEmpty() && !layouts->isEmpty()) {
+        const int pick = random.bounded(int(books.size()));
+        SignBookFill bad = books.at(pick).second;
+        for (auto it = bad.athletes.begin(); it != bad.athletes.end(); ++it)
+            if (!it->isEmpty()) {
+                (*it)[random.bounded(int(it->size()))].birth = QStringLiteral("生日不详");
+                break;
+            }
+        const QString group = books.at(pick).first.section(QLatin1Char('_'), 0, 0);
+        const SignBookLayout *layout = nullptr;
+        for (const SignBookLayout &L : *layouts)
+            if (L.groupName == group)
+                layout = &L;
+        m_log.refusedWorkbook = group + QLatin1Char('_') + bad.unit + QStringLiteral("_补报_报名表.xlsx");
+        bad.unit = books.at(pick).second.unit;
+        if (layout && !writeFilledSignBook(folder + QLatin1Char('/') + m_log.refusedWorkbook, *layout, bad, error))
+            return false;
+    }
+    MD5 md5;
+    const std::optional<SignBookMeet> meet = SignBookMeet::load(m_da, error);
+    SignBookList list;
+    if (!meet || !list.ListSignBooks(folder, *meet, md5, error))
+        return false;
+    list.select(SignBookFilter::All, SignBookSelection::SelectAll);
+    // The good workbooks first, the late bad one last, as they came in.
+    SignBookImport import(m_da, m_ctx, md5, folder);
+    QList<int> order;
+    int badRow = -1;
+    for (int i = 0; i < list.rows().size(); ++i) {
+        if (list.rows().at(i).fileName == m_log.refusedWorkbook)
+            badRow = i;
+        else
+            order << i;
+    }
+    if (badRow >= 0)
+        order << badRow;
+    for (const int i : order)
+        if (import.importRow(list, i) == SignBookOutcome::Imported)
+            ++m_log.workbooksImported;
+    return true;
+}
+
+// ---- 3. bib numbers ----
+
+bool MeetDay::bibs(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    BibRanges ranges(m_da);
+    const auto units = ranges.CountTeamSexes() ? ranges.LoadTeamRanges(0) : std::nullopt;
+    if (!units)
+        return failWith(error, ranges.lastError().text());
+    const BibRangeLayout layout = layOutBibRanges(*units, 1, 6, BibAllocation::ByEntrants, 0, false);
+    if (layout.kind != BibRangeLayout::Ok)
+        return failWith(error, QStringLiteral("the units do not fit six digits"));
+    if (!ranges.NumberByRanges(layout.units))
+        return failWith(error, ranges.lastError().text());
+    m_log.numberedAthletes = int(queryNumber(m_da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID > 0")).value_or(0));
+    return true;
+}
+
+// ---- 4. rounds, grouping, late changes, timetable ----
+
+bool MeetDay::rounds(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    // The entry counts as the rounds window finds them, then its default schemes stored.
+    if (!m_da.ExecSql(QStringLiteral(
+            "UPDATE tb_Event SET csRS = (SELECT CASE WHEN IFNULL(X.mltperson, 0) = 1"
+            " THEN (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID < 0)"
+            " ELSE (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID > 0)"
+            " END FROM vw_XM AS X WHERE X.gID = tb_Event.gID AND X.eventID = tb_Event.eventID)")))
+        return failWith(error, m_da.lastError().text());
+    {
+        RoundsGrid grid(m_da);
+        if (!grid.fill(RoundSchemeOptions{}, true))
+            return failWith(error, QStringLiteral("the rounds: %1").arg(grid.lastError().text()));
+        const SaveRoundsOutcome out = SaveRounds(m_da, grid.rows(), FieldRoundNames{});
+        if (!out.stored())
+            return failWith(error, QStringLiteral("storing the rounds: %1").arg(out.message));
+        m_log.roundsStored = int(queryNumber(m_da, QStringLiteral("SELECT count(*) FROM tb_ER")).value_or(0));
+    }
+    // Every first round grouped, its lanes or trial order drawn.
+    {
+        const std::optional<HeatList> list = readHeatList(m_da, QString(), error);
+        if (!list)
+            return false;
+        QList<HeatListItem> items = list->items;
+        GroupingService service(6);
+        const AutoGroupOutcome out = service.groupRounds(m_da, items, true);
+        if (!out.failed.isEmpty())
+            return failWith(error, out.failureText());
+        m_log.roundsGrouped = int(out.grouped.size());
+    }
+    // A late entry into a free lane of a track heat, and a withdrawal from another round.
+    {
+        QRandomGenerator random = stream("late");
+        const auto heats = growthRows(m_da,
+                                      QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID, group_concat(R.LO), ev.sex, count(*) "
+                                                     "FROM tb_Result R JOIN tb_JBevent J ON J.eventID = R.eventID "
+                                                     "JOIN tb_evID ev ON ev.evID = J.evID "
+                                                     "WHERE R.roundID < 9 AND ev.TF = '径赛' AND IFNULL(ev.mltperson, 0) = 0 "
+                                                     "AND ev.sex IN ('男子', '女子') "
+                                                     "GROUP BY R.gID, R.eventID, R.roundID, R.sgID HAVING count(*) < 8 "
+                                                     "ORDER BY R.gID, R.eventID, R.roundID, R.sgID"),
+                                      {}, error);
+        if (!heats)
+            return false;
+        for (const QVariantList &h : *heats) {
+            const QString sex = h.at(5).toString().left(1);
+            // Someone of the group and sex not in the round, of a unit below its entries in the
+            // event, whom the late-entry checks let in without a question: no limit is broken.
+            const auto candidates = growthRows(m_da,
+                                               QStringLiteral("SELECT A.athID, IFNULL(G.aLES0, 0), IFNULL(G.aLES1, 0), "
+                                                              "IFNULL(G.qndxN, 0) FROM tb_Ath A JOIN tb_Team T ON T.tID = A.tID "
+                                                              "JOIN tb_Group G ON G.gID = T.gID WHERE T.gID = ? AND A.sex = ? "
+                                                              "AND A.athID > 0 AND A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' "
+                                                              "AND NOT EXISTS (SELECT 1 FROM tb_Sign S WHERE S.athID = A.athID "
+                                                              "AND S.gID = T.gID AND S.eventID = ?) AND (SELECT count(*) FROM tb_Sign S "
+                                                              "JOIN tb_Ath U ON U.athID = S.athID WHERE S.gID = T.gID AND S.eventID = ? "
+                                                              "AND U.tID = A.tID AND U.athID > 0) < CASE WHEN A.sex = '男' THEN "
+                                                              "IFNULL(NULLIF(G.eLRS0, 0), 99) ELSE IFNULL(NULLIF(G.eLRS1, 0), 99) END "
+                                                              "ORDER BY A.athID"),
+                                               {h.at(0), sex, h.at(1), h.at(1)}, error);
+            if (!candidates)
+                return false;
+            qint64 candidate = 0;
+            for (const QVariantList &c : *candidates) {
+                const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, c.at(0).toLongLong(), error);
+                if (!counts)
+                    return false;
+                const int limit = (sex == QStringLiteral("男") ? c.at(1) : c.at(2)).toInt();
+                if (limit > 0 && counts->entries >= limit)
+                    continue;
+                if (!athleteEventLimitQuestion(false, limit, c.at(3).toInt(), *counts, h.at(2).toInt())) {
+                    candidate = c.at(0).toLongLong();
+                    break;
+                }
+            }
+            if (candidate == 0)
+                continue;
+            QSet<int> used;
+            for (const QString &lo : h.at(4).toString().split(QLatin1Char(',')))
+                used.insert(lo.toInt());
+            int lane = 1;
+            while (used.contains(lane))
+                ++lane;
+            LateEntry entry;
+            entry.round = RoundKey{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
+            entry.candidate = candidate;
+            entry.sex = sex;
+            entry.heat = h.at(3).toInt();
+            entry.position = lane;
+            qint64 nextTmp = -900000;
+            if (!placeLateEntry(m_da, entry, {}, nextTmp, error))
+                return false;
+            m_log.lateEntrant = entry.candidate;
+            m_log.lateRound = entry.round.gerID();
+            break;
+        }
+        // The withdrawal: an athlete of some other track round with more than one entrant.
+        const auto rows = growthRows(m_da,
+                                     QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.athID, A.sex FROM tb_Result R "
+                                                    "JOIN tb_Ath A ON A.athID = R.athID WHERE R.athID > 0 AND R.roundID < 9 "
+                                                    "AND R.athID <> ? AND (SELECT count(*) FROM tb_Result X WHERE X.gID = R.gID "
+                                                    "AND X.eventID = R.eventID AND X.roundID = R.roundID) > 2 "
+                                                    "ORDER BY R.gID, R.eventID, R.roundID, R.athID"),
+                                     {m_log.lateEntrant}, error);
+        if (!rows)
+            return false;
+        if (!rows->isEmpty()) {
+            const QVariantList &w = rows->at(random.bounded(int(rows->size())));
+            const RoundKey round{w.at(0).toInt(), w.at(1).toInt(), w.at(2).toInt()};
+            if (!withdrawLateEntry(m_da, round, w.at(3).toLongLong(), w.at(4).toString(), error))
+                return false;
+            m_log.withdrawn = w.at(3).toLongLong();
+            m_log.withdrawnRound = round.gerID();
+        }
+    }
+    // Every round placed into the units of the two days, in the order of the lists (first
+    // rounds before finals), the units of a kind filled one after the other.
+    {
+        const auto units = readTimetableUnits(m_da);
+        const auto rows = loadTimetableRows(m_da, true);
+        if (!units || !rows)
+            return failWith(error, QStringLiteral("the timetable: %1").arg(m_da.lastError().text()));
+        UnitSchedule schedule;
+        schedule.load(*units, *rows);
+        QList<int> grids;
+        for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
+            QList<int> ofKind;
+            for (int n = 0; n < schedule.gridCount(); ++n)
+                if (UnitSchedule::kindOfGrid(n) == kind)
+                    ofKind << n;
+            grids += ofKind;
+            const int total = int(schedule.list(kind).size());
+            if (ofKind.isEmpty() || total == 0)
+                continue;
+            const int perUnit = (total + int(ofKind.size()) - 1) / int(ofKind.size());
+            int placed = 0;
+            int unit = 0;
+            // A unit that would run past midnight hands the rest to the next one; what the last
+            // unit cannot take stays in the list (a meet too big for its two days).
+            while (!schedule.list(kind).isEmpty()) {
+                unit = std::max(unit, std::min(int(ofKind.size()) - 1, placed / perUnit));
+                const int n = ofKind.at(unit);
+                if (!schedule.startAfter(n, int(schedule.grid(n).rows.size()))) {
+                    if (++unit == int(ofKind.size()))
+                        break;
+                    continue;
+                }
+                QString why;
+                if (!schedule.InsertRoundInUnit(0, n, int(schedule.grid(n).rows.size()), &why))
+                    return failWith(error, QStringLiteral("placing a round: %1").arg(why));
+                ++placed;
+            }
+            m_log.roundsUnplaced += int(schedule.list(kind).size());
+            m_log.roundsPlaced += placed;
+        }
+        if (!schedule.SaveUnits(m_da, grids, error) || !RenumberTimeID(m_da, error))
+            return false;
+    }
+    const std::optional<QList<ClashEntry>> clashes = searchClashes(m_da, defaultClashThresholds(), error);
+    if (!clashes)
+        return false;
+    m_log.clashes = int(clashes->size());
+    return true;
+}
+
+// ---- 5. results ----
+
+bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    const auto heats = growthRows(m_da,
+                                  QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID, ev.event, ev.TF, ev.RF FROM tb_SG S "
+                                                 "JOIN tb_JBevent J ON J.eventID = S.eventID JOIN tb_evID ev ON ev.evID = J.evID "
+                                                 "WHERE S.sgID < 100 AND S.roundID <> 9 AND EXISTS (SELECT 1 FROM tb_Result R "
+                                                 "WHERE R.gID = S.gID AND R.eventID = S.eventID AND R.roundID = S.roundID "
+                                                 "AND R.sgID = S.sgID) ORDER BY S.gID, S.eventID, S.roundID, S.sgID"),
+                                  {}, error);
+    if (!heats)
+        return false;
+    HeatStore store(m_da);
+    const bool special = store.readSpecialHandling();
+    for (const QVariantList &h : *heats) {
+        const RoundKey round{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
+        const int sgID = h.at(3).toInt();
+        // Each heat draws from a stream of its own: a heat typed again after a restart is
+        // typed as it was.
+        QRandomGenerator random(m_seed ^ quint32(qHash(heatKey(round.gID, round.eventID, round.roundID, sgID))));
+        const QString event = h.at(4).toString();
+        const bool track = h.at(5).toString() == QStringLiteral("径赛");
+        const QString mask = h.at(6).toString();
+        const bool hand = track && mask.endsWith(QStringLiteral(".##")) && random.bounded(6) == 0;
+        const QString wind = track && sprintEvent(event) ? formatWind(QString::number(random.bounded(-15, 35) / 10.0, 'f', 1))
+                                                         : QString();
+        if (done.contains(heatKey(round.gID, round.eventID, round.roundID, sgID)))
+            continue;
+        const std::optional<RoundSettings> settings = store.readRoundSettings(round, error);
+        if (!settings)
+            return false;
+        std::optional<HeatSheet> sheet = store.load(*settings, HeatView{sgID, ListFilter::Unfinished}, special, error);
+        if (!sheet)
+            return false;
+        QList<TypedResult> typed;
+        QString previous;
+        for (int i = 0; i < sheet->rows().size(); ++i) {
+            HeatRow &row = sheet->rows()[i];
+            TypedResult t{round.gID, round.eventID, round.roundID, sgID, row.athID, {}, {}};
+            const int roll = random.bounded(100);
+            if (roll < 4) {
+                t.remark = QStringLiteral("DNS");
+                ++m_log.noShows;
+            } else if (roll < 6) {
+                t.remark = QStringLiteral("DQ");
+                ++m_log.disqualified;
+            } else if (roll < 8) {
+                t.remark = track ? QStringLiteral("DNF") : QStringLiteral("NM");
+                ++m_log.noMarks;
+            } else if (!previous.isEmpty() && roll < 16) {
+                t.result = previous;
+                ++m_log.ties;
+            } else {
+                t.result = drawMark(mask, random);
+                if (hand)
+                    t.result = ToHandTime(t.result, mask, false, false);
+            }
+            if (!t.result.isEmpty())
+                previous = t.result;
+            row.result = t.result;
+            row.remark = t.remark;
+            sheet->rebuildKey(i);
+            typed << t;
+        }
+        if (hand)
+            ++m_log.handTimes;
+        // The heat's wind and its rows go in as one save.
+        SqlBatch batch(m_da);
+        if (!wind.isEmpty()) {
+            if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
+                ++m_log.windyHeats;
+            if (!growthRun(m_da, QStringLiteral("UPDATE tb_SG SET WH = ? WHERE gID = ? AND eventID = ? AND roundID = ? AND sgID = ?"),
+                           {wind, round.gID, round.eventID, round.roundID, sgID}, error))
+                return false;
+        }
+        // ---- Seam of result typing (issue 80): once ResultEntry offers its typing verbs
+        // (editResult and the rest), each row above is typed through them instead of being set
+        // on the sheet and written by the heat store. ----
+        if (!store.write(*sheet, error))
+            return false;
+        if (!batch.finish())
+            return failWith(error, batch.error().text());
+        ++m_log.heatsTyped;
+        if (saved)
+            saved(typed);
+    }
+    return true;
+}
+
+bool MeetDay::rankRounds(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    // ---- Seam of finishing a heat (issue 81): finishHeat ranks a heat, marks it finished and
+    // hands the qualifiers to the next round, which is then grouped and typed like the first
+    // rounds. Until it lands every round is ranked by the pass result entry's ranking makes
+    // (ranking, grades, records, qualifier marks, place points). ----
+    SqlBatch batch(m_da);
+    if (!largemeet::rankWholeMeet(m_da, nullptr, error))
+        return false;
+    // The combined events' totals from the sub-event points just given, then ranked in turn.
+    const auto totals = growthRows(m_da, QStringLiteral("SELECT gID, eventID FROM tb_ER WHERE roundID = 9 ORDER BY gID, eventID"), {},
+                                   error);
+    if (!totals)
+        return false;
+    HeatStore store(m_da);
+    CombinedTotalStore combined(m_da);
+    const bool special = store.readSpecialHandling();
+    for (const QVariantList &t : *totals) {
+        const RoundKey total{t.at(0).toInt(), t.at(1).toInt(), 9};
+        const std::optional<RoundSettings> settings = store.readRoundSettings(total, error);
+        if (!settings)
+            return false;
+        std::optional<HeatSheet> sheet = combined.load(*settings, HeatView{1, ListFilter::Unfinished}, special, error);
+        if (!sheet || !store.write(*sheet, error))
+            return false;
+    }
+    if (!totals->isEmpty() && !largemeet::rankWholeMeet(m_da, nullptr, error))
+        return false;
+    return batch.finish() || failWith(error, batch.error().text());
+}
+
+std::optional<int> MeetDay::advance(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    // Rounds below the final whose every row has a result or a status word, whose next round
+    // holds nobody yet.
+    const auto rounds = growthRows(m_da,
+                                   QStringLiteral("SELECT E.gID, E.eventID, E.roundID, E.gN, ev.TF, ev.event FROM tb_ER E "
+                                                  "JOIN tb_JBevent J ON J.eventID = E.eventID JOIN tb_evID ev ON ev.evID = J.evID "
+                                                  "WHERE E.roundID < 7 AND EXISTS (SELECT 1 FROM tb_Result R WHERE R.gID = E.gID "
+                                                  "AND R.eventID = E.eventID AND R.roundID = E.roundID) AND NOT EXISTS (SELECT 1 "
+                                                  "FROM tb_Result R WHERE R.gID = E.gID AND R.eventID = E.eventID AND R.roundID = "
+                                                  "E.roundID AND IFNULL(R.result, '') = '' AND IFNULL(R.remark, '') = '') "
+                                                  "ORDER BY E.gID, E.eventID, E.roundID"),
+                                   {}, error);
+    if (!rounds)
+        return std::nullopt;
+    HeatStore store(m_da);
+    HeatCatalogue catalogue;
+    if (!catalogue.read(m_da, error))
+        return std::nullopt;
+    const bool special = store.readSpecialHandling();
+    int grouped = 0;
+    for (const QVariantList &r : *rounds) {
+        const RoundKey round{r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt()};
+        const std::optional<NextRoundInfo> next = readNextRound(m_da, round, error);
+        if (!next)
+            return std::nullopt;
+        if (!next->next)
+            continue;
+        const RoundKey to = *next->next;
+        const std::optional<qint64> there = queryNumber(
+            m_da, QStringLiteral("SELECT count(*) FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = :r"),
+            {{QStringLiteral("g"), to.gID}, {QStringLiteral("e"), to.eventID}, {QStringLiteral("r"), to.roundID}});
+        const std::optional<qint64> heats = queryNumber(
+            m_da, QStringLiteral("SELECT IFNULL(gN, 0) FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID = :r"),
+            {{QStringLiteral("g"), to.gID}, {QStringLiteral("e"), to.eventID}, {QStringLiteral("r"), to.roundID}});
+        if (!there || !heats)
+            return failWith(error, m_da.lastError().text()), std::nullopt;
+        if (*there > 0)
+            continue;
+        const std::optional<RoundSettings> settings = store.readRoundSettings(round, error);
+        if (!settings)
+            return std::nullopt;
+        const int view = r.at(3).toInt() > 1 ? HeatView::AllHeats : 1;
+        std::optional<HeatSheet> sheet = store.load(*settings, HeatView{view, ListFilter::Unfinished}, special, error);
+        if (!sheet)
+            return std::nullopt;
+        // As result entry leaves a ranked round: ranked, in overall order, its qualifiers marked.
+        RankResults(*sheet, view == HeatView::AllHeats ? 0 : 1);
+        RestoreGridView(*sheet, SortOrder::Overall);
+        if (!qualifierColumnShown(*sheet))
+            continue;
+        MarkQualifiers(*sheet);
+        const HandOver hand = handOverOf(*sheet);
+        const QList<Qualifier> qualifiers = parseNextRoundAths(hand.NextRoundAths);
+        if (qualifiers.isEmpty())
+            continue;
+        // ---- Seam of finishing a heat (issue 81): finishHeat hands the qualifiers over from
+        // result entry; here the same hand-over is made from the ranked sheet. ----
+        HeatGrid grid;
+        int heatCount = std::max<int>(1, int(*heats));
+        if (!SnakeSeedHeats(grid, qualifiers, heatCount, r.at(5).toString(), 6))
+            return failWith(error, QStringLiteral("seeding %1").arg(to.gerID())), std::nullopt;
+        const bool track = r.at(4).toString() == QStringLiteral("径赛");
+        QRandomGenerator random(m_seed ^ quint32(to.gerID()));
+        const CatalogueRound cat = catalogue.of(to.eventID);
+        ShuffleHeatRows(grid, track, std::min(cat.NpG, 8), random);
+        GroupingSaveOptions options;
+        options.nextRound = true;
+        options.teamHandOver = hand.NextRoundTeam;
+        options.previousRoundID = round.roundID;
+        if (!SaveGrouping(m_da, to, grid, options, error))
+            return std::nullopt;
+        ++grouped;
+    }
+    m_log.roundsAdvanced += grouped;
+    return grouped;
+}
+
+// ---- 6. totals ----
+
+bool MeetDay::totals(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    // The statistics pass ends on the mixed athletes; the rows are left with the counts and
+    // totals of every athlete, as the results book prints them first.
+    if (!largemeet::statisticsPass(m_da, error))
+        return false;
+    SqlBatch batch(m_da);
+    if (!CalcTeamPlaces(m_da, QStringLiteral(" "), 0, error) || !CalcTeamScore(m_da, QString(), true, 0, error))
+        return false;
+    return batch.finish() || failWith(error, batch.error().text());
+}
+
+} // namespace meetday

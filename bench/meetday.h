@@ -1,0 +1,108 @@
+// A whole meet day, driven through the same logic the windows call, phase by phase: the
+// regulations, the returned entry workbooks imported, the bib numbers, the rounds, their
+// grouping and lane draw, a late entry and a withdrawal, the timetable with its entry clashes,
+// the results of every heat typed, ranked and scored, then the team totals and the medal table.
+// The test of the day (tests/meetday) runs it on the sample meet, killed in the middle; the
+// benchmark (meetdaybench) on the large meet. Both draw from the same seed.
+//
+// Every phase works on the DataAccess of an open meet and reports what it did in DayLog, so the
+// caller can check it against the database afterwards by its own SQL.
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DataAccess;
+struct AppContext;
+
+namespace meetday {
+
+// One result typed in a heat, as the day reports it saved.
+struct TypedResult {
+    int gID = 0, eventID = 0, roundID = 0, sgID = 0;
+    qint64 athID = 0;
+    QString result;   // the stored result text ("" for a row without a mark)
+    QString remark;   // a status word (DNS, DQ, NM, DNF) or ""
+    // "gID|eventID|roundID|sgID|athID|result|remark", one line of the day's report.
+    QString line() const;
+    static bool fromLine(const QString &line, TypedResult *out);
+};
+
+// What the phases did, for the caller's checks and for the benchmark's table.
+// The rule of the one group event that scores by a rule of its own.
+inline const QString OwnRuleText = QStringLiteral("6、1、3、6、7,5,4,3,2,1");
+
+struct DayLog {
+    qint64 ownRuleEvent = 0;      // gID × 10000 + eventID
+    int workbooksWritten = 0;
+    int workbooksImported = 0;
+    QString refusedWorkbook;      // the file name of the bad workbook
+    QStringList boxes;            // every box the program showed, "title: prompt"
+    int numberedAthletes = 0;
+    int roundsStored = 0;
+    int roundsGrouped = 0;
+    qint64 lateEntrant = 0;       // placed late in lateRound
+    qint64 withdrawn = 0;         // withdrawn from withdrawnRound
+    qint64 lateRound = 0, withdrawnRound = 0; // gerID
+    int roundsPlaced = 0;
+    int roundsUnplaced = 0;       // rounds the two days could not hold
+    int clashes = 0;
+    int heatsTyped = 0;
+    int roundsAdvanced = 0;
+    int handTimes = 0, windyHeats = 0, noShows = 0, disqualified = 0, noMarks = 0, ties = 0;
+
+    // "name=value" for every count above, the boxes left out.
+    QStringList lines() const;
+};
+
+// Is called after each heat's results were committed: the program has told the operator
+// the heat is saved. The heat's rows as typed.
+using HeatSaved = std::function<void(const QList<TypedResult> &heat)>;
+
+class MeetDay {
+public:
+    // appPath: the program folder (its "Excel报名表" folder receives the returned workbooks).
+    MeetDay(DataAccess &da, AppContext &ctx, quint32 seed);
+
+    // 1. Regulations: two competition days from the meet's date and an entry deadline before it.
+    bool setup(QString *error);
+    // 2. A returned workbook for every unit, filled from the meet's own athletes and entries,
+    //    written with libxlsxwriter and imported through the import logic; one more workbook
+    //    with a bad birth date, which the import must refuse whole.
+    bool entries(QString *error);
+    // 3. Bib numbers by unit ranges (six digits, blocks by entrants).
+    bool bibs(QString *error);
+    // 4. Default round schemes stored, every first round grouped with its lanes drawn, a late
+    //    entry and a withdrawal, every round placed in a unit with a start time, the entry
+    //    clashes counted.
+    bool rounds(QString *error);
+    // 5a. Results typed for every grouped heat (first rounds, sub-event rounds and the later
+    //     rounds grouped so far) whose key is not in done; saved() after each heat.
+    bool typeHeats(const QSet<QString> &done, const HeatSaved &saved, QString *error);
+    // 5c. The qualifiers of every ranked round whose next round is not grouped yet are handed
+    //     over and seeded into the next round's heats; the rounds grouped so.
+    std::optional<int> advance(QString *error);
+    // 5b. Every round with results ranked, graded, checked for records, marked for the next
+    //     round and given its place points.
+    bool rankRounds(QString *error);
+    // 6. The records set at the meet, the place counts and the team totals with base scores.
+    bool totals(QString *error);
+
+    const DayLog &log() const { return m_log; }
+    // The key done holds for a heat: "gID|eventID|roundID|sgID".
+    static QString heatKey(int gID, int eventID, int roundID, int sgID);
+
+private:
+    QRandomGenerator stream(const char *phase) const;
+
+    DataAccess &m_da;
+    AppContext &m_ctx;
+    quint32 m_seed;
+    DayLog m_log;
+};
+
+} // namespace meetday

@@ -1,0 +1,577 @@
+// A whole meet day on the sample meet, run by a child process that is killed with SIGKILL in
+// the middle: after a heat it had reported saved, or at a moment of its session's save drawn
+// from the seed. The next start recovers the meet through the program's own recovery, the day
+// goes on from what the child reported saved, and the final master is checked by plain SQL,
+// each check failing under its own name.
+#include "meetday.h"
+
+#include "app/splashloader.h"
+#include "core/aes.h"
+#include "core/sealed.h"
+#include "core/fileutil.h"
+#include "masterdbgenerator.h"
+#include "meetdb/connection.h"
+#include "meetdb/interruptedsave.h"
+#include "meetdb/meetdb.h"
+#include "meetdb/meetdbfiles.h"
+#include "platform/settingsstore.h"
+#include "support/sourcetree.h"
+#include "support/tempappfolder.h"
+#include "support/testchild.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 kDaySeed = 86;
+
+// The environment that hands the child its folder, its report and where it dies.
+const char *const kAppEnv = "MEETDAY_APP";
+const char *const kSettingsEnv = "MEETDAY_SETTINGS";
+const char *const kReportEnv = "MEETDAY_REPORT";
+const char *const kKillEnv = "MEETDAY_KILL"; // "heat:N" or "save:N" (the Nth stage the save reaches)
+
+AppContext dayContext(const QString &appPath)
+{
+    AppContext ctx;
+    ctx.setAppPath(appPath);
+    ctx.SoftVer = QStringLiteral(MEET_SOFT_VERSION);
+    ctx.CachePath = appPath + QStringLiteral("/DAT/");
+    return ctx;
+}
+
+// The day's report: a line per phase done and per result of a heat saved, each on the disk
+// before the day goes on (what the operator was told is saved).
+class DayReport {
+public:
+    explicit DayReport(const QString &path) : m_file(path) {}
+    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Append); }
+    void add(const QStringList &lines)
+    {
+        for (const QString &l : lines)
+            m_file.write(l.toUtf8() + '\n');
+        m_file.flush();
+        ::fsync(m_file.handle());
+    }
+
+private:
+    QFile m_file;
+};
+
+struct ReportRead {
+    QStringList phases;
+    QSet<QString> heats;
+    QList<meetday::TypedResult> results;
+    QHash<QString, QString> log; // the last value of each count
+    QStringList boxes;
+};
+
+ReportRead readReport(const QString &path)
+{
+    ReportRead out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith(QStringLiteral("phase ")))
+            out.phases << line.mid(6);
+        else if (line.startsWith(QStringLiteral("log ")))
+            out.log.insert(line.mid(4).section(QLatin1Char('='), 0, 0), line.mid(4).section(QLatin1Char('='), 1));
+        else if (line.startsWith(QStringLiteral("box ")) && !out.boxes.contains(line.mid(4)))
+            out.boxes << line.mid(4);
+        else if (line.startsWith(QStringLiteral("heat ")))
+            out.heats.insert(line.mid(5));
+        else if (meetday::TypedResult t; meetday::TypedResult::fromLine(line, &t))
+            out.results << t;
+    }
+    return out;
+}
+
+// Reports a heat: its rows, then its key (a heat counts as reported only with its key).
+meetday::HeatSaved reportHeats(DayReport &report, const std::function<void()> &after = {})
+{
+    return [&report, after](const QList<meetday::TypedResult> &heat) {
+        QStringList lines;
+        for (const meetday::TypedResult &t : heat)
+            lines << t.line();
+        if (!heat.isEmpty())
+            lines << QStringLiteral("heat ")
+                         + meetday::MeetDay::heatKey(heat.first().gID, heat.first().eventID, heat.first().roundID,
+                                                     heat.first().sgID);
+        report.add(lines);
+        if (after)
+            after();
+    };
+}
+
+// The first half of the day, in the child: phases 1 to 4 and the results of the first rounds,
+// then the session's save; it dies where MEETDAY_KILL says.
+int firstHalf()
+{
+    const QString appPath = qEnvironmentVariable(kAppEnv);
+    AppContext ctx = dayContext(appPath);
+    SettingsStore settings(qEnvironmentVariable(kSettingsEnv));
+    DayReport report(qEnvironmentVariable(kReportEnv));
+    const QStringList kill = qEnvironmentVariable(kKillEnv).split(QLatin1Char(':'));
+    const int killAt = kill.value(1).toInt();
+    if (!report.open())
+        return 3;
+    MeetDb db(ctx, settings, ctx);
+    if (!db.ABC(QString()))
+        return 4;
+    meetday::MeetDay day(db.data(), ctx, kDaySeed);
+    QString error;
+    const auto phase = [&](const char *name, bool ok) {
+        if (!ok) {
+            std::fprintf(stderr, "meetday child: %s: %s\n", name, qUtf8Printable(error));
+            return false;
+        }
+        QStringList lines{QStringLiteral("phase ") + QString::fromLatin1(name)};
+        for (const QString &l : day.log().lines())
+            lines << QStringLiteral("log ") + l;
+        for (const QString &b : day.log().boxes)
+            lines << QStringLiteral("box ") + QString(b).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        report.add(lines);
+        return true;
+    };
+    if (!phase("setup", day.setup(&error)) || !phase("entries", day.entries(&error)) || !phase("bibs", day.bibs(&error))
+        || !phase("rounds", day.rounds(&error)))
+        return 5;
+    int heats = 0;
+    const bool killInHeats = kill.value(0) == QStringLiteral("heat");
+    if (!phase("first rounds", day.typeHeats({}, reportHeats(report, [&] {
+                                                     if (killInHeats && ++heats == killAt)
+                                                         ::kill(::getpid(), SIGKILL);
+                                                 }),
+                                                 &error)))
+        return 6;
+    int stages = 0;
+    db.setStageHook([&](int) {
+        if (!killInHeats && ++stages == killAt)
+            ::kill(::getpid(), SIGKILL);
+        return StageFault::None;
+    });
+    db.ClassTerminate();
+    // A heat or a save stage that never came: the test says so.
+    return 7;
+}
+const TestChild kFirstHalf("meetday-first-half", firstHalf);
+
+// ---- The independent checks: plain SQL on a copy of the final master's database ----
+
+class MasterRows {
+public:
+    explicit MasterRows(const QString &master)
+    {
+        m_copy = m_dir.filePath(QStringLiteral("final.db"));
+        QString why;
+        m_ok = copyDatabasePart(master, m_copy, &why);
+        if (m_ok) {
+            m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("meetday-checks"));
+            m_db.setDatabaseName(m_copy);
+            m_ok = m_db.open();
+        }
+    }
+    ~MasterRows()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("meetday-checks"));
+    }
+    bool ok() const { return m_ok; }
+    QSqlDatabase &db() { return m_db; }
+    // Rows of a query as "a|b|c"; a failing query is one row naming its error.
+    QStringList rows(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q(m_db);
+        q.prepare(sql);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return {QStringLiteral("query failed: ") + q.lastError().text()};
+        QStringList out;
+        while (q.next()) {
+            QStringList fields;
+            for (int c = 0; c < q.record().count(); ++c)
+                fields << q.value(c).toString();
+            out << fields.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_copy;
+    QSqlDatabase m_db;
+    bool m_ok = false;
+};
+
+// Each check: its name and the rows that break it (none: it holds).
+void expectNoRows(const char *check, const QStringList &rows)
+{
+    EXPECT_TRUE(rows.isEmpty()) << "check \"" << check << "\" fails on " << rows.size() << " rows, first: "
+                                << rows.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+}
+
+void runIndependentChecks(const QString &master, const ReportRead &report)
+{
+    MasterRows m(master);
+    ASSERT_TRUE(m.ok());
+
+    // 1. Every result typed and reported saved is in its heat.
+    QStringList missing;
+    for (const meetday::TypedResult &t : report.results) {
+        const QStringList got = m.rows(QStringLiteral("SELECT IFNULL(result, ''), IFNULL(remark, '') FROM tb_Result WHERE gID = ? "
+                                                      "AND eventID = ? AND roundID = ? AND sgID = ? AND athID = ?"),
+                                       {t.gID, t.eventID, t.roundID, t.sgID, t.athID});
+        const QString want = t.result + QLatin1Char('|');
+        if (got.size() != 1 || !got.first().startsWith(want) || !got.first().contains(t.remark))
+            missing << t.line() + QStringLiteral(" -> ") + got.join(QLatin1Char(','));
+    }
+    expectNoRows("results reported saved are stored", missing);
+
+    // 2. Places follow the results within each heat: an ordinary row's place is one more than
+    //    the ordinary rows of its heat with a better result, so equal results share a place
+    //    and the next place leaves room for them.
+    expectNoRows("heat places follow results, ties shared",
+                 m.rows(QStringLiteral(
+                     "SELECT R.gID, R.eventID, R.roundID, R.sgID, R.athID, R.result, R.pos, "
+                     " (SELECT count(*) FROM tb_Result X JOIN tb_Ath XA ON XA.athID = X.athID WHERE X.gID = R.gID "
+                     "  AND X.eventID = R.eventID AND X.roundID = R.roundID AND X.sgID = R.sgID AND IFNULL(X.result, '') <> '' "
+                     "  AND XA.name NOT LIKE '%◆' AND XA.name NOT LIKE '%★' "
+                     "  AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN X.result < R.result ELSE X.result > R.result END) "
+                     "FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID JOIN tb_JBevent J ON J.eventID = R.eventID "
+                     "JOIN tb_evID V ON V.evID = J.evID "
+                     "WHERE IFNULL(R.result, '') <> '' AND R.roundID < 9 AND R.sgID < 100 AND A.name NOT LIKE '%◆' "
+                     "AND A.name NOT LIKE '%★' AND V.TF IN ('径赛', '田赛') AND R.pos <> 1 + "
+                     " (SELECT count(*) FROM tb_Result X JOIN tb_Ath XA ON XA.athID = X.athID WHERE X.gID = R.gID "
+                     "  AND X.eventID = R.eventID AND X.roundID = R.roundID AND X.sgID = R.sgID AND IFNULL(X.result, '') <> '' "
+                     "  AND XA.name NOT LIKE '%◆' AND XA.name NOT LIKE '%★' "
+                     "  AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN X.result < R.result ELSE X.result > R.result END)")));
+
+    // 3. No lane or order used twice in a heat, no athlete twice in a round.
+    expectNoRows("no lane or order twice in a heat",
+                 m.rows(QStringLiteral("SELECT gID, eventID, roundID, sgID, LO, count(*) FROM tb_Result WHERE sgID < 100 "
+                                       "GROUP BY gID, eventID, roundID, sgID, LO HAVING count(*) > 1")));
+    expectNoRows("no athlete twice in a round",
+                 m.rows(QStringLiteral("SELECT gID, eventID, roundID, athID, count(*) FROM tb_Result "
+                                       "GROUP BY gID, eventID, roundID, athID HAVING count(*) > 1")));
+
+    // 4. Every athlete keeps the group's limit of events (its combined extra on top).
+    expectNoRows("entries keep the limits",
+                 m.rows(QStringLiteral(
+                     "SELECT S.athID, S.gID, count(*), G.aLES0, G.aLES1 FROM tb_Sign S JOIN tb_Ath A ON A.athID = S.athID "
+                     "JOIN tb_Group G ON G.gID = S.gID JOIN tb_Event E ON E.gID = S.gID AND E.eventID = S.eventID "
+                     "WHERE S.athID > 0 AND IFNULL(E.re, 0) = 0 AND A.name NOT LIKE '%◆' GROUP BY S.athID, S.gID "
+                     "HAVING count(*) > CASE WHEN A.sex = '男' THEN IFNULL(G.aLES0, 0) ELSE IFNULL(G.aLES1, 0) END "
+                     " + IFNULL(G.qndxN, 0) AND CASE WHEN A.sex = '男' THEN IFNULL(G.aLES0, 0) ELSE IFNULL(G.aLES1, 0) END > 0")));
+
+    expectNoRows("units keep their entries per event",
+                 m.rows(QStringLiteral(
+                     "SELECT S.gID, S.eventID, A.tID, A.sex, count(*) FROM tb_Sign S JOIN tb_Ath A ON A.athID = S.athID "
+                     "JOIN tb_Group G ON G.gID = S.gID JOIN tb_Event E ON E.gID = S.gID AND E.eventID = S.eventID "
+                     "WHERE S.athID > 0 AND A.name NOT LIKE '%◆' AND IFNULL(E.eaLRS, '') = '' GROUP BY S.gID, S.eventID, A.tID, A.sex "
+                     "HAVING count(*) > CASE WHEN A.sex = '男' THEN IFNULL(NULLIF(G.eLRS0, 0), 99) ELSE IFNULL(NULLIF(G.eLRS1, 0), 99) END")));
+
+    // 5. A team's total is its rows' place points plus its record and grade points and its
+    //    base score, less its no-show deduction; the place points of a final follow its places
+    //    (a better place never scores less, a tie scores alike).
+    expectNoRows("team totals are place points plus base scores",
+                 m.rows(QStringLiteral(
+                     "SELECT T.tID, T.psScore, T.allScore, (SELECT IFNULL(sum(R.score), 0) FROM tb_Result R JOIN tb_Ath A "
+                     " ON A.athID = R.athID WHERE A.tID = T.tID) AS rows FROM tb_Team T WHERE T.gID > 0 "
+                     "AND (abs(IFNULL(T.psScore, 0) - (SELECT IFNULL(sum(R.score), 0) FROM tb_Result R JOIN tb_Ath A "
+                     " ON A.athID = R.athID WHERE A.tID = T.tID)) > 0.001 OR abs(IFNULL(T.allScore, 0) - (IFNULL(T.psScore, 0) "
+                     " + IFNULL(T.reScore, 0) + IFNULL(T.djScore, 0) + IFNULL(T.deScore, 0) - IFNULL(T.dncScore, 0))) > 0.001)")));
+    expectNoRows("place points follow the places",
+                 m.rows(QStringLiteral(
+                     "SELECT R.gID, R.eventID, R.roundID, R.athID, R.mpos, R.score, X.athID, X.mpos, X.score FROM tb_Result R "
+                     "JOIN tb_Result X ON X.gID = R.gID AND X.eventID = R.eventID AND X.roundID = R.roundID "
+                     "WHERE R.mpos BETWEEN 1 AND 899 AND X.mpos BETWEEN 1 AND 899 AND R.score > 0 "
+                     "AND ((R.mpos < X.mpos AND R.score < X.score) OR (R.mpos = X.mpos AND R.score <> X.score))")));
+
+    // The place points of every scoring round follow the rules: the final of an event (its
+    //    last round) and a combined total score its places by the event's own rule where it
+    //    has one (four "、" parts or more, the last the points), else by its group's, times the
+    //    event's multiplier; a tie shares the points of the places it takes.
+    {
+        // Per group event: its points and the places it scores for its entries (N1 places;
+        // below N5 entries the entries less N2, at most N1).
+        struct Rule {
+            QList<double> points;
+            int places = 0;
+        };
+        QHash<QString, Rule> rule; // "gID|eventID"
+        QHash<QString, double> multiplier;
+        const auto pointsOf = [](const QString &text) {
+            QList<double> points;
+            for (const QString &p : text.split(QRegularExpression(QStringLiteral("[,、]")), Qt::SkipEmptyParts))
+                points << p.toDouble();
+            return points;
+        };
+        for (const QString &row : m.rows(QStringLiteral(
+                 "SELECT E.gID, E.eventID, IFNULL(E.epScore, ''), IFNULL(G.pScore, ''), IFNULL(E.jfBS, 1), IFNULL(G.FDC, ''), "
+                 "(SELECT count(*) FROM tb_Sign S WHERE S.gID = E.gID AND S.eventID = E.eventID AND "
+                 " CASE WHEN IFNULL(V.mltperson, 0) = 1 THEN S.athID < 0 ELSE S.athID > 0 END) "
+                 "FROM tb_Event E JOIN tb_Group G ON G.gID = E.gID JOIN tb_JBevent J ON J.eventID = E.eventID "
+                 "JOIN tb_evID V ON V.evID = J.evID"))) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            const QString key = f.at(0) + QLatin1Char('|') + f.at(1);
+            const QStringList own = f.at(2).split(QChar(0x3001));
+            QStringList fdc = f.at(5).split(QChar(0x3001));
+            Rule r;
+            if (own.size() >= 4) {
+                r.points = pointsOf(own.last());
+                fdc = own.mid(0, own.size() >= 5 ? 4 : 3);
+            } else {
+                r.points = pointsOf(f.at(3));
+            }
+            const int n1 = fdc.value(0).toInt(), n2 = fdc.value(1).toInt();
+            const int n5 = fdc.size() >= 4 ? fdc.at(3).toInt() : n1;
+            const int entries = f.at(6).toInt();
+            r.places = entries < n5 ? std::min(n1, entries - n2) : n1;
+            rule.insert(key, r);
+            multiplier.insert(key, f.at(4).toDouble());
+        }
+        QStringList wrong;
+        QHash<QString, QList<QStringList>> rounds;
+        for (const QString &row : m.rows(QStringLiteral(
+                 "SELECT R.gID, R.eventID, R.roundID, R.athID, R.mpos, IFNULL(R.score, 0) FROM tb_Result R JOIN tb_Ath A "
+                 "ON A.athID = R.athID WHERE A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' AND R.mpos BETWEEN 1 AND 899 "
+                 "AND (R.roundID = 9 OR R.roundID = (SELECT max(E.roundID) FROM tb_ER E WHERE E.gID = R.gID "
+                 "AND E.eventID = R.eventID AND E.roundID < 9))")))
+            rounds[row.section(QLatin1Char('|'), 0, 2)].append(row.split(QLatin1Char('|')));
+        for (auto it = rounds.cbegin(); it != rounds.cend(); ++it) {
+            const QString key = it.key().section(QLatin1Char('|'), 0, 1);
+            const Rule scoring = rule.value(key);
+            QHash<int, int> atPlace;
+            for (const QStringList &r : *it)
+                ++atPlace[r.at(4).toInt()];
+            for (const QStringList &r : *it) {
+                const int place = r.at(4).toInt();
+                const int level = atPlace.value(place);
+                double sum = 0;
+                for (int p = place; p < place + level; ++p)
+                    sum += p <= scoring.places && p <= scoring.points.size() ? scoring.points.at(p - 1) : 0;
+                const double expected = sum / level * multiplier.value(key, 1);
+                if (std::abs(expected - r.at(5).toDouble()) > 0.01)
+                    wrong << r.join(QLatin1Char('|')) + QStringLiteral(" expected %1").arg(expected);
+            }
+        }
+        expectNoRows("place points follow the rules", wrong);
+    }
+
+    // 6. The medal table: each team's first, second and third places are the rows of the
+    //    finals (the last round of an event, and the combined totals) its athletes placed in.
+    expectNoRows("the medal table counts places 1 to 3",
+                 m.rows(QStringLiteral(
+                     "SELECT T.tID, T.Poss, P.k, P.n FROM tb_Team T JOIN (SELECT A.tID AS tID, R.mpos AS k, count(*) AS n "
+                     " FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID WHERE R.mpos BETWEEN 1 AND 3 AND R.score > 0 "
+                     " GROUP BY A.tID, R.mpos) AS P ON P.tID = T.tID "
+                     "WHERE CAST(substr(T.Poss, 3 * P.k - 2, 2) AS INTEGER) <> P.n")));
+    expectNoRows("no medal counted without its place",
+                 m.rows(QStringLiteral(
+                     "SELECT T.tID, T.Poss, K.k FROM tb_Team T CROSS JOIN (SELECT 1 AS k UNION SELECT 2 UNION SELECT 3) K "
+                     "WHERE T.gID > 0 AND CAST(substr(IFNULL(T.Poss, ''), 3 * K.k - 2, 2) AS INTEGER) > 0 AND NOT EXISTS "
+                     " (SELECT 1 FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID WHERE A.tID = T.tID AND R.mpos = K.k "
+                     " AND R.score > 0)")));
+
+    // 7. The records set at the meet hold its best marks: no result of an event in a group that
+    //    set a record of a category beats the best record row of that category and event.
+    expectNoRows("records set at the meet are the best marks",
+                 m.rows(QStringLiteral(
+                     "SELECT J.reID, J.eventID, R.gID, R.athID, R.result FROM (SELECT DISTINCT reID, eventID, gID FROM tb_recordTJ) J "
+                     "JOIN tb_Result R ON R.eventID = J.eventID AND R.gID = J.gID JOIN tb_JBevent B ON B.eventID = R.eventID "
+                     "JOIN tb_evID V ON V.evID = B.evID JOIN tb_Ath A ON A.athID = R.athID "
+                     "WHERE IFNULL(R.result, '') <> '' AND A.name NOT LIKE '%◆' AND NOT EXISTS (SELECT 1 FROM tb_recordTJ X "
+                     " WHERE X.reID = J.reID AND X.eventID = J.eventID AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) "
+                     " THEN X.result <= R.result ELSE X.result >= R.result END)")));
+}
+
+// What the phases before the kill did, as the child reported it and as the final master holds
+// it: each check named.
+void checkPhases(const QString &master, const ReportRead &first)
+{
+    MasterRows m(master);
+    ASSERT_TRUE(m.ok());
+    const auto log = [&](const char *name) { return first.log.value(QString::fromLatin1(name)); };
+    const auto number = [&](const QString &sql) { return m.rows(sql).value(0).toLongLong(); };
+
+    // 1. Two competition days with their units, and the entry deadline before them.
+    EXPECT_EQ(m.rows(QStringLiteral("SELECT DISTINCT gday FROM tb_GC WHERE gcID > 0 ORDER BY 1")).join(QLatin1Char(',')),
+              QStringLiteral("2026-05-14,2026-05-15"))
+        << "check \"two competition days\"";
+    EXPECT_EQ(m.rows(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'DateBM'")).join(QLatin1Char(',')), QStringLiteral("2026-05-04"))
+        << "check \"the entry deadline\"";
+
+    // 2. Every unit's workbook imported; the bad one refused whole and named in the box.
+    EXPECT_GT(log("workbooksWritten").toInt(), 0);
+    EXPECT_EQ(log("workbooksImported"), log("workbooksWritten")) << "check \"every good workbook imported\"";
+    const QString refused = log("refusedWorkbook");
+    ASSERT_FALSE(refused.isEmpty());
+    const QStringList naming = first.boxes.filter(refused);
+    EXPECT_EQ(naming.size(), 1) << "check \"the bad workbook is named\": " << first.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Ath WHERE birth = '生日不详'")), 0)
+        << "check \"the bad workbook changed nothing\"";
+
+    // 3. Bib numbers by unit ranges: no athlete of another unit inside a unit's numbers.
+    expectNoRows("bib numbers by unit ranges",
+                 m.rows(QStringLiteral(
+                     "WITH U AS (SELECT A.athID, G.GgID * 1000 + A.tID % 1000 AS unit FROM tb_Ath A JOIN tb_Team T ON T.tID = A.tID "
+                     " JOIN tb_Group G ON G.gID = T.gID WHERE A.athID > 0), "
+                     "R AS (SELECT unit, min(athID) AS lo, max(athID) AS hi FROM U GROUP BY unit) "
+                     "SELECT R.unit, R.lo, R.hi, U.athID, U.unit FROM R JOIN U ON U.athID BETWEEN R.lo AND R.hi AND U.unit <> R.unit")));
+    EXPECT_GT(log("numberedAthletes").toInt(), 0);
+    const qint64 ownRule = log("ownRuleEvent").toLongLong();
+    EXPECT_EQ(m.rows(QStringLiteral("SELECT epScore FROM tb_Event WHERE gID = %1 AND eventID = %2").arg(ownRule / 10000).arg(ownRule % 10000))
+                  .join(QLatin1Char(',')),
+              meetday::OwnRuleText)
+        << "check \"one group's event scores by its own rule\"";
+
+    // 4. Rounds, grouping, the late entry and the withdrawal, the timetable and its clashes.
+    EXPECT_GT(log("roundsGrouped").toInt(), 0);
+    const qint64 late = log("lateEntrant").toLongLong();
+    const qint64 lateRound = log("lateRound").toLongLong();
+    ASSERT_NE(late, 0) << "check \"a late entry\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE athID = %1 AND gID = %2 AND eventID = %3 AND roundID = %4")
+                         .arg(late).arg(lateRound / 1000000).arg(lateRound / 100 % 10000).arg(lateRound % 100)),
+              1)
+        << "check \"the late entrant runs\"";
+    const qint64 gone = log("withdrawn").toLongLong();
+    const qint64 goneRound = log("withdrawnRound").toLongLong();
+    ASSERT_NE(gone, 0) << "check \"a withdrawal\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE athID = %1 AND gID = %2 AND eventID = %3 AND roundID = %4")
+                         .arg(gone).arg(goneRound / 1000000).arg(goneRound / 100 % 10000).arg(goneRound % 100)),
+              0)
+        << "check \"the withdrawn athlete is out\"";
+    expectNoRows("every round placed in a unit with a start time",
+                 m.rows(QStringLiteral("SELECT gID, eventID, roundID, gcID, bsTime FROM tb_ER WHERE roundID <> 9 "
+                                       "AND (IFNULL(gcID, 0) NOT IN (SELECT gcID FROM tb_GC WHERE gcID > 0) OR IFNULL(bsTime, '') = '')")));
+    EXPECT_FALSE(log("clashes").isEmpty()) << "check \"the entry clashes counted\"";
+
+    // 5. What the generator was to give: winds over +2.0, hand times, no-shows,
+    //    disqualifications, no marks and ties; combined events scored; a record broken.
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_SG WHERE WH LIKE '+%' AND CAST(substr(WH, 2) AS REAL) > 2.0")), 0)
+        << "check \"a wind over +2.0\"";
+    for (const char *word : {"DNS", "DQ"})
+        EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE remark LIKE '%%1%'").arg(QString::fromLatin1(word))), 0)
+            << "check \"" << word << " typed\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE remark LIKE '%NM%' OR remark LIKE '%DNF%'")), 0)
+        << "check \"no marks typed\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_Result X ON X.gID = R.gID AND X.eventID = R.eventID "
+                                    "AND X.roundID = R.roundID AND X.sgID = R.sgID AND X.athID < R.athID AND X.result = R.result "
+                                    "WHERE IFNULL(R.result, '') <> '' AND R.pos = X.pos")),
+              0)
+        << "check \"ties share a place\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE roundID = 9 AND IFNULL(result, '') <> ''")), 0)
+        << "check \"combined events scored\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_recordTJ")), 0) << "check \"a record broken\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Team WHERE IFNULL(allScore, 0) > 0")), 0) << "check \"team totals\"";
+}
+
+class MeetDayTest : public testing::TestWithParam<const char *> {};
+
+TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHolds)
+{
+    QTemporaryDir machine;
+    ASSERT_TRUE(machine.isValid());
+    TempAppFolder app;
+    AppContext ctx = dayContext(app.path());
+    // The program folder as the build lays it down: the sample meet's master and its data.
+    masterdb::BuildOptions options;
+    options.dataDir = sourceTreePath(QStringLiteral("tools/masterdb/data"));
+    options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
+    QRandomGenerator passwords(kDaySeed);
+    options.random = &passwords;
+    QString report, error;
+    ASSERT_TRUE(masterdb::generateProgramFolder(aES(), app.path(), options, &report, &error)) << error.toStdString();
+    ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
+    const QString settingsFile = machine.filePath(QStringLiteral("settings.ini"));
+    const QString reportFile = machine.filePath(QStringLiteral("day.txt"));
+    // What the start writes for the program folder: the sealed path of its master.
+    ASSERT_TRUE(SettingsStore(settingsFile).SaveAppSetting(RegConnName, SealStr(RegConnPrefix + ctx.MasterDbFile)));
+
+    // The kill: after a heat drawn from the seed, or at a stage of the save drawn from it.
+    QRandomGenerator draw(kDaySeed);
+    const QString mode = QString::fromLatin1(GetParam());
+    const QString kill = mode + QLatin1Char(':') + QString::number(mode == QStringLiteral("heat") ? draw.bounded(1, 40)
+                                                                                                : draw.bounded(1, 22));
+    QProcess child;
+    QProcessEnvironment env;
+    env.insert(QString::fromLatin1(kAppEnv), app.path());
+    env.insert(QString::fromLatin1(kSettingsEnv), settingsFile);
+    env.insert(QString::fromLatin1(kReportEnv), reportFile);
+    env.insert(QString::fromLatin1(kKillEnv), kill);
+    startTestChild(child, QStringLiteral("meetday-first-half"), env);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray childErrors = child.readAllStandardError();
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+        << "the child was to die at " << kill.toStdString() << ", it ended with " << child.exitCode() << ": "
+        << childErrors.toStdString();
+    ReportRead first = readReport(reportFile);
+    ASSERT_TRUE(first.phases.contains(QStringLiteral("rounds"))) << first.phases.join(QLatin1Char(',')).toStdString();
+
+    // The next start: the program's own recovery of an interrupted save and a left session.
+    SettingsStore settings(settingsFile);
+    RestoreInterruptedSave(ctx);
+    const Recovery recovered = RecoverLeftSession(ctx, programLeftSessionServices(ctx, settings));
+    // Whichever files the kill left (a resumable working copy, a complete ".ZD1", or a master
+    // already replaced), the start leaves a meet that opens; a save it could not make is a fault.
+    EXPECT_NE(recovered, Recovery::NotSaved);
+
+    // The day goes on from what was reported saved.
+    {
+        MeetDb db(ctx, settings, ctx);
+        ASSERT_TRUE(db.ABC(QString()));
+        meetday::MeetDay day(db.data(), ctx, kDaySeed);
+        DayReport more(reportFile);
+        ASSERT_TRUE(more.open());
+        QSet<QString> done = first.heats;
+        const meetday::HeatSaved saved = reportHeats(more);
+        const meetday::HeatSaved note = [&](const QList<meetday::TypedResult> &heat) {
+            saved(heat);
+            done.insert(meetday::MeetDay::heatKey(heat.first().gID, heat.first().eventID, heat.first().roundID,
+                                                  heat.first().sgID));
+        };
+        ASSERT_TRUE(day.typeHeats(done, note, &error)) << error.toStdString();
+        ASSERT_TRUE(day.rankRounds(&error)) << error.toStdString();
+        // Qualifiers into their next rounds, typed and ranked, until the finals are run.
+        for (;;) {
+            const std::optional<int> advanced = day.advance(&error);
+            ASSERT_TRUE(advanced) << error.toStdString();
+            if (*advanced == 0)
+                break;
+            ASSERT_TRUE(day.typeHeats(done, note, &error)) << error.toStdString();
+            ASSERT_TRUE(day.rankRounds(&error)) << error.toStdString();
+        }
+        ASSERT_TRUE(day.totals(&error)) << error.toStdString();
+        // The second half typed what was left, with every kind of row the generator makes.
+        const meetday::DayLog &second = day.log();
+        EXPECT_GT(second.heatsTyped, 0);
+        EXPECT_GT(second.roundsAdvanced, 0) << "check \"qualifiers advanced\"";
+        EXPECT_GT(first.log.value(QStringLiteral("handTimes")).toInt() + second.handTimes, 0) << "check \"hand times\"";
+        EXPECT_GT(first.log.value(QStringLiteral("ties")).toInt() + second.ties, 0) << "check \"ties typed\"";
+        db.setSaveFailureBox(false);
+        db.ClassTerminate();
+        ASSERT_TRUE(db.DbSaved());
+    }
+    const ReportRead all = readReport(reportFile);
+    EXPECT_GT(all.heats.size(), first.heats.size() - 1);
+    checkPhases(ctx.MasterDbFile, first);
+    runIndependentChecks(ctx.MasterDbFile, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kill, MeetDayTest, testing::Values("heat", "save"));
+
+} // namespace
