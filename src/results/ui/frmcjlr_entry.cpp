@@ -228,7 +228,9 @@ void frmCJLR::setUpEntry()
     for (int c = 0; c < ColumnCount; ++c)
         m.setColLocked(c, frmCJLREntry::entryColumn(*this, c) == std::nullopt);
     m.setColComboEditable(ColRemark, true);
-    m_fgCJ->setComboListToRightEdge(ColRemark);
+    // The lists hold texts wider than their columns: they reach to the grid's right edge.
+    for (const int c : {int(ColQq), int(ColDJ), int(ColJL), int(ColRemark)})
+        m_fgCJ->setComboListToRightEdge(c);
 
     // Which cells open an editor: what the logic allows for the row.
     connect(m_fgCJ, &GridView::beforeEdit, this, [this](int row, int col, bool *cancel) {
