@@ -154,6 +154,8 @@ TEST_F(FrmCjlrEntryTest, AWindTypedIsStoredWithItsSign)
     ASSERT_TRUE(w->fgW()->isVisible());
     ASSERT_TRUE(type(*w, 101, frmCJLR::ColResult, QStringLiteral("10.50")));
     EXPECT_EQ(cell(*w, 101, frmCJLR::ColDJ), QStringLiteral("J1"));
+    ASSERT_TRUE(w->cpDL()->isVisible());
+    EXPECT_EQ(w->cpDL()->List(1), QStringLiteral("10.60    一级(J1)"));
     for (const auto &[typed, shown] : {std::pair{"2", "+2.0"}, std::pair{"1.2", "+1.2"}, std::pair{"-0.4", "-0.4"}}) {
         ASSERT_TRUE(typeIntoCell(*w->fgW(), 1, 1, QString::fromUtf8(typed)));
         EXPECT_EQ(w->fgW()->model().text(1, 1), QString::fromUtf8(shown));

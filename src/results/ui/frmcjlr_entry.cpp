@@ -9,6 +9,7 @@
 
 #include "core/msgbox.h"
 #include "platform/gridmodel.h"
+#include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
 
@@ -163,6 +164,10 @@ void frmCJLR::buildEntryControls(QVBoxLayout *side)
     m_cmdQNF->hide();
     side->addWidget(m_cmdQNF);
     connect(m_cmdQNF, &QPushButton::clicked, this, &frmCJLR::cmdQNF_Click);
+
+    // The viewer list of the round's grades and the heat's records, at the head of the panel.
+    m_cpDL->setToolTip(QStringLiteral("查看技术等级及纪录"));
+    side->insertWidget(0, m_cpDL);
 
     m_cmdLqFz = new QPushButton(QStringLiteral("录取分组"), m_fraHJSC);
     m_cmdLqFz->setAutoDefault(false);
@@ -327,6 +332,15 @@ void frmCJLR::entryAfterLoad()
         m_fraMain->setEnabled(true);
     }
     // The viewer list of grades and records.
+    m_cpDL->Clear();
+    QStringList lines;
+    if (!m_entry.grades().isEmpty())
+        lines << gradeViewerLines(m_entry.grades());
+    if (!m_entry.records().isEmpty())
+        lines << recordViewerLines(m_entry.records());
+    for (const QString &line : lines)
+        m_cpDL->AddItem(line);
+    m_cpDL->setVisible(!lines.isEmpty());
     frmCJLREntry::colourRows(*this);
 }
 
