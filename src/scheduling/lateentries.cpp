@@ -3,6 +3,8 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/msgbox.h"
+#include "core/texthelpers.h"
+#include "entries/entrystore.h"
 #include "meetdb/meetchecks.h"
 #include "scheduling/roundentries.h"
 
@@ -351,4 +353,224 @@ QString lateEntryFailureText(const QString &error)
     if (!error.isEmpty())
         text += MsgBr2 + QStringLiteral("Err.Description：") + error;
     return text;
+}
+
+std::optional<qint64> panelNumberFromText(const QString &typed, bool bibNumbers, QString *refusal)
+{
+    QString digits = typed;
+    digits.remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    if (refusal)
+        refusal->clear();
+    if (digits.isEmpty())
+        return std::nullopt;
+    // A pasted text may hold anything: only a whole number is taken, and 0 or a number past the
+    // bib cloth's six digits would give an athlete no number to wear.
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    const bool digitsOnly = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 highest = bibNumbers ? 999999 : 2147483647;
+    if (!ok || !digitsOnly || number < 1 || number > highest) {
+        failWith(refusal, QStringLiteral("号码必须是 1 至 ") + QString::number(highest) + QStringLiteral(" 之间的整数！"));
+        return std::nullopt;
+    }
+    return number;
+}
+
+QString panelNameFromText(const QString &typed, bool test, bool special)
+{
+    QString name = typed;
+    name.remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    name = CleanText(name, QString(), true, 1);
+    if (name.isEmpty())
+        return name;
+    if (test) {
+        if (!name.endsWith(QStringLiteral("◆")))
+            name += QStringLiteral("◆");
+    } else if (special && !name.endsWith(QStringLiteral("★")))
+        name += QStringLiteral("★");
+    if (name.size() == 2)
+        name = name.at(0) + QStringLiteral("  ") + name.at(1);
+    return name;
+}
+
+std::optional<bool> athleteIdInUse(DataAccess &da, qint64 athID, QString *error)
+{
+    const std::optional<qint64> n =
+        queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Ath WHERE athID = :a"), {{QStringLiteral("a"), athID}});
+    if (!n) {
+        failWith(error, lateReadFailure(QStringLiteral("读取运动员"), da));
+        return std::nullopt;
+    }
+    return *n > 0;
+}
+
+bool addPanelAthlete(DataAccess &da, qint64 athID, int tID, const QString &name, const QString &sex, QString *error)
+{
+    EntryStore store(da);
+    return store.createAthlete(athID, tID, name, sex) || failWith(error, store.error());
+}
+
+bool renamePanelAthlete(DataAccess &da, qint64 athID, const QString &name, QString *error)
+{
+    EntryStore store(da);
+    return store.storeField(athID, AthleteField::Name, name) || failWith(error, store.error());
+}
+
+std::optional<AthleteDeleteCounts> countAthleteForDelete(DataAccess &da, qint64 athID, QString *error)
+{
+    const SqlBinds a{{QStringLiteral("a"), athID}};
+    const std::optional<qint64> finished =
+        queryNumber(da,
+                    QStringLiteral("SELECT COUNT(*) FROM tb_Result AS R INNER JOIN tb_SG AS G ON R.gID = G.gID"
+                                   " AND R.eventID = G.eventID AND R.roundID = G.roundID AND R.sgID = G.sgID"
+                                   " WHERE R.athID = :a AND G.state = 'CJ'"),
+                    a);
+    const std::optional<qint64> entries =
+        finished ? queryNumber(da,
+                               QStringLiteral("SELECT COUNT(*) FROM tb_Sign AS S INNER JOIN tb_evID AS X ON X.evID = S.eventID % 1000"
+                                              " WHERE S.athID = :a"),
+                               a)
+                 : std::nullopt;
+    if (!entries) {
+        failWith(error, lateReadFailure(QStringLiteral("读取运动员的报项"), da));
+        return std::nullopt;
+    }
+    return AthleteDeleteCounts{int(*finished), int(*entries)};
+}
+
+QString athleteFinishedRefusal(int finished)
+{
+    return QStringLiteral("该运动员有 ") + QString::number(finished) + QStringLiteral(" 个项目/赛次完成比赛") + MsgBr2
+           + QStringLiteral("不能删除该运动员了！");
+}
+
+QString athleteDeleteQuestion(int entries)
+{
+    return QStringLiteral("该运动员已报名参赛 ") + QString::number(entries) + QStringLiteral(" 个项目") + MsgBr2
+           + QStringLiteral("是否确实需要删除该运动员？") + MsgBr2 + QStringLiteral("删除操作是不可逆的，请谨慎选择！");
+}
+
+bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QString *error)
+{
+    struct Entry {
+        int gID = 0, eventID = 0;
+        bool combined = false, team = false;
+    };
+    QList<Entry> entries;
+    {
+        auto rs = da.OpenRs(QStringLiteral("SELECT S.gID, S.eventID, IFNULL(X.TF, ''), IFNULL(X.mltperson, 0) FROM tb_Sign AS S"
+                                           " INNER JOIN tb_evID AS X ON X.evID = S.eventID % 1000 WHERE S.athID = :a"),
+                            {}, {}, {{QStringLiteral("a"), athID}});
+        if (!rs)
+            return failWith(error, lateReadFailure(QStringLiteral("读取运动员的报项"), da));
+        for (; !rs->Eof(); rs->MoveNext())
+            entries << Entry{rs->value(0).toInt(), rs->value(1).toInt(), rs->text(2) == QStringLiteral("全能"), rs->value(3).toInt() != 0};
+    }
+    // A round's athN counts its start list once it is grouped, else its entries: it goes down
+    // in every round where the athlete stands in the start list, and in a first round not
+    // grouped yet. An event's own rounds lie below 9; its sub-event rounds (10 and above)
+    // belong to the combined event's entry.
+    const QString counted = QStringLiteral(" AND (EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = tb_ER.gID AND R.eventID = tb_ER.eventID"
+                                           " AND R.roundID = tb_ER.roundID AND R.athID = :a) OR (<first> AND NOT EXISTS (SELECT 1"
+                                           " FROM tb_Result AS R WHERE R.gID = tb_ER.gID AND R.eventID = tb_ER.eventID"
+                                           " AND R.roundID = tb_ER.roundID)))");
+    const QString countedFirst = QString(counted).replace(
+        QStringLiteral("<first>"), QStringLiteral("tb_ER.roundID = (SELECT MIN(F.roundID) FROM tb_ER AS F WHERE F.gID = tb_ER.gID"
+                                                  " AND F.eventID = tb_ER.eventID)"));
+    const QString countedSubEvent = QString(counted).replace(QStringLiteral("<first>"), QStringLiteral("1 = 1"));
+    const QString digit = lateIsMen(sex) ? QStringLiteral("1") : QStringLiteral("2");
+    QSqlError failed;
+    const bool ok = runAsOneBatch(
+        da,
+        [&] {
+            for (const Entry &e : std::as_const(entries)) {
+                if (e.team && !e.combined)
+                    continue;
+                const SqlBinds ge{{QStringLiteral("g"), e.gID}, {QStringLiteral("e"), e.eventID}, {QStringLiteral("a"), athID}};
+                da.ExecSql(QStringLiteral("UPDATE tb_Event SET csRS = csRS - 1 WHERE gID = :g AND eventID = :e"), {}, {},
+                           {{QStringLiteral("g"), e.gID}, {QStringLiteral("e"), e.eventID}});
+                if (!e.combined)
+                    da.ExecSql(QStringLiteral("UPDATE tb_ER SET athN = athN - 1 WHERE gID = :g AND eventID = :e AND roundID < 9") + countedFirst, {}, {},
+                               ge);
+                else
+                    // Every sub-event round of the combined event for the athlete's sex.
+                    da.ExecSql(QStringLiteral("UPDATE tb_ER SET athN = athN - 1 WHERE gID = :g AND roundID = :r"
+                                              " AND substr(CAST(eventID AS TEXT), 2, 1) = :d")
+                                   + countedSubEvent,
+                               {}, {},
+                               {{QStringLiteral("g"), e.gID},
+                                {QStringLiteral("r"), e.eventID % 100},
+                                {QStringLiteral("d"), digit},
+                                {QStringLiteral("a"), athID}});
+            }
+            da.ExecSql(QStringLiteral("DELETE FROM tb_Ath WHERE athID = :a"), {}, {}, {{QStringLiteral("a"), athID}});
+            return true;
+        },
+        &failed);
+    return ok || failWith(error, lateEntryFailureText(failed.text()));
+}
+
+std::optional<qint64> moveRelayToLetter(DataAccess &da, const RelayMarkChange &change, QList<PlaceholderAthlete> &placeholders,
+                                        qint64 &nextTmpAthID, QString *error)
+{
+    for (const PlaceholderAthlete &p : std::as_const(placeholders))
+        if (p.athID == change.holder && change.holder != 0 && p.eTeam == change.newLetter)
+            return change.holder;
+    qint64 target = 0;
+    for (const PlaceholderAthlete &p : std::as_const(placeholders))
+        if (target == 0 && p.tID == change.tID && p.sex == change.sex && p.eTeam == change.newLetter)
+            target = p.athID;
+    qint64 nextTmp = nextTmpAthID;
+    const bool create = target == 0;
+    if (create)
+        target = nextTmp--;
+    const RoundKey &round = change.round;
+    QSqlError failed;
+    const bool ok = runAsOneBatch(
+        da,
+        [&] {
+            if (create)
+                da.ExecSql(QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (:a, :t, '', :s, :l)"), {}, {},
+                           {{QStringLiteral("a"), target},
+                            {QStringLiteral("t"), change.tID},
+                            {QStringLiteral("s"), change.sex},
+                            {QStringLiteral("l"), change.newLetter}});
+            else
+                da.ExecSql(QStringLiteral("UPDATE tb_Ath SET eTeam = :l WHERE athID = :a"), {}, {},
+                           {{QStringLiteral("a"), target}, {QStringLiteral("l"), change.newLetter}});
+            if (change.holder == 0)
+                return true;
+            // The team's entry goes with its letter, and in the round its start-list row and
+            // the leg orders naming it; other teams' rows stay.
+            da.ExecSql(QStringLiteral("UPDATE tb_Sign SET athID = :n, eTeam = :l WHERE athID = :o AND gID = :g AND eventID = :e"), {},
+                       {},
+                       {{QStringLiteral("n"), target},
+                        {QStringLiteral("l"), change.newLetter},
+                        {QStringLiteral("o"), change.holder},
+                        {QStringLiteral("g"), round.gID},
+                        {QStringLiteral("e"), entryEventID(round)}});
+            const SqlBinds moved{{QStringLiteral("g"), round.gID},
+                                 {QStringLiteral("e"), round.eventID},
+                                 {QStringLiteral("r"), round.roundID},
+                                 {QStringLiteral("n"), target},
+                                 {QStringLiteral("o"), change.holder}};
+            da.ExecSql(QStringLiteral("UPDATE tb_Result SET athID = :n WHERE athID = :o AND gID = :g AND eventID = :e AND roundID = :r"),
+                       {}, {}, moved);
+            da.ExecSql(QStringLiteral("UPDATE tb_BC SET TathID = :n WHERE TathID = :o AND gID = :g AND eventID = :e AND roundID = :r"),
+                       {}, {}, moved);
+            return true;
+        },
+        &failed);
+    if (!ok) {
+        failWith(error, lateEntryFailureText(failed.text()));
+        return std::nullopt;
+    }
+    if (create)
+        placeholders << PlaceholderAthlete{target, change.tID, change.sex, QString(), change.newLetter};
+    else
+        for (PlaceholderAthlete &p : placeholders)
+            if (p.athID == target)
+                p.eTeam = change.newLetter;
+    nextTmpAthID = nextTmp;
+    return target;
 }

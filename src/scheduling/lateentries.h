@@ -87,3 +87,50 @@ bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, 
                        QString *error = nullptr);
 // The box of a failed batch: "操作不成功！" and the error's text.
 QString lateEntryFailureText(const QString &error);
+
+// ---- New athletes, names, deleting and the marks ----
+
+// The number typed for a new athlete, blanks removed: a whole number above 0, and below
+// 1000000 where the meet prints bib numbers (the bib cloth has six digits at most). nullopt
+// with *refusal for anything else; an empty text is nullopt with an empty refusal.
+std::optional<qint64> panelNumberFromText(const QString &typed, bool bibNumbers, QString *refusal);
+// The name typed into the panel as it is stored: blanks and line breaks out, the forbidden
+// characters removed, the test ("◆") or special-recruit ("★") mark added when the row carries
+// it, and a two-character name spaced ("张三" becomes "张  三").
+QString panelNameFromText(const QString &typed, bool test, bool special);
+// Whether an athlete holds the id; nullopt when the meet cannot be read.
+std::optional<bool> athleteIdInUse(DataAccess &da, qint64 athID, QString *error = nullptr);
+// A new athlete typed into the panel, saved at once.
+bool addPanelAthlete(DataAccess &da, qint64 athID, int tID, const QString &name, const QString &sex, QString *error = nullptr);
+// An athlete's name (or mark) changed in the panel, saved at once.
+bool renamePanelAthlete(DataAccess &da, qint64 athID, const QString &name, QString *error = nullptr);
+
+// Before deleting an athlete: the start-list rows in finished heats ("CJ") and the entries.
+struct AthleteDeleteCounts {
+    int finished = 0;
+    int entries = 0;
+};
+std::optional<AthleteDeleteCounts> countAthleteForDelete(DataAccess &da, qint64 athID, QString *error = nullptr);
+// The refusal and the question of deleting (the question only for an athlete with entries).
+QString athleteFinishedRefusal(int finished);
+QString athleteDeleteQuestion(int entries);
+// Deletes the athlete in one batch: each entry's counts go down (an individual event's csRS and
+// its first round's athN, a combined event's csRS and the athN of its sub-event rounds for the
+// athlete's sex; a relay's none), then the athlete's row, its entries, start-list rows and leg
+// orders following by the relations.
+bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QString *error = nullptr);
+
+// A relay team's test or special-recruit mark changed to newLetter. holder: the placeholder
+// holding its entry (0 for a team not entered). The placeholder of the unit, sex and new
+// letter is taken or created (nextTmpAthID, then lowered), and the entry, the round's
+// start-list rows and leg orders move to it, all in one batch. Returns the new holder's id;
+// the created placeholder is added to placeholders.
+struct RelayMarkChange {
+    RoundKey round;
+    qint64 holder = 0;
+    int tID = 0;
+    QString sex;
+    QString newLetter;
+};
+std::optional<qint64> moveRelayToLetter(DataAccess &da, const RelayMarkChange &change, QList<PlaceholderAthlete> &placeholders,
+                                        qint64 &nextTmpAthID, QString *error = nullptr);

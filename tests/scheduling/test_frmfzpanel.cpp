@@ -423,4 +423,268 @@ TEST_F(FrmFzPanelTest, AReplacementTakesTheCellAndTheEntrantLeavesThePanelsBold)
     EXPECT_EQ(w->fgFZ()->model().cellData(wang.first, wang.second).toLongLong(), 12);
 }
 
+// A new row's group chosen as its drop-down would choose it.
+void fzChooseGroup(GridModel &a, int row)
+{
+    a.setText(row, 1, QStringLiteral("甲组"));
+    a.setCellData(row, 1, 1001);
+}
+
+// Types a name into the panel's name cell and commits it; false when the edit was refused.
+bool fzTypeName(frmFZ &w, int row, const QString &name)
+{
+    if (!w.fgA()->isEditing() && !w.fgA()->startEdit(row, 4))
+        return false;
+    w.fgA()->lineEditor()->setText(name);
+    return w.fgA()->finishEdit(true);
+}
+
+TEST_F(FrmFzPanelTest, ANewAthletePastTheMemberLimitComesOnlyAsATestEntrant)
+{
+    // 一中 has two members who are not test entrants (张  三, 李  四); 甲组 allows two.
+    meet.exec({QStringLiteral("UPDATE tb_Group SET LRS = 2 WHERE gID = 1")});
+    auto w = openOn(e100, 0);
+    GridModel &a = w->fgA()->model();
+    w->cmdAddAth()->click();
+    const int row = a.rows() - 1;
+    EXPECT_EQ(a.text(row, 0), QStringLiteral("*"));
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("23")) << "the next free number";
+    EXPECT_EQ(a.text(row, 2), QStringLiteral("男")) << "the hidden sex column holds the round's";
+    EXPECT_EQ(w->fgA()->row(), row);
+    EXPECT_EQ(w->fgA()->col(), 1) << "the group comes first";
+    EXPECT_FALSE(w->cmdAddRes()->isEnabled());
+    w->cmdAddAth()->click();
+    EXPECT_EQ(a.rows() - 1, row) << "one new row at a time";
+    fzChooseGroup(a, row);
+
+    boxes.answer(MsgYes);
+    boxes.answer(MsgYes);
+    ASSERT_TRUE(fzTypeName(*w, row, QStringLiteral("赵六")));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
+    EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确认"));
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("规定：甲组 限报 2 名男女队员\r\n      甲组 已报 2 名男女队员")))
+        << boxes.shown().at(0).prompt.toStdString();
+    EXPECT_TRUE(boxes.shown().at(0).prompt.endsWith(QStringLiteral("只能报测验队员，是否继续报测验队员？")));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, name, sex FROM tb_Ath WHERE athID = 23")),
+              QStringList{QStringLiteral("1001|赵  六◆|男")});
+    EXPECT_EQ(a.text(row, 4), QStringLiteral("赵  六◆"));
+    EXPECT_EQ(a.text(row, 5), QStringLiteral("√"));
+    EXPECT_TRUE(a.text(row, 0).isEmpty()) << "saved: no longer a new row";
+    EXPECT_EQ(a.cellData(row, 3).toString(), QStringLiteral("23"));
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("023"));
+    EXPECT_EQ(w->candidateID(), QStringLiteral("23"));
+    EXPECT_TRUE(w->cmdAddRes()->isEnabled());
+    EXPECT_TRUE(w->cmdDelAth()->isEnabled());
+
+    // Answered No: the name is emptied and nothing is saved.
+    boxes.clear();
+    w->cmdAddAth()->click();
+    const int next = a.rows() - 1;
+    EXPECT_EQ(a.text(next, 3), QStringLiteral("24"));
+    fzChooseGroup(a, next);
+    boxes.answer(MsgNo);
+    ASSERT_TRUE(fzTypeName(*w, next, QStringLiteral("孙小七")));
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(a.text(next, 4).isEmpty());
+    EXPECT_EQ(a.text(next, 0), QStringLiteral("*"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 24")), 0);
+}
+
+TEST_F(FrmFzPanelTest, ANumberOfZeroInUseOrPastTheBibClothIsRefused)
+{
+    auto w = openOn(e100, 0);
+    GridModel &a = w->fgA()->model();
+    w->cmdAddAth()->click();
+    const int row = a.rows() - 1;
+    fzChooseGroup(a, row);
+    ASSERT_TRUE(w->fgA()->startEdit(row, 3));
+    ASSERT_NE(w->fgA()->lineEditor(), nullptr);
+    const QStringList refused{QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("1000000"), QStringLiteral("1a")};
+    for (const QString &typed : refused) {
+        w->fgA()->lineEditor()->setText(typed);
+        EXPECT_FALSE(w->fgA()->finishEdit(true)) << typed.toStdString();
+        EXPECT_TRUE(w->fgA()->isEditing()) << "the editor stays open";
+    }
+    ASSERT_EQ(boxes.shown().size(), 4);
+    EXPECT_EQ(boxes.shown().at(1).prompt, QStringLiteral("号码：12 已被其他运动员使用！"));
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("号码必须是 1 至 999999 之间的整数！"));
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("23"));
+
+    w->fgA()->lineEditor()->setText(QStringLiteral(" 0031"));
+    ASSERT_TRUE(w->fgA()->finishEdit(true));
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("31")) << "written back as a whole number";
+
+    // An emptied number drops the new row.
+    const int rows = a.rows();
+    ASSERT_TRUE(w->fgA()->startEdit(row, 3));
+    w->fgA()->lineEditor()->setText(QString());
+    EXPECT_FALSE(w->fgA()->finishEdit(true));
+    EXPECT_FALSE(w->fgA()->isEditing());
+    EXPECT_EQ(a.rows(), rows - 1);
+}
+
+TEST_F(FrmFzPanelTest, ARenamedEntrantsHeatCellFollowsAndADuplicateIsRefused)
+{
+    auto w = openOn(e100, 0);
+    const int zhang = panelRow(*w, 11);
+    ASSERT_TRUE(fzTypeName(*w, zhang, QStringLiteral("张三丰")));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT name FROM tb_Ath WHERE athID = 11")).toString(), QStringLiteral("张三丰"));
+    const auto cell = cellOf(*w, 11);
+    EXPECT_EQ(w->fgFZ()->model().text(cell.first, cell.second), QStringLiteral("011\r\n张三丰\r\n一中"));
+
+    // 李  四's name again in the same group and sex: refused. Here 李  四 is of 甲组A, so a
+    // second row of 甲组 named so would be no clash; the first row renamed to itself is none.
+    ASSERT_TRUE(fzTypeName(*w, zhang, QStringLiteral("张三丰")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    GridModel &a = w->fgA()->model();
+    a.setCellData(panelRow(*w, 12), 1, 1001);
+    EXPECT_FALSE(fzTypeName(*w, zhang, QStringLiteral("李四")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("姓名：李  四 已在同组别同性别中！"));
+    w->fgA()->finishEdit(false);
+    EXPECT_FALSE(fzTypeName(*w, zhang, QStringLiteral("  ")));
+    EXPECT_EQ(boxes.shown().at(1).prompt, QStringLiteral("运动员姓名不能为空！"));
+    w->fgA()->finishEdit(false);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT name FROM tb_Ath WHERE athID = 11")).toString(), QStringLiteral("张三丰"));
+}
+
+TEST_F(FrmFzPanelTest, DeletingIsRefusedAfterAFinishedHeatAndAsksOnlyForEntries)
+{
+    auto w = openOn(e100, 0);
+    GridModel &a = w->fgA()->model();
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE sgID = 1")});
+    ASSERT_EQ(w->candidateID(), QStringLiteral("11"));
+    w->cmdDelAth()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("该运动员有 1 个项目/赛次完成比赛\r\n\r\n不能删除该运动员了！"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 11")), 1);
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = ''")});
+
+    // Without entries: deleted without a question.
+    boxes.clear();
+    w->cmdAddAth()->click();
+    const int row = a.rows() - 1;
+    fzChooseGroup(a, row);
+    ASSERT_TRUE(fzTypeName(*w, row, QStringLiteral("周八")));
+    ASSERT_EQ(w->candidateID(), QStringLiteral("23"));
+    const int rows = a.rows();
+    w->cmdDelAth()->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 23")), 0);
+    EXPECT_EQ(a.rows(), rows - 1);
+
+    // An entrant: asked, and on Yes gone from the panel and the heat cell.
+    const auto cell = cellOf(*w, 11);
+    ASSERT_TRUE(w->fgA()->select(panelRow(*w, 11), 4));
+    boxes.answer(MsgNo);
+    w->cmdDelAth()->click();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 11")), 1) << "No keeps him";
+    boxes.clear();
+    boxes.answer(MsgYes);
+    w->cmdDelAth()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).style, MsgYesNoCancel | MsgQuestion | MsgDefaultButton3);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 11")), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 11")), 0);
+    EXPECT_TRUE(w->fgFZ()->model().text(cell.first, cell.second).isEmpty());
+    EXPECT_EQ(a.rows(), rows - 2);
+    EXPECT_EQ(w->fgA()->row(), 1);
+    EXPECT_EQ(w->candidateID(), QStringLiteral("12")) << "the row now at its place is current";
+}
+
+TEST_F(FrmFzPanelTest, MarksAreSavedAtOnceAndLeavingTheTestEntrantsIsChecked)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Group SET LRS = 1 WHERE gID = 1")});
+    auto w = openOn(e100, 0);
+    GridModel &a = w->fgA()->model();
+    const int li = panelRow(*w, 12);
+    ASSERT_TRUE(w->fgA()->select(li, 6));
+    w->fgA_DblClick();
+    EXPECT_EQ(a.text(li, 4), QStringLiteral("李  四★"));
+    EXPECT_EQ(a.text(li, 6), QStringLiteral("√"));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT name FROM tb_Ath WHERE athID = 12")).toString(), QStringLiteral("李  四★"));
+    ASSERT_TRUE(w->fgA()->select(li, 5));
+    w->fgA_DblClick();
+    EXPECT_EQ(a.text(li, 4), QStringLiteral("李  四◆"));
+    EXPECT_EQ((QStringList{a.text(li, 5), a.text(li, 6)}), (QStringList{QStringLiteral("√"), QString()}));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << "setting a mark is not checked";
+
+    // 王五◆ in the round leaving the test entrants past 甲组's limit of one: No keeps the mark.
+    const int wang = panelRow(*w, 13);
+    ASSERT_TRUE(w->fgA()->select(wang, 5));
+    boxes.answer(MsgNo);
+    w->fgA_DblClick();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.endsWith(QStringLiteral("是否继续改为 非测验队员 ？")));
+    EXPECT_EQ(a.text(wang, 5), QStringLiteral("√"));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT name FROM tb_Ath WHERE athID = 13")).toString(), QStringLiteral("王五◆"));
+    boxes.answer(MsgYes);
+    boxes.answer(MsgYes);
+    w->fgA_DblClick();
+    EXPECT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT name FROM tb_Ath WHERE athID = 13")).toString(), QStringLiteral("王五"));
+    const auto cell = cellOf(*w, 13);
+    EXPECT_EQ(w->fgFZ()->model().text(cell.first, cell.second), QStringLiteral("013\r\n王五\r\n一中"));
+}
+
+TEST_F(FrmFzPanelTest, ARelayTestMarkMovesTheTeamToItsPlaceholder)
+{
+    const int relay = meet.addCatalogueEvent(131, QStringLiteral("男子"), QStringLiteral("4X100米"));
+    meet.exec({QStringLiteral("UPDATE tb_evID SET mltperson = 1, NpG = 8 WHERE evID = 131")});
+    meet.addGroupEvent(1, relay);
+    meet.addRound(1, relay, 0, 1, 0, QStringLiteral("Y"));
+    meet.addHeat(1, relay, 0, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-3, 1001, '', '男', '')"),
+               QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-5, 1002, '', '男', '')"),
+               QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, %1, 0, 1001, 11, 1, -3)")
+                   .arg(relay)});
+    for (const qint64 id : {-3, -5})
+        meet.addEntry(id, 1, relay);
+    place(relay, 0, -3, 1, 3);
+    place(relay, 0, -5, 1, 5);
+    ctx.NextTmpAthID = -6;
+    auto w = openOn(relay, 0);
+    GridModel &a = w->fgA()->model();
+    const int row = panelRow(*w, -3);
+    ASSERT_TRUE(w->fgA()->select(row, 5));
+    w->fgA_DblClick();
+    EXPECT_EQ(a.text(row, 4), QStringLiteral("◆"));
+    EXPECT_EQ(a.cellData(row, 3).toString(), QStringLiteral("-6"));
+    EXPECT_EQ(ctx.NextTmpAthID, -7);
+    EXPECT_EQ(w->candidateID(), QStringLiteral("-6"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = -6 AND LO = 3")), 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_BC"), QStringLiteral("TathID = -6")), 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = -5")), 1) << "the other team stays";
+    const auto cell = cellOf(*w, -6);
+    EXPECT_EQ(w->fgFZ()->model().text(cell.first, cell.second), QStringLiteral("◆\r\n\r\n一中"));
+}
+
+TEST_F(FrmFzPanelTest, AFailedBatchLeavesTheGridsAsTheyWere)
+{
+    auto w = openOn(e100, 0);
+    meet.exec({QStringLiteral("CREATE TRIGGER panel_fail BEFORE DELETE ON tb_Ath BEGIN SELECT RAISE(ABORT, 'injected'); END"),
+               QStringLiteral("CREATE TRIGGER place_fail BEFORE INSERT ON tb_Result BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    ASSERT_TRUE(w->fgFZ()->select(2, 4));
+    const int li = panelRow(*w, 12);
+    ASSERT_TRUE(w->fgA()->select(li, 4));
+    w->cmdAddRes()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("操作不成功！")));
+    EXPECT_TRUE(w->fgFZ()->model().text(2, 4).isEmpty());
+    EXPECT_FALSE(w->fgA()->model().bold(li, 4));
+    EXPECT_TRUE(w->cmdAddRes()->isEnabled());
+
+    boxes.clear();
+    boxes.answer(MsgYes);
+    const int rows = w->fgA()->model().rows();
+    const QVariant csRS = meet.value(QStringLiteral("SELECT csRS FROM tb_Event WHERE eventID = %1").arg(e100));
+    w->cmdDelAth()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(1).prompt.startsWith(QStringLiteral("操作不成功！")));
+    EXPECT_EQ(w->fgA()->model().rows(), rows);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 12")), 1);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT csRS FROM tb_Event WHERE eventID = %1").arg(e100)), csRS);
+}
+
 } // namespace

@@ -268,4 +268,184 @@ TEST_F(LateEntryTest, WithdrawingFromASubEventLeavesTheWholeCombinedEvent)
                            QStringLiteral("%1|2").arg(w201)}));
 }
 
+TEST_F(LateEntryTest, DeletingAnAthleteUncountsItsEntriesWhereItIsCounted)
+{
+    // 11 stands in the first round and the semi-final; the combined event 414 (sub-event round
+    // 14 of the 100 m) and a relay's leg order name him too.
+    const int combined = meet.addCatalogueEvent(414, QStringLiteral("男子"), QStringLiteral("十项全能"), QStringLiteral("全能"));
+    meet.addGroupEvent(1, combined);
+    const int w201 = meet.addCatalogueEvent(201, QStringLiteral("女子"), QStringLiteral("100米"));
+    meet.addGroupEvent(1, w201);
+    for (const int ev : {e100, w201})
+        meet.exec({QStringLiteral("INSERT INTO tb_ER (gID, eventID, roundID, gN, athN, isFZ) VALUES (1, %1, 14, 1, 2, 'Y')").arg(ev)});
+    meet.addEntry(11, 1, combined);
+    meet.exec({QStringLiteral("UPDATE tb_Event SET csRS = 2 WHERE eventID = %1").arg(combined)});
+    place(14, 11, 1, 1);
+    const int relay = meet.addCatalogueEvent(131, QStringLiteral("男子"), QStringLiteral("4X100米"));
+    meet.exec({QStringLiteral("UPDATE tb_evID SET mltperson = 1 WHERE evID = 131")});
+    meet.addGroupEvent(1, relay);
+    meet.addRound(1, relay, 0, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-3, 1001, '', '男', '')"),
+               QStringLiteral("UPDATE tb_Event SET csRS = 1 WHERE eventID = %1").arg(relay),
+               QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, %1, 0, 1001, 11, 1, -3)")
+                   .arg(relay)});
+    meet.addEntry(-3, 1, relay);
+
+    const std::optional<AthleteDeleteCounts> counts = countAthleteForDelete(meet.da(), 11);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->finished, 0);
+    EXPECT_EQ(counts->entries, 2);
+    EXPECT_EQ(athleteDeleteQuestion(2), QStringLiteral("该运动员已报名参赛 2 个项目\r\n\r\n是否确实需要删除该运动员？\r\n\r\n"
+                                                       "删除操作是不可逆的，请谨慎选择！"));
+    QString error;
+    ASSERT_TRUE(deletePanelAthlete(meet.da(), 11, QStringLiteral("男"), &error)) << error.toStdString();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 11")), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 11")), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 11")), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_BC"), QStringLiteral("athID = 11")), 0);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, csRS FROM tb_Event WHERE eventID <> %1 ORDER BY eventID").arg(w201)),
+              (QStringList{QStringLiteral("%1|2").arg(e100), QStringLiteral("%1|1").arg(relay), QStringLiteral("%1|1").arg(combined)}))
+        << "a relay's count stays";
+    // The semi-final counted him too: its start list lost him as well.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, roundID, athN FROM tb_ER WHERE eventID IN (%1, %2) ORDER BY eventID, roundID")
+                            .arg(e100)
+                            .arg(w201)),
+              (QStringList{QStringLiteral("%1|0|1").arg(e100), QStringLiteral("%1|4|0").arg(e100), QStringLiteral("%1|14|1").arg(e100),
+                           QStringLiteral("%1|14|2").arg(w201)}));
+}
+
+TEST_F(LateEntryTest, AnEnteredAthleteOutsideAGroupedFirstRoundLeavesItsCountAlone)
+{
+    // 13 is entered but stands in no start list: the grouped first round does not count him.
+    ASSERT_TRUE(deletePanelAthlete(meet.da(), 13, QStringLiteral("男")));
+    EXPECT_EQ(csRS().toInt(), 2);
+    EXPECT_EQ(athN(0).toInt(), 2);
+    // An ungrouped first round counts the entries.
+    meet.exec({QStringLiteral("DELETE FROM tb_Result"), QStringLiteral("UPDATE tb_ER SET athN = 2 WHERE roundID = 0")});
+    ASSERT_TRUE(deletePanelAthlete(meet.da(), 21, QStringLiteral("男")));
+    EXPECT_EQ(athN(0).toInt(), 1);
+}
+
+TEST_F(LateEntryTest, AnAthleteInAFinishedHeatIsCountedForTheRefusal)
+{
+    meet.addHeat(1, e100, 4, 1);
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ'")});
+    const std::optional<AthleteDeleteCounts> counts = countAthleteForDelete(meet.da(), 11);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->finished, 1);
+    EXPECT_EQ(athleteFinishedRefusal(1), QStringLiteral("该运动员有 1 个项目/赛次完成比赛\r\n\r\n不能删除该运动员了！"));
+    EXPECT_EQ(countAthleteForDelete(meet.da(), 21)->finished, 0) << "heat 1 of the first round is not finished";
+}
+
+TEST_F(LateEntryTest, ARelayTestMarkMovesItsEntryStartListRowAndLegOrders)
+{
+    const int relay = meet.addCatalogueEvent(131, QStringLiteral("男子"), QStringLiteral("4X100米"));
+    meet.exec({QStringLiteral("UPDATE tb_evID SET mltperson = 1 WHERE evID = 131")});
+    meet.addGroupEvent(1, relay);
+    meet.addRound(1, relay, 0, 1);
+    meet.addRound(1, relay, 6, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-3, 1001, '', '男', 'A队')"),
+               QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-5, 1002, '', '男', 'A队')")});
+    for (const qint64 id : {-3, -5}) {
+        meet.addEntry(id, 1, relay);
+        meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID) VALUES (1, %1, 0, 1, %2, %3)")
+                       .arg(relay)
+                       .arg(id == -3 ? 3 : 5)
+                       .arg(id),
+                   QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, %1, 0, %2, %3, 1, %4)")
+                       .arg(relay)
+                       .arg(id == -3 ? 1001 : 1002)
+                       .arg(id == -3 ? 11 : 21)
+                       .arg(id)});
+    }
+    // The final's leg order of the team stays: only the round shown moves.
+    meet.exec({QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, %1, 6, 1001, 12, 1, -3)")
+                   .arg(relay)});
+    QList<PlaceholderAthlete> placeholders{{-3, 1001, QStringLiteral("男"), QString(), QStringLiteral("A队")},
+                                           {-5, 1002, QStringLiteral("男"), QString(), QStringLiteral("A队")}};
+    RelayMarkChange change{RoundKey{1, relay, 0}, -3, 1001, QStringLiteral("男"), QStringLiteral("A队◆")};
+    nextTmp = -6;
+    QString error;
+    ASSERT_EQ(moveRelayToLetter(meet.da(), change, placeholders, nextTmp, &error), std::optional<qint64>(-6)) << error.toStdString();
+    EXPECT_EQ(nextTmp, -7);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, sex, eTeam FROM tb_Ath WHERE athID = -6")),
+              QStringList{QStringLiteral("1001|男|A队◆")});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, eTeam FROM tb_Sign WHERE eventID = %1 ORDER BY athID").arg(relay)),
+              (QStringList{QStringLiteral("-6|A队◆"), QStringLiteral("-5|")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, LO FROM tb_Result WHERE eventID = %1 ORDER BY LO").arg(relay)),
+              (QStringList{QStringLiteral("-6|3"), QStringLiteral("-5|5")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, athID, TathID FROM tb_BC ORDER BY roundID, athID")),
+              (QStringList{QStringLiteral("0|11|-6"), QStringLiteral("0|21|-5"), QStringLiteral("6|12|-3")}));
+    ASSERT_EQ(placeholders.size(), 3);
+
+    // Unmarked again: the placeholder of the plain letter takes the team back, nothing created.
+    change.holder = -6;
+    change.newLetter = QStringLiteral("A队");
+    ASSERT_EQ(moveRelayToLetter(meet.da(), change, placeholders, nextTmp), std::optional<qint64>(-3));
+    EXPECT_EQ(nextTmp, -7);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = -3 AND LO = 3")), 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_BC"), QStringLiteral("TathID = -3")), 2);
+}
+
+TEST_F(LateEntryTest, AFailedMarkBatchCreatesNoPlaceholder)
+{
+    const int relay = meet.addCatalogueEvent(131, QStringLiteral("男子"), QStringLiteral("4X100米"));
+    meet.addGroupEvent(1, relay);
+    meet.addRound(1, relay, 0, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (-3, 1001, '', '男', 'A队')"),
+               QStringLiteral("CREATE TRIGGER mark_fail BEFORE UPDATE ON tb_Sign BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    meet.addEntry(-3, 1, relay);
+    QList<PlaceholderAthlete> placeholders{{-3, 1001, QStringLiteral("男"), QString(), QStringLiteral("A队")}};
+    nextTmp = -6;
+    QString error;
+    EXPECT_FALSE(moveRelayToLetter(meet.da(), {RoundKey{1, relay, 0}, -3, 1001, QStringLiteral("男"), QStringLiteral("A队★")},
+                                   placeholders, nextTmp, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("操作不成功！")));
+    EXPECT_EQ(nextTmp, -6);
+    EXPECT_EQ(placeholders.size(), 1);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = -6")), 0);
+}
+
+struct PanelNumberCase {
+    const char *name;
+    const char *typed;
+    bool bibNumbers;
+    qint64 number;      // 0: refused (or empty)
+    bool refused;
+};
+class PanelNumberTest : public testing::TestWithParam<PanelNumberCase> {};
+
+TEST_P(PanelNumberTest, OnlyAWholeNumberAThatFitsIsTaken)
+{
+    const PanelNumberCase &c = GetParam();
+    QString refusal = QStringLiteral("stale");
+    const std::optional<qint64> n = panelNumberFromText(QString::fromUtf8(c.typed), c.bibNumbers, &refusal);
+    EXPECT_EQ(n.value_or(0), c.number);
+    EXPECT_EQ(!refusal.isEmpty(), c.refused) << refusal.toStdString();
+}
+
+const PanelNumberCase kPanelNumberCases[] = {
+    {"Plain", "23", true, 23, false},
+    {"BlanksAndLeadingZeros", " 0 23 ", true, 23, false},
+    {"Zero", "0", true, 0, true},
+    {"AMillionWithBibNumbers", "1000000", true, 0, true},
+    {"TheLastBibNumber", "999999", true, 999999, false},
+    {"AMillionWithoutBibNumbers", "1000000", false, 1000000, false},
+    {"PastedLetters", "12a", true, 0, true},
+    {"Negative", "-5", true, 0, true},
+    {"Empty", "  ", true, 0, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PanelNumberTest, testing::ValuesIn(kPanelNumberCases),
+                         [](const testing::TestParamInfo<PanelNumberCase> &info) { return std::string(info.param.name); });
+
+TEST(PanelNameTest, BlanksGoMarksFollowTheRowAndTwoCharactersAreSpaced)
+{
+    EXPECT_EQ(panelNameFromText(QStringLiteral(" 张 三 "), false, false), QStringLiteral("张  三"));
+    EXPECT_EQ(panelNameFromText(QStringLiteral("张三\r\n"), true, false), QStringLiteral("张三◆"));
+    EXPECT_EQ(panelNameFromText(QStringLiteral("李小明"), false, true), QStringLiteral("李小明★"));
+    EXPECT_EQ(panelNameFromText(QStringLiteral("李小明★"), false, true), QStringLiteral("李小明★"));
+    EXPECT_EQ(panelNameFromText(QStringLiteral("王五◆"), true, true), QStringLiteral("王五◆")) << "the test mark wins";
+    EXPECT_EQ(panelNameFromText(QStringLiteral(" \r\n "), true, false), QString()) << "no name takes no mark";
+}
+
 } // namespace

@@ -192,6 +192,19 @@ public:
     // The limit checks, each asked twice; True stops the action.
     bool CheckAthleteEventLimit();
     bool CheckEventTeamLimit();
+    // Members per unit and sex (frmfzathletes.cpp); name in and out. Answered Yes twice to a
+    // prompt beginning "只能", the row becomes a test entrant ("◆").
+    bool CheckTeamMemberLimit(QString &name, const QString &prompt);
+    // "新增队员": a new row "*" with the next free number (frmfzathletes.cpp).
+    void cmdAddAth_Click();
+    // "删除队员": the current candidate and its entries, unless a heat of it is finished.
+    void cmdDelAth_Click();
+    // The panel's number and name edits: checked before they go in (cancel keeps the editor
+    // open), saved at once, and the heat cell following the name.
+    void fgA_ValidateEdit(int row, int col, bool *cancel);
+    void fgA_AfterEdit(int row, int col);
+    // A double-click in "测验" or "特长": the mark set or cleared and saved.
+    void fgA_DblClick();
 
     // ---- The heat grid's selection (frmfzselection.cpp) ----
     // The grid's row-and-column change: colours, the entrant and team of the cell, the panel
@@ -242,6 +255,7 @@ private:
     void connectEntryPanel();
     void connectHeatSelection();
     void connectLateEntries();
+    void connectAthleteEdits();
     // A limit question asked twice ("提示", then "再次确认"); true for Yes twice.
     bool askLimitTwice(const QString &question);
     void fgA_KeyPress(int *key);

@@ -22,6 +22,7 @@ void frmFZ::connectLateEntries()
 {
     connect(cmdAddRes(), &QPushButton::clicked, this, &frmFZ::cmdAddRes_Click);
     connect(cmdCancelRes(), &QPushButton::clicked, this, &frmFZ::cmdCancelRes_Click);
+    connectAthleteEdits();
 }
 
 bool frmFZ::SgResultEnd(int &row)

@@ -263,9 +263,10 @@ void frmFZ::fgA_KeyPressEdit(int row, int col, int *key)
 
 void frmFZ::fgA_BeforeEdit(int row, int col, bool *cancel)
 {
-    // Relays are never edited here; an athlete's name is, and every cell of a new row.
+    // Relays are never edited here; an athlete's name is, and every cell of a new row but its
+    // marks (set by double-click).
     const bool newRow = m_fgA->model().cellData(row, 3).toString().isEmpty();
-    if (m_panel.teamEvent || !(col == 4 || newRow))
+    if (m_panel.teamEvent || !(col == 4 || (newRow && col >= 1 && col <= 3)))
         *cancel = true;
 }
 
