@@ -13,6 +13,9 @@
 //   team-total page: CalcTeamPlaces and CalcTeamScore for all athletes of the largest main
 //   group's family, in one batch. Limit: the same scans over that family, and the write of its
 //   team rows.
+//   one result typed: result entry's editResult on the largest heat, and on the all-heats view
+//   of the largest round (key, grade, record answered No, places, marks, points, the write).
+//   Limit: one SELECT of the view's rows and one transaction rewriting them.
 // Every limit's write changes its rows' pages, as the passes do (see BareMeet::rewrite).
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "benchkit.h"
@@ -22,10 +25,13 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "meetdb/connection.h"
+#include "results/heatstore.h"
+#include "results/resultentry.h"
 #include "results/teamtotals.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -202,9 +208,10 @@ bool bareTeamPass(const QString &path, const QList<QByteArray> &scans, int passe
         && db.exec("COMMIT", error);
 }
 
-// Runs work on the meet through the program's data access; the milliseconds of work alone.
+// Runs work on the meet through the program's data access, after prepare (not timed) where one
+// is given; the milliseconds of work alone.
 std::optional<double> onMeet(const QString &path, const QString &connection, const std::function<bool(DataAccess &)> &work,
-                             QString *error)
+                             QString *error, const std::function<bool(DataAccess &)> &prepare = {})
 {
     std::optional<double> ms;
     {
@@ -212,7 +219,8 @@ std::optional<double> onMeet(const QString &path, const QString &connection, con
         if (!db.isOpen())
             return std::nullopt;
         DataAccess da(db);
-        ms = bench::timeMs([&] { return work(da); });
+        if (!prepare || prepare(da))
+            ms = bench::timeMs([&] { return work(da); });
     }
     closeMeetConnection(connection);
     return ms;
@@ -252,6 +260,92 @@ std::optional<LargestFamily> largestFamily(DataAccess &da, QString *error)
     return f;
 }
 
+// The views a typed result is timed on: the heat with the most rows, and all heats of the round
+// with the most rows that has several.
+struct TypedViews {
+    largemeet::RankedView heat;
+    largemeet::RankedView all;
+    int heatRows = 0;
+    int allRows = 0;
+};
+
+std::optional<TypedViews> largestViews(DataAccess &da, const QList<largemeet::RankedView> &views, QString *error)
+{
+    QHash<QString, int> rows;
+    const auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, count(*) FROM tb_Result"
+                                             " GROUP BY gID, eventID, roundID, sgID"));
+    if (!rs) {
+        failWith(error, da.lastError().text());
+        return std::nullopt;
+    }
+    const auto viewKey = [](int g, int e, int r, int s) { return QStringLiteral("%1/%2/%3/%4").arg(g).arg(e).arg(r).arg(s); };
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const int n = rs->value(4).toInt();
+        rows[viewKey(rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt(), rs->value(3).toInt())] += n;
+        rows[viewKey(rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt(), 100)] += n;
+    }
+    TypedViews t;
+    for (const largemeet::RankedView &v : views) {
+        // Ordinary rounds only: a combined event's rounds are rebuilt from its sub-events.
+        if (roundKindOf(v.eventID) == RoundKind::Combined || v.roundID >= 9)
+            continue;
+        const int n = rows.value(viewKey(v.gID, v.eventID, v.roundID, v.sgID));
+        if (v.sgID == 100 && n > t.allRows) {
+            t.all = v;
+            t.allRows = n;
+        } else if (v.sgID != 100 && n > t.heatRows) {
+            t.heat = v;
+            t.heatRows = n;
+        }
+    }
+    if (!t.heatRows || !t.allRows) {
+        failWith(error, QStringLiteral("no heat or all-heats view to type a result in"));
+        return std::nullopt;
+    }
+    return t;
+}
+
+// The milliseconds of one result typed in the view, as the result entry window types it: the
+// heat loaded first (not timed), then the first result changed by its last digit.
+std::optional<double> typeOneResult(const QString &path, const QString &connection, const largemeet::RankedView &v,
+                                    QString *error)
+{
+    std::unique_ptr<ResultEntry> entry;
+    qint64 athID = 0;
+    QString result;
+    const auto prepare = [&](DataAccess &da) {
+        entry = std::make_unique<ResultEntry>(da, QString());
+        entry->confirmRecord = [](const HeatRow &, const RecordBar &) { return false; };
+        const RoundKey key{v.gID, v.eventID, v.roundID};
+        if (!entry->loadSettings(error))
+            return false;
+        const std::optional<RoundSettings> settings = HeatStore(da).readRoundSettings(key, error);
+        if (!settings || !entry->chooseRound(RoundListItem{v.event, key.gerID(), settings->settingsText()}, error))
+            return false;
+        const HeatLoad load = entry->loadHeat(v.sgID);
+        if (!load.ok)
+            return failWith(error, load.error);
+        for (const HeatRow &r : entry->sheet()->rows())
+            if (!athID && r.hasResult() && !r.result.isEmpty() && r.result.back().isDigit()) {
+                athID = r.athID;
+                result = r.result;
+            }
+        if (!athID)
+            return failWith(error, QStringLiteral("no row to type a result in (%1, heat %2, %3 rows)")
+                                       .arg(key.gerID()).arg(v.sgID).arg(entry->sheet()->rows().size()));
+        // The terminals' detail is given up as the operator agrees to (the question is not timed).
+        entry->sheet()->row(athID)->Aff.clear();
+        result.back() = result.back() == QLatin1Char('9') ? QLatin1Char('8') : QChar(result.back().unicode() + 1);
+        return true;
+    };
+    const auto work = [&](DataAccess &) {
+        const ResultEntry::EditOutcome out = entry->editResult(athID, result);
+        return (out.ok && !out.cancelled) || failWith(error, QStringLiteral("typing a result: ") + out.error);
+    };
+    const std::optional<double> ms = onMeet(path, connection, work, error, prepare);
+    return ms;
+}
+
 int failed(const QString &error)
 {
     std::fprintf(stderr, "resultsbench: %s\n", qUtf8Printable(error));
@@ -279,6 +373,7 @@ int main(int argc, char *argv[])
     // What the passes go over, read once from the meet.
     QList<largemeet::RankedView> views;
     LargestFamily family;
+    TypedViews typedViews;
     int results = 0;
     int teams = 0;
     if (!onMeet(meet, QStringLiteral("resultsbench-read"),
@@ -287,8 +382,12 @@ int main(int argc, char *argv[])
                     const auto f = v ? largestFamily(da, &error) : std::nullopt;
                     if (!f)
                         return false;
+                    const auto t = largestViews(da, *v, &error);
+                    if (!t)
+                        return false;
                     views = *v;
                     family = *f;
+                    typedViews = *t;
                     results = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Result")).value_or(0));
                     teams = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Team WHERE gID > 0")).value_or(0));
                     return true;
@@ -303,6 +402,10 @@ int main(int argc, char *argv[])
          QStringLiteral("bare scans of every source as often, one tb_Team write"), 3.0, {}, {}},
         {QStringLiteral("team-total page: places and totals of the largest family"),
          QStringLiteral("bare scans of the family's sources, one write of its teams"), 3.0, {}, {}},
+        {QStringLiteral("one result typed: the largest heat"),
+         QStringLiteral("one SELECT of the heat's rows, rewritten in one transaction"), 3.0, {}, {}},
+        {QStringLiteral("one result typed: all heats of the largest round"),
+         QStringLiteral("one SELECT of the round's rows, rewritten in one transaction"), 3.0, {}, {}},
     };
     const QList<QByteArray> everyGroup = teamSourceScans({});
     const QList<QByteArray> ofFamily = teamSourceScans(family.groups);
@@ -352,7 +455,19 @@ int main(int argc, char *argv[])
                                     : std::nullopt;
         if (!page)
             return failed(error);
+        std::optional<double> typed[2];
+        std::optional<double> typedLimit[2];
+        for (int t = 0; t < 2; ++t) {
+            const largemeet::RankedView &v = t == 0 ? typedViews.heat : typedViews.all;
+            typedLimit[t] = bench::timeMs([&] { return bareRankPass(copy, {v}, &error); });
+            typed[t] = typedLimit[t] ? typeOneResult(copy, QStringLiteral("resultsbench-typed-%1-%2").arg(i).arg(t), v, &error)
+                                     : std::nullopt;
+            if (!typed[t])
+                return failed(error);
+        }
         if (i > 0) {
+            phases[3].record(*typed[0], *typedLimit[0]);
+            phases[4].record(*typed[1], *typedLimit[1]);
             phases[0].record(*rank, *rankLimit);
             phases[1].record(*stats, *statsLimit);
             phases[2].record(*page, *pageLimit);
@@ -362,7 +477,7 @@ int main(int argc, char *argv[])
                 "runs on the same file\n\n",
                 line.runs);
     const QString title = QStringLiteral("large meet: %1 results, %2 rounds, %3 views (%4 rows read, %5 written), %6 teams; "
-                                         "team-total page: group %7, %8 teams")
+                                         "team-total page: group %7, %8 teams; typed: a heat of %9 rows, a round of %10 rows")
                               .arg(results)
                               .arg(tally.rounds)
                               .arg(tally.views)
@@ -370,7 +485,9 @@ int main(int argc, char *argv[])
                               .arg(tally.written)
                               .arg(teams)
                               .arg(family.gID)
-                              .arg(family.teams);
+                              .arg(family.teams)
+                              .arg(typedViews.heatRows)
+                              .arg(typedViews.allRows);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);

@@ -478,6 +478,18 @@ HeatLoad ResultEntry::loadHeat(int sgID)
         facts.unfinishedSubEvents = *left;
     }
     out.layout = planHeatLayout(round, view, facts);
+    // What the edits of this heat rank and score with (ranking reads no table afterwards).
+    m_layout = out.layout;
+    m_unfinishedSubEvents = facts.unfinishedSubEvents;
+    m_placesByHand = false;
+    {
+        std::optional<PlacePointsSetup> points = readPlacePointsSetup(m_da, round, &out.error);
+        if (!points)
+            return out;
+        m_points = *points;
+        m_points.extraScoringPlaces = out.layout.extraScoringPlaces;
+        m_points.borrowTotals = round.isCombinedTotal() && settings.qnf.df == 1;
+    }
 
     // Column 9 hidden: no place points stand in the round.
     if (out.layout.resetScores) {

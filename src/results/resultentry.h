@@ -10,6 +10,7 @@
 #include "results/gradecheck.h"
 #include "results/heatsheet.h"
 #include "results/publishing.h"
+#include "results/placepoints.h"
 #include "results/recordcheck.h"
 #include "results/roundsettings.h"
 
@@ -243,4 +244,84 @@ private:
     QList<RecordBar> m_records;
     std::unique_ptr<SubEventScoring> m_subEvents;
     HeatPublishing m_publishing;
+
+    // ---- Typing results, ranking and advancing (each verb is one user action in the grid) ----
+public:
+    // What an edit or a ranking did: cancelled by the operator (nothing changed), or done;
+    // failed (error set): nothing written, the rows back to what is stored. Notes to show
+    // afterwards, the rows whose marks turned red (ties admitted together) and the row to
+    // select.
+    struct EditOutcome {
+        bool ok = true;
+        bool cancelled = false;
+        QString error;
+        QList<ResultNote> notes;
+        QList<qint64> redMarks;
+        qint64 select = 0;
+    };
+    // Which grid column an edit is made in.
+    enum class EntryColumn { Result, HeatPlace, OverallPlace, Qualifier, Points, Grade, Record, Remark };
+
+    // The layout of the heat shown (kept from loadHeat).
+    const HeatLayout &layout() const { return m_layout; }
+    // Whether the cell of the row may be edited (the cursor being on it), and the longest text.
+    bool mayEdit(qint64 athID, EntryColumn column) const;
+    static int longestText(EntryColumn column);
+    // A digit typed on a place or points cell that may not be edited: the hint, "" for none.
+    QString lockedCellHint(qint64 athID, EntryColumn column) const;
+    // The drop-down of the Q/q column: "\t 不录取", then Q and q items as the round admits.
+    QString qualifierDropDown() const;
+    // The items of a drop-down list ("value\ttext" joined by "|"; a leading "|" only says the
+    // cell may be typed in too): value and text of each, blanks trimmed.
+    static QList<QPair<QString, QString>> dropDownItems(const QString &list);
+
+    // A result typed (blanks read as "0"). The details of the terminals are given up only when
+    // the operator agrees.
+    EditOutcome editResult(qint64 athID, const QString &typed);
+    // A place typed in column 6 or 7; a place outside 1 … rows only when forced.
+    EditOutcome editPlace(qint64 athID, EntryColumn column, const QString &typed);
+    EditOutcome editPoints(qint64 athID, const QString &typed);
+    // A remark typed or chosen: a status word takes the row's result, marks and points.
+    EditOutcome editRemark(qint64 athID, const QString &typed);
+    // A value chosen from the drop-down of the Q/q, grade or record column.
+    EditOutcome chooseMark(qint64 athID, EntryColumn column, const QString &value);
+    // A heat's wind typed in the wind grid: written to the heat, its grades checked again.
+    EditOutcome editWind(int sgID, const QString &typed);
+    // cmdSort: the ranking button.
+    EditOutcome rank();
+    // The order of a sort label.
+    EditOutcome showInOrder(SortOrder order);
+    // After a result typed with Enter: the row the cursor moves down to (0: stays).
+    qint64 rowAfterEnter(qint64 athID) const;
+    bool placesEditedByHand() const { return m_placesByHand; }
+
+    // The guards before anything leaves the heat: ranking first, ties looked at, the next round
+    // grouped from the marks. true: refused (the note was shown).
+    bool NeedRanked();
+    // true: the operator chose to correct the tied places (*select: the first tied row).
+    bool CheckTies(qint64 *select = nullptr);
+    bool NeedGrouped(QString *error = nullptr);
+    // cmdLqFz up to the grouping window: the guards and the count question; nullopt when it
+    // stops (*select: the row to show).
+    std::optional<HandOver> handOver(qint64 *select = nullptr);
+
+    // cmdQNFSub: the combined-event scoring options saved; a sub-event round shown whose mode
+    // changed is rescored, a total whose df changed gets its team points again.
+    EditOutcome saveQnf(const QnfOptions &options);
+
+private:
+    // Ranks the heat of the row (0: overall places only) and goes on as the order asks.
+    void rankHeatOf(int sgID, EditOutcome &out);
+    // In the overall order: the advancement marks and the points.
+    void followOverallOrder(EditOutcome &out);
+    // Writes the changed rows (and the statements run before, in the same batch); on a failure
+    // the rows go back to what is stored.
+    void writeRows(EditOutcome &out, const std::function<bool()> &before = {});
+    bool pointsInPoint() const;
+    HeatLayout m_layout;
+    PlacePointsSetup m_points;
+    int m_unfinishedSubEvents = 0;
+    bool m_placesByHand = false;
+    QList<qint64> m_redMarks;
+    // ---- end of typing results
 };

@@ -5,7 +5,9 @@
 #pragma once
 #include "support/fixturemeet.h"
 
+#include <QList>
 #include <QString>
+#include <tuple>
 
 struct ResultEntryMeet {
     static constexpr int e100 = 1101;
@@ -72,6 +74,35 @@ struct ResultEntryMeet {
                                   " VALUES (1, %1, %2, %3, %4, %5, '%6', %7, %7, %7)")
                        .arg(eventID).arg(roundID).arg(sgID).arg(LO).arg(athID).arg(result)
                        .arg(400000 + sgID * 1000 + LO)});
+    }
+
+    // For typing results: nine finalists in the 100 m final (201 … 209, team 一队), and the
+    // 200 m, whose one heat (morning) admits its first three to the final (afternoon): 12 甲 of
+    // 一队, 7 乙 of 二队, 31 丙 of 三队 and 40 丁 of 一队, in lanes 1 to 4.
+    static constexpr int e200 = 1103;
+    static void addTypingRounds(FixtureMeet &meet)
+    {
+        const int t3 = meet.addTeam(1, 3, QStringLiteral("一队"));
+        const int t4 = meet.addTeam(1, 4, QStringLiteral("二队"));
+        const int t5 = meet.addTeam(1, 5, QStringLiteral("三队"));
+        for (int i = 0; i < 9; ++i) {
+            meet.addAthlete(201 + i, t3, QStringLiteral("决赛%1").arg(i));
+            ResultEntryMeet::result(meet, ResultEntryMeet::e100, 6, 1, i + 1, 201 + i);
+        }
+        meet.addCatalogueEvent(103, QStringLiteral("男子"), QStringLiteral("200米"));
+        meet.addGroupEvent(1, ResultEntryMeet::e200);
+        meet.addRound(1, ResultEntryMeet::e200, 0, 1, 1, QStringLiteral("Y"));
+        meet.addRound(1, ResultEntryMeet::e200, 6, 1, 2, QStringLiteral("Y"));
+        meet.addHeat(1, ResultEntryMeet::e200, 0, 1);
+        meet.addHeat(1, ResultEntryMeet::e200, 6, 1);
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛', MC = 3, CJ = 0, timeID = 3 WHERE eventID = 1103 AND roundID = 0"),
+                   QStringLiteral("UPDATE tb_ER SET roundName = '决赛', CJ = 8, timeID = 3 WHERE eventID = 1103 AND roundID = 6")});
+        const QList<std::tuple<int, const char *, int>> admitted{{12, "甲", t3}, {7, "乙", t4}, {31, "丙", t5}, {40, "丁", t3}};
+        int lane = 1;
+        for (const auto &[id, name, team] : admitted) {
+            meet.addAthlete(id, team, QString::fromUtf8(name));
+            ResultEntryMeet::result(meet, ResultEntryMeet::e200, 0, 1, lane++, id);
+        }
     }
 
     static void setState(FixtureMeet &meet, int eventID, int roundID, int sgID, const QString &state)

@@ -16,6 +16,8 @@
 #include "support/msgboxhook.h"
 #include "resultentrymeet.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QPushButton>
 #include <QTimer>

@@ -116,6 +116,7 @@ frmCJLR::frmCJLR(AppContext &ctx, DataAccess &da, const ResultsWindowContext &co
     m_cmdZFUp->setVisible(!m_ctx.GameCode.isEmpty() && m_context.teamTotalsPage);
     // 4.
     formatGrid();
+    setUpEntry();
     // 5. The units; today's is the default.
     m_cpTF->AddItem(QStringLiteral("径赛"));
     m_cpTF->AddItem(QStringLiteral("田赛"));
@@ -257,6 +258,7 @@ void frmCJLR::buildControls()
     m_cmdJSCard->setToolTip(QStringLiteral("打印 后继赛次 终点手计时卡"));
     hj->addWidget(m_cmdJSCard);
     side->addWidget(m_fraHJSC);
+    buildEntryControls(side);
     m_fPrintR = new QFrame(m_fraMain);
     m_fPrintR->setFrameShape(QFrame::StyledPanel);
     m_fPrintR->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -300,12 +302,7 @@ void frmCJLR::buildControls()
     connect(m_imgReBack, &QToolButton::clicked, this, &frmCJLR::imgReBack_Click);
     connect(m_cmdAthSwap, &QPushButton::clicked, this, &frmCJLR::cmdAthSwap_Click);
     connect(m_NetStateGIF, &NetStateGIF::Click, this, &frmCJLR::NetStateGIF_Click);
-    connect(m_cmdSort, &QPushButton::clicked, this, [this] {
-        QString error;
-        if (!m_entry.rankAndWrite(&error))
-            reportError(error);
-        refreshAfterRanking();
-    });
+    connect(m_cmdSort, &QPushButton::clicked, this, &frmCJLR::cmdSort_Click);
     connect(m_cmdSub, &QPushButton::clicked, this, [this] {
         if (m_context.finishHeat)
             m_context.finishHeat(*this);
@@ -571,6 +568,7 @@ void frmCJLR::cpXZ_Change()
     }
     ShowNoData(true);
     applyLayout(load.layout);
+    entryAfterLoad();
     // 9. Results corrected from their details are shown blue and reported.
     if (!load.corrections.isEmpty()) {
         GridModel &m = m_fgCJ->model();
@@ -811,6 +809,10 @@ void frmCJLR::placeSortLabels()
     m_lbSortByPos->adjustSize();
     m_lbSortByMpos->adjustSize();
     m_lbSortByPos->move(std::max(0, dx + pos.left()), 0);
+    if (m_lbSortBysgLO) {
+        m_lbSortBysgLO->adjustSize();
+        m_lbSortBysgLO->move(std::max(0, dx + m_fgCJ->cellRect(0, ColHeat).left()), 0);
+    }
     if (!m_fgCJ->model().colHidden(ColMpos) && mpos.width() > 0) {
         // Beside the heat-place label when both are shown.
         const int x = dx + mpos.left();

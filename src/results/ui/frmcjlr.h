@@ -234,4 +234,38 @@ private:
     QPushButton *m_cmdPrintR = nullptr;
     NetStateGIF *m_NetStateGIF = nullptr;
     QTimer *m_tmBP = nullptr;
+
+    // ---- Typing results, ranking and advancing (frmcjlr_entry.cpp) ----
+public:
+    QPushButton *cmdLqFz() const { return m_cmdLqFz; }
+    QPushButton *cmdQNF() const { return m_cmdQNF; }
+    QPushButton *cmdQNFSub() const { return m_cmdQNFSub; }
+    QFrame *fraQNF() const { return m_fraQNF; }
+    // The sub-event scoring (0..2) and the total's team points (0..1) options.
+    QRadioButton *optQNF(int index) const { return m_optQNF[index]; }
+    QRadioButton *optDF(int index) const { return m_optDF[index]; }
+    QLabel *lbSortBysgLO() const { return m_lbSortBysgLO; }
+    void cmdSort_Click();
+    void cmdLqFz_Click();
+    void cmdQNF_Click();
+    void cmdQNFSub_Click();
+    // The sort labels: heat and lane, heat place, overall place.
+    void lbSort_Click(int column);
+
+private:
+    friend class frmCJLREntry;
+    void buildEntryControls(class QVBoxLayout *side);
+    void setUpEntry();
+    // After a heat is loaded: the drop-downs and the buttons of the round.
+    void entryAfterLoad();
+    QPushButton *m_cmdLqFz = nullptr;
+    QPushButton *m_cmdQNF = nullptr;
+    QPushButton *m_cmdQNFSub = nullptr;
+    QFrame *m_fraQNF = nullptr;
+    QRadioButton *m_optQNF[3] = {};
+    QRadioButton *m_optDF[2] = {};
+    QLabel *m_lbSortBysgLO = nullptr;
+    QString m_editStartText;
+    bool m_enterPressed = false;
+    // ---- end of typing results
 };

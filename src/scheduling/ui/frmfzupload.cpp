@@ -12,6 +12,7 @@
 #include "scheduling/recordsheets.h"
 #include "scheduling/ui/frmfz.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>

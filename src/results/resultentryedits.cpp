@@ -1,0 +1,579 @@
+// What the operator does in the result grid of result entry: typing results, places, points
+// and remarks, choosing marks, typing a heat's wind, ranking, the sort orders, the guards before
+// anything leaves the heat, the hand-over to the grouping of the next round and the combined
+// scoring options. Each action ranks and scores in memory and writes the rows it changed in
+// one transaction; a failure puts the rows back as they are stored.
+#include "results/resultentry.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/msgbox.h"
+#include "core/texthelpers.h"
+#include "results/heatstore.h"
+#include "results/ranking.h"
+#include "results/resulttext.h"
+
+#include <QHash>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int kEditSpecialRecruitPp = 100000;
+
+QString detailLossQuestion(bool track)
+{
+    const QString detail = track ? QStringLiteral("【精确成绩】") : QStringLiteral("【详细过程信息】");
+    return QStringLiteral("该队员有比赛的") + detail + QStringLiteral("\r\n\r\n若修改【确定成绩】，将自动清除") + detail
+           + QStringLiteral("\r\n\r\n是否修改【确定成绩】？");
+}
+
+ResultEntry::EditOutcome editCancelled()
+{
+    ResultEntry::EditOutcome out;
+    out.cancelled = true;
+    return out;
+}
+
+ResultEntry::EditOutcome editFailed(const QString &error)
+{
+    ResultEntry::EditOutcome out;
+    out.ok = false;
+    out.error = error;
+    return out;
+}
+
+} // namespace
+
+// ---- What may be edited ----
+
+bool ResultEntry::mayEdit(qint64 athID, EntryColumn column) const
+{
+    if (!m_sheet)
+        return false;
+    const HeatRow *r = m_sheet->row(athID);
+    if (!r)
+        return false;
+    const bool placedRow = r->hasResult() && r->baseClass() <= ClassSpecialRecruit;
+    switch (column) {
+    case EntryColumn::Result:
+    case EntryColumn::Qualifier:
+    case EntryColumn::Remark:
+        return true;
+    case EntryColumn::HeatPlace:
+    case EntryColumn::OverallPlace:
+        return m_sheet->order() == SortOrder::Overall && (placedRow || !m_sheet->anyResult());
+    case EntryColumn::Points:
+        return r->isQq.isEmpty()
+               && (placedRow || (m_sheet->order() == SortOrder::Overall && !m_sheet->anyResult()));
+    case EntryColumn::Grade:
+    case EntryColumn::Record:
+        return r->hasResult();
+    }
+    return false;
+}
+
+int ResultEntry::longestText(EntryColumn column)
+{
+    switch (column) {
+    case EntryColumn::Points:
+        return 6;
+    case EntryColumn::Remark:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+QString ResultEntry::lockedCellHint(qint64 athID, EntryColumn column) const
+{
+    if (!m_sheet || mayEdit(athID, column))
+        return QString();
+    const bool handColumn = column == (m_sheet->handPlaceColumn() == PlaceColumn::Heat ? EntryColumn::HeatPlace
+                                                                                          : EntryColumn::OverallPlace);
+    if (!handColumn && column != EntryColumn::Points)
+        return QString();
+    const HeatRow *r = m_sheet->row(athID);
+    if (!r || !((r->hasResult() && r->baseClass() <= ClassSpecialRecruit) || !m_sheet->anyResult()))
+        return QString();
+    QString hint = QStringLiteral("有成绩项目：输入完成绩后，请先点击【排名】按钮\r\n\r\n无成绩（比如拔河等）项目：请先点击【排名】按钮"
+                                  "\r\n\r\n再手动修改名次");
+    if (column == EntryColumn::Points)
+        hint += QStringLiteral("得分");
+    return hint;
+}
+
+QString ResultEntry::qualifierDropDown() const
+{
+    QString list = QStringLiteral("\t 不录取");
+    if (!m_round)
+        return list;
+    const RoundSettings &r = *m_round;
+    const bool track = r.kind == RoundKind::Track;
+    if (track && r.MC > 0)
+        list += QStringLiteral("|Q\t 各小组前%1名").arg(r.MC);
+    else if (!track && !r.RQ.trimmed().isEmpty())
+        list += QStringLiteral("|Q\t 成绩达到：") + r.RQ;
+    if (r.CJ > 0)
+        list += (track ? QStringLiteral("|q\t 按成绩递补%1名") : QStringLiteral("|q\t 成绩取%1名")).arg(r.CJ);
+    return list;
+}
+
+QList<QPair<QString, QString>> ResultEntry::dropDownItems(const QString &list)
+{
+    QList<QPair<QString, QString>> items;
+    QString text = list;
+    if (text.startsWith(QLatin1Char('|')))
+        text.remove(0, 1);
+    for (const QString &item : text.split(QLatin1Char('|'))) {
+        const qsizetype tab = item.indexOf(QLatin1Char('\t'));
+        const QString value = (tab < 0 ? item : item.left(tab)).trimmed();
+        const QString shown = tab < 0 ? QString() : item.mid(tab + 1).trimmed();
+        if (!value.isEmpty() || !shown.isEmpty())
+            items.append({value, shown});
+    }
+    return items;
+}
+
+bool ResultEntry::pointsInPoint() const
+{
+    return m_sheet && m_sheet->round().round.isSubEventRound();
+}
+
+// ---- Ranking, marks and points after an edit ----
+
+void ResultEntry::rankHeatOf(int sgID, EditOutcome &out)
+{
+    RankResults(*m_sheet, sgID);
+    followOverallOrder(out);
+}
+
+void ResultEntry::followOverallOrder(EditOutcome &out)
+{
+    HeatSheet &s = *m_sheet;
+    if (s.order() != SortOrder::Overall)
+        return;
+    if (m_layout.qualifierShown) {
+        const QualifierOutcome q = MarkQualifiers(s);
+        m_redMarks = q.boundary;
+        if (q.tiesAdmittedMore()) {
+            out.redMarks = q.boundary;
+            out.select = q.rowToSelect();
+            out.notes << ResultNote{QualifierOutcome::note(), MsgInformation, MsgTitleNote};
+        }
+    }
+    if (!m_layout.pointsShown)
+        return;
+    std::optional<ResultNote> note;
+    if (s.round().round.isSubEventRound()) {
+        if (!m_subEvents)
+            m_subEvents = std::make_unique<SubEventScoring>(m_da, ScoringTableStore(m_datFolder), settings.qnf.mode);
+        note = m_subEvents->ScoreSubEvent(s, RowPick::all(), m_points);
+    } else if (s.round().isCombinedTotal() && m_unfinishedSubEvents > 0) {
+        // A total gets its points once every sub-event is finished.
+    } else {
+        note = GivePlacePoints(s, m_points);
+    }
+    if (note)
+        out.notes << *note;
+}
+
+void ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &before)
+{
+    HeatSheet &s = *m_sheet;
+    // What is stored before the write: a commit that fails after the rows were written inside
+    // it leaves them as they were.
+    QHash<qint64, ResultColumns> stored;
+    for (const HeatRow &r : s.rows())
+        stored.insert(r.athID, r.stored);
+    QString error;
+    bool ok = true;
+    {
+        SqlBatch batch(m_da);
+        if (before && !before()) {
+            batch.rollback();
+            ok = false;
+            error = QStringLiteral("保存失败：") + m_da.lastError().text();
+        } else if (!HeatStore(m_da).write(s, &error)) {
+            batch.rollback();
+            ok = false;
+        } else if (!batch.finish()) {
+            ok = false;
+            error = QStringLiteral("保存成绩失败：") + batch.error().text();
+        }
+    }
+    if (ok)
+        return;
+    for (HeatRow &r : s.rows())
+        r.stored = stored.value(r.athID, r.stored);
+    s.discardChanges();
+    s.clearCorrections();
+    RestoreGridView(s, s.order());
+    out.ok = false;
+    out.error = error;
+    out.notes.clear();
+    out.redMarks.clear();
+}
+
+// ---- The edits ----
+
+ResultEntry::EditOutcome ResultEntry::editResult(qint64 athID, const QString &typed)
+{
+    if (!m_sheet || !m_sheet->row(athID))
+        return editFailed(QStringLiteral("没有这一行"));
+    HeatSheet &s = *m_sheet;
+    const RoundSettings &round = s.round();
+    const QString result = typedResult(round.mask(), typed);
+    {
+        HeatRow &r = *s.row(athID);
+        // 2. A new result gives up the details the terminals wrote, when the operator agrees.
+        if (!r.Aff.isEmpty() && !result.isEmpty() && result != r.result) {
+            if (MsgBoxEx(detailLossQuestion(round.kind == RoundKind::Track), MsgYesNo | MsgDefaultButton2,
+                         MsgTitleNote) != MsgYes)
+                return editCancelled();
+            r.Aff.clear();
+            r.hints.clear();
+        }
+        // 3., 5.
+        r.result = result;
+        if (!result.isEmpty())
+            r.remark = stripStatusWords(r.remark);
+    }
+    // 6. The class and the key (a result equal to the detail's best stays as typed).
+    s.rebuildKey(s.indexOf(athID));
+    s.clearCorrections();
+    // 4.
+    if (round.round.isSubEventRound() && m_subEvents && m_subEvents->mode() == SubEventMode::Table)
+        m_subEvents->ScoreSubEvent(s, RowPick::athlete(athID), m_points);
+    CheckGrade(s, m_grades, windRuleApplies(round, m_roundText), RowPick::athlete(athID));
+    if (!m_records.isEmpty())
+        CheckRecord(s, m_records, RowPick::athlete(athID), confirmRecord);
+    EditOutcome out;
+    rankHeatOf(s.row(athID)->sgID, out);
+    writeRows(out);
+    return out;
+}
+
+ResultEntry::EditOutcome ResultEntry::editPlace(qint64 athID, EntryColumn column, const QString &typed)
+{
+    if (!m_sheet || !m_sheet->row(athID))
+        return editFailed(QStringLiteral("没有这一行"));
+    HeatSheet &s = *m_sheet;
+    HeatRow &r = *s.row(athID);
+    const int place = typedPlace(typed);
+    const int old = column == EntryColumn::HeatPlace ? r.heatPlace() : r.overallPlace();
+    if (place == old)
+        return editCancelled();
+    if (!placeInRange(place, int(s.rows().size()))
+        && MsgBoxEx(QStringLiteral("无效名次！\r\n\r\n是否强行设置名次？"), MsgYesNo | MsgDefaultButton2,
+                    QStringLiteral("无效名次")) != MsgYes)
+        return editCancelled();
+    const bool total = s.round().isCombinedTotal();
+    // The overall place is typed in column 7 for all heats and a total, else in column 6.
+    const EntryColumn overallColumn =
+        s.view().allHeats() || total ? EntryColumn::OverallPlace : EntryColumn::HeatPlace;
+    if (column == EntryColumn::HeatPlace)
+        r.pos = place;
+    if (column == overallColumn) {
+        r.mpos = place;
+        if (total)
+            r.pos = place;
+        r.pp = place + (r.baseClass() == ClassSpecialRecruit ? kEditSpecialRecruitPp : 0);
+    }
+    m_placesByHand = true;
+    EditOutcome out;
+    RestoreGridView(s, s.order());
+    followOverallOrder(out);
+    out.select = out.select ? out.select : athID;
+    writeRows(out);
+    return out;
+}
+
+ResultEntry::EditOutcome ResultEntry::editPoints(qint64 athID, const QString &typed)
+{
+    if (!m_sheet || !m_sheet->row(athID))
+        return editFailed(QStringLiteral("没有这一行"));
+    HeatRow &r = *m_sheet->row(athID);
+    const double points = roundedPoints(typedPoints(typed));
+    double &field = pointsInPoint() ? r.point : r.score;
+    if (roundedPoints(field) == points)
+        return editCancelled();
+    field = points;
+    EditOutcome out;
+    writeRows(out);
+    return out;
+}
+
+ResultEntry::EditOutcome ResultEntry::editRemark(qint64 athID, const QString &typed)
+{
+    if (!m_sheet || !m_sheet->row(athID))
+        return editFailed(QStringLiteral("没有这一行"));
+    HeatSheet &s = *m_sheet;
+    EditOutcome out;
+    int heatToRank = -1;
+    {
+        HeatRow &r = *s.row(athID);
+        r.remark = typed.trimmed().left(longestText(EntryColumn::Remark));
+        const int code = StatusPos(r.remark, r.sgID, r.LO);
+        if (code < StatusOther) {
+            if (!r.hasResult()) {
+                r.pos = r.mpos = r.pp = code;
+            } else {
+                // A status word takes the result and everything that came with it.
+                r.result.clear();
+                r.isQq.clear();
+                r.isDJ.clear();
+                r.isJL.clear();
+                (pointsInPoint() ? r.point : r.score) = 0;
+                heatToRank = r.sgID;
+            }
+        }
+    }
+    if (heatToRank >= 0) {
+        s.rebuildKey(s.indexOf(athID));
+        s.clearCorrections();
+        rankHeatOf(heatToRank, out);
+    } else if (s.order() == SortOrder::Overall) {
+        RestoreGridView(s, SortOrder::Overall);
+    }
+    writeRows(out);
+    return out;
+}
+
+ResultEntry::EditOutcome ResultEntry::chooseMark(qint64 athID, EntryColumn column, const QString &value)
+{
+    if (!m_sheet || !m_sheet->row(athID))
+        return editFailed(QStringLiteral("没有这一行"));
+    HeatRow &r = *m_sheet->row(athID);
+    QString *field = column == EntryColumn::Qualifier ? &r.isQq : column == EntryColumn::Grade ? &r.isDJ : &r.isJL;
+    const QString v = value.trimmed();
+    if (*field == v)
+        return editCancelled();
+    *field = v;
+    EditOutcome out;
+    writeRows(out);
+    return out;
+}
+
+ResultEntry::EditOutcome ResultEntry::editWind(int sgID, const QString &typed)
+{
+    if (!m_round)
+        return editFailed(QStringLiteral("没有选择赛次"));
+    const QString wind = formatWind(typed);
+    int at = -1;
+    for (int i = 0; i < m_winds.size(); ++i)
+        if (m_winds.at(i).first == sgID)
+            at = i;
+    if (at < 0)
+        return editFailed(QStringLiteral("没有第%1组").arg(sgID));
+    const QString old = m_winds.at(at).second;
+    if (wind == old)
+        return editCancelled();
+    m_winds[at].second = wind;
+    EditOutcome out;
+    const RoundKey key = m_round->round;
+    const auto writeWind = [&] {
+        return m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET WH = :w WHERE gID = :g AND eventID = :e AND roundID = :r"
+                                           " AND sgID = :s"),
+                            {}, {},
+                            SqlBinds{{QStringLiteral("w"), wind}, {QStringLiteral("g"), key.gID},
+                                     {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID},
+                                     {QStringLiteral("s"), sgID}});
+    };
+    if (!m_sheet) {
+        SqlBatch batch(m_da);
+        writeWind();
+        if (!batch.finish()) {
+            m_winds[at].second = old;
+            return editFailed(QStringLiteral("保存风速失败：") + batch.error().text());
+        }
+        return out;
+    }
+    HeatSheet &s = *m_sheet;
+    const QString oldPlan = s.heightPlan(sgID);
+    s.setHeightPlan(sgID, wind);
+    CheckGrade(s, m_grades, windRuleApplies(*m_round, m_roundText), RowPick::heat(sgID));
+    writeRows(out, writeWind);
+    if (!out.ok) {
+        m_winds[at].second = old;
+        s.setHeightPlan(sgID, oldPlan);
+    }
+    return out;
+}
+
+ResultEntry::EditOutcome ResultEntry::rank()
+{
+    if (!m_sheet)
+        return editCancelled();
+    HeatSheet &s = *m_sheet;
+    // 1. Places typed by hand after the last ranking are lost to a new one: asked twice.
+    if (s.order() == SortOrder::Overall && m_placesByHand) {
+        const QString q = QStringLiteral("已完成过【排名】\r\n\r\n排名后已手动修改过名次，无须再【排名】\r\n\r\n"
+                                         "若再按成绩【排名】，须再次手动修改名次\r\n\r\n是否强行重新按成绩【排名】？");
+        if (MsgBoxEx(q, MsgYesNo | MsgQuestion, MsgTitleNote) != MsgYes
+            || MsgBoxEx(q, MsgYesNo | MsgQuestion, QStringLiteral("再次提示")) != MsgYes)
+            return editCancelled();
+        m_placesByHand = false;
+    }
+    EditOutcome out;
+    if (s.anyResult() || s.round().isCombinedTotal()) {
+        // 2. The heat of the first row gets its heat places, every row its overall place.
+        s.setOrder(SortOrder::Overall);
+        rankHeatOf(s.rows().isEmpty() ? 0 : s.rows().first().sgID, out);
+    } else {
+        // 3. An event without results is ranked from the places typed by hand.
+        if (MsgBoxEx(QStringLiteral("无成绩项目(比如：拔河等)，才可在不录入成绩的情况下排名\r\n\r\n当前项目没有录入成绩，继续【排名】吗？"),
+                     MsgYesNo | MsgDefaultButton2, MsgTitleNote) != MsgYes)
+            return editCancelled();
+        const PlaceColumn hand = s.handPlaceColumn();
+        int typed = 0;
+        for (const HeatRow &r : s.rows())
+            typed += r.place(hand) > 0 ? 1 : 0;
+        if (typed > 1)
+            std::stable_sort(s.rows().begin(), s.rows().end(), [hand](const HeatRow &a, const HeatRow &b) {
+                const int pa = a.place(hand) > 0 ? a.place(hand) : INT_MAX;
+                const int pb = b.place(hand) > 0 ? b.place(hand) : INT_MAX;
+                return pa < pb;
+            });
+        s.setOrder(SortOrder::Overall);
+    }
+    writeRows(out);
+    return out;
+}
+
+ResultEntry::EditOutcome ResultEntry::showInOrder(SortOrder order)
+{
+    if (!m_sheet)
+        return editCancelled();
+    EditOutcome out;
+    RestoreGridView(*m_sheet, order);
+    followOverallOrder(out);
+    writeRows(out);
+    return out;
+}
+
+qint64 ResultEntry::rowAfterEnter(qint64 athID) const
+{
+    if (!m_sheet || m_sheet->order() != SortOrder::HeatAndLane || m_filter != ListFilter::Unfinished)
+        return 0;
+    const int i = m_sheet->indexOf(athID);
+    if (i < 0 || i + 1 >= m_sheet->rows().size())
+        return 0;
+    const HeatRow &next = m_sheet->rows().at(i + 1);
+    return next.hasResult() ? 0 : next.athID;
+}
+
+// ---- Guards and the hand-over ----
+
+bool ResultEntry::NeedRanked()
+{
+    if (!m_sheet || !m_round)
+        return false;
+    if (m_sheet->order() == SortOrder::Overall || (!m_sheet->view().allHeats() && m_round->gN > 1))
+        return false;
+    MsgBoxEx(QStringLiteral("请先点击 【排名】 按钮"), MsgInformation, MsgTitleNote);
+    return true;
+}
+
+bool ResultEntry::CheckTies(qint64 *select)
+{
+    if (!m_sheet)
+        return false;
+    const TieVerdict verdict = ::CheckTies(*m_sheet);
+    if (!verdict.any())
+        return false;
+    if (MsgBoxEx(verdict.question(), MsgYesNo | MsgQuestion, QStringLiteral("并列提示")) == MsgYes) {
+        if (select)
+            *select = verdict.firstTied();
+        return true;
+    }
+    acknowledgeTies(*m_sheet, verdict);
+    return false;
+}
+
+bool ResultEntry::NeedGrouped(QString *error)
+{
+    if (!m_sheet || !m_layout.qualifierShown || !m_layout.nextRound)
+        return false;
+    // 2. The marks shown are the marks stored.
+    EditOutcome out;
+    writeRows(out);
+    if (!out.ok) {
+        failWith(error, out.error);
+        return true;
+    }
+    const std::optional<QList<qint64>> next = readRoundAthletes(m_da, *m_layout.nextRound, error);
+    if (!next)
+        return true;
+    if (nextRoundGroupedFromMarks(*m_sheet, *next))
+        return false;
+    MsgBoxEx(NeedGroupedNote, MsgInformation, MsgTitleNote);
+    return true;
+}
+
+std::optional<HandOver> ResultEntry::handOver(qint64 *select)
+{
+    if (!m_sheet)
+        return std::nullopt;
+    if (NeedRanked() || CheckTies(select))
+        return std::nullopt;
+    const AdmittedCount count = countAdmitted(*m_sheet);
+    if (count.tooMany()) {
+        if (select)
+            *select = !m_redMarks.isEmpty() ? m_redMarks.first()
+                                            : (m_sheet->rows().isEmpty() ? 0 : m_sheet->rows().first().athID);
+        if (MsgBoxEx(count.question(), MsgYesNo | MsgCritical | MsgDefaultButton2, MsgTitleNote) != MsgYes)
+            return std::nullopt;
+    }
+    return handOverOf(*m_sheet);
+}
+
+// ---- Combined scoring options ----
+
+ResultEntry::EditOutcome ResultEntry::saveQnf(const QnfOptions &options)
+{
+    QString error;
+    const std::optional<QnfOptions> stored = readQnf(m_da, &error);
+    if (!stored)
+        return editFailed(error);
+    settings.qnf = options;
+    EditOutcome out;
+    const auto writeRow = [&] { return writeQnf(m_da, options, &error); };
+    if (!m_sheet) {
+        if (!writeRow())
+            return editFailed(error);
+        return out;
+    }
+    HeatSheet &s = *m_sheet;
+    if (s.round().round.isSubEventRound() && stored->mode != options.mode) {
+        // The round is scored anew by the mode saved.
+        if (!m_subEvents)
+            m_subEvents = std::make_unique<SubEventScoring>(m_da, ScoringTableStore(m_datFolder), options.mode);
+        m_subEvents->closeTable();
+        m_subEvents->setMode(options.mode);
+        if (options.mode == SubEventMode::Table) {
+            if (const std::optional<ResultNote> note = m_subEvents->OpenScoreTable(s.round().round))
+                out.notes << *note;
+        }
+        const SortOrder shown = s.order();
+        RestoreGridView(s, SortOrder::Overall);
+        if (const std::optional<ResultNote> note = m_subEvents->ScoreSubEvent(s, RowPick::all(), m_points))
+            out.notes << *note;
+        RestoreGridView(s, shown);
+    } else if (s.round().isCombinedTotal() && stored->df != options.df) {
+        m_points.borrowTotals = options.df == 1;
+        const SortOrder shown = s.order();
+        RestoreGridView(s, SortOrder::Overall);
+        if (const std::optional<ResultNote> note = GivePlacePoints(s, m_points))
+            out.notes << *note;
+        RestoreGridView(s, shown);
+    }
+    writeRows(out, writeRow);
+    if (!out.ok) {
+        settings.qnf = *stored;
+        m_points.borrowTotals = s.round().isCombinedTotal() && stored->df == 1;
+        if (!error.isEmpty() && out.error.isEmpty())
+            out.error = error;
+    }
+    return out;
+}
