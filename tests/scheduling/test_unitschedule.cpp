@@ -272,6 +272,13 @@ struct KeyCase {
     const char *expect; // the text the editor holds after the keys, "" where a key was refused
 };
 
+// Keeps the test names stable from run to run (the default prints the struct's bytes, pointers
+// included).
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.typed << (c.morning ? " am" : " pm") << (c.unitStart ? " unit" : "");
+}
+
 // Types the keys one by one at caret 0, 1, 3, 4; a refused key stops the case.
 QString typeStart(const QString &keys, bool morning, bool unitStart)
 {
