@@ -139,7 +139,15 @@ public:
     // Ties the operator saw and let stand: not reported again until the next ranking.
     const QSet<qint64> &acknowledgedTies() const { return m_acknowledged; }
     void acknowledgeTie(qint64 athID) { m_acknowledged.insert(athID); }
-    void clearAcknowledgedTies() { m_acknowledged.clear(); }
+    // Ties reported to the operator (their place cells red until let stand or ranked again).
+    const QSet<qint64> &reportedTies() const { return m_reported; }
+    void reportTie(qint64 athID) { m_reported.insert(athID); }
+    // A new ranking: every tie is new again.
+    void clearAcknowledgedTies()
+    {
+        m_acknowledged.clear();
+        m_reported.clear();
+    }
 
     // Rows whose columns differ from what is stored.
     QList<const HeatRow *> changedRows() const;
@@ -157,4 +165,5 @@ private:
     QList<ResultCorrection> m_corrections;
     SortOrder m_order = SortOrder::HeatAndLane;
     QSet<qint64> m_acknowledged;
+    QSet<qint64> m_reported;
 };

@@ -300,6 +300,8 @@ public:
     bool NeedRanked();
     // true: the operator chose to correct the tied places (*select: the first tied row).
     bool CheckTies(qint64 *select = nullptr);
+    // Called with the first tied row just before the tie question (the window shows the ties).
+    std::function<void(qint64 firstTied)> beforeTieQuestion;
     bool NeedGrouped(QString *error = nullptr);
     // cmdLqFz up to the grouping window: the guards and the count question; nullopt when it
     // stops (*select: the row to show).

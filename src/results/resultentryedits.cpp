@@ -482,6 +482,12 @@ bool ResultEntry::CheckTies(qint64 *select)
     const TieVerdict verdict = ::CheckTies(*m_sheet);
     if (!verdict.any())
         return false;
+    for (const TieGroup &group : verdict.groups)
+        for (const qint64 id : group.athIDs)
+            m_sheet->reportTie(id);
+    // The operator sees the tied places red, the first one current, while asked about them.
+    if (beforeTieQuestion)
+        beforeTieQuestion(verdict.firstTied());
     if (MsgBoxEx(verdict.question(), MsgYesNo | MsgQuestion, QStringLiteral("并列提示")) == MsgYes) {
         if (select)
             *select = verdict.firstTied();

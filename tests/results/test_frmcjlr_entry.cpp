@@ -14,6 +14,9 @@
 #include "support/msgboxhook.h"
 #include "resultentrymeet.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -186,6 +189,47 @@ TEST_F(FrmCjlrEntryTest, TheHandOverReachesTheGroupingWindowWithTheQualifiersAnd
               QString::number(ResultEntryMeet::gerID(ResultEntryMeet::e200, 0)));
     EXPECT_EQ(grouping.values.value(QStringLiteral("NextRoundTF")).toString(), QStringLiteral("径赛"));
     EXPECT_FALSE(grouping.values.value(QStringLiteral("NextRoundTeam")).toBool());
+}
+
+TEST_F(FrmCjlrEntryTest, TiedPlacesAreRedWhileAskedAndBlueOnceLetStand)
+{
+    auto w = open(0, QStringLiteral("径赛"), {QStringLiteral("200米")});
+    ASSERT_EQ(w->fgCJ()->model().rows(), 5);
+    const QList<std::pair<qint64, const char *>> results{{12, "10.10"}, {7, "10.20"}, {31, "10.20"}, {40, "10.90"}};
+    for (const auto &[id, r] : results)
+        ASSERT_TRUE(type(*w, id, frmCJLR::ColResult, QString::fromUtf8(r)));
+    w->cmdSort()->click();
+    const auto placeColour = [&](qint64 id) { return w->fgCJ()->model().foreColor(rowOf(*w, id), w->handPlaceColumn()); };
+    // Yes: the places are to be mended by hand; they stay red and the first is current.
+    boxes.clear();
+    boxes.answer(MsgYes);
+    w->cmdLqFz()->click();
+    ASSERT_TRUE(boxes.anyContains(QStringLiteral("并列第 2 名")));
+    EXPECT_TRUE(grouping.window.isEmpty());
+    EXPECT_EQ(placeColour(7), std::optional<QColor>(QColor(Qt::red)));
+    EXPECT_EQ(placeColour(31), std::optional<QColor>(QColor(Qt::red)));
+    EXPECT_EQ(placeColour(12), std::nullopt);
+    EXPECT_EQ(w->fgCJ()->col(), w->handPlaceColumn());
+    // No: the ties stand and turn blue.
+    boxes.answer(MsgNo);
+    w->cmdLqFz()->click();
+    EXPECT_EQ(placeColour(7), std::optional<QColor>(QColor(Qt::blue)));
+    EXPECT_EQ(placeColour(31), std::optional<QColor>(QColor(Qt::blue)));
+}
+
+TEST_F(FrmCjlrEntryTest, MovingIntoTheRemarkColumnOpensItsList)
+{
+    auto w = open(0, QStringLiteral("径赛"), {QStringLiteral("200米")});
+    ASSERT_GT(w->fgCJ()->model().rows(), 1);
+    w->fgCJ()->select(rowOf(*w, 12), frmCJLR::ColResult);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->fgCJ()->isEditing());
+    w->fgCJ()->select(rowOf(*w, 12), frmCJLR::ColRemark);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->fgCJ()->isEditing());
+    ASSERT_NE(w->fgCJ()->comboEditor(), nullptr);
+    EXPECT_TRUE(w->fgCJ()->comboEditor()->view()->isVisible());
+    w->fgCJ()->finishEdit(false);
 }
 
 TEST_F(FrmCjlrEntryTest, TheCombinedFrameSavesItsOptions)

@@ -210,13 +210,26 @@ TEST_F(ResultEditTest, ATieAtTheLastScoringPlaceIsAskedOnceUntilTheNextRanking)
     expectOk(entry.rank());
     boxes.clear();
     boxes.answer(MsgNo);
+    // The window is told the ties before the question, to show them.
+    qint64 toldFirst = 0;
+    qsizetype boxesWhenTold = -1;
+    QSet<qint64> reportedWhenTold;
+    entry.beforeTieQuestion = [&](qint64 first) {
+        boxesWhenTold = boxes.shown().size();
+        toldFirst = first;
+        reportedWhenTold = entry.sheet()->reportedTies();
+    };
     EXPECT_FALSE(entry.CheckTies());
+    EXPECT_EQ(toldFirst, 208);
+    EXPECT_EQ(reportedWhenTold, (QSet<qint64>{208, 209}));
+    EXPECT_EQ(boxesWhenTold, boxes.shown().size() - 1) << "told before the question";
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("并列提示"));
     EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("有 2 名运动员名次并列第 8 名")));
     EXPECT_FALSE(entry.CheckTies()) << "acknowledged";
     EXPECT_EQ(boxes.shown().size(), 1);
     expectOk(entry.rank());
+    EXPECT_TRUE(entry.sheet()->reportedTies().isEmpty()) << "a ranking starts the colours afresh";
     boxes.answer(MsgYes);
     qint64 select = 0;
     EXPECT_TRUE(entry.CheckTies(&select)) << "a new ranking asks again";

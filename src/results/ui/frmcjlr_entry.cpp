@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // The grid's handlers, kept out of the window's header.
@@ -76,7 +77,8 @@ public:
         w.rowChanged(-1, w.m_fgCJ->row());
     }
 
-    // Ties the operator let stand are blue in the place column.
+    // Ties the operator let stand are blue in the place column; ties reported and not yet let
+    // stand are red.
     static void colourRows(frmCJLR &w)
     {
         const HeatSheet *sheet = w.m_entry.sheet();
@@ -86,7 +88,11 @@ public:
         for (int r = 1; r < m.rows(); ++r) {
             const qint64 id = m.rowData(r).toLongLong();
             const bool seen = sheet->acknowledgedTies().contains(id);
-            m.setForeColor(r, w.m_handPlaceCol, seen ? std::optional<QColor>(QColor(Qt::blue)) : std::nullopt);
+            const bool reported = sheet->reportedTies().contains(id);
+            m.setForeColor(r, w.m_handPlaceCol,
+                           seen       ? std::optional<QColor>(QColor(Qt::blue))
+                           : reported ? std::optional<QColor>(QColor(Qt::red))
+                                      : std::nullopt);
         }
     }
 
@@ -290,6 +296,28 @@ void frmCJLR::setUpEntry()
                 *key = 0;
         }
     });
+    // While the tie question is open its place cells are red and the first one is current.
+    m_entry.beforeTieQuestion = [this](qint64 firstTied) {
+        frmCJLREntry::colourRows(*this);
+        const int r = m_fgCJ->model().findRowByData(firstTied, 1);
+        if (r <= 0)
+            return;
+        const bool was = m_loading;
+        m_loading = true;
+        m_fgCJ->select(r, m_handPlaceCol);
+        m_loading = was;
+    };
+    // Moving into the remark column opens its list at once (after the move has settled).
+    connect(m_fgCJ, &GridView::afterRowColChange, this, [this](int, int, int newRow, int newCol) {
+        if (m_loading || newCol != ColRemark || newRow < 1)
+            return;
+        QTimer::singleShot(0, this, [this, newRow] {
+            if (m_fgCJ->row() != newRow || m_fgCJ->col() != ColRemark || m_fgCJ->isEditing())
+                return;
+            if (m_fgCJ->startEdit() && m_fgCJ->comboEditor())
+                m_fgCJ->comboEditor()->showPopup();
+        });
+    });
     // The remark list: the row's own items first.
     connect(m_fgCJ, &GridView::comboDropDown, this, [this](int row, int col) {
         if (col != ColRemark || !m_entry.sheet())
@@ -369,6 +397,8 @@ void frmCJLR::cmdLqFz_Click()
     m_fgCJ->finishEdit(true);
     qint64 select = 0;
     const std::optional<HandOver> h = m_entry.handOver(&select);
+    // Ties let stand turn blue.
+    frmCJLREntry::colourRows(*this);
     if (!h) {
         if (select)
             frmCJLREntry::showRows(*this, select, m_handPlaceCol);
