@@ -5,6 +5,7 @@
 
 #include "core/appcontext.h"
 #include "core/msgbox.h"
+#include "fakes/fakeclients.h"
 #include "fakes/fakeservice.h"
 #include "online/zevxmlhttp.h"
 #include "platform/ui/combopro.h"
@@ -690,24 +691,9 @@ protected:
     {
         FrmFzWizardTest::SetUp();
         ASSERT_TRUE(fake.listening());
-        fake.pointAt(ctx);
-        ctx.OnlineUser = QStringLiteral("会员01");
-        ctx.OnlinePwd = QStringLiteral("pw9");
-        ctx.GameCode = QStringLiteral("ABCD");
-        fake.addAccount(ctx.OnlineUser, ctx.OnlinePwd);
-        context.createHttpClient = [this](QObject *owner) {
-            HttpClientSettings settings;
-            settings.hostMap = fake.hostMap();
-            settings.attempts = 1;
-            return new ZEVxmlHttp(ctx, owner, settings);
-        };
+        context.createHttpClient = fakeServiceClients(fake, ctx);
     }
-    static FakeService::Reply answer(const QString &text)
-    {
-        FakeService::Reply reply;
-        reply.text = text;
-        return reply;
-    }
+    static FakeService::Reply answer(const QString &text) { return fakeAnswer(text); }
     static FakeService::Reply broken()
     {
         FakeService::Reply reply;
@@ -752,8 +738,7 @@ TEST_F(FrmFzUploadTest, TheWizardsUploadIsAnsweredSilentlyAndTheWindowCloses)
     EXPECT_FALSE(w->uploadPending());
     EXPECT_EQ(uploads().size(), 1);
     EXPECT_FALSE(boxes.anyContains(QStringLiteral("分组已收到")));
-    const QString body = QString::fromUtf16(reinterpret_cast<const char16_t *>(uploads()[0].body.constData()),
-                                            uploads()[0].body.size() / 2);
+    const QString body = postedText(uploads()[0]);
     EXPECT_EQ(body.count(QStringLiteral("↓")), 4) << "one record per qualifier";
     const QString carried = w->chkJG2JS()->isChecked() ? QStringLiteral("1") : QString();
     EXPECT_TRUE(uploads()[0].credential.endsWith(QStringLiteral("↓2↓1↓男↓") + carried)) << uploads()[0].credential.toStdString();
