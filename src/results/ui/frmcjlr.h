@@ -206,6 +206,7 @@ public:
 private:
     void buildPrintControls();
     QFrame *buildPrintSettings(QWidget *parent);
+    void placePrintSettings();
     void documentsAfterLoad();
     DocBridge &documentBridge();
     // The rows shown, in the grid's order.

@@ -28,9 +28,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -41,7 +41,9 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 
 // The box layout that holds widget among the items of layout (searched through nested ones).
 static QBoxLayout *cjlrLayoutHolding(QLayout *layout, QWidget *widget)
@@ -55,6 +57,21 @@ static QBoxLayout *cjlrLayoutHolding(QLayout *layout, QWidget *widget)
             return found;
     return nullptr;
 }
+
+// Calls back when the watched widget changes its size (the floating settings frame follows).
+class CjlrFloatKeeper : public QObject {
+public:
+    CjlrFloatKeeper(QObject *parent, std::function<void()> moved) : QObject(parent), m_moved(std::move(moved)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            m_moved();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_moved;
+};
 
 static QPushButton *cjlrDocButton(const QString &text, const QString &tip, QWidget *parent)
 {
@@ -76,18 +93,19 @@ void frmCJLR::buildPrintControls()
     pictures->insertWidget(pictures->indexOf(m_imgExcel) + 1, m_imgWord);
     m_imgExcel->setVisible(bool(m_context.exportResultXlsx));
 
-    // The certificate buttons, between the print buttons and the pictures.
-    auto *certificates = new QGridLayout;
+    // The certificate buttons: place and result certificates between the print buttons and
+    // the pictures, the designer beside the pictures.
+    auto *certificates = new QHBoxLayout;
     certificates->setContentsMargins(0, 0, 0, 0);
     certificates->setSpacing(4);
     m_cmdJZPrint = cjlrDocButton(QStringLiteral("导出奖状"), QString(), m_fPrintR);
     m_cmdZM = cjlrDocButton(QStringLiteral("成绩证明"), QStringLiteral("导出达等级运动员的成绩证明（Word格式）"), m_fPrintR);
     m_cmdJZDesign = cjlrDocButton(QStringLiteral("设计奖状"), QString(), m_fPrintR);
-    certificates->addWidget(m_cmdJZPrint, 0, 0);
-    certificates->addWidget(m_cmdZM, 0, 1);
-    certificates->addWidget(m_cmdJZDesign, 1, 0, 1, 2);
+    certificates->addWidget(m_cmdJZPrint);
+    certificates->addWidget(m_cmdZM);
     auto *print = qobject_cast<QBoxLayout *>(m_fPrintR->layout());
     print->insertLayout(print->indexOf(m_cmdPrintR) + 1, certificates);
+    pictures->addWidget(m_cmdJZDesign);
     m_cmdJZPrint->hide();
     m_cmdZM->hide();
 
@@ -100,11 +118,12 @@ void frmCJLR::buildPrintControls()
     m_cmdHJTable->setVisible(bool(m_context.makeRecordSheets));
     m_cmdJSCard->setProperty("hooked", bool(m_context.makeTimingCards));
 
-    // The print settings frame, below the announcement frame while it is open.
-    m_fPrintResultCS = buildPrintSettings(m_fPrintR->parentWidget());
-    QBoxLayout *side = cjlrLayoutHolding(m_fPrintR->parentWidget()->layout(), m_fPrintR);
-    side->insertWidget(side->indexOf(m_fPrintR) + 1, m_fPrintResultCS);
+    // The print settings frame floats over the grid beside the announcement frame while it is
+    // open, so the side panel keeps its height on a small screen.
+    m_fPrintResultCS = buildPrintSettings(m_fraMain);
     m_fPrintResultCS->hide();
+    auto *keeper = new CjlrFloatKeeper(m_fraMain, [this] { placePrintSettings(); });
+    m_fraMain->installEventFilter(keeper);
     m_imgDCSZ->show();
 
     // The printed announcements need their writer; the Word one the converter only.
@@ -144,7 +163,7 @@ QFrame *frmCJLR::buildPrintSettings(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setFrameShape(QFrame::StyledPanel);
-    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    frame->setAutoFillBackground(true);
     auto *v = new QVBoxLayout(frame);
     v->setSpacing(4);
     auto *title = new QLabel(QStringLiteral("公告打印参数设置"), frame);
@@ -156,6 +175,7 @@ QFrame *frmCJLR::buildPrintSettings(QWidget *parent)
     m_cpPaper = new ComboPro(frame);
     m_cpPaper->AddItem(QStringLiteral("A4 纸"));
     m_cpPaper->AddItem(QStringLiteral("B5、16开纸"));
+    m_cpPaper->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("B5、16开纸")) + 48, fontMetrics().height() + 10);
     v->addWidget(m_cpPaper);
 
     // The margin: only the spinner's arrows show, the label beside them holds the centimetres.
@@ -344,7 +364,22 @@ void frmCJLR::imgDCSZ_Click()
     m_UpDownN->setValue(print.copies);
     m_fPrintR->setEnabled(false);
     m_fPrintResultCS->show();
+    placePrintSettings();
+    m_fPrintResultCS->raise();
     m_cpPaper->setFocus();
+}
+
+void frmCJLR::placePrintSettings()
+{
+    if (!m_fPrintResultCS || !m_fPrintResultCS->isVisible())
+        return;
+    QFrame &frame = *m_fPrintResultCS;
+    frame.resize(frame.sizeHint());
+    // Left of the announcement frame, level with it, inside the main frame.
+    const QPoint at = m_fPrintR->mapTo(m_fraMain, QPoint(0, 0));
+    const int x = std::max(0, at.x() - frame.width() - 6);
+    const int y = std::clamp(at.y(), 0, std::max(0, m_fraMain->height() - frame.height()));
+    frame.move(x, y);
 }
 
 void frmCJLR::cmdPRCS_OK_Click()
