@@ -104,7 +104,8 @@ void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out,
 }
 
 bool MakeMarkupDocument(AppContext &ctx, DocBridge &bridge, const QString &kind, const QString &target, int action,
-                        const std::function<bool(MarkupWriter &out, QString *error)> &write, QString *error)
+                        const std::function<bool(MarkupWriter &out, QString *error)> &write, QString *error,
+                        const QString &templ)
 {
     if (bridge.PrepDocFile(target, 0) != 0)
         return false;
@@ -128,7 +129,7 @@ bool MakeMarkupDocument(AppContext &ctx, DocBridge &bridge, const QString &kind,
             *error = reason;
         return false;
     }
-    return bridge.ConvertXmlDoc(kind, path, target, QString(), action) != 0;
+    return bridge.ConvertXmlDoc(kind, path, target, templ, action) != 0;
 }
 
 bool MakeJxtjDocx(AppContext &ctx, DocBridge &bridge, const QString &title, const QString &target,

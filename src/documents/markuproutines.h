@@ -29,11 +29,12 @@ void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out,
 
 // One markup document converted to target: the target readied (PrepDocFile), the document
 // written by write (which returns false, and why, to give it up), converted with the default
-// template under the kind's name; action 1 opens the result. False when the target could not
-// be readied or the conversion failed (the bridge has told why), or when the markup could not
-// be written (why in error).
+// template (or templ) under the kind's name; action 1 opens the result. False when the target
+// could not be readied or the conversion failed (the bridge has told why), or when the markup
+// could not be written (why in error).
 bool MakeMarkupDocument(AppContext &ctx, DocBridge &bridge, const QString &kind, const QString &target, int action,
-                        const std::function<bool(MarkupWriter &out, QString *error)> &write, QString *error = nullptr);
+                        const std::function<bool(MarkupWriter &out, QString *error)> &write, QString *error = nullptr,
+                        const QString &templ = QString());
 
 // The grid as a one-chapter A4 document converted to target; action 1 opens it. False when the
 // target could not be readied, the markup could not be written or the conversion failed.

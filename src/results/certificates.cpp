@@ -5,7 +5,10 @@
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
 #include "documents/markupwriter.h"
+#include "meetdb/archives.h"
 #include "results/resulttext.h"
+
+#include <QDir>
 
 namespace {
 
@@ -41,6 +44,15 @@ CertificateAthlete athleteOf(Recordset &rs)
 {
     return {rs.text(QStringLiteral("name")), rs.text(QStringLiteral("s")), rs.text(QStringLiteral("aNo")),
             rs.text(QStringLiteral("birth")), rs.text(QStringLiteral("ATeacher"))};
+}
+
+// A stored day ("2026-05-01") in a certificate's words; the text as stored when it is no day.
+QString certificateDay(const QString &stored, bool padded)
+{
+    const QDate day = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return stored;
+    return day.toString(padded ? QStringLiteral("yyyy年MM月dd日") : QStringLiteral("yyyy年M月d日"));
 }
 
 } // namespace
@@ -279,4 +291,86 @@ QString gradeTemplatePath(const QString &appPath, RoundKind kind)
                          : kind == RoundKind::Combined ? QStringLiteral("全能")
                                                        : QStringLiteral("径赛");
     return appPath + QStringLiteral("/成绩证明/模板/成绩证明-") + word + QStringLiteral(".docx");
+}
+
+std::optional<CertificateRound> readCertificateRound(DataAccess &da, const RoundSettings &round,
+                                                     const QString &meetName, const QDate &today, QString *error)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT IFNULL(G.gName, '') AS gName, IFNULL(X.sex, '') AS sex,"
+                                       " IFNULL(X.event, '') AS event, IFNULL(X.BZ, 0) AS BZ,"
+                                       " IFNULL(C.gday, '') AS gday, IFNULL(R.bsTime, '') AS bsTime"
+                                       " FROM tb_ER AS R INNER JOIN tb_Group AS G ON G.gID = R.gID"
+                                       " INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID"
+                                       " INNER JOIN tb_evID AS X ON X.evID = J.evID"
+                                       " LEFT JOIN tb_GC AS C ON C.gcID = R.gcID"
+                                       " WHERE R.gID = :g AND R.eventID = :e AND R.roundID = :r"),
+                        {}, {},
+                        {{QStringLiteral("g"), round.round.gID}, {QStringLiteral("e"), round.round.eventID},
+                         {QStringLiteral("r"), round.round.roundID}});
+    if (!rs) {
+        failWith(error, certificateFailure(QStringLiteral("读取赛次"), da));
+        return std::nullopt;
+    }
+    CertificateRound c;
+    c.round = round.round;
+    c.meetName = meetName;
+    c.mask = round.RF;
+    c.kind = round.kind;
+    c.team = round.mltperson;
+    c.printDate = today.toString(QStringLiteral("yyyy年M月d日"));
+    if (!rs->Eof()) {
+        c.gName = rs->text(0);
+        c.sex = rs->text(1);
+        c.event = rs->text(2);
+        c.standard = rs->value(3).toInt() != 0;
+        c.unitDay = rs->text(4);
+        c.bsTime = rs->text(5);
+        c.dateText = certificateDay(c.unitDay, false);
+    }
+    return c;
+}
+
+int readCertificatePlaces(DataAccess &da)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh'"));
+    bool ok = false;
+    const int places = rs && !rs->Eof() ? rs->text(0).section(QLatin1Char('|'), 0, 0).trimmed().toInt(&ok) : 0;
+    return ok ? places : 8;
+}
+
+QString placeCertificateTarget(const QString &outPath, const QString &eventRound)
+{
+    return QDir(outPath).filePath(archiveFolderName(QStringLiteral("奖状  ") + eventRound) + QStringLiteral(".DOCX"));
+}
+
+QList<GradeCertificate> gradeCertificates(const CertificateRound &round, const QList<HeatRow> &chosen,
+                                          const QStringList &gradeCodes, const QMap<int, QString> &heatWinds)
+{
+    QList<GradeCertificate> out;
+    const QString sex = round.sex.left(1);
+    QString event = round.event;
+    event.replace(QLatin1Char('_'), QStringLiteral("之"));
+    const QString date = certificateDay(round.unitDay, true) + QLatin1Char(' ') + round.bsTime;
+    for (const HeatRow &row : chosen) {
+        if (row.isDJ.isEmpty() || !gradeCodes.contains(row.isDJ))
+            continue;
+        GradeCertificate c;
+        c.meetName = round.meetName;
+        c.dateText = date;
+        c.name = row.shownName();
+        c.sex = sex;
+        c.team = row.tName;
+        c.event = sex + QLatin1Char(' ') + event;
+        c.result = row.result;
+        c.wind = jumpCertificateWind(event, row.result, row.Aff, heatWinds.value(row.sgID));
+        out << c;
+    }
+    return out;
+}
+
+QString gradeCertificateTarget(const QString &appPath, const QString &unitText, const QString &kindText,
+                               const QString &eventRound, const QString &heatText)
+{
+    const QString name = unitText + QLatin1Char(' ') + kindText + QLatin1Char(' ') + eventRound + QLatin1Char('-') + heatText;
+    return QDir(appPath + QStringLiteral("/成绩证明")).filePath(archiveFolderName(name) + QStringLiteral(".DOCX"));
 }

@@ -10,6 +10,7 @@
 #include "results/heatsheet.h"
 #include "results/roundsettings.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -64,7 +65,18 @@ struct CertificateRound {
     RoundKind kind = RoundKind::Track;
     bool standard = false;
     bool team = false;
+    QString unitDay;        // the unit's day as stored ("2026-05-01")
+    QString bsTime;         // the round's start
 };
+// The round's names, standard flag and day; the result mask, kind and team flag from the
+// round's settings. nullopt (and *error) when the round cannot be read.
+std::optional<CertificateRound> readCertificateRound(DataAccess &da, const RoundSettings &round,
+                                                     const QString &meetName, const QDate &today,
+                                                     QString *error = nullptr);
+// The number of certificate places: the first field of tb_Award's McSJCh row (8 when missing).
+int readCertificatePlaces(DataAccess &da);
+// "<outPath>/奖状  <event-round>.DOCX", one plain file name.
+QString placeCertificateTarget(const QString &outPath, const QString &eventRound);
 // The certificates of the rows with points above 0 whose place is at most places: one per
 // leg athlete in the round's leg orders (tb_BC, by leg) for a team event (one with the row's
 // name when the team has none), one per athlete with the athlete's details otherwise.
@@ -105,6 +117,15 @@ struct GradeCertificate {
     QString result;     // c
     QString wind;       // f
 };
+// The certificates of the chosen rows whose grade is one of the group's grades: the event
+// word ("_" read as "之") after the sex's first character, the day "yyyy年mm月dd日" and the
+// round's start, and for horizontal jumps the wind (heatWinds: each heat's wind, used only
+// while the wind grid is shown).
+QList<GradeCertificate> gradeCertificates(const CertificateRound &round, const QList<HeatRow> &chosen,
+                                          const QStringList &gradeCodes, const QMap<int, QString> &heatWinds);
+// "<appPath>/成绩证明/<unit> <kind> <event-round>-<heat>.DOCX", one plain file name.
+QString gradeCertificateTarget(const QString &appPath, const QString &unitText, const QString &kindText,
+                               const QString &eventRound, const QString &heatText);
 void writeGradeCertificates(MarkupWriter &out, const QList<GradeCertificate> &certificates);
 // "<appPath>/成绩证明/模板/成绩证明-<kind>.docx", kind 径赛, 田赛 or 全能.
 QString gradeTemplatePath(const QString &appPath, RoundKind kind);

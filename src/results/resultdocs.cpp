@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 QString resultDocsFailure(const QString &what, DataAccess &da)
@@ -153,4 +155,45 @@ QString nextRoundRecordSheetTarget(const QString &outPath, int timeID, const QSt
 {
     return exportTarget(outPath, QStringLiteral("记录表  ") + QString::number(timeID) + QLatin1Char('.') + roundTitle,
                         QStringLiteral(".DOCX"));
+}
+
+bool pointsRowsAllowed(const RoundKey &round, int sgID, int heatCount)
+{
+    return round.isFinal() && (sgID == 100 || heatCount <= 1);
+}
+
+int shownPrintRows(int saved, bool pointsAllowed)
+{
+    return saved == 2 && !pointsAllowed ? 1 : std::clamp(saved, 0, 2);
+}
+
+QString marginCentimetres(int tenths)
+{
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+QString announcementPaperCode(int paper)
+{
+    return paper == 0 ? QStringLiteral("A4") : QStringLiteral("B5");
+}
+
+RecordSheetsJob nextRoundRecordSheetsJob(const QString &target, int paperIndex, int copies, bool longJumpWind,
+                                         bool carry)
+{
+    RecordSheetsJob job;
+    job.paper = paperIndex == 1 ? QStringLiteral("B5") : paperIndex == 2 ? QStringLiteral("K6") : QStringLiteral("A4");
+    job.target = target;
+    job.copies = copies;
+    job.longJumpWind = longJumpWind;
+    job.carry = carry;
+    return job;
+}
+
+QList<ResultEntryVideo> resultEntryVideos()
+{
+    return {{QStringLiteral("成绩录入"), QStringLiteral("071 成绩录入_成绩录入"), 880, 590},
+            {QStringLiteral("新增队员参赛"), QStringLiteral("072 成绩录入_新增队员参赛"), 844, 428},
+            {QStringLiteral("替换队员参赛"), QStringLiteral("073 成绩录入_替换队员参赛"), 844, 428},
+            {QStringLiteral("补报参赛"), QStringLiteral("074 成绩录入_补报参赛"), 844, 428},
+            {QStringLiteral("更改报项"), QStringLiteral("075 成绩录入_更改报项"), 844, 428}};
 }

@@ -68,3 +68,34 @@ double announcementMarginTwips(int tenths);
 
 // "<outPath>/记录表  <timeID>.<round title>.DOCX", the round part one plain file name.
 QString nextRoundRecordSheetTarget(const QString &outPath, int timeID, const QString &roundTitle);
+
+// ---- The announcement print settings frame ----
+
+// "有得分的" may be chosen only for a final shown in one heat (of a one-heat final) or as "综合".
+bool pointsRowsAllowed(const RoundKey &round, int sgID, int heatCount);
+// The rows option shown: a saved "有得分的" shows as "有信息的" where it is not allowed (the
+// saved choice comes back where it is).
+int shownPrintRows(int saved, bool pointsAllowed);
+// The margin spinner's tenths of a centimetre as centimetres with one decimal ("0.8").
+QString marginCentimetres(int tenths);
+// The paper code of the announcements' paper index: 0 "A4", else "B5".
+QString announcementPaperCode(int paper);
+
+// ---- The following round's record sheets ----
+
+// What the record-sheet writer is given for the following round: Print/FZNext's paper (index 0
+// A4, 1 B5, 2 16K) and copies, and Print/SQTable's long-jump wind and carried-marks flags.
+RecordSheetsJob nextRoundRecordSheetsJob(const QString &target, int paperIndex, int copies, bool longJumpWind,
+                                         bool carry);
+
+// ---- The instruction videos of result entry (imgV's menu) ----
+
+struct ResultEntryVideo {
+    QString caption;   // the menu item
+    QString file;      // in the program folder's Help folder, without ".mp4"
+    int width = 0;     // the size the video is made for
+    int height = 0;
+};
+// The menu's title item, then the five videos.
+inline const QString ResultEntryVideoMenuTitle = QStringLiteral("选择视频：");
+QList<ResultEntryVideo> resultEntryVideos();

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -319,6 +320,86 @@ TEST_F(CertificateTest, TheDesignNeedsItsItemsAndItsPaper)
     EXPECT_EQ(design->items.size(), 2);
     EXPECT_EQ(design->widthMm, 297);
     EXPECT_FALSE(readAwardDesign(meet.da(), true)) << "the team design is its own";
+}
+
+
+TEST(ResultDocsSettings, ThePointsRowsOptionAndTheMarginLabel)
+{
+    struct Case {
+        RoundKey round;
+        int sgID;
+        int heats;
+        bool allowed;
+    };
+    const RoundKey final{1, 1101, 6}, heats{1, 1101, 0};
+    for (const Case &c : {Case{final, 1, 1, true}, Case{final, 100, 2, true}, Case{final, 1, 2, false},
+                          Case{heats, 100, 3, false}, Case{heats, 1, 1, false}}) {
+        EXPECT_EQ(pointsRowsAllowed(c.round, c.sgID, c.heats), c.allowed) << c.round.roundID << " " << c.sgID;
+        // A saved "有得分的" shows as "有信息的" where it may not be chosen; the others stay.
+        EXPECT_EQ(shownPrintRows(2, c.allowed), c.allowed ? 2 : 1);
+        EXPECT_EQ(shownPrintRows(0, c.allowed), 0);
+    }
+    EXPECT_EQ(marginCentimetres(8), QStringLiteral("0.8"));
+    EXPECT_EQ(marginCentimetres(15), QStringLiteral("1.5"));
+    EXPECT_EQ(marginCentimetres(0), QStringLiteral("0.0"));
+    EXPECT_EQ(announcementPaperCode(0), QStringLiteral("A4"));
+    EXPECT_EQ(announcementPaperCode(1), QStringLiteral("B5"));
+}
+
+TEST(ResultDocsSettings, TheNextRoundsRecordSheetsTakeFZNextsPaperAndCopies)
+{
+    EXPECT_EQ(nextRoundRecordSheetsJob(QStringLiteral("t"), 0, 2, true, true).paper, QStringLiteral("A4"));
+    EXPECT_EQ(nextRoundRecordSheetsJob(QStringLiteral("t"), 1, 2, true, true).paper, QStringLiteral("B5"));
+    const RecordSheetsJob sixteen = nextRoundRecordSheetsJob(QStringLiteral("t"), 2, 4, false, true);
+    EXPECT_EQ(sixteen, (RecordSheetsJob{QStringLiteral("K6"), QStringLiteral("t"), 4, false, false, true}));
+    const QList<ResultEntryVideo> videos = resultEntryVideos();
+    ASSERT_EQ(videos.size(), 5);
+    EXPECT_EQ(videos.at(0).file, QStringLiteral("071 成绩录入_成绩录入"));
+    EXPECT_EQ(QSize(videos.at(0).width, videos.at(0).height), QSize(880, 590));
+    EXPECT_EQ(videos.at(4).file, QStringLiteral("075 成绩录入_更改报项"));
+    EXPECT_EQ(QSize(videos.at(4).width, videos.at(4).height), QSize(844, 428));
+}
+
+TEST_F(CertificateTest, TheRoundsFactsAndTheGradeCertificates)
+{
+    meet.exec({QStringLiteral("UPDATE tb_evID SET BZ = 1, event = '七项全能_跳远' WHERE evID = 152"),
+               QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (-1, 'McSJCh', '6|1|0')")});
+    EXPECT_EQ(readCertificatePlaces(meet.da()), 6);
+    const std::optional<RoundSettings> settings = RoundSettings::fromSettingsText(
+        QStringLiteral("1|＠#.##|7.00|8|0|1|1|1|1|9、7|0|09:30"), RoundKey{1, ResultEntryMeet::jump, 6},
+        QStringLiteral("甲组 男子 跳远 决赛"));
+    ASSERT_TRUE(settings);
+    QString error;
+    const auto round = readCertificateRound(meet.da(), *settings, QStringLiteral("春季运动会"), QDate(2026, 5, 2), &error);
+    ASSERT_TRUE(round) << error.toStdString();
+    EXPECT_EQ(round->gName, QStringLiteral("甲组"));
+    EXPECT_EQ(round->sex, QStringLiteral("男子"));
+    EXPECT_TRUE(round->standard);
+    EXPECT_EQ(round->dateText, QStringLiteral("2026年5月1日"));
+    EXPECT_EQ(round->printDate, QStringLiteral("2026年5月2日"));
+    EXPECT_EQ(round->mask, QStringLiteral("#.##"));
+    EXPECT_EQ(round->kind, RoundKind::Field);
+
+    HeatRow graded = scoring(105, QStringLiteral("一中"), 1, QStringLiteral("7.10"));
+    graded.name = QStringLiteral("张三★");
+    graded.isDJ = QStringLiteral("2");
+    graded.Aff = QStringLiteral("6.90^7.10$-0.3^+1.5");
+    HeatRow unknownGrade = scoring(106, QStringLiteral("二中"), 2, QStringLiteral("6.90"));
+    unknownGrade.isDJ = QStringLiteral("9");
+    const QList<GradeCertificate> certs =
+        gradeCertificates(*round, {graded, unknownGrade}, {QStringLiteral("1"), QStringLiteral("2")}, {{1, QStringLiteral("+0.4")}});
+    ASSERT_EQ(certs.size(), 1) << "only a grade of the group's";
+    EXPECT_EQ(certs.at(0).event, QStringLiteral("男 七项全能之跳远"));
+    EXPECT_EQ(certs.at(0).sex, QStringLiteral("男"));
+    EXPECT_EQ(certs.at(0).dateText, QStringLiteral("2026年05月01日 15:00"));
+    EXPECT_EQ(certs.at(0).team, QStringLiteral("一中"));
+    EXPECT_EQ(certs.at(0).wind, QStringLiteral("+1.5")) << "the wind of the attempt equal to the result";
+
+    // A name holding "/" stays one file inside the folder.
+    const QString target = gradeCertificateTarget(QStringLiteral("/p"), QStringLiteral("上午"), QStringLiteral("田赛"),
+                                                  QStringLiteral("甲组 男子 跳/远 决赛"), QStringLiteral("1组"));
+    EXPECT_EQ(QFileInfo(target).path(), QStringLiteral("/p/成绩证明"));
+    EXPECT_EQ(QFileInfo(placeCertificateTarget(QStringLiteral("/o"), QStringLiteral("a/../b"))).path(), QStringLiteral("/o"));
 }
 
 } // namespace

@@ -98,7 +98,7 @@ frmCJLR::frmCJLR(AppContext &ctx, DataAccess &da, const ResultsWindowContext &co
     // 1.
     if (m_context.services)
         m_context.services->InitFormUI(this, QStringLiteral("071 成绩录入_成绩录入"), QStringLiteral("071 成绩录入_常见问答"),
-                                       m_imgV, m_imgH);
+                                       nullptr, m_imgH); // imgV offers the menu of videos (frmcjlr_print.cpp)
     // 2. The settings rows.
     QString error;
     if (!m_entry.loadSettings(&error))
@@ -112,7 +112,6 @@ frmCJLR::frmCJLR(AppContext &ctx, DataAccess &da, const ResultsWindowContext &co
     m_entry.setFilter(ListFilter::Unfinished);
     m_NetStateGIF->setCursor(Qt::PointingHandCursor);
     m_NetStateGIF->setEnabled(bool(m_context.showDataServer));
-    m_imgExcel->setVisible(bool(m_context.exportExcel));
     m_cmdZFUp->setVisible(!m_ctx.GameCode.isEmpty() && m_context.teamTotalsPage);
     // 4.
     formatGrid();
@@ -286,10 +285,8 @@ void frmCJLR::buildControls()
     outer->addWidget(m_fraMain, 1);
 
     // Controls whose work comes through a hook show only while it is filled.
-    m_imgDCSZ->setVisible(bool(m_context.announcementSettings));
     buildPrintControls();
     m_cmdSub->setProperty("hooked", bool(m_context.finishHeat));
-    m_cmdJSCard->setProperty("hooked", false);
 
     m_tmBP = new QTimer(this);
     m_tmBP->setInterval(kCjlrReListMs);
@@ -308,17 +305,6 @@ void frmCJLR::buildControls()
             m_context.finishHeat(*this);
     });
     connect(m_cmdZFUp, &QPushButton::clicked, this, &frmCJLR::cmdZFUp_Click);
-    connect(m_imgDCSZ, &QToolButton::clicked, this, [this] {
-        if (!m_context.announcementSettings)
-            return;
-        m_fraMain->setEnabled(false);
-        m_context.announcementSettings(*this);
-        m_fraMain->setEnabled(true);
-    });
-    connect(m_imgExcel, &QToolButton::clicked, this, [this] {
-        if (m_context.exportExcel)
-            m_context.exportExcel(*this);
-    });
     connect(m_fgCJ, &GridView::afterRowColChange, this, [this](int oldRow, int oldCol, int newRow, int newCol) {
         if (m_loading)
             return;
@@ -620,6 +606,7 @@ void frmCJLR::applyLayout(const HeatLayout &l)
     m_fPrintR->setVisible(m_fPrintR->property("hooked").toBool());
     m_cmdSub->setVisible(m_cmdSub->property("hooked").toBool());
     m_fraRsUp->setVisible(!m_ctx.GameCode.isEmpty());
+    documentsAfterLoad();
     m_fgCJ->fitColumns();
     placeSortLabels();
 }

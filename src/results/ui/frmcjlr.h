@@ -27,6 +27,12 @@ class QTimer;
 class QToolButton;
 class ZEVxmlHttp;
 struct AppContext;
+// Result documents (frmcjlr_print.cpp)
+class DocBridge;
+class QMenu;
+class QSpinBox;
+struct HeatRow;
+struct NextRoundEntry;
 
 // The window for the menu; nullptr while no meet is open.
 QWidget *newFrmCJLR(const ResultsWindowContext &context);
@@ -147,8 +153,10 @@ private:
     int m_publishedSgID = 0;
 
 public:
-    // ---- Result documents (frmcjlr_print.cpp): the single and combined announcements and the
-    // Word announcement of the heat shown.
+    // ---- Result documents (frmcjlr_print.cpp): the single and combined announcements, their
+    // print settings frame, the Word and Excel documents of the heat shown, the following
+    // round's start list, record sheets and timing cards, the certificates, and the help and
+    // video pictures.
     // The checks a document button makes first (ranked, no open ties, qualifiers grouped; with
     // nextRoundOnly ranking and grouping only); empty until finishing a heat brings them, and
     // then every document goes ahead.
@@ -156,17 +164,69 @@ public:
     // Shows the sheets chooser for the combined print; empty: modally until it hides (tests
     // drive the chooser here instead).
     std::function<void(frmSQTSZR &chooser)> runChooser;
+    // Prints the following round's start list; empty: the program's print preview.
+    std::function<void(const QString &title, const QList<NextRoundEntry> &rows, const QString &timeText,
+                       const QString &paper, double margin)>
+        printNextRoundList;
     frmSQTSZR *sheetChooser() const;
     QToolButton *imgWord() const { return m_imgWord; }
+    QToolButton *imgV() const { return m_imgV; }
+    QToolButton *imgH() const { return m_imgH; }
     QPushButton *cmdPrint() const { return m_cmdPrint; }
     QPushButton *cmdPrintR() const { return m_cmdPrintR; }
+    QPushButton *cmdPrintCSMD() const { return m_cmdPrintCSMD; }
+    QPushButton *cmdHJTable() const { return m_cmdHJTable; }
+    QPushButton *cmdJZPrint() const { return m_cmdJZPrint; }
+    QPushButton *cmdZM() const { return m_cmdZM; }
+    QPushButton *cmdJZDesign() const { return m_cmdJZDesign; }
+    QFrame *fPrintResultCS() const { return m_fPrintResultCS; }
+    ComboPro *cpPaper() const { return m_cpPaper; }
+    QSpinBox *UpDownTB() const { return m_UpDownTB; }
+    QSpinBox *UpDownN() const { return m_UpDownN; }
+    QLabel *lbTB() const { return m_lbTB; }
+    QRadioButton *optPrintR(int index) const { return m_optPrintR[index]; }
+    QPushButton *cmdPRCS_OK() const { return m_cmdPRCS_OK; }
+    QMenu *videoMenu() const { return m_videoMenu; }
     void cmdPrint_Click();
     void cmdPrintR_Click();
     void imgWord_Click();
+    void imgExcel_Click();
+    void imgDCSZ_Click();
+    void cmdPRCS_OK_Click();
+    void cmdPrintCSMD_Click();
+    void cmdHJTable_Click();
+    void cmdJSCard_Click();
+    void cmdJZPrint_Click();
+    void cmdZM_Click();
+    void cmdJZDesign_Click();
+    void imgV_Click();
+    // An item of the video menu (0..4).
+    void videoChosen(int item);
 
 private:
     void buildPrintControls();
+    QFrame *buildPrintSettings(QWidget *parent);
+    void placePrintSettings();
+    void documentsAfterLoad();
+    DocBridge &documentBridge();
+    // The rows shown, in the grid's order.
+    QList<HeatRow> shownRows() const;
     QToolButton *m_imgWord = nullptr;
+    QPushButton *m_cmdPrintCSMD = nullptr;
+    QPushButton *m_cmdHJTable = nullptr;
+    QPushButton *m_cmdJZPrint = nullptr;
+    QPushButton *m_cmdZM = nullptr;
+    QPushButton *m_cmdJZDesign = nullptr;
+    QFrame *m_fPrintResultCS = nullptr;
+    ComboPro *m_cpPaper = nullptr;
+    QSpinBox *m_UpDownTB = nullptr;
+    QSpinBox *m_UpDownN = nullptr;
+    QLabel *m_lbTB = nullptr;
+    QRadioButton *m_optPrintR[3] = {};
+    QPushButton *m_cmdPRCS_OK = nullptr;
+    QMenu *m_videoMenu = nullptr;
+    // The design was checked once since the window opened.
+    bool m_awardDesignChecked = false;
     QPointer<frmSQTSZR> m_sqtszr;
     // Shared, so the window's other files need not know the bridge's type.
     std::shared_ptr<ProgramDocBridge> m_printBridge;

@@ -19,6 +19,7 @@ class WorkWindows;
 class frmCJLR;
 class QWidget;
 class ZEVxmlHttp;
+struct ResultXlsxJob;
 
 // What result entry hands the team-totals publishing window (frmZFUp) when it opens it: the
 // opener (the window calls its ZFUpClosed when it closes), the main group, and its check box
@@ -49,11 +50,12 @@ struct ResultsWindowContext {
     // The LAN data server window: shown from the indicator; whether it is on line while it runs.
     std::function<void(frmCJLR &window)> showDataServer;
     std::function<bool()> dataServerOnLine;
-    // Documents: the announcement print settings panel (imgDCSZ), the Excel export of the
-    // results (imgExcel); the announcements print through printResultTable below.
-    std::function<void(frmCJLR &window)> announcementSettings;
-    std::function<void(frmCJLR &window)> exportExcel;
-    // The certificate designer, opened with the tag "frmCJLR"; it sets DipSJ/DipCh on return.
+    // ---- Result entry's documents (frmcjlr_print.cpp): the Excel export of the heat's results
+    // (imgExcel, hidden while empty; true when the workbook was written). The announcements
+    // print through printResultTable below.
+    std::function<bool(QWidget *parent, const ResultXlsxJob &job)> exportResultXlsx;
+    // The certificate designer, opened with the tag "frmCJLR" after result entry hid itself; it
+    // shows the window again when it closes and sets its DipSJ/DipCh.
     std::function<void(frmCJLR &window)> certificateDesigner;
     // The team-totals publishing window (frmZFUp, cmdZFUp), for a meet with a web code: built
     // for the request, not shown yet; result entry places and shows it.
