@@ -581,6 +581,17 @@ SqlBatch::SqlBatch(DataAccess &da) : m_da(da)
     openBatches().insert(&m_da, KeptStatements());
 }
 
+SqlBatch::SqlBatch(DataAccess &da, OwnFailure) : SqlBatch(da)
+{
+    // A savepoint that could not be begun cannot be undone alone: it spoils the outer batch
+    // as an ordinary inner batch does.
+    if (!inner() || !m_active)
+        return;
+    m_ownFailure = true;
+    m_outerSpoiled = m_da.m_batchSpoiled;
+    m_outerSpoiledBy = m_da.m_spoiledBy;
+}
+
 SqlBatch::~SqlBatch()
 {
     if (m_active || m_pending)
@@ -607,6 +618,13 @@ void SqlBatch::leaveInner(bool committed)
     m_pending = false;
     if (committed) {
         m_da.RunSqlNu = m_outerRunSqlNu;
+        return;
+    }
+    if (m_ownFailure) {
+        // Undone whole: the outer batch is as it was before this one began.
+        m_da.RunSqlNu = m_outerRunSqlNu;
+        m_da.m_batchSpoiled = m_outerSpoiled;
+        m_da.m_spoiledBy = m_outerSpoiledBy;
         return;
     }
     // The outer batch sees one more failure, and its outermost batch will not commit.
@@ -639,6 +657,12 @@ bool SqlBatch::finish()
     if (inner()) {
         if (m_da.RunSqlNu > 0) {
             m_error = m_da.lastError();
+            rollback();
+            return false;
+        }
+        if (m_ownFailure && m_da.m_batchSpoiled && !m_outerSpoiled) {
+            // A batch nested in this one failed and its count was cleared: still a failure.
+            m_error = m_da.m_spoiledBy;
             rollback();
             return false;
         }
@@ -679,8 +703,11 @@ void SqlBatch::rollback()
             --m_da.m_batchDepth;
             const QSqlError cause = m_error;
             // ROLLBACK TO keeps the savepoint open; RELEASE then ends it.
-            if (!savepoint(QStringLiteral("ROLLBACK TO")) || !savepoint(QStringLiteral("RELEASE")))
+            if (!savepoint(QStringLiteral("ROLLBACK TO")) || !savepoint(QStringLiteral("RELEASE"))) {
                 qCWarning(lcSql).noquote() << "inner rollback failed:" << m_error.text();
+                // Its statements may still be in the outer batch: that one may not commit.
+                m_ownFailure = false;
+            }
             if (cause.isValid())
                 m_error = cause;
         }

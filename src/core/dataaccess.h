@@ -141,6 +141,14 @@ public:
     void rollback();
     QSqlError error() const { return m_error; }
 
+    // A nested batch that may fail on its own: when it fails (or is left without finish()) its
+    // statements are undone, RunSqlNu holds the outer batch's count again and the outer batch
+    // goes on as if this one had never begun, so pieces of work that stand or fall each by
+    // itself (one file of an import, say) can share one transaction. Batches nested inside it
+    // spoil it as usual. Outside any batch it is an ordinary batch.
+    struct OwnFailure {};
+    SqlBatch(DataAccess &da, OwnFailure);
+
 private:
     bool inner() const { return m_level > 0; }
     // Runs a savepoint statement of this batch; false (and m_error) when it failed.
@@ -155,6 +163,12 @@ private:
     long m_outerRunSqlNu = 0;   // RunSqlNu of the outer batch when this inner one began
     bool m_pending = false;     // an inner batch whose end is still to be told to the outer
     QSqlError m_error;
+
+    // Begun with OwnFailure inside another batch: the outer batch's state when it began,
+    // given back when this batch is undone.
+    bool m_ownFailure = false;
+    bool m_outerSpoiled = false;
+    QSqlError m_outerSpoiledBy;
 };
 
 // Runs work as one batch: it stands when work reports success and none of its statements

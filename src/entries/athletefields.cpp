@@ -36,6 +36,15 @@ QString athleteFieldText(const QString &typed)
 // two-digit year ("10-05-03"), read as the latest such year not after today.
 std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today)
 {
+    // The form the program writes ("2010-03-24") read at once: the general reader is slow, and
+    // an import of returned workbooks reads thousands of births. Anything else, an impossible
+    // date too, goes the general way.
+    static const QRegularExpression written(QStringLiteral(R"(^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$)"));
+    if (const QRegularExpressionMatch w = written.match(text.trimmed()); w.hasMatch()) {
+        const QDate date(w.captured(1).toInt(), w.captured(2).toInt(), w.captured(3).toInt());
+        if (date.isValid())
+            return date;
+    }
     if (const auto date = dateFromText(text))
         return date->date();
     static const QRegularExpression twoDigitYear(QStringLiteral(R"(^(\d{2})([-/.])(\d{1,2})\2(\d{1,2})$)"));

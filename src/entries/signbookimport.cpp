@@ -6,6 +6,7 @@
 #include "core/failwith.h"
 #include "core/md5.h"
 #include "core/msgbox.h"
+#include "core/preparedrows.h"
 #include "core/texthelpers.h"
 #include "entries/entrylimits.h"
 #include "entries/entrystore.h"
@@ -21,6 +22,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -49,6 +52,13 @@ bool importSameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Every blank (made once: an import cleans several texts of every row with it).
+const QRegularExpression &importBlanks()
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    return blanks;
+}
+
 // A name as the entry form stores it: every blank, mark and tab out, two characters padded,
 // the mark of the ticks added.
 QString importAthleteName(const QString &cell, bool test, bool special)
@@ -56,7 +66,7 @@ QString importAthleteName(const QString &cell, bool test, bool special)
     QString bare = athleteFieldText(cell);
     bare.remove(SpecialRecruitMark);
     bare.remove(TestEntrantMark);
-    bare.remove(QRegularExpression(QStringLiteral("\\s")));
+    bare.remove(importBlanks());
     if (bare.isEmpty())
         return QString();
     return nameWithMark(padTwoCharacterName(bare), test, special);
@@ -83,6 +93,16 @@ std::optional<QString> importBirth(const ExcelCell &cell, const QString &title, 
             return QDate(m.captured(1).toInt(), month, 1).toString(QStringLiteral("yy-MM"));
     }
     return std::nullopt;
+}
+
+// The first field of the first row; nullopt when the read fails (*error) or finds no row. Read
+// through the statements a batch keeps prepared: the import reads the same things for every file.
+std::optional<QVariant> importFirstValue(DataAccess &da, const QString &sql, const SqlBinds &binds, QSqlError *error = nullptr)
+{
+    const auto rows = queryRows(da, sql, binds, error);
+    if (!rows || rows->isEmpty() || rows->first().isEmpty())
+        return std::nullopt;
+    return rows->first().first();
 }
 
 bool importRefuse(SignBookRefusal *refusal, int row, int column, const QString &why)
@@ -205,7 +225,7 @@ std::optional<SignBookPlan> planSignBook(const SignBookSheet &book, const SignBo
         e.gID = group->gID;
         e.groupName = group->gName;
         const QString nameCell = sheet.text(r, SignBookCol::Name);
-        e.teamRow = QString(nameCell).remove(QRegularExpression(QStringLiteral("\\s"))) == SignText::TeamRow;
+        e.teamRow = QString(nameCell).remove(importBlanks()) == SignText::TeamRow;
 
         std::optional<bool> ticks[2];
         for (int i = 0; i < 2; ++i) {
@@ -328,14 +348,19 @@ std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan,
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
                        const QString &mark, SignBookIds &ids, QString *error)
 {
-    const auto highest = queryNumber(da, QStringLiteral("SELECT IFNULL(Max(athID), 0) FROM tb_Ath"));
-    const auto lowest = queryNumber(da, QStringLiteral("SELECT IFNULL(Min(athID), 0) FROM tb_Ath"));
-    if (!highest || !lowest)
-        return failWith(error, da.lastError().text());
-    qint64 nextAthID = std::max({ids.nextAthID, *highest + 1, qint64(1000000)});
-    qint64 nextTmpAthID = std::min({ids.nextTmpAthID, *lowest - 1, qint64(-1)});
+    qint64 nextAthID = std::max(ids.nextAthID, qint64(1000000));
+    qint64 nextTmpAthID = std::min(ids.nextTmpAthID, qint64(-1));
+    if (!ids.checked) {
+        const auto highest = queryNumber(da, QStringLiteral("SELECT IFNULL(Max(athID), 0) FROM tb_Ath"));
+        const auto lowest = queryNumber(da, QStringLiteral("SELECT IFNULL(Min(athID), 0) FROM tb_Ath"));
+        if (!highest || !lowest)
+            return failWith(error, da.lastError().text());
+        nextAthID = std::max(nextAthID, *highest + 1);
+        nextTmpAthID = std::min(nextTmpAthID, *lowest - 1);
+    }
 
-    SqlBatch batch(da);
+    // Inside an import run's transaction this file's batch is undone alone when it fails.
+    SqlBatch batch(da, SqlBatch::OwnFailure{});
     TeamChange change;
     change.group = QString::number(family.gID);
     change.tName = unitName;
@@ -345,11 +370,13 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
     TeamFamilyFailure failure;
     if (!AddModfiyTeam(da, change, &failure))
         return failWith(error, failure.description.isEmpty() ? QStringLiteral("参赛单位不能写入") : failure.description);
-    const auto unitRow = queryNumber(da, QStringLiteral("SELECT tID FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
-                                     {{QStringLiteral("g"), family.gID}, {QStringLiteral("t"), unitName}});
+    QSqlError why;
+    const auto unitRow = importFirstValue(da, QStringLiteral("SELECT tID FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
+                                          {{QStringLiteral("g"), family.gID}, {QStringLiteral("t"), unitName}}, &why);
     if (!unitRow)
-        return failWith(error, QStringLiteral("参赛单位不能读取：") + da.lastError().text());
-    const qint64 number = *unitRow % 1000;
+        return failWith(error, QStringLiteral("参赛单位不能读取：") + why.text());
+    const qint64 unitID = unitRow->toLongLong();
+    const qint64 number = unitID % 1000;
 
     // The athletes already written, by group, sex and name; team-entry athletes by group, sex
     // and team letter.
@@ -406,12 +433,13 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         }
     }
     if (!da.ExecSql(QStringLiteral("UPDATE tb_Team SET ostMD5 = :mark WHERE tID = :tID"), {}, {},
-                    {{QStringLiteral("mark"), mark}, {QStringLiteral("tID"), *unitRow}}))
+                    {{QStringLiteral("mark"), mark}, {QStringLiteral("tID"), unitID}}))
         return failWith(error, da.lastError().text());
     if (!batch.finish())
         return failWith(error, batch.error().text());
     ids.nextAthID = nextAthID;
     ids.nextTmpAthID = nextTmpAthID;
+    ids.checked = true;
     return true;
 }
 
@@ -420,6 +448,38 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
 SignBookImport::SignBookImport(DataAccess &da, AppContext &ctx, const MD5 &md5, const QString &folder)
     : m_da(da), m_ctx(ctx), m_md5(md5), m_folder(folder)
 {
+}
+
+SignBookImport::~SignBookImport() = default;
+
+void SignBookImport::settle(SignBookList &list)
+{
+    if (!m_run)
+        return;
+    // A transaction that could not begin holds nothing to commit.
+    const bool begun = !m_run->error().isValid();
+    const bool committed = !begun || m_run->finish();
+    const QSqlError why = m_run->error();
+    m_run.reset();
+    if (std::exchange(m_spillWasOn, false))
+        queryRows(m_da, QStringLiteral("PRAGMA cache_spill=ON"));
+    if (const auto store = std::exchange(m_tempStore, std::nullopt); store && *store != 2)
+        queryRows(m_da, QStringLiteral("PRAGMA temp_store=%1").arg(*store));
+    // Once the lock is given up others may write athletes: the ids are checked again.
+    m_idsChecked = false;
+    const QList<int> written = std::exchange(m_unsettled, {});
+    if (committed || written.isEmpty())
+        return;
+    // Undone with the transaction: the files are not imported, and the ids they took are free.
+    m_nextAthID = m_settledAthID;
+    m_ctx.NextTmpAthID = m_settledTmpAthID;
+    QStringList lines{QStringLiteral("下列报名表文件导入失败，参赛单位未作改动！")};
+    for (const int index : written) {
+        lines << QStringLiteral("    ") + list.rows().at(index).fileName;
+        list.setInvalid(index);
+    }
+    lines << why.text();
+    MsgBoxEx(msgLines(lines), MsgCritical, MsgTitleNote);
 }
 
 QList<int> SignBookImport::chosenRows(const SignBookList &list, SignBookFilter filter)
@@ -450,7 +510,10 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     const SignBookRow row = list.rows().at(index);
     const QString &file = row.fileName;
     const QString path = m_folder + QLatin1Char('/') + file;
-    const auto note = [](const QStringList &lines, long style = MsgInformation) { MsgBoxEx(msgLines(lines), style, MsgTitleNote); };
+    const auto note = [&](const QStringList &lines, long style = MsgInformation) {
+        settle(list);
+        MsgBoxEx(msgLines(lines), style, MsgTitleNote);
+    };
     const QString cannot = QStringLiteral("不能导入该报名表。");
 
     // 1. The file is still there (and still a file of its own, not a link to elsewhere).
@@ -468,8 +531,9 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         return invalid(list, index);
     }
     // 3. The group.
-    const auto group = queryNumber(m_da, QStringLiteral("SELECT gID FROM tb_Group WHERE gID > 0 AND gName = :g COLLATE NOCASE"),
-                                   {{QStringLiteral("g"), row.name.group}});
+    const auto groupRow = importFirstValue(m_da, QStringLiteral("SELECT gID FROM tb_Group WHERE gID > 0 AND gName = :g COLLATE NOCASE"),
+                                           {{QStringLiteral("g"), row.name.group}});
+    const auto group = groupRow ? std::optional<qint64>(groupRow->toLongLong()) : std::nullopt;
     if (!group) {
         note({QStringLiteral("本届运动会无组别：") + row.name.group + QStringLiteral(" ！"),
               QStringLiteral("不能导入报名表【") + file + QStringLiteral("】。")},
@@ -484,11 +548,12 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         return invalid(list, index);
     }
     const QString mark = signBookMark(*md5);
-    const auto stored = queryTexts(m_da, QStringLiteral("SELECT IFNULL(ostMD5, '') FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
-                                   {{QStringLiteral("g"), *group}, {QStringLiteral("t"), unit}});
-    if (stored && !stored->isEmpty() && stored->first().compare(mark, Qt::CaseInsensitive) == 0) {
+    const auto stored = importFirstValue(m_da, QStringLiteral("SELECT IFNULL(ostMD5, '') FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
+                                         {{QStringLiteral("g"), *group}, {QStringLiteral("t"), unit}});
+    if (stored && stored->toString().compare(mark, Qt::CaseInsensitive) == 0) {
         const QString text = QStringLiteral("报名表文件：\r\n    ") + QDir::toNativeSeparators(path)
                              + QStringLiteral("\r\n已经导入过！\r\n\r\n是否重新导入吗？");
+        settle(list);
         if (MsgBoxEx(text, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
             return SignBookOutcome::Skipped;
     }
@@ -551,7 +616,27 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         EntryStore store(m_da);
         m_nextAthID = store.nextAthleteId();
     }
-    SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID};
+    if (m_inRun && !m_run) {
+        m_settledAthID = m_nextAthID;
+        m_settledTmpAthID = m_ctx.NextTmpAthID;
+        // The run's changed pages stay in memory until the commit: written out earlier, each
+        // write would first wait for the journal to reach the disk. So do the copies a file's
+        // batch keeps to be undone alone (temporary files otherwise, one or more per file).
+        // Settings only: one that cannot be changed leaves the run slower, never failed.
+        const auto spill = importFirstValue(m_da, QStringLiteral("PRAGMA cache_spill"), {});
+        m_spillWasOn = spill && spill->toLongLong() != 0;
+        if (m_spillWasOn)
+            queryRows(m_da, QStringLiteral("PRAGMA cache_spill=OFF"));
+        const auto store = importFirstValue(m_da, QStringLiteral("PRAGMA temp_store"), {});
+        m_tempStore = store ? std::optional<qint64>(store->toLongLong()) : std::nullopt;
+        if (m_tempStore && *m_tempStore != 2)
+            queryRows(m_da, QStringLiteral("PRAGMA temp_store=MEMORY"));
+        m_run = std::make_unique<SqlBatch>(m_da);
+        // Not begun: each file is then a transaction of its own, as outside a run.
+        if (m_run->error().isValid())
+            settle(list);
+    }
+    SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID, m_run && m_idsChecked};
     if (!writeSignBookPlan(m_da, *family, unit, *plan, mark, ids, &why)) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】导入失败，参赛单位未作改动！"), why}, MsgCritical);
         return invalid(list, index);
@@ -559,17 +644,24 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     m_nextAthID = ids.nextAthID;
     m_ctx.NextTmpAthID = ids.nextTmpAthID;
     list.setImported(index);
+    if (m_run) {
+        m_unsettled.append(index);
+        m_idsChecked = true;
+    }
     return SignBookOutcome::Imported;
 }
 
 void SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step)
 {
     const QList<int> rows = chosenRows(list, filter);
+    m_inRun = true;
     for (int i = 0; i < rows.size(); ++i) {
         if (step)
             step(rows.at(i), i * 100 / int(rows.size()));
         importRow(list, rows.at(i));
     }
+    settle(list);
+    m_inRun = false;
     if (step)
         step(-1, 100);
 }

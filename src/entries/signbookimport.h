@@ -11,7 +11,7 @@
 //     file's family refuse the file, naming the row and the column);
 //  2. checkSignBookLimits checks the plan against the entry limits of the regulations, which
 //     a unit's spreadsheet program cannot be trusted to have checked;
-//  3. writeSignBookPlan writes the plan in one transaction (the unit's rows through
+//  3. writeSignBookPlan writes the plan as one batch (the unit's rows through
 //     AddModfiyTeam, nested), every value bound: any failure leaves the unit as it was.
 #pragma once
 #include "entries/signbooks.h"
@@ -22,10 +22,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DataAccess;
 class MD5;
+class SqlBatch;
 struct AppContext;
 
 // ---- What the import needs of the meet ----------------------------------------------------
@@ -129,9 +131,13 @@ std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan,
 struct SignBookIds {
     qint64 nextAthID = 1000000;
     qint64 nextTmpAthID = -1;
+    // The two are known to be beyond every id of the meet (nothing else has written since they
+    // were checked): the meet's highest and lowest ids need not be read again.
+    bool checked = false;
 };
 
-// Writes the plan for the unit unitName as one transaction: AddModfiyTeam with the officials
+// Writes the plan for the unit unitName as one batch (inside a batch already open, one that is
+// undone alone when it fails): AddModfiyTeam with the officials
 // (deleting the unit's athletes, and so their entries, in every group of the family), the
 // athletes and team-entry athletes, their entries, and the mark on the unit's row in the file's
 // group. False and why (the meet unchanged, ids as they were) on any failure.
@@ -144,9 +150,16 @@ enum class SignBookOutcome { Imported, Skipped, Invalid };
 
 // Imports the workbooks of a list, file by file, each on its own: a file that fails is marked
 // invalid and the next one goes on. The boxes are the operator's (MsgBoxEx).
+//
+// ImportSignBooks writes its files in one transaction, each file a batch of its own inside it
+// (undone alone when it fails), so that a run of many files waits for the disk once and not
+// once per file. The transaction is committed before every box (no write lock is held while
+// the operator reads one) and at the end; should a commit fail, the files it held are marked
+// invalid and said so, and the meet is as it was before them.
 class SignBookImport {
 public:
     SignBookImport(DataAccess &da, AppContext &ctx, const MD5 &md5, const QString &folder);
+    ~SignBookImport();
 
     // The rows cmdLoad takes: shown by the filter and selected, named as a returned workbook.
     static QList<int> chosenRows(const SignBookList &list, SignBookFilter filter);
@@ -162,6 +175,8 @@ public:
 
 private:
     SignBookOutcome invalid(SignBookList &list, int index);
+    // Commits the run's transaction, if one is open (before a box, and at the end).
+    void settle(SignBookList &list);
 
     DataAccess &m_da;
     AppContext &m_ctx;
@@ -169,4 +184,15 @@ private:
     QString m_folder;
     std::optional<qint64> m_nextAthID;
     QHash<int, SignBookFamily> m_families; // by the file's group
+
+    // The run's transaction (ImportSignBooks only), the files written in it so far and the id
+    // counters as they were when it began.
+    bool m_inRun = false;
+    std::unique_ptr<SqlBatch> m_run;
+    QList<int> m_unsettled;
+    std::optional<qint64> m_settledAthID;
+    qint64 m_settledTmpAthID = -1;
+    bool m_idsChecked = false; // inside the run's transaction, the counters are beyond every id
+    bool m_spillWasOn = false; // the connection wrote changed pages out early before the run
+    std::optional<qint64> m_tempStore; // where the connection kept temporary data before the run
 };

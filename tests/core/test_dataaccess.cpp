@@ -396,6 +396,96 @@ TEST_F(DataAccessTest, AStatementKeptInABatchStoresEveryKindOfValueAndFailsAsOut
     EXPECT_EQ(mem.rows("SELECT count(*) FROM kinds"), QStringList{QString::number(2 * (values.size() + 1))});
 }
 
+TEST_F(DataAccessTest, ABatchThatFailsOnItsOwnIsUndoneAloneAndTheOuterOneCommits)
+{
+    // How such a batch fails: a statement of its own, a batch nested in it (even when the caller
+    // clears the count afterwards), an early return, an explicit rollback.
+    const std::function<void(DataAccess &)> failures[] = {
+        [](DataAccess &d) {
+            SqlBatch own(d, SqlBatch::OwnFailure{});
+            d.ExecSql("DELETE FROM tb_Team WHERE tID=1002");
+            d.ExecSql("UPDATE tb_Missing SET x=1");
+            EXPECT_FALSE(own.finish());
+            EXPECT_TRUE(own.error().databaseText().contains("tb_Missing"));
+        },
+        [](DataAccess &d) {
+            SqlBatch own(d, SqlBatch::OwnFailure{});
+            d.ExecSql("DELETE FROM tb_Team WHERE tID=1002");
+            {
+                SqlBatch nested(d);
+                d.ExecSql("UPDATE tb_Missing SET x=1");
+                EXPECT_FALSE(nested.finish());
+            }
+            d.RunSqlNu = 0;
+            EXPECT_FALSE(own.finish());
+            EXPECT_TRUE(own.error().isValid());
+        },
+        [](DataAccess &d) {
+            SqlBatch own(d, SqlBatch::OwnFailure{});
+            d.ExecSql("DELETE FROM tb_Team WHERE tID=1002");
+        },
+        [](DataAccess &d) {
+            SqlBatch own(d, SqlBatch::OwnFailure{});
+            d.ExecSql("DELETE FROM tb_Team WHERE tID=1002");
+            own.rollback();
+        },
+    };
+    for (const auto &fail : failures) {
+        {
+            SqlBatch outer(da);
+            da.ExecSql("UPDATE tb_Team SET tName='甲' WHERE tID=1001");
+            fail(da);
+            EXPECT_EQ(da.RunSqlNu, 0);
+            EXPECT_EQ(mem.rows("SELECT count(*) FROM tb_Team"), QStringList{"2"});
+            // The work after it, in a batch of its own or not, is kept with the outer batch.
+            {
+                SqlBatch own(da, SqlBatch::OwnFailure{});
+                da.ExecSql("UPDATE tb_Team SET TZ='x' WHERE tID=1002");
+                EXPECT_TRUE(own.finish());
+            }
+            da.ExecSql("UPDATE tb_Team SET leader='y' WHERE tID=1002");
+            EXPECT_TRUE(outer.finish());
+        }
+        EXPECT_EQ(mem.rows("SELECT tName || TZ || leader FROM tb_Team ORDER BY tID"), (QStringList{"甲ab", "二中xy"}));
+        mem.exec({"UPDATE tb_Team SET tName='一中' WHERE tID=1001", "UPDATE tb_Team SET TZ='e', leader='f' WHERE tID=1002"});
+    }
+
+    // It does not clear a failure of the outer batch, before it or inside an ordinary batch.
+    {
+        SqlBatch outer(da);
+        da.ExecSql("UPDATE tb_Missing SET x=1");
+        failures[0](da);
+        EXPECT_EQ(da.RunSqlNu, 1);
+        EXPECT_FALSE(outer.finish());
+    }
+    {
+        SqlBatch outer(da);
+        {
+            SqlBatch middle(da);
+            da.ExecSql("UPDATE tb_Team SET tName='甲' WHERE tID=1001");
+            failures[1](da);
+            EXPECT_EQ(da.RunSqlNu, 0);
+            EXPECT_TRUE(middle.finish());
+        }
+        EXPECT_TRUE(outer.finish());
+    }
+    EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team ORDER BY tID"), (QStringList{"甲", "二中"}));
+
+    // Outside any batch it is an ordinary one.
+    {
+        SqlBatch own(da, SqlBatch::OwnFailure{});
+        da.ExecSql("UPDATE tb_Team SET tName='一中' WHERE tID=1001");
+        EXPECT_TRUE(own.finish());
+    }
+    {
+        SqlBatch own(da, SqlBatch::OwnFailure{});
+        da.ExecSql("DELETE FROM tb_Team");
+        da.ExecSql("UPDATE tb_Missing SET x=1");
+        EXPECT_FALSE(own.finish());
+    }
+    EXPECT_EQ(mem.rows("SELECT tName FROM tb_Team ORDER BY tID"), (QStringList{"一中", "二中"}));
+}
+
 // ---- values bound and rows read on SQLite itself ------------------------------------------
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -515,3 +517,79 @@ TEST_F(SignBookImportTest, AnXlsWorkbookOfExcel97IsImportedAlike)
 }
 
 } // namespace
+
+// A run writes its files in one transaction, each file undone alone when it fails; before a box
+// and at the end everything written so far is committed, so another connection may write while
+// the box is open and reads every imported file afterwards.
+TEST_F(SignBookImportTest, AFileThatFailsInARunIsUndoneAloneAndNoBoxWaitsOnAnOpenTransaction)
+{
+    write(kOneUnit, usualFill());
+    const auto unitFill = [](const QString &unit, const QString &name) {
+        SignBookFill fill;
+        fill.unit = unit;
+        fill.TZ = QStringLiteral("团长") + name;
+        SignBookFillRow man;
+        man.name = name;
+        man.events = {QStringLiteral("100米")};
+        fill.athletes.insert(QStringLiteral("男"), {man});
+        return fill;
+    };
+    const QString third = QStringLiteral("乙组_三  中_报名表.xlsx");
+    const QString fourth = QStringLiteral("乙组_四  中_报名表.xlsx");
+    write(third, unitFill(QStringLiteral("三  中"), QStringLiteral("赵六")), 3);
+    write(fourth, unitFill(QStringLiteral("四  中"), QStringLiteral("孙七")), 3);
+    // In list order 三  中 is imported, then 四  中, a new unit, fails once its row and athlete
+    // are written (the database refuses its entry), then 一  中 is imported.
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse_fourth BEFORE INSERT ON tb_Sign "
+                              "WHEN (SELECT tID FROM tb_Ath WHERE athID = NEW.athID) = 3002 "
+                              "BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+
+    const QString other = QStringLiteral("signbook-other");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(meet.folder() + QStringLiteral("/meet.db"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        ASSERT_TRUE(db.open());
+    }
+    const auto otherMayWrite = [&] {
+        QSqlQuery q(QSqlDatabase::database(other));
+        const bool began = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (began)
+            q.exec(QStringLiteral("ROLLBACK"));
+        return began;
+    };
+    // The connection's settings, changed for the run, are given back.
+    const QVariant spill = meet.value(QStringLiteral("PRAGMA cache_spill"));
+    const QVariant store = meet.value(QStringLiteral("PRAGMA temp_store"));
+    QList<bool> writableAtBox;
+    QStringList boxesSeen;
+    const MsgBoxPresenter hookOwn = setMsgBoxPresenter([&](const QString &prompt, long, const QString &) {
+        writableAtBox.append(otherMayWrite());
+        boxesSeen.append(prompt);
+        return MsgOK;
+    });
+    importAll();
+    setMsgBoxPresenter(hookOwn);
+
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(state(third), QStringLiteral("√|"));
+    EXPECT_EQ(state(fourth), QStringLiteral("×|坏表"));
+    ASSERT_EQ(boxesSeen.size(), 1) << boxesSeen.join(QStringLiteral("\n--\n")).toStdString();
+    EXPECT_TRUE(boxesSeen.at(0).contains(fourth + QStringLiteral("】导入失败，参赛单位未作改动！")));
+    EXPECT_EQ(writableAtBox, QList<bool>{true});
+    EXPECT_EQ(meet.value(QStringLiteral("PRAGMA cache_spill")), spill);
+    EXPECT_EQ(meet.value(QStringLiteral("PRAGMA temp_store")), store);
+    EXPECT_TRUE(otherMayWrite());
+    {
+        QSqlQuery q(QSqlDatabase::database(other));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT tID, name FROM tb_Ath WHERE athID > 0 ORDER BY tID, athID")));
+        QStringList seen;
+        while (q.next())
+            seen << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("1001|张  三◆"), QStringLiteral("1001|李  四★"), QStringLiteral("2001|王  五"),
+                                     QStringLiteral("3001|赵  六")}));
+    }
+    QSqlDatabase::removeDatabase(other);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, TZ FROM tb_Team WHERE gID = 3 ORDER BY tID")),
+              QStringList{QStringLiteral("3001|团长赵六")});
+}
