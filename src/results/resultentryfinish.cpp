@@ -4,6 +4,7 @@
 
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
+#include "results/noshows.h"
 
 #include <QHash>
 #include <QStringList>
@@ -169,7 +170,7 @@ ResultEntry::FinishOutcome ResultEntry::finishHeat(const FinishRequest &request)
         case PublishState::Accepted:
             break;
         }
-    } else if (settings.deduct == -1 && !round.mltperson && request.handleNoShows
+    } else if (barsNoShows(settings.deduct, round) && request.handleNoShows
                && request.handleNoShows(QStringLiteral("完成")) != 0) {
         return finishRefused();
     }

@@ -283,6 +283,8 @@ private:
     void showNextAfterLeaving(int heatIndex);
     // The checks before anything leaves the heat (ranked, ties, grouped); true: go on.
     bool leavingChecksPass(bool nextRoundOnly);
+    // The grid again after the checks: the cursor where it was, or on the tied row to correct.
+    void reshowAfterChecks(qint64 select);
     class QCheckBox *m_chkAutoSub = nullptr;
     // ---- end of finishing a heat
 };

@@ -6,6 +6,7 @@
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "platform/ui/combopro.h"
+#include "platform/gridmodel.h"
 #include "platform/ui/gridview.h"
 #include "results/resultentry.h"
 
@@ -36,19 +37,33 @@ void frmCJLR::chkAutoSub_Click()
 
 bool frmCJLR::leavingChecksPass(bool nextRoundOnly)
 {
-    m_fgCJ->finishEdit(true);
+    // No edit is committed here: the callers' own steps (the no-show dialog) may have moved
+    // the cursor on purpose.
     qint64 select = 0;
     QString error;
     const bool stopped = m_entry.stopsBeforeLeaving(nextRoundOnly, &select, &error);
-    // The rows as the checks left them (ties let stand, marks written).
-    refreshAfterRanking();
-    if (select) {
-        const int r = m_fgCJ->model().findRowByData(select, 1);
-        if (r > 0)
-            m_fgCJ->select(r, m_handPlaceCol);
-    }
+    reshowAfterChecks(select);
     reportError(error);
     return !stopped;
+}
+
+void frmCJLR::reshowAfterChecks(qint64 select)
+{
+    // The rows as the checks left them (ties let stand, marks written); the cursor stays where
+    // it was, or goes to the tied place the operator chose to correct.
+    const GridModel &m = m_fgCJ->model();
+    const int row = m_fgCJ->row();
+    const qint64 current = row >= 1 && row < m.rows() ? m.rowData(row).toLongLong() : 0;
+    const int col = m_fgCJ->col() >= 0 ? m_fgCJ->col() : int(ColResult);
+    refreshAfterRanking();
+    const int r = m.findRowByData(select ? select : current, 1);
+    if (r <= 0)
+        return;
+    const bool was = m_loading;
+    m_loading = true;
+    m_fgCJ->select(r, select ? m_handPlaceCol : col);
+    m_loading = was;
+    rowChanged(-1, r);
 }
 
 void frmCJLR::cmdSub_Click()
@@ -66,12 +81,7 @@ void frmCJLR::cmdSub_Click()
         return;
     }
     if (out.kind == ResultEntry::FinishOutcome::Kind::Refused) {
-        refreshAfterRanking();
-        if (out.select) {
-            const int r = m_fgCJ->model().findRowByData(out.select, 1);
-            if (r > 0)
-                m_fgCJ->select(r, m_handPlaceCol);
-        }
+        reshowAfterChecks(out.select);
         return;
     }
     if (out.stays) {
