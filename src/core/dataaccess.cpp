@@ -9,10 +9,115 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QVarLengthArray>
 #include <memory>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcSql, "meet.sql", QtWarningMsg)
+
+// ---- values bound straight onto SQLite ------------------------------------------------------
+//
+// A kept statement of a batch (RunSql) and a read of queryRows take their values onto the SQLite
+// statement itself. Qt's bindValue makes a placeholder name for every value and looks it up
+// again on every run: a batch writing thousands of rows spent more there than on the rows.
+// SqlBinds::applyTo binds them, as the one place that sees the values; applyStraight names the
+// statement for that one call.
+
+namespace {
+
+// Set around one applyTo call: the query whose SQLite statement takes the values itself, and
+// whether it took them.
+struct StraightBinding {
+    const QSqlQuery *query = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    bool bound = false;
+};
+
+thread_local StraightBinding *tlStraightBinding = nullptr;
+
+// One value bound as Qt's SQLite driver binds it: Null (also null text or bytes) as Null, text,
+// bytes as a blob, int and bool as int, uint and int64 as int64, double. nullopt for any other
+// type (Qt converts those itself, a date to text, say); else SQLite's answer.
+std::optional<int> bindStraightValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (v.userType()) {
+    case QMetaType::QString: {
+        // The text stays in the caller's values until the run is over and the values cleared.
+        const QString *text = static_cast<const QString *>(v.constData());
+        return text->isNull() ? sqlite3_bind_null(stmt, index)
+                              : sqlite3_bind_text16(stmt, index, text->unicode(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
+        return bytes->isNull() ? sqlite3_bind_null(stmt, index)
+                               : sqlite3_bind_blob(stmt, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, v.toDouble());
+    default:
+        return std::nullopt;
+    }
+}
+
+// Positional values by place, named ones by name (a name the statement does not hold is passed
+// over, as Qt passes it over). false, and nothing left bound, when the values must go through Qt
+// after all, so that Qt treats and reports them as it always did: both kinds at once, a count
+// of positional values that differs from the statement's, a parameter left without a value, a
+// value of another type, a value SQLite refused.
+bool bindStraight(sqlite3_stmt *stmt, const QVariantList &positional, const QVariantMap &named)
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    bool ok = positional.isEmpty() || named.isEmpty();
+    if (ok && !positional.isEmpty()) {
+        ok = positional.size() == count;
+        for (int i = 0; ok && i < count; ++i)
+            ok = bindStraightValue(stmt, i + 1, positional.at(i)) == SQLITE_OK;
+    } else if (ok) {
+        QVarLengthArray<bool, 16> given(count + 1, false);
+        int distinct = 0;
+        for (auto it = named.cbegin(); ok && it != named.cend(); ++it) {
+            const QString &key = it.key();
+            const QByteArray name = key.startsWith(QLatin1Char(':')) ? key.toUtf8() : ':' + key.toUtf8();
+            const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+            if (index == 0)
+                continue;
+            ok = bindStraightValue(stmt, index, it.value()) == SQLITE_OK;
+            if (!given[index]) {
+                given[index] = true;
+                ++distinct;
+            }
+        }
+        ok = ok && distinct == count;
+    }
+    if (!ok)
+        sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
+// Binds the values of binds straight onto stmt, the SQLite statement under query. false, with
+// nothing bound, when there is no such statement or the values must go through Qt.
+bool applyStraight(const SqlBinds &binds, QSqlQuery &query, sqlite3_stmt *stmt)
+{
+    if (!stmt)
+        return false;
+    // A statement left stepped takes no values.
+    sqlite3_reset(stmt);
+    StraightBinding straight{&query, stmt, false};
+    tlStraightBinding = &straight;
+    binds.applyTo(query);
+    tlStraightBinding = nullptr;
+    return straight.bound;
+}
+
+} // namespace
 
 // ---- SqlBinds ----------------------------------------------------------------------------
 
@@ -31,6 +136,11 @@ SqlBinds SqlBinds::positional(const QVariantList &values)
 
 void SqlBinds::applyTo(QSqlQuery &query) const
 {
+    // Straight onto SQLite when applyStraight asks for it, or not at all.
+    if (tlStraightBinding && tlStraightBinding->query == &query) {
+        tlStraightBinding->bound = bindStraight(tlStraightBinding->stmt, m_positional, m_named);
+        return;
+    }
     for (int i = 0; i < m_positional.size(); ++i)
         query.bindValue(i, m_positional[i]);
     for (auto it = m_named.cbegin(); it != m_named.cend(); ++it)
@@ -94,67 +204,13 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
     return *static_cast<sqlite3_stmt *const *>(v.constData());
 }
 
-// A kept statement that gives no rows, run on SQLite itself with the values applyTo gave the
-// query. QSqlQuery::exec copies the values, resets and sets up a row cache and a record on
-// every run; a batch that writes thousands of rows spent most of its time there. The values
-// are bound as QSqlQuery binds them (a Null or null text as Null, text as text, numbers as
-// numbers). nullopt when this run must go through QSqlQuery after all: a statement that gives
-// columns, a named value used at two places (Qt then sorts the values out itself), a value of
-// another type. Else whether it ran; a failure is described as QSqlQuery describes it.
-std::optional<bool> runKeptAction(const QSqlQuery &q, QSqlError *error, int *changes, QVariant *insertId)
+// A kept statement that gives no rows, its values bound straight (applyStraight), run on SQLite
+// itself. QSqlQuery::exec copies the values, resets and sets up a row cache and a record on
+// every run; a batch that writes thousands of rows spent most of its time there. Whether it ran;
+// a failure is described as QSqlQuery describes it.
+bool runKeptAction(sqlite3_stmt *stmt, QSqlError *error, int *changes, QVariant *insertId)
 {
-    sqlite3_stmt *stmt = sqliteStatement(q);
-    if (!stmt || sqlite3_column_count(stmt) != 0)
-        return std::nullopt;
-    const QVariantList values = q.boundValues();
-    const int count = sqlite3_bind_parameter_count(stmt);
-    if (count != values.size())
-        return std::nullopt;
     sqlite3 *db = sqlite3_db_handle(stmt);
-    sqlite3_reset(stmt);
-    for (int i = 0; i < count; ++i) {
-        const QVariant &v = values.at(i);
-        int res = SQLITE_OK;
-        if (v.isNull()) {
-            res = sqlite3_bind_null(stmt, i + 1);
-        } else {
-            switch (v.userType()) {
-            case QMetaType::QString: {
-                const QString *text = static_cast<const QString *>(v.constData());
-                res = text->isNull() ? sqlite3_bind_null(stmt, i + 1)
-                                     : sqlite3_bind_text16(stmt, i + 1, text->unicode(), int(text->size() * sizeof(QChar)),
-                                                           SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
-                res = bytes->isNull() ? sqlite3_bind_null(stmt, i + 1)
-                                      : sqlite3_bind_blob(stmt, i + 1, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::Int:
-            case QMetaType::Bool:
-                res = sqlite3_bind_int(stmt, i + 1, v.toInt());
-                break;
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-                res = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                res = sqlite3_bind_double(stmt, i + 1, v.toDouble());
-                break;
-            default:
-                sqlite3_clear_bindings(stmt);
-                return std::nullopt;
-            }
-        }
-        if (res != SQLITE_OK) {
-            *error = QSqlError(QStringLiteral("Unable to bind parameters"), QString::fromUtf8(sqlite3_errmsg(db)),
-                               QSqlError::StatementError, QString::number(res));
-            sqlite3_clear_bindings(stmt);
-            return false;
-        }
-    }
     const int res = sqlite3_step(stmt);
     const bool ran = res == SQLITE_DONE;
     if (ran) {
@@ -169,6 +225,72 @@ std::optional<bool> runKeptAction(const QSqlQuery &q, QSqlError *error, int *cha
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return ran;
+}
+
+// Every row of a statement whose values are bound straight (applyStraight), read on SQLite
+// itself field by field as Qt's SQLite driver reads them: an integer as int64, a real as double,
+// a blob as bytes, text as text; Null as an invalid QVariant (as queryRows gives it). nullopt
+// (and *error, as QSqlQuery describes it) when a step fails. Left reset and without values.
+std::optional<QList<QVariantList>> readStraightRows(sqlite3_stmt *stmt, QSqlError *error)
+{
+    QList<QVariantList> rows;
+    const int fields = sqlite3_column_count(stmt);
+    int res = SQLITE_OK;
+    while ((res = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(fields);
+        for (int i = 0; i < fields; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                row << QVariant(qint64(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_FLOAT:
+                row << QVariant(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_NULL:
+                row << QVariant();
+                break;
+            case SQLITE_BLOB: {
+                const char *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                row << QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, i)));
+                break;
+            }
+            default: {
+                const QChar *text = reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, i));
+                row << QVariant(QString(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar))));
+                break;
+            }
+            }
+        }
+        rows << row;
+    }
+    const bool done = res == SQLITE_DONE;
+    if (!done)
+        *error = QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
+                           QSqlError::ConnectionError, QString::number(res));
+    // Left without its rows and values, so that it holds no lock and no text until its next run.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!done)
+        return std::nullopt;
+    return rows;
+}
+
+// The statement whose values Qt binds for this run: q itself, or, when q is kept by an open batch
+// of da, the same text prepared for this run alone. Qt keeps the values of a statement's last
+// run, so a value this run does not give would be an earlier run's on a kept statement;
+// outside a batch it is Null or refused. nullptr (and *error) when it cannot be prepared.
+std::shared_ptr<QSqlQuery> qtStatement(const DataAccess &da, const QSqlDatabase &db, const QString &sql,
+                                       const std::shared_ptr<QSqlQuery> &q, QSqlError *error)
+{
+    if (!openBatches().contains(&da))
+        return q;
+    auto own = std::make_shared<QSqlQuery>(db);
+    if (!own->prepare(jetToSqlite(sql))) {
+        *error = own->lastError();
+        return nullptr;
+    }
+    return own;
 }
 
 } // namespace
@@ -186,7 +308,17 @@ std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql,
         why = QSqlError(QStringLiteral("connection"), QStringLiteral("the meet database is not open"), QSqlError::ConnectionError);
         return fail();
     }
-    const std::shared_ptr<QSqlQuery> q = keptStatement(da, da.database(), sql, &why);
+    const std::shared_ptr<QSqlQuery> kept = keptStatement(da, da.database(), sql, &why);
+    if (!kept)
+        return fail();
+    // Read on SQLite itself when the values could be bound there.
+    if (applyStraight(binds, *kept, sqliteStatement(*kept))) {
+        auto rows = readStraightRows(sqliteStatement(*kept), &why);
+        if (!rows)
+            return fail();
+        return rows;
+    }
+    const std::shared_ptr<QSqlQuery> q = qtStatement(da, da.database(), sql, kept, &why);
     if (!q)
         return fail();
     binds.applyTo(*q);
@@ -357,16 +489,24 @@ bool DataAccess::RunSql(const QString &sql, const QString &names, const QString 
         noteFailure(error);
         return false;
     }
-    QSqlQuery &q = *kept;
-    binds.applyTo(q);
-    if (m_batchDepth > 0) {
+    // Inside a batch a statement that gives no rows takes its values and runs on SQLite itself.
+    sqlite3_stmt *straight = m_batchDepth > 0 ? sqliteStatement(*kept) : nullptr;
+    if (straight && sqlite3_column_count(straight) != 0)
+        straight = nullptr;
+    if (applyStraight(binds, *kept, straight)) {
         QSqlError failure;
-        if (const auto ran = runKeptAction(q, &failure, &m_rowsAffected, &m_insertId)) {
-            if (!*ran)
-                noteFailure(failure);
-            return *ran;
-        }
+        const bool ran = runKeptAction(straight, &failure, &m_rowsAffected, &m_insertId);
+        if (!ran)
+            noteFailure(failure);
+        return ran;
     }
+    const std::shared_ptr<QSqlQuery> own = qtStatement(*this, m_db, *filled, kept, &error);
+    if (!own) {
+        noteFailure(error);
+        return false;
+    }
+    QSqlQuery &q = *own;
+    binds.applyTo(q);
     if (!q.exec()) {
         noteFailure(q.lastError());
         q.finish();

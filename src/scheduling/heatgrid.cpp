@@ -41,7 +41,15 @@ QString heatCellText(const QString &bibText, const QString &name, const QString 
 
 QString heatCellTeam(const QString &text)
 {
-    return text.section(kCellBreak, 2, 2);
+    // Asked for every cell many times while heats are built: found in place, without splitting
+    // the text into a list as QString::section does.
+    const qsizetype first = text.indexOf(kCellBreak);
+    const qsizetype second = first < 0 ? -1 : text.indexOf(kCellBreak, first + kCellBreak.size());
+    if (second < 0)
+        return QString();
+    const qsizetype from = second + kCellBreak.size();
+    const qsizetype end = text.indexOf(kCellBreak, from);
+    return text.mid(from, end < 0 ? -1 : end - from);
 }
 
 RoundEntry makeRoundEntry(qint64 athID, const QString &name, const QString &eTeam, const QString &tName, int bibDigits)

@@ -9,6 +9,7 @@
 #include "setup/subevents.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <tuple>
 
@@ -35,19 +36,18 @@ std::optional<QHash<qint64, RoundEntryUnits>> readEntryUnits(DataAccess &da, con
     if (rounds.isEmpty())
         return out;
     // The events whose entries are wanted, each once: sub-event rounds share their combined
-    // event's entries.
-    QList<QPair<int, int>> events;
-    QVariantList binds;
+    // event's entries. The pairs are numbers of the program's own rounds, written into the
+    // statement: as bound values a whole meet's pairs (some 1,500 values) took SQLite longer to
+    // look up by name while preparing than to read the rows.
+    QSet<QPair<int, int>> events;
+    QStringList pairs;
     for (const EntryRead &r : rounds) {
         const QPair<int, int> key{r.round.gID, entryEventID(r.round)};
         if (events.contains(key))
             continue;
-        events << key;
-        binds << key.first << key.second;
+        events.insert(key);
+        pairs << QStringLiteral("(%1, %2)").arg(key.first).arg(key.second);
     }
-    QStringList pairs;
-    for (qsizetype i = 0; i < events.size(); ++i)
-        pairs << QStringLiteral("(?, ?)");
     // Relay teams enter through their placeholder athletes (negative ids), athletes with their
     // own; which of them a round takes is chosen below, by the round. The rows are put in order
     // here, not by the database: its sort would carry every name along.
@@ -58,7 +58,7 @@ std::optional<QHash<qint64, RoundEntryUnits>> readEntryUnits(DataAccess &da, con
                       + pairs.join(QStringLiteral(", "))
                       + QStringLiteral(") AS W INNER JOIN tb_Sign AS S ON S.gID = W.column1 AND S.eventID = W.column2"
                                        " INNER JOIN tb_Ath AS A ON A.athID = S.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"),
-                  SqlBinds::positional(binds), &why);
+                  {}, &why);
     if (!rows) {
         failWith(error, roundReadFailure(QStringLiteral("读取报名"), why.text()));
         return std::nullopt;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QSqlRecord>
 
 #include <functional>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -391,4 +394,181 @@ TEST_F(DataAccessTest, AStatementKeptInABatchStoresEveryKindOfValueAndFailsAsOut
     EXPECT_EQ(mem.rows("SELECT k % 100, typeof(v), quote(v) FROM kinds WHERE k >= 100 ORDER BY k"),
               mem.rows("SELECT k, typeof(v), quote(v) FROM kinds WHERE k < 100 ORDER BY k"));
     EXPECT_EQ(mem.rows("SELECT count(*) FROM kinds"), QStringList{QString::number(2 * (values.size() + 1))});
+}
+
+// ---- values bound and rows read on SQLite itself ------------------------------------------
+
+namespace {
+
+// The rows a plain QSqlQuery reads for sql with its positional values (Null as an invalid
+// QVariant, as queryRows gives it); nullopt and *error when it fails.
+std::optional<QList<QVariantList>> readThroughQt(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                                                 QSqlError *error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        *error = q.lastError();
+        return std::nullopt;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        *error = q.lastError();
+        return std::nullopt;
+    }
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.value(i).isNull() ? QVariant() : q.value(i));
+        rows << row;
+    }
+    if (q.lastError().isValid()) {
+        *error = q.lastError();
+        return std::nullopt;
+    }
+    return rows;
+}
+
+// Every field of two readings: the same type and the same value.
+void expectSameFields(const QList<QVariantList> &got, const QList<QVariantList> &want, const char *where)
+{
+    ASSERT_EQ(got.size(), want.size()) << where;
+    for (qsizetype r = 0; r < got.size(); ++r) {
+        ASSERT_EQ(got[r].size(), want[r].size()) << where << " row " << r;
+        for (qsizetype f = 0; f < got[r].size(); ++f) {
+            EXPECT_EQ(got[r][f].metaType(), want[r][f].metaType()) << where << " row " << r << " field " << f;
+            EXPECT_EQ(got[r][f], want[r][f]) << where << " row " << r << " field " << f;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(DataAccessTest, NamedValuesOfAKeptStatementAreStoredAndRefusedAsOutsideABatch)
+{
+    mem.exec({"CREATE TABLE kinds (k INTEGER PRIMARY KEY, v, w TEXT NOT NULL DEFAULT '-')"});
+    const QVariantList values = {QVariant(),      QString(),       QStringLiteral(""),          QStringLiteral("田径运动会·张三'|"),
+                                 -7,              false,           qint64(1) << 62,              -(qint64(1) << 62) - 5,
+                                 0.1,             -1.5e-300,       QByteArray("\x00\xff\x00", 3), QByteArray(),
+                                 QByteArray(""),  QDate(2010, 5, 3), quint32(4000000000u),       std::numeric_limits<qint64>::min()};
+    struct Outcome {
+        bool ran;
+        QString error;
+        int rows;
+    };
+    const auto write = [&](int from) {
+        QList<Outcome> out;
+        const auto run = [&](const char *sql, const SqlBinds &binds) {
+            const bool ran = da.ExecSql(QString::fromUtf8(sql), {}, {}, binds);
+            out << Outcome{ran, ran ? QString() : da.lastError().text(), ran ? da.lastRowsAffected() : -1};
+        };
+        for (int i = 0; i < values.size(); ++i)
+            run("INSERT INTO kinds (k, v) VALUES (:k, :v)", {{"k", from + i}, {":v", values.at(i)}});
+        // A name used at two places; a name the statement does not hold is passed over.
+        run("INSERT INTO kinds (k, v, w) VALUES (:from + :k, :k, :w)", {{"from", from}, {"k", 50}, {"w", QStringLiteral("两次")}, {"unused", 1}});
+        // A parameter without a value (Qt leaves it Null); then refused: a value refused by the
+        // table, a broken key, and positional values that do not match the statement.
+        run("INSERT INTO kinds (k, v) VALUES (:k, :v)", {{"k", from + 60}});
+        run("INSERT INTO kinds (k, v, w) VALUES (:k, 1, :w)", {{"k", from + 61}, {"w", QVariant()}});
+        run("INSERT INTO kinds (k, v) VALUES (:k, :v)", {{"k", from}, {"v", 1}});
+        run("INSERT INTO kinds (k, v) VALUES (?, ?)", SqlBinds::positional({from + 62}));
+        run("INSERT INTO kinds (k, v) VALUES (?, ?)", SqlBinds::positional({from + 63, 1, 2}));
+        // After a refusal the same statement runs again with new values.
+        run("INSERT INTO kinds (k, v) VALUES (:k, :v)", {{"k", from + 64}, {"v", QStringLiteral("之后")}});
+        run("UPDATE kinds SET w = :w WHERE k >= :from AND k < :from + 3", {{"w", QStringLiteral("改")}, {"from", from}});
+        return out;
+    };
+    const QList<Outcome> outside = write(0);
+    QList<Outcome> inside;
+    {
+        SqlBatch batch(da);
+        inside = write(100);
+        da.RunSqlNu = 0;
+        EXPECT_TRUE(batch.finish());
+    }
+    ASSERT_EQ(inside.size(), outside.size());
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        EXPECT_EQ(inside[i].ran, outside[i].ran) << "statement " << i;
+        EXPECT_EQ(inside[i].error, outside[i].error) << "statement " << i;
+        EXPECT_EQ(inside[i].rows, outside[i].rows) << "statement " << i;
+    }
+    // The refusals are the four statements after the one without a value.
+    const qsizetype twice = values.size();
+    EXPECT_TRUE(inside[twice].ran);
+    EXPECT_TRUE(inside[twice + 1].ran);
+    for (qsizetype i = twice + 2; i <= twice + 5; ++i)
+        EXPECT_FALSE(inside[i].ran) << "statement " << i;
+    EXPECT_TRUE(inside[twice + 3].error.contains(QStringLiteral("UNIQUE constraint failed"))) << inside[twice + 3].error.toStdString();
+    EXPECT_TRUE(inside.last().ran);
+    EXPECT_EQ(inside.last().rows, 3);
+    EXPECT_EQ(mem.rows("SELECT k % 100, typeof(v), quote(v), w FROM kinds WHERE k >= 100 ORDER BY k"),
+              mem.rows("SELECT k, typeof(v), quote(v), w FROM kinds WHERE k < 100 ORDER BY k"));
+    EXPECT_EQ(mem.rows("SELECT quote(v) FROM kinds WHERE k = 103"), QStringList{"'田径运动会·张三''|'"});
+    EXPECT_EQ(mem.rows("SELECT v FROM kinds WHERE k = 106"), QStringList{"4611686018427387904"});
+}
+
+TEST_F(DataAccessTest, QueryRowsReadsEveryKindOfFieldAsQtDoesInAndOutsideABatch)
+{
+    mem.exec({"CREATE TABLE kinds (k INTEGER PRIMARY KEY, v)",
+              "INSERT INTO kinds VALUES (1, NULL), (2, ''), (3, '田径运动会·张三'), (4, 4611686018427387904),"
+              " (5, -9223372036854775808), (6, 0.1), (7, -1.5e-300), (8, x'00ff00'), (9, x''), (10, 'a' || char(0) || 'b'),"
+              " (11, 12.0), (12, '12')"});
+    const QString sql = QStringLiteral("SELECT k, v, typeof(v), length(v) FROM kinds WHERE k >= ? AND (v IS NULL OR v <> ?) ORDER BY k");
+    const QVariantList values = {1, QStringLiteral("不在")};
+    QSqlError qtError;
+    const auto want = readThroughQt(mem.db(), sql, values, &qtError);
+    ASSERT_TRUE(want) << qtError.text().toStdString();
+    ASSERT_EQ(want->size(), 12);
+    expectSameFields(*queryRows(da, sql, SqlBinds::positional(values)), *want, "outside a batch");
+    {
+        SqlBatch batch(da);
+        // Twice through the batch's kept statement, with named values the second time.
+        expectSameFields(*queryRows(da, sql, SqlBinds::positional(values)), *want, "in a batch");
+        const auto named = queryRows(da, QStringLiteral("SELECT k, v FROM kinds WHERE v = :v OR k = :k ORDER BY k"),
+                                     {{"v", QStringLiteral("田径运动会·张三")}, {"k", 8}});
+        ASSERT_TRUE(named);
+        EXPECT_EQ(*named, (QList<QVariantList>{{qint64(3), QStringLiteral("田径运动会·张三")}, {qint64(8), QByteArray("\x00\xff\x00", 3)}}));
+        EXPECT_TRUE(batch.finish());
+    }
+    EXPECT_EQ(queryRows(da, QStringLiteral("SELECT v FROM kinds WHERE k = 0"))->size(), 0);
+}
+
+TEST_F(DataAccessTest, AReadThatFailsIsReportedAsQtReportsItAndTheStatementRunsAgain)
+{
+    mem.exec({"CREATE TABLE kinds (k INTEGER PRIMARY KEY, v)",
+              "INSERT INTO kinds VALUES (1, 5), (2, -9223372036854775808), (3, 7)"});
+    struct Case {
+        const char *sql;
+        QVariantList values;
+    } cases[] = {
+        {"SELECT abs(?)", {std::numeric_limits<qint64>::min()}}, // fails at the first row
+        {"SELECT k, abs(v) FROM kinds WHERE k >= ? ORDER BY k", {1}}, // fails at the second row
+        {"SELECT nope FROM kinds WHERE k = ?", {1}},                 // fails to prepare
+        {"SELECT k FROM kinds WHERE k = ? AND v = ?", {1}},          // a value is missing
+    };
+    for (const Case &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        QSqlError want;
+        EXPECT_FALSE(readThroughQt(mem.db(), sql, c.values, &want)) << c.sql;
+        for (const bool inBatch : {false, true}) {
+            std::optional<SqlBatch> batch;
+            if (inBatch)
+                batch.emplace(da);
+            QSqlError got;
+            EXPECT_FALSE(queryRows(da, sql, SqlBinds::positional(c.values), &got)) << c.sql;
+            EXPECT_EQ(got.text(), want.text()) << c.sql << (inBatch ? " in a batch" : "");
+            EXPECT_EQ(got.type(), want.type()) << c.sql;
+            EXPECT_EQ(got.nativeErrorCode(), want.nativeErrorCode()) << c.sql;
+        }
+    }
+    // The statement that failed reads again, also kept in a batch, and holds nothing afterwards.
+    SqlBatch batch(da);
+    const QString sql = QStringLiteral("SELECT k, abs(v) FROM kinds WHERE k >= ? ORDER BY k");
+    EXPECT_FALSE(queryRows(da, sql, SqlBinds::positional({1})));
+    const auto again = queryRows(da, sql, SqlBinds::positional({3}));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, (QList<QVariantList>{{qint64(3), qint64(7)}}));
+    EXPECT_TRUE(batch.finish());
+    EXPECT_TRUE(da.ExecSql("DROP TABLE kinds")) << da.lastError().text().toStdString();
 }

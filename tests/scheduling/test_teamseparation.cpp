@@ -312,3 +312,20 @@ TEST(SpreadTeammates, AHeatThatKeepsRestartingStopsAtTheCap)
 }
 
 } // namespace
+
+TEST(HeatCellTeam, IsTheThirdLineOfTheCellText)
+{
+    const struct {
+        QString text, team;
+    } cases[] = {
+        {heatCellText(QStringLiteral("0101"), QStringLiteral("张三"), QString(), QStringLiteral("一中")), QStringLiteral("一中")},
+        {heatCellText(QString(), QString(), QStringLiteral("A"), QStringLiteral("二中代表队")), QStringLiteral("二中代表队")},
+        {QStringLiteral("1\r\n2\r\n三\r\n四"), QStringLiteral("三")},
+        {QStringLiteral("1\r\n2\r\n"), QString()},
+        {QStringLiteral("1\r\n2"), QString()},
+        {QStringLiteral("1\n2\n3"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(heatCellTeam(c.text), c.team) << c.text.toStdString();
+}
