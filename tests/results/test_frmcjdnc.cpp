@@ -303,4 +303,36 @@ INSTANTIATE_TEST_SUITE_P(Rules, FrmCjlrQuietNoShowTest,
                                          QuietCase{"3", "1组"},    // a deduction: the team totals apply it
                                          QuietCase{"-1", "2组"})); // barred, but no DNC in the heat
 
+// Finishing ("完成") without a web code runs the no-show handling itself.
+TEST_F(FrmCjlrNoShowTest, FinishingStopsWithoutADecisionAndGoesOnAfterOne)
+{
+    ctx.GameCode.clear();
+    NoShowMeet::setDeduct(meet, QStringLiteral("-1"));
+    const auto heatState = [this] {
+        return meet.rows(QStringLiteral("SELECT IFNULL(state, '') FROM tb_SG WHERE eventID = 1101 AND roundID = 0 AND sgID = 1"))
+            .value(0);
+    };
+    auto w = openEntry();
+    ASSERT_EQ(w->sgID(), 1);
+    w->cmdSub()->click();   // the dialog is cancelled
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("【完成】不能继续！"));
+    EXPECT_EQ(heatState(), QString());
+    EXPECT_EQ(w->sgID(), 1);
+
+    work = [this](frmCJDNC &d) {
+        boxes.answer(MsgYes);
+        toggle(d, DncFinal);
+        boxes.answer(MsgOK);
+        d.cmdOK()->click();
+    };
+    w->cmdSub()->click();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(heatState(), QStringLiteral("CJ"));
+    EXPECT_EQ(NoShowMeet::row(meet, NoShowMeet::final100()).value(0).section(QLatin1Char('|'), 1, 2),
+              QStringLiteral("DNC|801003"));
+    EXPECT_NE(w->sgID(), 1) << "the next heat";
+}
+
 } // namespace

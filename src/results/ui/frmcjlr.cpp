@@ -116,6 +116,7 @@ frmCJLR::frmCJLR(AppContext &ctx, DataAccess &da, const ResultsWindowContext &co
     // 4.
     formatGrid();
     setUpEntry();
+    setUpFinishing();
     // 5. The units; today's is the default.
     m_cpTF->AddItem(QStringLiteral("径赛"));
     m_cpTF->AddItem(QStringLiteral("田赛"));
@@ -286,7 +287,7 @@ void frmCJLR::buildControls()
 
     // Controls whose work comes through a hook show only while it is filled.
     buildPrintControls();
-    m_cmdSub->setProperty("hooked", bool(m_context.finishHeat));
+    m_cmdSub->setProperty("hooked", true);
 
     m_tmBP = new QTimer(this);
     m_tmBP->setInterval(kCjlrReListMs);
@@ -300,10 +301,7 @@ void frmCJLR::buildControls()
     connect(m_cmdAthSwap, &QPushButton::clicked, this, &frmCJLR::cmdAthSwap_Click);
     connect(m_NetStateGIF, &NetStateGIF::Click, this, &frmCJLR::NetStateGIF_Click);
     connect(m_cmdSort, &QPushButton::clicked, this, &frmCJLR::cmdSort_Click);
-    connect(m_cmdSub, &QPushButton::clicked, this, [this] {
-        if (m_context.finishHeat)
-            m_context.finishHeat(*this);
-    });
+    connect(m_cmdSub, &QPushButton::clicked, this, &frmCJLR::cmdSub_Click);
     connect(m_cmdZFUp, &QPushButton::clicked, this, &frmCJLR::cmdZFUp_Click);
     connect(m_fgCJ, &GridView::afterRowColChange, this, [this](int oldRow, int oldCol, int newRow, int newCol) {
         if (m_loading)
@@ -710,13 +708,19 @@ void frmCJLR::imgReBack_Click()
     if (MsgBoxEx(QStringLiteral("确定：退出到【未完成】状态 吗？"), MsgYesNo | MsgDefaultButton2, MsgTitleNote) != MsgYes)
         return;
     const int heatIndex = m_cpXZ->ListIndex();
-    const int sgID = m_entry.sgID();
     QString error;
     if (!m_entry.backToUnfinished(&error)) {
         reportError(error);
         return;
     }
-    // The list loses the heat (and "综合" with it); the next, or at the end the previous, heat.
+    // The list loses the heat (and "综合" with it).
+    showNextAfterLeaving(heatIndex);
+}
+
+void frmCJLR::showNextAfterLeaving(int heatIndex)
+{
+    // The heat list keeps the items the logic still lists; the next, or at the end the
+    // previous, heat.
     for (int h = m_cpXZ->ListCount() - 1; h >= 0; --h) {
         const int id = m_cpXZ->ItemData(h);
         bool kept = false;
@@ -725,7 +729,6 @@ void frmCJLR::imgReBack_Click()
         if (!kept)
             m_cpXZ->RemoveItem(h);
     }
-    Q_UNUSED(sgID);
     if (m_cpXZ->ListCount() > 0) {
         m_cpXZ->setListIndex(std::min(heatIndex, m_cpXZ->ListCount() - 1));
         return;
