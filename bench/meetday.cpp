@@ -17,6 +17,8 @@
 #include "results/advancement.h"
 #include "results/combinedscoring.h"
 #include "results/heatstore.h"
+#include "results/heightplans.h"
+#include "results/resultentry.h"
 #include "results/ranking.h"
 #include "results/resulttext.h"
 #include "results/teamtotals.h"
@@ -80,12 +82,6 @@ QString drawMark(const QString &mask, QRandomGenerator &random)
     return largemeet::underMask(mask, low + random.bounded(int(std::min<qint64>(low * 5, 2000000000))));
 }
 
-bool sprintEvent(const QString &event)
-{
-    return !event.contains(QStringLiteral("×"))
-        && (event.contains(QStringLiteral("100米")) || event.contains(QStringLiteral("200米"))
-            || event.contains(QStringLiteral("110米栏")));
-}
 
 } // namespace
 
@@ -496,8 +492,14 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
                                   {}, error);
     if (!heats)
         return false;
+    // The result entry window's logic, as the operator has it open all day.
+    ResultEntry entry(m_da, m_ctx.AppPath + QStringLiteral("/DAT"));
+    if (!entry.loadSettings(error))
+        return false;
     HeatStore store(m_da);
-    const bool special = store.readSpecialHandling();
+    const auto verbFailed = [error](const char *verb, const ResultEntry::EditOutcome &out) {
+        return failWith(error, QStringLiteral("%1: %2").arg(QString::fromLatin1(verb), out.error));
+    };
     for (const QVariantList &h : *heats) {
         const RoundKey round{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
         const int sgID = h.at(3).toInt();
@@ -506,23 +508,35 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         QRandomGenerator random(m_seed ^ quint32(qHash(heatKey(round.gID, round.eventID, round.roundID, sgID))));
         const QString event = h.at(4).toString();
         const bool track = h.at(5).toString() == QStringLiteral("径赛");
+        const bool vertical = !track && event.contains(QStringLiteral("跳高"));
         const QString mask = h.at(6).toString();
         const bool hand = track && mask.endsWith(QStringLiteral(".##")) && random.bounded(6) == 0;
-        const QString wind = track && sprintEvent(event) ? formatWind(QString::number(random.bounded(-15, 35) / 10.0, 'f', 1))
-                                                         : QString();
+        // Track heats without a timing terminal are typed from the judges' sheets: the hand
+        // times and one heat in three of the others.
+        const bool bySheet = track && (hand || random.bounded(3) == 0);
+        const QString wind = track && largemeet::rankedSprint(event)
+                                 ? formatWind(QString::number(random.bounded(-15, 35) / 10.0, 'f', 1))
+                                 : QString();
         if (done.contains(heatKey(round.gID, round.eventID, round.roundID, sgID)))
             continue;
         const std::optional<RoundSettings> settings = store.readRoundSettings(round, error);
         if (!settings)
             return false;
-        std::optional<HeatSheet> sheet = store.load(*settings, HeatView{sgID, ListFilter::Unfinished}, special, error);
-        if (!sheet)
+        const auto rows = growthRows(m_da,
+                                     QStringLiteral("SELECT athID FROM tb_Result WHERE gID = ? AND eventID = ? AND roundID = ? "
+                                                    "AND sgID = ? ORDER BY LO, athID"),
+                                     {round.gID, round.eventID, round.roundID, sgID}, error);
+        if (!rows)
             return false;
+        // What the day gives each row: a status word, a mark level with the row before, or a
+        // mark of its own; on the field and on timed track heats the terminal's detail with it.
         QList<TypedResult> typed;
-        QString previous;
-        for (int i = 0; i < sheet->rows().size(); ++i) {
-            HeatRow &row = sheet->rows()[i];
-            TypedResult t{round.gID, round.eventID, round.roundID, sgID, row.athID, {}, {}};
+        QList<largemeet::RankedEntry> delivered;
+        const QList<qint64> plan = vertical ? largemeet::rankedHeights(event) : QList<qint64>();
+        largemeet::RankedEntry previous;
+        for (const QVariantList &row : *rows) {
+            TypedResult t{round.gID, round.eventID, round.roundID, sgID, row.at(0).toLongLong(), {}, {}};
+            largemeet::RankedEntry e;
             const int roll = random.bounded(100);
             if (roll < 4) {
                 t.remark = QStringLiteral("DNS");
@@ -533,40 +547,93 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             } else if (roll < 8) {
                 t.remark = track ? QStringLiteral("DNF") : QStringLiteral("NM");
                 ++m_log.noMarks;
-            } else if (!previous.isEmpty() && roll < 16) {
-                t.result = previous;
+            } else if (vertical) {
+                // Level with the row before, height by height: a tie the failures do not break.
+                const bool level = !previous.result.isEmpty() && roll < 16;
+                e = level ? previous : largemeet::rankedHeightEntry(random, mask, plan);
+                m_log.ties += level ? 1 : 0;
+            } else if (!previous.result.isEmpty() && roll < 16) {
+                // Level with the row before: the terminal's detail breaks the tie or not.
+                e.result = previous.result;
+                if (!track)
+                    e = largemeet::rankedAttempts(random, mask, e.result, event.contains(QStringLiteral("跳远")));
+                else if (!bySheet)
+                    e.Aff = random.bounded(3) == 0 ? previous.Aff : e.result + QString::number(random.bounded(10));
                 ++m_log.ties;
             } else {
-                t.result = drawMark(mask, random);
+                e.result = drawMark(mask, random);
                 if (hand)
-                    t.result = ToHandTime(t.result, mask, false, false);
+                    e.result = ToHandTime(e.result, mask, false, false);
+                if (!track)
+                    e = largemeet::rankedAttempts(random, mask, e.result, event.contains(QStringLiteral("跳远")));
+                else if (!bySheet)
+                    e.Aff = e.result + QString::number(random.bounded(10));
             }
-            if (!t.result.isEmpty())
-                previous = t.result;
-            row.result = t.result;
-            row.remark = t.remark;
-            sheet->rebuildKey(i);
+            if (!e.result.isEmpty())
+                previous = e;
+            t.result = e.result;
             typed << t;
+            delivered << e;
         }
-        if (hand)
-            ++m_log.handTimes;
-        // The heat's wind and its rows go in as one save.
-        SqlBatch batch(m_da);
-        if (!wind.isEmpty()) {
-            if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
-                ++m_log.windyHeats;
-            if (!growthRun(m_da, QStringLiteral("UPDATE tb_SG SET WH = ? WHERE gID = ? AND eventID = ? AND roundID = ? AND sgID = ?"),
-                           {wind, round.gID, round.eventID, round.roundID, sgID}, error))
+        // The terminals deliver first: the heat's height plan (as the height-plan window stores
+        // it), then each row's result with its detail, as they write them over the network.
+        if (vertical) {
+            QStringList heights;
+            for (const qint64 height : plan)
+                heights << largemeet::underMask(mask, height);
+            const QString key = QStringLiteral("%1|%2|%3|%4").arg(round.gID).arg(round.eventID).arg(round.roundID).arg(sgID);
+            if (!storeHeightPlans(m_da, {StoredHeightPlan{key, heights.join(QLatin1Char('|'))}}, error))
                 return false;
         }
-        // ---- Seam of result typing (issue 80): once ResultEntry offers its typing verbs
-        // (editResult and the rest), each row above is typed through them instead of being set
-        // on the sheet and written by the heat store. ----
-        if (!store.write(*sheet, error))
+        if (!bySheet) {
+            SqlBatch batch(m_da);
+            for (int i = 0; i < typed.size(); ++i)
+                if (!delivered.at(i).result.isEmpty()
+                    && !growthRun(m_da,
+                                  QStringLiteral("UPDATE tb_Result SET result = ?, Aff = ? WHERE gID = ? AND eventID = ? "
+                                                 "AND roundID = ? AND athID = ?"),
+                                  {delivered.at(i).result, delivered.at(i).Aff, round.gID, round.eventID, round.roundID,
+                                   typed.at(i).athID},
+                                  error))
+                    return false;
+            if (!batch.finish())
+                return failWith(error, batch.error().text());
+        }
+        // Then the operator: the heat opened in result entry, its wind typed, the judges'
+        // sheets typed row by row, the status words typed, and the heat ranked.
+        if (!entry.chooseRound(RoundListItem{event, round.gerID(), settings->settingsText()}, error))
             return false;
-        if (!batch.finish())
-            return failWith(error, batch.error().text());
+        const HeatLoad load = entry.loadHeat(sgID);
+        if (!load.ok)
+            return failWith(error, QStringLiteral("loading heat %1 of %2: %3").arg(sgID).arg(round.gerID()).arg(load.error));
+        if (!wind.isEmpty()) {
+            const ResultEntry::EditOutcome out = entry.editWind(sgID, wind);
+            if (!out.ok)
+                return verbFailed("editWind", out);
+            if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
+                ++m_log.windyHeats;
+        }
+        for (const TypedResult &t : std::as_const(typed)) {
+            ResultEntry::EditOutcome out;
+            if (!t.remark.isEmpty())
+                out = entry.editRemark(t.athID, t.remark);
+            else if (bySheet && !t.result.isEmpty())
+                out = entry.editResult(t.athID, t.result);
+            if (!out.ok)
+                return verbFailed(t.remark.isEmpty() ? "editResult" : "editRemark", out);
+            if (out.cancelled)
+                return failWith(error, QStringLiteral("the entry of %1 in heat %2 of %3 was refused").arg(t.athID).arg(sgID).arg(round.gerID()));
+        }
+        if (entry.sheet() && entry.sheet()->anyResult()) {
+            const ResultEntry::EditOutcome out = entry.rank();
+            if (!out.ok || out.cancelled)
+                return verbFailed("rank", out);
+        }
+        // ---- Seam of finishing a heat (issue 81): the heat shown is finished here. ----
+        if (hand)
+            ++m_log.handTimes;
         ++m_log.heatsTyped;
+        m_typedRounds.insert(round.gerID());
         if (saved)
             saved(typed);
     }
@@ -580,8 +647,11 @@ bool MeetDay::rankRounds(QString *error)
     // hands the qualifiers to the next round, which is then grouped and typed like the first
     // rounds. Until it lands every round is ranked by the pass result entry's ranking makes
     // (ranking, grades, records, qualifier marks, place points). ----
+    // As result entry ranks only what was typed: the rounds typed since the last pass; the
+    // first pass of a session (a meet reopened after a restart) goes over every round.
+    const std::optional<QSet<qint64>> only = m_rankedOnce ? std::optional<QSet<qint64>>(m_typedRounds) : std::nullopt;
     SqlBatch batch(m_da);
-    if (!largemeet::rankWholeMeet(m_da, nullptr, error))
+    if (!largemeet::rankMeetRounds(m_da, only, nullptr, error))
         return false;
     // The combined events' totals from the sub-event points just given, then ranked in turn.
     const auto totals = growthRows(m_da, QStringLiteral("SELECT gID, eventID FROM tb_ER WHERE roundID = 9 ORDER BY gID, eventID"), {},
@@ -600,9 +670,16 @@ bool MeetDay::rankRounds(QString *error)
         if (!sheet || !store.write(*sheet, error))
             return false;
     }
-    if (!totals->isEmpty() && !largemeet::rankWholeMeet(m_da, nullptr, error))
+    QSet<qint64> totalRounds;
+    for (const QVariantList &t : *totals)
+        totalRounds.insert(RoundKey{t.at(0).toInt(), t.at(1).toInt(), 9}.gerID());
+    if (!totals->isEmpty() && !largemeet::rankMeetRounds(m_da, totalRounds, nullptr, error))
         return false;
-    return batch.finish() || failWith(error, batch.error().text());
+    if (!batch.finish())
+        return failWith(error, batch.error().text());
+    m_rankedOnce = true;
+    m_typedRounds.clear();
+    return true;
 }
 
 std::optional<int> MeetDay::advance(QString *error)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -103,6 +104,9 @@ private:
     AppContext &m_ctx;
     quint32 m_seed;
     DayLog m_log;
+    // The rounds typed since the last ranking pass, and whether this session ranked before.
+    QSet<qint64> m_typedRounds;
+    bool m_rankedOnce = false;
 };
 
 } // namespace meetday

@@ -4,6 +4,9 @@
 #pragma once
 #include "largemeet.h"
 
+#include <QRandomGenerator>
+#include <QSet>
+
 #include <functional>
 
 class DataAccess;
@@ -13,6 +16,27 @@ namespace largemeet {
 // A value written under a mask: its digits right-aligned into the mask's "#" places, zeros
 // before them ("##.##", 735 → "07.35").
 QString underMask(const QString &mask, qint64 value);
+
+// ---- What the officials' terminals deliver, drawn ----
+// The digits of a result as one number ("7.35" → 735).
+qint64 maskDigits(const QString &result);
+// The events whose heats run with a wind that decides grades and records.
+bool rankedSprint(const QString &event);
+// A sprint heat's wind, −1.5 … +2.9.
+QString rankedWind(QRandomGenerator &random);
+// Heights of a vertical jump's plan, in the digits of the mask.
+QList<qint64> rankedHeights(const QString &event);
+// What a terminal sends for one row: the result, its detail and a status word.
+struct RankedEntry {
+    QString result;
+    QString Aff;
+    QString remark;
+};
+// Attempts of a horizontal jump or a throw around the result (the result one of them, fouls
+// and passes among the others); winds for the jumps.
+RankedEntry rankedAttempts(QRandomGenerator &random, const QString &mask, const QString &result, bool winds);
+// Marks per height of a vertical jump up to a best height drawn from the plan.
+RankedEntry rankedHeightEntry(QRandomGenerator &random, const QString &mask, const QList<qint64> &plan);
 
 // The growth step "ranked results": heat rows with winds and height plans, results with status
 // words, attempts, heights and precise times (ties among them), special recruits and test
@@ -35,6 +59,9 @@ struct RankingTally {
 // points where overall places are given, and written through the heat store. Writes go into
 // the caller's batch when one is open. False (and *error) at the first failure.
 bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error);
+// The same pass over the rounds named (by gerID) only, as result entry ranks the rounds whose
+// results changed; every round when only is nullopt.
+bool rankMeetRounds(DataAccess &da, const std::optional<QSet<qint64>> &only, RankingTally *tally, QString *error);
 
 // The statistics window's pass over every group: the records set at the meet, then place
 // counts and totals (with base scores) for all, men, women and mixed athletes, in that order,

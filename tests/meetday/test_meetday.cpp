@@ -242,23 +242,85 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
     expectNoRows("results reported saved are stored", missing);
 
     // 2. Places follow the results within each heat: an ordinary row's place is one more than
-    //    the ordinary rows of its heat with a better result, so equal results share a place
-    //    and the next place leaves room for them.
-    expectNoRows("heat places follow results, ties shared",
-                 m.rows(QStringLiteral(
-                     "SELECT R.gID, R.eventID, R.roundID, R.sgID, R.athID, R.result, R.pos, "
-                     " (SELECT count(*) FROM tb_Result X JOIN tb_Ath XA ON XA.athID = X.athID WHERE X.gID = R.gID "
-                     "  AND X.eventID = R.eventID AND X.roundID = R.roundID AND X.sgID = R.sgID AND IFNULL(X.result, '') <> '' "
-                     "  AND XA.name NOT LIKE '%◆' AND XA.name NOT LIKE '%★' "
-                     "  AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN X.result < R.result ELSE X.result > R.result END) "
-                     "FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID JOIN tb_JBevent J ON J.eventID = R.eventID "
-                     "JOIN tb_evID V ON V.evID = J.evID "
-                     "WHERE IFNULL(R.result, '') <> '' AND R.roundID < 9 AND R.sgID < 100 AND A.name NOT LIKE '%◆' "
-                     "AND A.name NOT LIKE '%★' AND V.TF IN ('径赛', '田赛') AND R.pos <> 1 + "
-                     " (SELECT count(*) FROM tb_Result X JOIN tb_Ath XA ON XA.athID = X.athID WHERE X.gID = R.gID "
-                     "  AND X.eventID = R.eventID AND X.roundID = R.roundID AND X.sgID = R.sgID AND IFNULL(X.result, '') <> '' "
-                     "  AND XA.name NOT LIKE '%◆' AND XA.name NOT LIKE '%★' "
-                     "  AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN X.result < R.result ELSE X.result > R.result END)")));
+    //    the ordinary rows of its heat that did better, so rows level in every respect share a
+    //    place and the next place leaves room for them. Level results are parted by the
+    //    terminals' details: on the track the precise time (a time without one counts as its
+    //    slowest thousandth), in the horizontal jumps and throws the next best attempts (more
+    //    valid attempts beat fewer), in the vertical jumps the failures at the best height, then
+    //    the failures up to it.
+    {
+        struct Entry {
+            QString row;
+            int pos = 0;
+            QList<qint64> key; // smaller is better, element by element
+        };
+        const auto digits = [](const QString &text) {
+            qint64 value = 0;
+            for (const QChar c : text)
+                if (c.isDigit())
+                    value = value * 10 + c.digitValue();
+            return value;
+        };
+        const auto markText = [](const QString &text) {
+            static const QRegularExpression kMark(QStringLiteral("^[0-9][0-9:.]*$"));
+            return kMark.match(text).hasMatch() && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+        };
+        QHash<QString, QList<Entry>> heats;
+        for (const QString &line : m.rows(QStringLiteral(
+                 "SELECT R.gID, R.eventID, R.roundID, R.sgID, R.athID, R.result, IFNULL(R.Aff, ''), R.pos, V.TF, "
+                 " CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN 1 ELSE 0 END, V.event, IFNULL(S.WH, '') "
+                 "FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID JOIN tb_JBevent J ON J.eventID = R.eventID "
+                 "JOIN tb_evID V ON V.evID = J.evID LEFT JOIN tb_SG S ON S.gID = R.gID AND S.eventID = R.eventID "
+                 " AND S.roundID = R.roundID AND S.sgID = R.sgID "
+                 "WHERE IFNULL(R.result, '') <> '' AND R.roundID < 9 AND R.sgID < 100 AND A.name NOT LIKE '%◆' "
+                 "AND A.name NOT LIKE '%★' AND V.TF IN ('径赛', '田赛')"))) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            const QString Aff = f.at(6);
+            const qint64 sign = f.at(9) == QStringLiteral("1") ? 1 : -1;
+            Entry e{f.mid(0, 8).join(QLatin1Char('|')), f.at(7).toInt(), {sign * digits(f.at(5))}};
+            if (f.at(8) == QStringLiteral("径赛")) {
+                e.key << (Aff.isEmpty() ? digits(f.at(5)) * 10 + 9 : digits(Aff));
+            } else if (f.at(10).contains(QStringLiteral("跳高"))) {
+                const QStringList marks = Aff.section(QLatin1Char('$'), 1).split(QLatin1Char('^'));
+                qsizetype best = -1;
+                for (qsizetype i = 0; i < marks.size(); ++i)
+                    if (marks.at(i).contains(QLatin1Char('O')))
+                        best = i;
+                if (Aff.indexOf(QLatin1Char('$')) > 0 && !f.at(11).isEmpty() && best >= 0) {
+                    qint64 failures = 0;
+                    for (qsizetype i = 0; i <= best; ++i)
+                        failures += marks.at(i).count(QLatin1Char('X'));
+                    e.key << marks.at(best).count(QLatin1Char('X')) << failures;
+                }
+            } else if (!Aff.isEmpty()) {
+                QList<qint64> valid;
+                for (const QString &a : Aff.section(QLatin1Char('$'), 0, 0).split(QLatin1Char('^')))
+                    if (markText(a))
+                        valid << sign * digits(a);
+                std::sort(valid.begin(), valid.end());
+                if (!valid.isEmpty())
+                    e.key = valid;
+            }
+            heats[f.mid(0, 4).join(QLatin1Char('|'))].append(e);
+        }
+        const auto better = [](const QList<qint64> &a, const QList<qint64> &b) {
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+                if (a.at(i) != b.at(i))
+                    return a.at(i) < b.at(i);
+            return a.size() > b.size();
+        };
+        QStringList wrong;
+        for (const QList<Entry> &heat : std::as_const(heats))
+            for (const Entry &e : heat) {
+                int place = 1;
+                for (const Entry &x : heat)
+                    place += better(x.key, e.key) ? 1 : 0;
+                if (e.pos != place)
+                    wrong << e.row + QStringLiteral(" expected %1").arg(place);
+            }
+        wrong.sort();
+        expectNoRows("heat places follow results, ties shared", wrong);
+    }
 
     // 3. No lane or order used twice in a heat, no athlete twice in a round.
     expectNoRows("no lane or order twice in a heat",
@@ -474,6 +536,22 @@ void checkPhases(const QString &master, const ReportRead &first)
                                     "WHERE IFNULL(R.result, '') <> '' AND R.pos = X.pos")),
               0)
         << "check \"ties share a place\"";
+    // The terminals' details: precise times, attempts, heights by a height plan; ties they part.
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID V "
+                                    "ON V.evID = J.evID WHERE V.TF = '径赛' AND length(R.Aff) = length(R.result) + 1")),
+              0)
+        << "check \"precise times\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE Aff LIKE '%^%^%' AND Aff NOT LIKE 'H$%'")), 0)
+        << "check \"attempts\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_SG S ON S.gID = R.gID AND S.eventID = R.eventID "
+                                    "AND S.roundID = R.roundID AND S.sgID = R.sgID WHERE R.Aff LIKE 'H$%' AND S.WH LIKE '%|%'")),
+              0)
+        << "check \"heights by a height plan\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_Result X ON X.gID = R.gID AND X.eventID = R.eventID "
+                                    "AND X.roundID = R.roundID AND X.sgID = R.sgID AND X.athID < R.athID AND X.result = R.result "
+                                    "WHERE IFNULL(R.result, '') <> '' AND R.pos <> X.pos AND R.sgID < 100")),
+              0)
+        << "check \"ties parted by the details\"";
     EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE roundID = 9 AND IFNULL(result, '') <> ''")), 0)
         << "check \"combined events scored\"";
     EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_recordTJ")), 0) << "check \"a record broken\"";
