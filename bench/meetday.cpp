@@ -108,7 +108,7 @@ QStringList DayLog::lines() const
             QStringLiteral("refusedWorkbook=") + refusedWorkbook, n("numberedAthletes", numberedAthletes), n("ownRuleEvent", ownRuleEvent),
             n("roundsStored", roundsStored), n("roundsGrouped", roundsGrouped), n("lateEntrant", lateEntrant),
             n("lateRound", lateRound), n("withdrawn", withdrawn), n("withdrawnRound", withdrawnRound),
-            n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
+            n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("daysAdded", daysAdded), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
             n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
             n("ties", ties), n("boxes", boxes.size())};
 }
@@ -203,48 +203,72 @@ bool MeetDay::entries(QString *error)
     QRandomGenerator random = stream("entries");
     QList<std::pair<QString, SignBookFill>> books;
     for (const SignBookLayout &L : *layouts) {
+        const std::optional<SignBookFamily> family = readSignBookFamily(m_da, L.GgID, error);
+        if (!family)
+            return false;
         for (const QVariantList &t : *teams) {
             if (t.at(0).toInt() != L.GgID)
                 continue;
             const int number = t.at(1).toInt() % 1000;
-            SignBookFill fill;
-            fill.unit = t.at(2).toString();
-            fill.TZ = QStringLiteral("团长") + QString::number(number);
-            for (const SignBookBlock &b : L.blocks) {
-                const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
-                // A unit fills its form within the limits: the meet it comes from may hold more
-                // (the large meet's entries are drawn without them), which the import refuses.
-                const QVariantList limit = limitsOf.value(b.gID);
-                const bool men = b.sex == QStringLiteral("男");
-                const int perAthlete = limit.value(men ? 1 : 2).toInt();
-                const int perEvent = limit.value(men ? 3 : 4).toInt();
-                QHash<QString, int> inEvent;
-                for (const QVariantList &a : athletesOf.value(key)) {
-                    const qint64 athID = a.at(0).toLongLong();
-                    const QString name = a.at(2).toString();
-                    if (athID < 0) {
-                        if (name.isEmpty())
-                            fill.teamEvents[b.label] += titlesOf.value(athID);
-                        continue;
-                    }
-                    SignBookFillRow row;
-                    row.name = nameWithoutMarks(name);
-                    row.test = name.endsWith(TestEntrantMark);
-                    row.special = name.endsWith(SpecialRecruitMark);
-                    row.birth = a.at(4).toString();
-                    row.aNo = a.at(5).toString();
-                    for (const QString &title : titlesOf.value(athID)) {
-                        if ((perAthlete > 0 && row.events.size() >= perAthlete) || (perEvent > 0 && inEvent.value(title) >= perEvent))
+            // The unit's form from its athletes and entries, less what out leaves out.
+            const auto fillUnit = [&](const LeftOut &out) {
+                SignBookFill fill;
+                fill.unit = t.at(2).toString();
+                fill.TZ = QStringLiteral("团长") + QString::number(number);
+                for (const SignBookBlock &b : L.blocks) {
+                    const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
+                    // A unit fills its form within the limits: the meet it comes from may hold
+                    // more (the large meet's entries are drawn without them), which the import
+                    // refuses.
+                    const QVariantList limit = limitsOf.value(b.gID);
+                    const bool men = b.sex == QStringLiteral("男");
+                    const int perAthlete = limit.value(men ? 1 : 2).toInt();
+                    const int perEvent = limit.value(men ? 3 : 4).toInt();
+                    QHash<QString, int> inEvent;
+                    int at = 0;
+                    for (const QVariantList &a : athletesOf.value(key)) {
+                        const qint64 athID = a.at(0).toLongLong();
+                        const QString name = a.at(2).toString();
+                        if (athID < 0) {
+                            if (name.isEmpty())
+                                fill.teamEvents[b.label] += titlesOf.value(athID);
                             continue;
-                        row.events << title;
-                        ++inEvent[title];
+                        }
+                        const QString who = b.label + QLatin1Char('|') + QString::number(at++);
+                        if (out.athletes.contains(who))
+                            continue;
+                        SignBookFillRow row;
+                        row.name = nameWithoutMarks(name);
+                        row.test = name.endsWith(TestEntrantMark);
+                        row.special = name.endsWith(SpecialRecruitMark);
+                        row.birth = a.at(4).toString();
+                        row.aNo = a.at(5).toString();
+                        for (const QString &title : titlesOf.value(athID)) {
+                            if ((perAthlete > 0 && row.events.size() >= perAthlete) || (perEvent > 0 && inEvent.value(title) >= perEvent)
+                                || out.entries.contains(who + QLatin1Char('|') + title))
+                                continue;
+                            row.events << title;
+                            ++inEvent[title];
+                        }
+                        fill.athletes[b.label].append(row);
                     }
-                    fill.athletes[b.label].append(row);
                 }
+                return fill;
+            };
+            // The unit checks its form as the import will (team sizes, quotas, the events of
+            // each athlete) and takes out what breaks a rule before sending it.
+            const QString file = folder + QLatin1Char('/') + L.groupName + QLatin1Char('_') + t.at(2).toString()
+                                 + QStringLiteral("_报名表.xlsx");
+            LeftOut out;
+            SignBookFill fill = fillUnit(out);
+            if (!writeFilledSignBook(file, L, fill, error) || !limitsLeftOut(file, *family, out, error))
+                return false;
+            if (!out.athletes.isEmpty() || !out.entries.isEmpty()) {
+                fill = fillUnit(out);
+                if (!writeFilledSignBook(file, L, fill, error))
+                    return false;
             }
             books.append({L.groupName + QLatin1Char('_') + fill.unit + QStringLiteral("_报名表.xlsx"), fill});
-            if (!writeFilledSignBook(folder + QLatin1Char('/') + books.last().first, L, fill, error))
-                return false;
             ++m_log.workbooksWritten;
         }
     }
@@ -428,9 +452,12 @@ bool MeetDay::rounds(QString *error)
             m_log.withdrawnRound = round.gerID();
         }
     }
-    // Every round placed into the units of the two days, in the order of the lists (first
-    // rounds before finals), the units of a kind filled one after the other.
-    {
+    // Every round placed into the units of the meet's days, in the order of the lists (first
+    // rounds before finals), the units of a kind filled one after the other. A meet whose days
+    // cannot hold its rounds is lengthened as its staff would: the regulations get the days the
+    // rest needs (their units are added), and the rest goes into the new units.
+    int unitsFilled = 0;
+    for (int lengthened = 0;; ++lengthened) {
         const auto units = readTimetableUnits(m_da);
         const auto rows = loadTimetableRows(m_da, true);
         if (!units || !rows)
@@ -438,10 +465,11 @@ bool MeetDay::rounds(QString *error)
         UnitSchedule schedule;
         schedule.load(*units, *rows);
         QList<int> grids;
+        int left = 0;
         for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
             QList<int> ofKind;
             for (int n = 0; n < schedule.gridCount(); ++n)
-                if (UnitSchedule::kindOfGrid(n) == kind)
+                if (UnitSchedule::kindOfGrid(n) == kind && schedule.grid(n).gcID > unitsFilled)
                     ofKind << n;
             grids += ofKind;
             const int total = int(schedule.list(kind).size());
@@ -451,7 +479,7 @@ bool MeetDay::rounds(QString *error)
             int placed = 0;
             int unit = 0;
             // A unit that would run past midnight hands the rest to the next one; what the last
-            // unit cannot take stays in the list (a meet too big for its two days).
+            // unit cannot take stays in the list.
             while (!schedule.list(kind).isEmpty()) {
                 unit = std::max(unit, std::min(int(ofKind.size()) - 1, placed / perUnit));
                 const int n = ofKind.at(unit);
@@ -465,12 +493,27 @@ bool MeetDay::rounds(QString *error)
                     return failWith(error, QStringLiteral("placing a round: %1").arg(why));
                 ++placed;
             }
-            m_log.roundsUnplaced += int(schedule.list(kind).size());
+            left += int(schedule.list(kind).size());
             m_log.roundsPlaced += placed;
         }
-        if (!schedule.SaveUnits(m_da, grids, error) || !RenumberTimeID(m_da, error))
+        if (!schedule.SaveUnits(m_da, grids, error))
             return false;
+        m_log.roundsUnplaced = left;
+        if (left == 0 || lengthened == 10)
+            break;
+        // The days the rest needs, at the pace of the days so far.
+        Regulations regulations(m_da);
+        RegulationSettings settings = regulations.load(QDate(2026, 5, 14));
+        const int days = int(settings.dateS.daysTo(settings.dateE)) + 1;
+        const int more = std::max(1, (left * days + m_log.roundsPlaced - 1) / std::max(1, m_log.roundsPlaced));
+        unitsFilled = int(units->size());
+        settings.dateE = settings.dateE.addDays(more);
+        if (Regulations::check(settings) != RegulationRefusal::None || !regulations.save(settings))
+            return failWith(error, QStringLiteral("lengthening the meet: %1").arg(regulations.error().text()));
+        m_log.daysAdded += more;
     }
+    if (!RenumberTimeID(m_da, error))
+        return false;
     const std::optional<QList<ClashEntry>> clashes = searchClashes(m_da, defaultClashThresholds(), error);
     if (!clashes)
         return false;
@@ -585,7 +628,9 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             if (!storeHeightPlans(m_da, {StoredHeightPlan{key, heights.join(QLatin1Char('|'))}}, error))
                 return false;
         }
+        int writes = 1; // the load writes the heat back
         if (!bySheet) {
+            ++writes;
             SqlBatch batch(m_da);
             for (int i = 0; i < typed.size(); ++i)
                 if (!delivered.at(i).result.isEmpty()
@@ -610,6 +655,7 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             const ResultEntry::EditOutcome out = entry.editWind(sgID, wind);
             if (!out.ok)
                 return verbFailed("editWind", out);
+            ++writes;
             if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
                 ++m_log.windyHeats;
         }
@@ -619,6 +665,9 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
                 out = entry.editRemark(t.athID, t.remark);
             else if (bySheet && !t.result.isEmpty())
                 out = entry.editResult(t.athID, t.result);
+            else
+                continue;
+            ++writes;
             if (!out.ok)
                 return verbFailed(t.remark.isEmpty() ? "editResult" : "editRemark", out);
             if (out.cancelled)
@@ -628,11 +677,13 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             const ResultEntry::EditOutcome out = entry.rank();
             if (!out.ok || out.cancelled)
                 return verbFailed("rank", out);
+            ++writes;
         }
         // ---- Seam of finishing a heat (issue 81): the heat shown is finished here. ----
         if (hand)
             ++m_log.handTimes;
         ++m_log.heatsTyped;
+        m_log.heatWrites.append({largemeet::RankedView{round.gID, round.eventID, round.roundID, sgID, event}, writes});
         m_typedRounds.insert(round.gerID());
         if (saved)
             saved(typed);
@@ -651,7 +702,8 @@ bool MeetDay::rankRounds(QString *error)
     // first pass of a session (a meet reopened after a restart) goes over every round.
     const std::optional<QSet<qint64>> only = m_rankedOnce ? std::optional<QSet<qint64>>(m_typedRounds) : std::nullopt;
     SqlBatch batch(m_da);
-    if (!largemeet::rankMeetRounds(m_da, only, nullptr, error))
+    largemeet::RankingTally tally;
+    if (!largemeet::rankMeetRounds(m_da, only, &tally, error))
         return false;
     // The combined events' totals from the sub-event points just given, then ranked in turn.
     const auto totals = growthRows(m_da, QStringLiteral("SELECT gID, eventID FROM tb_ER WHERE roundID = 9 ORDER BY gID, eventID"), {},
@@ -673,10 +725,11 @@ bool MeetDay::rankRounds(QString *error)
     QSet<qint64> totalRounds;
     for (const QVariantList &t : *totals)
         totalRounds.insert(RoundKey{t.at(0).toInt(), t.at(1).toInt(), 9}.gerID());
-    if (!totals->isEmpty() && !largemeet::rankMeetRounds(m_da, totalRounds, nullptr, error))
+    if (!totals->isEmpty() && !largemeet::rankMeetRounds(m_da, totalRounds, &tally, error))
         return false;
     if (!batch.finish())
         return failWith(error, batch.error().text());
+    m_log.rankPasses.append(tally.ranked);
     m_rankedOnce = true;
     m_typedRounds.clear();
     return true;

@@ -8,6 +8,8 @@
 // Every phase works on the DataAccess of an open meet and reports what it did in DayLog, so the
 // caller can check it against the database afterwards by its own SQL.
 #pragma once
+#include "rankedresults.h"
+
 #include <QHash>
 #include <QList>
 #include <QRandomGenerator>
@@ -50,11 +52,17 @@ struct DayLog {
     qint64 withdrawn = 0;         // withdrawn from withdrawnRound
     qint64 lateRound = 0, withdrawnRound = 0; // gerID
     int roundsPlaced = 0;
-    int roundsUnplaced = 0;       // rounds the two days could not hold
+    int roundsUnplaced = 0;       // rounds the meet's days could not hold
+    int daysAdded = 0;            // competition days the meet was lengthened by to hold its rounds
     int clashes = 0;
     int heatsTyped = 0;
     int roundsAdvanced = 0;
     int handTimes = 0, windyHeats = 0, noShows = 0, disqualified = 0, noMarks = 0, ties = 0;
+    // What the results phase committed, for the benchmark's limit: per heat typed, the heat and
+    // the transactions made on it (the terminals' delivery, the load, each verb); per ranking
+    // pass, the views it ranked in one transaction.
+    QList<std::pair<largemeet::RankedView, int>> heatWrites;
+    QList<QList<largemeet::RankedView>> rankPasses;
 
     // "name=value" for every count above, the boxes left out.
     QStringList lines() const;

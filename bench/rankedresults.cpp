@@ -489,6 +489,8 @@ bool rankMeetRounds(DataAccess &da, const std::optional<QSet<qint64>> &only, Ran
         return false;
     if (only)
         views->removeIf([&only](const RankedView &v) { return !only->contains(RoundKey{v.gID, v.eventID, v.roundID}.gerID()); });
+    if (tally)
+        tally->ranked += *views;
     HeatStore store(da);
     RankedMeetSetup meet;
     if (!readRankedMeet(da, store, &meet, error))

@@ -44,12 +44,22 @@ RankedEntry rankedHeightEntry(QRandomGenerator &random, const QString &mask, con
 // settings, then every round ranked by rankWholeMeet and its heats finished ('CJ').
 bool growRankedResults(GrowthContext &g, QString *error);
 
+// The result rows of every round the pass ranks, as one view per heat and per round with
+// several heats: the key of the round and its heat (100 for all heats), in the pass's order.
+struct RankedView {
+    int gID = 0;
+    int eventID = 0;
+    int roundID = 0;
+    int sgID = 0;
+    QString event;  // the event's name (the sprints' winds decide their grades)
+};
 // What a ranking pass went over.
 struct RankingTally {
     int rounds = 0;
     int views = 0;     // heats, and all heats together where a round has more than one
     int rows = 0;      // rows loaded, over all views
     int written = 0;   // rows a view changed and wrote
+    QList<RankedView> ranked; // the views, in the pass's order
 };
 
 // Ranks every round that has results, in the order of the timetable (so that records broken
@@ -68,15 +78,6 @@ bool rankMeetRounds(DataAccess &da, const std::optional<QSet<qint64>> &only, Ran
 // in one batch.
 bool statisticsPass(DataAccess &da, QString *error);
 
-// The result rows of every round the pass ranks, as one view per heat and per round with
-// several heats: the key of the round and its heat (100 for all heats), in the pass's order.
-struct RankedView {
-    int gID = 0;
-    int eventID = 0;
-    int roundID = 0;
-    int sgID = 0;
-    QString event;  // the event's name (the sprints' winds decide their grades)
-};
 std::optional<QList<RankedView>> rankedViews(DataAccess &da, QString *error);
 
 } // namespace largemeet
