@@ -326,4 +326,43 @@ private:
     bool m_placesByHand = false;
     QList<qint64> m_redMarks;
     // ---- end of typing results
+
+    // ---- Finishing a heat (cmdSub, "编排 完成") ----
+public:
+    // What finishing needs of its caller: whether the meet publishes its results online (it has
+    // a web code), and the no-show handling that bars athletes from their later rounds (called
+    // with the action's name; non-zero stops finishing).
+    struct FinishRequest {
+        bool webCode = false;
+        std::function<int(const QString &action)> handleNoShows;
+    };
+    struct FinishOutcome {
+        enum class Kind {
+            Refused,    // a check or the operator stopped it; nothing written
+            Unchanged,  // a finished heat finished again without a change (JZ may be set)
+            Finished,
+            Failed      // the statements did not stand: nothing written (error says why)
+        };
+        Kind kind = Kind::Refused;
+        QString error;
+        qint64 select = 0;            // the first tied row the operator chose to correct
+        // The finished list: the heat stays shown with a new snapshot, and its round's "综合"
+        // left the heat items when it was reopened. Any other list: the heat left them.
+        bool stays = false;
+        bool allHeatsReopened = false;
+        bool ok() const { return kind == Kind::Finished || kind == Kind::Unchanged; }
+    };
+    // Finishes the heat shown (the whole round for "综合"): the checks, then its state, the
+    // round's overall heat, a combined total its sub-event changed, the certificate and changed
+    // marks, all in one batch.
+    FinishOutcome finishHeat(const FinishRequest &request);
+    // Whether any row differs from the snapshot in any of the fields (result, pos, mpos, isQq,
+    // point, score, isDJ, isJL, pp, Remark when none are given). Rows are paired by athlete;
+    // an athlete on one side only is a change.
+    bool ResultsChanged(const QStringList &fields = {}) const;
+    // The checks before anything leaves the heat (ranked, ties looked at, qualifiers grouped);
+    // nextRoundOnly: ranking and grouping only. true: stopped (the note was shown; *select:
+    // the tied row to correct, *error: a failure to report).
+    bool stopsBeforeLeaving(bool nextRoundOnly, qint64 *select = nullptr, QString *error = nullptr);
+    // ---- end of finishing a heat
 };

@@ -178,7 +178,6 @@ protected:
         context.ctx = &ctx;
         context.now = [] { return QDateTime(QDate(2026, 5, 1), QTime(10, 0)); };
         context.createHttpClient = fakeServiceClients(fake, ctx);
-        context.finishHeat = [this](frmCJLR &w) { finished << QStringLiteral("%1/%2").arg(w.gerID()).arg(w.sgID()); };
     }
     void TearDown() override { OpenSubEventNames(nullptr, false); }
 
@@ -205,7 +204,11 @@ protected:
     MsgBoxHook boxes;
     FakeService fake;
     ResultsWindowContext context;
-    QStringList finished;
+    // The 100 m heats finished ("编排 完成" ran).
+    QStringList finished()
+    {
+        return meet.rows(QStringLiteral("SELECT sgID FROM tb_SG WHERE eventID = 1101 AND roundID = 0 AND state = 'CJ'"));
+    }
 };
 
 TEST_F(FrmCjlrPublishTest, AnAcceptedUploadShowsTheTextAndFinishesTheHeatWhenAsked)
@@ -230,14 +233,14 @@ TEST_F(FrmCjlrPublishTest, AnAcceptedUploadShowsTheTextAndFinishesTheHeatWhenAsk
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("成绩已发布\r\n\r\n自动进入下一项目或小组..."));
     EXPECT_EQ(boxes.shown()[0].style, MsgInformation);
-    EXPECT_EQ(finished, QStringList{QStringLiteral("%1/1").arg(ResultEntryMeet::gerID(1101, 0))});
+    EXPECT_EQ(finished(), QStringList{QStringLiteral("1")});
 
     // Without the tick the box asks for the finish button, and nothing is finished.
     w->AutoSub = false;
     chooseHeat(*w, QStringLiteral("2组"));
     w->cmdRsUp()->click();
     EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("成绩已发布\r\n\r\n请点击【编排 完成】"));
-    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished().size(), 1);
     EXPECT_EQ(stateOf(*w, 2), PublishState::Accepted);
 }
 
@@ -251,7 +254,7 @@ TEST_F(FrmCjlrPublishTest, AnotherSuccessCodeShowsNothingAndLeavesTheHeatSent)
     EXPECT_EQ(w->rsUpTag(), QStringLiteral("1"));
     EXPECT_EQ(stateOf(*w, 1), PublishState::Sent) << "so the heat cannot be finished";
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(finished().isEmpty());
 }
 
 TEST_F(FrmCjlrPublishTest, AnErrorShowsItsBoxAndATransportFailureOnlyEnds)
@@ -263,7 +266,7 @@ TEST_F(FrmCjlrPublishTest, AnErrorShowsItsBoxAndATransportFailureOnlyEnds)
     EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("【成绩 微信发布】失败！\r\n\r\nMsg:比赛不存在"));
     EXPECT_EQ(boxes.shown().last().title, QStringLiteral("错误"));
     EXPECT_EQ(stateOf(*w, 1), PublishState::Sent);
-    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(finished().isEmpty());
     // The blinking stops at the next tick once nothing runs.
     w->tmUp_Timer();
     EXPECT_FALSE(w->tmUp()->isActive());
@@ -319,7 +322,7 @@ TEST_F(FrmCjlrPublishTest, TeamTotalsGoWithTheResultsAndTheButtonsBlinkMeanwhile
     EXPECT_EQ(boxes.shown().last().prompt,
               QStringLiteral("当前成绩 发布成功！\r\n\r\n甲组总分表 发布失败！\r\n\r\n自动进入下一项目或小组..."));
     EXPECT_EQ(boxes.shown().last().style, MsgCritical);
-    EXPECT_EQ(finished.size(), 1) << "the results went out: the heat is finished";
+    EXPECT_EQ(finished().size(), 1) << "the results went out: the heat is finished";
 }
 
 TEST_F(FrmCjlrPublishTest, TheTeamTotalsWindowOpensForTheMainGroupAndClosesWithResultEntry)

@@ -7,6 +7,7 @@
 #include "results/resulttext.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
+#include "openheat.h"
 #include "resultentrymeet.h"
 
 #include <gtest/gtest.h>
@@ -32,21 +33,7 @@ protected:
     // Chooses the round in its unit's list and loads the heat.
     void open(int gcID, RoundKind kind, qint64 gerID, int sgID = 1, ListFilter filter = ListFilter::Unfinished)
     {
-        entry.setFilter(filter);
-        entry.chooseUnit(UnitItem{QString(), gcID});
-        entry.chooseKind(kind);
-        const auto items = entry.listRounds();
-        ASSERT_TRUE(items);
-        bool found = false;
-        for (const RoundListItem &i : *items)
-            if (i.gerID == gerID) {
-                QString error;
-                ASSERT_TRUE(entry.chooseRound(i, &error)) << error.toStdString();
-                found = true;
-            }
-        ASSERT_TRUE(found) << gerID;
-        const HeatLoad load = entry.loadHeat(sgID);
-        ASSERT_TRUE(load.ok) << load.error.toStdString();
+        openHeat(entry, gcID, kind, gerID, sgID, filter);
     }
     const HeatRow &row(qint64 athID) { return *entry.sheet()->row(athID); }
     QString stored(qint64 athID, const QString &columns, int eventID, int roundID)

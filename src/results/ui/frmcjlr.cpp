@@ -117,6 +117,7 @@ frmCJLR::frmCJLR(AppContext &ctx, DataAccess &da, const ResultsWindowContext &co
     // 4.
     formatGrid();
     setUpEntry();
+    setUpFinishing();
     // 5. The units; today's is the default.
     m_cpTF->AddItem(QStringLiteral("径赛"));
     m_cpTF->AddItem(QStringLiteral("田赛"));
@@ -288,7 +289,7 @@ void frmCJLR::buildControls()
     // Controls whose work comes through a hook show only while it is filled.
     m_imgDCSZ->setVisible(bool(m_context.announcementSettings));
     buildPrintControls();
-    m_cmdSub->setProperty("hooked", bool(m_context.finishHeat));
+    m_cmdSub->setProperty("hooked", true);
     m_cmdJSCard->setProperty("hooked", false);
 
     m_tmBP = new QTimer(this);
@@ -303,10 +304,7 @@ void frmCJLR::buildControls()
     connect(m_cmdAthSwap, &QPushButton::clicked, this, &frmCJLR::cmdAthSwap_Click);
     connect(m_NetStateGIF, &NetStateGIF::Click, this, &frmCJLR::NetStateGIF_Click);
     connect(m_cmdSort, &QPushButton::clicked, this, &frmCJLR::cmdSort_Click);
-    connect(m_cmdSub, &QPushButton::clicked, this, [this] {
-        if (m_context.finishHeat)
-            m_context.finishHeat(*this);
-    });
+    connect(m_cmdSub, &QPushButton::clicked, this, &frmCJLR::cmdSub_Click);
     connect(m_cmdZFUp, &QPushButton::clicked, this, &frmCJLR::cmdZFUp_Click);
     connect(m_imgDCSZ, &QToolButton::clicked, this, [this] {
         if (!m_context.announcementSettings)
@@ -723,13 +721,19 @@ void frmCJLR::imgReBack_Click()
     if (MsgBoxEx(QStringLiteral("确定：退出到【未完成】状态 吗？"), MsgYesNo | MsgDefaultButton2, MsgTitleNote) != MsgYes)
         return;
     const int heatIndex = m_cpXZ->ListIndex();
-    const int sgID = m_entry.sgID();
     QString error;
     if (!m_entry.backToUnfinished(&error)) {
         reportError(error);
         return;
     }
-    // The list loses the heat (and "综合" with it); the next, or at the end the previous, heat.
+    // The list loses the heat (and "综合" with it).
+    showNextAfterLeaving(heatIndex);
+}
+
+void frmCJLR::showNextAfterLeaving(int heatIndex)
+{
+    // The heat list keeps the items the logic still lists; the next, or at the end the
+    // previous, heat.
     for (int h = m_cpXZ->ListCount() - 1; h >= 0; --h) {
         const int id = m_cpXZ->ItemData(h);
         bool kept = false;
@@ -738,7 +742,6 @@ void frmCJLR::imgReBack_Click()
         if (!kept)
             m_cpXZ->RemoveItem(h);
     }
-    Q_UNUSED(sgID);
     if (m_cpXZ->ListCount() > 0) {
         m_cpXZ->setListIndex(std::min(heatIndex, m_cpXZ->ListCount() - 1));
         return;

@@ -268,4 +268,21 @@ private:
     QString m_editStartText;
     bool m_enterPressed = false;
     // ---- end of typing results
+
+    // ---- Finishing a heat (frmcjlr_finish.cpp) ----
+public:
+    // "发布成功后\r\n自动编排完成" in the publishing frame: sets AutoSub.
+    class QCheckBox *chkAutoSub() const { return m_chkAutoSub; }
+    void cmdSub_Click();
+    void chkAutoSub_Click();
+
+private:
+    void setUpFinishing();
+    // The heat shown left the heat list: the heat now at heatIndex (or the last), else the
+    // next (or previous) round, else the list again.
+    void showNextAfterLeaving(int heatIndex);
+    // The checks before anything leaves the heat (ranked, ties, grouped); true: go on.
+    bool leavingChecksPass(bool nextRoundOnly);
+    class QCheckBox *m_chkAutoSub = nullptr;
+    // ---- end of finishing a heat
 };

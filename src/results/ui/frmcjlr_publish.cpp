@@ -39,7 +39,7 @@ QFrame *frmCJLR::buildPublishing(QWidget *parent)
     m_cmdRsUp = new QPushButton(QStringLiteral("发布"), m_fraRsUp);
     m_cmdRsUp->setAutoDefault(false);
     layout->addWidget(m_cmdRsUp);
-    // The finishing work adds its check box chkAutoSub below the button.
+    // chkAutoSub comes below the button (setUpFinishing).
     m_fraRsUp->hide();
     paintUpButton(m_cmdRsUp, false);
     paintUpButton(m_cmdZFUp, false);
@@ -242,14 +242,13 @@ int frmCJLR::HandleDNC(const QString &action)
 
 bool frmCJLR::publishGuardsPass()
 {
-    // HOOK: ranking done, no open tie in the places that matter, the qualifiers grouped
-    // (NeedRanked, CheckTies, NeedGrouped); until they are here every heat may go out.
-    return true;
+    // Ranked, no open tie in the places that matter, the qualifiers grouped.
+    return leavingChecksPass(false);
 }
 
 void frmCJLR::finishPublishedHeat()
 {
-    // HOOK: finishing the heat is what "编排 完成" does; only the heat that was published.
+    // Only the heat that was published, should the operator have moved on meanwhile.
     if (m_entry.round() && m_entry.round()->round.gerID() == m_publishedGerID && m_entry.sgID() == m_publishedSgID)
-        m_cmdSub->click();
+        cmdSub_Click();
 }

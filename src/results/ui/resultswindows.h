@@ -58,8 +58,6 @@ struct ResultsWindowContext {
     // The team-totals publishing window (frmZFUp, cmdZFUp), for a meet with a web code: built
     // for the request, not shown yet; result entry places and shows it.
     std::function<QWidget *(const TeamTotalsPageRequest &request)> teamTotalsPage;
-    // Finishing the heat shown (cmdSub, "编排 完成").
-    std::function<void(frmCJLR &window)> finishHeat;
 
     // ---- Publishing results online and the height plans' cloud item: the HTTP client of a
     // window (tests point it at a fake service; empty: the program's own), and the team-total

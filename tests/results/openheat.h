@@ -1,0 +1,26 @@
+// Opens a heat in result entry's logic as the window does: the list filter, the unit and kind,
+// the round found in that list by its key, then the heat loaded.
+#pragma once
+#include "results/resultentry.h"
+
+#include <gtest/gtest.h>
+
+inline void openHeat(ResultEntry &entry, int gcID, RoundKind kind, qint64 gerID, int sgID = 1,
+                     ListFilter filter = ListFilter::Unfinished)
+{
+    entry.setFilter(filter);
+    entry.chooseUnit(UnitItem{QString(), gcID});
+    entry.chooseKind(kind);
+    const auto items = entry.listRounds();
+    ASSERT_TRUE(items);
+    bool found = false;
+    for (const RoundListItem &i : *items)
+        if (i.gerID == gerID) {
+            QString error;
+            ASSERT_TRUE(entry.chooseRound(i, &error)) << error.toStdString();
+            found = true;
+        }
+    ASSERT_TRUE(found) << gerID;
+    const HeatLoad load = entry.loadHeat(sgID);
+    ASSERT_TRUE(load.ok) << load.error.toStdString();
+}
