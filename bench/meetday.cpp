@@ -46,13 +46,19 @@ namespace {
 using largemeet::growthRows;
 using largemeet::growthRun;
 
-// Every box the program shows during a phase is written down and answered with its default.
+const QString TieQuestionTitle = QStringLiteral("并列提示");
+
+// Every box the program shows during a phase is written down and answered with its default
+// (the tie question with No).
 class BoxLog {
 public:
     explicit BoxLog(QStringList &boxes)
     {
         m_previous = setMsgBoxPresenter([&boxes](const QString &prompt, long style, const QString &title) {
             boxes << title + QStringLiteral(": ") + prompt;
+            // Ties the details cannot part stand as typed: the operator lets them stand.
+            if (title == TieQuestionTitle)
+                return int(MsgNo);
             return msgBoxFallbackAnswer(style);
         });
     }
@@ -82,6 +88,18 @@ QString drawMark(const QString &mask, QRandomGenerator &random)
     return largemeet::underMask(mask, low + random.bounded(int(std::min<qint64>(low * 5, 2000000000))));
 }
 
+
+// The heat shown in result entry finished as the operator finishes it: no online publishing,
+// no athlete barred from later rounds by a no-show.
+bool finishShownHeat(ResultEntry &entry, QString *error)
+{
+    const ResultEntry::FinishOutcome out = entry.finishHeat({false, [](const QString &) { return 0; }});
+    if (out.ok())
+        return true;
+    return failWith(error, QStringLiteral("finishing heat %1 of %2: %3")
+                               .arg(entry.sgID())
+                               .arg(entry.gerID(), out.error.isEmpty() ? QStringLiteral("refused") : out.error));
+}
 
 } // namespace
 
@@ -679,7 +697,13 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
                 return verbFailed("rank", out);
             ++writes;
         }
-        // ---- Seam of finishing a heat (issue 81): the heat shown is finished here. ----
+        // The heat finished ("编排 完成"), unless its round hands qualifiers to a next round: that
+        // one is grouped first, and its heats are finished when the qualifiers are handed over.
+        if (!(entry.layout().qualifierShown && entry.layout().nextRound)) {
+            if (!finishShownHeat(entry, error))
+                return false;
+            ++writes;
+        }
         if (hand)
             ++m_log.handTimes;
         ++m_log.heatsTyped;
@@ -694,10 +718,9 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
 bool MeetDay::rankRounds(QString *error)
 {
     BoxLog boxes(m_log.boxes);
-    // ---- Seam of finishing a heat (issue 81): finishHeat ranks a heat, marks it finished and
-    // hands the qualifiers to the next round, which is then grouped and typed like the first
-    // rounds. Until it lands every round is ranked by the pass result entry's ranking makes
-    // (ranking, grades, records, qualifier marks, place points). ----
+    // Each heat was ranked and finished in result entry; this pass gives the rounds their
+    // overall places over all heats, records, qualifier marks and place points, as result
+    // entry's "综合" view of each round does (ranking, grades, records, marks, points).
     // As result entry ranks only what was typed: the rounds typed since the last pass; the
     // first pass of a session (a meet reopened after a restart) goes over every round.
     const std::optional<QSet<qint64>> only = m_rankedOnce ? std::optional<QSet<qint64>>(m_typedRounds) : std::nullopt;
@@ -756,6 +779,27 @@ std::optional<int> MeetDay::advance(QString *error)
     if (!catalogue.read(m_da, error))
         return std::nullopt;
     const bool special = store.readSpecialHandling();
+    // The heats of a round are finished in result entry once its qualifiers are handed over
+    // (result entry refuses before: the next round must be grouped from the marks first).
+    ResultEntry entry(m_da, m_ctx.AppPath + QStringLiteral("/DAT"));
+    if (!entry.loadSettings(error))
+        return std::nullopt;
+    const auto finishRound = [&](const RoundKey &round, const RoundSettings &settings, const QString &event) {
+        if (!entry.chooseRound(RoundListItem{event, round.gerID(), settings.settingsText()}, error))
+            return false;
+        QList<int> heats;
+        for (const HeatItem &item : entry.heatItems())
+            if (item.sgID < HeatView::AllHeats)
+                heats << item.sgID;
+        for (const int sgID : std::as_const(heats)) {
+            const HeatLoad load = entry.loadHeat(sgID);
+            if (!load.ok)
+                return failWith(error, QStringLiteral("loading heat %1 of %2: %3").arg(sgID).arg(round.gerID()).arg(load.error));
+            if (!finishShownHeat(entry, error))
+                return false;
+        }
+        return true;
+    };
     int grouped = 0;
     for (const QVariantList &r : *rounds) {
         const RoundKey round{r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt()};
@@ -785,15 +829,21 @@ std::optional<int> MeetDay::advance(QString *error)
         // As result entry leaves a ranked round: ranked, in overall order, its qualifiers marked.
         RankResults(*sheet, view == HeatView::AllHeats ? 0 : 1);
         RestoreGridView(*sheet, SortOrder::Overall);
-        if (!qualifierColumnShown(*sheet))
+        if (!qualifierColumnShown(*sheet)) {
+            if (!finishRound(round, *settings, r.at(5).toString()))
+                return std::nullopt;
             continue;
+        }
         MarkQualifiers(*sheet);
         const HandOver hand = handOverOf(*sheet);
         const QList<Qualifier> qualifiers = parseNextRoundAths(hand.NextRoundAths);
-        if (qualifiers.isEmpty())
+        if (qualifiers.isEmpty()) {
+            if (!finishRound(round, *settings, r.at(5).toString()))
+                return std::nullopt;
             continue;
-        // ---- Seam of finishing a heat (issue 81): finishHeat hands the qualifiers over from
-        // result entry; here the same hand-over is made from the ranked sheet. ----
+        }
+        // The hand-over is made from the round ranked over all its heats, as result entry's
+        // "录取分组" makes it from "综合"; the next round is grouped, then the heats finished.
         HeatGrid grid;
         int heatCount = std::max<int>(1, int(*heats));
         if (!SnakeSeedHeats(grid, qualifiers, heatCount, r.at(5).toString(), 6))
@@ -806,7 +856,7 @@ std::optional<int> MeetDay::advance(QString *error)
         options.nextRound = true;
         options.teamHandOver = hand.NextRoundTeam;
         options.previousRoundID = round.roundID;
-        if (!SaveGrouping(m_da, to, grid, options, error))
+        if (!SaveGrouping(m_da, to, grid, options, error) || !finishRound(round, *settings, r.at(5).toString()))
             return std::nullopt;
         ++grouped;
     }

@@ -536,6 +536,11 @@ void checkPhases(const QString &master, const ReportRead &first)
                                     "WHERE IFNULL(R.result, '') <> '' AND R.pos = X.pos")),
               0)
         << "check \"ties share a place\"";
+    // Every heat typed was finished in result entry ("编排 完成").
+    expectNoRows("every heat finished",
+                 m.rows(QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID, S.state FROM tb_SG S WHERE S.sgID < 100 "
+                                       "AND S.roundID <> 9 AND IFNULL(S.state, '') <> 'CJ' AND EXISTS (SELECT 1 FROM tb_Result R "
+                                       "WHERE R.gID = S.gID AND R.eventID = S.eventID AND R.roundID = S.roundID AND R.sgID = S.sgID)")));
     // The terminals' details: precise times, attempts, heights by a height plan; ties they part.
     EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID V "
                                     "ON V.evID = J.evID WHERE V.TF = '径赛' AND length(R.Aff) = length(R.result) + 1")),
