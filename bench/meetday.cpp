@@ -38,6 +38,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <algorithm>
 
 namespace meetday {
 
@@ -89,6 +90,18 @@ QString drawMark(const QString &mask, QRandomGenerator &random)
 }
 
 
+// The first lane (or order) a heat leaves free, from its used ones ("1,2,4").
+int freePosition(const QString &used)
+{
+    QSet<int> taken;
+    for (const QString &lo : used.split(QLatin1Char(',')))
+        taken.insert(lo.toInt());
+    int lane = 1;
+    while (taken.contains(lane))
+        ++lane;
+    return lane;
+}
+
 // The heat shown in result entry finished as the operator finishes it: no online publishing,
 // no athlete barred from later rounds by a no-show.
 bool finishShownHeat(ResultEntry &entry, QString *error)
@@ -126,6 +139,8 @@ QStringList DayLog::lines() const
             QStringLiteral("refusedWorkbook=") + refusedWorkbook, n("numberedAthletes", numberedAthletes), n("ownRuleEvent", ownRuleEvent),
             n("roundsStored", roundsStored), n("roundsGrouped", roundsGrouped), n("lateEntrant", lateEntrant),
             n("lateRound", lateRound), n("withdrawn", withdrawn), n("withdrawnRound", withdrawnRound),
+            n("lateRelay", lateRelay), n("lateRelayRound", lateRelayRound), n("replacement", replacement), n("replaced", replaced),
+            n("replaceRound", replaceRound),
             n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("daysAdded", daysAdded), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
             n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
             n("ties", ties), n("boxes", boxes.size())};
@@ -173,6 +188,17 @@ bool MeetDay::setup(QString *error)
         if (!GroupEvents(m_da).setRule(event->first().at(0).toInt(), event->first().at(1).toInt(), OwnRuleText))
             return failWith(error, QStringLiteral("the event's own rule: %1").arg(m_da.lastError().text()));
     }
+    // One relay lets a unit enter two teams (its second one comes late, in rounds()).
+    const auto relay = growthRows(m_da,
+                                  QStringLiteral("SELECT E.gID, E.eventID FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
+                                                 "JOIN tb_evID V ON V.evID = J.evID WHERE E.sel = 1 AND E.gID > 0 AND V.TF = '径赛' "
+                                                 "AND IFNULL(V.mltperson, 0) = 1 AND V.sex IN ('男子', '女子') "
+                                                 "ORDER BY E.gID, E.eventID LIMIT 1"),
+                                  {}, error);
+    if (!relay)
+        return false;
+    if (!relay->isEmpty() && !GroupEvents(m_da).setLimit(relay->first().at(0).toInt(), relay->first().at(1).toInt(), TwoRelayTeams))
+        return failWith(error, QStringLiteral("the relay's teams per unit: %1").arg(m_da.lastError().text()));
     return true;
 }
 
@@ -432,12 +458,7 @@ bool MeetDay::rounds(QString *error)
             }
             if (candidate == 0)
                 continue;
-            QSet<int> used;
-            for (const QString &lo : h.at(4).toString().split(QLatin1Char(',')))
-                used.insert(lo.toInt());
-            int lane = 1;
-            while (used.contains(lane))
-                ++lane;
+            const int lane = freePosition(h.at(4).toString());
             LateEntry entry;
             entry.round = RoundKey{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
             entry.candidate = candidate;
@@ -468,6 +489,99 @@ bool MeetDay::rounds(QString *error)
                 return false;
             m_log.withdrawn = w.at(3).toLongLong();
             m_log.withdrawnRound = round.gerID();
+        }
+        // The next id a new relay placeholder takes, as the session keeps it.
+        const std::optional<qint64> lowest = queryNumber(m_da, QStringLiteral("SELECT IFNULL(min(athID), 0) FROM tb_Ath"));
+        if (!lowest)
+            return failWith(error, m_da.lastError().text());
+        qint64 nextTmp = std::min(m_ctx.NextTmpAthID, std::min<qint64>(*lowest, 0) - 1);
+        // A relay team of a unit not yet in the round, placed late into a free lane: its unit's
+        // placeholder holds the entry (one is made when the team has none).
+        const auto relayHeats = growthRows(m_da,
+                                           QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID, group_concat(R.LO), ev.sex "
+                                                          "FROM tb_Result R JOIN tb_JBevent J ON J.eventID = R.eventID "
+                                                          "JOIN tb_evID ev ON ev.evID = J.evID WHERE R.roundID < 9 AND ev.TF = '径赛' "
+                                                          "AND IFNULL(ev.mltperson, 0) = 1 AND ev.sex IN ('男子', '女子') "
+                                                          "GROUP BY R.gID, R.eventID, R.roundID, R.sgID HAVING count(*) < 8 "
+                                                          "ORDER BY R.gID, R.eventID, R.roundID, R.sgID"),
+                                           {}, error);
+        if (!relayHeats)
+            return false;
+        for (const QVariantList &h : *relayHeats) {
+            const RoundKey round{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
+            const std::optional<EntryPanelSetup> panel = readEntryPanel(m_da, round, true, h.at(5).toString().left(1), error);
+            if (!panel)
+                return false;
+            const auto team = std::find_if(panel->rows.cbegin(), panel->rows.cend(), [](const PanelRow &r) { return !r.inRound; });
+            if (team == panel->rows.cend())
+                continue;
+            LateEntry entry;
+            entry.round = round;
+            entry.teamEvent = true;
+            entry.candidate = team->athID;
+            entry.tID = team->tID;
+            entry.letter = team->name;
+            entry.sex = panel->sexWord;
+            entry.heat = h.at(3).toInt();
+            entry.position = freePosition(h.at(4).toString());
+            const std::optional<qint64> holder = placeLateEntry(m_da, entry, panel->placeholders, nextTmp, error);
+            if (!holder)
+                return false;
+            m_log.lateRelay = *holder;
+            m_log.lateRelayRound = round.gerID();
+            break;
+        }
+        m_ctx.NextTmpAthID = nextTmp;
+        // A replacement ("替换参赛"): an entrant of a field round gives its place to a team mate
+        // not in the round, whom the late-entry checks let in without a question.
+        const auto entrants = growthRows(m_da,
+                                         QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID, R.LO, R.athID, A.tID, A.sex, "
+                                                        "IFNULL(G.aLES0, 0), IFNULL(G.aLES1, 0), IFNULL(G.qndxN, 0) FROM tb_Result R "
+                                                        "JOIN tb_Ath A ON A.athID = R.athID JOIN tb_Group G ON G.gID = R.gID "
+                                                        "JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID ev ON ev.evID = J.evID "
+                                                        "WHERE R.roundID < 9 AND ev.TF = '田赛' AND IFNULL(ev.mltperson, 0) = 0 "
+                                                        "AND R.athID > 0 AND R.athID NOT IN (?, ?) AND A.name NOT LIKE '%◆' "
+                                                        "AND A.name NOT LIKE '%★' ORDER BY R.gID, R.eventID, R.roundID, R.sgID, R.LO"),
+                                         {m_log.lateEntrant, m_log.withdrawn}, error);
+        if (!entrants)
+            return false;
+        for (const QVariantList &e : *entrants) {
+            const auto mates = growthRows(m_da,
+                                          QStringLiteral("SELECT A.athID FROM tb_Ath A WHERE A.tID = ? AND A.sex = ? AND A.athID > 0 "
+                                                         "AND A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' AND NOT EXISTS (SELECT 1 "
+                                                         "FROM tb_Sign S WHERE S.athID = A.athID AND S.gID = ? AND S.eventID = ?) "
+                                                         "ORDER BY A.athID"),
+                                          {e.at(6), e.at(7), e.at(0), e.at(1)}, error);
+            if (!mates)
+                return false;
+            qint64 candidate = 0;
+            for (const QVariantList &m : *mates) {
+                const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m.at(0).toLongLong(), error);
+                if (!counts)
+                    return false;
+                const int limit = (e.at(7).toString() == QStringLiteral("男") ? e.at(8) : e.at(9)).toInt();
+                if ((limit == 0 || counts->entries < limit)
+                    && !athleteEventLimitQuestion(false, limit, e.at(10).toInt(), *counts, e.at(2).toInt())) {
+                    candidate = m.at(0).toLongLong();
+                    break;
+                }
+            }
+            if (candidate == 0)
+                continue;
+            LateEntry entry;
+            entry.round = RoundKey{e.at(0).toInt(), e.at(1).toInt(), e.at(2).toInt()};
+            entry.candidate = candidate;
+            entry.tID = e.at(6).toInt();
+            entry.sex = e.at(7).toString();
+            entry.heat = e.at(3).toInt();
+            entry.position = e.at(4).toInt();
+            entry.replaced = e.at(5).toLongLong();
+            if (!placeLateEntry(m_da, entry, {}, nextTmp, error))
+                return false;
+            m_log.replacement = candidate;
+            m_log.replaced = entry.replaced;
+            m_log.replaceRound = entry.round.gerID();
+            break;
         }
     }
     // Every round placed into the units of the meet's days, in the order of the lists (first

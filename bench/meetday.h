@@ -38,6 +38,8 @@ struct TypedResult {
 // What the phases did, for the caller's checks and for the benchmark's table.
 // The rule of the one group event that scores by a rule of its own.
 inline const QString OwnRuleText = QStringLiteral("6、1、3、6、7,5,4,3,2,1");
+// The entry limit of the one relay a unit may enter two teams in (no other limit).
+inline const QString TwoRelayTeams = QStringLiteral("2-");
 
 struct DayLog {
     qint64 ownRuleEvent = 0;      // gID × 10000 + eventID
@@ -51,6 +53,8 @@ struct DayLog {
     qint64 lateEntrant = 0;       // placed late in lateRound
     qint64 withdrawn = 0;         // withdrawn from withdrawnRound
     qint64 lateRound = 0, withdrawnRound = 0; // gerID
+    qint64 lateRelay = 0, lateRelayRound = 0;  // a relay team's holder placed late in a round
+    qint64 replacement = 0, replaced = 0, replaceRound = 0; // "替换参赛": who came in for whom
     int roundsPlaced = 0;
     int roundsUnplaced = 0;       // rounds the meet's days could not hold
     int daysAdded = 0;            // competition days the meet was lengthened by to hold its rounds

@@ -369,7 +369,16 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
     //    event's multiplier; a tie shares the points of the places it takes.
     {
         // Per group event: its points and the places it scores for its entries (N1 places;
-        // below N5 entries the entries less N2, at most N1).
+        // below N5 entries the entries less N2, at most N1), counted as the rounds were set:
+        // an entrant placed late or withdrawn afterwards does not change how many places score.
+        QHash<QString, int> lateChanges; // "gID|eventID" → entries added after the rounds were set
+        const auto eventOf = [&](const char *name) {
+            const qint64 gerID = report.log.value(QString::fromLatin1(name)).toLongLong();
+            return QStringLiteral("%1|%2").arg(gerID / 1000000).arg(gerID / 100 % 10000);
+        };
+        ++lateChanges[eventOf("lateRound")];
+        ++lateChanges[eventOf("lateRelayRound")];
+        --lateChanges[eventOf("withdrawnRound")];
         struct Rule {
             QList<double> points;
             int places = 0;
@@ -401,7 +410,7 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
             }
             const int n1 = fdc.value(0).toInt(), n2 = fdc.value(1).toInt();
             const int n5 = fdc.size() >= 4 ? fdc.at(3).toInt() : n1;
-            const int entries = f.at(6).toInt();
+            const int entries = f.at(6).toInt() - lateChanges.value(key);
             r.places = entries < n5 ? std::min(n1, entries - n2) : n1;
             rule.insert(key, r);
             multiplier.insert(key, f.at(4).toDouble());
@@ -517,6 +526,31 @@ void checkPhases(const QString &master, const ReportRead &first)
                          .arg(gone).arg(goneRound / 1000000).arg(goneRound / 100 % 10000).arg(goneRound % 100)),
               0)
         << "check \"the withdrawn athlete is out\"";
+    // A relay team placed late runs in its round under its unit's placeholder.
+    const qint64 relay = log("lateRelay").toLongLong();
+    const qint64 relayRound = log("lateRelayRound").toLongLong();
+    ASSERT_LT(relay, 0) << "check \"a relay placed late\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_Sign S ON S.athID = R.athID AND S.gID = R.gID "
+                                    "AND S.eventID = R.eventID WHERE R.athID = %1 AND R.gID = %2 AND R.eventID = %3 AND R.roundID = %4")
+                         .arg(relay).arg(relayRound / 1000000).arg(relayRound / 100 % 10000).arg(relayRound % 100)),
+              1)
+        << "check \"the late relay runs, entered\"";
+    // A replacement: the team mate holds the place (heat and lane) and the entry; the replaced
+    // athlete is out of the round and its entry.
+    const qint64 in = log("replacement").toLongLong();
+    const qint64 out = log("replaced").toLongLong();
+    const qint64 replaceRound = log("replaceRound").toLongLong();
+    ASSERT_GT(in, 0) << "check \"a replacement\"";
+    const QString where = QStringLiteral("gID = %1 AND eventID = %2").arg(replaceRound / 1000000).arg(replaceRound / 100 % 10000);
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE athID = %1 AND %2 AND roundID = %3").arg(in).arg(where).arg(replaceRound % 100)),
+              1)
+        << "check \"the replacement competes\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Sign WHERE athID = %1 AND %2").arg(in).arg(where)), 1)
+        << "check \"the replacement is entered\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT (SELECT count(*) FROM tb_Result WHERE athID = %1 AND %2) + (SELECT count(*) FROM tb_Sign "
+                                    "WHERE athID = %1 AND %2)").arg(out).arg(where)),
+              0)
+        << "check \"the replaced athlete is out\"";
     expectNoRows("every round placed in a unit with a start time",
                  m.rows(QStringLiteral("SELECT gID, eventID, roundID, gcID, bsTime FROM tb_ER WHERE roundID <> 9 "
                                        "AND (IFNULL(gcID, 0) NOT IN (SELECT gcID FROM tb_GC WHERE gcID > 0) OR IFNULL(bsTime, '') = '')")));
