@@ -231,15 +231,6 @@ void frmCJLR::ZFUpClosed(bool rsyn)
 
 // ---- Hooks the finishing work fills ----------------------------------------------------------
 
-int frmCJLR::HandleDNC(const QString &action)
-{
-    // HOOK: the no-show dialog (frmCJDNC) marks the barred athletes' later rounds and leaves
-    // "→athID↑gerID↓…" in DNC_Ret; until it is here nothing is marked and publishing goes on.
-    Q_UNUSED(action);
-    DNC_Ret.clear();
-    return 0;
-}
-
 bool frmCJLR::publishGuardsPass()
 {
     // Ranked, no open tie in the places that matter, the qualifiers grouped.
