@@ -22,6 +22,7 @@
 //   and entries in one transaction on another copy.
 // Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
 // time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
+#include "barepasses.h"
 #include "benchkit.h"
 #include "largemeet.h"
 
@@ -54,6 +55,10 @@
 #include <unistd.h>
 
 namespace {
+
+using bench::ReturnedBooks;
+using bench::bareRenumbering;
+using bench::plainImport;
 
 // What the phases work on: the family with the most events and its unit with the most athletes.
 struct EntriesTarget {
@@ -238,52 +243,6 @@ bool bibNumberingOf(const QString &path, QList<std::pair<qint64, qint64>> &idToN
     return ok;
 }
 
-// The bare work of a renumbering on a copy: the mapping of old to new ids written beforehand (not
-// timed), then the ids parked and set with the relations cascading, in one transaction.
-std::optional<double> bareRenumbering(const QString &path, const QList<std::pair<qint64, qint64>> &idToNumber,
-                                      QString *error)
-{
-    sqlite3 *db = nullptr;
-    const auto fail = [&](const char *what) -> std::optional<double> {
-        failWith(error, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db))));
-        sqlite3_close(db);
-        return std::nullopt;
-    };
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return fail("open");
-    if (sqlite3_exec(db, "PRAGMA foreign_keys=ON; CREATE TABLE bench_bib (parked INTEGER PRIMARY KEY, n INTEGER);"
-                         " BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("prepare");
-    sqlite3_stmt *insert = nullptr;
-    if (sqlite3_prepare_v2(db, "INSERT INTO bench_bib VALUES (?, ?)", -1, &insert, nullptr) != SQLITE_OK)
-        return fail("insert");
-    for (const auto &[athID, number] : idToNumber) {
-        sqlite3_bind_int64(insert, 1, -athID - BibParkOffset);
-        sqlite3_bind_int64(insert, 2, number);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            sqlite3_finalize(insert);
-            return fail("insert");
-        }
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("commit");
-    const auto ms = bench::timeMs([&] {
-        return sqlite3_exec(db,
-                            "BEGIN;"
-                            " UPDATE tb_Ath SET athID = -athID - 10000000 WHERE athID IN (SELECT -parked - 10000000 FROM bench_bib);"
-                            " UPDATE tb_Ath SET athID = B.n FROM bench_bib AS B WHERE tb_Ath.athID = B.parked;"
-                            " COMMIT;",
-                            nullptr, nullptr, nullptr)
-               == SQLITE_OK;
-    });
-    if (!ms)
-        return fail("renumber");
-    sqlite3_close(db);
-    return ms;
-}
-
 // The program's renumbering on a copy, on a connection opened beforehand as the meet session's is.
 std::optional<double> bibRenumbering(const QString &path, const QList<std::pair<qint64, qint64>> &idToNumber, int run,
                                      QString *error)
@@ -439,60 +398,6 @@ std::optional<QList<SignBookLayout>> blankWorkbookLayouts(const QString &path, Q
     return layouts;
 }
 
-// The returned workbooks of the meet: one per unit of every main group, filled from the meet.
-struct ReturnedBooks {
-    QStringList files;               // full paths
-    QList<QVariantList> athletes;    // tID, name, sex, birth, aNo of every athlete row written
-    QList<QVariantList> entries;     // index into athletes, gID, eventID
-};
-
-// What a unit's workbook leaves out of its athletes and entries to keep within the meet's
-// limits: the large meet's entries are drawn without regard to them, and the import refuses a
-// file that breaks one.
-struct LeftOut {
-    QSet<QString> athletes; // "label|n": the block's n-th athlete row (from 0)
-    QSet<QString> entries;  // "label|n|event"
-};
-
-// Reads the workbook at file as the import does and takes out of its plan, breach by breach in
-// sheet order, what the import's limit check refuses: an athlete beyond the team's size, an
-// event beyond a quota or the athlete's events.
-bool limitsLeftOut(const QString &file, const SignBookFamily &family, LeftOut &out, QString *error)
-{
-    const auto sheet = readSignBookSheet(file, error);
-    if (!sheet)
-        return failWith(error, file + QStringLiteral(": no entry sheet"));
-    SignBookRefusal refusal;
-    auto plan = planSignBook(*sheet, family, &refusal);
-    if (!plan)
-        return failWith(error, QStringLiteral("%1: row %2, column %3: %4").arg(file).arg(refusal.row).arg(refusal.column).arg(refusal.why));
-    // Each athlete row as the fill wrote it: its block and its place there.
-    QHash<int, QString> rowKey;
-    QHash<QString, int> inBlock;
-    for (const SignBookEntrant &e : std::as_const(plan->entrants))
-        if (!e.teamRow)
-            rowKey.insert(e.row, e.blockLabel + QLatin1Char('|') + QString::number(inBlock[e.blockLabel]++));
-    while (const auto breach = checkSignBookLimits(*plan, family)) {
-        const auto e = std::find_if(plan->entrants.begin(), plan->entrants.end(),
-                                    [&](const SignBookEntrant &x) { return x.row == breach->row && !x.teamRow; });
-        if (e == plan->entrants.end())
-            return failWith(error, QStringLiteral("%1: a breach in row %2 outside the plan").arg(file).arg(breach->row));
-        const QString who = rowKey.value(e->row);
-        if (breach->event.isEmpty()) {
-            out.athletes.insert(who);
-            plan->entrants.erase(e);
-            continue;
-        }
-        const auto ev = std::find_if(e->events.begin(), e->events.end(),
-                                     [&](int i) { return family.source.events.at(i).event == breach->event; });
-        if (ev == e->events.end())
-            return failWith(error, QStringLiteral("%1: row %2 does not enter %3").arg(file).arg(breach->row).arg(breach->event));
-        e->events.erase(ev);
-        out.entries.insert(who + QLatin1Char('|') + breach->event);
-    }
-    return true;
-}
-
 // Writes the workbooks into folder, each unit's athletes and entries in its blocks, less what
 // would break the meet's limits (each workbook is written, checked as the import checks it, and
 // written again without what it must leave out).
@@ -631,58 +536,6 @@ std::optional<double> importReturnedBooks(const QString &path, const QString &ap
     }
     closeMeetConnection(connection);
     return ms;
-}
-
-// The reader alone over the same files, then the same rows by one bare INSERT pass in one
-// transaction (new ids from 2000000 and below -2000000). Its milliseconds.
-std::optional<double> plainImport(const QString &path, const ReturnedBooks &books, QString *error)
-{
-    return bench::timeMs([&] {
-        for (const QString &file : books.files)
-            if (!ExcelSheetReader::read(file, error))
-                return false;
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return failWith(error, QStringLiteral("cannot open %1").arg(path));
-        }
-        sqlite3_stmt *ath = nullptr;
-        sqlite3_stmt *sign = nullptr;
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
-                  && sqlite3_prepare_v2(db, "INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark) VALUES (?, ?, ?, ?, ?, ?, '')",
-                                        -1, &ath, nullptr) == SQLITE_OK
-                  && sqlite3_prepare_v2(db, "INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (?, ?, ?, '')", -1, &sign,
-                                        nullptr) == SQLITE_OK;
-        QList<qint64> ids;
-        qint64 up = 2000000;
-        qint64 down = -2000000;
-        for (qsizetype i = 0; ok && i < books.athletes.size(); ++i) {
-            const QVariantList &a = books.athletes.at(i);
-            const qint64 id = a.at(1).toString().isEmpty() ? down-- : up++;
-            ids << id;
-            sqlite3_bind_int64(ath, 1, id);
-            sqlite3_bind_int64(ath, 2, a.at(0).toLongLong());
-            for (int c = 1; c <= 4; ++c) {
-                const QByteArray text = a.at(c).toString().toUtf8();
-                sqlite3_bind_text(ath, c + 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
-            ok = sqlite3_step(ath) == SQLITE_DONE && sqlite3_reset(ath) == SQLITE_OK;
-        }
-        for (qsizetype i = 0; ok && i < books.entries.size(); ++i) {
-            const QVariantList &e = books.entries.at(i);
-            sqlite3_bind_int64(sign, 1, ids.at(e.at(0).toInt()));
-            sqlite3_bind_int(sign, 2, e.at(1).toInt());
-            sqlite3_bind_int(sign, 3, e.at(2).toInt());
-            ok = sqlite3_step(sign) == SQLITE_DONE && sqlite3_reset(sign) == SQLITE_OK;
-        }
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok)
-            failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_finalize(ath);
-        sqlite3_finalize(sign);
-        sqlite3_close(db);
-        return ok;
-    });
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include "results/advancement.h"
 #include "results/combinedscoring.h"
 #include "results/heatstore.h"
+#include "results/heightplans.h"
+#include "results/resultentry.h"
 #include "results/ranking.h"
 #include "results/resulttext.h"
 #include "results/teamtotals.h"
@@ -36,6 +38,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <algorithm>
 
 namespace meetday {
 
@@ -44,13 +47,19 @@ namespace {
 using largemeet::growthRows;
 using largemeet::growthRun;
 
-// Every box the program shows during a phase is written down and answered with its default.
+const QString TieQuestionTitle = QStringLiteral("并列提示");
+
+// Every box the program shows during a phase is written down and answered with its default
+// (the tie question with No).
 class BoxLog {
 public:
     explicit BoxLog(QStringList &boxes)
     {
         m_previous = setMsgBoxPresenter([&boxes](const QString &prompt, long style, const QString &title) {
             boxes << title + QStringLiteral(": ") + prompt;
+            // Ties the details cannot part stand as typed: the operator lets them stand.
+            if (title == TieQuestionTitle)
+                return int(MsgNo);
             return msgBoxFallbackAnswer(style);
         });
     }
@@ -80,11 +89,29 @@ QString drawMark(const QString &mask, QRandomGenerator &random)
     return largemeet::underMask(mask, low + random.bounded(int(std::min<qint64>(low * 5, 2000000000))));
 }
 
-bool sprintEvent(const QString &event)
+
+// The first lane (or order) a heat leaves free, from its used ones ("1,2,4").
+int freePosition(const QString &used)
 {
-    return !event.contains(QStringLiteral("×"))
-        && (event.contains(QStringLiteral("100米")) || event.contains(QStringLiteral("200米"))
-            || event.contains(QStringLiteral("110米栏")));
+    QSet<int> taken;
+    for (const QString &lo : used.split(QLatin1Char(',')))
+        taken.insert(lo.toInt());
+    int lane = 1;
+    while (taken.contains(lane))
+        ++lane;
+    return lane;
+}
+
+// The heat shown in result entry finished as the operator finishes it: no online publishing,
+// no athlete barred from later rounds by a no-show.
+bool finishShownHeat(ResultEntry &entry, QString *error)
+{
+    const ResultEntry::FinishOutcome out = entry.finishHeat({false, [](const QString &) { return 0; }});
+    if (out.ok())
+        return true;
+    return failWith(error, QStringLiteral("finishing heat %1 of %2: %3")
+                               .arg(entry.sgID())
+                               .arg(entry.gerID(), out.error.isEmpty() ? QStringLiteral("refused") : out.error));
 }
 
 } // namespace
@@ -112,7 +139,9 @@ QStringList DayLog::lines() const
             QStringLiteral("refusedWorkbook=") + refusedWorkbook, n("numberedAthletes", numberedAthletes), n("ownRuleEvent", ownRuleEvent),
             n("roundsStored", roundsStored), n("roundsGrouped", roundsGrouped), n("lateEntrant", lateEntrant),
             n("lateRound", lateRound), n("withdrawn", withdrawn), n("withdrawnRound", withdrawnRound),
-            n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
+            n("lateRelay", lateRelay), n("lateRelayRound", lateRelayRound), n("replacement", replacement), n("replaced", replaced),
+            n("replaceRound", replaceRound),
+            n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("daysAdded", daysAdded), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
             n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
             n("ties", ties), n("boxes", boxes.size())};
 }
@@ -159,6 +188,17 @@ bool MeetDay::setup(QString *error)
         if (!GroupEvents(m_da).setRule(event->first().at(0).toInt(), event->first().at(1).toInt(), OwnRuleText))
             return failWith(error, QStringLiteral("the event's own rule: %1").arg(m_da.lastError().text()));
     }
+    // One relay lets a unit enter two teams (its second one comes late, in rounds()).
+    const auto relay = growthRows(m_da,
+                                  QStringLiteral("SELECT E.gID, E.eventID FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
+                                                 "JOIN tb_evID V ON V.evID = J.evID WHERE E.sel = 1 AND E.gID > 0 AND V.TF = '径赛' "
+                                                 "AND IFNULL(V.mltperson, 0) = 1 AND V.sex IN ('男子', '女子') "
+                                                 "ORDER BY E.gID, E.eventID LIMIT 1"),
+                                  {}, error);
+    if (!relay)
+        return false;
+    if (!relay->isEmpty() && !GroupEvents(m_da).setLimit(relay->first().at(0).toInt(), relay->first().at(1).toInt(), TwoRelayTeams))
+        return failWith(error, QStringLiteral("the relay's teams per unit: %1").arg(m_da.lastError().text()));
     return true;
 }
 
@@ -207,48 +247,72 @@ bool MeetDay::entries(QString *error)
     QRandomGenerator random = stream("entries");
     QList<std::pair<QString, SignBookFill>> books;
     for (const SignBookLayout &L : *layouts) {
+        const std::optional<SignBookFamily> family = readSignBookFamily(m_da, L.GgID, error);
+        if (!family)
+            return false;
         for (const QVariantList &t : *teams) {
             if (t.at(0).toInt() != L.GgID)
                 continue;
             const int number = t.at(1).toInt() % 1000;
-            SignBookFill fill;
-            fill.unit = t.at(2).toString();
-            fill.TZ = QStringLiteral("团长") + QString::number(number);
-            for (const SignBookBlock &b : L.blocks) {
-                const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
-                // A unit fills its form within the limits: the meet it comes from may hold more
-                // (the large meet's entries are drawn without them), which the import refuses.
-                const QVariantList limit = limitsOf.value(b.gID);
-                const bool men = b.sex == QStringLiteral("男");
-                const int perAthlete = limit.value(men ? 1 : 2).toInt();
-                const int perEvent = limit.value(men ? 3 : 4).toInt();
-                QHash<QString, int> inEvent;
-                for (const QVariantList &a : athletesOf.value(key)) {
-                    const qint64 athID = a.at(0).toLongLong();
-                    const QString name = a.at(2).toString();
-                    if (athID < 0) {
-                        if (name.isEmpty())
-                            fill.teamEvents[b.label] += titlesOf.value(athID);
-                        continue;
-                    }
-                    SignBookFillRow row;
-                    row.name = nameWithoutMarks(name);
-                    row.test = name.endsWith(TestEntrantMark);
-                    row.special = name.endsWith(SpecialRecruitMark);
-                    row.birth = a.at(4).toString();
-                    row.aNo = a.at(5).toString();
-                    for (const QString &title : titlesOf.value(athID)) {
-                        if ((perAthlete > 0 && row.events.size() >= perAthlete) || (perEvent > 0 && inEvent.value(title) >= perEvent))
+            // The unit's form from its athletes and entries, less what out leaves out.
+            const auto fillUnit = [&](const LeftOut &out) {
+                SignBookFill fill;
+                fill.unit = t.at(2).toString();
+                fill.TZ = QStringLiteral("团长") + QString::number(number);
+                for (const SignBookBlock &b : L.blocks) {
+                    const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
+                    // A unit fills its form within the limits: the meet it comes from may hold
+                    // more (the large meet's entries are drawn without them), which the import
+                    // refuses.
+                    const QVariantList limit = limitsOf.value(b.gID);
+                    const bool men = b.sex == QStringLiteral("男");
+                    const int perAthlete = limit.value(men ? 1 : 2).toInt();
+                    const int perEvent = limit.value(men ? 3 : 4).toInt();
+                    QHash<QString, int> inEvent;
+                    int at = 0;
+                    for (const QVariantList &a : athletesOf.value(key)) {
+                        const qint64 athID = a.at(0).toLongLong();
+                        const QString name = a.at(2).toString();
+                        if (athID < 0) {
+                            if (name.isEmpty())
+                                fill.teamEvents[b.label] += titlesOf.value(athID);
                             continue;
-                        row.events << title;
-                        ++inEvent[title];
+                        }
+                        const QString who = b.label + QLatin1Char('|') + QString::number(at++);
+                        if (out.athletes.contains(who))
+                            continue;
+                        SignBookFillRow row;
+                        row.name = nameWithoutMarks(name);
+                        row.test = name.endsWith(TestEntrantMark);
+                        row.special = name.endsWith(SpecialRecruitMark);
+                        row.birth = a.at(4).toString();
+                        row.aNo = a.at(5).toString();
+                        for (const QString &title : titlesOf.value(athID)) {
+                            if ((perAthlete > 0 && row.events.size() >= perAthlete) || (perEvent > 0 && inEvent.value(title) >= perEvent)
+                                || out.entries.contains(who + QLatin1Char('|') + title))
+                                continue;
+                            row.events << title;
+                            ++inEvent[title];
+                        }
+                        fill.athletes[b.label].append(row);
                     }
-                    fill.athletes[b.label].append(row);
                 }
+                return fill;
+            };
+            // The unit checks its form as the import will (team sizes, quotas, the events of
+            // each athlete) and takes out what breaks a rule before sending it.
+            const QString file = folder + QLatin1Char('/') + L.groupName + QLatin1Char('_') + t.at(2).toString()
+                                 + QStringLiteral("_报名表.xlsx");
+            LeftOut out;
+            SignBookFill fill = fillUnit(out);
+            if (!writeFilledSignBook(file, L, fill, error) || !limitsLeftOut(file, *family, out, error))
+                return false;
+            if (!out.athletes.isEmpty() || !out.entries.isEmpty()) {
+                fill = fillUnit(out);
+                if (!writeFilledSignBook(file, L, fill, error))
+                    return false;
             }
             books.append({L.groupName + QLatin1Char('_') + fill.unit + QStringLiteral("_报名表.xlsx"), fill});
-            if (!writeFilledSignBook(folder + QLatin1Char('/') + books.last().first, L, fill, error))
-                return false;
             ++m_log.workbooksWritten;
         }
     }
@@ -394,12 +458,7 @@ bool MeetDay::rounds(QString *error)
             }
             if (candidate == 0)
                 continue;
-            QSet<int> used;
-            for (const QString &lo : h.at(4).toString().split(QLatin1Char(',')))
-                used.insert(lo.toInt());
-            int lane = 1;
-            while (used.contains(lane))
-                ++lane;
+            const int lane = freePosition(h.at(4).toString());
             LateEntry entry;
             entry.round = RoundKey{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
             entry.candidate = candidate;
@@ -431,10 +490,106 @@ bool MeetDay::rounds(QString *error)
             m_log.withdrawn = w.at(3).toLongLong();
             m_log.withdrawnRound = round.gerID();
         }
+        // The next id a new relay placeholder takes, as the session keeps it.
+        const std::optional<qint64> lowest = queryNumber(m_da, QStringLiteral("SELECT IFNULL(min(athID), 0) FROM tb_Ath"));
+        if (!lowest)
+            return failWith(error, m_da.lastError().text());
+        qint64 nextTmp = std::min(m_ctx.NextTmpAthID, std::min<qint64>(*lowest, 0) - 1);
+        // A relay team of a unit not yet in the round, placed late into a free lane: its unit's
+        // placeholder holds the entry (one is made when the team has none).
+        const auto relayHeats = growthRows(m_da,
+                                           QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID, group_concat(R.LO), ev.sex "
+                                                          "FROM tb_Result R JOIN tb_JBevent J ON J.eventID = R.eventID "
+                                                          "JOIN tb_evID ev ON ev.evID = J.evID WHERE R.roundID < 9 AND ev.TF = '径赛' "
+                                                          "AND IFNULL(ev.mltperson, 0) = 1 AND ev.sex IN ('男子', '女子') "
+                                                          "GROUP BY R.gID, R.eventID, R.roundID, R.sgID HAVING count(*) < 8 "
+                                                          "ORDER BY R.gID, R.eventID, R.roundID, R.sgID"),
+                                           {}, error);
+        if (!relayHeats)
+            return false;
+        for (const QVariantList &h : *relayHeats) {
+            const RoundKey round{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
+            const std::optional<EntryPanelSetup> panel = readEntryPanel(m_da, round, true, h.at(5).toString().left(1), error);
+            if (!panel)
+                return false;
+            const auto team = std::find_if(panel->rows.cbegin(), panel->rows.cend(), [](const PanelRow &r) { return !r.inRound; });
+            if (team == panel->rows.cend())
+                continue;
+            LateEntry entry;
+            entry.round = round;
+            entry.teamEvent = true;
+            entry.candidate = team->athID;
+            entry.tID = team->tID;
+            entry.letter = team->name;
+            entry.sex = panel->sexWord;
+            entry.heat = h.at(3).toInt();
+            entry.position = freePosition(h.at(4).toString());
+            const std::optional<qint64> holder = placeLateEntry(m_da, entry, panel->placeholders, nextTmp, error);
+            if (!holder)
+                return false;
+            m_log.lateRelay = *holder;
+            m_log.lateRelayRound = round.gerID();
+            break;
+        }
+        m_ctx.NextTmpAthID = nextTmp;
+        // A replacement ("替换参赛"): an entrant of a field round gives its place to a team mate
+        // not in the round, whom the late-entry checks let in without a question.
+        const auto entrants = growthRows(m_da,
+                                         QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID, R.LO, R.athID, A.tID, A.sex, "
+                                                        "IFNULL(G.aLES0, 0), IFNULL(G.aLES1, 0), IFNULL(G.qndxN, 0) FROM tb_Result R "
+                                                        "JOIN tb_Ath A ON A.athID = R.athID JOIN tb_Group G ON G.gID = R.gID "
+                                                        "JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID ev ON ev.evID = J.evID "
+                                                        "WHERE R.roundID < 9 AND ev.TF = '田赛' AND IFNULL(ev.mltperson, 0) = 0 "
+                                                        "AND R.athID > 0 AND R.athID NOT IN (?, ?) AND A.name NOT LIKE '%◆' "
+                                                        "AND A.name NOT LIKE '%★' ORDER BY R.gID, R.eventID, R.roundID, R.sgID, R.LO"),
+                                         {m_log.lateEntrant, m_log.withdrawn}, error);
+        if (!entrants)
+            return false;
+        for (const QVariantList &e : *entrants) {
+            const auto mates = growthRows(m_da,
+                                          QStringLiteral("SELECT A.athID FROM tb_Ath A WHERE A.tID = ? AND A.sex = ? AND A.athID > 0 "
+                                                         "AND A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' AND NOT EXISTS (SELECT 1 "
+                                                         "FROM tb_Sign S WHERE S.athID = A.athID AND S.gID = ? AND S.eventID = ?) "
+                                                         "ORDER BY A.athID"),
+                                          {e.at(6), e.at(7), e.at(0), e.at(1)}, error);
+            if (!mates)
+                return false;
+            qint64 candidate = 0;
+            for (const QVariantList &m : *mates) {
+                const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m.at(0).toLongLong(), error);
+                if (!counts)
+                    return false;
+                const int limit = (e.at(7).toString() == QStringLiteral("男") ? e.at(8) : e.at(9)).toInt();
+                if ((limit == 0 || counts->entries < limit)
+                    && !athleteEventLimitQuestion(false, limit, e.at(10).toInt(), *counts, e.at(2).toInt())) {
+                    candidate = m.at(0).toLongLong();
+                    break;
+                }
+            }
+            if (candidate == 0)
+                continue;
+            LateEntry entry;
+            entry.round = RoundKey{e.at(0).toInt(), e.at(1).toInt(), e.at(2).toInt()};
+            entry.candidate = candidate;
+            entry.tID = e.at(6).toInt();
+            entry.sex = e.at(7).toString();
+            entry.heat = e.at(3).toInt();
+            entry.position = e.at(4).toInt();
+            entry.replaced = e.at(5).toLongLong();
+            if (!placeLateEntry(m_da, entry, {}, nextTmp, error))
+                return false;
+            m_log.replacement = candidate;
+            m_log.replaced = entry.replaced;
+            m_log.replaceRound = entry.round.gerID();
+            break;
+        }
     }
-    // Every round placed into the units of the two days, in the order of the lists (first
-    // rounds before finals), the units of a kind filled one after the other.
-    {
+    // Every round placed into the units of the meet's days, in the order of the lists (first
+    // rounds before finals), the units of a kind filled one after the other. A meet whose days
+    // cannot hold its rounds is lengthened as its staff would: the regulations get the days the
+    // rest needs (their units are added), and the rest goes into the new units.
+    int unitsFilled = 0;
+    for (int lengthened = 0;; ++lengthened) {
         const auto units = readTimetableUnits(m_da);
         const auto rows = loadTimetableRows(m_da, true);
         if (!units || !rows)
@@ -442,10 +597,11 @@ bool MeetDay::rounds(QString *error)
         UnitSchedule schedule;
         schedule.load(*units, *rows);
         QList<int> grids;
+        int left = 0;
         for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
             QList<int> ofKind;
             for (int n = 0; n < schedule.gridCount(); ++n)
-                if (UnitSchedule::kindOfGrid(n) == kind)
+                if (UnitSchedule::kindOfGrid(n) == kind && schedule.grid(n).gcID > unitsFilled)
                     ofKind << n;
             grids += ofKind;
             const int total = int(schedule.list(kind).size());
@@ -455,7 +611,7 @@ bool MeetDay::rounds(QString *error)
             int placed = 0;
             int unit = 0;
             // A unit that would run past midnight hands the rest to the next one; what the last
-            // unit cannot take stays in the list (a meet too big for its two days).
+            // unit cannot take stays in the list.
             while (!schedule.list(kind).isEmpty()) {
                 unit = std::max(unit, std::min(int(ofKind.size()) - 1, placed / perUnit));
                 const int n = ofKind.at(unit);
@@ -469,12 +625,27 @@ bool MeetDay::rounds(QString *error)
                     return failWith(error, QStringLiteral("placing a round: %1").arg(why));
                 ++placed;
             }
-            m_log.roundsUnplaced += int(schedule.list(kind).size());
+            left += int(schedule.list(kind).size());
             m_log.roundsPlaced += placed;
         }
-        if (!schedule.SaveUnits(m_da, grids, error) || !RenumberTimeID(m_da, error))
+        if (!schedule.SaveUnits(m_da, grids, error))
             return false;
+        m_log.roundsUnplaced = left;
+        if (left == 0 || lengthened == 10)
+            break;
+        // The days the rest needs, at the pace of the days so far.
+        Regulations regulations(m_da);
+        RegulationSettings settings = regulations.load(QDate(2026, 5, 14));
+        const int days = int(settings.dateS.daysTo(settings.dateE)) + 1;
+        const int more = std::max(1, (left * days + m_log.roundsPlaced - 1) / std::max(1, m_log.roundsPlaced));
+        unitsFilled = int(units->size());
+        settings.dateE = settings.dateE.addDays(more);
+        if (Regulations::check(settings) != RegulationRefusal::None || !regulations.save(settings))
+            return failWith(error, QStringLiteral("lengthening the meet: %1").arg(regulations.error().text()));
+        m_log.daysAdded += more;
     }
+    if (!RenumberTimeID(m_da, error))
+        return false;
     const std::optional<QList<ClashEntry>> clashes = searchClashes(m_da, defaultClashThresholds(), error);
     if (!clashes)
         return false;
@@ -496,8 +667,14 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
                                   {}, error);
     if (!heats)
         return false;
+    // The result entry window's logic, as the operator has it open all day.
+    ResultEntry entry(m_da, m_ctx.AppPath + QStringLiteral("/DAT"));
+    if (!entry.loadSettings(error))
+        return false;
     HeatStore store(m_da);
-    const bool special = store.readSpecialHandling();
+    const auto verbFailed = [error](const char *verb, const ResultEntry::EditOutcome &out) {
+        return failWith(error, QStringLiteral("%1: %2").arg(QString::fromLatin1(verb), out.error));
+    };
     for (const QVariantList &h : *heats) {
         const RoundKey round{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()};
         const int sgID = h.at(3).toInt();
@@ -506,23 +683,35 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         QRandomGenerator random(m_seed ^ quint32(qHash(heatKey(round.gID, round.eventID, round.roundID, sgID))));
         const QString event = h.at(4).toString();
         const bool track = h.at(5).toString() == QStringLiteral("径赛");
+        const bool vertical = !track && event.contains(QStringLiteral("跳高"));
         const QString mask = h.at(6).toString();
         const bool hand = track && mask.endsWith(QStringLiteral(".##")) && random.bounded(6) == 0;
-        const QString wind = track && sprintEvent(event) ? formatWind(QString::number(random.bounded(-15, 35) / 10.0, 'f', 1))
-                                                         : QString();
+        // Track heats without a timing terminal are typed from the judges' sheets: the hand
+        // times and one heat in three of the others.
+        const bool bySheet = track && (hand || random.bounded(3) == 0);
+        const QString wind = track && largemeet::rankedSprint(event)
+                                 ? formatWind(QString::number(random.bounded(-15, 35) / 10.0, 'f', 1))
+                                 : QString();
         if (done.contains(heatKey(round.gID, round.eventID, round.roundID, sgID)))
             continue;
         const std::optional<RoundSettings> settings = store.readRoundSettings(round, error);
         if (!settings)
             return false;
-        std::optional<HeatSheet> sheet = store.load(*settings, HeatView{sgID, ListFilter::Unfinished}, special, error);
-        if (!sheet)
+        const auto rows = growthRows(m_da,
+                                     QStringLiteral("SELECT athID FROM tb_Result WHERE gID = ? AND eventID = ? AND roundID = ? "
+                                                    "AND sgID = ? ORDER BY LO, athID"),
+                                     {round.gID, round.eventID, round.roundID, sgID}, error);
+        if (!rows)
             return false;
+        // What the day gives each row: a status word, a mark level with the row before, or a
+        // mark of its own; on the field and on timed track heats the terminal's detail with it.
         QList<TypedResult> typed;
-        QString previous;
-        for (int i = 0; i < sheet->rows().size(); ++i) {
-            HeatRow &row = sheet->rows()[i];
-            TypedResult t{round.gID, round.eventID, round.roundID, sgID, row.athID, {}, {}};
+        QList<largemeet::RankedEntry> delivered;
+        const QList<qint64> plan = vertical ? largemeet::rankedHeights(event) : QList<qint64>();
+        largemeet::RankedEntry previous;
+        for (const QVariantList &row : *rows) {
+            TypedResult t{round.gID, round.eventID, round.roundID, sgID, row.at(0).toLongLong(), {}, {}};
+            largemeet::RankedEntry e;
             const int roll = random.bounded(100);
             if (roll < 4) {
                 t.remark = QStringLiteral("DNS");
@@ -533,40 +722,107 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             } else if (roll < 8) {
                 t.remark = track ? QStringLiteral("DNF") : QStringLiteral("NM");
                 ++m_log.noMarks;
-            } else if (!previous.isEmpty() && roll < 16) {
-                t.result = previous;
+            } else if (vertical) {
+                // Level with the row before, height by height: a tie the failures do not break.
+                const bool level = !previous.result.isEmpty() && roll < 16;
+                e = level ? previous : largemeet::rankedHeightEntry(random, mask, plan);
+                m_log.ties += level ? 1 : 0;
+            } else if (!previous.result.isEmpty() && roll < 16) {
+                // Level with the row before: the terminal's detail breaks the tie or not.
+                e.result = previous.result;
+                if (!track)
+                    e = largemeet::rankedAttempts(random, mask, e.result, event.contains(QStringLiteral("跳远")));
+                else if (!bySheet)
+                    e.Aff = random.bounded(3) == 0 ? previous.Aff : e.result + QString::number(random.bounded(10));
                 ++m_log.ties;
             } else {
-                t.result = drawMark(mask, random);
+                e.result = drawMark(mask, random);
                 if (hand)
-                    t.result = ToHandTime(t.result, mask, false, false);
+                    e.result = ToHandTime(e.result, mask, false, false);
+                if (!track)
+                    e = largemeet::rankedAttempts(random, mask, e.result, event.contains(QStringLiteral("跳远")));
+                else if (!bySheet)
+                    e.Aff = e.result + QString::number(random.bounded(10));
             }
-            if (!t.result.isEmpty())
-                previous = t.result;
-            row.result = t.result;
-            row.remark = t.remark;
-            sheet->rebuildKey(i);
+            if (!e.result.isEmpty())
+                previous = e;
+            t.result = e.result;
             typed << t;
+            delivered << e;
+        }
+        // The terminals deliver first: the heat's height plan (as the height-plan window stores
+        // it), then each row's result with its detail, as they write them over the network.
+        if (vertical) {
+            QStringList heights;
+            for (const qint64 height : plan)
+                heights << largemeet::underMask(mask, height);
+            const QString key = QStringLiteral("%1|%2|%3|%4").arg(round.gID).arg(round.eventID).arg(round.roundID).arg(sgID);
+            if (!storeHeightPlans(m_da, {StoredHeightPlan{key, heights.join(QLatin1Char('|'))}}, error))
+                return false;
+        }
+        int writes = 1; // the load writes the heat back
+        if (!bySheet) {
+            ++writes;
+            SqlBatch batch(m_da);
+            for (int i = 0; i < typed.size(); ++i)
+                if (!delivered.at(i).result.isEmpty()
+                    && !growthRun(m_da,
+                                  QStringLiteral("UPDATE tb_Result SET result = ?, Aff = ? WHERE gID = ? AND eventID = ? "
+                                                 "AND roundID = ? AND athID = ?"),
+                                  {delivered.at(i).result, delivered.at(i).Aff, round.gID, round.eventID, round.roundID,
+                                   typed.at(i).athID},
+                                  error))
+                    return false;
+            if (!batch.finish())
+                return failWith(error, batch.error().text());
+        }
+        // Then the operator: the heat opened in result entry, its wind typed, the judges'
+        // sheets typed row by row, the status words typed, and the heat ranked.
+        if (!entry.chooseRound(RoundListItem{event, round.gerID(), settings->settingsText()}, error))
+            return false;
+        const HeatLoad load = entry.loadHeat(sgID);
+        if (!load.ok)
+            return failWith(error, QStringLiteral("loading heat %1 of %2: %3").arg(sgID).arg(round.gerID()).arg(load.error));
+        if (!wind.isEmpty()) {
+            const ResultEntry::EditOutcome out = entry.editWind(sgID, wind);
+            if (!out.ok)
+                return verbFailed("editWind", out);
+            ++writes;
+            if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
+                ++m_log.windyHeats;
+        }
+        for (const TypedResult &t : std::as_const(typed)) {
+            ResultEntry::EditOutcome out;
+            if (!t.remark.isEmpty())
+                out = entry.editRemark(t.athID, t.remark);
+            else if (bySheet && !t.result.isEmpty())
+                out = entry.editResult(t.athID, t.result);
+            else
+                continue;
+            ++writes;
+            if (!out.ok)
+                return verbFailed(t.remark.isEmpty() ? "editResult" : "editRemark", out);
+            if (out.cancelled)
+                return failWith(error, QStringLiteral("the entry of %1 in heat %2 of %3 was refused").arg(t.athID).arg(sgID).arg(round.gerID()));
+        }
+        if (entry.sheet() && entry.sheet()->anyResult()) {
+            const ResultEntry::EditOutcome out = entry.rank();
+            if (!out.ok || out.cancelled)
+                return verbFailed("rank", out);
+            ++writes;
+        }
+        // The heat finished ("编排 完成"), unless its round hands qualifiers to a next round: that
+        // one is grouped first, and its heats are finished when the qualifiers are handed over.
+        if (!(entry.layout().qualifierShown && entry.layout().nextRound)) {
+            if (!finishShownHeat(entry, error))
+                return false;
+            ++writes;
         }
         if (hand)
             ++m_log.handTimes;
-        // The heat's wind and its rows go in as one save.
-        SqlBatch batch(m_da);
-        if (!wind.isEmpty()) {
-            if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
-                ++m_log.windyHeats;
-            if (!growthRun(m_da, QStringLiteral("UPDATE tb_SG SET WH = ? WHERE gID = ? AND eventID = ? AND roundID = ? AND sgID = ?"),
-                           {wind, round.gID, round.eventID, round.roundID, sgID}, error))
-                return false;
-        }
-        // ---- Seam of result typing (issue 80): once ResultEntry offers its typing verbs
-        // (editResult and the rest), each row above is typed through them instead of being set
-        // on the sheet and written by the heat store. ----
-        if (!store.write(*sheet, error))
-            return false;
-        if (!batch.finish())
-            return failWith(error, batch.error().text());
         ++m_log.heatsTyped;
+        m_log.heatWrites.append({largemeet::RankedView{round.gID, round.eventID, round.roundID, sgID, event}, writes});
+        m_typedRounds.insert(round.gerID());
         if (saved)
             saved(typed);
     }
@@ -576,12 +832,15 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
 bool MeetDay::rankRounds(QString *error)
 {
     BoxLog boxes(m_log.boxes);
-    // ---- Seam of finishing a heat (issue 81): finishHeat ranks a heat, marks it finished and
-    // hands the qualifiers to the next round, which is then grouped and typed like the first
-    // rounds. Until it lands every round is ranked by the pass result entry's ranking makes
-    // (ranking, grades, records, qualifier marks, place points). ----
+    // Each heat was ranked and finished in result entry; this pass gives the rounds their
+    // overall places over all heats, records, qualifier marks and place points, as result
+    // entry's "综合" view of each round does (ranking, grades, records, marks, points).
+    // As result entry ranks only what was typed: the rounds typed since the last pass; the
+    // first pass of a session (a meet reopened after a restart) goes over every round.
+    const std::optional<QSet<qint64>> only = m_rankedOnce ? std::optional<QSet<qint64>>(m_typedRounds) : std::nullopt;
     SqlBatch batch(m_da);
-    if (!largemeet::rankWholeMeet(m_da, nullptr, error))
+    largemeet::RankingTally tally;
+    if (!largemeet::rankMeetRounds(m_da, only, &tally, error))
         return false;
     // The combined events' totals from the sub-event points just given, then ranked in turn.
     const auto totals = growthRows(m_da, QStringLiteral("SELECT gID, eventID FROM tb_ER WHERE roundID = 9 ORDER BY gID, eventID"), {},
@@ -600,9 +859,17 @@ bool MeetDay::rankRounds(QString *error)
         if (!sheet || !store.write(*sheet, error))
             return false;
     }
-    if (!totals->isEmpty() && !largemeet::rankWholeMeet(m_da, nullptr, error))
+    QSet<qint64> totalRounds;
+    for (const QVariantList &t : *totals)
+        totalRounds.insert(RoundKey{t.at(0).toInt(), t.at(1).toInt(), 9}.gerID());
+    if (!totals->isEmpty() && !largemeet::rankMeetRounds(m_da, totalRounds, &tally, error))
         return false;
-    return batch.finish() || failWith(error, batch.error().text());
+    if (!batch.finish())
+        return failWith(error, batch.error().text());
+    m_log.rankPasses.append(tally.ranked);
+    m_rankedOnce = true;
+    m_typedRounds.clear();
+    return true;
 }
 
 std::optional<int> MeetDay::advance(QString *error)
@@ -626,6 +893,27 @@ std::optional<int> MeetDay::advance(QString *error)
     if (!catalogue.read(m_da, error))
         return std::nullopt;
     const bool special = store.readSpecialHandling();
+    // The heats of a round are finished in result entry once its qualifiers are handed over
+    // (result entry refuses before: the next round must be grouped from the marks first).
+    ResultEntry entry(m_da, m_ctx.AppPath + QStringLiteral("/DAT"));
+    if (!entry.loadSettings(error))
+        return std::nullopt;
+    const auto finishRound = [&](const RoundKey &round, const RoundSettings &settings, const QString &event) {
+        if (!entry.chooseRound(RoundListItem{event, round.gerID(), settings.settingsText()}, error))
+            return false;
+        QList<int> heats;
+        for (const HeatItem &item : entry.heatItems())
+            if (item.sgID < HeatView::AllHeats)
+                heats << item.sgID;
+        for (const int sgID : std::as_const(heats)) {
+            const HeatLoad load = entry.loadHeat(sgID);
+            if (!load.ok)
+                return failWith(error, QStringLiteral("loading heat %1 of %2: %3").arg(sgID).arg(round.gerID()).arg(load.error));
+            if (!finishShownHeat(entry, error))
+                return false;
+        }
+        return true;
+    };
     int grouped = 0;
     for (const QVariantList &r : *rounds) {
         const RoundKey round{r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt()};
@@ -655,15 +943,21 @@ std::optional<int> MeetDay::advance(QString *error)
         // As result entry leaves a ranked round: ranked, in overall order, its qualifiers marked.
         RankResults(*sheet, view == HeatView::AllHeats ? 0 : 1);
         RestoreGridView(*sheet, SortOrder::Overall);
-        if (!qualifierColumnShown(*sheet))
+        if (!qualifierColumnShown(*sheet)) {
+            if (!finishRound(round, *settings, r.at(5).toString()))
+                return std::nullopt;
             continue;
+        }
         MarkQualifiers(*sheet);
         const HandOver hand = handOverOf(*sheet);
         const QList<Qualifier> qualifiers = parseNextRoundAths(hand.NextRoundAths);
-        if (qualifiers.isEmpty())
+        if (qualifiers.isEmpty()) {
+            if (!finishRound(round, *settings, r.at(5).toString()))
+                return std::nullopt;
             continue;
-        // ---- Seam of finishing a heat (issue 81): finishHeat hands the qualifiers over from
-        // result entry; here the same hand-over is made from the ranked sheet. ----
+        }
+        // The hand-over is made from the round ranked over all its heats, as result entry's
+        // "录取分组" makes it from "综合"; the next round is grouped, then the heats finished.
         HeatGrid grid;
         int heatCount = std::max<int>(1, int(*heats));
         if (!SnakeSeedHeats(grid, qualifiers, heatCount, r.at(5).toString(), 6))
@@ -676,7 +970,7 @@ std::optional<int> MeetDay::advance(QString *error)
         options.nextRound = true;
         options.teamHandOver = hand.NextRoundTeam;
         options.previousRoundID = round.roundID;
-        if (!SaveGrouping(m_da, to, grid, options, error))
+        if (!SaveGrouping(m_da, to, grid, options, error) || !finishRound(round, *settings, r.at(5).toString()))
             return std::nullopt;
         ++grouped;
     }

@@ -8,9 +8,12 @@
 // Every phase works on the DataAccess of an open meet and reports what it did in DayLog, so the
 // caller can check it against the database afterwards by its own SQL.
 #pragma once
+#include "rankedresults.h"
+
 #include <QHash>
 #include <QList>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,6 +38,8 @@ struct TypedResult {
 // What the phases did, for the caller's checks and for the benchmark's table.
 // The rule of the one group event that scores by a rule of its own.
 inline const QString OwnRuleText = QStringLiteral("6、1、3、6、7,5,4,3,2,1");
+// The entry limit of the one relay a unit may enter two teams in (no other limit).
+inline const QString TwoRelayTeams = QStringLiteral("2-");
 
 struct DayLog {
     qint64 ownRuleEvent = 0;      // gID × 10000 + eventID
@@ -48,12 +53,20 @@ struct DayLog {
     qint64 lateEntrant = 0;       // placed late in lateRound
     qint64 withdrawn = 0;         // withdrawn from withdrawnRound
     qint64 lateRound = 0, withdrawnRound = 0; // gerID
+    qint64 lateRelay = 0, lateRelayRound = 0;  // a relay team's holder placed late in a round
+    qint64 replacement = 0, replaced = 0, replaceRound = 0; // "替换参赛": who came in for whom
     int roundsPlaced = 0;
-    int roundsUnplaced = 0;       // rounds the two days could not hold
+    int roundsUnplaced = 0;       // rounds the meet's days could not hold
+    int daysAdded = 0;            // competition days the meet was lengthened by to hold its rounds
     int clashes = 0;
     int heatsTyped = 0;
     int roundsAdvanced = 0;
     int handTimes = 0, windyHeats = 0, noShows = 0, disqualified = 0, noMarks = 0, ties = 0;
+    // What the results phase committed, for the benchmark's limit: per heat typed, the heat and
+    // the transactions made on it (the terminals' delivery, the load, each verb); per ranking
+    // pass, the views it ranked in one transaction.
+    QList<std::pair<largemeet::RankedView, int>> heatWrites;
+    QList<QList<largemeet::RankedView>> rankPasses;
 
     // "name=value" for every count above, the boxes left out.
     QStringList lines() const;
@@ -103,6 +116,9 @@ private:
     AppContext &m_ctx;
     quint32 m_seed;
     DayLog m_log;
+    // The rounds typed since the last ranking pass, and whether this session ranked before.
+    QSet<qint64> m_typedRounds;
+    bool m_rankedOnce = false;
 };
 
 } // namespace meetday

@@ -5,16 +5,23 @@
 // The large meet is built, then taken back to the day before the meet: its rounds, heats,
 // results and team figures go, its groups, units, athletes and entries stay. Every run works on
 // a fresh copy of it and runs the day in order:
-//   setup (regulations and one event's own rule)  limit: a durable copy of the meet file (meetbench)
-//   returned workbooks written and imported       limit: the workbook reader alone over the same files (entriesbench)
-//   bib numbers by unit ranges                    limit: the athletes' ids parked and set back by two bare UPDATEs (entriesbench)
-//   rounds, grouping, late changes, timetable,    limit: the entry rows read bare, then one bare scan of vw_JAE (schedulingbench)
-//   clashes
-//   results typed for every grouped heat,         limit: one bare transaction writing result and remark of every tb_Result row,
-//   ranked, the qualifiers advanced, again until     once per pass (resultsbench)
-//   the finals are done
-//   records, place counts and team totals         limit: a bare scan of the results by team and one write of the team rows (resultsbench)
+//   setup (regulations and one event's own rule)  limit: a durable copy of the meet file (meetbench's)
+//   returned workbooks written and imported       limit: the workbook reader over the same files, then the rows the
+//                                                 import wrote inserted by one bare pass (entriesbench's import limit)
+//   bib numbers by unit ranges                    limit: every athlete's id parked and set by one bare transaction
+//                                                 (entriesbench's renumbering limit)
+//   rounds, grouping, late changes, timetable,    limit: one bare pass writing the start lists of every first round,
+//   clashes                                       the rounds' positions rewritten, one bare scan of the clash rows
+//                                                 (schedulingbench's grouping, timetable and clash limits)
+//   results typed for every grouped heat,         limit: per transaction the day made on a heat (the terminals'
+//   ranked, the qualifiers advanced, again until  delivery, the load, each verb) one bare SELECT and rewrite of the
+//   the finals are done                           heat's rows, and per ranking pass the same over the views it
+//                                                 ranked (resultsbench's ranking and typing limits)
+//   records, place counts and team totals         limit: the team totals' sources scanned once per pass and the team
+//                                                 rows rewritten (resultsbench's statistics limit)
+// The limits that write run on a scratch copy of the run's file taken after the phase (not timed).
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
+#include "barepasses.h"
 #include "benchkit.h"
 #include "largemeet.h"
 #include "meetday.h"
@@ -46,33 +53,6 @@ std::optional<double> bareTransaction(const QString &path, const QList<QByteArra
         ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         if (!ok)
             failWith(error, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
-        sqlite3_close(db);
-        return ok;
-    });
-}
-
-// Every row of the statements stepped through on a plain read-only connection; milliseconds.
-std::optional<double> bareScan(const QString &path, const QList<QByteArray> &statements, QString *error)
-{
-    return bench::timeMs([&] {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return failWith(error, path);
-        }
-        bool ok = true;
-        for (const QByteArray &sql : statements) {
-            sqlite3_stmt *stmt = nullptr;
-            ok = ok && sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK;
-            qint64 sum = 0;
-            while (ok && sqlite3_step(stmt) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                    sum += sqlite3_column_bytes(stmt, c);
-            sqlite3_finalize(stmt);
-            ok = ok && sum >= 0;
-        }
-        if (!ok)
-            failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
         return ok;
     });
@@ -117,18 +97,37 @@ int main(int argc, char *argv[])
     QList<bench::Phase> phases = {
         {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
         {QStringLiteral("2 returned workbooks written and imported, one refused"),
-         QStringLiteral("the workbook reader alone over the same files"), {}, {}, {}},
-        {QStringLiteral("3 bib numbers by unit ranges"), QStringLiteral("the ids parked and set back by two bare UPDATEs"), {}, {}, {}},
+         QStringLiteral("the workbook reader, then the imported rows inserted bare"), {}, {}, {}},
+        {QStringLiteral("3 bib numbers by unit ranges"), QStringLiteral("every id parked and set in one bare transaction"), {}, {}, {}},
         {QStringLiteral("4 rounds, grouping and lanes, late changes, timetable, clashes"),
-         QStringLiteral("the entry rows read bare, then one bare scan of vw_JAE"), {}, {}, {}},
+         QStringLiteral("start lists written bare, positions rewritten, clash rows scanned"), {}, {}, {}},
         {QStringLiteral("5 results typed, ranked, advanced, to the finals"),
-         QStringLiteral("one bare write of every result row per pass"), {}, {}, {}},
+         QStringLiteral("a bare read and rewrite of the heat per transaction, of the views per pass"), {}, {}, {}},
         {QStringLiteral("6 records, place counts, team totals"),
-         QStringLiteral("a bare scan of the results by team, one write of the team rows"), {}, {}, {}},
+         QStringLiteral("the team sources scanned per pass, the team rows rewritten"), {}, {}, {}},
     };
     meetday::DayLog last;
     const QString copy = work.filePath(QStringLiteral("run.db"));
     const QString scratch = work.filePath(QStringLiteral("scratch.db"));
+    // A scratch copy of the run's file as the phase left it, for a limit that writes.
+    const auto scratchCopy = [&] {
+        QFile::remove(scratch);
+        return QFile::copy(copy, scratch) || failWith(&error, QStringLiteral("cannot copy to %1").arg(scratch));
+    };
+    // Rows of a statement on a plain read of the file, each as its texts.
+    const auto plainRows = [&](const QString &path, const QString &sql) {
+        std::optional<QList<QVariantList>> rows;
+        const QString connection = QStringLiteral("meetdaybench-rows");
+        {
+            QSqlDatabase db = openMeetConnection(path, connection, &error);
+            if (db.isOpen()) {
+                DataAccess da(db);
+                rows = largemeet::growthRows(da, sql, {}, &error);
+            }
+        }
+        closeMeetConnection(connection);
+        return rows;
+    };
     for (int run = 0; run <= line.runs; ++run) {
         QFile::remove(copy);
         const QString appPath = work.filePath(QStringLiteral("app%1").arg(run));
@@ -164,33 +163,52 @@ int main(int argc, char *argv[])
             phase(Setup, [&] { return day.setup(&error); },
                   [&] { return bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); }); });
             phase(Entries, [&] { return day.entries(&error); },
-                  [&] {
-                      return bench::timeMs([&] {
-                          const QDir books(signBookFolder(appPath));
-                          for (const QString &f : books.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
-                              ExcelSheetReader::read(books.filePath(f), nullptr);
-                          return true;
-                      });
+                  [&]() -> std::optional<double> {
+                      // The files the import read and the rows it wrote, inserted again under new ids.
+                      bench::ReturnedBooks books;
+                      const QDir folder(signBookFolder(appPath));
+                      for (const QString &f : folder.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+                          books.files << folder.filePath(f);
+                      const auto athletes = scratchCopy()
+                                                ? plainRows(scratch, QStringLiteral("SELECT athID, tID, IFNULL(name, ''), IFNULL(sex, ''), "
+                                                                                    "IFNULL(birth, ''), IFNULL(aNo, '') FROM tb_Ath ORDER BY athID"))
+                                                : std::nullopt;
+                      const auto entries = athletes ? plainRows(scratch, QStringLiteral("SELECT athID, gID, eventID FROM tb_Sign"))
+                                                    : std::nullopt;
+                      if (!entries)
+                          return std::nullopt;
+                      QHash<qint64, int> index;
+                      for (const QVariantList &a : *athletes) {
+                          index.insert(a.at(0).toLongLong(), int(books.athletes.size()));
+                          books.athletes.append(a.mid(1));
+                      }
+                      for (const QVariantList &e : *entries)
+                          if (index.contains(e.at(0).toLongLong()))
+                              books.entries.append({index.value(e.at(0).toLongLong()), e.at(1), e.at(2)});
+                      return bench::plainImport(scratch, books, &error);
                   });
             phase(Bibs, [&] { return day.bibs(&error); },
-                  [&] {
-                      QFile::remove(scratch);
-                      return QFile::copy(copy, scratch)
-                                 ? bareTransaction(scratch,
-                                                   {"UPDATE tb_Ath SET athID = athID + 100000000 WHERE athID > 0",
-                                                    "UPDATE tb_Ath SET athID = athID - 100000000 WHERE athID > 100000000"},
-                                                   &error)
-                                 : std::nullopt;
+                  [&]() -> std::optional<double> {
+                      const auto ids = scratchCopy() ? plainRows(scratch, QStringLiteral("SELECT athID FROM tb_Ath WHERE athID > 0"))
+                                                     : std::nullopt;
+                      if (!ids)
+                          return std::nullopt;
+                      QList<std::pair<qint64, qint64>> idToNumber;
+                      for (const QVariantList &a : *ids)
+                          idToNumber.append({a.at(0).toLongLong(), a.at(0).toLongLong()});
+                      return bench::bareRenumbering(scratch, idToNumber, &error);
                   });
             phase(Rounds, [&] { return day.rounds(&error); },
-                  [&] {
-                      return bareScan(copy,
-                                      {"SELECT S.athID, S.gID, S.eventID, A.tID, A.name FROM tb_Sign S JOIN tb_Ath A ON A.athID = S.athID "
-                                       "ORDER BY S.gID, S.eventID",
-                                       "SELECT athID, gcID, bsTime, gerID FROM vw_JAE ORDER BY athID, gcID, bsTime"},
-                                      &error);
+                  [&]() -> std::optional<double> {
+                      if (!scratchCopy() || !bench::queryOnce(scratch, "DELETE FROM tb_Result", true, &error))
+                          return std::nullopt;
+                      const auto grouping = bench::timeMs([&] { return bench::bareGrouping(scratch, true, nullptr, &error); });
+                      const auto timetable = grouping ? bench::timeMs([&] { return bench::bareRewrite(copy, bench::kTimetableTables, &error); })
+                                                      : std::nullopt;
+                      const auto clashes = timetable ? bench::timeMs([&] { return bench::bareClashScan(copy, nullptr, &error); })
+                                                     : std::nullopt;
+                      return clashes ? std::optional<double>(*grouping + *timetable + *clashes) : std::nullopt;
                   });
-            int passes = 0;
             phase(Results,
                   [&] {
                       QSet<QString> done;
@@ -199,7 +217,6 @@ int main(int argc, char *argv[])
                                                                 heat.first().sgID));
                       };
                       for (;;) {
-                          ++passes;
                           if (!day.typeHeats(done, note, &error) || !day.rankRounds(&error))
                               return false;
                           const std::optional<int> advanced = day.advance(&error);
@@ -209,27 +226,28 @@ int main(int argc, char *argv[])
                               return true;
                       }
                   },
-                  [&] {
+                  [&]() -> std::optional<double> {
                       double total = 0;
-                      for (int i = 0; i < passes; ++i) {
-                          const auto t = bareTransaction(copy, {"UPDATE tb_Result SET result = IFNULL(result, '') || '', "
-                                                                "remark = IFNULL(remark, '') || ''"},
-                                                         &error);
+                      const meetday::DayLog &log = day.log();
+                      for (const auto &[view, writes] : log.heatWrites)
+                          for (int w = 0; w < writes; ++w) {
+                              const auto t = bench::timeMs([&] { return bench::bareRankPass(copy, {view}, &error); });
+                              if (!t)
+                                  return std::nullopt;
+                              total += *t;
+                          }
+                      for (const QList<largemeet::RankedView> &views : log.rankPasses) {
+                          const auto t = bench::timeMs([&] { return bench::bareRankPass(copy, views, &error); });
                           if (!t)
-                              return std::optional<double>();
+                              return std::nullopt;
                           total += *t;
                       }
-                      return std::optional<double>(total);
+                      return total;
                   });
             phase(Totals, [&] { return day.totals(&error); },
                   [&] {
-                      const auto scan = bareScan(copy,
-                                                 {"SELECT A.tID, sum(R.score), count(R.mpos) FROM tb_Result R JOIN tb_Ath A "
-                                                  "ON A.athID = R.athID GROUP BY A.tID, R.mpos"},
-                                                 &error);
-                      const auto write = scan ? bareTransaction(copy, {"UPDATE tb_Team SET allScore = allScore"}, &error)
-                                              : std::nullopt;
-                      return scan && write ? std::optional<double>(*scan + *write) : std::nullopt;
+                      // The statistics pass's four (all, men, women, mixed) and the all-athlete pass after them.
+                      return bench::timeMs([&] { return bench::bareTeamPass(copy, bench::teamSourceScans({}), 5, " WHERE gID > 0", &error); });
                   });
             last = day.log();
         }
@@ -248,8 +266,8 @@ int main(int argc, char *argv[])
                 "run on the same file\n\n",
                 line.runs);
     const QString title = QStringLiteral("large meet: %1 of %2 workbooks imported (the rest refused), %3 athletes numbered, "
-                                         "%4 rounds stored, %5 grouped, %6 placed (%7 left over), %8 clashes, %9 heats typed, "
-                                         "%10 rounds advanced")
+                                         "%4 rounds stored, %5 grouped, %6 placed (%7 left over, %11 days added), %8 clashes, "
+                                         "%9 heats typed, %10 rounds advanced")
                               .arg(last.workbooksImported)
                               .arg(last.workbooksWritten + (last.refusedWorkbook.isEmpty() ? 0 : 1))
                               .arg(last.numberedAthletes)
@@ -259,7 +277,8 @@ int main(int argc, char *argv[])
                               .arg(last.roundsUnplaced)
                               .arg(last.clashes)
                               .arg(last.heatsTyped)
-                              .arg(last.roundsAdvanced);
+                              .arg(last.roundsAdvanced)
+                              .arg(last.daysAdded);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);

@@ -36,8 +36,6 @@ QString underMask(const QString &mask, qint64 value)
     return text;
 }
 
-namespace {
-
 using RankedRow = QVariantList;
 
 // The digits of a result as one number ("7.35" → 735).
@@ -75,6 +73,8 @@ QList<qint64> rankedHeights(const QString &event)
         heights << (pole ? 250 + 10 * i : 120 + 5 * i);
     return heights;
 }
+
+namespace {
 
 struct RankedHeatKey {
     int gID, eventID, roundID, sgID;
@@ -117,12 +117,7 @@ bool growHeatPlans(GrowthContext &g, QHash<RankedHeatKey, QList<qint64>> *plans,
     return true;
 }
 
-// What a terminal sends for one row: the result, its detail and a status word.
-struct RankedEntry {
-    QString result;
-    QString Aff;
-    QString remark;
-};
+} // namespace
 
 // Attempts of a horizontal jump or a throw around the result: fouls ("X") and passes ("-")
 // among them, one attempt the result itself, the others shorter; winds for the jumps.
@@ -171,6 +166,8 @@ RankedEntry rankedHeightEntry(QRandomGenerator &random, const QString &mask, con
     }
     return {underMask(mask, plan.at(best)), QStringLiteral("H$") + marks.join(QLatin1Char('^')), {}};
 }
+
+namespace {
 
 // Every result as the terminals deliver it: status words on some rows, precise times on the
 // track (a share of rows level with the row before, some of them to the thousandth), attempts
@@ -482,9 +479,18 @@ std::optional<QList<RankedView>> rankedViews(DataAccess &da, QString *error)
 
 bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error)
 {
-    const std::optional<QList<RankedView>> views = rankedViews(da, error);
+    return rankMeetRounds(da, std::nullopt, tally, error);
+}
+
+bool rankMeetRounds(DataAccess &da, const std::optional<QSet<qint64>> &only, RankingTally *tally, QString *error)
+{
+    std::optional<QList<RankedView>> views = rankedViews(da, error);
     if (!views)
         return false;
+    if (only)
+        views->removeIf([&only](const RankedView &v) { return !only->contains(RoundKey{v.gID, v.eventID, v.roundID}.gerID()); });
+    if (tally)
+        tally->ranked += *views;
     HeatStore store(da);
     RankedMeetSetup meet;
     if (!readRankedMeet(da, store, &meet, error))

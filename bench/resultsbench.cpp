@@ -18,6 +18,7 @@
 //   Limit: one SELECT of the view's rows and one transaction rewriting them.
 // Every limit's write changes its rows' pages, as the passes do (see BareMeet::rewrite).
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
+#include "barepasses.h"
 #include "benchkit.h"
 #include "largemeet.h"
 #include "rankedresults.h"
@@ -39,174 +40,10 @@
 
 namespace {
 
-// A plain connection to the file for the limits, closed when it goes.
-class BareMeet {
-public:
-    explicit BareMeet(const QString &path)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            m_failed = true;
-    }
-    ~BareMeet() { sqlite3_close(m_db); }
-    BareMeet(const BareMeet &) = delete;
-    BareMeet &operator=(const BareMeet &) = delete;
-
-    bool exec(const char *sql, QString *error)
-    {
-        return !m_failed && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? true : fail(sql, error);
-    }
-    // Every row of the statement read (each column taken) and, with keep, copied out.
-    bool scan(const QByteArray &sql, const QVariantList &binds, QList<QList<sqlite3_value *>> *keep, QString *error)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (m_failed || sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            return fail(sql, error);
-        bind(stmt, binds);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            QList<sqlite3_value *> row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                sqlite3_value *v = sqlite3_column_value(stmt, c);
-                if (keep)
-                    row << sqlite3_value_dup(v);
-                else
-                    (void)sqlite3_value_bytes(v);
-            }
-            if (keep)
-                keep->append(row);
-        }
-        sqlite3_finalize(stmt);
-        return rc == SQLITE_DONE ? true : fail(sql, error);
-    }
-    // The statement run once per row, each row's values bound in order; the rows freed.
-    // SQLite leaves a page as it is when a row is rewritten with the bytes it holds, and a
-    // commit with no page changed syncs nothing, while the passes measured against these limits
-    // really change their rows: touch (run first, with touchBinds) changes the rows so that
-    // the rewrite, which puts their own values back, writes their pages as the passes do.
-    bool rewrite(const QByteArray &sql, QList<QList<sqlite3_value *>> &rows, const QByteArray &touch,
-                 const QVariantList &touchBinds, QString *error)
-    {
-        if (!touch.isEmpty() && !scan(touch, touchBinds, nullptr, error)) {
-            freeRows(rows);
-            return false;
-        }
-        sqlite3_stmt *stmt = nullptr;
-        if (m_failed || sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            freeRows(rows);
-            return fail(sql, error);
-        }
-        bool written = true;
-        for (const QList<sqlite3_value *> &row : rows) {
-            for (int c = 0; c < row.size(); ++c)
-                sqlite3_bind_value(stmt, c + 1, row[c]);
-            written = written && sqlite3_step(stmt) == SQLITE_DONE;
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        freeRows(rows);
-        return written ? true : fail(sql, error);
-    }
-
-private:
-    static void bind(sqlite3_stmt *stmt, const QVariantList &binds)
-    {
-        for (int i = 0; i < binds.size(); ++i)
-            sqlite3_bind_int64(stmt, i + 1, binds[i].toLongLong());
-    }
-    static void freeRows(QList<QList<sqlite3_value *>> &rows)
-    {
-        for (const QList<sqlite3_value *> &row : rows)
-            for (sqlite3_value *v : row)
-                sqlite3_value_free(v);
-        rows.clear();
-    }
-    bool fail(const QByteArray &what, QString *error)
-    {
-        return failWith(error, QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
-                                                          QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "cannot open")));
-    }
-
-    sqlite3 *m_db = nullptr;
-    bool m_failed = false;
-};
-
-// The limit of ranking: per view one SELECT of its rows as the heat store reads them, then every
-// row's written columns rewritten with its own values, all in one transaction.
-bool bareRankPass(const QString &path, const QList<largemeet::RankedView> &views, QString *error)
-{
-    BareMeet db(path);
-    if (!db.exec("BEGIN", error))
-        return false;
-    for (const largemeet::RankedView &v : views) {
-        const bool all = v.sgID == 100;
-        QList<QList<sqlite3_value *>> rows;
-        const QByteArray select = QByteArrayLiteral(
-            "SELECT R.result, R.pos, R.mpos, R.pp, R.isQq, R.score, R.point, R.isDJ, R.isJL, R.remark, R.Aff,"
-            " R.gID, R.eventID, R.roundID, R.athID, R.sgID, R.LO, A.name, A.eTeam, T.tName"
-            " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
-            " WHERE R.gID = ?1 AND R.eventID = ?2 AND R.roundID = ?3")
-            + (all ? QByteArray() : QByteArrayLiteral(" AND R.sgID = ?4"));
-        const QByteArray touch = QByteArrayLiteral("UPDATE tb_Result SET pos = pos + 1 WHERE gID = ?1 AND eventID = ?2 AND roundID = ?3")
-            + (all ? QByteArray() : QByteArrayLiteral(" AND sgID = ?4"));
-        if (!db.scan(select, {v.gID, v.eventID, v.roundID, v.sgID}, &rows, error)
-            || !db.rewrite("UPDATE tb_Result SET result = ?1, pos = ?2, mpos = ?3, pp = ?4, isQq = ?5, score = ?6, point = ?7,"
-                           " isDJ = ?8, isJL = ?9, remark = ?10, Aff = ?11"
-                           " WHERE gID = ?12 AND eventID = ?13 AND roundID = ?14 AND athID = ?15",
-                           rows, touch, {v.gID, v.eventID, v.roundID, v.sgID}, error))
-            return false;
-    }
-    return db.exec("COMMIT", error);
-}
-
-// The rows the team totals read: the sources of one CalcTeamPlaces and one CalcTeamScore, each a
-// plain scan (groupCondition restricts them to a family, "" for every group).
-QList<QByteArray> teamSourceScans(const QByteArray &groupCondition)
-{
-    const QByteArray results = "SELECT R.gID, A.tID, A.sex, A.name, R.roundID, R.mpos, R.score, R.isDJ, R.remark"
-                               " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID WHERE 1 = 1";
-    const QByteArray records = "SELECT T.gID, A.tID, A.sex, C.addp, C.jbID, C.sel FROM tb_recordTJ AS T"
-                               " INNER JOIN tb_record AS C ON C.reID = T.reID INNER JOIN tb_Ath AS A ON A.athID = T.athID"
-                               " WHERE 1 = 1";
-    const QByteArray resultsIn = groupCondition.isEmpty() ? QByteArray() : " AND R.gID " + groupCondition;
-    const QByteArray recordsIn = groupCondition.isEmpty() ? QByteArray() : " AND T.gID " + groupCondition;
-    return {
-        // CalcTeamPlaces: the counted places, the team rows.
-        results + resultsIn,
-        "SELECT gID, GgID FROM tb_Group",
-        "SELECT tID, gID, deScore, mdeScore, wdeScore FROM tb_Team",
-        // CalcTeamScore: place points, record points, record counts, grades, no-shows, the
-        // stored place counts, the team rows.
-        "SELECT gID, GgID FROM tb_Group",
-        results + resultsIn,
-        records + recordsIn,
-        records + recordsIn,
-        "SELECT gID, DJadds FROM tb_DJscore WHERE djID = 0",
-        results + resultsIn,
-        results + resultsIn,
-        "SELECT tID, Poss FROM tb_Team",
-        "SELECT tID, gID, deScore, mdeScore, wdeScore FROM tb_Team",
-    };
-}
-
-// The limit of team totals: the scans, times passes, then the written columns of the covered
-// team rows rewritten with their own values in one transaction.
-bool bareTeamPass(const QString &path, const QList<QByteArray> &scans, int passes, const QByteArray &teamCondition,
-                  QString *error)
-{
-    BareMeet db(path);
-    for (int p = 0; p < passes; ++p)
-        for (const QByteArray &scan : scans)
-            if (!db.scan(scan, {}, nullptr, error))
-                return false;
-    QList<QList<sqlite3_value *>> teams;
-    return db.exec("BEGIN", error)
-        && db.scan("SELECT Poss, pos, psScore, reScore, djScore, dncScore, allScore, PossJL, tID FROM tb_Team" + teamCondition, {},
-                   &teams, error)
-        && db.rewrite("UPDATE tb_Team SET Poss = ?1, pos = ?2, psScore = ?3, reScore = ?4, djScore = ?5, dncScore = ?6,"
-                      " allScore = ?7, PossJL = ?8 WHERE tID = ?9",
-                      teams, "UPDATE tb_Team SET pos = pos + 1" + teamCondition, {}, error)
-        && db.exec("COMMIT", error);
-}
+using bench::BareMeet;
+using bench::bareRankPass;
+using bench::teamSourceScans;
+using bench::bareTeamPass;
 
 // Runs work on the meet through the program's data access, after prepare (not timed) where one
 // is given; the milliseconds of work alone.

@@ -19,6 +19,7 @@
 //   against one bare scan of the same entry rows.
 // The meet is closed once first, as after the rounds were set; every run then works on a fresh
 // copy of it. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
+#include "barepasses.h"
 #include "benchkit.h"
 #include "largemeet.h"
 
@@ -47,12 +48,14 @@
 
 namespace {
 
-// The rows the store reads and may write: each table's columns, and the statement that writes a
-// row's own values back by its key (the key columns last).
-struct BareTable {
-    const char *select;
-    const char *rewrite;
-};
+using bench::BareTable;
+using bench::bareFail;
+using bench::bareBegin;
+using bench::bareRewrite;
+using bench::bareGrouping;
+using bench::bareClashScan;
+using bench::kTimetableTables;
+
 const BareTable kBareTables[] = {
     {"SELECT roundName, gN, athN, MC, CJ, isFZ, gcID, HJF, bsTime, gID, eventID, roundID FROM tb_ER",
      "UPDATE tb_ER SET roundName = ?1, gN = ?2, athN = ?3, MC = ?4, CJ = ?5, isFZ = ?6, gcID = ?7, HJF = ?8, bsTime = ?9"
@@ -61,74 +64,6 @@ const BareTable kBareTables[] = {
      "UPDATE tb_SG SET sgID = ?1 WHERE gID = ?2 AND eventID = ?3 AND roundID = ?4 AND sgID = ?5"},
     {"SELECT csRS, gID, eventID FROM tb_Event", "UPDATE tb_Event SET csRS = ?1 WHERE gID = ?2 AND eventID = ?3"},
 };
-
-// The rows the timetable reads and renumbers: the rounds' positions.
-const BareTable kTimetableTables[] = {
-    {"SELECT timeID, gID, eventID, roundID FROM tb_ER", "UPDATE tb_ER SET timeID = ?1 WHERE gID = ?2 AND eventID = ?3 AND roundID = ?4"},
-};
-
-// A failure of a bare pass: its connection closed, what failed and why said.
-bool bareFail(sqlite3 *db, const QString &what, QString *error)
-{
-    const QString why = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
-    sqlite3_close(db);
-    return failWith(error, why);
-}
-
-// A plain connection to the file with a transaction begun.
-bool bareBegin(const QString &path, sqlite3 *&db, QString *error)
-{
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return bareFail(db, path, error);
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return bareFail(db, QStringLiteral("BEGIN"), error);
-    return true;
-}
-
-// One bare pass: every row of the tables read, then written back with its own values, in one
-// transaction on a plain connection.
-template <std::size_t N>
-bool bareRewrite(const QString &path, const BareTable (&tables)[N], QString *error)
-{
-    sqlite3 *db = nullptr;
-    const auto fail = [&](const QString &what) { return bareFail(db, what, error); };
-    if (!bareBegin(path, db, error))
-        return false;
-    for (const BareTable &table : tables) {
-        sqlite3_stmt *select = nullptr;
-        sqlite3_stmt *rewrite = nullptr;
-        if (sqlite3_prepare_v2(db, table.select, -1, &select, nullptr) != SQLITE_OK
-            || sqlite3_prepare_v2(db, table.rewrite, -1, &rewrite, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(select);
-            return fail(QString::fromLatin1(table.select));
-        }
-        // Read first, then write: the rows are not changed under the reading statement.
-        QList<QList<sqlite3_value *>> rows;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            QList<sqlite3_value *> row;
-            for (int c = 0; c < sqlite3_column_count(select); ++c)
-                row << sqlite3_value_dup(sqlite3_column_value(select, c));
-            rows << row;
-        }
-        sqlite3_finalize(select);
-        bool written = true;
-        for (const QList<sqlite3_value *> &row : rows) {
-            for (int c = 0; c < row.size(); ++c)
-                sqlite3_bind_value(rewrite, c + 1, row[c]);
-            written = written && sqlite3_step(rewrite) == SQLITE_DONE;
-            sqlite3_reset(rewrite);
-            for (sqlite3_value *v : row)
-                sqlite3_value_free(v);
-        }
-        sqlite3_finalize(rewrite);
-        if (!written)
-            return fail(QString::fromLatin1(table.rewrite));
-    }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(QStringLiteral("COMMIT"));
-    sqlite3_close(db);
-    return true;
-}
 
 // The limit of the clash statistics: the self-join of the entries that gives the pair counts,
 // every row of it stepped through once on a plain connection; the rows it gave.
@@ -251,14 +186,6 @@ std::optional<double> loadTimetable(const QString &path, const QString &connecti
     return ms;
 }
 
-// The entry rows of every first round: the rows the automatic grouping reads.
-const char kBareEntries[] =
-    "SELECT R.gID, R.eventID, R.roundID, R.gN, S.athID, A.name, T.tName FROM tb_ER AS R"
-    " INNER JOIN tb_Sign AS S ON S.gID = R.gID AND S.eventID = R.eventID"
-    " INNER JOIN tb_Ath AS A ON A.athID = S.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
-    " WHERE R.roundID = (SELECT Min(R2.roundID) FROM tb_ER AS R2 WHERE R2.gID = R.gID AND R2.eventID = R.eventID)"
-    " ORDER BY R.gID, R.eventID";
-
 // Every round ungrouped and without start lists, as before the first grouping.
 bool ungroupMeet(const QString &path, QString *error)
 {
@@ -266,80 +193,6 @@ bool ungroupMeet(const QString &path, QString *error)
                                   QByteArray("UPDATE tb_SG SET state = ''")})
         if (!bench::queryOnce(path, sql, true, error))
             return false;
-    return true;
-}
-
-// One bare pass over the entry rows of every first round: read them, and with write put one
-// tb_Result row per entry (heat and position by count) and the round's heats in tb_SG, in one
-// transaction on a plain connection. *rows counts the tb_Result rows.
-bool bareGrouping(const QString &path, bool write, int *rows, QString *error)
-{
-    sqlite3 *db = nullptr;
-    const auto fail = [&](const QString &what) { return bareFail(db, what, error); };
-    if (!bareBegin(path, db, error))
-        return false;
-    sqlite3_stmt *select = nullptr;
-    sqlite3_stmt *result = nullptr;
-    sqlite3_stmt *heat = nullptr;
-    if (sqlite3_prepare_v2(db, kBareEntries, -1, &select, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos)"
-                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &result, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (?1, ?2, ?3, ?4, '')",
-                              -1, &heat, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(select);
-        sqlite3_finalize(result);
-        return fail(QStringLiteral("prepare"));
-    }
-    struct Entry {
-        int g, e, r, gN;
-        qint64 athID;
-    };
-    QList<Entry> entries;
-    int nameBytes = 0;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        entries << Entry{sqlite3_column_int(select, 0), sqlite3_column_int(select, 1), sqlite3_column_int(select, 2),
-                         std::max(1, sqlite3_column_int(select, 3)), sqlite3_column_int64(select, 4)};
-        nameBytes += sqlite3_column_bytes(select, 5) + sqlite3_column_bytes(select, 6);
-    }
-    sqlite3_finalize(select);
-    bool written = nameBytes >= 0;
-    if (write) {
-        int n = 0;
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const Entry &x = entries.at(i);
-            const bool firstOfRound = i == 0 || entries.at(i - 1).g != x.g || entries.at(i - 1).e != x.e;
-            n = firstOfRound ? 0 : n + 1;
-            if (firstOfRound)
-                for (int h = 1; h <= x.gN; ++h) {
-                    sqlite3_bind_int(heat, 1, x.g);
-                    sqlite3_bind_int(heat, 2, x.e);
-                    sqlite3_bind_int(heat, 3, x.r);
-                    sqlite3_bind_int(heat, 4, h);
-                    written = written && sqlite3_step(heat) == SQLITE_DONE;
-                    sqlite3_reset(heat);
-                }
-            const int h = n % x.gN + 1;
-            const int lo = n / x.gN + 1;
-            sqlite3_bind_int(result, 1, x.g);
-            sqlite3_bind_int(result, 2, x.e);
-            sqlite3_bind_int(result, 3, x.r);
-            sqlite3_bind_int64(result, 4, x.athID);
-            sqlite3_bind_int(result, 5, h);
-            sqlite3_bind_int(result, 6, lo);
-            sqlite3_bind_int(result, 7, 400000 + h * 1000 + lo);
-            written = written && sqlite3_step(result) == SQLITE_DONE;
-            sqlite3_reset(result);
-        }
-    }
-    sqlite3_finalize(result);
-    sqlite3_finalize(heat);
-    if (!written)
-        return fail(QStringLiteral("writing the start lists"));
-    if (sqlite3_exec(db, write ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(QStringLiteral("COMMIT"));
-    sqlite3_close(db);
-    if (rows)
-        *rows = int(entries.size());
     return true;
 }
 
@@ -437,30 +290,6 @@ struct ClashSearchWork {
     int pairs = 0;    // tb_JX rows
     int rows = 0;     // entry rows the bare scan read
 };
-
-// The limit of the clash search: the entry rows it needs, read once in its order on a plain
-// connection; false (and *error) when the scan fails.
-bool bareClashScan(const QString &path, int *rows, QString *error)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return bareFail(db, path, error);
-    sqlite3_stmt *select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT athID, gcID, bsTime, gerID FROM vw_JAE ORDER BY athID, gcID, bsTime", -1, &select, nullptr)
-        != SQLITE_OK)
-        return bareFail(db, QStringLiteral("vw_JAE"), error);
-    int n = 0;
-    qint64 sum = 0;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        sum += sqlite3_column_int64(select, 0) + sqlite3_column_bytes(select, 2);
-        ++n;
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    if (rows)
-        *rows = n;
-    return sum >= 0;
-}
 
 // Opens the meet and runs the timetable's clash search with the default thresholds; its
 // milliseconds, and what it found.

@@ -242,23 +242,85 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
     expectNoRows("results reported saved are stored", missing);
 
     // 2. Places follow the results within each heat: an ordinary row's place is one more than
-    //    the ordinary rows of its heat with a better result, so equal results share a place
-    //    and the next place leaves room for them.
-    expectNoRows("heat places follow results, ties shared",
-                 m.rows(QStringLiteral(
-                     "SELECT R.gID, R.eventID, R.roundID, R.sgID, R.athID, R.result, R.pos, "
-                     " (SELECT count(*) FROM tb_Result X JOIN tb_Ath XA ON XA.athID = X.athID WHERE X.gID = R.gID "
-                     "  AND X.eventID = R.eventID AND X.roundID = R.roundID AND X.sgID = R.sgID AND IFNULL(X.result, '') <> '' "
-                     "  AND XA.name NOT LIKE '%◆' AND XA.name NOT LIKE '%★' "
-                     "  AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN X.result < R.result ELSE X.result > R.result END) "
-                     "FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID JOIN tb_JBevent J ON J.eventID = R.eventID "
-                     "JOIN tb_evID V ON V.evID = J.evID "
-                     "WHERE IFNULL(R.result, '') <> '' AND R.roundID < 9 AND R.sgID < 100 AND A.name NOT LIKE '%◆' "
-                     "AND A.name NOT LIKE '%★' AND V.TF IN ('径赛', '田赛') AND R.pos <> 1 + "
-                     " (SELECT count(*) FROM tb_Result X JOIN tb_Ath XA ON XA.athID = X.athID WHERE X.gID = R.gID "
-                     "  AND X.eventID = R.eventID AND X.roundID = R.roundID AND X.sgID = R.sgID AND IFNULL(X.result, '') <> '' "
-                     "  AND XA.name NOT LIKE '%◆' AND XA.name NOT LIKE '%★' "
-                     "  AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN X.result < R.result ELSE X.result > R.result END)")));
+    //    the ordinary rows of its heat that did better, so rows level in every respect share a
+    //    place and the next place leaves room for them. Level results are parted by the
+    //    terminals' details: on the track the precise time (a time without one counts as its
+    //    slowest thousandth), in the horizontal jumps and throws the next best attempts (more
+    //    valid attempts beat fewer), in the vertical jumps the failures at the best height, then
+    //    the failures up to it.
+    {
+        struct Entry {
+            QString row;
+            int pos = 0;
+            QList<qint64> key; // smaller is better, element by element
+        };
+        const auto digits = [](const QString &text) {
+            qint64 value = 0;
+            for (const QChar c : text)
+                if (c.isDigit())
+                    value = value * 10 + c.digitValue();
+            return value;
+        };
+        const auto markText = [](const QString &text) {
+            static const QRegularExpression kMark(QStringLiteral("^[0-9][0-9:.]*$"));
+            return kMark.match(text).hasMatch() && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+        };
+        QHash<QString, QList<Entry>> heats;
+        for (const QString &line : m.rows(QStringLiteral(
+                 "SELECT R.gID, R.eventID, R.roundID, R.sgID, R.athID, R.result, IFNULL(R.Aff, ''), R.pos, V.TF, "
+                 " CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN 1 ELSE 0 END, V.event, IFNULL(S.WH, '') "
+                 "FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID JOIN tb_JBevent J ON J.eventID = R.eventID "
+                 "JOIN tb_evID V ON V.evID = J.evID LEFT JOIN tb_SG S ON S.gID = R.gID AND S.eventID = R.eventID "
+                 " AND S.roundID = R.roundID AND S.sgID = R.sgID "
+                 "WHERE IFNULL(R.result, '') <> '' AND R.roundID < 9 AND R.sgID < 100 AND A.name NOT LIKE '%◆' "
+                 "AND A.name NOT LIKE '%★' AND V.TF IN ('径赛', '田赛')"))) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            const QString Aff = f.at(6);
+            const qint64 sign = f.at(9) == QStringLiteral("1") ? 1 : -1;
+            Entry e{f.mid(0, 8).join(QLatin1Char('|')), f.at(7).toInt(), {sign * digits(f.at(5))}};
+            if (f.at(8) == QStringLiteral("径赛")) {
+                e.key << (Aff.isEmpty() ? digits(f.at(5)) * 10 + 9 : digits(Aff));
+            } else if (f.at(10).contains(QStringLiteral("跳高"))) {
+                const QStringList marks = Aff.section(QLatin1Char('$'), 1).split(QLatin1Char('^'));
+                qsizetype best = -1;
+                for (qsizetype i = 0; i < marks.size(); ++i)
+                    if (marks.at(i).contains(QLatin1Char('O')))
+                        best = i;
+                if (Aff.indexOf(QLatin1Char('$')) > 0 && !f.at(11).isEmpty() && best >= 0) {
+                    qint64 failures = 0;
+                    for (qsizetype i = 0; i <= best; ++i)
+                        failures += marks.at(i).count(QLatin1Char('X'));
+                    e.key << marks.at(best).count(QLatin1Char('X')) << failures;
+                }
+            } else if (!Aff.isEmpty()) {
+                QList<qint64> valid;
+                for (const QString &a : Aff.section(QLatin1Char('$'), 0, 0).split(QLatin1Char('^')))
+                    if (markText(a))
+                        valid << sign * digits(a);
+                std::sort(valid.begin(), valid.end());
+                if (!valid.isEmpty())
+                    e.key = valid;
+            }
+            heats[f.mid(0, 4).join(QLatin1Char('|'))].append(e);
+        }
+        const auto better = [](const QList<qint64> &a, const QList<qint64> &b) {
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+                if (a.at(i) != b.at(i))
+                    return a.at(i) < b.at(i);
+            return a.size() > b.size();
+        };
+        QStringList wrong;
+        for (const QList<Entry> &heat : std::as_const(heats))
+            for (const Entry &e : heat) {
+                int place = 1;
+                for (const Entry &x : heat)
+                    place += better(x.key, e.key) ? 1 : 0;
+                if (e.pos != place)
+                    wrong << e.row + QStringLiteral(" expected %1").arg(place);
+            }
+        wrong.sort();
+        expectNoRows("heat places follow results, ties shared", wrong);
+    }
 
     // 3. No lane or order used twice in a heat, no athlete twice in a round.
     expectNoRows("no lane or order twice in a heat",
@@ -307,7 +369,16 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
     //    event's multiplier; a tie shares the points of the places it takes.
     {
         // Per group event: its points and the places it scores for its entries (N1 places;
-        // below N5 entries the entries less N2, at most N1).
+        // below N5 entries the entries less N2, at most N1), counted as the rounds were set:
+        // an entrant placed late or withdrawn afterwards does not change how many places score.
+        QHash<QString, int> lateChanges; // "gID|eventID" → entries added after the rounds were set
+        const auto eventOf = [&](const char *name) {
+            const qint64 gerID = report.log.value(QString::fromLatin1(name)).toLongLong();
+            return QStringLiteral("%1|%2").arg(gerID / 1000000).arg(gerID / 100 % 10000);
+        };
+        ++lateChanges[eventOf("lateRound")];
+        ++lateChanges[eventOf("lateRelayRound")];
+        --lateChanges[eventOf("withdrawnRound")];
         struct Rule {
             QList<double> points;
             int places = 0;
@@ -339,7 +410,7 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
             }
             const int n1 = fdc.value(0).toInt(), n2 = fdc.value(1).toInt();
             const int n5 = fdc.size() >= 4 ? fdc.at(3).toInt() : n1;
-            const int entries = f.at(6).toInt();
+            const int entries = f.at(6).toInt() - lateChanges.value(key);
             r.places = entries < n5 ? std::min(n1, entries - n2) : n1;
             rule.insert(key, r);
             multiplier.insert(key, f.at(4).toDouble());
@@ -455,6 +526,31 @@ void checkPhases(const QString &master, const ReportRead &first)
                          .arg(gone).arg(goneRound / 1000000).arg(goneRound / 100 % 10000).arg(goneRound % 100)),
               0)
         << "check \"the withdrawn athlete is out\"";
+    // A relay team placed late runs in its round under its unit's placeholder.
+    const qint64 relay = log("lateRelay").toLongLong();
+    const qint64 relayRound = log("lateRelayRound").toLongLong();
+    ASSERT_LT(relay, 0) << "check \"a relay placed late\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_Sign S ON S.athID = R.athID AND S.gID = R.gID "
+                                    "AND S.eventID = R.eventID WHERE R.athID = %1 AND R.gID = %2 AND R.eventID = %3 AND R.roundID = %4")
+                         .arg(relay).arg(relayRound / 1000000).arg(relayRound / 100 % 10000).arg(relayRound % 100)),
+              1)
+        << "check \"the late relay runs, entered\"";
+    // A replacement: the team mate holds the place (heat and lane) and the entry; the replaced
+    // athlete is out of the round and its entry.
+    const qint64 in = log("replacement").toLongLong();
+    const qint64 out = log("replaced").toLongLong();
+    const qint64 replaceRound = log("replaceRound").toLongLong();
+    ASSERT_GT(in, 0) << "check \"a replacement\"";
+    const QString where = QStringLiteral("gID = %1 AND eventID = %2").arg(replaceRound / 1000000).arg(replaceRound / 100 % 10000);
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE athID = %1 AND %2 AND roundID = %3").arg(in).arg(where).arg(replaceRound % 100)),
+              1)
+        << "check \"the replacement competes\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM tb_Sign WHERE athID = %1 AND %2").arg(in).arg(where)), 1)
+        << "check \"the replacement is entered\"";
+    EXPECT_EQ(number(QStringLiteral("SELECT (SELECT count(*) FROM tb_Result WHERE athID = %1 AND %2) + (SELECT count(*) FROM tb_Sign "
+                                    "WHERE athID = %1 AND %2)").arg(out).arg(where)),
+              0)
+        << "check \"the replaced athlete is out\"";
     expectNoRows("every round placed in a unit with a start time",
                  m.rows(QStringLiteral("SELECT gID, eventID, roundID, gcID, bsTime FROM tb_ER WHERE roundID <> 9 "
                                        "AND (IFNULL(gcID, 0) NOT IN (SELECT gcID FROM tb_GC WHERE gcID > 0) OR IFNULL(bsTime, '') = '')")));
@@ -474,6 +570,27 @@ void checkPhases(const QString &master, const ReportRead &first)
                                     "WHERE IFNULL(R.result, '') <> '' AND R.pos = X.pos")),
               0)
         << "check \"ties share a place\"";
+    // Every heat typed was finished in result entry ("编排 完成").
+    expectNoRows("every heat finished",
+                 m.rows(QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID, S.state FROM tb_SG S WHERE S.sgID < 100 "
+                                       "AND S.roundID <> 9 AND IFNULL(S.state, '') <> 'CJ' AND EXISTS (SELECT 1 FROM tb_Result R "
+                                       "WHERE R.gID = S.gID AND R.eventID = S.eventID AND R.roundID = S.roundID AND R.sgID = S.sgID)")));
+    // The terminals' details: precise times, attempts, heights by a height plan; ties they part.
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID V "
+                                    "ON V.evID = J.evID WHERE V.TF = '径赛' AND length(R.Aff) = length(R.result) + 1")),
+              0)
+        << "check \"precise times\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE Aff LIKE '%^%^%' AND Aff NOT LIKE 'H$%'")), 0)
+        << "check \"attempts\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_SG S ON S.gID = R.gID AND S.eventID = R.eventID "
+                                    "AND S.roundID = R.roundID AND S.sgID = R.sgID WHERE R.Aff LIKE 'H$%' AND S.WH LIKE '%|%'")),
+              0)
+        << "check \"heights by a height plan\"";
+    EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result R JOIN tb_Result X ON X.gID = R.gID AND X.eventID = R.eventID "
+                                    "AND X.roundID = R.roundID AND X.sgID = R.sgID AND X.athID < R.athID AND X.result = R.result "
+                                    "WHERE IFNULL(R.result, '') <> '' AND R.pos <> X.pos AND R.sgID < 100")),
+              0)
+        << "check \"ties parted by the details\"";
     EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Result WHERE roundID = 9 AND IFNULL(result, '') <> ''")), 0)
         << "check \"combined events scored\"";
     EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_recordTJ")), 0) << "check \"a record broken\"";

@@ -3,13 +3,18 @@
 // places the blank workbook has them, with the unit's names, births, numbers, ticks and
 // remarks. Header only (libxlsxwriter), so that the benchmarks can fill workbooks too.
 #pragma once
+#include "core/failwith.h"
+#include "entries/signbookimport.h"
+#include "entries/signbooks.h"
 #include "entries/signworkbook.h"
 #include "support/signbookheader.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -141,6 +146,55 @@ inline bool writeFilledSignBook(const QString &path, const SignBookLayout &layou
         if (error)
             *error = QStringLiteral("cannot write ") + path;
         return false;
+    }
+    return true;
+}
+
+// ---- Keeping a filled workbook within the meet's limits ----
+
+// What a unit's workbook leaves out of its athletes and entries to keep within the meet's
+// limits: the large meet's entries are drawn without regard to them, and the import refuses a
+// file that breaks one.
+struct LeftOut {
+    QSet<QString> athletes; // "label|n": the block's n-th athlete row (from 0)
+    QSet<QString> entries;  // "label|n|event"
+};
+
+// Reads the workbook at file as the import does and takes out of its plan, breach by breach in
+// sheet order, what the import's limit check refuses: an athlete beyond the team's size, an
+// event beyond a quota or the athlete's events.
+inline bool limitsLeftOut(const QString &file, const SignBookFamily &family, LeftOut &out, QString *error)
+{
+    const auto sheet = readSignBookSheet(file, error);
+    if (!sheet)
+        return failWith(error, file + QStringLiteral(": no entry sheet"));
+    SignBookRefusal refusal;
+    auto plan = planSignBook(*sheet, family, &refusal);
+    if (!plan)
+        return failWith(error, QStringLiteral("%1: row %2, column %3: %4").arg(file).arg(refusal.row).arg(refusal.column).arg(refusal.why));
+    // Each athlete row as the fill wrote it: its block and its place there.
+    QHash<int, QString> rowKey;
+    QHash<QString, int> inBlock;
+    for (const SignBookEntrant &e : std::as_const(plan->entrants))
+        if (!e.teamRow)
+            rowKey.insert(e.row, e.blockLabel + QLatin1Char('|') + QString::number(inBlock[e.blockLabel]++));
+    while (const auto breach = checkSignBookLimits(*plan, family)) {
+        const auto e = std::find_if(plan->entrants.begin(), plan->entrants.end(),
+                                    [&](const SignBookEntrant &x) { return x.row == breach->row && !x.teamRow; });
+        if (e == plan->entrants.end())
+            return failWith(error, QStringLiteral("%1: a breach in row %2 outside the plan").arg(file).arg(breach->row));
+        const QString who = rowKey.value(e->row);
+        if (breach->event.isEmpty()) {
+            out.athletes.insert(who);
+            plan->entrants.erase(e);
+            continue;
+        }
+        const auto ev = std::find_if(e->events.begin(), e->events.end(),
+                                     [&](int i) { return family.source.events.at(i).event == breach->event; });
+        if (ev == e->events.end())
+            return failWith(error, QStringLiteral("%1: row %2 does not enter %3").arg(file).arg(breach->row).arg(breach->event));
+        e->events.erase(ev);
+        out.entries.insert(who + QLatin1Char('|') + breach->event);
     }
     return true;
 }
