@@ -200,20 +200,42 @@ void DrawLanes(HeatGrid &grid, LaneDrawState &state, QRandomGenerator &random)
 {
     const bool trackEvent = state.eventCode < 50 || state.eventCode >= 80;
     const bool fieldHandOver = state.nextRound && state.nextRoundTF == QStringLiteral("田赛");
+    // The heats of a round mostly hold as many entrants each, so the lane order worked out for
+    // one heat serves the next unless something it depends on changed.
+    struct ResolvedLanes {
+        int heatSize = -1;
+        QString lanes;
+        int entries = -1;
+        int laneCount = -1;
+        int heatSizeAfter = 0;
+        QString lanesAfter;
+        QList<QList<int>> groups;
+    } last;
     for (int h = 1; h <= grid.heats(); ++h) {
         grid.compact(h);
         const int n = grid.count(h);
         int L = std::max(state.laneCount, n);
         QList<int> targets;
         if (L <= kMostLanes && trackEvent && !fieldHandOver) {
-            QString resolved = LanePriority(state.heatSize, state.lanes, n, state.nextRound);
-            // A lane count above the heat size would leave positions without a lane to draw.
-            resolved = withUnnamedLanes(resolved, L);
-            if (resolved != state.lanes)
-                state.lanes = resolved;
-            while (resolved.contains(QStringLiteral("||")))
-                resolved.replace(QStringLiteral("||"), QStringLiteral("|"));
-            const QList<QList<int>> groups = laneGroups(resolved);
+            if (last.heatSize != state.heatSize || last.entries != n || last.laneCount != L
+                || last.lanes != state.lanes) {
+                last.heatSize = state.heatSize;
+                last.lanes = state.lanes;
+                last.entries = n;
+                last.laneCount = L;
+                QString resolved = LanePriority(state.heatSize, state.lanes, n, state.nextRound);
+                // A lane count above the heat size would leave positions without a lane to draw.
+                resolved = withUnnamedLanes(resolved, L);
+                last.lanesAfter = resolved;
+                while (resolved.contains(QStringLiteral("||")))
+                    resolved.replace(QStringLiteral("||"), QStringLiteral("|"));
+                last.groups = laneGroups(resolved);
+                last.heatSizeAfter = state.heatSize;
+            }
+            state.heatSize = last.heatSizeAfter;
+            if (last.lanesAfter != state.lanes)
+                state.lanes = last.lanesAfter;
+            const QList<QList<int>> &groups = last.groups;
             L = std::max(L, laneTotal(groups));
             grid.ensurePositions(L);
             targets = drawLaneTargets(groups, L, random);
