@@ -7,6 +7,7 @@
 #include "platform/excelsheetreader.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace bench {
 
@@ -259,13 +260,24 @@ std::optional<double> plainImport(const QString &path, const ReturnedBooks &book
             sqlite3_close(db);
             return failWith(error, QStringLiteral("cannot open %1").arg(path));
         }
+        sqlite3_stmt *drop = nullptr;
         sqlite3_stmt *ath = nullptr;
         sqlite3_stmt *sign = nullptr;
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+        // An imported workbook replaces its unit's athletes, and their entries and results go
+        // with them as the meet's keys say: the bare pass deletes them too, with the keys on.
+        bool ok = sqlite3_exec(db, "PRAGMA foreign_keys=ON; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                  && sqlite3_prepare_v2(db, "DELETE FROM tb_Ath WHERE tID = ?", -1, &drop, nullptr) == SQLITE_OK
                   && sqlite3_prepare_v2(db, "INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark) VALUES (?, ?, ?, ?, ?, ?, '')",
                                         -1, &ath, nullptr) == SQLITE_OK
                   && sqlite3_prepare_v2(db, "INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (?, ?, ?, '')", -1, &sign,
                                         nullptr) == SQLITE_OK;
+        QSet<qint64> units;
+        for (const QVariantList &a : books.athletes)
+            units.insert(a.at(0).toLongLong());
+        for (auto u = units.cbegin(); ok && u != units.cend(); ++u) {
+            sqlite3_bind_int64(drop, 1, *u);
+            ok = sqlite3_step(drop) == SQLITE_DONE && sqlite3_reset(drop) == SQLITE_OK;
+        }
         QList<qint64> ids;
         qint64 up = 2000000;
         qint64 down = -2000000;
@@ -291,6 +303,7 @@ std::optional<double> plainImport(const QString &path, const ReturnedBooks &book
         ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         if (!ok)
             failWith(error, QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(drop);
         sqlite3_finalize(ath);
         sqlite3_finalize(sign);
         sqlite3_close(db);

@@ -206,8 +206,9 @@ struct ReturnedBooks {
     QList<QVariantList> athletes;    // tID, name, sex, birth, aNo of every athlete row written
     QList<QVariantList> entries;     // index into athletes, gID, eventID
 };
-// The reader alone over the same files, then the same rows by one bare INSERT pass in one
-// transaction (new ids from 2000000 and below -2000000). Its milliseconds.
+// The reader alone over the same files, then in one transaction with the meet's keys on the
+// units' old athletes deleted (as an import replaces them) and the same rows inserted bare
+// (new ids from 2000000 and below -2000000). Its milliseconds.
 std::optional<double> plainImport(const QString &path, const ReturnedBooks &books, QString *error);
 
 } // namespace bench

@@ -18,8 +18,9 @@
 //   filled from the meet's own athletes and entries less what would break the meet's limits,
 //   written once and not timed), every one imported
 //   (ImportSignBooks after the list is read) into a fresh copy of the meet, against the
-//   workbook reader alone over the same files plus one bare INSERT pass of the same athletes
-//   and entries in one transaction on another copy.
+//   workbook reader alone over the same files plus, in one transaction on another copy, one
+//   bare DELETE of each unit's old athletes (their entries and results go with them by the
+//   meet's keys, as they do on import) and one bare INSERT pass of the same athletes and entries.
 // Every run works on a fresh copy of the meet, so a phase that writes finds the same rows each
 // time. Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "barepasses.h"
@@ -576,7 +577,7 @@ int main(int argc, char *argv[])
          QStringLiteral("every id parked and set by two bare UPDATE statements (as above)"), 3.0, {}, {}},
         {QStringLiteral("blank workbooks"), QStringLiteral("the same cells written by libxlsxwriter alone, one disk flush"), 3.0, {}, {}},
         {QStringLiteral("returned workbooks imported"),
-         QStringLiteral("the reader alone over the same files, one bare INSERT pass of the same rows"), 3.0, {}, {}},
+         QStringLiteral("the reader alone over the same files, the units' old rows deleted and the same rows inserted bare"), 3.0, {}, {}},
     };
     const auto layouts = blankWorkbookLayouts(meet, &error);
     if (!layouts) {

@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     QList<bench::Phase> phases = {
         {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
         {QStringLiteral("2 returned workbooks written and imported, one refused"),
-         QStringLiteral("the workbook reader, then the imported rows inserted bare"), {}, {}, {}},
+         QStringLiteral("the workbook reader, then the units' old rows deleted and the imported rows inserted bare"), {}, {}, {}},
         {QStringLiteral("3 bib numbers by unit ranges"), QStringLiteral("every id parked and set in one bare transaction"), {}, {}, {}},
         {QStringLiteral("4 rounds, grouping and lanes, late changes, timetable, clashes"),
          QStringLiteral("start lists written bare, positions rewritten, clash rows scanned"), {}, {}, {}},
