@@ -3,6 +3,10 @@
 #pragma once
 #include "results/resultentry.h"
 
+#include "setup/subevents.h"
+#include "support/msgboxhook.h"
+#include "resultentrymeet.h"
+
 #include <gtest/gtest.h>
 
 inline void openHeat(ResultEntry &entry, int gcID, RoundKind kind, qint64 gerID, int sgID = 1,
@@ -24,3 +28,28 @@ inline void openHeat(ResultEntry &entry, int gcID, RoundKind kind, qint64 gerID,
     const HeatLoad load = entry.loadHeat(sgID);
     ASSERT_TRUE(load.ok) << load.error.toStdString();
 }
+
+// The small result-entry meet with its typing rounds and sub-event names, and result entry's
+// logic on it with its settings loaded; boxes are answered through the hook.
+class TypingMeetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        ResultEntryMeet::build(meet);
+        OpenSubEventNames(&meet.da(), true);
+        ResultEntryMeet::addTypingRounds(meet);
+        ASSERT_TRUE(entry.loadSettings());
+    }
+    void TearDown() override { OpenSubEventNames(nullptr, false); }
+
+    // Chooses the round in its unit's list and loads the heat.
+    void open(int gcID, RoundKind kind, qint64 gerID, int sgID = 1, ListFilter filter = ListFilter::Unfinished)
+    {
+        openHeat(entry, gcID, kind, gerID, sgID, filter);
+    }
+
+    FixtureMeet meet;
+    MsgBoxHook boxes;
+    ResultEntry entry{meet.da(), meet.folder()};
+};

@@ -16,22 +16,8 @@ namespace {
 using Kind = ResultEntry::FinishOutcome::Kind;
 constexpr int kE100 = ResultEntryMeet::e100;
 
-class FinishHeatTest : public testing::Test {
+class FinishHeatTest : public TypingMeetTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(meet.isOpen());
-        ResultEntryMeet::build(meet);
-        OpenSubEventNames(&meet.da(), true);
-        ResultEntryMeet::addTypingRounds(meet);
-        ASSERT_TRUE(entry.loadSettings());
-    }
-    void TearDown() override { OpenSubEventNames(nullptr, false); }
-
-    void open(int gcID, RoundKind kind, qint64 gerID, int sgID = 1, ListFilter filter = ListFilter::Unfinished)
-    {
-        openHeat(entry, gcID, kind, gerID, sgID, filter);
-    }
     // The 100 m final typed (no ties) and ranked, in the unfinished list.
     void openRankedFinal(ListFilter filter = ListFilter::Unfinished)
     {
@@ -63,9 +49,6 @@ protected:
         };
     }
 
-    FixtureMeet meet;
-    MsgBoxHook boxes;
-    ResultEntry entry{meet.da(), meet.folder()};
     QStringList noShowCalls;
 };
 

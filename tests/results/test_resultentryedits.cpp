@@ -16,25 +16,10 @@ namespace {
 
 using Col = ResultEntry::EntryColumn;
 
-class ResultEditTest : public testing::Test {
+class ResultEditTest : public TypingMeetTest {
 protected:
     static constexpr int e200 = ResultEntryMeet::e200;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(meet.isOpen());
-        ResultEntryMeet::build(meet);
-        OpenSubEventNames(&meet.da(), true);
-        ResultEntryMeet::addTypingRounds(meet);
-        ASSERT_TRUE(entry.loadSettings());
-    }
-    void TearDown() override { OpenSubEventNames(nullptr, false); }
-
-    // Chooses the round in its unit's list and loads the heat.
-    void open(int gcID, RoundKind kind, qint64 gerID, int sgID = 1, ListFilter filter = ListFilter::Unfinished)
-    {
-        openHeat(entry, gcID, kind, gerID, sgID, filter);
-    }
     const HeatRow &row(qint64 athID) { return *entry.sheet()->row(athID); }
     QString stored(qint64 athID, const QString &columns, int eventID, int roundID)
     {
@@ -55,10 +40,6 @@ protected:
         expectOk(entry.editResult(208, QStringLiteral("10.20")));
         expectOk(entry.editResult(209, QStringLiteral("10.20")));
     }
-
-    FixtureMeet meet;
-    MsgBoxHook boxes;
-    ResultEntry entry{meet.da(), meet.folder()};
 };
 
 TEST_F(ResultEditTest, ATypedResultIsStoredUnderTheMaskAndTakesTheStatusWordsOut)
