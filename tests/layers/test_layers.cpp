@@ -14,14 +14,14 @@
 
 namespace {
 
-// Bottom to top. The subsystems share one rank: they may use one another, but not in a loop.
+// Bottom to top. Folders of one rank may use one another, but not in a loop: the subsystems
+// share a rank, and so do the two subsystems above them (books and services).
 const QHash<QString, int> kRank = {
     {QStringLiteral("core"), 1},       {QStringLiteral("platform"), 2},   {QStringLiteral("meetdb"), 3},
     {QStringLiteral("setup"), 4},      {QStringLiteral("entries"), 4},    {QStringLiteral("scheduling"), 4},
     {QStringLiteral("results"), 4},    {QStringLiteral("documents"), 4},  {QStringLiteral("online"), 4},
-    {QStringLiteral("app"), 5},
+    {QStringLiteral("books"), 5},      {QStringLiteral("services"), 5},   {QStringLiteral("app"), 6},
 };
-constexpr int kSubsystemRank = 4;
 
 struct Include {
     QString file;   // relative to src/
@@ -54,7 +54,7 @@ QList<Include> readIncludes(const QString &srcDir)
     return out;
 }
 
-// The folders a subsystem folder reaches through its includes, transitively.
+// The folders a folder reaches through its includes, transitively.
 QSet<QString> reach(const QMap<QString, QSet<QString>> &edges, const QString &from)
 {
     QSet<QString> seen;
@@ -82,7 +82,7 @@ QStringList layerViolations(const QString &srcDir)
             continue;
         if (kRank.value(to) > kRank.value(from))
             out << QStringLiteral("%1 includes \"%2\": %3 is above %4").arg(inc.file, inc.target, to, from);
-        else if (kRank.value(from) == kSubsystemRank && kRank.value(to) == kSubsystemRank && from != to)
+        else if (kRank.value(from) == kRank.value(to) && from != to)
             subsystemEdges[from].insert(to);
     }
     for (const Include &inc : includes) {
@@ -108,15 +108,19 @@ TEST(Layers, SourceTreeKeepsTheLayerOrder)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
-// A small tree with one upward include and one loop between two subsystems: the check names
-// both files and their includes, and passes the includes that go down or stay level.
+// A small tree with upward includes and loops between two folders of one rank (two subsystems;
+// books and services above them): the check names each file and its include, and passes the
+// includes that go down or stay level.
 TEST(Layers, PlantedUpwardIncludeAndLoopAreNamed)
 {
     const QString tree = QStringLiteral(MEET_SOURCE_DIR "/tests/layers/cases/planted/src");
     ASSERT_TRUE(QDir(tree).exists());
     EXPECT_EQ(joined(layerViolations(tree)).toStdString(),
-              joined({QStringLiteral("core/text.h includes \"meetdb/session.h\": meetdb is above core"),
+              joined({QStringLiteral("books/orderbook.h includes \"services/signup.h\": books and services include each other"),
+                      QStringLiteral("core/text.h includes \"meetdb/session.h\": meetdb is above core"),
                       QStringLiteral("entries/bibs.h includes \"results/ranking.h\": entries and results include each other"),
-                      QStringLiteral("results/ranking.h includes \"entries/bibs.h\": results and entries include each other")})
+                      QStringLiteral("results/ranking.h includes \"entries/bibs.h\": results and entries include each other"),
+                      QStringLiteral("results/ranking.h includes \"services/signup.h\": services is above results"),
+                      QStringLiteral("services/signup.h includes \"books/orderbook.h\": services and books include each other")})
                   .toStdString());
 }

@@ -1,0 +1,2 @@
+#include "documents/markup.h"
+#include "services/signup.h"
