@@ -11,6 +11,7 @@
 #include <memory>
 
 struct AppContext;
+struct BooksWindowContext;
 class SettingsStore;
 class frmFlash;
 class frmLogin;
@@ -37,6 +38,9 @@ public:
         // The clients of the online services of the login and close-out windows; empty: the
         // program's own.
         std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
+        // The books' registration of their windows; empty: registerBooksWindows (tests look at
+        // what the shell hands it).
+        std::function<void(WorkWindows &windows, const BooksWindowContext &context)> booksRegistration;
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});

@@ -1,2 +1,3 @@
 #include "results/ranking.h"
 #include "entries/bibs.h"
+#include "books/orderbook.h"

@@ -1,2 +1,3 @@
 #include "entries/bibs.h"
 #include "meetdb/session.h"
+#include "books/orderbook.h"
