@@ -9,6 +9,8 @@
 #include "app/ui/mainwindow.h"
 #include "app/exitflow.h"
 #include "app/ui/programshell.h"
+#include "books/ui/bookswindows.h"
+#include "platform/workwindows.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
 #include "app/ui/frmsoftasyc.h"
@@ -324,7 +326,14 @@ protected:
                    QString::fromUtf8("某市中学生田径运动会（示例）"), QString());
         ASSERT_TRUE(startWithMaster(machine, app, ctx));
         settings = std::make_unique<SettingsStore>(machine.file(QStringLiteral("settings.ini")));
-        shell = std::make_unique<ProgramShell>(ctx, *settings, testShellOptions([this] { ++ended; }));
+        ProgramShell::Options options = testShellOptions([this] { ++ended; });
+        // The books' registration, watched on its way.
+        options.booksRegistration = [this](WorkWindows &windows, const BooksWindowContext &context) {
+            booksRegistry.append(&windows);
+            books = context;
+            registerBooksWindows(windows, context);
+        };
+        shell = std::make_unique<ProgramShell>(ctx, *settings, options);
         startToLogin(*shell);
         QTest::mouseClick(shell->login()->cmdEnter, Qt::LeftButton);
         ASSERT_NE(shell->mainWindow(), nullptr);
@@ -362,9 +371,27 @@ protected:
     int ended = 0;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<ProgramShell> shell;
+    QList<WorkWindows *> booksRegistry;
+    BooksWindowContext books;
 };
 
 } // namespace
+
+// The shell registers the books' windows once, with its own registry, and gives them the
+// program's meet, window services and main window, the program's own bridge and clock.
+TEST_F(ShellInMeetTest, TheBooksRegisterTheirWindowsWithTheShellsRegistryAndMeet)
+{
+    EXPECT_EQ(booksRegistry, QList<WorkWindows *>{&shell->workWindows()});
+    EXPECT_EQ(books.ctx, &ctx);
+    EXPECT_NE(books.services, nullptr);
+    EXPECT_EQ(books.bridge, nullptr);
+    EXPECT_EQ(books.meetData(), &ctx.TheMeetDb->data());
+    ASSERT_TRUE(books.PCStop && books.PicFlx);
+    EXPECT_FALSE(books.PCStop());
+    EXPECT_FALSE(books.PicFlx(10, 1).isNull());
+    EXPECT_LE(qAbs(books.currentTime().secsTo(QDateTime::currentDateTime())), 60);
+    exitProgram();
+}
 
 TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)
 {

@@ -20,6 +20,8 @@
 #include "app/ui/frmlogin.h"
 #include "app/ui/closeoutbackup.h"
 #include "app/ui/loginrestore.h"
+#include "app/ui/bookshooks.h"
+#include "books/ui/bookswindows.h"
 #include "entries/ui/frmeventsign.h"
 #include "meetdb/ui/frmfinish.h"
 #include "online/zevxmlhttp.h"
@@ -317,11 +319,15 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
             ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, eventID1, &m->services);
     };
     scheduling.resultEntry = &m->resultEntry;
-    registerSchedulingWindows(m->workWindows, scheduling);
     ResultsWindowContext results{&m->ctx, &m->services};
     results.links = &m->resultEntryLinks;
     results.handle = &m->resultEntry;
+    // The books use the subsystems below them directly; those reach the books through hooks.
+    const BooksWindowContext books{setup};
+    bindBooksHooks(books, scheduling, results);
+    registerSchedulingWindows(m->workWindows, scheduling);
     registerResultsWindows(m->workWindows, results);
+    (m->options.booksRegistration ? m->options.booksRegistration : registerBooksWindows)(m->workWindows, books);
     ServicesWindowContext &online = m->servicesContext;
     online = ServicesWindowContext{&m->ctx, &m->services, setup.PicFlx};
     online.PlaySound = [this](const QString &file) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 struct AppContext;
+struct BooksWindowContext;
 class SettingsStore;
 class frmFlash;
 class frmLogin;
@@ -41,6 +42,9 @@ public:
         std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
         // The clock of the services windows; empty: the system's.
         std::function<QDateTime()> now;
+        // The books' registration of their windows; empty: registerBooksWindows (tests look at
+        // what the shell hands it).
+        std::function<void(WorkWindows &windows, const BooksWindowContext &context)> booksRegistration;
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});
