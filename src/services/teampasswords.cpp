@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QSqlError>
+#include <algorithm>
 
 namespace {
 
