@@ -2,9 +2,12 @@
 // the referee levels (level 0 for a person typed without one), the fixed line sets 0..2 and
 // three meet days, as every meet database has them; and readers of what the editors keep.
 #pragma once
+#include "documents/markupwriter.h"
 #include "support/fixturemeet.h"
 
+#include <QFile>
 #include <QStringList>
+#include <functional>
 
 inline void addStaffTables(FixtureMeet &meet)
 {
@@ -32,4 +35,16 @@ inline QStringList storedLines(FixtureMeet &meet, int ID)
 {
     return meet.rows(
         QStringLiteral("SELECT p || ':' || sTime || '/' || sDet || '/' || sPot FROM tb_wrd WHERE ID = %1 ORDER BY p").arg(ID));
+}
+
+// The markup a chapter writer gives for the meet as it stands; "" when it failed.
+inline QString chapterMarkup(FixtureMeet &meet,
+                             const std::function<bool(MarkupWriter &, DataAccess &, const QString &, QString *)> &writer)
+{
+    QFile file(meet.folder() + QStringLiteral("/chapter.xml"));
+    MarkupWriter out(file);
+    out.beginDocument({});
+    const QString text = writer(out, meet.da(), QStringLiteral("A4"), nullptr) ? out.text() : QString();
+    out.discard();
+    return text;
 }

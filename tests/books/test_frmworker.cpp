@@ -5,7 +5,6 @@
 
 #include "books/workerchapters.h"
 #include "core/appcontext.h"
-#include "documents/markupwriter.h"
 #include "platform/twips.h"
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
@@ -16,7 +15,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -211,12 +209,7 @@ TEST_F(FrmWorkerTest, NamesAreStoredWithoutBlanksAndATwoCharacterNameSpaced)
     EXPECT_TRUE(boxes.shown().isEmpty());
 
     // The order book prints them as they were typed.
-    QFile file(meet.folder() + QStringLiteral("/officials.xml"));
-    MarkupWriter out(file);
-    out.beginDocument({});
-    ASSERT_TRUE(WriteWorkerChapter(out, meet.da(), QStringLiteral("A4")));
-    const QString chapter = out.text();
-    out.discard();
+    const QString chapter = chapterMarkup(meet, WriteWorkerChapter);
     EXPECT_TRUE(chapter.contains(QStringLiteral("|孙  红(女)|欧阳小明|O&apos;Neil|"))) << chapter.toStdString();
 }
 

@@ -8,7 +8,6 @@
 #include "books/ui/frmworker.h"
 #include "books/workerchapters.h"
 #include "core/appcontext.h"
-#include "documents/markupwriter.h"
 #include "meetdb/meetdb.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/combopro.h"
@@ -19,7 +18,6 @@
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -127,6 +125,10 @@ TEST_F(FrmWorkRestTest, CeremonyLinesMayLackATimeTimetableLinesMayNot)
     EXPECT_EQ(grid.col(), frmWorkRest::Col2);
     ASSERT_TRUE(typeIntoCell(grid, 2, frmWorkRest::Col3, QStringLiteral("17:00")));
     EXPECT_EQ(storedLines(meet, 1), QStringList({"1:16:30/宣布成绩/", "2:17:00/颁奖/"}));
+    // The order book numbers both programmes as they stand now.
+    const QString chapter = chapterMarkup(meet, WriteCeremonyChapter);
+    EXPECT_TRUE(chapter.contains(QStringLiteral("3.|领导讲话|")) && chapter.contains(QStringLiteral("2.|颁奖|17:00")))
+        << chapter.toStdString();
 
     auto t = open(ScheduleMode::Timetable);
     GridView &lines = *t->fgCU();
@@ -175,12 +177,7 @@ TEST_F(FrmWorkRestTest, DeletingAndMovingKeepTheNumbersInOrder)
     EXPECT_FALSE(w->cmdDel()->isEnabled() || w->cmdUp()->isEnabled() || w->cmdDown()->isEnabled());
 
     // The order book prints the timetable in its new order.
-    QFile file(meet.folder() + QStringLiteral("/daily.xml"));
-    MarkupWriter out(file);
-    out.beginDocument({});
-    ASSERT_TRUE(WriteDailyChapter(out, meet.da(), QStringLiteral("A4")));
-    const QString chapter = out.text();
-    out.discard();
+    const QString chapter = chapterMarkup(meet, WriteDailyChapter);
     EXPECT_LT(chapter.indexOf(QStringLiteral("8:00|比赛|田径场")), chapter.indexOf(QStringLiteral("6:30|起床|")));
     EXPECT_FALSE(chapter.contains(QStringLiteral("早餐")));
 }

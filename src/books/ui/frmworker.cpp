@@ -188,6 +188,7 @@ void frmWorker::loadClasses()
         m_cpClass->AddItem(c.name);
         m_cpClass->setItemData(m_cpClass->ListCount() - 1, c.id);
     }
+    fitListToItems(*m_cpClass);
     if (m_cpClass->ListCount() > 0)
         m_cpClass->setListIndex(0);
     else {

@@ -92,7 +92,7 @@ void frmWorkRest::buildLayout()
     m_lbD = new QLabel(QStringLiteral("日期："), this);
     m_cpD = new ComboPro(this);
     m_lbD->setBuddy(m_cpD);
-    m_cpD->setMinimumWidth(twipsToPixels(1800));
+    m_cpD->setMinimumWidth(twipsToPixels(1500));
     // The ceremonies' selector stands where the date label would; the timetable has none.
     m_lbD->setVisible(m_mode == ScheduleMode::Activities);
     m_cpD->setVisible(m_mode != ScheduleMode::Timetable);
@@ -145,6 +145,7 @@ void frmWorkRest::fillSelector()
         m_cpD->setItemData(0, ScheduleOpening);
         m_cpD->AddItem(QStringLiteral("闭幕式"));
         m_cpD->setItemData(1, ScheduleClosing);
+        fitListToItems(*m_cpD);
         break;
     case ScheduleMode::Activities: {
         const int shown = m_ID;
@@ -156,6 +157,7 @@ void frmWorkRest::fillSelector()
             m_cpD->AddItem(day.name);
             m_cpD->setItemData(m_cpD->ListCount() - 1, day.ID);
         }
+        fitListToItems(*m_cpD);
         // A window filled again keeps the day it showed, while that day is still there.
         int index = 0;
         for (int i = 0; i < m_cpD->ListCount(); ++i)

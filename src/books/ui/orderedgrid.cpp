@@ -2,8 +2,10 @@
 
 #include "core/msgbox.h"
 #include "platform/twips.h"
+#include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 void OrderedGrid::build(QWidget *parent, const QStringList &titles, const QList<int> &widths)
@@ -147,6 +149,15 @@ GridMarkers listMarkers(const SetupWindowContext &context)
     if (!context.PicFlx)
         return {};
     return {context.PicFlx(10, 1), context.PicFlx(10, 3)};
+}
+
+void fitListToItems(ComboPro &list)
+{
+    QComboBox *combo = list.Combo();
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const QSize size = combo->sizeHint();
+    list.setMinimumWidth(std::max(list.minimumWidth(), size.width()));
+    list.setFixedHeight(size.height());
 }
 
 QPushButton *orderedListButton(const QString &caption, const QString &tip, QWidget *parent)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+class ComboPro;
 class GridView;
 class QPushButton;
 class QWidget;
@@ -64,6 +65,9 @@ struct OrderedGrid {
 
 // The main window's pictures of the current row and the add line; none without them.
 GridMarkers listMarkers(const SetupWindowContext &context);
+
+// Sizes a drop-down list to hold its longest item and its arrow, at the height its list has.
+void fitListToItems(ComboPro &list);
 
 // A button of the editors' button columns.
 QPushButton *orderedListButton(const QString &caption, const QString &tip, QWidget *parent);
