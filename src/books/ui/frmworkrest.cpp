@@ -97,10 +97,6 @@ void frmWorkRest::buildLayout()
     m_lbD->setVisible(m_mode == ScheduleMode::Activities);
     m_cpD->setVisible(m_mode != ScheduleMode::Timetable);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_lbD);
-    top->addWidget(m_cpD);
-    top->addStretch();
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(m_lines.up);
     buttons->addWidget(m_lines.down);
@@ -110,8 +106,13 @@ void frmWorkRest::buildLayout()
     body->addWidget(m_lines.grid, 1);
     body->addLayout(buttons);
     auto *layout = new QVBoxLayout(this);
-    if (m_mode != ScheduleMode::Timetable)
+    if (m_mode != ScheduleMode::Timetable) {
+        auto *top = new QHBoxLayout;
+        top->addWidget(m_lbD);
+        top->addWidget(m_cpD);
+        top->addStretch();
         layout->addLayout(top);
+    }
     layout->addLayout(body, 1);
 
     GridView *grid = m_lines.grid;
