@@ -98,7 +98,6 @@ struct HeatLayout {
     bool overallPlaceShown = false;  // column 7 and its sort label
     bool qualifierShown = false;     // column 8, the next-round frame
     bool pointsShown = false;        // column 9
-    bool resetScores = false;        // column 9 hidden: the round's place points cleared
     bool timingCards = false;        // cmdJSCard
     bool reBackShown = false;        // imgReBack
     QString lbQN;                    // empty: hidden
@@ -160,6 +159,11 @@ struct HeatLoad {
     QString error;
     QString corrections;   // the correction report, "" when none
     QList<qint64> correctedRows;
+    // A heat ranked on load got its marks and points as the ranking button gives them: the
+    // notes to show, the marks turned red (ties admitted together) and the row to select.
+    QList<ResultNote> notes;
+    QList<qint64> redMarks;
+    qint64 select = 0;
 };
 
 class ResultEntry {
@@ -208,10 +212,6 @@ public:
     const QList<HeatRow> &snapshot() const { return m_snapshot; }
     void SnapResults();
     const QList<RecordBar> &records() const { return m_records; }
-
-    // Ranks the rows shown over all heats shown and writes them (the combined total's
-    // automatic ranking); false (and *error) when the rows cannot be written.
-    bool rankAndWrite(QString *error = nullptr);
 
     // imgReBack: the heat (and, for one heat of several, "综合") back to unfinished, in one
     // transaction. The heat items lose the heat (and "综合").
@@ -314,7 +314,9 @@ public:
 private:
     // Ranks the heat of the row (0: overall places only) and goes on as the order asks.
     void rankHeatOf(int sgID, EditOutcome &out);
-    // In the overall order: the advancement marks and the points.
+    // In the overall order: the advancement marks and the points. Every path that ranks a
+    // heat (typed, loaded from the terminals' list or as "综合", the ranking button) ends here,
+    // so that the same heat gets the same marks and points whichever way it was ranked.
     void followOverallOrder(EditOutcome &out);
     // Writes the changed rows (and the statements run before, in the same batch); on a failure
     // the rows go back to what is stored.
