@@ -385,6 +385,7 @@ bool ResultEntry::chooseRound(const RoundListItem &item, QString *error)
     m_winds.clear();
     m_windGrid = false;
     m_sgID = 0;
+    m_tableNote.reset();
     const RoundKey key = RoundKey::fromGerID(item.gerID);
     // The round text names the event (the field kind and the wind rule read it).
     std::optional<RoundSettings> settingsOf = RoundSettings::fromSettingsText(item.settings, key, item.text);
@@ -421,7 +422,7 @@ bool ResultEntry::chooseRound(const RoundListItem &item, QString *error)
     // Step 5: a sub-event round scored by its table opens the table; any other closes it.
     if (key.isSubEventRound() && settings.qnf.mode == SubEventMode::Table) {
         m_subEvents = std::make_unique<SubEventScoring>(m_da, ScoringTableStore(m_datFolder), SubEventMode::Table);
-        m_subEvents->OpenScoreTable(key);
+        m_tableNote = m_subEvents->OpenScoreTable(key);
     } else if (m_subEvents) {
         m_subEvents->closeTable();
         m_subEvents.reset();

@@ -203,6 +203,9 @@ public:
     const QList<QPair<int, QString>> &winds() const { return m_winds; }
     // A sub-event round scored by its table (step 5).
     SubEventScoring *subEventScoring() { return m_subEvents.get(); }
+    // What opening the round's scoring table had to say (no table: the round is scored by
+    // place count), for the operator once the round is chosen.
+    const std::optional<ResultNote> &tableNote() const { return m_tableNote; }
 
     // cpXZ_Change steps 1 to 11 for the heat item: the rows loaded (a combined total rebuilt),
     // checked, ranked on load and written back; the layout to show.
@@ -243,6 +246,7 @@ private:
     QList<HeatRow> m_snapshot;
     QList<RecordBar> m_records;
     std::unique_ptr<SubEventScoring> m_subEvents;
+    std::optional<ResultNote> m_tableNote;
     HeatPublishing m_publishing;
 
     // ---- Typing results, ranking and advancing (each verb is one user action in the grid) ----

@@ -296,6 +296,20 @@ TEST_F(ResultEntryLoad, ACombinedTotalIsRebuiltShowsItsSubEventsAndRanksAtOnce)
     EXPECT_FALSE(entry.loadHeat(1).layout.rankNow) << "the finished list does not rank";
 }
 
+TEST_F(ResultEntryLoad, ASubEventRoundWithoutItsTableSaysSoWhenChosen)
+{
+    // The program folder holds no standard table of the heptathlon's 100 m.
+    ASSERT_TRUE(entry.loadSettings());
+    ASSERT_EQ(entry.settings.qnf.mode, SubEventMode::Table);
+    choose(UnitScope::One, 1, RoundKind::Track, ListFilter::Unfinished, ResultEntryMeet::gerID(ResultEntryMeet::heptSprint, 11));
+    ASSERT_TRUE(entry.tableNote().has_value());
+    EXPECT_EQ(entry.tableNote()->prompt, QStringLiteral("全能查分文件丢失\r\n\r\n需手动查分并输入【记分】"));
+    EXPECT_EQ(entry.subEventScoring()->mode(), SubEventMode::PlaceCount);
+    // Another round says nothing.
+    choose(UnitScope::One, 1, RoundKind::Track, ListFilter::Unfinished, ResultEntryMeet::gerID(ResultEntryMeet::e100, 0));
+    EXPECT_FALSE(entry.tableNote().has_value());
+}
+
 TEST_F(ResultEntryLoad, GoingBackResetsTheHeatAndItsAllHeatsRowInOneStep)
 {
     for (const int h : {1, 2, 100})

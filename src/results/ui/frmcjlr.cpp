@@ -495,6 +495,9 @@ void frmCJLR::cpXM_Change()
         reportError(error);
         return;
     }
+    // 5. A sub-event round without a usable table is scored by place count: the operator is told.
+    if (const std::optional<ResultNote> &note = m_entry.tableNote())
+        MsgBoxEx(note->prompt, note->style, note->title);
     const RoundSettings &round = *m_entry.round();
     GridModel &m = m_fgCJ->model();
     // 2. Bib and name columns.
