@@ -302,6 +302,19 @@ TEST(SampleMeetRosters, AnOfficeProgramOpensTheRostersAndTheCounts)
     EXPECT_TRUE(rosters.contains(QStringLiteral("4×100米"))) << "no team events line";
     EXPECT_EQ(rosterElementCount(documentXml.at(1), QStringLiteral("drawing")), 0);
     EXPECT_TRUE(QString::fromUtf8(documentXml.at(2)).contains(QStringLiteral("1001～1020")));
+    // Each group's total row: 合计 over the number, unit and range columns.
+    QDomDocument counts;
+    ASSERT_TRUE(counts.setContent(documentXml.at(2), true));
+    const QDomNodeList cells = counts.elementsByTagNameNS(DocxNs::W, QStringLiteral("tc"));
+    QStringList totalSpans;
+    for (int i = 0; i < cells.size(); ++i) {
+        const QDomElement tc = cells.at(i).toElement();
+        if (tc.text() != QStringLiteral("合计"))
+            continue;
+        const QDomNodeList span = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("gridSpan"));
+        totalSpans << (span.isEmpty() ? QStringLiteral("1") : span.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")));
+    }
+    EXPECT_EQ(totalSpans, (QStringList{"3", "3", "3", "3"}));
     if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
     // The contents, then the 22 schools' rosters on eight pages, with photo rows on nineteen; the
