@@ -41,8 +41,11 @@
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
+#include "fakes/fakeclients.h"
+#include "services/ui/serviceswindows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -189,6 +192,45 @@ private:
 };
 
 } // namespace
+
+// The shell registers the services' windows with its own clock, sound player, clients and
+// settings, which the windows reach through the context's helpers.
+TEST(ProgramShell, TheServicesWindowsGetTheShellsClockSoundClientsAndSettings)
+{
+    TestMachine machine;
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
+    FakeService fake;
+    QStringList played;
+    ProgramShell::Options options = testShellOptions([] {});
+    options.playSound = [&played](const QString &file) { played << file; };
+    const QDateTime morning(QDate(2025, 5, 12), QTime(9, 30));
+    options.now = [morning] { return morning; };
+    options.createHttpClient = fakeServiceClients(fake, ctx);
+    ProgramShell shell(ctx, settings, options);
+
+    const ServicesWindowContext &services = shell.servicesContext();
+    EXPECT_EQ(services.ctx, &ctx);
+    EXPECT_NE(services.services, nullptr);
+    EXPECT_EQ(services.settings, &settings);
+    EXPECT_EQ(servicesNow(services), morning);
+
+    // A sound of the program folder plays through the shell's player; a missing one does not.
+    ASSERT_TRUE(QDir().mkpath(app.file(QStringLiteral("DAT/Sound"))));
+    QFile sound(app.file(ServicesInfoSound));
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly) && sound.write("RIFF") == 4);
+    sound.close();
+    playServicesSound(services, ServicesInfoSound);
+    playServicesSound(services, QStringLiteral("DAT/Sound/none.wav"));
+    EXPECT_EQ(played, QStringList{app.file(ServicesInfoSound)});
+
+    QObject owner;
+    ZEVxmlHttp *client = makeServicesHttpClient(services, &owner);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->Auth(QStringLiteral("s/SignPro_Auth.asp"), 2, QStringLiteral("2025-06-01")).kind, HttpOutcome::End);
+    EXPECT_EQ(fake.log(QStringLiteral("s/SignPro_Auth.asp")).size(), 1);
+}
 
 TEST(ProgramShell, AMeetLongPastIsPreparedAsANewMeetAndEnteringGoesOnWithIt)
 {

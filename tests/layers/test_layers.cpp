@@ -24,8 +24,9 @@ const QList<QStringList> kLayers = {
     // The subsystems.
     {QStringLiteral("setup"), QStringLiteral("entries"), QStringLiteral("scheduling"), QStringLiteral("results"),
      QStringLiteral("documents"), QStringLiteral("online")},
-    // Above the subsystems: what turns the meet into books and cards.
-    {QStringLiteral("books")},
+    // Above the subsystems, beside each other: what turns the meet into books and cards, and the
+    // online and network services.
+    {QStringLiteral("books"), QStringLiteral("services")},
     {QStringLiteral("app")},
 };
 
@@ -129,18 +130,22 @@ TEST(Layers, SourceTreeKeepsTheLayerOrder)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
-// A small tree with upward includes (one of the books from a subsystem), a loop between two
-// subsystems and a folder in no layer: the check names each, and passes the includes that go
-// down or stay level (the books' of the subsystems, the program shell's of the books).
+// A small tree with upward includes (the books and the services from a subsystem), loops between
+// two subsystems and between the books and the services, and a folder in no layer: the check
+// names each, and passes the includes that go down or stay level (the books' of the subsystems,
+// the program shell's of the books and the services).
 TEST(Layers, PlantedUpwardIncludesLoopAndFolderWithoutLayerAreNamed)
 {
     const QString tree = QStringLiteral(MEET_SOURCE_DIR "/tests/layers/cases/planted/src");
     ASSERT_TRUE(QDir(tree).exists());
     EXPECT_EQ(joined(layerViolations(tree)).toStdString(),
-              joined({QStringLiteral("core/text.h includes \"meetdb/session.h\": meetdb is above core"),
+              joined({QStringLiteral("books/orderbook.h includes \"services/signup.h\": books and services include each other"),
+                      QStringLiteral("core/text.h includes \"meetdb/session.h\": meetdb is above core"),
                       QStringLiteral("entries/bibs.h includes \"results/ranking.h\": entries and results include each other"),
                       QStringLiteral("misc/ is in no layer: give it one in tests/layers"),
                       QStringLiteral("results/ranking.h includes \"books/orderbook.h\": books is above results"),
-                      QStringLiteral("results/ranking.h includes \"entries/bibs.h\": results and entries include each other")})
+                      QStringLiteral("results/ranking.h includes \"entries/bibs.h\": results and entries include each other"),
+                      QStringLiteral("results/ranking.h includes \"services/signup.h\": services is above results"),
+                      QStringLiteral("services/signup.h includes \"books/orderbook.h\": services and books include each other")})
                   .toStdString());
 }

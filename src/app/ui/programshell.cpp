@@ -32,6 +32,7 @@
 #include "results/resultentrylink.h"
 #include "results/ui/resultswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
+#include "services/ui/serviceswindows.h"
 #include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
 
@@ -124,6 +125,8 @@ struct ProgramShell::Parts {
     // Result entry while it is loaded, for the heat window and the officials' terminals.
     ResultEntryHandle resultEntry;
     ResultEntryLinks resultEntryLinks;
+    // What the online and network services' windows are built with.
+    ServicesWindowContext servicesContext;
 };
 
 void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
@@ -325,6 +328,16 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     registerSchedulingWindows(m->workWindows, scheduling);
     registerResultsWindows(m->workWindows, results);
     (m->options.booksRegistration ? m->options.booksRegistration : registerBooksWindows)(m->workWindows, books);
+    ServicesWindowContext &online = m->servicesContext;
+    online = ServicesWindowContext{&m->ctx, &m->services, setup.PicFlx};
+    online.PlaySound = [this](const QString &file) {
+        if (m->options.playSound)
+            m->options.playSound(file);
+    };
+    online.now = m->options.now;
+    online.createHttpClient = m->options.createHttpClient;
+    online.settings = &m->settings;
+    registerServicesWindows(m->workWindows, online);
     m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
         if (!m->ctx.TheMeetDb)
             return nullptr;
@@ -372,3 +385,4 @@ frmDBTransfer *ProgramShell::migrationWindow() const { return m->migration.data(
 frmMain *ProgramShell::mainWindow() const { return m->mainWindow.get(); }
 DispatcherUi *ProgramShell::dispatcher() const { return m->dispatcher.get(); }
 WorkWindows &ProgramShell::workWindows() { return m->workWindows; }
+const ServicesWindowContext &ProgramShell::servicesContext() const { return m->servicesContext; }

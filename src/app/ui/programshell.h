@@ -6,6 +6,7 @@
 #include "platform/systemidle.h"
 #include "app/dispatcher.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ class DispatcherUi;
 class WorkWindows;
 class ZEVxmlHttp;
 class QObject;
+struct ServicesWindowContext;
 
 class ProgramShell {
 public:
@@ -35,9 +37,11 @@ public:
         std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
         SystemIdleSource systemIdle;                  // empty: the X11 display's idle time
         std::function<QString()> checkConverter;      // the start's converter check; empty: none
-        // The clients of the online services of the login and close-out windows; empty: the
-        // program's own.
+        // The clients of the online services of the login, close-out and services windows;
+        // empty: the program's own.
         std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
+        // The clock of the services windows; empty: the system's.
+        std::function<QDateTime()> now;
         // The books' registration of their windows; empty: registerBooksWindows (tests look at
         // what the shell hands it).
         std::function<void(WorkWindows &windows, const BooksWindowContext &context)> booksRegistration;
@@ -58,6 +62,8 @@ public:
     frmMain *mainWindow() const;
     DispatcherUi *dispatcher() const;
     WorkWindows &workWindows();
+    // The context the services windows were registered with.
+    const ServicesWindowContext &servicesContext() const;
 
 private:
     struct Parts;
