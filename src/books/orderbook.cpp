@@ -392,10 +392,23 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
 
     out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("秩序册")}, {QStringLiteral("content"), QStringLiteral("1")}}
                           .append(PaperAttr(paper, ctx.CurGameName)));
+    // What the book changes in the meet is one transaction: the disk is synced once, and a build
+    // that stops halfway (even the program ending) leaves no work column behind. Each step
+    // stands or falls by itself inside it.
+    SqlBatch work(da);
+    const auto step = [&da](const std::function<bool()> &run) {
+        SqlBatch own(da, SqlBatch::OwnFailure{});
+        if (run())
+            return own.finish();
+        own.rollback();
+        return false;
+    };
     // The schedule and the heats show each round's advancement text from a work column of the
     // rounds; it is there only while they are written.
     QString roundTextsWhy;
-    const bool roundTextsBuilt = roundTexts && BuildRoundLQ(da, &roundTextsWhy);
+    const bool roundTextsBuilt = roundTexts && step([&] { return BuildRoundLQ(da, &roundTextsWhy); });
+    if (roundTexts && !roundTextsBuilt && roundTextsWhy.isEmpty())
+        roundTextsWhy = da.lastError().text();
     const bool subGroupTimes = roundTexts && SubGroupTimesLine(da);
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const auto &[chapter, kind] = chosen.at(i);
@@ -416,7 +429,9 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
         }
         const MarkupWriter::Savepoint point = out.savepoint();
         QString writerWhy;
-        const bool written = writeChapterByWriter(out, ctx, da, chapter, kind, paper, tableOpen, subGroupTimes, &writerWhy);
+        const bool written = step([&] {
+            return writeChapterByWriter(out, ctx, da, chapter, kind, paper, tableOpen, subGroupTimes, &writerWhy);
+        });
         // A writer leaves nothing behind when it fails; an element it left open would spoil the
         // whole book, so that goes too.
         if (!written || out.depth() != point.depth) {
@@ -430,6 +445,8 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
         if (!DropRoundLQ(da, &dropWhy))
             return failWith(error, dropWhy);
     }
+    if (!work.finish())
+        return failWith(error, QStringLiteral("《秩序册》对比赛数据的改动未能保存：") + work.error().text());
     if (progress)
         progress(100, QString());
     return true;
