@@ -533,8 +533,7 @@ void rulesScoringText(const RulesMeet &meet, const GroupRow &g, MarkText &text)
     if (const std::optional<AdmissionRule> rule = AdmissionRule::fromGroup(g.FDC, QString())) {
         const QString placing = rulesPlacing(*rule, g.pScore.trimmed());
         clauses.append([placing](MarkText &t) { t.text(placing); });
-    } else {
-        const QString stored = g.FDC.trimmed();
+    } else if (const QString stored = g.FDC.trimmed(); !stored.isEmpty()) {
         clauses.append([stored](MarkText &t) { t.text(stored); });
     }
     rulesEventClauses(meet.events.value(g.gID), clauses);

@@ -301,6 +301,8 @@ TEST_F(RulesDocumentTest, PlacingMultipliersAndEventsOwnPointsMakeTheScoringSent
         {"3、0、1", "4、2、1", "录取前3名，按4、2、1计分"},
         {"0、0、1", "", "只比赛排名次不计名次分"},
         {"八", "", "八"},
+        // No rule at all: the events' clauses stand alone.
+        {"", "", "/$男子100米$/按/$2$/倍计名次得分"},
     };
     int gID = 0;
     for (const auto &r : rules) {
@@ -322,6 +324,7 @@ TEST_F(RulesDocumentTest, PlacingMultipliersAndEventsOwnPointsMakeTheScoringSent
     setEvent(1, mRelay, QStringLiteral("jfBS = 1.5, epScore = '3、0、1、5,3,1'"));
     setEvent(1, wRelay, QStringLiteral("jfBS = 1, epScore = '3、1、4、6、5,3,1'"));
     setEvent(1, mixed, QStringLiteral("jfBS = 1.5, epScore = '3、0、1、5,3,1'"));
+    setEvent(gID, hold(gID, 102, QStringLiteral("男子"), QStringLiteral("100米")), QStringLiteral("jfBS = 2"));
 
     const QStringList texts = section(QStringLiteral("六、"));
     ASSERT_EQ(texts.size(), gID + 1);
