@@ -1,4 +1,5 @@
 #include "largemeet.h"
+#include "officialsgrowth.h"
 #include "rankedresults.h"
 
 #include "masterdbgenerator.h"
@@ -613,6 +614,11 @@ bool growTimetable(GrowthContext &g, QString *error)
 
 } // namespace
 
+QString growthPersonName(QRandomGenerator &random, bool male)
+{
+    return personName(random, male);
+}
+
 QList<GrowthStep> growthSteps()
 {
     return {
@@ -626,6 +632,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("team entries"), growTeamEntries},
         {QStringLiteral("timetable"), growTimetable},
         {QStringLiteral("ranked results"), growRankedResults},
+        {QStringLiteral("officials and schedule lines"), growOfficials},
     };
 }
 
