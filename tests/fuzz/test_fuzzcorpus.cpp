@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 extern "C" {
 int fuzz_jetsql_init(int *argc, char ***argv);
@@ -46,6 +47,12 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_signbookimport", fuzz_signbookimport_replay, nullptr},
     {"fuzz_trailer", fuzz_trailer_replay, nullptr},
 };
+
+// The target's name in the test's name, not its bytes.
+void PrintTo(const FuzzTarget &target, std::ostream *out)
+{
+    *out << target.name;
+}
 
 QFileInfoList corpusFiles(const QString &target)
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -379,6 +380,12 @@ struct HostileCase {
     std::function<QString(const QString &folder)> make;
     QStringList fragments; // what the message must say
 };
+
+// The case's name in the test's name, not its bytes.
+void PrintTo(const HostileCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 QString writeParts(const QString &folder, const char *name, const XlsxPartList &parts)
 {
