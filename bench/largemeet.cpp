@@ -1,6 +1,7 @@
 #include "largemeet.h"
 #include "officialsgrowth.h"
 #include "rankedresults.h"
+#include "teamstaffgrowth.h"
 
 #include "masterdbgenerator.h"
 
@@ -268,6 +269,9 @@ bool growTeams(GrowthContext &g, QString *error)
                                {{QStringLiteral("tID"), gID * 1000 + number}, {QStringLiteral("gID"), gID},
                                 {QStringLiteral("tName"), name}, {QStringLiteral("tAName"), QStringLiteral("某某市") + name},
                                 {QStringLiteral("TZ"), personName(g.random, true)},
+                                // The rest of the staff comes with its own step.
+                                {QStringLiteral("Leader"), QStringLiteral("")}, {QStringLiteral("coacher"), QStringLiteral("")},
+                                {QStringLiteral("Doctor"), QStringLiteral("")},
                                 {QStringLiteral("sHM"), QString::number(first)},
                                 {QStringLiteral("eHM"), QString::number(first + GrowthBibBlock - 1)}},
                                error))
@@ -633,6 +637,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("timetable"), growTimetable},
         {QStringLiteral("ranked results"), growRankedResults},
         {QStringLiteral("officials and schedule lines"), growOfficials},
+        {QStringLiteral("team staff"), growTeamStaff},
     };
 }
 

@@ -178,10 +178,10 @@ TEST_F(ResultWorkbookTest, ResultEntrysExcelPictureExportsTheHeatOrTheRoundShown
     books.bridge = &converter->bridge;
     SchedulingWindowContext scheduling;
     bindBooksHooks(books, scheduling, results);
-    // Those marked through are in the final: result entry has no hand-over to ask for before
-    // its documents go out.
+    // Those the heats' ranking marks through (two a heat: all four) are in the final: result
+    // entry has no hand-over to ask for before its documents go out.
     int lane = 0;
-    for (const qint64 athID : {101, 103, 104})
+    for (const qint64 athID : {101, 102, 103, 104})
         ResultEntryMeet::result(meet, ResultEntryMeet::e100, 6, 1, ++lane, athID);
     ASSERT_TRUE(results.exportResultXlsx);
 
