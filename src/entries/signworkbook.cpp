@@ -539,7 +539,7 @@ void SignBookCommon::takeSwitches(const BmLimit &limit)
 
 QString signBookFileName(const QString &groupName)
 {
-    return archiveFolderName(groupName) + QStringLiteral("报名表.xlsx");
+    return captionFileName(QString(), groupName, QStringLiteral("报名表.xlsx"));
 }
 
 bool writeSignBook(const QString &path, const SignBookLayout &layout, const SignBookCommon &common,

@@ -107,7 +107,7 @@ void writeCancelList(MarkupWriter &out, const QString &meetName, const QList<Can
 
 QString cancelListTarget(const AppContext &ctx)
 {
-    return ctx.OutPath + QStringLiteral("/取消名单—") + archiveFolderName(ctx.CurGameName) + QStringLiteral(".XLSX");
+    return ctx.OutPath + QLatin1Char('/') + captionFileName(QStringLiteral("取消名单—"), ctx.CurGameName, QStringLiteral(".XLSX"));
 }
 
 bool exportCancelList(AppContext &ctx, DocBridge &bridge, DataAccess &da, const QList<RoundsRow> &rows, QString *error)
