@@ -32,6 +32,18 @@ QString athleteFieldText(const QString &typed)
     return CleanText(CleanText(typed, QString(), true, 1), QString(), true, 1);
 }
 
+QString officialNamesText(const QString &text)
+{
+    // Line breaks count as separators here, before the cleaning takes them out.
+    static const QRegularExpression separators(QStringLiteral("[\\s,，;；、]+"));
+    QString names = athleteFieldText(QString(text).replace(separators, QStringLiteral("、")));
+    while (names.startsWith(QStringLiteral("、")))
+        names.remove(0, 1);
+    while (names.endsWith(QStringLiteral("、")))
+        names.chop(1);
+    return names;
+}
+
 // The date a birth text names: a date the program reads anywhere, or the stored form with a
 // two-digit year ("10-05-03"), read as the latest such year not after today.
 std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today)

@@ -94,8 +94,9 @@ public:
     // that no column of its row takes, are deleted, all in one transaction; athletes that hold
     // start-list or result rows are listed and deleted only when the operator agrees. An
     // athlete whose group has events of its sex but no athlete rows (the main group of a family
-    // with sub-groups) is left as it is, unshown. NewUnitItem only clears the grid. False (and
-    // why) when the unit cannot be read.
+    // with sub-groups, a mixed block: put there by workbooks of an earlier layout) is shown at
+    // its block, its row open where its entries are, so that it can be corrected or withdrawn.
+    // NewUnitItem only clears the grid. False (and why) when the unit cannot be read.
     bool LoadTeamEntries(const QString &unitName, QString *error = nullptr);
     QString unitName() const { return m_unitName; }
     const QList<UnitRow> &unitRows() const { return m_unitRows; }
@@ -166,6 +167,9 @@ private:
     bool placeUnit(QString *error);
     // The first row of the block with that label and of that kind; -1 when there is none.
     int findBlockRow(const QString &label, SignRowKind kind);
+    // Where an athlete of a block without athlete rows is shown, and the cells of its entries.
+    int heldAthleteRow(const QString &label);
+    void openHeldCells(int row, const QList<EntryRow> &entries);
     const UnitRow *unitRowOf(int tID) const;
     // The unit row and sex of a row's block; nullptr when the unit has no row in its group.
     const UnitRow *blockUnitRow(int row, QString *sex) const;

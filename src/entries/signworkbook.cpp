@@ -6,6 +6,7 @@
 #include "core/recordset.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "entries/buildsigngrid.h"
 #include "meetdb/archives.h"
 #include "meetdb/bmlimit.h"
 #include "platform/excelsheetreader.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const QStringList kSignBookSexWords = {QStringLiteral("混合"), QStringLiteral("男子"), QStringLiteral("女子")};
 // Fill colours of the form: grey where nothing is entered, white where the unit fills in.
 constexpr lxw_color_t kSignBookGrey = 0xC0C0C0;
 constexpr lxw_color_t kSignBookWhite = 0xFFFFFF;
@@ -493,39 +493,44 @@ SignBookLayout layoutSignBook(const SignGridSource &source, const QStringList &u
         if (!layout.eventTitles.contains(e.event))
             layout.eventTitles.append(e.event);
 
-    for (const SignGridGroup &group : source.groups) {
-        for (const QString &sexWord : kSignBookSexWords) {
-            SignBookBlock block;
-            block.groupName = group.gName;
-            block.gID = group.gID;
-            block.sex = sexWord.left(1);
-            block.label = (group.isSubGroup() ? group.gName : QString()) + block.sex;
-            QList<std::pair<QString, QString>> eventLimits;
-            for (const SignGridEvent &e : events) {
-                if (e.gID != group.gID || e.sex != sexWord)
-                    continue;
-                const int column = int(layout.eventTitles.indexOf(e.event));
-                QList<int> &columns = e.team ? block.teamColumns : block.athleteColumns;
-                if (!columns.contains(column))
+    // The blocks as the entry form lays them out: a team row where the form has one, athlete
+    // rows only where the form takes athletes, and each open where the form's cell is open.
+    for (const SignGridBlock &grid : signGridBlocks(source)) {
+        SignBookBlock block;
+        block.groupName = grid.gName;
+        block.gID = grid.gID;
+        block.sex = grid.sex;
+        block.label = (grid.subGroup ? grid.gName : QString()) + block.sex;
+        const auto columnsOf = [&](const QList<int> &events, QList<int> &columns) {
+            for (const int i : events) {
+                const int column = int(layout.eventTitles.indexOf(source.events.at(i).event));
+                if (column >= 0 && !columns.contains(column))
                     columns.append(column);
-                if (!e.team)
+            }
+            std::sort(columns.begin(), columns.end());
+        };
+        if (grid.teamRow)
+            columnsOf(grid.teamEvents, block.teamColumns);
+        if (grid.athleteRows)
+            columnsOf(grid.athleteEvents, block.athleteColumns);
+        if (block.teamColumns.isEmpty() && block.athleteColumns.isEmpty())
+            continue;
+        if (!block.athleteColumns.isEmpty()) {
+            // As many numbered rows as a unit may enter of the sex (the blank forms' rule).
+            const int limit = source.limits.sexLimit(grid.gName, block.sex);
+            block.athleteRows = limit < 2 ? SignBookDefaultAthleteRows : limit;
+            QList<std::pair<QString, QString>> eventLimits;
+            for (const int i : grid.athleteEvents) {
+                const SignGridEvent &e = source.events.at(i);
+                if (!e.team && e.gID == grid.gID)
                     eventLimits.append({e.event, e.eaLRS});
             }
-            if (block.teamColumns.isEmpty() && block.athleteColumns.isEmpty())
-                continue;
-            std::sort(block.teamColumns.begin(), block.teamColumns.end());
-            std::sort(block.athleteColumns.begin(), block.athleteColumns.end());
-            if (!block.athleteColumns.isEmpty()) {
-                // As many numbered rows as a unit may enter of the sex (the blank forms' rule).
-                const int limit = source.limits.sexLimit(group.gName, block.sex);
-                block.athleteRows = limit < 2 ? SignBookDefaultAthleteRows : limit;
-                const GroupLimitRecord *record = source.limits.record(group.gName);
-                block.limitsText = signBookLimitsText(record ? *record : GroupLimitRecord{}, block.sex, eventLimits);
-            }
-            if (layout.blocks.isEmpty())
-                layout.headerGroupName = group.gName;
-            layout.blocks.append(block);
+            const GroupLimitRecord *record = source.limits.record(grid.gName);
+            block.limitsText = signBookLimitsText(record ? *record : GroupLimitRecord{}, block.sex, eventLimits);
         }
+        if (layout.blocks.isEmpty())
+            layout.headerGroupName = grid.gName;
+        layout.blocks.append(block);
     }
     return layout;
 }

@@ -208,7 +208,7 @@ void frmSignProExcelLoad::cmdLoadClick()
     m_PB->setValue(0);
     m_PB->show();
     SignBookImport import(m_da, m_ctx, md5(), m_folder);
-    import.ImportSignBooks(m_list, m_filter, [this](int index, int percent) {
+    const SignBookRun run = import.ImportSignBooks(m_list, m_filter, [this](int index, int percent) {
         m_PB->setValue(percent);
         GridModel &g = m_vsFlx->model();
         for (int r = 1; r < g.rows(); ++r)
@@ -220,7 +220,7 @@ void frmSignProExcelLoad::cmdLoadClick()
     showRows();
     QApplication::restoreOverrideCursor();
     setEnabled(true);
-    MsgBoxEx(QStringLiteral("选择的报名表导入完毕！"), MsgInformation, MsgTitleNote);
+    MsgBoxEx(signBookRunText(run), MsgInformation, MsgTitleNote);
     m_vsFlx->setFocus();
 }
 
