@@ -529,7 +529,7 @@ void SignBookImport::settle(SignBookList &list)
     QStringList lines{QStringLiteral("下列报名表文件导入失败，参赛单位未作改动！")};
     for (const int index : written) {
         lines << QStringLiteral("    ") + list.rows().at(index).fileName;
-        list.setInvalid(index);
+        list.setInvalid(index, QStringLiteral("导入失败"));
     }
     lines << why.text();
     MsgBoxEx(msgLines(lines), MsgCritical, MsgTitleNote);
@@ -552,9 +552,9 @@ QString SignBookImport::groupList(const SignBookList &list, const QList<int> &ro
     return text;
 }
 
-SignBookOutcome SignBookImport::invalid(SignBookList &list, int index)
+SignBookOutcome SignBookImport::invalid(SignBookList &list, int index, const QString &why)
 {
-    list.setInvalid(index);
+    list.setInvalid(index, why);
     return SignBookOutcome::Invalid;
 }
 
@@ -573,7 +573,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile()) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】已不在文件夹中！"), cannot}, MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("文件已不在文件夹中"));
     }
     // 2. The unit's name.
     const QString unit = TeamList::cleanName(row.name.unit);
@@ -581,7 +581,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("不能导入报名表文件【") + file + QStringLiteral("】！"),
               unit.isEmpty() ? QStringLiteral("其参赛单位的名称无效！") : QStringLiteral("其参赛单位的名称太长！"),
               QStringLiteral("参赛单位名称不能超过8个汉字（16个字符)。")});
-        return invalid(list, index);
+        return invalid(list, index, unit.isEmpty() ? QStringLiteral("单位名称无效") : QStringLiteral("单位名称太长"));
     }
     // 3. The group.
     const auto groupRow = importFirstValue(m_da, QStringLiteral("SELECT gID FROM tb_Group WHERE gID > 0 AND gName = :g COLLATE NOCASE"),
@@ -591,16 +591,22 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("本届运动会无组别：") + row.name.group + QStringLiteral(" ！"),
               QStringLiteral("不能导入报名表【") + file + QStringLiteral("】。")},
              MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("无此组别"));
     }
-    // 4. Imported before.
+    // 4. Imported before. The file as the list read it, unless it changed since; then read
+    // again, once, sheet and digest from the same bytes.
     QString why;
-    const auto md5 = m_md5.FileMD5(path, &why);
-    if (!md5) {
+    std::shared_ptr<const SignBookFile> read = row.file;
+    const auto readAgain = [&] {
+        const auto again = readSignBookFile(path, m_md5, [](const QString &) { return true; }, &why);
+        read = again ? std::make_shared<const SignBookFile>(*again) : nullptr;
+        return read != nullptr;
+    };
+    if ((!read || info.lastModified() != row.fileTime || info.size() != row.fileSize) && !readAgain()) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能读取！"), why, cannot}, MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, signBookNoteReason(path, why));
     }
-    const QString mark = signBookMark(*md5);
+    const QString mark = signBookMark(read->md5);
     const auto stored = importFirstValue(m_da, QStringLiteral("SELECT IFNULL(ostMD5, '') FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
                                          {{QStringLiteral("g"), *group}, {QStringLiteral("t"), unit}});
     if (stored && stored->toString().compare(mark, Qt::CaseInsensitive) == 0) {
@@ -610,21 +616,22 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         if (MsgBoxEx(text, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
             return SignBookOutcome::Skipped;
     }
-    // 5. The entry sheet.
-    const auto sheet = readSignBookSheet(path, &why);
-    if (!sheet) {
-        QStringList lines{QStringLiteral("报名表文件【") + file + QStringLiteral("】无效的！"), cannot};
-        if (!why.isEmpty())
-            lines << why;
-        note(lines, MsgCritical);
-        return invalid(list, index);
+    // 5. The entry sheet (a file imported before was listed by its digest alone).
+    if (!read->parsed && !readAgain()) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能读取！"), why, cannot}, MsgCritical);
+        return invalid(list, index, signBookNoteReason(path, why));
     }
+    if (!read->sheet) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】无效的！"), cannot, read->why}, MsgCritical);
+        return invalid(list, index, signBookNoteReason(path, read->why));
+    }
+    const SignBookSheet *sheet = &*read->sheet;
     // The family's groups, events and limits do not change during an import: read once.
     if (!m_families.contains(int(*group))) {
         auto read = readSignBookFamily(m_da, int(*group), &why);
         if (!read) {
             note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
-            return invalid(list, index);
+            return invalid(list, index, QStringLiteral("组别不能读取"));
         }
         m_families.insert(int(*group), std::move(*read));
     }
@@ -643,7 +650,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】") + where + QStringLiteral("：") + refusal.why,
               cannot},
              MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, where + QStringLiteral("：") + refusal.why);
     }
     if (const auto breach = checkSignBookLimits(*plan, *family)) {
         QString who = QStringLiteral("组别：") + breach->block + QStringLiteral("　第 %1 行　姓名：").arg(breach->row) + breach->name;
@@ -652,7 +659,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】超出报名限制！"), who, breach->rule,
               cannot},
              MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("第 %1 行超出报名限制").arg(breach->row));
     }
     static const QHash<QString, int> kMaxBytes{{QStringLiteral("团长"), SignBookHeadBytes},
                                                {QStringLiteral("领队"), SignBookManagerBytes},
@@ -692,7 +699,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID, m_run && m_idsChecked};
     if (!writeSignBookPlan(m_da, *family, unit, *plan, mark, ids, &why)) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】导入失败，参赛单位未作改动！"), why}, MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("导入失败"));
     }
     m_nextAthID = ids.nextAthID;
     m_ctx.NextTmpAthID = ids.nextTmpAthID;

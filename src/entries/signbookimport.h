@@ -196,7 +196,7 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 private:
-    SignBookOutcome invalid(SignBookList &list, int index);
+    SignBookOutcome invalid(SignBookList &list, int index, const QString &why);
     // Commits the run's transaction, if one is open (before a box, and at the end).
     void settle(SignBookList &list);
 

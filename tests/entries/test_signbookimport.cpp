@@ -3,6 +3,7 @@
 // "报名表" folder; what the meet holds afterwards, the boxes on the way, and the files refused
 // with the meet left as it was.
 #include "core/appcontext.h"
+#include "core/fileutil.h"
 #include "core/md5.h"
 #include "entries/signbookimport.h"
 #include "entries/signbooks.h"
@@ -228,6 +229,34 @@ TEST_F(SignBookImportTest, ANewUnitIsAddedToEveryGroupOfTheFamily)
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("tID IN (1002, 2002)")), 5);
 }
 
+// The list reads each file once, its digest and its sheet from the same bytes, and the import
+// takes what the list read while the file's time and size stay: bytes changed behind the list's
+// back in the same size and time are not read again.
+TEST_F(SignBookImportTest, TheImportTakesTheFileAsTheListReadIt)
+{
+    const QString path = write(kOneUnit, usualFill());
+    const QString digest = md5.FileMD5(path).value_or(QString());
+    const QDateTime time(QDate(2024, 4, 1), QTime(9, 0));
+    ASSERT_TRUE(SetFileDate(path, time));
+    const auto listed = SignBookMeet::load(meet.da());
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(list.ListSignBooks(folder(), *listed, md5));
+    ASSERT_NE(row(kOneUnit), nullptr);
+    ASSERT_TRUE(row(kOneUnit)->file && row(kOneUnit)->file->sheet.has_value());
+    EXPECT_EQ(row(kOneUnit)->file->md5, digest);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    ASSERT_EQ(file.write(QByteArray(size, 'x')), size);
+    file.close();
+    ASSERT_TRUE(SetFileDate(path, time));
+    SignBookImport(meet.da(), ctx, md5, folder()).ImportSignBooks(list, SignBookFilter::All);
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID > 0")), 3);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT ostMD5 FROM tb_Team WHERE tID = 1001")).toString(), signBookMark(digest));
+}
+
 TEST_F(SignBookImportTest, AUnitNameOfNineChineseCharactersIsRefusedBeforeAnyWrite)
 {
     const QString file = QStringLiteral("甲组_一二三四五六七八九_报名表.xlsx");
@@ -236,7 +265,7 @@ TEST_F(SignBookImportTest, AUnitNameOfNineChineseCharactersIsRefusedBeforeAnyWri
     write(file, fill);
     const QStringList before = everything();
     importAll();
-    EXPECT_EQ(state(file), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(file), QStringLiteral("×|坏表：单位名称太长"));
     EXPECT_EQ(everything(), before);
     ASSERT_EQ(hook.shown().size(), 1);
     EXPECT_EQ(hook.shown().at(0).prompt,
@@ -347,7 +376,7 @@ TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
     write(kOneUnit, fill);
     hook.clear();
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_TRUE(state(kOneUnit).startsWith(QStringLiteral("×|坏表：") + QString::fromUtf8(GetParam().where))) << state(kOneUnit).toStdString();
     EXPECT_EQ(everything(), before);
     ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
     const QString prompt = hook.shown().at(0).prompt;
@@ -396,7 +425,7 @@ TEST_F(SignBookImportTest, AFailureInTheMiddleOfAFileLeavesTheUnitAsItWas)
     hook.clear();
     const qint64 tmp = ctx.NextTmpAthID;
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：导入失败"));
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(ctx.NextTmpAthID, tmp);
     ASSERT_EQ(hook.shown().size(), 1);
@@ -419,7 +448,7 @@ TEST_F(SignBookImportTest, ASeventhManRefusesTheFileAndTheNextFileIsImported)
     write(other, signBookFillOfOne(QStringLiteral("三  中"), QStringLiteral("男"), QStringLiteral("赵六"), QStringLiteral("100米")), 3);
 
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：第 14 行超出报名限制"));
     EXPECT_EQ(state(other), QStringLiteral("√|"));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, name FROM tb_Ath")), QStringList{QStringLiteral("3001|赵  六")});
     ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
@@ -435,7 +464,7 @@ TEST_F(SignBookImportTest, TheEventsPerAthleteAreChecked)
     meet.exec({QStringLiteral("UPDATE tb_Group SET aLES0 = 1 WHERE gID = 2")});
     write(kOneUnit, usualFill());
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：第 10 行超出报名限制"));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath")), 0);
     ASSERT_EQ(hook.shown().size(), 1);
     EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：甲组A男　第 10 行　姓名：王  五　项目：")))
@@ -457,7 +486,7 @@ TEST_F(SignBookImportTest, AnEventsQuotaCountsNoTestEntrant)
     write(kOneUnit, fill);
     hook.clear();
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：第 9 行超出报名限制"));
     ASSERT_EQ(hook.shown().size(), 1);
     EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：甲组A男　第 9 行　姓名：李  四★　项目：100米")))
         << boxes().toStdString();
@@ -532,7 +561,7 @@ TEST_F(SignBookImportTest, AthleteRowsTheFormLacksAndTwinsAreRefusedNamingTheRow
         write(kOneUnit, fill, L);
         hook.clear();
         importAll();
-        EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+        EXPECT_TRUE(state(kOneUnit).startsWith(QStringLiteral("×|坏表：") + QString::fromUtf8(c.where))) << state(kOneUnit).toStdString();
         EXPECT_EQ(meet.count(QStringLiteral("tb_Ath")), 0);
         ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
         EXPECT_TRUE(hook.shown().at(0).prompt.contains(QString::fromUtf8(c.where) + QStringLiteral("：") + QString::fromUtf8(c.why)))
@@ -638,7 +667,7 @@ TEST_F(SignBookImportTest, AFileThatFailsInARunIsUndoneAloneAndNoBoxWaitsOnAnOpe
 
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
     EXPECT_EQ(state(third), QStringLiteral("√|"));
-    EXPECT_EQ(state(fourth), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(fourth), QStringLiteral("×|坏表：导入失败"));
     ASSERT_EQ(boxesSeen.size(), 1) << boxesSeen.join(QStringLiteral("\n--\n")).toStdString();
     EXPECT_TRUE(boxesSeen.at(0).contains(fourth + QStringLiteral("】导入失败，参赛单位未作改动！")));
     EXPECT_EQ(writableAtBox, QList<bool>{true});
