@@ -389,6 +389,27 @@ TEST(FrmSignUp, ThePrintoutLeavesOutTheMarkersAndNewAthleteRowsAndRestoresThem)
         EXPECT_FALSE(g.rowHidden(r));
 }
 
+// Printed right after typing, the form merges its blocks as the screen does: each block's label
+// once over its rows, whichever row the marker stands on.
+TEST(FrmSignUp, ThePrintoutMergesEachBlockAsTheScreenDoes)
+{
+    SignUpWindowMeet m;
+    MsgBoxHook boxes;
+    auto w = m.window();
+    m.typeAthlete(*w, SignMenA, QStringLiteral("张三"));
+    m.typeAthlete(*w, SignMenA, QStringLiteral("李四"));
+    QStringList texts;
+    w->setPrint([&](GridModel &grid, const QString &pdName, const QString &tBefore) {
+        texts = signUpPrintedTexts(grid, pdName, tBefore);
+    });
+    w->printForm();
+    // A label prints a line at a time: 甲组A's men once under both athletes, and "男子" for it
+    // and for 甲组's men's team row.
+    EXPECT_EQ(texts.count(QStringLiteral("甲组A")), 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("男子")), 2);
+    EXPECT_TRUE(texts.contains(QStringLiteral("李  四")));
+}
+
 TEST(FrmSignUp, ClosingTheUnitsWindowClosesItsEntryFormFirst)
 {
     TeamMeet m;
