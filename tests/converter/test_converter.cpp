@@ -31,10 +31,11 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
 
     const QList<QDomElement> rows = wordElements(tables[0], QStringLiteral("tr"));
     ASSERT_EQ(rows.size(), 4);
-    // Header: repeated on every page, exact height, equal neighbours merged.
+    // Header: repeated on every page, its height the least (a text of two lines makes it
+    // taller), equal neighbours merged.
     EXPECT_EQ(wordElements(rows[0], QStringLiteral("tblHeader")).size(), 1);
     EXPECT_EQ(wordAttr(rows[0], QStringLiteral("trHeight")), QStringLiteral("454"));
-    EXPECT_EQ(wordAttr(rows[0], QStringLiteral("trHeight"), QStringLiteral("hRule")), QStringLiteral("exact"));
+    EXPECT_EQ(wordAttr(rows[0], QStringLiteral("trHeight"), QStringLiteral("hRule")), QStringLiteral("atLeast"));
     QList<QDomElement> cells = wordElements(rows[0], QStringLiteral("tc"));
     ASSERT_EQ(cells.size(), 2);
     EXPECT_EQ(wordAttr(cells[1], QStringLiteral("gridSpan")), QStringLiteral("2"));
@@ -203,6 +204,9 @@ TEST_F(ConverterTest, SpreadsheetCellsAreTypedAsNumbersAndTexts)
     const QString sheetXml = QString::fromUtf8(part(QStringLiteral("xl/worksheets/sheet1.xml"), out));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("<mergeCell ref=\"A1:C1\"/>")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("orientation=\"landscape\"")));
+    // One page wide, as many pages tall as the rows need.
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("<pageSetUpPr fitToPage=\"1\"/>")));
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("fitToHeight=\"0\"")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("paperSize=\"9\"")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("&amp;L市运会 A&amp;&amp;B")));
     EXPECT_TRUE(part(QStringLiteral("xl/workbook.xml"), out).contains("_xlnm.Print_Titles"));

@@ -326,26 +326,49 @@ TEST_F(SignWorkbookTest, HeaderContractColumnsAndNumberedRows)
     EXPECT_EQ(instructions.text(18, 1), QStringLiteral("须知二"));
 }
 
-TEST_F(SignWorkbookTest, SwitchedOffColumnsAreZeroWideAndTheRemarkNarrow)
+// A column the meet does not use is hidden as a column (not merely narrowed, which some
+// spreadsheet programs show as a sliver one can type into) and offers no tick.
+TEST_F(SignWorkbookTest, SwitchedOffColumnsAreHiddenAndTakeNothing)
 {
     ASSERT_TRUE(BmLimit::write(meet.da(), BmLimit(QStringLiteral("1,1,0,0,0"))));
     ASSERT_TRUE(create().has_value());
     const XlsxPartList parts = readXlsxParts(bookPath(QStringLiteral("甲组")));
     const QByteArray sheet = xlsxPart(parts, QStringLiteral("xl/worksheets/sheet2.xml"));
     ASSERT_FALSE(sheet.isEmpty());
-    EXPECT_GT(columnWidth(sheet, 4), 1);  // birth date
-    EXPECT_GT(columnWidth(sheet, 5), 1);  // registration number
-    EXPECT_EQ(columnWidth(sheet, 6), 0);  // test entrants
-    EXPECT_EQ(columnWidth(sheet, 7), 0);  // special-recruit athletes
     const int remark = 11;
-    EXPECT_GT(columnWidth(sheet, remark), 0);
-    EXPECT_LT(columnWidth(sheet, remark), 0.2); // a pixel or two
+    const auto hidden = [](const QByteArray &xml, int column) {
+        static const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\"[^>]*>"));
+        for (auto it = col.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(1).toInt() <= column && column <= m.captured(2).toInt())
+                return m.captured(0).contains(QStringLiteral("hidden=\"1\""));
+        }
+        return false;
+    };
+    for (const int c : {4, 5})
+        EXPECT_FALSE(hidden(sheet, c)) << c; // birth date, registration number
+    for (const int c : {6, 7, remark})
+        EXPECT_TRUE(hidden(sheet, c)) << c;  // test entrants, special-recruit athletes, remark
+    // No tick list in them.
+    static const QRegularExpression sqref(QStringLiteral("sqref=\"([^\"]*)\""));
+    for (auto it = sqref.globalMatch(QString::fromUtf8(sheet)); it.hasNext();) {
+        const QString ref = it.next().captured(1);
+        EXPECT_FALSE(ref.startsWith(QLatin1Char('F')) || ref.startsWith(QLatin1Char('G'))) << ref.toStdString();
+    }
 
     ASSERT_TRUE(BmLimit::write(meet.da(), BmLimit(QStringLiteral("1,1,1,1,1"))));
     ASSERT_TRUE(create().has_value());
     const QByteArray shown = xlsxPart(readXlsxParts(bookPath(QStringLiteral("甲组"))), QStringLiteral("xl/worksheets/sheet2.xml"));
+    for (const int c : {4, 5, 6, 7, remark})
+        EXPECT_FALSE(hidden(shown, c)) << c;
     EXPECT_GT(columnWidth(shown, 6), 1);
     EXPECT_GT(columnWidth(shown, remark), 1);
+    // One page wide, the titles and the name columns repeated on every page.
+    EXPECT_TRUE(shown.contains("<pageSetUpPr fitToPage=\"1\"/>"));
+    EXPECT_TRUE(shown.contains("fitToHeight=\"0\""));
+    const QByteArray workbook = xlsxPart(readXlsxParts(bookPath(QStringLiteral("甲组"))), QStringLiteral("xl/workbook.xml"));
+    EXPECT_TRUE(workbook.contains("!$A:$C,"));
+    EXPECT_TRUE(workbook.contains("!$5:$5"));
 }
 
 TEST_F(SignWorkbookTest, SheetsAndStructureAreProtectedAndInputCellsOpen)

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 int cmToTwips(double cm)
@@ -111,6 +113,7 @@ struct DocxBlockRow {
     int leftSpan = 0;          // lmc: the first cell spans this many columns
     bool headMerge = false;    // HM: empty header cells join the next non-empty one
     bool shareAll = false;     // legend items share the width
+    bool fitTexts = false;     // a title or footer row without rmc/lmc: each cell as wide as its text asks
     bool header = false;
     QString align;             // "" the columns' own alignment
     int athleteColumns = 0;    // LCB: these first columns stand over a pair of rows
@@ -555,6 +558,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
         DocxBlockRow block;
         if (c.name == QStringLiteral("tT")) {
             block.rightSpan = c.attr(QStringLiteral("rmc")).toInt();
+            block.fitTexts = block.rightSpan <= 0;
             block.align = QStringLiteral("left");
         } else if (c.name == QStringLiteral("tH")) {
             block.header = true;
@@ -565,6 +569,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             }
         } else if (c.name == QStringLiteral("tb")) {
             block.leftSpan = c.attr(QStringLiteral("lmc")).toInt();
+            block.fitTexts = block.leftSpan <= 0;
             block.align = QStringLiteral("left");
         } else if (c.name == QStringLiteral("te")) {
             block.shareAll = true;
@@ -614,8 +619,62 @@ QList<int> docxSharedSpans(int n, int columns)
     return spans;
 }
 
-void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, int columns)
+// How wide a cell's text is, in half ideographs (a Chinese character 2, a Latin letter 1); an
+// empty cell asks for a little.
+int docxTextUnits(const DocxTableCell &cell)
 {
+    int units = 0;
+    for (const MarkRun &run : cell.runs)
+        for (const QChar c : run.text)
+            units += c.unicode() < 0x2E80 ? 1 : 2;
+    return std::max(units, 2);
+}
+
+// Spans for cells that share the columns in order, each cell getting a run of whole columns:
+// the spans under which the most crowded cell (text per width) is least crowded. A title
+// row's event name so never stands one character a line in a narrow first column.
+QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &widths)
+{
+    const int n = int(cells.size());
+    const int m = int(widths.size());
+    if (n <= 0 || n > m || n > 6)
+        return {};
+    QList<int> need;
+    for (const DocxTableCell &c : cells)
+        need.append(docxTextUnits(c));
+    QList<int> best, spans(n, 1);
+    double bestScore = -1;
+    // Every composition of m columns into n runs (a few hundred at most for a block's columns).
+    std::function<void(int, int)> place = [&](int cell, int left) {
+        if (cell == n - 1) {
+            spans[cell] = left;
+            double score = 1e300;
+            int column = 0;
+            for (int i = 0; i < n; ++i) {
+                int width = 0;
+                for (int k = 0; k < spans[i]; ++k)
+                    width += widths[column + k];
+                column += spans[i];
+                score = std::min(score, double(width) / need[i]);
+            }
+            if (score > bestScore) {
+                bestScore = score;
+                best = spans;
+            }
+            return;
+        }
+        for (int span = 1; span <= left - (n - 1 - cell); ++span) {
+            spans[cell] = span;
+            place(cell + 1, left - span);
+        }
+    };
+    place(0, m);
+    return best;
+}
+
+void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, const QList<int> &widths)
+{
+    const int columns = int(widths.size());
     if (block.headMerge) {
         QList<DocxTableCell> merged;
         int pending = 0;
@@ -647,6 +706,10 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, int
     } else if (block.shareAll && n > 0) {
         const QList<int> spans = docxSharedSpans(n, columns);
         for (int i = 0; i < n; ++i)
+            out[i].span = spans[i];
+    } else if (block.fitTexts && n > 0) {
+        const QList<int> spans = docxFittedSpans(out, widths);
+        for (int i = 0; i < spans.size(); ++i)
             out[i].span = spans[i];
     }
     // The athlete's columns of a combined-event row stand over its line of points.
@@ -697,7 +760,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         out.append(c);
     }
     if (block)
-        docxShapeBlockRow(out, *block, int(m_widths.size()));
+        docxShapeBlockRow(out, *block, m_widths);
     int column = 0;
     for (DocxTableCell &c : out) {
         c.column = column;
@@ -735,9 +798,13 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         if (block)
             w.writeEmptyElement(DocxNs::W, QStringLiteral("cantSplit"));
         if (rowHeightCm > 0) {
+            // A table row's LH is its least height: a header of two lines or a name that wraps
+            // in a narrow column makes it taller. A block's rh holds exactly (record sheets fill
+            // their pages by it).
             w.writeEmptyElement(DocxNs::W, QStringLiteral("trHeight"));
             w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(cmToTwips(rowHeightCm)));
-            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"), QStringLiteral("exact"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"),
+                             l.has(QStringLiteral("LH")) ? QStringLiteral("atLeast") : QStringLiteral("exact"));
         }
         if (isHead && !block)
             w.writeEmptyElement(DocxNs::W, QStringLiteral("tblHeader"));
