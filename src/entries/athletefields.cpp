@@ -70,6 +70,17 @@ std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
+QString athleteBirthShown(const QString &stored)
+{
+    static const QRegularExpression whole(QStringLiteral(R"(^(\d{4}|\d{2})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?$)"));
+    const QRegularExpressionMatch m = whole.match(stored.trimmed());
+    if (!m.hasMatch())
+        return stored;
+    const int year = m.captured(1).toInt();
+    const QDate date(m.captured(1).size() == 2 ? 2000 + year : year, m.captured(2).toInt(), m.captured(3).toInt());
+    return date.isValid() ? date.toString(QStringLiteral("yy-MM-dd")) : stored;
+}
+
 FieldOutcome SignSheet::SaveAthleteField(int row, int col, const QString &typed, FieldSource source)
 {
     SignGrid g(m_grid);
@@ -83,11 +94,13 @@ FieldOutcome SignSheet::SaveAthleteField(int row, int col, const QString &typed,
     AthleteField field = AthleteField::Name;
 
     if (col == SignCol::Name) {
-        if (newAthlete && source == FieldSource::Paste && m_teamSizeCheck && !m_teamSizeCheck(row))
-            return {};
         text = CleanText(nameWithoutMarks(text), QString(), false, 1);
         if (newAthlete && text.isEmpty())
             return {true, QString()};
+        // Typed or pasted, a new athlete asks for room in the unit's team once the name is
+        // there: refused, the typed name stays in the editor.
+        if (newAthlete && m_teamSizeCheck && !m_teamSizeCheck(row))
+            return {};
         text = nameWithMark(padTwoCharacterName(text), g.ticked(row, SignCol::Test), g.ticked(row, SignCol::Special));
         if (cp936Length(text) > kAthleteNameBytes)
             return {athleteRefuse(QStringLiteral("运动员姓名最多13个汉字/26个字符！")), {}};

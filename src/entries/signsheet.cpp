@@ -251,7 +251,7 @@ bool SignSheet::placeUnit(QString *error)
             m_grid.setText(row, SignCol::Name, a.name);
             if (cp936Length(a.name) > kSignLongName)
                 m_grid.setFontSize(row, SignCol::Name, 9);
-            m_grid.setText(row, SignCol::Birth, a.birth);
+            m_grid.setText(row, SignCol::Birth, athleteBirthShown(a.birth));
             m_grid.setText(row, SignCol::RegNo, a.aNo);
             m_grid.setText(row, SignCol::Test, a.name.endsWith(SignText::TestMark) ? SignText::Tick : QString());
             m_grid.setText(row, SignCol::Special, a.name.endsWith(SignText::SpecialMark) ? SignText::Tick : QString());

@@ -74,8 +74,8 @@ public:
 
     // Today's date, for the age check of a birth date (tests give their own).
     void setClock(std::function<QDate()> today) { m_today = std::move(today); }
-    // The team-size check a pasted name passes before it creates an athlete on a new-athlete
-    // row; false refuses. By default the sheet's own CheckTeamSize in its adding mode.
+    // The team-size check a typed or pasted name passes before it creates an athlete on a
+    // new-athlete row; false refuses. By default the sheet's own CheckTeamSize in its adding mode.
     void setTeamSizeCheck(std::function<bool(int row)> check) { m_teamSizeCheck = std::move(check); }
 
     // ---- The main group ----
@@ -106,9 +106,9 @@ public:
 
     // ---- Athlete fields ----
     // Stores text as the field of column col for the row's athlete (name, birth, registration
-    // number or remark), with the form's checks and messages; a name typed on a new-athlete
-    // row creates the athlete. From a paste the result is put into the cell and a new name
-    // turns its new-athlete row into an athlete row.
+    // number or remark), with the form's checks and messages; a name typed or pasted on a
+    // new-athlete row passes the team-size check and creates the athlete. From a paste the
+    // result is put into the cell and a new name turns its new-athlete row into an athlete row.
     FieldOutcome SaveAthleteField(int row, int col, const QString &text, FieldSource source);
     // Refuses "团体", an empty name and a name another athlete row of the block holds (that
     // row's name shown in red and the typed name in the cell while the message is shown).

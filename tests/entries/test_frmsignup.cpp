@@ -410,6 +410,60 @@ TEST(FrmSignUp, ThePrintoutMergesEachBlockAsTheScreenDoes)
     EXPECT_TRUE(texts.contains(QStringLiteral("李  四")));
 }
 
+// A full team: the question whether the new athlete runs as a test entrant comes when the
+// name is entered, not at its first key; answered No, the typed name stays in the editor.
+TEST(FrmSignUp, TheTeamSizeQuestionLetsTheTypedNameStand)
+{
+    SignUpWindowMeet m;
+    MsgBoxHook boxes;
+    m.meet.exec({QStringLiteral("UPDATE tb_Group SET LRS0 = 1 WHERE gID = 2")});
+    auto w = m.window();
+    m.typeAthlete(*w, SignMenA, QStringLiteral("张三"));
+    ASSERT_TRUE(boxes.shown().isEmpty());
+    GridView &grid = *w->fgS();
+    const int row = SignUpWindowMeet::rowIn(*w, SignMenA, SignRowKind::NewAthlete);
+    ASSERT_GT(row, 0);
+    w->show();
+    grid.setFocus();
+    grid.select(row, SignCol::Name);
+    QTest::keyClicks(&grid, QStringLiteral("Tom"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.editText(), QStringLiteral("Tom"));
+
+    boxes.answer(MsgNo);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.editText(), QStringLiteral("Tom"));
+    EXPECT_EQ(m.count(QStringLiteral("tb_Ath"), QStringLiteral("name LIKE 'Tom%'")), 0);
+
+    boxes.answer(MsgYes);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE name LIKE 'Tom%'")), QStringList{QStringLiteral("Tom◆")});
+}
+
+TEST(FrmSignUp, TheTestAndSpecialTicksTakeOneClick)
+{
+    SignUpWindowMeet m;
+    MsgBoxHook boxes;
+    ASSERT_TRUE(BmLimit::write(m.meet.da(), BmLimit(QStringLiteral("1,1,1,1,0"))));
+    auto w = m.window();
+    const int row = m.typeAthlete(*w, SignMenA, QStringLiteral("张三"));
+    w->show();
+    GridView &grid = *w->fgS();
+    const auto click = [&](int col) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(row, col).center());
+        return grid.model().text(row, SignCol::Name);
+    };
+    EXPECT_EQ(click(SignCol::Test), QStringLiteral("张  三◆"));
+    EXPECT_EQ(click(SignCol::Special), QStringLiteral("张  三★"));
+    EXPECT_EQ(click(SignCol::Special), QStringLiteral("张  三"));
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE athID > 0")), QStringList{QStringLiteral("张  三")});
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 TEST(FrmSignUp, ClosingTheUnitsWindowClosesItsEntryFormFirst)
 {
     TeamMeet m;

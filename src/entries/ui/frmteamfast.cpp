@@ -165,6 +165,10 @@ void frmTeamFast::validateEdit(int, int col, bool *cancel)
     const std::optional<int> count = ClassTeams::parseCount(typed);
     if (!count) {
         ClassTeams::tellBadCount(typed);
+        // The refused text goes; the count as it was stands ready to be typed over.
+        m_fgG->setEditText(m_editStartText);
+        if (QLineEdit *line = m_fgG->lineEditor())
+            line->selectAll();
         *cancel = true;
         return;
     }
