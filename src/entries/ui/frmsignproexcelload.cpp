@@ -57,7 +57,7 @@ frmSignProExcelLoad::frmSignProExcelLoad(AppContext &ctx, DataAccess &da, const 
         g.setText(0, c, titles.at(c));
         g.setAlignment(0, c, GridAlign::CenterCenter);
         g.setColWidth(c, widths[c]);
-        if (c != ColFile)
+        if (c != ColFile && c != ColNote)
             g.setColAlignment(c, GridAlign::CenterCenter);
     }
     g.setRedraw(true);
