@@ -1,5 +1,7 @@
 #include "largemeet.h"
+#include "officialsgrowth.h"
 #include "rankedresults.h"
+#include "teamstaffgrowth.h"
 
 #include "masterdbgenerator.h"
 
@@ -267,6 +269,9 @@ bool growTeams(GrowthContext &g, QString *error)
                                {{QStringLiteral("tID"), gID * 1000 + number}, {QStringLiteral("gID"), gID},
                                 {QStringLiteral("tName"), name}, {QStringLiteral("tAName"), QStringLiteral("某某市") + name},
                                 {QStringLiteral("TZ"), personName(g.random, true)},
+                                // The rest of the staff comes with its own step.
+                                {QStringLiteral("Leader"), QStringLiteral("")}, {QStringLiteral("coacher"), QStringLiteral("")},
+                                {QStringLiteral("Doctor"), QStringLiteral("")},
                                 {QStringLiteral("sHM"), QString::number(first)},
                                 {QStringLiteral("eHM"), QString::number(first + GrowthBibBlock - 1)}},
                                error))
@@ -613,6 +618,11 @@ bool growTimetable(GrowthContext &g, QString *error)
 
 } // namespace
 
+QString growthPersonName(QRandomGenerator &random, bool male)
+{
+    return personName(random, male);
+}
+
 QList<GrowthStep> growthSteps()
 {
     return {
@@ -626,6 +636,8 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("team entries"), growTeamEntries},
         {QStringLiteral("timetable"), growTimetable},
         {QStringLiteral("ranked results"), growRankedResults},
+        {QStringLiteral("officials and schedule lines"), growOfficials},
+        {QStringLiteral("team staff"), growTeamStaff},
     };
 }
 

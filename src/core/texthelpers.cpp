@@ -26,7 +26,7 @@ bool isHiddenControl(QChar c)
            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
-QString CleanText(const QString &text, const QString &extra, bool removeLineBreaks, int trimMode)
+QString CleanText(const QString &text, const QString &extra, bool removeLineBreaks, int trimMode, const QString &allowed)
 {
     QString s = text;
     s.removeIf(isHiddenControl);
@@ -43,9 +43,11 @@ QString CleanText(const QString &text, const QString &extra, bool removeLineBrea
     if (s.isEmpty())
         return s;
     for (const QChar c : forbiddenChars())
-        s.remove(c);
+        if (!allowed.contains(c))
+            s.remove(c);
     for (const QChar c : extra)
-        s.remove(c);
+        if (!allowed.contains(c))
+            s.remove(c);
     if (removeLineBreaks) {
         s.remove(QStringLiteral("\r\n"));
         s.remove(QLatin1Char('\r'));
