@@ -17,6 +17,7 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
                                      "<L FZ='9'>@/$男子组$/|#100米|#</L>"
                                      "<L>@|/@80很长的运动员名字|/$8$/道</L>"
                                      "<L>女子组|一$二</L>"
+                                     "<L LH='.2'>| |</L>"
                                      "</tt></t></r>")),
               0)
         << reason.toStdString();
@@ -30,7 +31,7 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     EXPECT_EQ(wordAttr(tables[0], QStringLiteral("top")), QStringLiteral("single"));
 
     const QList<QDomElement> rows = wordElements(tables[0], QStringLiteral("tr"));
-    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows.size(), 5);
     // Header: repeated on every page, its height the least (a text of two lines makes it
     // taller), equal neighbours merged.
     EXPECT_EQ(wordElements(rows[0], QStringLiteral("tblHeader")).size(), 1);
@@ -71,6 +72,10 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     ASSERT_EQ(cells.size(), 3);
     EXPECT_TRUE(wordElements(cells[0], QStringLiteral("vMerge")).isEmpty());
     EXPECT_EQ(wordText(cells[1]), QStringLiteral("一\n二"));
+
+    // A row with nothing in it is a gap of its own height: an empty line would make it taller.
+    EXPECT_EQ(wordAttr(rows[4], QStringLiteral("trHeight")), QStringLiteral("113"));
+    EXPECT_EQ(wordAttr(rows[4], QStringLiteral("trHeight"), QStringLiteral("hRule")), QStringLiteral("exact"));
 }
 
 TEST_F(ConverterTest, PaperSizesAndMargins)

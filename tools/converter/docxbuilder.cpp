@@ -672,6 +672,21 @@ QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &
     return best;
 }
 
+// Whether a row shows anything: a text that is not only blanks, a picture or the row's photograph.
+bool docxRowHasContent(const QList<DocxTableCell> &cells, const MarkupNode &row)
+{
+    if (row.has(QStringLiteral("p")))
+        return true;
+    for (const DocxTableCell &c : cells) {
+        if (c.picture)
+            return true;
+        for (const MarkRun &run : c.runs)
+            if (!run.text.trimmed().isEmpty())
+                return true;
+    }
+    return false;
+}
+
 void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, const QList<int> &widths)
 {
     const int columns = int(widths.size());
@@ -799,12 +814,13 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             w.writeEmptyElement(DocxNs::W, QStringLiteral("cantSplit"));
         if (rowHeightCm > 0) {
             // A table row's LH is its least height: a header of two lines or a name that wraps
-            // in a narrow column makes it taller. A block's rh holds exactly (record sheets fill
-            // their pages by it).
+            // in a narrow column makes it taller. A row with nothing in it is a spacer and keeps
+            // its height (an empty line of text is taller than a thin gap between two heats),
+            // and a block's rh holds exactly (record sheets fill their pages by it).
+            const bool grows = l.has(QStringLiteral("LH")) && docxRowHasContent(out, l);
             w.writeEmptyElement(DocxNs::W, QStringLiteral("trHeight"));
             w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(cmToTwips(rowHeightCm)));
-            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"),
-                             l.has(QStringLiteral("LH")) ? QStringLiteral("atLeast") : QStringLiteral("exact"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"), grows ? QStringLiteral("atLeast") : QStringLiteral("exact"));
         }
         if (isHead && !block)
             w.writeEmptyElement(DocxNs::W, QStringLiteral("tblHeader"));
