@@ -62,6 +62,9 @@ QString docxPicture(DocxExtras &extras, const MarkupNode &p, double boxW, double
 
 namespace {
 
+// The left and right margin of every table cell, in twips (0.1 cm).
+constexpr int kDocxCellMargin = 57;
+
 // The paragraph and table styles of the template, found by id and by name.
 struct DocxStyleBook {
     QHash<QString, QString> typeById;
@@ -113,7 +116,7 @@ struct DocxBlockRow {
     int leftSpan = 0;          // lmc: the first cell spans this many columns
     bool headMerge = false;    // HM: empty header cells join the next non-empty one
     bool shareAll = false;     // legend items share the width
-    bool fitTexts = false;     // a title or footer row without rmc/lmc: each cell as wide as its text asks
+    bool fitTexts = false;     // a title or footer row without rmc/lmc: shared, or as wide as its texts ask
     bool header = false;
     QString align;             // "" the columns' own alignment
     int athleteColumns = 0;    // LCB: these first columns stand over a pair of rows
@@ -534,7 +537,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     w.writeStartElement(DocxNs::W, QStringLiteral("tblCellMar"));
     for (const char *side : {"left", "right"}) {
         w.writeEmptyElement(DocxNs::W, QString::fromLatin1(side));
-        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QStringLiteral("57"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(kDocxCellMargin));
         w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
     }
     w.writeEndElement();
@@ -569,6 +572,8 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             }
         } else if (c.name == QStringLiteral("tb")) {
             block.leftSpan = c.attr(QStringLiteral("lmc")).toInt();
+            // Without lmc the footer's cells share the block's width (a line of signatures), or
+            // take the columns their texts ask where one would not fit its share.
             block.fitTexts = block.leftSpan <= 0;
             block.align = QStringLiteral("left");
         } else if (c.name == QStringLiteral("te")) {
@@ -618,6 +623,9 @@ QList<int> docxSharedSpans(int n, int columns)
         spans.append(std::max(1, columns / n + (i < columns % n ? 1 : 0)));
     return spans;
 }
+
+// The height a block row needs for a line of the body's type (10.5 pt).
+constexpr double kDocxBlockLineCm = 0.55;
 
 // How wide a cell's text is, in half ideographs (a Chinese character 2, a Latin letter 1); an
 // empty cell asks for a little.
@@ -687,7 +695,24 @@ bool docxRowHasContent(const QList<DocxTableCell> &cells, const MarkupNode &row)
     return false;
 }
 
-void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, const QList<int> &widths)
+// Whether each cell's text stands on one line in its run of columns (cell margins left out),
+// at fontPt (the body's 10.5 pt where none is given).
+bool docxTextsFitSpans(const QList<DocxTableCell> &cells, const QList<int> &spans, const QList<int> &widths, double fontPt)
+{
+    const double halfIdeographTwips = (fontPt > 0 ? fontPt : 10.5) * 10;
+    int column = 0;
+    for (qsizetype i = 0; i < cells.size() && i < spans.size(); ++i) {
+        int width = 0;
+        for (int k = column; k < column + spans[i] && k < widths.size(); ++k)
+            width += widths[k];
+        column += spans[i];
+        if (docxTextUnits(cells[i]) * halfIdeographTwips > width - 2 * kDocxCellMargin)
+            return false;
+    }
+    return true;
+}
+
+void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, const QList<int> &widths, double fontPt)
 {
     const int columns = int(widths.size());
     if (block.headMerge) {
@@ -723,8 +748,16 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, con
         for (int i = 0; i < n; ++i)
             out[i].span = spans[i];
     } else if (block.fitTexts && n > 0) {
-        const QList<int> spans = docxFittedSpans(out, widths);
-        for (int i = 0; i < spans.size(); ++i)
+        // The cells share the columns evenly where each text fits its share on one line (a
+        // line of signatures keeps its room to sign in); otherwise each takes the columns its
+        // text asks.
+        QList<int> spans = docxSharedSpans(n, columns);
+        if (!docxTextsFitSpans(out, spans, widths, fontPt)) {
+            const QList<int> fitted = docxFittedSpans(out, widths);
+            if (!fitted.isEmpty())
+                spans = fitted;
+        }
+        for (int i = 0; i < n; ++i)
             out[i].span = spans[i];
     }
     // The athlete's columns of a combined-event row stand over its line of points.
@@ -775,7 +808,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         out.append(c);
     }
     if (block)
-        docxShapeBlockRow(out, *block, m_widths);
+        docxShapeBlockRow(out, *block, m_widths, l.attr(QStringLiteral("FZ")).toDouble());
     int column = 0;
     for (DocxTableCell &c : out) {
         c.column = column;
@@ -804,7 +837,11 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
     const QString head = l.attr(QStringLiteral("Head"));
     const bool isHead = head == QStringLiteral("Y") || head == QStringLiteral("y") || (block && block->header);
     const double rowHeightCm = l.has(QStringLiteral("LH")) ? l.attr(QStringLiteral("LH")).toDouble() : l.attr(QStringLiteral("rh")).toDouble();
-    const double fontPt = l.attr(QStringLiteral("FZ")).toDouble();
+    double fontPt = l.attr(QStringLiteral("FZ")).toDouble();
+    // A block row lower than a line of the body's type (the thin line of a record sheet's meet
+    // name) sets its text small enough to stay whole in it.
+    if (block && fontPt <= 0 && rowHeightCm > 0 && rowHeightCm < kDocxBlockLineCm)
+        fontPt = std::max(6.0, std::floor(rowHeightCm * 72 / 2.54 / 1.5 * 2) / 2);
     const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
 
     w.writeStartElement(DocxNs::W, QStringLiteral("tr"));
@@ -861,7 +898,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             look.halfPoints = look.halfPoints ? look.halfPoints - 2 : 18;
         }
         // Pictures fit the cell: its width less the cell margins, the row's height less a little.
-        const double boxW = std::max(0.2, (width - 2 * 57) * 2.54 / 1440), boxH = rowHeightCm > 0.3 ? rowHeightCm - 0.2 : 3.5;
+        const double boxW = std::max(0.2, (width - 2 * kDocxCellMargin) * 2.54 / 1440), boxH = rowHeightCm > 0.3 ? rowHeightCm - 0.2 : 3.5;
         QString pic;
         if (c.picture)
             pic = picture(*c.picture, boxW, boxH);
