@@ -533,7 +533,9 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
     const QString soffice = officeProgram();
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
-    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{40, 46}));
+    // The rosters' four-digit bibs and the heats' long school names wrap in their columns, and
+    // their rows grow to show them whole.
+    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{44, 53}));
 }
 
 } // namespace
