@@ -71,6 +71,27 @@ bool putAwardRow(DataAccess &da, const QString &name, const QString &val, std::o
                       {{QStringLiteral("id"), *id}, {QStringLiteral("name"), name}, {QStringLiteral("val"), val}});
 }
 
+// Sets fields of McSJCh (by index), keeping the others; the row is added (at -1 when that id is
+// free) with the default places when it is missing. False when a statement failed (counted).
+bool putAwardOptionFields(DataAccess &da, const QMap<int, QString> &values)
+{
+    const std::optional<QStringList> stored =
+        queryTexts(da, QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh' ORDER BY awID"));
+    const std::optional<qint64> atMinusOne = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Award WHERE awID = -1"));
+    if (!stored || !atMinusOne) {
+        da.noteFailure(da.lastError());
+        return false;
+    }
+    QStringList fields = stored->isEmpty() ? QStringList{QString::number(AwardOptions().places)}
+                                           : stored->first().split(QLatin1Char('|'));
+    while (fields.size() < 3)
+        fields << QStringLiteral("0");
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        fields[it.key()] = it.value();
+    return putAwardRow(da, QStringLiteral("McSJCh"), fields.join(QLatin1Char('|')),
+                       *atMinusOne == 0 ? std::optional<qint64>(-1) : std::nullopt);
+}
+
 // A value in a certificate never acts as a line break of the text.
 QString awardValueText(const QString &value)
 {
@@ -277,20 +298,8 @@ bool SaveAwardDesign(DataAccess &da, AwardKind kind, const AwardDesign &design, 
     SqlBatch batch(da);
     [&] {
         // 1. The format fields of McSJCh beside its places.
-        const std::optional<QStringList> stored = queryTexts(da, QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh' ORDER BY awID"));
-        if (!stored) {
-            da.noteFailure(da.lastError());
-            return;
-        }
-        QStringList options = stored->isEmpty() ? QStringList{QString::number(AwardOptions().places)}
-                                                : stored->first().split(QLatin1Char('|'));
-        while (options.size() < 3)
-            options << QString();
-        options[1] = handTime ? QStringLiteral("1") : QStringLiteral("0");
-        options[2] = chineseUnits ? QStringLiteral("1") : QStringLiteral("0");
-        const std::optional<qint64> minusOne = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Award WHERE awID = -1"));
-        if (!putAwardRow(da, QStringLiteral("McSJCh"), options.join(QLatin1Char('|')),
-                         minusOne == 0 ? std::optional<qint64>(-1) : std::nullopt))
+        if (!putAwardOptionFields(da, {{1, handTime ? QStringLiteral("1") : QStringLiteral("0")},
+                                       {2, chineseUnits ? QStringLiteral("1") : QStringLiteral("0")}}))
             return;
         // 2. The paper.
         if (!putAwardRow(da, QStringLiteral("Paper") + code, paper))
@@ -327,6 +336,15 @@ bool WriteAwardDate(DataAccess &da, const std::function<QDateTime()> &clock, QSt
     putAwardRow(da, QStringLiteral("AwardDate"), when);
     if (!batch.finish())
         return failWith(error, QStringLiteral("保存奖状设计时间失败：") + batch.error().text());
+    return true;
+}
+
+bool WriteAwardPlaces(DataAccess &da, int places, QString *error)
+{
+    SqlBatch batch(da);
+    putAwardOptionFields(da, {{0, QString::number(places)}});
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("保存奖状打印名次失败：") + batch.error().text());
     return true;
 }
 

@@ -146,6 +146,10 @@ QString awardDateText(const QDateTime &moment);
 // designer does when it closes.
 bool WriteAwardDate(DataAccess &da, const std::function<QDateTime()> &clock, QString *error = nullptr);
 
+// Stores the number of places certificate printing ticks (McSJCh's first field, the formats
+// kept; the row added when missing), as certificate printing does when it closes.
+bool WriteAwardPlaces(DataAccess &da, int places, QString *error = nullptr);
+
 // ---- The certificate markup ----
 
 // The placeholders a design's text may hold, in the order of the designer's buttons.

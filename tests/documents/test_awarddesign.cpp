@@ -111,6 +111,10 @@ TEST_F(AwardDesignTest, TheTeamBorrowingTheIndividualDesignStoresItAsTheTeamsAtT
     ASSERT_TRUE(team) << error.toStdString();
     EXPECT_EQ(team->items, loaded->kinds.value(AwardKind::Individual).items);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Award"), QStringLiteral("Name = 'Paper1'")), 1);
+
+    // Certificate printing keeps its places in the same row.
+    ASSERT_TRUE(WriteAwardPlaces(meet.da(), 3, &error)) << error.toStdString();
+    EXPECT_EQ(storedTexts(QStringLiteral("McSJCh")), QStringList{QStringLiteral("3|0|0")}) << "the formats are kept";
 }
 
 TEST_F(AwardDesignTest, RowBreakersAreCleanedAndATextTooLongForTheRowIsRefusedWithNothingChanged)
