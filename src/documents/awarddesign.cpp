@@ -278,8 +278,8 @@ bool SaveAwardDesign(DataAccess &da, AwardKind kind, const AwardDesign &design, 
                               .join(QLatin1Char('|'));
     QStringList texts;
     for (qsizetype i = 0; i < design.items.size(); ++i) {
-        // Eleven fields each: a short row takes the starting values, a broken long one loses
-        // what follows its alignment.
+        // Eleven fields each: a short row takes the starting values (setting its last field
+        // fills the ones before it), a broken long one loses what follows its alignment.
         AwardText item(design.items.at(i).fields().mid(0, AwardText::FieldCount));
         item.setAlignment(item.alignment());
         item.setText(withoutRowBreakers(item.text()));
