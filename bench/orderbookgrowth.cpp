@@ -19,7 +19,7 @@ bool growOrderBook(GrowthContext &g, QString *error)
         if (!CheckChapterLayout(g.da, name, error))
             return false;
     const RosterLayout roster{0, false};
-    const HeatLayout heats{true, true, true, false, false};
+    const BookHeatLayout heats{true, true, true, false, false};
     return storeChapterLayout(g.da, RosterChapterName, roster.code(), roster.description(), error)
            && storeChapterLayout(g.da, HeatChapterName, heats.code(), heats.description(), error)
            && storeBookPaper(g.da, bookPaperItems().first().item, error);

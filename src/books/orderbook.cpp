@@ -233,10 +233,10 @@ QString RosterLayout::description() const
     return caption(layout) + (smallType ? QStringLiteral("，省纸(小字)") : QString());
 }
 
-HeatLayout HeatLayout::fromCode(int code)
+BookHeatLayout BookHeatLayout::fromCode(int code)
 {
     const int b = (code < 32 ? olderHeatCode(code) : code) - 32;
-    HeatLayout l;
+    BookHeatLayout l;
     l.bib = b & HeatBibRow;
     l.name = (b & HeatNameRow) || !l.bib;
     l.team = b & HeatTeamRow;
@@ -245,7 +245,7 @@ HeatLayout HeatLayout::fromCode(int code)
     return l;
 }
 
-int HeatLayout::olderHeatCode(int number)
+int BookHeatLayout::olderHeatCode(int number)
 {
     switch (number) {
     case 0:
@@ -261,13 +261,13 @@ int HeatLayout::olderHeatCode(int number)
     }
 }
 
-int HeatLayout::code() const
+int BookHeatLayout::code() const
 {
     return 32 + (bib ? HeatBibRow : 0) + (name ? HeatNameRow : 0) + (team ? HeatTeamRow : 0)
            + (smallType ? HeatSmallType : 0) + (saveLaneRows ? HeatSaveLaneRows : 0);
 }
 
-QString HeatLayout::description() const
+QString BookHeatLayout::description() const
 {
     QStringList rows;
     if (bib)
@@ -302,14 +302,14 @@ std::optional<ChapterLayoutCheck> CheckChapterLayout(DataAccess &da, const QStri
     const bool heats = chName == HeatChapterName;
     ChapterLayoutCheck check;
     // A meet whose list lacks the chapter has nothing to set.
-    check.code = rs->Eof() ? (heats ? HeatLayout().code() : RosterLayout().code()) : rs->value(0).toInt();
+    check.code = rs->Eof() ? (heats ? BookHeatLayout().code() : RosterLayout().code()) : rs->value(0).toInt();
     if (check.code >= 32)
         return check;
     check.ask = true;
     check.message = QStringLiteral("请设置【") + chName + QStringLiteral("】的格式！");
     if (heats) {
-        check.code = HeatLayout::olderHeatCode(check.code);
-        if (!storeChapterLayout(da, chName, check.code, HeatLayout::fromCode(check.code).description(), error))
+        check.code = BookHeatLayout::olderHeatCode(check.code);
+        if (!storeChapterLayout(da, chName, check.code, BookHeatLayout::fromCode(check.code).description(), error))
             return std::nullopt;
     } else {
         check.code = RosterLayout::fromCode(check.code).code();

@@ -111,7 +111,7 @@ struct RosterLayout {
 
 // The heats' layout, kept as 32 + the options (HeatChapterOption): 16 号码, 8 姓名, 4 单位,
 // 2 省纸(小字), 1 省纸(道序行). The name row is printed whenever the bib row is not.
-struct HeatLayout {
+struct BookHeatLayout {
     bool bib = false;
     bool name = true;
     bool team = true;
@@ -119,14 +119,14 @@ struct HeatLayout {
     bool saveLaneRows = false;
 
     // An older code below 32 is converted first (olderHeatCode).
-    static HeatLayout fromCode(int code);
+    static BookHeatLayout fromCode(int code);
     // The code of an older program's layout number (号码＋姓名＋单位, 姓名＋单位, 号码＋姓名, 号码):
     // 0 → 60, 1 → 44, 2 → 56, 3 → 48, any other → 32.
     static int olderHeatCode(int number);
     int code() const;
     // The chosen rows joined by "＋", then each chosen saving option after "，".
     QString description() const;
-    bool operator==(const HeatLayout &) const = default;
+    bool operator==(const BookHeatLayout &) const = default;
 };
 
 // Stores a chapter's layout code and its description at once.

@@ -55,7 +55,7 @@ TEST(BookLayouts, HeatCodesAlwaysPrintNamesOrBibs)
 {
     struct Case {
         int code;
-        HeatLayout layout;
+        BookHeatLayout layout;
         const char *description;
     } cases[] = {
         {40, {false, true, false, false, false}, "姓名"},
@@ -71,14 +71,14 @@ TEST(BookLayouts, HeatCodesAlwaysPrintNamesOrBibs)
         {7, {false, true, false, false, false}, "姓名"},
     };
     for (const Case &c : cases) {
-        const HeatLayout layout = HeatLayout::fromCode(c.code);
+        const BookHeatLayout layout = BookHeatLayout::fromCode(c.code);
         EXPECT_EQ(layout, c.layout) << c.code;
         EXPECT_EQ(layout.description(), QString::fromUtf8(c.description)) << c.code;
     }
     const int older[][2] = {{0, 60}, {1, 44}, {2, 56}, {3, 48}, {4, 32}, {-1, 32}};
     for (const auto &[number, code] : older)
-        EXPECT_EQ(HeatLayout::olderHeatCode(number), code) << number;
-    EXPECT_EQ((HeatLayout{true, false, true, true, false}.code()), 32 + 16 + 4 + 2);
+        EXPECT_EQ(BookHeatLayout::olderHeatCode(number), code) << number;
+    EXPECT_EQ((BookHeatLayout{true, false, true, true, false}.code()), 32 + 16 + 4 + 2);
 }
 
 // ---- The build on a small meet ----
@@ -493,7 +493,7 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
         scheduleSampleMeet(da);
         ASSERT_TRUE(OpenSubEventNames(&da, true));
         // The heats with bibs, names and units, the rosters with bibs, names and events.
-        ASSERT_TRUE(storeChapterLayout(da, HeatChapterName, HeatLayout{true, true, true, false, true}.code(), {}));
+        ASSERT_TRUE(storeChapterLayout(da, HeatChapterName, BookHeatLayout{true, true, true, false, true}.code(), {}));
         ASSERT_TRUE(storeChapterLayout(da, RosterChapterName, RosterLayout{0, false}.code(), {}));
         const QStringList before = queryTexts(da, QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name")).value_or(QStringList());
         for (const QString paper : {QStringLiteral("A4"), QStringLiteral("B5")}) {
