@@ -11,6 +11,17 @@
 
 namespace bench {
 
+bool meetDayBefore(const QString &path, QString *error)
+{
+    BareMeet db(path);
+    for (const char *sql : {"BEGIN", "DELETE FROM tb_Result", "DELETE FROM tb_SG", "DELETE FROM tb_ER", "DELETE FROM tb_recordTJ",
+                            "UPDATE tb_Team SET psScore = 0, reScore = 0, djScore = 0, dncScore = 0, allScore = 0, pos = 0, "
+                            "Poss = '', PossJL = ''",
+                            "COMMIT"})
+        if (!db.exec(sql, error))
+            return false;
+    return true;
+}
 
 bool bareRankPass(const QString &path, const QList<largemeet::RankedView> &views, QString *error)
 {

@@ -18,6 +18,12 @@
 
 namespace bench {
 
+// ---- The meet day (meetdaybench, windowsbench) ----
+
+// The large meet the day before: rounds, heats, results, records set and team figures gone, in
+// one transaction on a plain connection.
+bool meetDayBefore(const QString &path, QString *error);
+
 // ---- Results (resultsbench) ----
 
 // A plain connection to the file for the limits, closed when it goes.

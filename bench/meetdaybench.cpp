@@ -37,37 +37,8 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
-
-// Statements run in one transaction on a plain connection to the file; their milliseconds.
-std::optional<double> bareTransaction(const QString &path, const QList<QByteArray> &statements, QString *error)
-{
-    return bench::timeMs([&] {
-        sqlite3 *db = nullptr;
-        bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-                  && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const QByteArray &sql : statements)
-            ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok)
-            failWith(error, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
-        sqlite3_close(db);
-        return ok;
-    });
-}
-
-// The large meet the day before: rounds, heats, results, records set and team figures gone.
-bool dayBefore(const QString &path, QString *error)
-{
-    return bareTransaction(path,
-                           {"DELETE FROM tb_Result", "DELETE FROM tb_SG", "DELETE FROM tb_ER", "DELETE FROM tb_recordTJ",
-                            "UPDATE tb_Team SET psScore = 0, reScore = 0, djScore = 0, dncScore = 0, allScore = 0, pos = 0, "
-                            "Poss = '', PossJL = ''"},
-                           error)
-        .has_value();
-}
 
 enum DayPhase { Setup, Entries, Bibs, Rounds, Results, Totals, PhaseCount };
 
@@ -86,7 +57,8 @@ int main(int argc, char *argv[])
     const QString meet = work.filePath(QStringLiteral("large.db"));
     QString error;
     const auto built = bench::timeMs([&] {
-        return largemeet::buildLargeMeetDatabase(meet, QStringLiteral("meetdaybench"), options, &error) && dayBefore(meet, &error);
+        return largemeet::buildLargeMeetDatabase(meet, QStringLiteral("meetdaybench"), options, &error)
+               && bench::meetDayBefore(meet, &error);
     });
     if (!built) {
         std::fprintf(stderr, "meetdaybench: %s\n", qUtf8Printable(error));
