@@ -5,10 +5,11 @@
 //
 // A round that fails stays exactly as it was and the run goes on with the next; the caller
 // names the failed rounds once at the end. The entries of every round are read in one query
-// (each round still draws its own order), and the rounds are saved in one transaction, each
-// round a savepoint of it that a failure undoes alone (a commit per round would cost the
-// disk's flushes a thousand times over). When the transaction cannot be committed, the rounds,
-// already distributed, are saved again each in a batch of its own.
+// (each round still draws its own order), and the rounds are saved in one transaction, the
+// marks of the rounds with a finished heat too, each round a savepoint of it that a failure
+// undoes alone (a commit per round would cost the disk's flushes a thousand times over). When
+// the transaction cannot be committed, the rounds, already distributed, are saved again each
+// in a batch of its own.
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatwindow.h"
@@ -50,8 +51,9 @@ struct AutoGroupOutcome {
 
 class GroupingService : public RegroupFirstRounds {
 public:
-    // Called twice per round, after the entries were read and after the save: the percent of
-    // the run done and the round's item (the window shows it and lets its messages run).
+    // Called twice per round from the first on, before and after its work (a round with a
+    // finished heat, only marked, too): the percent of the run done and the round's item (the
+    // window shows it and lets its messages run).
     using Progress = std::function<void(int percent, const HeatListItem &item)>;
 
     explicit GroupingService(int bibDigits) : m_bibDigits(bibDigits) {}
