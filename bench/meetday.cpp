@@ -206,6 +206,11 @@ bool MeetDay::setup(QString *error)
 
 bool MeetDay::entries(QString *error)
 {
+    return returnWorkbooks(error) && importWorkbooks(error);
+}
+
+bool MeetDay::returnWorkbooks(QString *error)
+{
     BoxLog boxes(m_log.boxes);
     const std::optional<QList<SignBookLayout>> layouts = readSignBookLayouts(m_da, error);
     if (!layouts)
@@ -336,26 +341,35 @@ bool MeetDay::entries(QString *error)
         if (layout && !writeFilledSignBook(folder + QLatin1Char('/') + m_log.refusedWorkbook, *layout, bad, error))
             return false;
     }
+    return true;
+}
+
+bool MeetDay::importWorkbooks(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    const QString folder = signBookFolder(m_ctx.AppPath);
     MD5 md5;
     const std::optional<SignBookMeet> meet = SignBookMeet::load(m_da, error);
     SignBookList list;
     if (!meet || !list.ListSignBooks(folder, *meet, md5, error))
         return false;
-    list.select(SignBookFilter::All, SignBookSelection::SelectAll);
-    // The good workbooks first, the late bad one last, as they came in.
+    // The import window's run: the good workbooks first, then the late bad one, as they came in.
     SignBookImport import(m_da, m_ctx, md5, folder);
-    QList<int> order;
+    list.select(SignBookFilter::All, SignBookSelection::SelectAll);
     int badRow = -1;
-    for (int i = 0; i < list.rows().size(); ++i) {
+    for (int i = 0; i < list.rows().size(); ++i)
         if (list.rows().at(i).fileName == m_log.refusedWorkbook)
             badRow = i;
-        else
-            order << i;
-    }
     if (badRow >= 0)
-        order << badRow;
-    for (const int i : order)
-        if (import.importRow(list, i) == SignBookOutcome::Imported)
+        list.toggle(badRow);
+    import.ImportSignBooks(list, SignBookFilter::All);
+    if (badRow >= 0) {
+        list.select(SignBookFilter::All, SignBookSelection::ClearAll);
+        list.toggle(badRow);
+        import.ImportSignBooks(list, SignBookFilter::All);
+    }
+    for (const SignBookRow &row : list.rows())
+        if (row.state == SignBookState::Imported)
             ++m_log.workbooksImported;
     return true;
 }

@@ -85,8 +85,14 @@ public:
     bool setup(QString *error);
     // 2. A returned workbook for every unit, filled from the meet's own athletes and entries,
     //    written with libxlsxwriter and imported through the import logic; one more workbook
-    //    with a bad birth date, which the import must refuse whole.
+    //    with a bad birth date, which the import must refuse whole. The units' side and the
+    //    program's are steps of their own:
     bool entries(QString *error);
+    // 2a. The units fill their workbooks within the limits, check them as the import will and
+    //     send them (into the program folder's "Excel报名表"); one sends a late bad one.
+    bool returnWorkbooks(QString *error);
+    // 2b. The program imports them as the import window does, in one run, the bad one last.
+    bool importWorkbooks(QString *error);
     // 3. Bib numbers by unit ranges (six digits, blocks by entrants).
     bool bibs(QString *error);
     // 4. Default round schemes stored, every first round grouped with its lanes drawn, a late

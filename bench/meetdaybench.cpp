@@ -6,8 +6,10 @@
 // results and team figures go, its groups, units, athletes and entries stay. Every run works on
 // a fresh copy of it and runs the day in order:
 //   setup (regulations and one event's own rule)  limit: a durable copy of the meet file (meetbench's)
-//   returned workbooks written and imported       limit: the workbook reader over the same files, then the rows the
-//                                                 import wrote inserted by one bare pass (entriesbench's import limit)
+//   returned workbooks imported                   limit: the workbook reader over the same files, then the rows the
+//                                                 import wrote inserted by one bare pass (entriesbench's import limit);
+//                                                 the units fill and send their workbooks before it, not timed (their
+//                                                 spreadsheet program's work, not this program's)
 //   bib numbers by unit ranges                    limit: every athlete's id parked and set by one bare transaction
 //                                                 (entriesbench's renumbering limit)
 //   rounds, grouping, late changes, timetable,    limit: one bare pass writing the start lists of every first round,
@@ -68,8 +70,10 @@ int main(int argc, char *argv[])
 
     QList<bench::Phase> phases = {
         {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
-        {QStringLiteral("2 returned workbooks written and imported, one refused"),
-         QStringLiteral("the workbook reader, then the units' old rows deleted and the imported rows inserted bare"), {}, {}, {}},
+        {QStringLiteral("2 returned workbooks imported, one refused"),
+         QStringLiteral("the workbook reader, then the units' old rows deleted and the imported rows inserted bare "
+                        "(the units' filling of their workbooks before it is not timed)"),
+         {}, {}, {}},
         {QStringLiteral("3 bib numbers by unit ranges"), QStringLiteral("every id parked and set in one bare transaction"), {}, {}, {}},
         {QStringLiteral("4 rounds, grouping and lanes, late changes, timetable, clashes"),
          QStringLiteral("start lists written bare, positions rewritten, clash rows scanned"), {}, {}, {}},
@@ -78,6 +82,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("6 records, place counts, team totals"),
          QStringLiteral("the team sources scanned per pass, the team rows rewritten"), {}, {}, {}},
     };
+    // Every phase within three times its limit.
+    for (bench::Phase &p : phases)
+        p.target = 3.0;
     meetday::DayLog last;
     const QString copy = work.filePath(QStringLiteral("run.db"));
     const QString scratch = work.filePath(QStringLiteral("scratch.db"));
@@ -134,7 +141,9 @@ int main(int argc, char *argv[])
             };
             phase(Setup, [&] { return day.setup(&error); },
                   [&] { return bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); }); });
-            phase(Entries, [&] { return day.entries(&error); },
+            // The units fill, check and send their workbooks: their side, not timed.
+            ok = ok && day.returnWorkbooks(&error);
+            phase(Entries, [&] { return day.importWorkbooks(&error); },
                   [&]() -> std::optional<double> {
                       // The files the import read and the rows it wrote, inserted again under new ids.
                       bench::ReturnedBooks books;
