@@ -292,7 +292,7 @@ std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const Heat
     NextRoundLanes(lanes.lanes, item.text, lanes.heatSize);
     lanes.laneCount = std::min(cat.NpG, kServiceLanesCap);
 
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    QRandomGenerator random(m_random ? m_random->generate() : QRandomGenerator::global()->generate());
     const std::optional<QList<RoundEntry>> read = units ? std::optional(drawRoundEntries(*units, random))
                                                         : readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
     if (!read)

@@ -16,6 +16,7 @@
 #include "scheduling/regroupfirstrounds.h"
 #include "scheduling/roundentries.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,9 @@ public:
 
     explicit GroupingService(int bibDigits) : m_bibDigits(bibDigits) {}
     void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // The draws of the run come from the program's random source; with a seed the same rounds
+    // are drawn the same way again (a generated meet that must come out alike every time).
+    void setSeed(quint32 seed) { m_random = QRandomGenerator(seed); }
 
     // Groups the items in order. A round with a finished heat is only marked grouped; a round
     // without a heat count asks for one (a cancel leaves it ungrouped). With resetStates each
@@ -77,6 +81,7 @@ private:
 
     int m_bibDigits = 0;
     Progress m_progress;
+    std::optional<QRandomGenerator> m_random;
 };
 
 // Cancelling the grouping of a round: the scope is every ordinary round of the event in its
