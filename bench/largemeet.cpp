@@ -9,7 +9,6 @@
 #include "meetdb/schema.h"
 #include "meetdb/upgradesteps.h"
 #include "scheduling/groupingservice.h"
-#include "scheduling/heatwindow.h"
 #include "scheduling/roundsgrid.h"
 #include "scheduling/roundsstore.h"
 
@@ -584,19 +583,10 @@ bool growSettledRounds(GrowthContext &g, QString *error)
     const bool settled = outsideTheGrowth(
         g,
         [&] {
-            if (!closeTheRoundsWindow(g.da, error))
-                return false;
-            const std::optional<HeatList> list = readHeatList(g.da, QString(), error);
-            if (!list)
-                return false;
-            QList<HeatListItem> items;
-            for (const HeatListItem &item : list->items)
-                if (!item.grouped)
-                    items << item;
+            // Every ungrouped round grouped, as the rounds window has it done.
             GroupingService service(4);
             service.setSeed(seed);
-            const AutoGroupOutcome grouped = service.groupRounds(g.da, items, true);
-            return grouped.failed.isEmpty() || failWith(error, grouped.failureText());
+            return closeTheRoundsWindow(g.da, error) && service.regroup(g.da, {}, error);
         },
         error);
     if (!settled)
