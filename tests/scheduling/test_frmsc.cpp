@@ -101,6 +101,17 @@ protected:
                    " AND S.eventID = tb_Event.eventID)"});
     }
 
+    // 100米 with a first round of three heats and a final, every new round refused by the meet:
+    // a second round typed cannot be stored.
+    void roundsThatRefuseANewRound()
+    {
+        storeCounts();
+        meet.addRound(1, e100, 0, 3);
+        meet.addRound(1, e100, 6, 1);
+        meet.exec({"UPDATE tb_ER SET CJ = 8",
+                   "CREATE TRIGGER refuse BEFORE INSERT ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    }
+
     // 100米's first round grouped in three heats, and its final.
     void groupedFirstRoundOfThree()
     {
@@ -824,11 +835,7 @@ TEST_F(FrmScTest, TheEntrantListOpensForAnEventOrCombinedRow)
 
 TEST_F(FrmScTest, ClosingStoresTheRoundsAndAFailureKeepsTheWindowAndWhatWasTyped)
 {
-    storeCounts();
-    meet.addRound(1, e100, 0, 3);
-    meet.addRound(1, e100, 6, 1);
-    meet.exec({"UPDATE tb_ER SET CJ = 8",
-               "CREATE TRIGGER refuse BEFORE INSERT ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    roundsThatRefuseANewRound();
     const QStringList before = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
     auto w = open();
     const int r100 = rowOf(*w, e100);
@@ -864,11 +871,7 @@ TEST_F(FrmScTest, ClosingStoresTheRoundsAndAFailureKeepsTheWindowAndWhatWasTyped
 // they were.
 TEST_F(FrmScTest, AfterAnUnsavedFailureTheWindowClosesOnLeavingTheChangesAndTheStoredRoundsStay)
 {
-    storeCounts();
-    meet.addRound(1, e100, 0, 3);
-    meet.addRound(1, e100, 6, 1);
-    meet.exec({"UPDATE tb_ER SET CJ = 8",
-               "CREATE TRIGGER refuse BEFORE INSERT ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    roundsThatRefuseANewRound();
     const QStringList rounds = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
     const QStringList heats = meet.rows("SELECT * FROM tb_SG ORDER BY eventID, roundID, sgID");
     auto w = open();
