@@ -397,13 +397,7 @@ bool MeetDay::bibs(QString *error)
 bool MeetDay::rounds(QString *error)
 {
     BoxLog boxes(m_log.boxes);
-    // The entry counts as the rounds window finds them, then its default schemes stored.
-    if (!m_da.ExecSql(QStringLiteral(
-            "UPDATE tb_Event SET csRS = (SELECT CASE WHEN IFNULL(X.mltperson, 0) = 1"
-            " THEN (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID < 0)"
-            " ELSE (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID > 0)"
-            " END FROM vw_XM AS X WHERE X.gID = tb_Event.gID AND X.eventID = tb_Event.eventID)")))
-        return failWith(error, m_da.lastError().text());
+    // The rounds window's default schemes stored (with the entry counts they were set for).
     {
         RoundsGrid grid(m_da);
         if (!grid.fill(RoundSchemeOptions{}, true))
@@ -489,9 +483,10 @@ bool MeetDay::rounds(QString *error)
         // The withdrawal: an athlete of some other track round with more than one entrant.
         const auto rows = growthRows(m_da,
                                      QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.athID, A.sex FROM tb_Result R "
-                                                    "JOIN tb_Ath A ON A.athID = R.athID WHERE R.athID > 0 AND R.roundID < 9 "
-                                                    "AND R.athID <> ? AND (SELECT count(*) FROM tb_Result X WHERE X.gID = R.gID "
-                                                    "AND X.eventID = R.eventID AND X.roundID = R.roundID) > 2 "
+                                                    "JOIN tb_Ath A ON A.athID = R.athID JOIN (SELECT gID, eventID, roundID "
+                                                    "FROM tb_Result GROUP BY gID, eventID, roundID HAVING count(*) > 2) X "
+                                                    "ON X.gID = R.gID AND X.eventID = R.eventID AND X.roundID = R.roundID "
+                                                    "WHERE R.athID > 0 AND R.roundID < 9 AND R.athID <> ? "
                                                     "ORDER BY R.gID, R.eventID, R.roundID, R.athID"),
                                      {m_log.lateEntrant}, error);
         if (!rows)
@@ -600,9 +595,10 @@ bool MeetDay::rounds(QString *error)
     }
     // Every round placed into the units of the meet's days, in the order of the lists (first
     // rounds before finals), the units of a kind filled one after the other. A meet whose days
-    // cannot hold its rounds is lengthened as its staff would: the regulations get the days the
-    // rest needs (their units are added), and the rest goes into the new units.
-    int unitsFilled = 0;
+    // cannot hold its rounds is lengthened as its staff would, before anything is stored: the
+    // placing is tried on the timetable as shown, the regulations get the days the rest needs
+    // (their units are added), and the rounds are placed again over all the units; the
+    // timetable is stored once, when every round has its place.
     for (int lengthened = 0;; ++lengthened) {
         const auto units = readTimetableUnits(m_da);
         const auto rows = loadTimetableRows(m_da, true);
@@ -611,11 +607,11 @@ bool MeetDay::rounds(QString *error)
         UnitSchedule schedule;
         schedule.load(*units, *rows);
         QList<int> grids;
-        int left = 0;
+        int left = 0, placedAll = 0;
         for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
             QList<int> ofKind;
             for (int n = 0; n < schedule.gridCount(); ++n)
-                if (UnitSchedule::kindOfGrid(n) == kind && schedule.grid(n).gcID > unitsFilled)
+                if (UnitSchedule::kindOfGrid(n) == kind)
                     ofKind << n;
             grids += ofKind;
             const int total = int(schedule.list(kind).size());
@@ -640,19 +636,20 @@ bool MeetDay::rounds(QString *error)
                 ++placed;
             }
             left += int(schedule.list(kind).size());
-            m_log.roundsPlaced += placed;
+            placedAll += placed;
         }
-        if (!schedule.SaveUnits(m_da, grids, error))
-            return false;
-        m_log.roundsUnplaced = left;
-        if (left == 0 || lengthened == 10)
+        if (left == 0 || lengthened == 10) {
+            if (!schedule.SaveUnits(m_da, grids, error))
+                return false;
+            m_log.roundsPlaced = placedAll;
+            m_log.roundsUnplaced = left;
             break;
+        }
         // The days the rest needs, at the pace of the days so far.
         Regulations regulations(m_da);
         RegulationSettings settings = regulations.load(QDate(2026, 5, 14));
         const int days = int(settings.dateS.daysTo(settings.dateE)) + 1;
-        const int more = std::max(1, (left * days + m_log.roundsPlaced - 1) / std::max(1, m_log.roundsPlaced));
-        unitsFilled = int(units->size());
+        const int more = std::max(1, (left * days + placedAll - 1) / std::max(1, placedAll));
         settings.dateE = settings.dateE.addDays(more);
         if (Regulations::check(settings) != RegulationRefusal::None || !regulations.save(settings))
             return failWith(error, QStringLiteral("lengthening the meet: %1").arg(regulations.error().text()));

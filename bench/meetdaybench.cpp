@@ -6,15 +6,20 @@
 // results and team figures go, its groups, units, athletes and entries stay. Every run works on
 // a fresh copy of it and runs the day in order:
 //   setup (regulations and one event's own rule)  limit: a durable copy of the meet file (meetbench's)
-//   returned workbooks imported                   limit: the workbook reader over the same files, then the rows the
-//                                                 import wrote inserted by one bare pass (entriesbench's import limit);
+//   returned workbooks imported                   limit: each file digested (the import window lists the folder with
+//                                                 the files' digests), the workbook reader over the same files, then the
+//                                                 rows the import wrote inserted by one bare pass (entriesbench's import
+//                                                 limit);
 //                                                 the units fill and send their workbooks before it, not timed (their
 //                                                 spreadsheet program's work, not this program's)
 //   bib numbers by unit ranges                    limit: every athlete's id parked and set by one bare transaction
 //                                                 (entriesbench's renumbering limit)
-//   rounds, grouping, late changes, timetable,    limit: one bare pass writing the start lists of every first round,
-//   clashes                                       the rounds' positions rewritten, one bare scan of the clash rows
-//                                                 (schedulingbench's grouping, timetable and clash limits)
+//   rounds, grouping, late changes, timetable,    limit: the rounds and heats the rounds window stored written anew in
+//   clashes                                       one bare transaction, one bare pass writing the start lists of every
+//                                                 first round (schedulingbench's grouping limit), a bare transaction of
+//                                                 one row per late change, the rounds' positions written in one bare
+//                                                 transaction, one bare scan of the clash rows (schedulingbench's clash
+//                                                 limit) and their pairs written anew
 //   results typed for every grouped heat,         limit: per transaction the day made on a heat (the terminals'
 //   ranked, the qualifiers advanced, again until  delivery, the load, each verb) one bare SELECT and rewrite of the
 //   the finals are done                           heat's rows, and per ranking pass the same over the views it
@@ -71,12 +76,15 @@ int main(int argc, char *argv[])
     QList<bench::Phase> phases = {
         {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
         {QStringLiteral("2 returned workbooks imported, one refused"),
-         QStringLiteral("the workbook reader, then the units' old rows deleted and the imported rows inserted bare "
-                        "(the units' filling of their workbooks before it is not timed)"),
+         QStringLiteral("each file's bytes digested as the list shows them, the workbook reader, then the units' old rows "
+                        "deleted and the imported rows inserted bare (the units' filling of their workbooks before it is "
+                        "not timed)"),
          {}, {}, {}},
         {QStringLiteral("3 bib numbers by unit ranges"), QStringLiteral("every id parked and set in one bare transaction"), {}, {}, {}},
         {QStringLiteral("4 rounds, grouping and lanes, late changes, timetable, clashes"),
-         QStringLiteral("start lists written bare, positions rewritten, clash rows scanned"), {}, {}, {}},
+         QStringLiteral("rounds and heats written bare, start lists written bare, a bare transaction per late change, "
+                        "positions written, clash rows scanned and their pairs written"),
+         {}, {}, {}},
         {QStringLiteral("5 results typed, ranked, advanced, to the finals"),
          QStringLiteral("a bare read and rewrite of the heat per transaction, of the views per pass"), {}, {}, {}},
         {QStringLiteral("6 records, place counts, team totals"),
@@ -166,7 +174,10 @@ int main(int argc, char *argv[])
                       for (const QVariantList &e : *entries)
                           if (index.contains(e.at(0).toLongLong()))
                               books.entries.append({index.value(e.at(0).toLongLong()), e.at(1), e.at(2)});
-                      return bench::plainImport(scratch, books, &error);
+                      // The window lists the folder with each file's digest before the import.
+                      const auto listed = bench::timeMs([&] { return bench::digestFiles(books.files, &error); });
+                      const auto imported = listed ? bench::plainImport(scratch, books, &error) : std::nullopt;
+                      return imported ? std::optional<double>(*listed + *imported) : std::nullopt;
                   });
             phase(Bibs, [&] { return day.bibs(&error); },
                   [&]() -> std::optional<double> {
@@ -181,14 +192,26 @@ int main(int argc, char *argv[])
                   });
             phase(Rounds, [&] { return day.rounds(&error); },
                   [&]() -> std::optional<double> {
-                      if (!scratchCopy() || !bench::queryOnce(scratch, "DELETE FROM tb_Result", true, &error))
+                      // The rounds the window stored, written anew; the start lists; a transaction
+                      // per late change; the positions; the clash rows scanned and their pairs
+                      // written anew.
+                      const meetday::DayLog &log = day.log();
+                      const int lateChanges = int(log.lateEntrant != 0) + int(log.withdrawn != 0) + int(log.lateRelay != 0)
+                                              + int(log.replacement != 0);
+                      if (!scratchCopy())
+                          return std::nullopt;
+                      const auto stored = bench::bareReinsert(scratch, {"tb_ER", "tb_SG"}, &error);
+                      if (!stored || !bench::queryOnce(scratch, "DELETE FROM tb_Result", true, &error))
                           return std::nullopt;
                       const auto grouping = bench::timeMs([&] { return bench::bareGrouping(scratch, true, nullptr, &error); });
-                      const auto timetable = grouping ? bench::timeMs([&] { return bench::bareRewrite(copy, bench::kTimetableTables, &error); })
-                                                      : std::nullopt;
+                      const auto late = grouping ? bench::bareSmallTransactions(scratch, lateChanges, &error) : std::nullopt;
+                      const auto timetable = late ? bench::timeMs([&] { return bench::bareTimetableStore(scratch, &error); })
+                                                  : std::nullopt;
                       const auto clashes = timetable ? bench::timeMs([&] { return bench::bareClashScan(copy, nullptr, &error); })
                                                      : std::nullopt;
-                      return clashes ? std::optional<double>(*grouping + *timetable + *clashes) : std::nullopt;
+                      const auto pairs = clashes ? bench::bareReinsert(scratch, {"tb_JX"}, &error) : std::nullopt;
+                      return pairs ? std::optional<double>(*stored + *grouping + *late + *timetable + *clashes + *pairs)
+                                   : std::nullopt;
                   });
             phase(Results,
                   [&] {
