@@ -202,11 +202,13 @@ bool ungroupMeet(const QString &path, QString *error)
 // What the automatic grouping did.
 struct GroupingWork {
     int rounds = 0;
+    int marked = 0;  // rounds with a finished heat, only marked
     int results = 0;
     int heats = 0;
 };
 
-// Every listed (ungrouped) round grouped by the automatic grouping; the milliseconds of the run.
+// Every listed (ungrouped) round grouped by the automatic grouping (a round with a finished heat
+// only marked); the milliseconds of the run.
 std::optional<double> groupEveryRound(const QString &path, const QString &connection, int bibDigits, GroupingWork *work,
                                       QString *error)
 {
@@ -225,43 +227,16 @@ std::optional<double> groupEveryRound(const QString &path, const QString &connec
             const AutoGroupOutcome out = service.groupRounds(da, items, true);
             if (!out.failed.isEmpty())
                 return failWith(error, out.failureText());
-            if (work)
+            if (work) {
                 work->rounds = int(out.grouped.size());
+                work->marked = int(out.finished.size());
+            }
             return true;
         });
         if (ms && work) {
             work->results = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Result")).value_or(0));
             work->heats = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG")).value_or(0));
         }
-    }
-    closeMeetConnection(connection);
-    return ms;
-}
-
-// The automatic grouping on a meet whose grouped marks were lost: every round listed as
-// ungrouped, and each with a finished heat only marked again; the milliseconds of the run, and
-// the rounds marked.
-std::optional<double> markFinishedRounds(const QString &path, const QString &connection, int bibDigits, int *marked,
-                                         QString *error)
-{
-    std::optional<double> ms;
-    {
-        QSqlDatabase db = openMeetConnection(path, connection, error);
-        if (!db.isOpen())
-            return std::nullopt;
-        DataAccess da(db);
-        ms = bench::timeMs([&] {
-            const std::optional<HeatList> list = readHeatList(da, QString(), error);
-            if (!list)
-                return false;
-            QList<HeatListItem> items = list->items;
-            const AutoGroupOutcome out = GroupingService(bibDigits).groupRounds(da, items, true);
-            if (!out.failed.isEmpty())
-                return failWith(error, out.failureText());
-            if (marked)
-                *marked = int(out.finished.size());
-            return true;
-        });
     }
     closeMeetConnection(connection);
     return ms;
@@ -492,9 +467,11 @@ int main(int argc, char *argv[])
                                     true, &error)
                 .has_value();
         });
-        const auto marks = marksLimit ? markFinishedRounds(unmarked, QStringLiteral("schedulingbench-mark-%1").arg(i), bibDigits,
-                                                           &markedRounds, &error)
+        GroupingWork remarked;
+        const auto marks = marksLimit ? groupEveryRound(unmarked, QStringLiteral("schedulingbench-mark-%1").arg(i), bibDigits,
+                                                        &remarked, &error)
                                       : std::nullopt;
+        markedRounds = remarked.marked;
         if (!marks) {
             std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
             return 1;
