@@ -1,4 +1,5 @@
 #include "largemeet.h"
+#include "officialsgrowth.h"
 #include "rankedresults.h"
 
 #include "masterdbgenerator.h"
@@ -705,6 +706,11 @@ bool growTimetable(GrowthContext &g, QString *error)
 
 } // namespace
 
+QString growthPersonName(QRandomGenerator &random, bool male)
+{
+    return personName(random, male);
+}
+
 QList<GrowthStep> growthSteps()
 {
     return {
@@ -720,6 +726,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("timetable"), growTimetable},
         {QStringLiteral("ranked results"), growRankedResults},
         {QStringLiteral("stored rounds"), growStoredRounds},
+        {QStringLiteral("officials and schedule lines"), growOfficials},
     };
 }
 

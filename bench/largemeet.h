@@ -38,10 +38,11 @@ struct Sizes {
                            // (the team entries' relays and the combined events get theirs on top)
     int entries = 15000;
     int results = 20000;
+    int officials = 300; // persons of the officials' classes
 
     static Sizes full() { return {}; }
     // A few of everything beyond the sample: for tests.
-    static Sizes tiny() { return {8, 40, 420, 70, 138, 700, 900}; }
+    static Sizes tiny() { return {8, 40, 420, 70, 138, 700, 900, 30}; }
 };
 
 struct Options {
@@ -76,11 +77,15 @@ bool growthRun(DataAccess &da, const QString &sql, const QVariantList &values, Q
 std::optional<QList<QVariantList>> growthRows(DataAccess &da, const QString &sql, const QVariantList &values,
                                               QString *error);
 
+// A person's name of two or three characters of a boy or a girl, drawn.
+QString growthPersonName(QRandomGenerator &random, bool male);
+
 // The steps in the order they run: groups, teams, athletes, group events, entries, rounds,
 // results, then the team entries: a relay for each family without a team event, entered by each
 // of its units through a team-entry athlete (these relays and entries come on top of the sizes),
 // then the timetable: every track and field round placed into the six units of a three-day meet,
-// then the ranked results (rankedresults.h): every heat run, entered, ranked and scored.
+// then the ranked results (rankedresults.h): every heat run, entered, ranked and scored, then the
+// officials and the schedule lines (officialsgrowth.h).
 QList<GrowthStep> growthSteps();
 
 // Builds the database of the large meet at path (replacing a file there): the sample meet, the

@@ -213,7 +213,7 @@ bool Regulations::save(const RegulationSettings &settings)
                                 {{QStringLiteral("fdc"), settings.rule.rule.fdcText()},
                                  {QStringLiteral("points"), settings.rule.rule.pointsText()}}))
                 return false;
-            return rebuildUnits(settings.dateS, settings.dateE) && rebuildDayRows(settings.dateS, settings.dateE);
+            return rebuildUnits(settings.dateS, settings.dateE) && rebuildScheduleDayRows(m_da, settings.dateS, settings.dateE);
         },
         &m_error);
 }
@@ -250,21 +250,21 @@ bool Regulations::rebuildUnits(const QDate &start, const QDate &end)
            && m_da.RunSql(QStringLiteral("DELETE FROM tb_GC WHERE gcID > :last"), {}, {}, last);
 }
 
-bool Regulations::rebuildDayRows(const QDate &start, const QDate &end)
+bool rebuildScheduleDayRows(DataAccess &da, const QDate &start, const QDate &end)
 {
     const QList<ScheduleDayRow> days = scheduleDayRowsOf(start, end);
     for (const ScheduleDayRow &d : days) {
         const SqlBinds binds{{QStringLiteral("id"), d.ID}, {QStringLiteral("name"), d.NameDate}};
-        if (!m_da.RunSql(QStringLiteral("UPDATE tb_wr SET NameDate = :name WHERE ID = :id"), {}, {}, binds))
+        if (!da.RunSql(QStringLiteral("UPDATE tb_wr SET NameDate = :name WHERE ID = :id"), {}, {}, binds))
             return false;
-        if (m_da.lastRowsAffected() == 0
-            && !m_da.RunSql(QStringLiteral("INSERT INTO tb_wr (ID, NameDate) VALUES (:id, :name)"), {}, {}, binds))
+        if (da.lastRowsAffected() == 0
+            && !da.RunSql(QStringLiteral("INSERT INTO tb_wr (ID, NameDate) VALUES (:id, :name)"), {}, {}, binds))
             return false;
     }
     const int lastID = days.isEmpty() ? kRegulationsFirstDayRow - 1 : days.last().ID;
     const SqlBinds last{{QStringLiteral("last"), lastID}};
-    return m_da.RunSql(QStringLiteral("DELETE FROM tb_wrd WHERE ID > :last"), {}, {}, last)
-           && m_da.RunSql(QStringLiteral("DELETE FROM tb_wr WHERE ID > :last"), {}, {}, last);
+    return da.RunSql(QStringLiteral("DELETE FROM tb_wrd WHERE ID > :last"), {}, {}, last)
+           && da.RunSql(QStringLiteral("DELETE FROM tb_wr WHERE ID > :last"), {}, {}, last);
 }
 
 // ---- The new-meet reset --------------------------------------------------------------------

@@ -29,6 +29,9 @@ struct ScheduleDayRow {
 
 // The day rows from two days before start to one day after end.
 QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end);
+// Writes those day rows into tb_wr and deletes the rows after the last day with their lines.
+// False at the first statement that fails (da.lastError()).
+bool rebuildScheduleDayRows(DataAccess &da, const QDate &start, const QDate &end);
 
 // How far the end date follows a new start: (units \ 2) - 1 days, or 2 when that is not above 0.
 int meetLengthOfUnits(int unitCount);
@@ -103,7 +106,6 @@ public:
 private:
     bool writeRows(const RegulationSettings &settings);
     bool rebuildUnits(const QDate &start, const QDate &end);
-    bool rebuildDayRows(const QDate &start, const QDate &end);
 
     DataAccess &m_da;
     // What load found of the rows whose other fields are kept.

@@ -9,6 +9,8 @@
 #include "app/ui/mainwindow.h"
 #include "app/exitflow.h"
 #include "app/ui/programshell.h"
+#include "books/ui/bookswindows.h"
+#include "platform/workwindows.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
 #include "app/ui/frmsoftasyc.h"
@@ -39,8 +41,11 @@
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
+#include "fakes/fakeclients.h"
+#include "services/ui/serviceswindows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -188,6 +193,45 @@ private:
 
 } // namespace
 
+// The shell registers the services' windows with its own clock, sound player, clients and
+// settings, which the windows reach through the context's helpers.
+TEST(ProgramShell, TheServicesWindowsGetTheShellsClockSoundClientsAndSettings)
+{
+    TestMachine machine;
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
+    FakeService fake;
+    QStringList played;
+    ProgramShell::Options options = testShellOptions([] {});
+    options.playSound = [&played](const QString &file) { played << file; };
+    const QDateTime morning(QDate(2025, 5, 12), QTime(9, 30));
+    options.now = [morning] { return morning; };
+    options.createHttpClient = fakeServiceClients(fake, ctx);
+    ProgramShell shell(ctx, settings, options);
+
+    const ServicesWindowContext &services = shell.servicesContext();
+    EXPECT_EQ(services.ctx, &ctx);
+    EXPECT_NE(services.services, nullptr);
+    EXPECT_EQ(services.settings, &settings);
+    EXPECT_EQ(servicesNow(services), morning);
+
+    // A sound of the program folder plays through the shell's player; a missing one does not.
+    ASSERT_TRUE(QDir().mkpath(app.file(QStringLiteral("DAT/Sound"))));
+    QFile sound(app.file(ServicesInfoSound));
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly) && sound.write("RIFF") == 4);
+    sound.close();
+    playServicesSound(services, ServicesInfoSound);
+    playServicesSound(services, QStringLiteral("DAT/Sound/none.wav"));
+    EXPECT_EQ(played, QStringList{app.file(ServicesInfoSound)});
+
+    QObject owner;
+    ZEVxmlHttp *client = makeServicesHttpClient(services, &owner);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->Auth(QStringLiteral("s/SignPro_Auth.asp"), 2, QStringLiteral("2025-06-01")).kind, HttpOutcome::End);
+    EXPECT_EQ(fake.log(QStringLiteral("s/SignPro_Auth.asp")).size(), 1);
+}
+
 TEST(ProgramShell, AMeetLongPastIsPreparedAsANewMeetAndEnteringGoesOnWithIt)
 {
     const QString meet = QString::fromUtf8("第五届区运动会");
@@ -282,7 +326,14 @@ protected:
                    QString::fromUtf8("某市中学生田径运动会（示例）"), QString());
         ASSERT_TRUE(startWithMaster(machine, app, ctx));
         settings = std::make_unique<SettingsStore>(machine.file(QStringLiteral("settings.ini")));
-        shell = std::make_unique<ProgramShell>(ctx, *settings, testShellOptions([this] { ++ended; }));
+        ProgramShell::Options options = testShellOptions([this] { ++ended; });
+        // The books' registration, watched on its way.
+        options.booksRegistration = [this](WorkWindows &windows, const BooksWindowContext &context) {
+            booksRegistry.append(&windows);
+            books = context;
+            registerBooksWindows(windows, context);
+        };
+        shell = std::make_unique<ProgramShell>(ctx, *settings, options);
         startToLogin(*shell);
         QTest::mouseClick(shell->login()->cmdEnter, Qt::LeftButton);
         ASSERT_NE(shell->mainWindow(), nullptr);
@@ -320,9 +371,27 @@ protected:
     int ended = 0;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<ProgramShell> shell;
+    QList<WorkWindows *> booksRegistry;
+    BooksWindowContext books;
 };
 
 } // namespace
+
+// The shell registers the books' windows once, with its own registry, and gives them the
+// program's meet, window services and main window, the program's own bridge and clock.
+TEST_F(ShellInMeetTest, TheBooksRegisterTheirWindowsWithTheShellsRegistryAndMeet)
+{
+    EXPECT_EQ(booksRegistry, QList<WorkWindows *>{&shell->workWindows()});
+    EXPECT_EQ(books.ctx, &ctx);
+    EXPECT_NE(books.services, nullptr);
+    EXPECT_EQ(books.bridge, nullptr);
+    EXPECT_EQ(books.meetData(), &ctx.TheMeetDb->data());
+    ASSERT_TRUE(books.PCStop && books.PicFlx);
+    EXPECT_FALSE(books.PCStop());
+    EXPECT_FALSE(books.PicFlx(10, 1).isNull());
+    EXPECT_LE(qAbs(books.currentTime().secsTo(QDateTime::currentDateTime())), 60);
+    exitProgram();
+}
 
 TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)
 {

@@ -257,6 +257,32 @@ TEST_F(LargeMeetTest, TheEntryFormShowsEveryUnitWhole)
     });
 }
 
+// The officials fill every class as the officials editor leaves them (the working bodies in
+// several departments), the day rows follow the meet's dates, and the ceremonies, the daily
+// timetable and every day have lines: the order book's chapters have something in each part.
+TEST_F(LargeMeetTest, OfficialsFillEveryClassAndEveryDayHasItsLines)
+{
+    const QString master = write(1, QStringLiteral("large.ZD"));
+    EXPECT_EQ(rows(master, QStringLiteral("SELECT DISTINCT cID FROM tb_per ORDER BY cID")), (QStringList{"0", "1", "2", "3"}));
+    EXPECT_GE(number(master, QStringLiteral("SELECT count(*) FROM tb_per")), largemeet::Sizes::tiny().officials);
+    EXPECT_GE(number(master, QStringLiteral("SELECT count(DISTINCT j.dep) FROM tb_per p JOIN tb_job j ON j.cID = p.cID AND j.R = p.R "
+                                            "WHERE p.cID = 1")),
+              2);
+    EXPECT_GT(number(master, QStringLiteral("SELECT count(*) FROM tb_per WHERE cID >= 2 AND jlID > 0")), 0);
+    // Two-character names with two blanks inside, as the editor stores them.
+    EXPECT_EQ(rows(master, QStringLiteral("SELECT name FROM tb_per WHERE length(name) < 3")), QStringList());
+    // The day rows from two days before the first day to the day after the last.
+    const QStringList dates = rows(master, QStringLiteral("SELECT (SELECT vval FROM tb_sys WHERE Name = 'dateS') || '|' || "
+                                                          "(SELECT vval FROM tb_sys WHERE Name = 'dateE')"));
+    ASSERT_EQ(dates.size(), 1);
+    const QDate start = QDate::fromString(dates.first().section(QLatin1Char('|'), 0, 0).left(10), Qt::ISODate);
+    const QDate end = QDate::fromString(dates.first().section(QLatin1Char('|'), 1, 1).left(10), Qt::ISODate);
+    ASSERT_TRUE(start.isValid() && end.isValid());
+    EXPECT_EQ(number(master, QStringLiteral("SELECT count(*) FROM tb_wr WHERE ID > 2")), start.daysTo(end) + 4);
+    EXPECT_EQ(rows(master, QStringLiteral("SELECT ID FROM tb_wr w WHERE NOT EXISTS (SELECT 1 FROM tb_wrd d WHERE d.ID = w.ID)")),
+              QStringList());
+}
+
 TEST_F(LargeMeetTest, TheSeedDecidesTheMeet)
 {
     const QString first = write(7, QStringLiteral("first.ZD"));

@@ -1,16 +1,12 @@
 // An office program really opens what the converter writes: LibreOffice, run headless with a
 // profile of its own in a temporary folder, turns a sample book into a PDF with the expected
 // number of pages. Skipped where LibreOffice is not installed.
+#include "support/officepdf.h"
 #include "support/sourcetree.h"
 #include "convertertest.h"
 #include "stocktemplates.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
-
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 
@@ -44,65 +40,22 @@ void writeSampleBook(const QString &path)
     ASSERT_TRUE(w.finish());
 }
 
-int pdfPageCount(const QByteArray &pdf)
-{
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    return int(QString::fromLatin1(pdf).count(page));
-}
-
-// Turns the documents into PDF files beside them with LibreOffice, run once for all of them
-// with a profile of its own; the pages of each, -1 where no PDF came out.
-QList<int> officePdfPages(const QString &soffice, const QStringList &docs)
-{
-    QTemporaryDir profile, outDir;
-    EXPECT_TRUE(profile.isValid() && outDir.isValid());
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                                      QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir.path()}
-                          + docs);
-    EXPECT_TRUE(office.waitForFinished(240000)) << "LibreOffice did not finish";
-    const QString log = QString::fromLocal8Bit(office.readAll());
-    QList<int> pages;
-    for (const QString &doc : docs) {
-        QFile pdf(outDir.filePath(QFileInfo(doc).completeBaseName() + QStringLiteral(".pdf")));
-        pages.append(pdf.open(QIODevice::ReadOnly) ? pdfPageCount(pdf.readAll()) : -1);
-        if (pages.last() < 0)
-            ADD_FAILURE() << doc.toStdString() << ": no PDF\n" << log.toStdString();
-    }
-    return pages;
-}
-
 } // namespace
 
 TEST_F(ConverterTest, AnOfficeProgramOpensTheSampleBook)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     writeSampleBook(path(QStringLiteral("book.xml")));
-    ASSERT_EQ(runDocConverter({path(QStringLiteral("book.xml")), templatePath(), path(QStringLiteral("book.docx.DAT"))}, &reason), 0)
-        << reason.toStdString();
-    ASSERT_TRUE(QFile::rename(path(QStringLiteral("book.docx.DAT")), path(QStringLiteral("book.docx"))));
-
-    QTemporaryDir profile;
-    ASSERT_TRUE(profile.isValid());
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                           QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                           QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), path(QStringLiteral("book.docx"))});
-    ASSERT_TRUE(office.waitForFinished(110000)) << "LibreOffice did not finish";
-    QFile pdf(path(QStringLiteral("book.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << office.readAll().toStdString();
+    const OfficeOpened book = openedByOffice(path(QStringLiteral("book.xml")), templatePath());
+    ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();
     // Contents, the first chapter, the second over two pages, the third.
-    EXPECT_EQ(pdfPageCount(pdf.readAll()), 5);
+    EXPECT_EQ(book.pages, 5);
 }
 
 TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString soffice = officeProgram();
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     QList<std::pair<StockTemplate, ZipParts>> stock;

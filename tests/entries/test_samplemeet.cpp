@@ -2,12 +2,10 @@
 // main group, as an operator pages through them. Each athlete of a unit is on a row of its
 // main group's grid, each team on a team row, each entry ticked in its column, and showing
 // them deletes nothing and asks nothing.
-#include "masterdbgenerator.h"
-
 #include "meetdb/connection.h"
 #include "support/entryformwalk.h"
 #include "support/msgboxhook.h"
-#include "support/sourcetree.h"
+#include "support/samplemeetdb.h"
 #include "support/sqlrows.h"
 
 #include <QTemporaryDir>
@@ -20,11 +18,8 @@ TEST(SampleMeetEntries, EveryUnitShowsAllItsAthletesTeamsAndEntries)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("sample.db"));
-    masterdb::BuildOptions options;
-    options.dataDir = sourceTreePath(QStringLiteral("tools/masterdb/data"));
-    options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
     QString error;
-    ASSERT_TRUE(masterdb::buildMeetDatabase(path, QStringLiteral("pw"), options, &error)) << error.toStdString();
+    ASSERT_TRUE(buildSampleMeetDatabase(path, &error)) << error.toStdString();
 
     const QString connection = QStringLiteral("entries-sample-meet");
     {

@@ -72,6 +72,9 @@ struct FakeService::State {
     QHash<QString, QString> accounts;
     QHash<QString, QList<Reply>> scripts;
     QHash<QString, int> scriptUses;
+    QHash<QString, Handler> handlers;
+    // One handler call at a time, outside the state's lock.
+    std::mutex handlerMutex;
     QHash<QString, File> files;
     QList<Request> requests;
     // The backup of each account: the parts kept, and those of a backup still arriving.
@@ -126,6 +129,7 @@ struct FakeService::State {
     void answer(const Request &seen, httplib::Response &res)
     {
         Reply reply;
+        Handler handler;
         {
             std::lock_guard<std::mutex> lock(mutex);
             const QStringList fields = seen.credential.split(QStringLiteral("↑"));
@@ -139,12 +143,18 @@ struct FakeService::State {
                 reply.text = QStringLiteral("bad key");
             } else if (!known && !open) {
                 reply.text = QStringLiteral("80<br>帐号或密码错误！");
+            } else if (handlers.contains(seen.url.toLower())) {
+                handler = handlers.value(seen.url.toLower());
             } else if (answers.isEmpty()) {
                 reply.text = backupScript(seen, fields);
             } else {
                 const int use = scriptUses[seen.url.toLower()]++;
                 reply = answers.value(qMin<qsizetype>(use, answers.size() - 1));
             }
+        }
+        if (handler) {
+            std::lock_guard<std::mutex> lock(handlerMutex);
+            reply = handler(seen);
         }
         delay(reply.delayMs);
         const QString text = reply.raw ? reply.text : QStringLiteral("<oData>") + reply.text + QStringLiteral("</oData>");
@@ -402,6 +412,15 @@ void FakeService::script(const QString &url, const QList<Reply> &replies)
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->scripts.insert(url.toLower(), replies);
     m_state->scriptUses.remove(url.toLower());
+    m_state->handlers.remove(url.toLower());
+}
+
+void FakeService::script(const QString &url, Handler handler)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->scripts.remove(url.toLower());
+    m_state->scriptUses.remove(url.toLower());
+    m_state->handlers.insert(url.toLower(), std::move(handler));
 }
 
 void FakeService::addFile(const QString &url, const QByteArray &content, FileSwitches switches)

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct AppContext;
@@ -84,6 +85,12 @@ public:
     // Answers of one script (host word and path); one answer per request, the last repeats.
     // A script without answers replies "1<br>OK" to a known account.
     void script(const QString &url, const QList<Reply> &replies);
+    // The answer of one script worked out from each request of a known account (its code,
+    // credential and body), for a service whose answers depend on them. It runs on the fake's
+    // thread, one request at a time, and may call the fake (addFile, log). Replaces the
+    // script's answers, as they replace it.
+    using Handler = std::function<Reply(const Request &request)>;
+    void script(const QString &url, Handler handler);
     void addFile(const QString &url, const QByteArray &content, FileSwitches switches = {});
     // A web page (UTF-8) under url, host word or any other host first ("www/wx/x.htm",
     // "elsewhere.test/y.htm"), for a browser that reaches the fake as its proxy.

@@ -187,6 +187,33 @@ TEST_F(OnlineClient, AuthReplyCodesOutsideOneToNineAreErrors)
     EXPECT_EQ(fake.log().size(), 5);
 }
 
+// A service whose answer depends on the request: the fake's handler answers two codes of one
+// script differently, and what it keeps from one request (a file here) serves the next.
+TEST_F(OnlineClient, AScriptHandlerAnswersEachRequestFromItsCodeAndBody)
+{
+    fake.script(u("s/SignPro_UpFile.asp"), [this](const FakeService::Request &request) {
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(request.body.constData()),
+                                                request.body.size() / 2);
+        if (request.code == 1) {
+            fake.addFile(u("s/bmFiles/ABCD/list.txt"), text.toUtf8());
+            return envelope("1<br>收到名单");
+        }
+        return envelope(request.code == 2 ? "2<br>收到文件" : "0<br>?");
+    });
+    ZEVxmlHttp client(ctx, nullptr, quick());
+    EXPECT_EQ(client.UpFile(u("s/SignPro_UpFile.asp"), 1, {}, {}, u("甲组↓一中↑804179↓")).msg, u("收到名单"));
+    const HttpOutcome second = client.UpFile(u("s/SignPro_UpFile.asp"), 2, u("甲组~Info.xml"), {}, u("<r/>"));
+    EXPECT_EQ(second.kind, HttpOutcome::End);
+    EXPECT_EQ(second.code, 2);
+    EXPECT_EQ(client.UpFile(u("s/SignPro_UpFile.asp"), 3, {}, {}, u("x")).kind, HttpOutcome::Err);
+    const QString target = downloads + u("/list.txt");
+    ASSERT_EQ(client.DownFile(u("s/bmFiles/ABCD/list.txt"), target, 30000, kRoomy).kind, HttpOutcome::End);
+    EXPECT_EQ(QString::fromUtf8(readAll(target)), u("甲组↓一中↑804179↓"));
+    // Scripted answers take the handler's place again.
+    fake.script(u("s/SignPro_UpFile.asp"), {envelope("5<br>固定")});
+    EXPECT_EQ(client.UpFile(u("s/SignPro_UpFile.asp"), 1, {}, {}, u("y")).msg, u("固定"));
+}
+
 TEST_F(OnlineClient, AuthWithoutAccountIsRefusedLocallyButTheUpdateCheckGoes)
 {
     ctx.OnlinePwd.clear();

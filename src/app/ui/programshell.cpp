@@ -20,6 +20,8 @@
 #include "app/ui/frmlogin.h"
 #include "app/ui/closeoutbackup.h"
 #include "app/ui/loginrestore.h"
+#include "app/ui/bookshooks.h"
+#include "books/ui/bookswindows.h"
 #include "entries/ui/frmeventsign.h"
 #include "meetdb/ui/frmfinish.h"
 #include "online/zevxmlhttp.h"
@@ -30,6 +32,7 @@
 #include "results/resultentrylink.h"
 #include "results/ui/resultswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
+#include "services/ui/serviceswindows.h"
 #include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
 
@@ -122,6 +125,8 @@ struct ProgramShell::Parts {
     // Result entry while it is loaded, for the heat window and the officials' terminals.
     ResultEntryHandle resultEntry;
     ResultEntryLinks resultEntryLinks;
+    // What the online and network services' windows are built with.
+    ServicesWindowContext servicesContext;
 };
 
 void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
@@ -314,11 +319,25 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
             ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, eventID1, &m->services);
     };
     scheduling.resultEntry = &m->resultEntry;
-    registerSchedulingWindows(m->workWindows, scheduling);
     ResultsWindowContext results{&m->ctx, &m->services};
     results.links = &m->resultEntryLinks;
     results.handle = &m->resultEntry;
+    // The books use the subsystems below them directly; those reach the books through hooks.
+    const BooksWindowContext books{setup};
+    bindBooksHooks(books, scheduling, results);
+    registerSchedulingWindows(m->workWindows, scheduling);
     registerResultsWindows(m->workWindows, results);
+    (m->options.booksRegistration ? m->options.booksRegistration : registerBooksWindows)(m->workWindows, books);
+    ServicesWindowContext &online = m->servicesContext;
+    online = ServicesWindowContext{&m->ctx, &m->services, setup.PicFlx};
+    online.PlaySound = [this](const QString &file) {
+        if (m->options.playSound)
+            m->options.playSound(file);
+    };
+    online.now = m->options.now;
+    online.createHttpClient = m->options.createHttpClient;
+    online.settings = &m->settings;
+    registerServicesWindows(m->workWindows, online);
     m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
         if (!m->ctx.TheMeetDb)
             return nullptr;
@@ -366,3 +385,4 @@ frmDBTransfer *ProgramShell::migrationWindow() const { return m->migration.data(
 frmMain *ProgramShell::mainWindow() const { return m->mainWindow.get(); }
 DispatcherUi *ProgramShell::dispatcher() const { return m->dispatcher.get(); }
 WorkWindows &ProgramShell::workWindows() { return m->workWindows; }
+const ServicesWindowContext &ProgramShell::servicesContext() const { return m->servicesContext; }

@@ -6,11 +6,13 @@
 #include "platform/systemidle.h"
 #include "app/dispatcher.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
 struct AppContext;
+struct BooksWindowContext;
 class SettingsStore;
 class frmFlash;
 class frmLogin;
@@ -21,6 +23,7 @@ class DispatcherUi;
 class WorkWindows;
 class ZEVxmlHttp;
 class QObject;
+struct ServicesWindowContext;
 
 class ProgramShell {
 public:
@@ -34,9 +37,14 @@ public:
         std::function<bool(const QString &path)> openFile;   // empty: the desktop's opener
         SystemIdleSource systemIdle;                  // empty: the X11 display's idle time
         std::function<QString()> checkConverter;      // the start's converter check; empty: none
-        // The clients of the online services of the login and close-out windows; empty: the
-        // program's own.
+        // The clients of the online services of the login, close-out and services windows;
+        // empty: the program's own.
         std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
+        // The clock of the services windows; empty: the system's.
+        std::function<QDateTime()> now;
+        // The books' registration of their windows; empty: registerBooksWindows (tests look at
+        // what the shell hands it).
+        std::function<void(WorkWindows &windows, const BooksWindowContext &context)> booksRegistration;
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});
@@ -54,6 +62,8 @@ public:
     frmMain *mainWindow() const;
     DispatcherUi *dispatcher() const;
     WorkWindows &workWindows();
+    // The context the services windows were registered with.
+    const ServicesWindowContext &servicesContext() const;
 
 private:
     struct Parts;

@@ -1,2 +1,4 @@
 #include "entries/bibs.h"
 #include "meetdb/session.h"
+#include "books/orderbook.h"
+#include "services/signup.h"

@@ -1,0 +1,22 @@
+#include "books/ui/bookswindows.h"
+
+#include "core/appcontext.h"
+#include "meetdb/meetdb.h"
+#include "platform/workwindows.h"
+
+QDateTime BooksWindowContext::currentTime() const
+{
+    return now ? now() : QDateTime::currentDateTime();
+}
+
+DataAccess *BooksWindowContext::meetData() const
+{
+    return ctx && ctx->TheMeetDb ? &ctx->TheMeetDb->data() : nullptr;
+}
+
+void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &context)
+{
+    // One line per window; each window's factory lives beside the window.
+    Q_UNUSED(windows);
+    Q_UNUSED(context);
+}

@@ -1,0 +1,36 @@
+#include "services/ui/serviceswindows.h"
+
+#include "core/appcontext.h"
+#include "online/zevxmlhttp.h"
+#include "platform/workwindows.h"
+
+#include <QFileInfo>
+
+QDateTime servicesNow(const ServicesWindowContext &context)
+{
+    return context.now ? context.now() : QDateTime::currentDateTime();
+}
+
+ZEVxmlHttp *makeServicesHttpClient(const ServicesWindowContext &context, QObject *owner)
+{
+    if (context.createHttpClient)
+        return context.createHttpClient(owner);
+    return context.ctx ? new ZEVxmlHttp(*context.ctx, owner) : nullptr;
+}
+
+void playServicesSound(const ServicesWindowContext &context, const QString &relativePath)
+{
+    if (!context.PlaySound || !context.ctx)
+        return;
+    const QString file = context.ctx->AppPath + QLatin1Char('/') + relativePath;
+    if (QFileInfo(file).isFile())
+        context.PlaySound(file);
+}
+
+void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &context)
+{
+    // The windows of the sign-up site, the uploads, the data server and the updater register
+    // here as they come.
+    Q_UNUSED(windows);
+    Q_UNUSED(context);
+}

@@ -1,0 +1,4 @@
+#include "results/ranking.h"
+#include "scheduling/heats.h"
+#include "documents/markup.h"
+#include "services/signup.h"

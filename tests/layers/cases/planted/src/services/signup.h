@@ -1,0 +1,2 @@
+#include "results/ranking.h"
+#include "books/orderbook.h"

@@ -1,0 +1,129 @@
+// What an office program makes of the documents the converter writes: LibreOffice, run headless
+// with a profile of its own in a temporary folder, turns them into PDF files whose pages a test
+// counts. Header-only: a test binary that includes it links the converter's library (docconv),
+// as tools/converter/CMakeLists.txt does for the converter's and the books' tests.
+//
+//     const OfficeOpened book = openedByOffice(markupPath);   // convertedByConverter: no pages
+//     ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();
+//     EXPECT_TRUE(book.documentXml.contains(...));
+//     if (book.officeInstalled)
+//         EXPECT_EQ(book.pages, 3);
+#pragma once
+#include "docconvert.h"
+#include "templatebuilder.h"
+#include "zipparts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+// The pages of a PDF file's bytes.
+inline int pdfPageCount(const QByteArray &pdf)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+// LibreOffice's program; "" when it is not installed.
+inline QString officeProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+// Turns the documents into PDF files with LibreOffice, run once for all of them with a profile
+// of its own; the pages of each, -1 (and a failure of the test) where no PDF came out.
+inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs)
+{
+    QTemporaryDir profile, outDir;
+    EXPECT_TRUE(profile.isValid() && outDir.isValid());
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                                      QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir.path()}
+                          + docs);
+    EXPECT_TRUE(office.waitForFinished(240000)) << "LibreOffice did not finish";
+    const QString log = QString::fromLocal8Bit(office.readAll());
+    QList<int> pages;
+    for (const QString &doc : docs) {
+        QFile pdf(outDir.filePath(QFileInfo(doc).completeBaseName() + QStringLiteral(".pdf")));
+        pages.append(pdf.open(QIODevice::ReadOnly) ? pdfPageCount(pdf.readAll()) : -1);
+        if (pages.last() < 0)
+            ADD_FAILURE() << doc.toStdString() << ": no PDF\n" << log.toStdString();
+    }
+    return pages;
+}
+
+// What the converter and an office program made of one markup document.
+struct OfficeOpened {
+    QString reason;         // why the conversion failed; empty when the document was made
+    QByteArray documentXml; // word/document.xml of the document
+    int pages = -1;         // the pages of LibreOffice's PDF; -1 without LibreOffice or a PDF
+    bool officeInstalled = false;
+};
+
+// Converts a markup file as the program does (the converter with the default template, or
+// templ) into docx; why not, or "".
+inline QString convertMarkupToDocx(const QString &markupPath, const QString &docx, const QString &templ = QString())
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QStringLiteral("no temporary folder");
+    QString reason;
+    QString templatePath = templ;
+    if (templatePath.isEmpty()) {
+        templatePath = dir.filePath(QStringLiteral("J000.DAT"));
+        if (!writeDefaultTemplate(templatePath, &reason))
+            return reason;
+    }
+    const QString output = dir.filePath(QStringLiteral("document.docx.DAT"));
+    if (runDocConverter({markupPath, templatePath, output}, &reason) != DocConvOk)
+        return reason.isEmpty() ? QStringLiteral("the converter failed") : reason;
+    QFile::remove(docx);
+    if (!QFile::rename(output, docx))
+        return QStringLiteral("the converted document could not be put at ") + docx;
+    return QString();
+}
+
+// The markup converted into docx, and its document.xml.
+inline OfficeOpened convertIntoDocx(const QString &markupPath, const QString &docx, const QString &templ)
+{
+    OfficeOpened converted;
+    converted.reason = convertMarkupToDocx(markupPath, docx, templ);
+    if (!converted.reason.isEmpty())
+        return converted;
+    if (const std::optional<ZipParts> parts = ZipParts::read(docx, &converted.reason))
+        converted.documentXml = parts->part(QStringLiteral("word/document.xml"));
+    return converted;
+}
+
+// The document.xml of a markup file converted as the program converts it, without an office
+// program; reason says why there is none.
+inline OfficeOpened convertedByConverter(const QString &markupPath, const QString &templ = QString())
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {QStringLiteral("no temporary folder")};
+    return convertIntoDocx(markupPath, dir.filePath(QStringLiteral("document.docx")), templ);
+}
+
+// As convertedByConverter, and where LibreOffice is installed the pages it lays the document
+// out on.
+inline OfficeOpened openedByOffice(const QString &markupPath, const QString &templ = QString())
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {QStringLiteral("no temporary folder")};
+    const QString docx = dir.filePath(QStringLiteral("document.docx"));
+    OfficeOpened opened = convertIntoDocx(markupPath, docx, templ);
+    const QString soffice = officeProgram();
+    opened.officeInstalled = !soffice.isEmpty();
+    if (opened.reason.isEmpty() && opened.officeInstalled)
+        opened.pages = officePdfPages(soffice, {docx}).value(0, -1);
+    return opened;
+}
