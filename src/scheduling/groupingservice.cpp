@@ -15,7 +15,6 @@ namespace {
 // Track lanes are at most eight side by side in a first round.
 constexpr int kServiceLanesCap = 8;
 
-const QString kServiceRoundKey = QStringLiteral("gID * 1000000 + eventID * 100 + roundID = :k");
 
 QString serviceFailure(const QString &what, DataAccess &da)
 {
@@ -198,9 +197,11 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         QString why;
     };
     QList<Prepared> prepared;
+    // By the key's own columns, so that the round is found by its index.
     const auto markIn = [&da](const HeatListItem &item, QString *why) {
-        if (da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kServiceRoundKey, {}, {},
-                       {{QStringLiteral("k"), item.gerID}}))
+        const RoundKey round = RoundKey::fromGerID(item.gerID);
+        if (da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
+                       {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}}))
             return true;
         return failWith(why, da.lastError().text());
     };
