@@ -9,7 +9,8 @@
 //   returned workbooks imported                   limit: each file digested (the import window lists the folder with
 //                                                 the files' digests), the workbook reader over the same files, then the
 //                                                 rows the import wrote inserted by one bare pass (entriesbench's import
-//                                                 limit);
+//                                                 limit), and a bare commit for each file refused (the import commits
+//                                                 before every box it shows);
 //                                                 the units fill and send their workbooks before it, not timed (their
 //                                                 spreadsheet program's work, not this program's)
 //   bib numbers by unit ranges                    limit: every athlete's id parked and set by one bare transaction
@@ -77,8 +78,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
         {QStringLiteral("2 returned workbooks imported, one refused"),
          QStringLiteral("each file's bytes digested as the list shows them, the workbook reader, then the units' old rows "
-                        "deleted and the imported rows inserted bare (the units' filling of their workbooks before it is "
-                        "not timed)"),
+                        "deleted and the imported rows inserted bare, a bare commit before each refusal's box (the units' "
+                        "filling of their workbooks before it is not timed)"),
          {}, {}, {}},
         {QStringLiteral("3 bib numbers by unit ranges"), QStringLiteral("every id parked and set in one bare transaction"), {}, {}, {}},
         {QStringLiteral("4 rounds, grouping and lanes, late changes, timetable, clashes"),
@@ -174,10 +175,15 @@ int main(int argc, char *argv[])
                       for (const QVariantList &e : *entries)
                           if (index.contains(e.at(0).toLongLong()))
                               books.entries.append({index.value(e.at(0).toLongLong()), e.at(1), e.at(2)});
-                      // The window lists the folder with each file's digest before the import.
+                      // The window lists the folder with each file's digest before the import,
+                      // and the import commits what it wrote before every box it shows (a file
+                      // refused).
+                      const meetday::DayLog &log = day.log();
+                      const int refused = log.workbooksWritten + (log.refusedWorkbook.isEmpty() ? 0 : 1) - log.workbooksImported;
                       const auto listed = bench::timeMs([&] { return bench::digestFiles(books.files, &error); });
                       const auto imported = listed ? bench::plainImport(scratch, books, &error) : std::nullopt;
-                      return imported ? std::optional<double>(*listed + *imported) : std::nullopt;
+                      const auto boxes = imported ? bench::bareSmallTransactions(scratch, refused, &error) : std::nullopt;
+                      return boxes ? std::optional<double>(*listed + *imported + *boxes) : std::nullopt;
                   });
             phase(Bibs, [&] { return day.bibs(&error); },
                   [&]() -> std::optional<double> {
