@@ -1,6 +1,7 @@
 #include "largemeet.h"
 #include "officialsgrowth.h"
 #include "rankedresults.h"
+#include "teamstaffgrowth.h"
 
 #include "masterdbgenerator.h"
 
@@ -272,6 +273,9 @@ bool growTeams(GrowthContext &g, QString *error)
                                {{QStringLiteral("tID"), gID * 1000 + number}, {QStringLiteral("gID"), gID},
                                 {QStringLiteral("tName"), name}, {QStringLiteral("tAName"), QStringLiteral("某某市") + name},
                                 {QStringLiteral("TZ"), personName(g.random, true)},
+                                // The rest of the staff comes with its own step.
+                                {QStringLiteral("Leader"), QStringLiteral("")}, {QStringLiteral("coacher"), QStringLiteral("")},
+                                {QStringLiteral("Doctor"), QStringLiteral("")},
                                 {QStringLiteral("sHM"), QString::number(first)},
                                 {QStringLiteral("eHM"), QString::number(first + GrowthBibBlock - 1)}},
                                error))
@@ -727,6 +731,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("ranked results"), growRankedResults},
         {QStringLiteral("stored rounds"), growStoredRounds},
         {QStringLiteral("officials and schedule lines"), growOfficials},
+        {QStringLiteral("team staff"), growTeamStaff},
     };
 }
 

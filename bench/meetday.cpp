@@ -15,11 +15,9 @@
 #include "entries/signworkbook.h"
 #include "meetdb/rules/namemarks.h"
 #include "results/advancement.h"
-#include "results/combinedscoring.h"
 #include "results/heatstore.h"
 #include "results/heightplans.h"
 #include "results/resultentry.h"
-#include "results/ranking.h"
 #include "results/resulttext.h"
 #include "results/teamtotals.h"
 #include "scheduling/clashes.h"
@@ -34,6 +32,8 @@
 #include "scheduling/unitschedule.h"
 #include "setup/groupevents.h"
 #include "setup/regulations.h"
+#include "setup/scoringtables.h"
+#include "setup/subevents.h"
 #include "support/signbookfill.h"
 
 #include <QDir>
@@ -60,6 +60,9 @@ public:
             // Ties the details cannot part stand as typed: the operator lets them stand.
             if (title == TieQuestionTitle)
                 return int(MsgNo);
+            // More qualifiers than the round admits (level at the last place): they go on.
+            if (prompt.contains(QStringLiteral("作了录取标志(Q/q)")))
+                return int(MsgYes);
             return msgBoxFallbackAnswer(style);
         });
     }
@@ -114,6 +117,62 @@ bool finishShownHeat(ResultEntry &entry, QString *error)
                                .arg(entry.gerID(), out.error.isEmpty() ? QStringLiteral("refused") : out.error));
 }
 
+// The first event held (by group and event) whose catalogue row (V) meets the condition: its
+// gID, eventID and evID.
+std::optional<QList<QVariantList>> firstHeldEvent(DataAccess &da, const QString &condition, QString *error)
+{
+    return growthRows(da,
+                      QStringLiteral("SELECT E.gID, E.eventID, V.evID FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
+                                     "JOIN tb_evID V ON V.evID = J.evID WHERE E.sel = 1 AND E.gID > 0 AND ")
+                          + condition + QStringLiteral(" ORDER BY E.gID, E.eventID LIMIT 1"),
+                      {}, error);
+}
+
+// The list a heat (or a round's "综合", sgID 100) stands in for the operator: a heat the
+// terminals delivered awaits review ("未编") until it is finished.
+std::optional<ListFilter> listOfHeat(DataAccess &da, const RoundKey &round, int sgID, QString *error)
+{
+    const std::optional<QStringList> state = queryTexts(
+        da, QStringLiteral("SELECT IFNULL(state, '') FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = :s"),
+        {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID},
+         {QStringLiteral("s"), sgID}});
+    if (!state)
+        return failWith(error, da.lastError().text()), std::nullopt;
+    const QString s = state->value(0);
+    if (s == QStringLiteral("CJ"))
+        return ListFilter::Finished;
+    return s.isEmpty() ? ListFilter::Unfinished : ListFilter::Delivered;
+}
+
+// What result entry says to the operator, as its window shows it (the day's boxes are logged).
+void showNotes(const QList<ResultNote> &notes)
+{
+    for (const ResultNote &note : notes)
+        MsgBoxEx(note.prompt, note.style, note.title);
+}
+
+// A heat (or "综合") opened in result entry as the operator opens it: the list it stands in, the
+// round chosen (what its scoring table says shown), the heat found among the list's heat items
+// and loaded (what the load says shown).
+bool openResultView(ResultEntry &entry, ListFilter list, const RoundSettings &settings, const QString &event, int sgID,
+                    QString *error)
+{
+    entry.setFilter(list);
+    if (!entry.chooseRound(RoundListItem{event, settings.round.gerID(), settings.settingsText()}, error))
+        return false;
+    if (const std::optional<ResultNote> &note = entry.tableNote())
+        MsgBoxEx(note->prompt, note->style, note->title);
+    const QList<HeatItem> &items = entry.heatItems();
+    if (std::none_of(items.cbegin(), items.cend(), [sgID](const HeatItem &i) { return i.sgID == sgID; }))
+        return failWith(error, QStringLiteral("heat %1 of %2 is not in the list %3").arg(sgID).arg(settings.round.gerID())
+                                   .arg(listFilterCaption(list)));
+    const HeatLoad load = entry.loadHeat(sgID);
+    if (!load.ok)
+        return failWith(error, QStringLiteral("loading heat %1 of %2: %3").arg(sgID).arg(settings.round.gerID()).arg(load.error));
+    showNotes(load.notes);
+    return true;
+}
+
 } // namespace
 
 QString TypedResult::line() const
@@ -143,7 +202,8 @@ QStringList DayLog::lines() const
             n("replaceRound", replaceRound),
             n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("daysAdded", daysAdded), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
             n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
-            n("ties", ties), n("boxes", boxes.size())};
+            n("ties", ties), n("lastPlaceTies", lastPlaceTies), n("heatsDelivered", heatsDelivered),
+            n("viewsRanked", viewsRanked), n("customTableSubEvent", customTableSubEvent), n("boxes", boxes.size())};
 }
 
 QString MeetDay::heatKey(int gID, int eventID, int roundID, int sgID)
@@ -176,11 +236,7 @@ bool MeetDay::setup(QString *error)
         return failWith(error, QStringLiteral("the regulations: %1").arg(regulations.error().text()));
     // One group's first individual track event scores by a rule of its own: six places, 7, 5,
     // 4, 3, 2, 1 points.
-    const auto event = growthRows(m_da,
-                                  QStringLiteral("SELECT E.gID, E.eventID FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
-                                                 "JOIN tb_evID V ON V.evID = J.evID WHERE E.sel = 1 AND E.gID > 0 AND V.TF = '径赛' "
-                                                 "AND IFNULL(V.mltperson, 0) = 0 ORDER BY E.gID, E.eventID LIMIT 1"),
-                                  {}, error);
+    const auto event = firstHeldEvent(m_da, QStringLiteral("V.TF = '径赛' AND IFNULL(V.mltperson, 0) = 0"), error);
     if (!event)
         return false;
     if (!event->isEmpty()) {
@@ -189,16 +245,55 @@ bool MeetDay::setup(QString *error)
             return failWith(error, QStringLiteral("the event's own rule: %1").arg(m_da.lastError().text()));
     }
     // One relay lets a unit enter two teams (its second one comes late, in rounds()).
-    const auto relay = growthRows(m_da,
-                                  QStringLiteral("SELECT E.gID, E.eventID FROM tb_Event E JOIN tb_JBevent J ON J.eventID = E.eventID "
-                                                 "JOIN tb_evID V ON V.evID = J.evID WHERE E.sel = 1 AND E.gID > 0 AND V.TF = '径赛' "
-                                                 "AND IFNULL(V.mltperson, 0) = 1 AND V.sex IN ('男子', '女子') "
-                                                 "ORDER BY E.gID, E.eventID LIMIT 1"),
-                                  {}, error);
+    const auto relay = firstHeldEvent(
+        m_da, QStringLiteral("V.TF = '径赛' AND IFNULL(V.mltperson, 0) = 1 AND V.sex IN ('男子', '女子')"), error);
     if (!relay)
         return false;
     if (!relay->isEmpty() && !GroupEvents(m_da).setLimit(relay->first().at(0).toInt(), relay->first().at(1).toInt(), TwoRelayTeams))
         return failWith(error, QStringLiteral("the relay's teams per unit: %1").arg(m_da.lastError().text()));
+    return customScoringTable(error);
+}
+
+bool MeetDay::customScoringTable(QString *error)
+{
+    // The first combined event held scores its first throw or horizontal jump by a table of the
+    // meet's own (typed into the event catalogue's scoring tables, then chosen for the
+    // sub-event), and counts it twice in the total; the rest keep the standard tables.
+    const auto combined = firstHeldEvent(m_da, QStringLiteral("V.TF = '全能'"), error);
+    if (!combined)
+        return false;
+    if (combined->isEmpty())
+        return true;
+    const int combinedEvID = combined->first().at(2).toInt();
+    const QList<ScoreEvent> events = ScoringTables::ListScoreEvents(m_da);
+    for (const SubEventRow &sub : SubEvents::LoadSubEvents(m_da, combinedEvID)) {
+        const auto standard = std::find_if(events.cbegin(), events.cend(), [&](const ScoreEvent &e) { return e.evID == sub.SSevID; });
+        if (standard == events.cend() || standard->isTrack() || standard->name.contains(QStringLiteral("跳高")))
+            continue;
+        // Eleven rows over the marks the day draws under the mask: 100 points a step.
+        const QString mask = standard->RF;
+        qint64 low = 1;
+        for (int i = 1; i < mask.count(QLatin1Char('#')); ++i)
+            low *= 10;
+        QStringList lines;
+        for (int k = 0; k <= 10; ++k)
+            lines << largemeet::underMask(mask, low + k * low / 2) + QLatin1Char('\t') + QString::number(100 + 100 * k);
+        CustomScoreTable table(m_da, *standard);
+        if (!table.load())
+            return failWith(error, QStringLiteral("the custom table of %1").arg(sub.SSevID));
+        table.paste(lines.join(QLatin1Char('\n')), true);
+        if (!table.use().inUse)
+            return failWith(error, QStringLiteral("the custom table of %1 is not in use: %2").arg(sub.SSevID).arg(m_log.boxes.join(QLatin1Char('\n'))));
+        ScoreStandard own;
+        own.evID = sub.SSevID;
+        own.custom = true;
+        own.name = standard->name;
+        if (!SubEvents::chooseStandard(m_da, combinedEvID, sub.pos, own)
+            || !SubEvents::setCoefficient(m_da, combinedEvID, sub.pos, QStringLiteral("2")))
+            return failWith(error, QStringLiteral("the sub-event %1 of %2: %3").arg(sub.subevID).arg(combinedEvID).arg(m_da.lastError().text()));
+        m_log.customTableSubEvent = combinedEvID * 1000 + sub.subevID;
+        return true;
+    }
     return true;
 }
 
@@ -669,12 +764,15 @@ bool MeetDay::rounds(QString *error)
 bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QString *error)
 {
     BoxLog boxes(m_log.boxes);
+    // The heats in the order of the timetable, as the day runs them (a record broken in one
+    // heat is the bar of the heats after it).
     const auto heats = growthRows(m_da,
                                   QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID, ev.event, ev.TF, ev.RF FROM tb_SG S "
+                                                 "JOIN tb_ER E ON E.gID = S.gID AND E.eventID = S.eventID AND E.roundID = S.roundID "
                                                  "JOIN tb_JBevent J ON J.eventID = S.eventID JOIN tb_evID ev ON ev.evID = J.evID "
                                                  "WHERE S.sgID < 100 AND S.roundID <> 9 AND EXISTS (SELECT 1 FROM tb_Result R "
                                                  "WHERE R.gID = S.gID AND R.eventID = S.eventID AND R.roundID = S.roundID "
-                                                 "AND R.sgID = S.sgID) ORDER BY S.gID, S.eventID, S.roundID, S.sgID"),
+                                                 "AND R.sgID = S.sgID) ORDER BY E.gcID, E.timeID, S.gID, S.eventID, S.roundID, S.sgID"),
                                   {}, error);
     if (!heats)
         return false;
@@ -698,7 +796,8 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         const QString mask = h.at(6).toString();
         const bool hand = track && mask.endsWith(QStringLiteral(".##")) && random.bounded(6) == 0;
         // Track heats without a timing terminal are typed from the judges' sheets: the hand
-        // times and one heat in three of the others.
+        // times and one heat in three of the others. Every other heat comes from the officials'
+        // terminals and is checked in the review list.
         const bool bySheet = track && (hand || random.bounded(3) == 0);
         const QString wind = track && largemeet::rankedSprint(event)
                                  ? formatWind(QString::number(random.bounded(-15, 35) / 10.0, 'f', 1))
@@ -709,8 +808,9 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         if (!settings)
             return false;
         const auto rows = growthRows(m_da,
-                                     QStringLiteral("SELECT athID FROM tb_Result WHERE gID = ? AND eventID = ? AND roundID = ? "
-                                                    "AND sgID = ? ORDER BY LO, athID"),
+                                     QStringLiteral("SELECT R.athID, IFNULL(A.name, '') FROM tb_Result R JOIN tb_Ath A "
+                                                    "ON A.athID = R.athID WHERE R.gID = ? AND R.eventID = ? AND R.roundID = ? "
+                                                    "AND R.sgID = ? ORDER BY R.LO, R.athID"),
                                      {round.gID, round.eventID, round.roundID, sgID}, error);
         if (!rows)
             return false;
@@ -718,6 +818,7 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         // mark of its own; on the field and on timed track heats the terminal's detail with it.
         QList<TypedResult> typed;
         QList<largemeet::RankedEntry> delivered;
+        QList<bool> ordinary;
         const QList<qint64> plan = vertical ? largemeet::rankedHeights(event) : QList<qint64>();
         largemeet::RankedEntry previous;
         for (const QVariantList &row : *rows) {
@@ -760,9 +861,30 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             t.result = e.result;
             typed << t;
             delivered << e;
+            const QString name = row.at(1).toString();
+            ordinary << !(name.endsWith(TestEntrantMark) || name.endsWith(SpecialRecruitMark));
+        }
+        // A final typed from the judges' sheets has two athletes level at its last scoring
+        // place: they share its points with the first place that scores none.
+        if (bySheet && !hand && round.roundID == 6 && settings->gN == 1) {
+            const int places = std::min<int>(settings->CJ,
+                                             int(settings->points.split(QChar(0x3001), Qt::SkipEmptyParts).size()));
+            QList<int> marked;
+            for (int i = 0; i < typed.size(); ++i)
+                if (ordinary.at(i) && !typed.at(i).result.isEmpty())
+                    marked << i;
+            std::stable_sort(marked.begin(), marked.end(), [&](int a, int b) {
+                return settings->compareResults(typed.at(a).result, typed.at(b).result) < 0;
+            });
+            if (places >= 1 && marked.size() > places) {
+                typed[marked.at(places)].result = typed.at(marked.at(places - 1)).result;
+                delivered[marked.at(places)].result = typed.at(marked.at(places)).result;
+                ++m_log.lastPlaceTies;
+            }
         }
         // The terminals deliver first: the heat's height plan (as the height-plan window stores
-        // it), then each row's result with its detail, as they write them over the network.
+        // it), then each row's result with its detail or its status word, and the heat's wind,
+        // the heat waiting for review ("未编"), as the data server writes them.
         if (vertical) {
             QStringList heights;
             for (const qint64 height : plan)
@@ -771,59 +893,71 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             if (!storeHeightPlans(m_da, {StoredHeightPlan{key, heights.join(QLatin1Char('|'))}}, error))
                 return false;
         }
-        int writes = 1; // the load writes the heat back
+        int writes = 0;
         if (!bySheet) {
             ++writes;
             SqlBatch batch(m_da);
             for (int i = 0; i < typed.size(); ++i)
-                if (!delivered.at(i).result.isEmpty()
+                if ((!delivered.at(i).result.isEmpty() || !typed.at(i).remark.isEmpty())
                     && !growthRun(m_da,
-                                  QStringLiteral("UPDATE tb_Result SET result = ?, Aff = ? WHERE gID = ? AND eventID = ? "
-                                                 "AND roundID = ? AND athID = ?"),
-                                  {delivered.at(i).result, delivered.at(i).Aff, round.gID, round.eventID, round.roundID,
-                                   typed.at(i).athID},
+                                  QStringLiteral("UPDATE tb_Result SET result = ?, Aff = ?, remark = ? WHERE gID = ? "
+                                                 "AND eventID = ? AND roundID = ? AND athID = ?"),
+                                  {delivered.at(i).result, delivered.at(i).Aff, typed.at(i).remark, round.gID, round.eventID,
+                                   round.roundID, typed.at(i).athID},
                                   error))
                     return false;
+            if (!growthRun(m_da,
+                           QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE gID = ? AND eventID = ? AND roundID = ? AND sgID = ?"),
+                           {round.gID, round.eventID, round.roundID, sgID}, error)
+                || (!wind.isEmpty()
+                    && !growthRun(m_da,
+                                  QStringLiteral("UPDATE tb_SG SET WH = ? WHERE gID = ? AND eventID = ? AND roundID = ? AND sgID = ?"),
+                                  {wind, round.gID, round.eventID, round.roundID, sgID}, error)))
+                return false;
             if (!batch.finish())
                 return failWith(error, batch.error().text());
         }
-        // Then the operator: the heat opened in result entry, its wind typed, the judges'
-        // sheets typed row by row, the status words typed, and the heat ranked.
-        if (!entry.chooseRound(RoundListItem{event, round.gerID(), settings->settingsText()}, error))
+        // Then the operator: a delivered heat checked from the review list, where it is ranked
+        // as it loads; a heat from the sheets opened in the unfinished list, its wind typed, its
+        // rows typed one by one, and ranked.
+        const ListFilter list = bySheet ? ListFilter::Unfinished : ListFilter::Delivered;
+        if (!openResultView(entry, list, *settings, event, sgID, error))
             return false;
-        const HeatLoad load = entry.loadHeat(sgID);
-        if (!load.ok)
-            return failWith(error, QStringLiteral("loading heat %1 of %2: %3").arg(sgID).arg(round.gerID()).arg(load.error));
-        if (!wind.isEmpty()) {
-            const ResultEntry::EditOutcome out = entry.editWind(sgID, wind);
-            if (!out.ok)
-                return verbFailed("editWind", out);
-            ++writes;
-            if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
-                ++m_log.windyHeats;
+        ++writes;
+        if (bySheet) {
+            if (!wind.isEmpty()) {
+                const ResultEntry::EditOutcome out = entry.editWind(sgID, wind);
+                if (!out.ok)
+                    return verbFailed("editWind", out);
+                ++writes;
+            }
+            for (const TypedResult &t : std::as_const(typed)) {
+                ResultEntry::EditOutcome out;
+                if (!t.remark.isEmpty())
+                    out = entry.editRemark(t.athID, t.remark);
+                else if (!t.result.isEmpty())
+                    out = entry.editResult(t.athID, t.result);
+                else
+                    continue;
+                ++writes;
+                if (!out.ok)
+                    return verbFailed(t.remark.isEmpty() ? "editResult" : "editRemark", out);
+                if (out.cancelled)
+                    return failWith(error, QStringLiteral("the entry of %1 in heat %2 of %3 was refused").arg(t.athID).arg(sgID).arg(round.gerID()));
+                showNotes(out.notes);
+            }
+            if (entry.sheet() && entry.sheet()->anyResult()) {
+                const ResultEntry::EditOutcome out = entry.rank();
+                if (!out.ok || out.cancelled)
+                    return verbFailed("rank", out);
+                showNotes(out.notes);
+                ++writes;
+            }
         }
-        for (const TypedResult &t : std::as_const(typed)) {
-            ResultEntry::EditOutcome out;
-            if (!t.remark.isEmpty())
-                out = entry.editRemark(t.athID, t.remark);
-            else if (bySheet && !t.result.isEmpty())
-                out = entry.editResult(t.athID, t.result);
-            else
-                continue;
-            ++writes;
-            if (!out.ok)
-                return verbFailed(t.remark.isEmpty() ? "editResult" : "editRemark", out);
-            if (out.cancelled)
-                return failWith(error, QStringLiteral("the entry of %1 in heat %2 of %3 was refused").arg(t.athID).arg(sgID).arg(round.gerID()));
-        }
-        if (entry.sheet() && entry.sheet()->anyResult()) {
-            const ResultEntry::EditOutcome out = entry.rank();
-            if (!out.ok || out.cancelled)
-                return verbFailed("rank", out);
-            ++writes;
-        }
-        // The heat finished ("编排 完成"), unless its round hands qualifiers to a next round: that
-        // one is grouped first, and its heats are finished when the qualifiers are handed over.
+        if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
+            ++m_log.windyHeats;
+        // The heat finished ("编排 完成"), unless it is its round's whole and hands qualifiers to a
+        // next round: that one is grouped first, and the heat finished after the hand-over.
         if (!(entry.layout().qualifierShown && entry.layout().nextRound)) {
             if (!finishShownHeat(entry, error))
                 return false;
@@ -831,6 +965,7 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         }
         if (hand)
             ++m_log.handTimes;
+        m_log.heatsDelivered += bySheet ? 0 : 1;
         ++m_log.heatsTyped;
         m_log.heatWrites.append({largemeet::RankedView{round.gID, round.eventID, round.roundID, sgID, event}, writes});
         m_typedRounds.insert(round.gerID());
@@ -843,41 +978,90 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
 bool MeetDay::rankRounds(QString *error)
 {
     BoxLog boxes(m_log.boxes);
-    // Each heat was ranked and finished in result entry; this pass gives the rounds their
-    // overall places over all heats, records, qualifier marks and place points, as result
-    // entry's "综合" view of each round does (ranking, grades, records, marks, points).
-    // As result entry ranks only what was typed: the rounds typed since the last pass; the
-    // first pass of a session (a meet reopened after a restart) goes over every round.
-    const std::optional<QSet<qint64>> only = m_rankedOnce ? std::optional<QSet<qint64>>(m_typedRounds) : std::nullopt;
-    SqlBatch batch(m_da);
-    largemeet::RankingTally tally;
-    if (!largemeet::rankMeetRounds(m_da, only, &tally, error))
-        return false;
-    // The combined events' totals from the sub-event points just given, then ranked in turn.
-    const auto totals = growthRows(m_da, QStringLiteral("SELECT gID, eventID FROM tb_ER WHERE roundID = 9 ORDER BY gID, eventID"), {},
-                                   error);
+    // Each heat was ranked and finished in result entry; the rounds of several heats are then
+    // ranked as a whole in their "综合" view (overall places, the marks of the next round and
+    // the place points or sub-event points), from the list it stands in, and finished unless
+    // they hand qualifiers on (that comes with the hand-over). As the operator ranks what was
+    // typed: the rounds typed since the last pass; the first pass of a session (a meet
+    // reopened after a restart) goes over every round.
+    const auto rounds = growthRows(m_da,
+                                   QStringLiteral("SELECT E.gID, E.eventID, E.roundID, ev.event FROM tb_ER E "
+                                                  "JOIN tb_JBevent J ON J.eventID = E.eventID JOIN tb_evID ev ON ev.evID = J.evID "
+                                                  "WHERE E.roundID <> 9 AND E.gN > 1 AND EXISTS (SELECT 1 FROM tb_Result R "
+                                                  "WHERE R.gID = E.gID AND R.eventID = E.eventID AND R.roundID = E.roundID) "
+                                                  "ORDER BY E.gcID, E.timeID, E.gID, E.eventID, E.roundID"),
+                                   {}, error);
+    const auto totals = rounds ? growthRows(m_da,
+                                            QStringLiteral("SELECT E.gID, E.eventID, ev.event FROM tb_ER E JOIN tb_JBevent J "
+                                                           "ON J.eventID = E.eventID JOIN tb_evID ev ON ev.evID = J.evID "
+                                                           "WHERE E.roundID = 9 ORDER BY E.gID, E.eventID"),
+                                            {}, error)
+                               : std::nullopt;
     if (!totals)
         return false;
+    ResultEntry entry(m_da, m_ctx.AppPath + QStringLiteral("/DAT"));
+    if (!entry.loadSettings(error))
+        return false;
     HeatStore store(m_da);
-    CombinedTotalStore combined(m_da);
-    const bool special = store.readSpecialHandling();
-    for (const QVariantList &t : *totals) {
-        const RoundKey total{t.at(0).toInt(), t.at(1).toInt(), 9};
-        const std::optional<RoundSettings> settings = store.readRoundSettings(total, error);
+    QSet<qint64> totalsTyped;
+    for (const qint64 gerID : std::as_const(m_typedRounds)) {
+        const RoundKey key = RoundKey::fromGerID(gerID);
+        if (key.isSubEventRound())
+            totalsTyped.insert(RoundKey{key.gID, 1000 + ((key.eventID / 100) % 10 + 3) * 100 + key.roundID, 9}.gerID());
+    }
+    const auto rankWhole = [&](const RoundKey &key, const QString &event, bool total) {
+        const std::optional<ListFilter> list = listOfHeat(m_da, key, total ? 1 : HeatView::AllHeats, error);
+        if (!list)
+            return false;
+        // Finished before (a pass after a restart): nothing to do.
+        if (*list == ListFilter::Finished)
+            return true;
+        const std::optional<RoundSettings> settings = store.readRoundSettings(key, error);
         if (!settings)
             return false;
-        std::optional<HeatSheet> sheet = combined.load(*settings, HeatView{1, ListFilter::Unfinished}, special, error);
-        if (!sheet || !store.write(*sheet, error))
+        entry.chooseUnit(UnitItem{QString(), total ? CombinedUnitID : AllUnitsID});
+        if (!openResultView(entry, *list, *settings, event, total ? 1 : HeatView::AllHeats, error))
+            return false;
+        int writes = 1;
+        // The review list ranked the view as it loaded; the operator ranks one shown as it is
+        // stored (a combined total is ranked at once, as its window does).
+        if (*list != ListFilter::Delivered) {
+            const ResultEntry::EditOutcome out = entry.rank();
+            if (!out.ok || out.cancelled)
+                return failWith(error, QStringLiteral("ranking %1: %2").arg(key.gerID()).arg(out.error));
+            showNotes(out.notes);
+            ++writes;
+        }
+        const bool handsOver = entry.layout().qualifierShown && entry.layout().nextRound;
+        const std::optional<int> open = total ? readUnfinishedSubEvents(m_da, key, error) : std::optional<int>(0);
+        if (!open)
+            return false;
+        if (!handsOver && *open == 0) {
+            if (!finishShownHeat(entry, error))
+                return false;
+            ++writes;
+        }
+        m_log.heatWrites.append({largemeet::RankedView{key.gID, key.eventID, key.roundID, total ? 1 : HeatView::AllHeats, event},
+                                 writes});
+        ++m_log.viewsRanked;
+        return true;
+    };
+    for (const QVariantList &r : *rounds) {
+        const RoundKey key{r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt()};
+        if (m_rankedOnce && !m_typedRounds.contains(key.gerID()))
+            continue;
+        if (!rankWhole(key, r.at(3).toString(), false))
             return false;
     }
-    QSet<qint64> totalRounds;
-    for (const QVariantList &t : *totals)
-        totalRounds.insert(RoundKey{t.at(0).toInt(), t.at(1).toInt(), 9}.gerID());
-    if (!totals->isEmpty() && !largemeet::rankMeetRounds(m_da, totalRounds, &tally, error))
-        return false;
-    if (!batch.finish())
-        return failWith(error, batch.error().text());
-    m_log.rankPasses.append(tally.ranked);
+    // The combined events' totals from the sub-event points just given, as the combined
+    // events' list shows them: rebuilt, ranked, finished once every sub-event is.
+    for (const QVariantList &t : *totals) {
+        const RoundKey key{t.at(0).toInt(), t.at(1).toInt(), 9};
+        if (m_rankedOnce && !totalsTyped.contains(key.gerID()))
+            continue;
+        if (!rankWhole(key, t.at(2).toString(), true))
+            return false;
+    }
     m_rankedOnce = true;
     m_typedRounds.clear();
     return true;
@@ -903,28 +1087,13 @@ std::optional<int> MeetDay::advance(QString *error)
     HeatCatalogue catalogue;
     if (!catalogue.read(m_da, error))
         return std::nullopt;
-    const bool special = store.readSpecialHandling();
-    // The heats of a round are finished in result entry once its qualifiers are handed over
-    // (result entry refuses before: the next round must be grouped from the marks first).
+    // "录取分组" in result entry: the round's whole view (its one heat, or "综合") from the list
+    // it stands in, ranked, its qualifiers handed over; the next round grouped from them (the
+    // heat window's seeding and order of heats), then the view finished.
     ResultEntry entry(m_da, m_ctx.AppPath + QStringLiteral("/DAT"));
     if (!entry.loadSettings(error))
         return std::nullopt;
-    const auto finishRound = [&](const RoundKey &round, const RoundSettings &settings, const QString &event) {
-        if (!entry.chooseRound(RoundListItem{event, round.gerID(), settings.settingsText()}, error))
-            return false;
-        QList<int> heats;
-        for (const HeatItem &item : entry.heatItems())
-            if (item.sgID < HeatView::AllHeats)
-                heats << item.sgID;
-        for (const int sgID : std::as_const(heats)) {
-            const HeatLoad load = entry.loadHeat(sgID);
-            if (!load.ok)
-                return failWith(error, QStringLiteral("loading heat %1 of %2: %3").arg(sgID).arg(round.gerID()).arg(load.error));
-            if (!finishShownHeat(entry, error))
-                return false;
-        }
-        return true;
-    };
+    entry.chooseUnit(UnitItem{QString(), AllUnitsID});
     int grouped = 0;
     for (const QVariantList &r : *rounds) {
         const RoundKey round{r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt()};
@@ -947,31 +1116,40 @@ std::optional<int> MeetDay::advance(QString *error)
         const std::optional<RoundSettings> settings = store.readRoundSettings(round, error);
         if (!settings)
             return std::nullopt;
+        const QString event = r.at(5).toString();
         const int view = r.at(3).toInt() > 1 ? HeatView::AllHeats : 1;
-        std::optional<HeatSheet> sheet = store.load(*settings, HeatView{view, ListFilter::Unfinished}, special, error);
-        if (!sheet)
+        const std::optional<ListFilter> list = listOfHeat(m_da, round, view, error);
+        if (!list)
             return std::nullopt;
-        // As result entry leaves a ranked round: ranked, in overall order, its qualifiers marked.
-        RankResults(*sheet, view == HeatView::AllHeats ? 0 : 1);
-        RestoreGridView(*sheet, SortOrder::Overall);
-        if (!qualifierColumnShown(*sheet)) {
-            if (!finishRound(round, *settings, r.at(5).toString()))
-                return std::nullopt;
-            continue;
+        if (!openResultView(entry, *list, *settings, event, view, error))
+            return std::nullopt;
+        int writes = 1;
+        // Shown as stored (heat and lane order): ranked first, as the hand-over asks.
+        if (entry.sheet() && entry.sheet()->order() != SortOrder::Overall) {
+            const ResultEntry::EditOutcome out = entry.rank();
+            if (!out.ok || out.cancelled)
+                return failWith(error, QStringLiteral("ranking %1: %2").arg(round.gerID()).arg(out.error)), std::nullopt;
+            showNotes(out.notes);
+            ++writes;
         }
-        MarkQualifiers(*sheet);
-        const HandOver hand = handOverOf(*sheet);
-        const QList<Qualifier> qualifiers = parseNextRoundAths(hand.NextRoundAths);
-        if (qualifiers.isEmpty()) {
-            if (!finishRound(round, *settings, r.at(5).toString()))
-                return std::nullopt;
-            continue;
+        std::optional<HandOver> hand = entry.handOver();
+        // Told to rank first (no qualifier marked), the operator ranks and hands over again.
+        if (!hand && !m_log.boxes.isEmpty() && m_log.boxes.last().contains(NoQualifiersNote)) {
+            const ResultEntry::EditOutcome out = entry.rank();
+            if (!out.ok || out.cancelled)
+                return failWith(error, QStringLiteral("ranking %1: %2").arg(round.gerID()).arg(out.error)), std::nullopt;
+            showNotes(out.notes);
+            ++writes;
+            hand = entry.handOver();
         }
-        // The hand-over is made from the round ranked over all its heats, as result entry's
-        // "录取分组" makes it from "综合"; the next round is grouped, then the heats finished.
+        if (!hand)
+            return failWith(error, QStringLiteral("the hand-over of %1 was refused: %2")
+                                       .arg(round.gerID())
+                                       .arg(m_log.boxes.isEmpty() ? QString() : m_log.boxes.last())),
+                   std::nullopt;
         HeatGrid grid;
         int heatCount = std::max<int>(1, int(*heats));
-        if (!SnakeSeedHeats(grid, qualifiers, heatCount, r.at(5).toString(), 6))
+        if (!SnakeSeedHeats(grid, parseNextRoundAths(hand->NextRoundAths), heatCount, event, 6))
             return failWith(error, QStringLiteral("seeding %1").arg(to.gerID())), std::nullopt;
         const bool track = r.at(4).toString() == QStringLiteral("径赛");
         QRandomGenerator random(m_seed ^ quint32(to.gerID()));
@@ -979,10 +1157,11 @@ std::optional<int> MeetDay::advance(QString *error)
         ShuffleHeatRows(grid, track, std::min(cat.NpG, 8), random);
         GroupingSaveOptions options;
         options.nextRound = true;
-        options.teamHandOver = hand.NextRoundTeam;
+        options.teamHandOver = hand->NextRoundTeam;
         options.previousRoundID = round.roundID;
-        if (!SaveGrouping(m_da, to, grid, options, error) || !finishRound(round, *settings, r.at(5).toString()))
+        if (!SaveGrouping(m_da, to, grid, options, error) || !finishShownHeat(entry, error))
             return std::nullopt;
+        m_log.heatWrites.append({largemeet::RankedView{round.gID, round.eventID, round.roundID, view, event}, writes + 1});
         ++grouped;
     }
     m_log.roundsAdvanced += grouped;

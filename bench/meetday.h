@@ -1,7 +1,8 @@
 // A whole meet day, driven through the same logic the windows call, phase by phase: the
 // regulations, the returned entry workbooks imported, the bib numbers, the rounds, their
 // grouping and lane draw, a late entry and a withdrawal, the timetable with its entry clashes,
-// the results of every heat typed, ranked and scored, then the team totals and the medal table.
+// the results of every heat delivered by the terminals or typed, ranked, advanced and scored in
+// result entry's own logic, then the team totals and the medal table.
 // The test of the day (tests/meetday) runs it on the sample meet, killed in the middle; the
 // benchmark (meetdaybench) on the large meet. Both draw from the same seed.
 //
@@ -62,11 +63,14 @@ struct DayLog {
     int heatsTyped = 0;
     int roundsAdvanced = 0;
     int handTimes = 0, windyHeats = 0, noShows = 0, disqualified = 0, noMarks = 0, ties = 0;
-    // What the results phase committed, for the benchmark's limit: per heat typed, the heat and
-    // the transactions made on it (the terminals' delivery, the load, each verb); per ranking
-    // pass, the views it ranked in one transaction.
+    int lastPlaceTies = 0;        // finals planted with a tie at their last scoring place
+    int customTableSubEvent = 0;  // combined evID × 1000 + subevID scored by the meet's own table
+    int heatsDelivered = 0;       // heats the terminals delivered, checked in the review list
+    int viewsRanked = 0;          // rounds ranked whole ("综合", combined totals)
+    // What the results phase committed, for the benchmark's limit: per view result entry
+    // showed (a heat, a round's "综合", a combined total), the transactions made on it (the
+    // terminals' delivery, the load, each verb, the finish).
     QList<std::pair<largemeet::RankedView, int>> heatWrites;
-    QList<QList<largemeet::RankedView>> rankPasses;
 
     // "name=value" for every count above, the boxes left out.
     QStringList lines() const;
@@ -99,14 +103,19 @@ public:
     //    entry and a withdrawal, every round placed in a unit with a start time, the entry
     //    clashes counted.
     bool rounds(QString *error);
-    // 5a. Results typed for every grouped heat (first rounds, sub-event rounds and the later
-    //     rounds grouped so far) whose key is not in done; saved() after each heat.
+    // 5a. Results of every grouped heat (first rounds, sub-event rounds and the later rounds
+    //     grouped so far) whose key is not in done, in the order of the timetable: delivered by
+    //     the terminals and checked in result entry's review list, or typed from the judges'
+    //     sheets and ranked; each heat finished unless it hands qualifiers on; saved() after
+    //     each heat.
     bool typeHeats(const QSet<QString> &done, const HeatSaved &saved, QString *error);
-    // 5c. The qualifiers of every ranked round whose next round is not grouped yet are handed
-    //     over and seeded into the next round's heats; the rounds grouped so.
+    // 5c. The qualifiers of every round whose next round is not grouped yet handed over from
+    //     result entry ("录取分组") and seeded into the next round's heats, the round finished;
+    //     the rounds grouped so.
     std::optional<int> advance(QString *error);
-    // 5b. Every round with results ranked, graded, checked for records, marked for the next
-    //     round and given its place points.
+    // 5b. Every round of several heats ranked whole in result entry's "综合" view (marks of the
+    //     next round, place points or sub-event points), finished unless it hands qualifiers
+    //     on; the combined totals rebuilt, ranked and finished once their sub-events are.
     bool rankRounds(QString *error);
     // 6. The records set at the meet, the place counts and the team totals with base scores.
     bool totals(QString *error);
@@ -117,6 +126,8 @@ public:
 
 private:
     QRandomGenerator stream(const char *phase) const;
+    // Part of setup: one combined event's custom scoring table.
+    bool customScoringTable(QString *error);
 
     DataAccess &m_da;
     AppContext &m_ctx;

@@ -21,10 +21,10 @@
 //                                                 one row per late change, the rounds' positions written in one bare
 //                                                 transaction, one bare scan of the clash rows (schedulingbench's clash
 //                                                 limit) and their pairs written anew
-//   results typed for every grouped heat,         limit: per transaction the day made on a heat (the terminals'
-//   ranked, the qualifiers advanced, again until  delivery, the load, each verb) one bare SELECT and rewrite of the
-//   the finals are done                           heat's rows, and per ranking pass the same over the views it
-//                                                 ranked (resultsbench's ranking and typing limits)
+//   results delivered or typed for every grouped  limit: per transaction the day made on a view result entry
+//   heat, rounds ranked whole, the qualifiers     showed (the terminals' delivery, the load, each verb, the
+//   advanced, again until the finals are done     finish) one bare SELECT and rewrite of the view's rows
+//                                                 (resultsbench's ranking and typing limits)
 //   records, place counts and team totals         limit: the team totals' sources scanned once per pass and the team
 //                                                 rows rewritten (resultsbench's statistics limit)
 // The limits that write run on a scratch copy of the run's file taken after the phase (not timed).
@@ -33,6 +33,7 @@
 #include "benchkit.h"
 #include "largemeet.h"
 #include "meetday.h"
+#include "standardscoring.h"
 
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
@@ -86,8 +87,8 @@ int main(int argc, char *argv[])
          QStringLiteral("rounds and heats written bare, start lists written bare, a bare transaction per late change, "
                         "positions written, clash rows scanned and their pairs written"),
          {}, {}, {}},
-        {QStringLiteral("5 results typed, ranked, advanced, to the finals"),
-         QStringLiteral("a bare read and rewrite of the heat per transaction, of the views per pass"), {}, {}, {}},
+        {QStringLiteral("5 results delivered or typed, ranked, advanced, to the finals"),
+         QStringLiteral("a bare read and rewrite of the view per transaction result entry made on it"), {}, {}, {}},
         {QStringLiteral("6 records, place counts, team totals"),
          QStringLiteral("the team sources scanned per pass, the team rows rewritten"), {}, {}, {}},
     };
@@ -121,6 +122,13 @@ int main(int argc, char *argv[])
         const QString appPath = work.filePath(QStringLiteral("app%1").arg(run));
         if (!QFile::copy(meet, copy) || !QDir().mkpath(appPath)) {
             std::fprintf(stderr, "meetdaybench: cannot prepare run %d\n", run);
+            return 1;
+        }
+        // The program folder as the build lays it down: the standard points tables of the
+        // combined events, so that their sub-events are scored by the tables.
+        QStringList tables;
+        if (!masterdb::writeStandardTables(largemeet::defaultDataDir(), appPath + QStringLiteral("/DAT"), &tables, &error)) {
+            std::fprintf(stderr, "meetdaybench: %s\n", qUtf8Printable(error));
             return 1;
         }
         AppContext ctx;
@@ -246,12 +254,6 @@ int main(int argc, char *argv[])
                                   return std::nullopt;
                               total += *t;
                           }
-                      for (const QList<largemeet::RankedView> &views : log.rankPasses) {
-                          const auto t = bench::timeMs([&] { return bench::bareRankPass(copy, views, &error); });
-                          if (!t)
-                              return std::nullopt;
-                          total += *t;
-                      }
                       return total;
                   });
             phase(Totals, [&] { return day.totals(&error); },

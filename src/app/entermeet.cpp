@@ -69,6 +69,8 @@ MeetEntry EnterMeet(AppContext &ctx, const ChosenMeet &meet, const QDate &today,
         ctx.BibClothDigits = *upgraded.BibClothDigits;
     if (upgraded.NextTmpAthID)
         ctx.NextTmpAthID = *upgraded.NextTmpAthID;
+    // Event lists built for another meet say nothing of this one.
+    ctx.AthEventsBuilt = false;
 
     const bool programFolderMeet = meet.itemData == 0 || meet.itemData == 1;
     if (programFolderMeet && !isSampleMeetName(meet.name)) {

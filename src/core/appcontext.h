@@ -49,6 +49,9 @@ struct AppContext : MeetValues {
     // Digits of a bib number: set when the main window loads, kept by the numbering windows.
     int AthNoDigits = 0;
     qint64 NextTmpAthID = 0;
+    // The athletes' event lists (tb_Ath.events) were rebuilt since the order book or the
+    // publishing upload last closed (BuildAthEvents).
+    bool AthEventsBuilt = false;
     // Result entry hands a relay's qualifiers to the grouping window; no hand-over is pending
     // when a meet is entered.
     bool NextRoundTeam = false;

@@ -14,7 +14,7 @@ const QString &forbiddenChars()
     return chars;
 }
 
-QString CleanText(const QString &text, const QString &extra, bool removeLineBreaks, int trimMode)
+QString CleanText(const QString &text, const QString &extra, bool removeLineBreaks, int trimMode, const QString &allowed)
 {
     QString s = text;
     if (trimMode == 2)
@@ -30,9 +30,11 @@ QString CleanText(const QString &text, const QString &extra, bool removeLineBrea
     if (s.isEmpty())
         return s;
     for (const QChar c : forbiddenChars())
-        s.remove(c);
+        if (!allowed.contains(c))
+            s.remove(c);
     for (const QChar c : extra)
-        s.remove(c);
+        if (!allowed.contains(c))
+            s.remove(c);
     if (removeLineBreaks) {
         s.remove(QStringLiteral("\r\n"));
         s.remove(QLatin1Char('\r'));

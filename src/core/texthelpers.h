@@ -12,9 +12,10 @@ class QFile;
 // characters elsewhere).
 const QString &forbiddenChars();
 
-// trimMode: 0 none, 1 leading and trailing blanks, 2 every blank.
+// trimMode: 0 none, 1 leading and trailing blanks, 2 every blank. Characters of allowed stay
+// even when they are forbidden (an editor whose texts are only ever bound, say).
 QString CleanText(const QString &text, const QString &extra = QString(), bool removeLineBreaks = false,
-                  int trimMode = 0);
+                  int trimMode = 0, const QString &allowed = QString());
 
 // Returns the key's character code, or 0 to swallow it. keyCode is the character code of the
 // typed character (a Unicode code point; compared the way the code-page-936 codes would be).

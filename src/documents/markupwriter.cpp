@@ -89,6 +89,12 @@ MarkText &MarkText::lineBreak()
     return *this;
 }
 
+MarkText &MarkText::separator()
+{
+    m_out += QLatin1Char('|');
+    return *this;
+}
+
 MarkupCell MarkupCell::joinAbove()
 {
     MarkupCell cell;

@@ -55,6 +55,8 @@ public:
     MarkText &text(const QString &data);
     MarkText &bold(const QString &data);
     MarkText &lineBreak();
+    // The cell mark inside a paragraph: it separates the parts of one line (set as a tab).
+    MarkText &separator();
     bool isEmpty() const { return m_out.isEmpty(); }
     // The text with its marks, not yet XML-escaped.
     const QString &marked() const { return m_out; }

@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/settingsrows.h"
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
@@ -11,69 +12,7 @@
 
 namespace {
 
-// One scheduled round as the chapter shows it.
-struct ScheduleChapterRound {
-    int gcID = 0;
-    QString gameCell;
-    QString kind;
-    int timeID = 0;
-    QString gsName;
-    QString eName;
-    QString roundName;
-    int athN = 0;
-    int gN = 0;
-    QString bsTime;
-    bool team = false;
-    QString LQ;
-    int roundID = 0;
-    QString sgbTimes;
-    QString subEventName;
-};
-
-// The rounds in unit, kind and position order. The kinds go as the meet's old code-page order
-// put them (径赛, 全能, 田赛), not as their Unicode order would. A sub-event round's name is read
-// by the same key SubEventName uses: the round carries the combined event's number, its eventID
-// the sub-event's.
-std::optional<QList<ScheduleChapterRound>> readScheduleChapter(DataAccess &da)
-{
-    auto rs = da.OpenRs(QStringLiteral(
-        "SELECT ER.gcID, COALESCE(GC.GameCell, '') AS GameCell, COALESCE(V.TF, '') AS TF, ER.timeID,"
-        " COALESCE(G.gName, '') || ' ' || COALESCE(V.sex, '') || ' ' AS gsName, V.event AS eName, ER.roundName,"
-        " ER.athN, ER.gN, ER.bsTime, V.mltperson, ER.LQ, ER.roundID, ER.sgbTimes, COALESCE(C.ERname, '') AS subName"
-        " FROM tb_GC AS GC INNER JOIN tb_ER AS ER ON GC.gcID = ER.gcID"
-        " INNER JOIN tb_JBevent AS J ON ER.eventID = J.eventID INNER JOIN tb_evID AS V ON V.evID = J.evID"
-        " INNER JOIN tb_Group AS G ON ER.gID = G.gID"
-        " LEFT JOIN tb_comsubevent AS C ON ER.roundID > 6 AND C.subevID = ER.eventID % 1000"
-        "  AND C.evID = ER.roundID + 300 + 100 * ((ER.eventID % 1000) / 100)"
-        " WHERE ER.gcID > 0 AND ER.timeID > 0"
-        " ORDER BY ER.gcID, CASE V.TF WHEN '径赛' THEN 0 WHEN '全能' THEN 1 WHEN '田赛' THEN 2 ELSE 3 END, V.TF,"
-        " ER.timeID, ER.gID, ER.eventID, ER.roundID"));
-    if (!rs)
-        return std::nullopt;
-    QList<ScheduleChapterRound> rounds;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        ScheduleChapterRound r;
-        r.gcID = rs->value("gcID").toInt();
-        r.gameCell = rs->text("GameCell");
-        r.kind = rs->text("TF");
-        r.timeID = rs->value("timeID").toInt();
-        r.gsName = rs->text("gsName");
-        r.eName = rs->text("eName");
-        r.roundName = rs->text("roundName");
-        r.athN = rs->value("athN").toInt();
-        r.gN = rs->value("gN").toInt();
-        r.bsTime = rs->text("bsTime");
-        r.team = rs->value("mltperson").toInt() == 1;
-        r.LQ = rs->text("LQ");
-        r.roundID = rs->value("roundID").toInt();
-        r.sgbTimes = rs->text("sgbTimes");
-        r.subEventName = rs->text("subName");
-        rounds.append(r);
-    }
-    return rounds;
-}
-
-QList<MarkupCell> scheduleChapterCells(const ScheduleChapterRound &r)
+QList<MarkupCell> scheduleChapterCells(const ScheduledRound &r)
 {
     const QString position = QString::number(r.timeID) + QLatin1Char('.') + r.gsName;
     QList<MarkupCell> cells;
@@ -86,21 +25,63 @@ QList<MarkupCell> scheduleChapterCells(const ScheduleChapterRound &r)
     return cells;
 }
 
-// The sub-group start times across the row: the stored "|" between them becomes a tab, a stored
-// line break the line-break mark.
-QList<MarkupCell> scheduleSubGroupCells(const QString &sgbTimes)
+// Where the meet keeps whether the chapters print the sub-group start times.
+SysRowKey subGroupTimesLineKey()
 {
-    QString times = sgbTimes;
-    times.replace(QLatin1Char('|'), QLatin1Char('\t'));
-    MarkupCell first = MarkupCell::mergeRight(times);
-    first.note = true;
-    QList<MarkupCell> cells{first};
-    for (int i = 0; i < 5; ++i)
-        cells << MarkupCell::joinLeft();
-    return cells;
+    return SysRowKey::of(QStringLiteral("oBook"), QStringLiteral("SubGroupTimesLine"));
 }
 
 } // namespace
+
+qint64 ScheduledRound::gerID() const
+{
+    return qint64(gID) * 1000000 + eventID * 100 + roundID;
+}
+
+// The kinds go as the meet's old code-page order put them (径赛, 全能, 田赛), not as their Unicode
+// order would. A sub-event round's name is read by the same key SubEventName uses: the round
+// carries the combined event's number, its eventID the sub-event's.
+std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da)
+{
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT ER.gcID, COALESCE(GC.GameCell, '') AS GameCell, COALESCE(V.TF, '') AS TF, ER.timeID,"
+        " COALESCE(G.gName, '') || ' ' || COALESCE(V.sex, '') || ' ' AS gsName, V.event AS eName, ER.roundName,"
+        " ER.athN, ER.gN, ER.bsTime, V.mltperson, ER.LQ, ER.gID, ER.eventID, ER.roundID, ER.sgbTimes,"
+        " COALESCE(C.ERname, '') AS subName"
+        " FROM tb_GC AS GC INNER JOIN tb_ER AS ER ON GC.gcID = ER.gcID"
+        " INNER JOIN tb_JBevent AS J ON ER.eventID = J.eventID INNER JOIN tb_evID AS V ON V.evID = J.evID"
+        " INNER JOIN tb_Group AS G ON ER.gID = G.gID"
+        " LEFT JOIN tb_comsubevent AS C ON ER.roundID > 6 AND C.subevID = ER.eventID % 1000"
+        "  AND C.evID = ER.roundID + 300 + 100 * ((ER.eventID % 1000) / 100)"
+        " WHERE ER.gcID > 0 AND ER.timeID > 0"
+        " ORDER BY ER.gcID, CASE V.TF WHEN '径赛' THEN 0 WHEN '全能' THEN 1 WHEN '田赛' THEN 2 ELSE 3 END, V.TF,"
+        " ER.timeID, ER.gID, ER.eventID, ER.roundID"));
+    if (!rs)
+        return std::nullopt;
+    QList<ScheduledRound> rounds;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        ScheduledRound r;
+        r.gcID = rs->value("gcID").toInt();
+        r.gameCell = rs->text("GameCell");
+        r.kind = rs->text("TF");
+        r.timeID = rs->value("timeID").toInt();
+        r.gsName = rs->text("gsName");
+        r.eName = rs->text("eName");
+        r.roundName = rs->text("roundName");
+        r.athN = rs->value("athN").toInt();
+        r.gN = rs->value("gN").toInt();
+        r.bsTime = rs->text("bsTime");
+        r.team = rs->value("mltperson").toInt() == 1;
+        r.LQ = rs->text("LQ");
+        r.gID = rs->value("gID").toInt();
+        r.eventID = rs->value("eventID").toInt();
+        r.roundID = rs->value("roundID").toInt();
+        r.sgbTimes = rs->text("sgbTimes");
+        r.subEventName = rs->text("subName");
+        rounds.append(r);
+    }
+    return rounds;
+}
 
 QString roundLQText(int MC, int CJ, int nextRoundID)
 {
@@ -182,7 +163,7 @@ bool DropRoundLQ(DataAccess &da, QString *error)
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
                           bool subGroupTimesLine, QString *error)
 {
-    const std::optional<QList<ScheduleChapterRound>> rounds = readScheduleChapter(da);
+    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da);
     if (!rounds)
         return failWith(error, QStringLiteral("日程读取失败：") + da.lastError().text());
     if (rounds->isEmpty())
@@ -191,7 +172,7 @@ bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &pape
                                                                : QList<double>{6.7, 1.3, 1.2, 1.1, 3.5, 1.1};
     out.beginChapter(QStringLiteral("竞赛日程表"));
     for (qsizetype i = 0; i < rounds->size();) {
-        const ScheduleChapterRound &head = rounds->at(i);
+        const ScheduledRound &head = rounds->at(i);
         if (i == 0 || rounds->at(i - 1).gcID != head.gcID)
             out.paragraph(head.gameCell, QStringLiteral("RCunit"));
         out.paragraph(head.kind, QStringLiteral("RCtf"));
@@ -199,13 +180,35 @@ bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &pape
         out.columnWidths(widths);
         out.alignments(QStringLiteral("-|+|+|+|+|+"));
         for (; i < rounds->size() && rounds->at(i).gcID == head.gcID && rounds->at(i).kind == head.kind; ++i) {
-            const ScheduleChapterRound &r = rounds->at(i);
+            const ScheduledRound &r = rounds->at(i);
             out.row(scheduleChapterCells(r), {{QStringLiteral("LH"), QStringLiteral(".8")}, {QStringLiteral("FZ"), QStringLiteral("12")}});
             if (subGroupTimesLine && !r.sgbTimes.isEmpty())
-                out.row(scheduleSubGroupCells(r.sgbTimes), {{QStringLiteral("FZ"), QStringLiteral("9")}});
+                out.row(subGroupTimesCells(r.sgbTimes), {{QStringLiteral("FZ"), QStringLiteral("9")}});
         }
         out.end();
     }
     out.end();
     return true;
+}
+
+QList<MarkupCell> subGroupTimesCells(const QString &sgbTimes)
+{
+    QString times = sgbTimes;
+    times.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    MarkupCell first = MarkupCell::mergeRight(times);
+    first.note = true;
+    QList<MarkupCell> cells{first};
+    for (int i = 0; i < 5; ++i)
+        cells << MarkupCell::joinLeft();
+    return cells;
+}
+
+bool SubGroupTimesLine(DataAccess &da)
+{
+    return SettingsRows(da).read(subGroupTimesLineKey(), QStringLiteral("0")) == QLatin1String("1");
+}
+
+bool SetSubGroupTimesLine(DataAccess &da, bool on)
+{
+    return SettingsRows(da).write(subGroupTimesLineKey(), on ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -8,9 +8,38 @@
 #pragma once
 #include "documents/markupwriter.h"
 
+#include <QList>
 #include <QString>
+#include <optional>
 
 class DataAccess;
+
+// One scheduled round (a unit and a position in it) as the schedule and heats chapters head it.
+struct ScheduledRound {
+    int gcID = 0;
+    QString gameCell; // the unit's name: date, weekday and half day
+    QString kind;     // 径赛, 田赛 or 全能
+    int timeID = 0;
+    QString gsName;   // group and sex, each followed by a blank
+    QString eName;
+    QString roundName;
+    int athN = 0;
+    int gN = 0;
+    QString bsTime;
+    bool team = false;
+    QString LQ;
+    int gID = 0;
+    int eventID = 0;
+    int roundID = 0;
+    QString sgbTimes;
+    QString subEventName; // of a sub-event round
+
+    qint64 gerID() const;
+};
+
+// The rounds placed in a unit, in unit, kind (径赛, 全能, 田赛) and position order. tb_ER.LQ must
+// be there (BuildRoundLQ). nullopt when they cannot be read (why in da.lastError()).
+std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da);
 
 // The advancement text of an ordinary round (roundID 0..6) with MC admitted by place from each
 // heat and CJ by performance, nextRoundID the round it feeds (-1: none): "3Ｑ＋2ｑ 决",
@@ -32,3 +61,14 @@ bool DropRoundLQ(DataAccess &da, QString *error = nullptr);
 // False (and nothing written) when the rounds cannot be read, with why in *error.
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
                           bool subGroupTimesLine, QString *error = nullptr);
+
+// The line of a round's sub-group start times under its row in the schedule and heats chapters:
+// one note over the row's six cells, the stored "|" between the times a tab.
+QList<MarkupCell> subGroupTimesCells(const QString &sgbTimes);
+
+// Whether the schedule and heats chapters print the sub-group start times under their rounds:
+// a setting of the meet (tb_sys Type 'oBook', Name 'SubGroupTimesLine', "1" on), off while the
+// row is missing or unreadable. The order-book window switches it; the timetable reads it too.
+bool SubGroupTimesLine(DataAccess &da);
+// Stores the setting; false when it could not be written.
+bool SetSubGroupTimesLine(DataAccess &da, bool on);

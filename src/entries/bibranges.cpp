@@ -181,13 +181,14 @@ bool BibRanges::fail(const QString &text)
     return fail(QSqlError(text, QString(), QSqlError::UnknownError));
 }
 
-bool BibRanges::CountTeamSexes()
+bool BibRanges::CountTeamSexes(bool namedOnly)
 {
     return runAsOneBatch(
         m_da,
-        [this] {
-            const QString ofSex = QStringLiteral("(SELECT count(*) FROM tb_Ath AS A WHERE A.tID = tb_Team.tID AND A.athID > 0"
-                                                 " AND A.sex = '<sex>')");
+        [this, namedOnly] {
+            const QString counted = namedOnly ? QStringLiteral("A.athID >= 0 AND IFNULL(A.name, '') <> ''") : QStringLiteral("A.athID > 0");
+            const QString ofSex = QStringLiteral("(SELECT count(*) FROM tb_Ath AS A WHERE A.tID = tb_Team.tID AND ") + counted
+                                  + QStringLiteral(" AND A.sex = '<sex>')");
             m_da.ExecSql(QStringLiteral("UPDATE tb_Team SET Math = ") + ofSex + QStringLiteral(", Wath = ")
                              + QString(ofSex).replace(QStringLiteral("<sex>"), QStringLiteral("<sex2>")),
                          QStringLiteral("sex|sex2"), QStringLiteral("男|女"));

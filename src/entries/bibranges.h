@@ -72,8 +72,9 @@ public:
     explicit BibRanges(DataAccess &da) : m_da(da) {}
 
     // Recounts men and women of every team row (Math, Wath), adding each sub-group row's counts
-    // to the unit's row in its main group.
-    bool CountTeamSexes();
+    // to the unit's row in its main group. The ranges count every athlete with a bib number;
+    // namedOnly counts, as the order book's counts do, the athletes with a name (athID 0 too).
+    bool CountTeamSexes(bool namedOnly = false);
     // The units of a main group (0: of every main group) in team id order; a unit without a
     // block takes the one the order book last gave it (CodeArea "start～end").
     std::optional<QList<BibRangeUnit>> LoadTeamRanges(int GgID);

@@ -90,3 +90,6 @@ std::optional<QList<qint64>> readRoundAthletes(DataAccess &da, const RoundKey &r
 // holds exactly the marked athletes.
 bool nextRoundGroupedFromMarks(const HeatSheet &sheet, QList<qint64> nextRoundAthletes);
 inline const QString NeedGroupedNote = QStringLiteral("请先 【录取分组】");
+// The hand-over with no athlete marked Q or q.
+inline const QString NoQualifiersNote =
+    QStringLiteral("没有运动员作录取标志(Q/q)\r\n\r\n请先点击 【排名】 按钮，再【录取分组】");

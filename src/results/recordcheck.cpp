@@ -2,8 +2,10 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "results/gradecheck.h"
 #include "results/resulttext.h"
 
+#include <QMap>
 #include <QSet>
 
 namespace {
@@ -273,21 +275,29 @@ QString recordQuestion(const RecordBar &record)
     return QStringLiteral("该运动员成绩破【%1(%2)】\r\n\r\n确定破该纪录吗？").arg(record.name, record.code);
 }
 
-QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, RowPick pick, const RecordConfirm &confirm)
+QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, RowPick pick, const RecordConfirm &confirm,
+                          bool windRule, QList<qint64> *windVoided)
 {
     QList<qint64> changed;
     if (records.isEmpty())
         return changed;
+    const RoundSettings &round = sheet.round();
     for (HeatRow &r : sheet.rows()) {
         if (!pick.covers(r))
             continue;
         if (r.baseClass() != ClassTestEntrant && !r.hasResult())
             continue;
         QString code;
-        for (const int k : recordCandidates(records, r, sheet.round())) {
-            if (confirm(r, records[k])) {
-                code = records[k].code;
-                break;
+        const QList<int> candidates = recordCandidates(records, r, round);
+        if (windRule && round.ascending() && windTooStrong(sheet.heightPlan(r.sgID))) {
+            if (!candidates.isEmpty() && windVoided)
+                *windVoided << r.athID;
+        } else {
+            for (const int k : candidates) {
+                if (confirm(r, records[k])) {
+                    code = records[k].code;
+                    break;
+                }
             }
         }
         if (code != r.isJL) {
@@ -296,4 +306,18 @@ QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, Row
         }
     }
     return changed;
+}
+
+QString recordWindNote(const HeatSheet &sheet, const QList<qint64> &windVoided)
+{
+    // One line per heat: its wind, then the athletes of it.
+    QMap<int, QStringList> byHeat;
+    for (const qint64 id : windVoided)
+        if (const HeatRow *r = sheet.row(id))
+            byHeat[r->sgID] << r->shownName().trimmed();
+    QStringList lines;
+    for (auto it = byHeat.cbegin(); it != byHeat.cend(); ++it)
+        lines << QStringLiteral("第%1组风速 %2：%3").arg(it.key()).arg(sheet.heightPlan(it.key()).trimmed(),
+                                                          it.value().join(QStringLiteral("、")));
+    return QStringLiteral("风速超过 +2.0米/秒，成绩不能破纪录\r\n\r\n") + lines.join(QStringLiteral("\r\n"));
 }

@@ -100,5 +100,12 @@ using RecordConfirm = std::function<bool(const HeatRow &row, const RecordBar &re
 // Checks the picked rows: a test entrant loses any record code; a row with a result gets the
 // code of the first candidate confirmed, or none. Rows without result keep theirs. Nothing
 // happens without records. Returns the athletes whose code changed.
+//
+// With the wind rule (the events whose grades the wind decides), a row of a heat whose wind is
+// above 2.0 m/s is offered no record and keeps none: the athletes who would have been offered
+// one are added to *windVoided, for the note the operator gets in place of the question.
 QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, RowPick pick,
-                          const RecordConfirm &confirm);
+                          const RecordConfirm &confirm, bool windRule = false, QList<qint64> *windVoided = nullptr);
+// The note in place of the record question: the heats' winds and the athletes whose results
+// would have beaten a record.
+QString recordWindNote(const HeatSheet &sheet, const QList<qint64> &windVoided);

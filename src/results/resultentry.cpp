@@ -239,7 +239,6 @@ HeatLayout planHeatLayout(const RoundSettings &round, const HeatView &view, cons
     const bool subEvent = round.round.isSubEventRound();
     l.pointsShown = total || (subEvent && (oneOrAll || facts.tableScoring))
                     || ((facts.specialRecruits > 0 || round.round.isFinal() || l.extraScoringPlaces > 0) && oneOrAll);
-    l.resetScores = !l.pointsShown && facts.hasRows && round.round.roundID <= 6;
     l.reBackShown = view.filter != ListFilter::Unfinished;
     QString line;
     if (total)
@@ -386,6 +385,7 @@ bool ResultEntry::chooseRound(const RoundListItem &item, QString *error)
     m_winds.clear();
     m_windGrid = false;
     m_sgID = 0;
+    m_tableNote.reset();
     const RoundKey key = RoundKey::fromGerID(item.gerID);
     // The round text names the event (the field kind and the wind rule read it).
     std::optional<RoundSettings> settingsOf = RoundSettings::fromSettingsText(item.settings, key, item.text);
@@ -422,7 +422,7 @@ bool ResultEntry::chooseRound(const RoundListItem &item, QString *error)
     // Step 5: a sub-event round scored by its table opens the table; any other closes it.
     if (key.isSubEventRound() && settings.qnf.mode == SubEventMode::Table) {
         m_subEvents = std::make_unique<SubEventScoring>(m_da, ScoringTableStore(m_datFolder), SubEventMode::Table);
-        m_subEvents->OpenScoreTable(key);
+        m_tableNote = m_subEvents->OpenScoreTable(key);
     } else if (m_subEvents) {
         m_subEvents->closeTable();
         m_subEvents.reset();
@@ -491,20 +491,6 @@ HeatLoad ResultEntry::loadHeat(int sgID)
         m_points.borrowTotals = round.isCombinedTotal() && settings.qnf.df == 1;
     }
 
-    // Column 9 hidden: no place points stand in the round.
-    if (out.layout.resetScores) {
-        for (HeatRow &r : s.rows())
-            r.score = 0;
-        if (!m_da.ExecSql(QStringLiteral("UPDATE tb_Result SET score = 0 WHERE gID = :g AND eventID = :e AND roundID = :r"),
-                          {}, {},
-                          SqlBinds{{QStringLiteral("g"), round.round.gID}, {QStringLiteral("e"), round.round.eventID},
-                                   {QStringLiteral("r"), round.round.roundID}})) {
-            out.error = resultEntryFailure(QStringLiteral("清除名次得分"), m_da);
-            return out;
-        }
-        s.markStored();
-    }
-
     // Step 7: terminals may have written the heat's wind.
     if (m_filter == ListFilter::Delivered && !view.allHeats() && m_windGrid) {
         const std::optional<QStringList> wh = queryTexts(
@@ -533,8 +519,12 @@ HeatLoad ResultEntry::loadHeat(int sgID)
 
     // Step 10.
     if (m_filter == ListFilter::Delivered || (round.isCombinedTotal() && m_filter == ListFilter::Unfinished)) {
-        CheckGrade(s, m_grades, windRuleApplies(round, m_roundText), RowPick::all());
-        CheckRecord(s, m_records, RowPick::all(), confirmRecord);
+        const bool windRule = windRuleApplies(round, m_roundText);
+        CheckGrade(s, m_grades, windRule, RowPick::all());
+        QList<qint64> windVoided;
+        CheckRecord(s, m_records, RowPick::all(), confirmRecord, windRule, &windVoided);
+        if (!windVoided.isEmpty())
+            out.notes << ResultNote{recordWindNote(s, windVoided), MsgInformation, MsgTitleNote};
         if (round.round.isSubEventRound()) {
             if (!m_subEvents)
                 m_subEvents = std::make_unique<SubEventScoring>(m_da, ScoringTableStore(m_datFolder), settings.qnf.mode);
@@ -545,7 +535,7 @@ HeatLoad ResultEntry::loadHeat(int sgID)
         }
     }
 
-    // Step 11: ranking on load.
+    // Step 11: ranking on load, with the marks and points the ranking button would give.
     if (ranksOnLoad(s)) {
         RankResults(s, view.allHeats() ? 0 : sgID);
         RestoreGridView(s, SortOrder::Overall);
@@ -556,20 +546,16 @@ HeatLoad ResultEntry::loadHeat(int sgID)
             RankResults(s, view.allHeats() ? 0 : sgID);
             RestoreGridView(s, SortOrder::Overall);
         }
+        EditOutcome ranked;
+        followOverallOrder(ranked);
+        out.notes << ranked.notes;
+        out.redMarks = ranked.redMarks;
+        out.select = ranked.select;
     }
     if (!HeatStore(m_da).write(s, &out.error))
         return out;
     out.ok = true;
     return out;
-}
-
-bool ResultEntry::rankAndWrite(QString *error)
-{
-    if (!m_sheet)
-        return true;
-    RankResults(*m_sheet, m_sheet->view().allHeats() || m_sheet->round().isCombinedTotal() ? 0 : m_sgID);
-    RestoreGridView(*m_sheet, SortOrder::Overall);
-    return HeatStore(m_da).write(*m_sheet, error);
 }
 
 bool ResultEntry::backToUnfinished(QString *error)

@@ -98,7 +98,6 @@ struct HeatLayout {
     bool overallPlaceShown = false;  // column 7 and its sort label
     bool qualifierShown = false;     // column 8, the next-round frame
     bool pointsShown = false;        // column 9
-    bool resetScores = false;        // column 9 hidden: the round's place points cleared
     bool timingCards = false;        // cmdJSCard
     bool reBackShown = false;        // imgReBack
     QString lbQN;                    // empty: hidden
@@ -160,6 +159,11 @@ struct HeatLoad {
     QString error;
     QString corrections;   // the correction report, "" when none
     QList<qint64> correctedRows;
+    // A heat ranked on load got its marks and points as the ranking button gives them: the
+    // notes to show, the marks turned red (ties admitted together) and the row to select.
+    QList<ResultNote> notes;
+    QList<qint64> redMarks;
+    qint64 select = 0;
 };
 
 class ResultEntry {
@@ -199,6 +203,9 @@ public:
     const QList<QPair<int, QString>> &winds() const { return m_winds; }
     // A sub-event round scored by its table (step 5).
     SubEventScoring *subEventScoring() { return m_subEvents.get(); }
+    // What opening the round's scoring table had to say (no table: the round is scored by
+    // place count), for the operator once the round is chosen.
+    const std::optional<ResultNote> &tableNote() const { return m_tableNote; }
 
     // cpXZ_Change steps 1 to 11 for the heat item: the rows loaded (a combined total rebuilt),
     // checked, ranked on load and written back; the layout to show.
@@ -208,10 +215,6 @@ public:
     const QList<HeatRow> &snapshot() const { return m_snapshot; }
     void SnapResults();
     const QList<RecordBar> &records() const { return m_records; }
-
-    // Ranks the rows shown over all heats shown and writes them (the combined total's
-    // automatic ranking); false (and *error) when the rows cannot be written.
-    bool rankAndWrite(QString *error = nullptr);
 
     // imgReBack: the heat (and, for one heat of several, "综合") back to unfinished, in one
     // transaction. The heat items lose the heat (and "综合").
@@ -243,6 +246,7 @@ private:
     QList<HeatRow> m_snapshot;
     QList<RecordBar> m_records;
     std::unique_ptr<SubEventScoring> m_subEvents;
+    std::optional<ResultNote> m_tableNote;
     HeatPublishing m_publishing;
 
     // ---- Typing results, ranking and advancing (each verb is one user action in the grid) ----
@@ -314,7 +318,9 @@ public:
 private:
     // Ranks the heat of the row (0: overall places only) and goes on as the order asks.
     void rankHeatOf(int sgID, EditOutcome &out);
-    // In the overall order: the advancement marks and the points.
+    // In the overall order: the advancement marks and the points. Every path that ranks a
+    // heat (typed, loaded from the terminals' list or as "综合", the ranking button) ends here,
+    // so that the same heat gets the same marks and points whichever way it was ranked.
     void followOverallOrder(EditOutcome &out);
     // Writes the changed rows (and the statements run before, in the same batch); on a failure
     // the rows go back to what is stored.

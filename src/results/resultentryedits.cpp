@@ -162,8 +162,15 @@ void ResultEntry::followOverallOrder(EditOutcome &out)
             out.notes << ResultNote{QualifierOutcome::note(), MsgInformation, MsgTitleNote};
         }
     }
-    if (!m_layout.pointsShown)
+    if (!m_layout.pointsShown) {
+        // A round that gives no place points holds none once it is ranked as a whole (points
+        // left from an earlier scheme of rounds). One heat of several never clears the round:
+        // the points stand until the round is ranked as a whole again.
+        if (s.round().round.roundID <= 6 && (s.view().allHeats() || s.round().gN == 1))
+            for (HeatRow &r : s.rows())
+                r.score = 0;
         return;
+    }
     std::optional<ResultNote> note;
     if (s.round().round.isSubEventRound()) {
         if (!m_subEvents)
@@ -245,10 +252,15 @@ ResultEntry::EditOutcome ResultEntry::editResult(qint64 athID, const QString &ty
     // 4.
     if (round.round.isSubEventRound() && m_subEvents && m_subEvents->mode() == SubEventMode::Table)
         m_subEvents->ScoreSubEvent(s, RowPick::athlete(athID), m_points);
-    CheckGrade(s, m_grades, windRuleApplies(round, m_roundText), RowPick::athlete(athID));
-    if (!m_records.isEmpty())
-        CheckRecord(s, m_records, RowPick::athlete(athID), confirmRecord);
+    const bool windRule = windRuleApplies(round, m_roundText);
+    CheckGrade(s, m_grades, windRule, RowPick::athlete(athID));
     EditOutcome out;
+    if (!m_records.isEmpty()) {
+        QList<qint64> windVoided;
+        CheckRecord(s, m_records, RowPick::athlete(athID), confirmRecord, windRule, &windVoided);
+        if (!windVoided.isEmpty())
+            out.notes << ResultNote{recordWindNote(s, windVoided), MsgInformation, MsgTitleNote};
+    }
     rankHeatOf(s.row(athID)->sgID, out);
     writeRows(out);
     return out;
@@ -392,7 +404,20 @@ ResultEntry::EditOutcome ResultEntry::editWind(int sgID, const QString &typed)
     HeatSheet &s = *m_sheet;
     const QString oldPlan = s.heightPlan(sgID);
     s.setHeightPlan(sgID, wind);
-    CheckGrade(s, m_grades, windRuleApplies(*m_round, m_roundText), RowPick::heat(sgID));
+    const bool windRule = windRuleApplies(*m_round, m_roundText);
+    CheckGrade(s, m_grades, windRule, RowPick::heat(sgID));
+    // Records taken before the wind was typed do not stand with a wind over 2.0 m/s. A wind
+    // within the limit offers nothing again: a record let go is chosen from its list.
+    if (windRule && m_round->ascending() && windTooStrong(wind)) {
+        QList<qint64> voided;
+        for (HeatRow &r : s.rows())
+            if (r.sgID == sgID && !r.isJL.isEmpty()) {
+                r.isJL.clear();
+                voided << r.athID;
+            }
+        if (!voided.isEmpty())
+            out.notes << ResultNote{recordWindNote(s, voided), MsgInformation, MsgTitleNote};
+    }
     writeRows(out, writeWind);
     if (!out.ok) {
         m_winds[at].second = old;
@@ -499,8 +524,14 @@ bool ResultEntry::CheckTies(qint64 *select)
 
 bool ResultEntry::NeedGrouped(QString *error)
 {
-    if (!m_sheet || !m_layout.qualifierShown || !m_layout.nextRound)
+    if (!m_sheet || !m_layout.qualifierShown)
         return false;
+    // A round below the final with no later round has nobody to hand over to: it cannot leave
+    // the heat as grouped (the rounds must be set up first).
+    if (!m_layout.nextRound) {
+        MsgBoxEx(NeedGroupedNote, MsgInformation, MsgTitleNote);
+        return true;
+    }
     // 2. The marks shown are the marks stored.
     EditOutcome out;
     writeRows(out);
@@ -524,6 +555,11 @@ std::optional<HandOver> ResultEntry::handOver(qint64 *select)
     if (NeedRanked() || CheckTies(select))
         return std::nullopt;
     const AdmittedCount count = countAdmitted(*m_sheet);
+    // Nobody marked: the next round would open empty. The marks come with the ranking.
+    if (count.marked == 0) {
+        MsgBoxEx(NoQualifiersNote, MsgInformation, MsgTitleNote);
+        return std::nullopt;
+    }
     if (count.tooMany()) {
         if (select)
             *select = !m_redMarks.isEmpty() ? m_redMarks.first()

@@ -283,6 +283,11 @@ NextRoundPrint readNextRoundPrint(DataAccess &da)
     return p;
 }
 
+bool carriesQualifyingRound(const QString &nextRoundTF, bool ticked)
+{
+    return ticked && nextRoundTF == QStringLiteral("田赛");
+}
+
 bool writeNextRoundPrint(DataAccess &da, const NextRoundPrint &print, bool printShown)
 {
     SettingsRows rows(da);

@@ -112,6 +112,10 @@ struct NextRoundPrint {
     bool chkJG2JS = false;
 };
 NextRoundPrint readNextRoundPrint(DataAccess &da);
+// Whether the next round takes the qualifying round's attempts (and its finalists compete in
+// reverse order): only a field round carries them. The setting stays ticked (its default) for
+// track rounds too, where the box is not even shown.
+bool carriesQualifyingRound(const QString &nextRoundTF, bool ticked);
 // FZNext written (created when missing) when the print frame was shown; SQTable only updated.
 bool writeNextRoundPrint(DataAccess &da, const NextRoundPrint &print, bool printShown);
 

@@ -478,7 +478,8 @@ bool CompleteRounds(DataAccess &da, const FieldRoundNames &names, QString *error
     return false;
 }
 
-SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const FieldRoundNames &names)
+SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const FieldRoundNames &names,
+                             const std::function<void()> &beforeShift)
 {
     SaveRoundsOutcome out;
     const auto failed = [&](const QString &why) {
@@ -514,6 +515,8 @@ SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const
     if (!marked)
         return failed(da.lastError().text());
     if (*marked > 0) {
+        if (beforeShift)
+            beforeShift();
         const HeatShiftOutcome shift = shiftChangedHeatStarts(da, ShiftedRounds::Track);
         if (!shift.ok)
             return failed(da.lastError().text());

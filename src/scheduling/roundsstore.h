@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class DataAccess;
 
@@ -39,7 +40,10 @@ struct SaveRoundsOutcome {
 
 // Stores the rows, in grid order, as the window shows them. The rounds as the meet holds them are
 // read in the same batch, so what is decided by an earlier row or level is seen by the later ones.
-SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const FieldRoundNames &names);
+// beforeShift is called just before the start times of scheduled track rounds are moved (the
+// window says it is busy with them).
+SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const FieldRoundNames &names,
+                             const std::function<void()> &beforeShift = {});
 
 // The completion of a store: TSRName; the heats of a combined event's total round whose
 // sub-events have none removed; heats 1 … gN of every ordinary round, with heat 100 when gN is

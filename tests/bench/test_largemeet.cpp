@@ -283,6 +283,23 @@ TEST_F(LargeMeetTest, OfficialsFillEveryClassAndEveryDayHasItsLines)
               QStringList());
 }
 
+// Every unit has leaders and coaches, alike on each of its rows; some are women, some leaders
+// also coach, some units bring a doctor: the order book's rosters and counts see each kind.
+TEST_F(LargeMeetTest, UnitsHaveTheirStaff)
+{
+    const QString master = write(1, QStringLiteral("large.ZD"));
+    EXPECT_EQ(number(master, QStringLiteral("SELECT count(*) FROM tb_Team WHERE IFNULL(Leader, '') = '' OR IFNULL(coacher, '') = ''")), 0);
+    EXPECT_GT(number(master, QStringLiteral("SELECT count(*) FROM tb_Team WHERE coacher LIKE '%(兼)%'")), 0);
+    EXPECT_GT(number(master, QStringLiteral("SELECT count(*) FROM tb_Team WHERE Leader LIKE '%(女)%' OR coacher LIKE '%(女)%'")), 0);
+    const int doctors = number(master, QStringLiteral("SELECT count(*) FROM tb_Team WHERE IFNULL(Doctor, '') <> ''"));
+    EXPECT_GT(doctors, 0);
+    EXPECT_LT(doctors, number(master, QStringLiteral("SELECT count(*) FROM tb_Team")));
+    // A unit's rows in the groups of its family share their staff.
+    EXPECT_EQ(number(master, QStringLiteral("SELECT count(*) FROM (SELECT g.GgID, t.tID % 1000 FROM tb_Team t JOIN tb_Group g ON g.gID = t.gID "
+                                            "GROUP BY g.GgID, t.tID % 1000 HAVING count(DISTINCT t.Leader || '/' || t.coacher) > 1)")),
+              0);
+}
+
 TEST_F(LargeMeetTest, TheSeedDecidesTheMeet)
 {
     const QString first = write(7, QStringLiteral("first.ZD"));

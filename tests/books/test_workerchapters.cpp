@@ -10,9 +10,9 @@
 #include "meetdb/connection.h"
 #include "support/fixturemeet.h"
 #include "support/officepdf.h"
-#include "support/samplemeetdb.h"
 #include "support/sourcetree.h"
 #include "docxnames.h"
+#include "samplebook.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -172,26 +172,14 @@ TEST_F(WorkerChaptersTest, TypedTextsReachTheDocumentAsTyped)
 // starts a vertical merge, "@" for one that continues it.
 QList<QStringList> documentTableRows(const QByteArray &documentXml)
 {
-    QDomDocument doc;
-    EXPECT_TRUE(doc.setContent(documentXml, true));
-    QList<QStringList> out;
-    const QDomNodeList rows = doc.elementsByTagNameNS(DocxNs::W, QStringLiteral("tr"));
-    for (int r = 0; r < rows.size(); ++r) {
-        QStringList cells;
-        const QDomNodeList tcs = rows.at(r).toElement().elementsByTagNameNS(DocxNs::W, QStringLiteral("tc"));
-        for (int c = 0; c < tcs.size(); ++c) {
-            const QDomElement tc = tcs.at(c).toElement();
-            const QDomNodeList merges = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("vMerge"));
-            QString mark;
-            if (!merges.isEmpty())
-                mark = merges.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")) == QStringLiteral("restart")
-                           ? QStringLiteral("^")
-                           : QStringLiteral("@");
-            cells << mark + tc.text();
-        }
-        out << cells;
-    }
-    return out;
+    return documentTableCells(documentXml, [](const QDomElement &tc) {
+        const QDomNodeList merges = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("vMerge"));
+        if (merges.isEmpty())
+            return QString();
+        return merges.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")) == QStringLiteral("restart")
+                   ? QStringLiteral("^")
+                   : QStringLiteral("@");
+    });
 }
 
 // The sample meet's officials, ceremonies and days, as a book of three chapters, opened by an
@@ -200,27 +188,8 @@ TEST(SampleMeetWorkerChapters, AnOfficeProgramOpensTheThreeChapters)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("sample.db"));
-    QString error;
-    ASSERT_TRUE(buildSampleMeetDatabase(path, &error)) << error.toStdString();
-    const QString markup = dir.filePath(QStringLiteral("book.xml"));
-    {
-        const QString connection = QStringLiteral("books-sample-meet");
-        QSqlDatabase db = openMeetConnection(path, connection, &error);
-        ASSERT_TRUE(db.isOpen()) << error.toStdString();
-        {
-            DataAccess da(db);
-            QFile file(markup);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            MarkupWriter out(file);
-            out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("秩序册")}, {QStringLiteral("content"), QStringLiteral("1")}}
-                                  .append(PaperAttr(QStringLiteral("A4"), QStringLiteral("某某区中学生田径运动会"))));
-            ASSERT_TRUE(writeWorkerChapters(out, da, &error)) << error.toStdString();
-            ASSERT_TRUE(out.finish(&error)) << error.toStdString();
-        }
-        db = QSqlDatabase();
-        closeMeetConnection(connection);
-    }
+    const QString markup = writeSampleBook(dir, QStringLiteral("books-sample-meet"), writeWorkerChapters);
+    ASSERT_FALSE(markup.isEmpty());
 
     const OfficeOpened book = openedByOffice(markup);
     ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();

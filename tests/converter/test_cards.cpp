@@ -155,7 +155,9 @@ TEST_F(CardTest, APlainLayoutRepeatsTheBodyPerRecord)
     EXPECT_EQ(text.count(QStringLiteral("成 绩 证 明")), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("兹证明 一中 张三（男）在市运会初中组 男子 100米比赛中")));
     EXPECT_TRUE(text.contains(QStringLiteral("取得成绩 11.20　风速 +0.3")));
-    EXPECT_TRUE(text.contains(QStringLiteral("取得成绩 11.50")));
+    // No wind: no words about one.
+    EXPECT_TRUE(text.contains(QStringLiteral("取得成绩 11.50。")));
+    EXPECT_FALSE(text.contains(QStringLiteral("风速 。")));
     EXPECT_FALSE(text.contains(QStringLiteral("{{")));
 
     // A combined total's certificate, in points.
@@ -171,7 +173,8 @@ TEST_F(CardTest, AFieldSplitOverRunsIsStillFilled)
     ZipParts templ = defaultTemplateParts();
     templ.setPart(QStringLiteral("word/document.xml"),
                   QStringLiteral("<w:document xmlns:w=\"%1\"><w:body><w:p><w:r><w:t>姓名：{{</w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
-                                 "<w:t>n</w:t></w:r><w:r><w:t>}} {{h}}</w:t></w:r></w:p><w:sectPr/></w:body></w:document>")
+                                 "<w:t>n</w:t></w:r><w:r><w:t>}} {{h}}{{#x}}（</w:t></w:r><w:r><w:t>{{x}}）{{/x}}</w:t></w:r></w:p>"
+                                 "<w:sectPr/></w:body></w:document>")
                       .arg(DocxNs::W)
                       .toUtf8());
     QString error;
@@ -180,6 +183,7 @@ TEST_F(CardTest, AFieldSplitOverRunsIsStillFilled)
                       path(QStringLiteral("split.docx"))),
               0)
         << reason.toStdString();
+    // A section over two runs goes with its empty field.
     EXPECT_EQ(wordText(document()), QStringLiteral("姓名：张三 7"));
 }
 

@@ -26,6 +26,8 @@ TEST(TextHelpers, CleanText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(CleanText(u(c.in), u(c.extra), c.lineBreaks, c.trim), u(c.out)) << c.in;
+    // Allowed characters stay, forbidden or extra as they may be.
+    EXPECT_EQ(CleanText(u("8:30 O'Neil|（甲）"), u("（）"), false, 0, u(":'）")), u("8:30 O'Neil甲）"));
 }
 
 TEST(TextHelpers, FilterKey)

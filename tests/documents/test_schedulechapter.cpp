@@ -157,4 +157,22 @@ TEST_F(ScheduleChapterTest, NothingScheduledWritesNothingAndAFailureSaysWhy)
     EXPECT_EQ(text, QStringLiteral("<?xml version='1.0' encoding='GB18030' ?><r>\r\n"));
 }
 
+// The meet's switch of the sub-group start times: off until switched on, and off where the
+// settings cannot be read.
+TEST(SubGroupTimesLineSetting, OffUntilSwitchedOn)
+{
+    FixtureMeet meet;
+    EXPECT_FALSE(SubGroupTimesLine(meet.da()));
+    ASSERT_TRUE(SetSubGroupTimesLine(meet.da(), true));
+    EXPECT_TRUE(SubGroupTimesLine(meet.da()));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'oBook' AND Name = 'SubGroupTimesLine'")),
+              QStringList{QStringLiteral("1")});
+    ASSERT_TRUE(SetSubGroupTimesLine(meet.da(), false));
+    EXPECT_FALSE(SubGroupTimesLine(meet.da()));
+    ASSERT_TRUE(SetSubGroupTimesLine(meet.da(), true));
+    meet.exec({QStringLiteral("DROP TABLE tb_sys")});
+    EXPECT_FALSE(SubGroupTimesLine(meet.da()));
+    EXPECT_FALSE(SetSubGroupTimesLine(meet.da(), true));
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 // the middle: after a heat it had reported saved, or at a moment of its session's save drawn
 // from the seed. The next start recovers the meet through the program's own recovery, the day
 // goes on from what the child reported saved, and the final master is checked by plain SQL,
-// each check failing under its own name.
+// each check failing under its own name: among them the combined events' points against the
+// public formula, the meet's custom table and the place count (one meet runs without one
+// standard table), and the place points of a final level at its last scoring place.
 #include "meetday.h"
 
 #include "app/splashloader.h"
@@ -423,12 +425,17 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
                  "AND (R.roundID = 9 OR R.roundID = (SELECT max(E.roundID) FROM tb_ER E WHERE E.gID = R.gID "
                  "AND E.eventID = R.eventID AND E.roundID < 9))")))
             rounds[row.section(QLatin1Char('|'), 0, 2)].append(row.split(QLatin1Char('|')));
+        int lastPlaceTies = 0;
         for (auto it = rounds.cbegin(); it != rounds.cend(); ++it) {
             const QString key = it.key().section(QLatin1Char('|'), 0, 1);
             const Rule scoring = rule.value(key);
             QHash<int, int> atPlace;
             for (const QStringList &r : *it)
                 ++atPlace[r.at(4).toInt()];
+            // Level at the last scoring place: the points of that place shared with the places
+            // after it, which score nothing.
+            if (it.key().section(QLatin1Char('|'), 2, 2) != QStringLiteral("9") && atPlace.value(scoring.places) > 1)
+                ++lastPlaceTies;
             for (const QStringList &r : *it) {
                 const int place = r.at(4).toInt();
                 const int level = atPlace.value(place);
@@ -441,6 +448,7 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
             }
         }
         expectNoRows("place points follow the rules", wrong);
+        EXPECT_GT(lastPlaceTies, 0) << "check \"a final level at its last scoring place\"";
     }
 
     // 6. The medal table: each team's first, second and third places are the rows of the
@@ -468,6 +476,133 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
                      "WHERE IFNULL(R.result, '') <> '' AND A.name NOT LIKE '%◆' AND NOT EXISTS (SELECT 1 FROM tb_recordTJ X "
                      " WHERE X.reID = J.reID AND X.eventID = J.eventID AND CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) "
                      " THEN X.result <= R.result ELSE X.result >= R.result END)")));
+}
+
+// The points of the public combined-events formula for a mark (the standard tables are made
+// from it, exact at the mask's resolution): floor(A·(B − T)^C) for a time T in seconds,
+// floor(A·(M − B)^C) for a jump in centimetres or a throw in metres, at most 1500.
+struct FormulaRow {
+    QString unit; // "s", "cm" or "m"
+    double A = 0, B = 0, C = 0;
+};
+
+double formulaPoints(const FormulaRow &f, const QString &mark)
+{
+    const qsizetype dot = mark.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(mark.size() - dot - 1);
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    // The mark in units of its last place (a time's minutes turned into seconds).
+    qint64 units = 0;
+    for (const QString &part : mark.section(QLatin1Char('.'), 0, 0).split(QLatin1Char(':')))
+        units = units * 60 + part.toLongLong();
+    units = units * scale + (dot < 0 ? 0 : mark.mid(dot + 1).toLongLong());
+    const qint64 zero = std::llround(f.B * double(scale));
+    const qint64 distance = f.unit == QStringLiteral("s") ? zero - units : f.unit == QStringLiteral("cm") ? units * 100 - zero : units - zero;
+    if (distance <= 0)
+        return 0;
+    return std::min<double>(1500, std::floor(f.A * std::pow(double(distance) / double(scale), f.C) + 1e-9));
+}
+
+// The combined events' points: each sub-event result scored by the meet's choice (its scoring
+// option QNF): by the sub-event's custom table where it chose one, else by the standard table of
+// its scoring event where the program folder has one (the public formula), else by place count
+// (N entrants: place p scores N − p + 1); and each total the weighted sum of its sub-events.
+void checkCombinedPoints(const QString &master, const QString &appPath, bool tableMissing)
+{
+    MasterRows m(master);
+    ASSERT_TRUE(m.ok());
+    QHash<QString, FormulaRow> formula; // "M|跳远"
+    {
+        QFile tsv(sourceTreePath(QStringLiteral("tools/masterdb/data/combined_scoring.tsv")));
+        ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+        for (const QByteArray &raw : tsv.readAll().split('\n')) {
+            const QStringList f = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+            if (raw.startsWith('#') || f.size() < 11 || f.at(0) == QStringLiteral("sex"))
+                continue;
+            formula.insert(f.at(0) + QLatin1Char('|') + f.at(4), FormulaRow{f.at(6), f.at(8).toDouble(), f.at(9).toDouble(), f.at(10).toDouble()});
+        }
+    }
+    const int mode = m.rows(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'QNF'")).value(0).section(QLatin1Char(','), 0, 0).toInt();
+    const bool specialApart = m.rows(QStringLiteral("SELECT Name FROM tb_sys WHERE Type = '号码'")).value(0).section(QLatin1Char('|'), 2, 2)
+                              != QStringLiteral("2");
+    QStringList wrong;
+    int byTable = 0, byCustom = 0, byPlaces = 0;
+    // Per sub-event round: how it scores.
+    const QStringList rounds = m.rows(QStringLiteral(
+        "SELECT DISTINCT R.gID, R.eventID, R.roundID, C.zdBZ, C.SSevID, (SELECT count(*) FROM tb_comCF F WHERE F.evID = C.SSevID), "
+        " V.sex, V.event, CASE WHEN (V.TF = '径赛') = (IFNULL(V.bm, 0) = 0) THEN 1 ELSE 0 END, E.gN "
+        "FROM tb_Result R JOIN tb_comsubevent C ON C.subevID = R.eventID - 1000 "
+        " AND C.evID = ((R.eventID / 100) % 10 + 3) * 100 + R.roundID "
+        "JOIN tb_evID V ON V.evID = C.SSevID JOIN tb_ER E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID "
+        "WHERE R.roundID >= 10"));
+    ASSERT_FALSE(rounds.isEmpty()) << "check \"sub-event rounds scored\"";
+    for (const QString &round : rounds) {
+        const QStringList f = round.split(QLatin1Char('|'));
+        const int SSevID = f.at(4).toInt();
+        const bool custom = f.at(3).toInt() == 1 && f.at(5).toInt() > 4;
+        const bool standard = QFile::exists(appPath + QStringLiteral("/DAT/%1%2.Dat").arg(SSevID).arg(0))
+                              || QFile::exists(appPath + QStringLiteral("/DAT/%1%2.Dat").arg(SSevID).arg(1));
+        const bool smallerWins = f.at(8) == QStringLiteral("1");
+        const FormulaRow row = formula.value((f.at(6) == QStringLiteral("女子") ? QStringLiteral("W|") : QStringLiteral("M|")) + f.at(7));
+        QList<std::pair<qint64, double>> customRows;
+        for (const QString &c : m.rows(QStringLiteral("SELECT lCJ, cDF FROM tb_comCF WHERE evID = ? ORDER BY cDF DESC"), {SSevID}))
+            customRows.append({c.section(QLatin1Char('|'), 0, 0).toLongLong(), c.section(QLatin1Char('|'), 1, 1).toDouble()});
+        const QStringList rows = m.rows(QStringLiteral("SELECT R.athID, IFNULL(R.result, ''), R.pos, R.mpos, IFNULL(R.point, 0), A.name "
+                                                       "FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID "
+                                                       "WHERE R.gID = ? AND R.eventID = ? AND R.roundID = ?"),
+                                        {f.at(0), f.at(1), f.at(2)});
+        int entrants = 0;
+        for (const QString &r : rows) {
+            const QString name = r.section(QLatin1Char('|'), 5);
+            entrants += name.endsWith(QStringLiteral("◆")) || (specialApart && name.endsWith(QStringLiteral("★"))) ? 0 : 1;
+        }
+        for (const QString &r : rows) {
+            const QStringList x = r.split(QLatin1Char('|'));
+            const QString mark = x.at(1);
+            const bool hasMark = !mark.isEmpty() && mark != QStringLiteral("NM") && mark.contains(QRegularExpression(QStringLiteral("[1-9]")));
+            double expected = 0;
+            if (mode == 0 && custom) {
+                ++byCustom;
+                const qint64 digits = QString(mark).remove(QLatin1Char('.')).remove(QLatin1Char(':')).toLongLong();
+                for (const auto &[limit, points] : customRows)
+                    if (hasMark && (smallerWins ? limit >= digits : limit <= digits)) {
+                        expected = points;
+                        break;
+                    }
+            } else if (mode == 0 && standard) {
+                ++byTable;
+                ASSERT_GT(row.A, 0) << "no coefficients for " << f.at(7).toStdString();
+                expected = hasMark ? formulaPoints(row, mark) : 0;
+            } else {
+                ++byPlaces;
+                const int place = (f.at(9).toInt() > 1 ? x.at(3) : x.at(2)).toInt();
+                expected = place >= 1 && place <= entrants ? entrants - place + 1 : 0;
+            }
+            if (std::abs(expected - x.at(4).toDouble()) > 0.01)
+                wrong << round + QLatin1Char(' ') + r + QStringLiteral(" expected %1").arg(expected);
+        }
+    }
+    expectNoRows("sub-event points by table, custom table or place count", wrong);
+    EXPECT_GT(byTable, 0) << "check \"sub-events scored by the standard tables\"";
+    EXPECT_GT(byCustom, 0) << "check \"a sub-event scored by its custom table\"";
+    EXPECT_EQ(byPlaces > 0, tableMissing) << "check \"place count where the table is missing\"";
+
+    // The total of each athlete: the sub-event points, each times its weight.
+    expectNoRows("combined totals are the weighted sums of their sub-events",
+                 m.rows(QStringLiteral(
+                     "SELECT T.gID, T.eventID, T.athID, T.result, (SELECT IFNULL(sum(S.point * IFNULL(C.DfXs, 1)), 0) FROM tb_Result S "
+                     " JOIN tb_comsubevent C ON C.evID = T.eventID - 1000 AND C.subevID = S.eventID - 1000 "
+                     " WHERE S.gID = T.gID AND S.athID = T.athID AND S.roundID = T.eventID % 100) AS sum "
+                     "FROM tb_Result T WHERE T.roundID = 9 AND abs(IFNULL(CAST(T.result AS REAL), 0) - (SELECT IFNULL(sum(S.point "
+                     " * IFNULL(C.DfXs, 1)), 0) FROM tb_Result S JOIN tb_comsubevent C ON C.evID = T.eventID - 1000 "
+                     " AND C.subevID = S.eventID - 1000 WHERE S.gID = T.gID AND S.athID = T.athID "
+                     " AND S.roundID = T.eventID % 100)) > 0.005")));
+    EXPECT_GT(m.rows(QStringLiteral("SELECT count(*) FROM tb_comsubevent C WHERE C.DfXs <> 1 AND EXISTS (SELECT 1 FROM tb_Result R "
+                                    "WHERE R.eventID = 1000 + C.subevID AND R.roundID >= 10 AND R.point > 0)")).value(0).toInt(),
+              0)
+        << "check \"a sub-event weighted in its total\"";
 }
 
 // What the phases before the kill did, as the child reported it and as the final master holds
@@ -613,6 +748,16 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
     options.random = &passwords;
     QString report, error;
     ASSERT_TRUE(masterdb::generateProgramFolder(aES(), app.path(), options, &report, &error)) << error.toStdString();
+    // The meet killed while it saves (its first half runs whole) has lost the standard tables of
+    // the 400 m: the four-event competition's 400 m is scored by place count, and the operator
+    // is told when the round is chosen.
+    const bool withoutTable = QString::fromLatin1(GetParam()) == QStringLiteral("save");
+    if (withoutTable)
+        for (const char *table : {"DAT/1040.Dat", "DAT/1041.Dat"}) {
+            const QString path = app.path() + QLatin1Char('/') + QString::fromLatin1(table);
+            ASSERT_TRUE(QFile::exists(path) || QString::fromLatin1(table).endsWith(QStringLiteral("1.Dat"))) << table;
+            QFile::remove(path);
+        }
     ASSERT_TRUE(SetFileDate(ctx.MasterDbFile, QDateTime::currentDateTime().addSecs(-3600)));
     const QString settingsFile = machine.filePath(QStringLiteral("settings.ini"));
     const QString reportFile = machine.filePath(QStringLiteral("day.txt"));
@@ -679,6 +824,12 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
         EXPECT_GT(second.roundsAdvanced, 0) << "check \"qualifiers advanced\"";
         EXPECT_GT(first.log.value(QStringLiteral("handTimes")).toInt() + second.handTimes, 0) << "check \"hand times\"";
         EXPECT_GT(first.log.value(QStringLiteral("ties")).toInt() + second.ties, 0) << "check \"ties typed\"";
+        EXPECT_GT(first.log.value(QStringLiteral("heatsDelivered")).toInt() + second.heatsDelivered, 0)
+            << "check \"heats delivered by the terminals, checked in the review list\"";
+        EXPECT_GT(second.viewsRanked, 0) << "check \"rounds ranked whole\"";
+        const QStringList boxes = first.boxes + second.boxes;
+        EXPECT_EQ(!boxes.filter(QStringLiteral("全能查分文件丢失")).isEmpty(), withoutTable)
+            << "check \"the operator told of a missing scoring table\"";
         db.setSaveFailureBox(false);
         db.ClassTerminate();
         ASSERT_TRUE(db.DbSaved());
@@ -687,6 +838,7 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
     EXPECT_GT(all.heats.size(), first.heats.size() - 1);
     checkPhases(ctx.MasterDbFile, first);
     runIndependentChecks(ctx.MasterDbFile, all);
+    checkCombinedPoints(ctx.MasterDbFile, app.path(), withoutTable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kill, MeetDayTest, testing::Values("heat", "save"));

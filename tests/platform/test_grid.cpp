@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <functional>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -208,6 +209,40 @@ TEST_F(GridTest, EditMaskRefusesWrongCharacters)
     QTest::keyClicks(&grid, "20250102");
     QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
     EXPECT_EQ(grid.model().text(3, 2), "2025-01-02");
+}
+
+TEST_F(GridTest, EveryWayIntoAMaskedEditorTakesTypedDigitsFromTheFirstPlace)
+{
+    grid.model().setColEditMask(2, "##.##");
+    // The editor opened over cell (2, 2), each way an operator opens it.
+    const QList<std::pair<const char *, std::function<void()>>> ways{
+        {"a key", [&] { grid.select(2, 2); }},
+        {"F2", [&] { grid.select(2, 2); QTest::keyClick(&grid, Qt::Key_F2); }},
+        {"a click on the current cell", [&] {
+             grid.select(2, 2);
+             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(2, 2));
+         }},
+        {"a double-click on another cell", [&] {
+             grid.select(1, 1);
+             QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre(2, 2));
+         }},
+        // The first click opens the editor; the second lands in it, on the digits at the right.
+        {"a double-click on the current cell", [&] {
+             grid.select(2, 2);
+             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(2, 2));
+             ASSERT_NE(grid.lineEditor(), nullptr);
+             QLineEdit *line = grid.lineEditor();
+             QTest::mouseDClick(line, Qt::LeftButton, {}, QPoint(line->width() - 4, line->height() / 2));
+         }},
+    };
+    for (const auto &[way, open] : ways) {
+        grid.model().setText(2, 2, "");
+        open();
+        QTest::keyClicks(&grid, "1050");
+        ASSERT_TRUE(grid.isEditing()) << way;
+        QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+        EXPECT_EQ(grid.model().text(2, 2), "10.50") << way;
+    }
 }
 
 TEST_F(GridTest, DropDownCommitsItemTextAndData)

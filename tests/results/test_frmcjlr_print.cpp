@@ -254,7 +254,8 @@ TEST_F(FrmCjlrPrintTest, TheFollowingRoundsStartListRecordSheetsAndTimingCards)
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(marks, QStringList{QStringLiteral("1101|6|1|1")}) << "only the following round's heats";
     EXPECT_EQ(sheets.at(0), (RecordSheetsJob{QStringLiteral("A4"), ctx.OutPath + QStringLiteral("/记录表  1.甲组 男子 100米 决赛.DOCX"),
-                                             2, false, true, true}));
+                                             2, false, true, false}))
+        << "a track round carries no qualifying attempts, though the setting is ticked";
 
     ASSERT_TRUE(w->cmdJSCard()->isVisible());
     w->cmdJSCard()->click();

@@ -209,7 +209,7 @@ TEST_F(ResultEntryLoad, AFinalShowsItsScoringPlacesAndPoints)
     EXPECT_EQ(entry.snapshot().size(), 3) << "the snapshot is taken";
 }
 
-TEST_F(ResultEntryLoad, OneHeatOfThreeHidesMarksAndPointsAndClearsTheRoundsPoints)
+TEST_F(ResultEntryLoad, OneHeatOfThreeHidesMarksAndPointsAndLeavesTheRoundsPoints)
 {
     meet.exec({QStringLiteral("UPDATE tb_Result SET score = 5 WHERE eventID = 1101")});
     choose(UnitScope::One, 1, RoundKind::Track, ListFilter::Unfinished, ResultEntryMeet::gerID(1101, 0));
@@ -219,9 +219,40 @@ TEST_F(ResultEntryLoad, OneHeatOfThreeHidesMarksAndPointsAndClearsTheRoundsPoint
     EXPECT_FALSE(load.layout.qualifierShown);
     EXPECT_FALSE(load.layout.overallPlaceShown);
     EXPECT_FALSE(load.layout.pointsShown);
-    EXPECT_TRUE(load.layout.resetScores);
     EXPECT_TRUE(load.layout.lbQN.isEmpty()) << "no admission line for one heat of several";
-    EXPECT_EQ(meet.value(QStringLiteral("SELECT Sum(score) FROM tb_Result WHERE eventID = 1101")).toInt(), 0);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT Sum(score) FROM tb_Result WHERE eventID = 1101")).toInt(), 20)
+        << "a look at one heat clears nothing";
+}
+
+TEST_F(ResultEntryLoad, LookingAtOneHeatOfAFinishedFinalKeepsEveryPointOfTheRound)
+{
+    // The 100 m final run in two heats, finished: its overall places and points stored.
+    meet.exec({QStringLiteral("UPDATE tb_ER SET gN = 2 WHERE eventID = 1101 AND roundID = 6"),
+               QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1101, 6, 2, 'CJ'), (1, 1101, 6, 100, 'CJ')"),
+               QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = 1101 AND roundID = 6")});
+    const QList<std::pair<qint64, int>> finalists{{101, 1}, {102, 1}, {103, 2}, {104, 2}};
+    int place = 0;
+    for (const auto &[id, heat] : finalists) {
+        ++place;
+        ResultEntryMeet::result(meet, 1101, 6, heat, int(id % 10), id, QStringLiteral("10.%1").arg(50 + place));
+        meet.exec({QStringLiteral("UPDATE tb_Result SET pos = %1, mpos = %2, pp = %2, score = %3 WHERE athID = %4"
+                                  " AND eventID = 1101 AND roundID = 6")
+                       .arg((place + 1) % 2 + 1).arg(place).arg(QList<int>{9, 7, 6, 5}.at(place - 1)).arg(id)});
+    }
+    const QString pointsSql = QStringLiteral("SELECT athID, score FROM tb_Result WHERE eventID = 1101 AND roundID = 6 ORDER BY athID");
+    const QStringList points = meet.rows(pointsSql);
+    ASSERT_EQ(points, (QStringList{QStringLiteral("101|9"), QStringLiteral("102|7"), QStringLiteral("103|6"), QStringLiteral("104|5")}));
+    // Heat 1 looked at in the finished list, back in the unfinished one, and delivered again
+    // by the terminals (ranked on load).
+    for (const auto &[filter, state] : QList<std::pair<ListFilter, QString>>{
+             {ListFilter::Finished, QStringLiteral("CJ")}, {ListFilter::Unfinished, QString()}, {ListFilter::Delivered, QStringLiteral("BJ")}}) {
+        ResultEntryMeet::setState(meet, 1101, 6, 1, state);
+        choose(UnitScope::All, 0, RoundKind::Track, filter, ResultEntryMeet::gerID(1101, 6));
+        const HeatLoad load = entry.loadHeat(1);
+        ASSERT_TRUE(load.ok) << load.error.toStdString();
+        EXPECT_FALSE(load.layout.pointsShown);
+        EXPECT_EQ(meet.rows(pointsSql), points) << listFilterCaption(filter).toStdString();
+    }
 }
 
 TEST_F(ResultEntryLoad, AllHeatsTogetherTypePlacesInTheOverallColumnAndAdmit)
@@ -263,6 +294,20 @@ TEST_F(ResultEntryLoad, ACombinedTotalIsRebuiltShowsItsSubEventsAndRanksAtOnce)
     EXPECT_EQ(readUnfinishedSubEvents(meet.da(), RoundKey{1, 1411, 9}), 0);
     entry.setFilter(ListFilter::Finished);
     EXPECT_FALSE(entry.loadHeat(1).layout.rankNow) << "the finished list does not rank";
+}
+
+TEST_F(ResultEntryLoad, ASubEventRoundWithoutItsTableSaysSoWhenChosen)
+{
+    // The program folder holds no standard table of the heptathlon's 100 m.
+    ASSERT_TRUE(entry.loadSettings());
+    ASSERT_EQ(entry.settings.qnf.mode, SubEventMode::Table);
+    choose(UnitScope::One, 1, RoundKind::Track, ListFilter::Unfinished, ResultEntryMeet::gerID(ResultEntryMeet::heptSprint, 11));
+    ASSERT_TRUE(entry.tableNote().has_value());
+    EXPECT_EQ(entry.tableNote()->prompt, QStringLiteral("全能查分文件丢失\r\n\r\n需手动查分并输入【记分】"));
+    EXPECT_EQ(entry.subEventScoring()->mode(), SubEventMode::PlaceCount);
+    // Another round says nothing.
+    choose(UnitScope::One, 1, RoundKind::Track, ListFilter::Unfinished, ResultEntryMeet::gerID(ResultEntryMeet::e100, 0));
+    EXPECT_FALSE(entry.tableNote().has_value());
 }
 
 TEST_F(ResultEntryLoad, GoingBackResetsTheHeatAndItsAllHeatsRowInOneStep)

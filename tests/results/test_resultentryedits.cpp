@@ -32,6 +32,13 @@ protected:
         EXPECT_TRUE(out.ok) << out.error.toStdString();
         EXPECT_FALSE(out.cancelled);
     }
+    // The meet record of the 100 m, 10.60 (GR).
+    void addMeetRecord()
+    {
+        meet.exec({QStringLiteral("INSERT INTO tb_record (reID, agID, name, code, jsRef) VALUES (1, 1, '运动会纪录', 'GR', 1)"),
+                   QStringLiteral("INSERT INTO tb_recordlist (reID, evID, result) VALUES (1, 101, '10.60')"),
+                   QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)")});
+    }
     // The 100 m final typed: 201..207 in 10.10 … 10.16, 208 and 209 level in 10.20.
     void typeFinal()
     {
@@ -245,12 +252,74 @@ TEST_F(ResultEditTest, TheHandOverNamesTheQualifiersInPlaceOrderAndTheGuardWants
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+TEST_F(ResultEditTest, TheHandOverOfAllHeatsNeverOpensAnEmptyNextRound)
+{
+    const int e = ResultEntryMeet::e100;
+    const qint64 heats = ResultEntryMeet::gerID(e, 0);
+    const QString rows = QStringLiteral("SELECT athID, IFNULL(isQq, '') FROM tb_Result WHERE eventID = 1101 AND roundID = 0"
+                                        " ORDER BY athID");
+    // One result of four: "综合" is shown unranked, and the hand-over asks for the ranking.
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '10.50' WHERE eventID = 1101 AND athID = 101")});
+    open(1, RoundKind::Track, heats, HeatView::AllHeats);
+    EXPECT_FALSE(entry.handOver().has_value());
+    EXPECT_TRUE(boxes.anyContains(QStringLiteral("请先点击 【排名】 按钮")));
+    // Every result in, typed heat by heat: ranked as it is shown, its qualifiers marked.
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '10.' || (athID - 40), pos = 1 + (athID + 1) % 2"
+                              " WHERE eventID = 1101 AND roundID = 0")});
+    open(1, RoundKind::Track, heats, HeatView::AllHeats);
+    EXPECT_EQ(entry.sheet()->order(), SortOrder::Overall);
+    EXPECT_EQ(meet.rows(rows), (QStringList{QStringLiteral("101|Q"), QStringLiteral("102|Q"), QStringLiteral("103|Q"),
+                                            QStringLiteral("104|Q")}));
+    const std::optional<HandOver> h = entry.handOver();
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->NextRoundAths.split(QStringLiteral("↑")).size(), 4);
+    // The marks taken away by hand: nobody to hand over, and nothing opens.
+    for (const qint64 id : {101, 102, 103, 104})
+        expectOk(entry.chooseMark(id, Col::Qualifier, QString()));
+    boxes.clear();
+    EXPECT_FALSE(entry.handOver().has_value());
+    EXPECT_TRUE(boxes.anyContains(NoQualifiersNote));
+}
+
+TEST_F(ResultEditTest, ARoundBelowTheFinalWithoutALaterRoundCannotLeaveAsGrouped)
+{
+    meet.exec({QStringLiteral("DELETE FROM tb_ER WHERE eventID = 1103 AND roundID = 6")});
+    open(1, RoundKind::Track, ResultEntryMeet::gerID(e200, 0));
+    ASSERT_TRUE(entry.layout().qualifierShown);
+    ASSERT_FALSE(entry.layout().nextRound.has_value());
+    EXPECT_TRUE(entry.NeedGrouped());
+    EXPECT_TRUE(boxes.anyContains(NeedGroupedNote));
+}
+
+TEST_F(ResultEditTest, AMarkWithTooMuchWindIsOfferedNoRecord)
+{
+    const int e = ResultEntryMeet::e100;
+    addMeetRecord();
+    open(2, RoundKind::Track, ResultEntryMeet::gerID(e, 6));
+    // The wind first: the record is not asked about, the note says why.
+    expectOk(entry.editWind(1, QStringLiteral("2.1")));
+    ResultEntry::EditOutcome out = entry.editResult(201, QStringLiteral("10.50"));
+    expectOk(out);
+    EXPECT_FALSE(boxes.anyContains(QStringLiteral("确定破该纪录吗")));
+    ASSERT_EQ(out.notes.size(), 1);
+    EXPECT_EQ(out.notes.at(0).prompt, QStringLiteral("风速超过 +2.0米/秒，成绩不能破纪录\r\n\r\n第1组风速 +2.1：决赛0"));
+    EXPECT_EQ(stored(201, QStringLiteral("IFNULL(isJL, '')"), e, 6), QString());
+    // Within the limit the record is offered; a wind typed over it afterwards takes it back.
+    expectOk(entry.editWind(1, QStringLiteral("2.0")));
+    boxes.answer(MsgYes);
+    expectOk(entry.editResult(202, QStringLiteral("10.40")));
+    EXPECT_EQ(stored(202, QStringLiteral("isJL"), e, 6), QStringLiteral("GR"));
+    out = entry.editWind(1, QStringLiteral("2.4"));
+    expectOk(out);
+    ASSERT_EQ(out.notes.size(), 1);
+    EXPECT_TRUE(out.notes.at(0).prompt.endsWith(QStringLiteral("第1组风速 +2.4：决赛1")));
+    EXPECT_EQ(stored(202, QStringLiteral("IFNULL(isJL, '')"), e, 6), QString());
+}
+
 TEST_F(ResultEditTest, ARecordBeatenIsOfferedAndTakenOnlyWhenConfirmed)
 {
     const int e = ResultEntryMeet::e100;
-    meet.exec({QStringLiteral("INSERT INTO tb_record (reID, agID, name, code, jsRef) VALUES (1, 1, '运动会纪录', 'GR', 1)"),
-               QStringLiteral("INSERT INTO tb_recordlist (reID, evID, result) VALUES (1, 101, '10.60')"),
-               QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)")});
+    addMeetRecord();
     open(2, RoundKind::Track, ResultEntryMeet::gerID(e, 6));
     boxes.answer(MsgYes);
     expectOk(entry.editResult(201, QStringLiteral("10.50")));

@@ -315,8 +315,11 @@ TEST_F(FrmFzTest, AFieldHandOverOffersTheQualifyingAttemptsCarried)
     context.resultEntry = &cj;
     HeatWindowHandOver h;
     h.FZMode = QString::number(gerID(e100, 0));
+    h.NextRoundTF = QStringLiteral("径赛");
     EXPECT_FALSE(open(h)->chkJG2JS()->isVisible());
-    cj.tf = QStringLiteral("田赛");
+    // The round handed over decides, whatever list result entry shows (its review list holds
+    // track and field rounds together).
+    h.NextRoundTF = QStringLiteral("田赛");
     auto w = open(h);
     EXPECT_EQ(w->mode(), HeatWindowMode::NextRound);
     EXPECT_FALSE(w->chkJG2JS()->isHidden());
@@ -637,6 +640,52 @@ TEST_F(FrmFzWizardTest, ClosingAtTheLastStepSavesAsFinishingDoes)
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND roundID = 6").arg(e100)), 4);
 }
 
+TEST_F(FrmFzWizardTest, OnlyAFieldRoundCarriesItsAttemptsIntoTheNextRound)
+{
+    // The setting "及格赛成绩带入决赛" as it stands by default: ticked.
+    meet.exec({QStringLiteral("DELETE FROM tb_sys WHERE Type = 'Print' AND Name = 'SQTable'"),
+               QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('Print', 'SQTable', '0,0,1,1')"),
+               QStringLiteral("UPDATE tb_Result SET result = '10.85', Aff = '10.853' WHERE eventID = %1").arg(e100)});
+    // The long jump's qualifying round, its four jumpers with their marks, and its final.
+    meet.addRound(1, jump, 6, 1);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE eventID = %1 AND roundID = 0").arg(jump),
+               QStringLiteral("UPDATE tb_ER SET roundName = '决赛' WHERE eventID = %1 AND roundID = 6").arg(jump)});
+    for (int i = 0; i < 4; ++i)
+        meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, result, Aff)"
+                                  " VALUES (1, %1, 0, 1, %2, %3, '%4', '%5')")
+                       .arg(jump).arg(i + 1).arg(107 + i).arg(QStringLiteral("07.%1").arg((i + 1) * 10))
+                       .arg(i == 0 ? QStringLiteral("07.10^X^07.00^^^$^^^^^") : QString())});
+    struct Case {
+        const char *name;
+        int eventID;
+        QString tf;
+        QString aths;
+        QStringList aff; // of the next round, by athlete
+    };
+    const QList<Case> cases{
+        {"the 100 m final: nothing carried", e100, QStringLiteral("径赛"),
+         QStringLiteral("101|百米0|一中↑102|百米1|二中↑103|百米2|一中↑104|百米3|二中"),
+         {QStringLiteral("101|"), QStringLiteral("102|"), QStringLiteral("103|"), QStringLiteral("104|")}},
+        {"the long jump final: the attempts, or the mark as the first", jump, QStringLiteral("田赛"),
+         QStringLiteral("107|跳远0|一中↑108|跳远1|二中"),
+         {QStringLiteral("107|07.10^X^07.00^^^$^^^^^"), QStringLiteral("108|07.20^^^^^$^^^^^")}},
+    };
+    for (const Case &c : cases) {
+        HeatWindowHandOver h;
+        h.FZMode = QString::number(gerID(c.eventID, 0));
+        h.NextRoundTF = c.tf;
+        h.NextRoundAths = c.aths;
+        auto w = open(h);
+        ASSERT_TRUE(w->chkJG2JS()->isChecked()) << c.name;
+        toLastStep(*w);
+        w->cmdFZ()->click();
+        EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, IFNULL(Aff, '') FROM tb_Result WHERE eventID = %1 AND roundID = 6"
+                                           " ORDER BY athID").arg(c.eventID)),
+                  c.aff)
+            << c.name;
+    }
+}
+
 TEST_F(FrmFzWizardTest, AFailedUploadKeepsTheWindowOpenForThreeTries)
 {
     FakeHeatUpload upload;
@@ -740,8 +789,9 @@ TEST_F(FrmFzUploadTest, TheWizardsUploadIsAnsweredSilentlyAndTheWindowCloses)
     EXPECT_FALSE(boxes.anyContains(QStringLiteral("分组已收到")));
     const QString body = postedText(uploads()[0]);
     EXPECT_EQ(body.count(QStringLiteral("↓")), 4) << "one record per qualifier";
-    const QString carried = w->chkJG2JS()->isChecked() ? QStringLiteral("1") : QString();
-    EXPECT_TRUE(uploads()[0].credential.endsWith(QStringLiteral("↓2↓1↓男↓") + carried)) << uploads()[0].credential.toStdString();
+    // A track round carries nothing, though the setting is ticked.
+    ASSERT_TRUE(w->chkJG2JS()->isChecked());
+    EXPECT_TRUE(uploads()[0].credential.endsWith(QStringLiteral("↓2↓1↓男↓"))) << uploads()[0].credential.toStdString();
 }
 
 TEST_F(FrmFzUploadTest, FailuresAreCountedShownTwiceAndTheThirdLetsTheWindowClose)

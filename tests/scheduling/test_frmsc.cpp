@@ -967,6 +967,9 @@ TEST_F(FrmScTest, AChangedScheduledRoundSaysTheStartTimesMoved)
                                        "这些修改将影响到比赛时间，系统将自动调整受影响项目的比赛时间。");
     EXPECT_EQ(meet.value(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1 AND roundID = 6").arg(e100)).toString(),
               "09:55");
+    // While the times moved the window said so in place of its grid.
+    EXPECT_EQ(w->lbND()->text(), "系统正在自动调整比赛时间，请稍候...");
+    EXPECT_TRUE(w->fgSC()->isHidden());
 }
 
 TEST_F(FrmScTest, AShiftPastTheDayIsRefusedAndTheWindowStaysWithTheNewCount)
@@ -987,6 +990,8 @@ TEST_F(FrmScTest, AShiftPastTheDayIsRefusedAndTheWindowStaysWithTheNewCount)
     EXPECT_TRUE(boxes.shown()[0].prompt.contains("的比赛时间调整后将超出当天（00:00～23:59）！"));
     EXPECT_EQ(meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID"), before) << "the meet as it was";
     EXPECT_EQ(w->fgSC()->model().text(r100, ColFirstHeats), "4") << "what was typed stays";
+    EXPECT_TRUE(w->fgSC()->isVisible()) << "the grid is back after the refusal";
+    EXPECT_FALSE(w->lbND()->isVisible());
 }
 
 TEST_F(FrmScTest, TheExportsWriteTheTableAndTheCancellationListInsideTheExportFolder)

@@ -7,6 +7,7 @@
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
 #include "comgroupmeet.h"
+#include "support/markerpictures.h"
 #include "support/msgboxhook.h"
 
 #include <QApplication>
@@ -37,22 +38,9 @@ protected:
     std::unique_ptr<frmComGroup> open()
     {
         auto w = std::make_unique<frmComGroup>(ctx, meet.da(), nullptr,
-                                               [](int row, int column) { return marker(row * 100 + column); });
+                                               [](int row, int column) { return markerPicture(row * 100 + column); });
         w->show();
         return w;
-    }
-    // A picture of the store's cell (row * 100 + column), told apart by its colour.
-    static QPixmap marker(int cell)
-    {
-        QPixmap picture(8, 8);
-        picture.fill(QColor::fromRgb(cell));
-        return picture;
-    }
-    // Which store cell the picture in a grid cell came from; 0 for none.
-    static int markerAt(const GridView &grid, int row)
-    {
-        const QPixmap picture = grid.model().picture(row, 0);
-        return picture.isNull() ? 0 : int(picture.toImage().pixel(0, 0) & 0xFFFFFF);
     }
     static QStringList names(const GridView &grid)
     {

@@ -48,3 +48,19 @@ private:
         return hooks;
     }
 };
+
+// A bridge whose converter (at converterPath) fails without output, with its messages.
+class FailingBridge {
+public:
+    FailingBridge(AppContext &ctx, const QString &converterPath) : bridge(ctx, messages)
+    {
+        bridge.setConverterPath(converterPath);
+        QFile f(converterPath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write("#!/bin/sh\nexit 3\n") > 0);
+        f.close();
+        QFile::setPermissions(converterPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    BridgeMessageLog messages;
+    DocBridge bridge;
+};

@@ -23,6 +23,23 @@ const QRegularExpression &cardFieldPattern()
     return field;
 }
 
+// A field, or the mark that opens or closes a section ({{#f}} … {{/f}}): what a paragraph's
+// runs are joined for.
+const QRegularExpression &cardMarkPattern()
+{
+    static const QRegularExpression mark(QStringLiteral("\\{\\{[#/]?[A-Za-z]+\\}\\}"));
+    return mark;
+}
+
+// A section: its text stays only when the record's field of that name is not empty
+// ("{{#f}}　风速 {{f}}{{/f}}" leaves no words about a wind the record does not have).
+const QRegularExpression &cardSectionPattern()
+{
+    static const QRegularExpression section(QStringLiteral("\\{\\{#([A-Za-z]+)\\}\\}(.*?)\\{\\{/\\1\\}\\}"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return section;
+}
+
 QList<QDomElement> cardElements(const QDomElement &under, const QString &tag)
 {
     QList<QDomElement> out;
@@ -41,9 +58,9 @@ void cardJoinSplitFields(const QDomElement &paragraph)
     qsizetype whole = 0;
     for (const QDomElement &t : texts) {
         joined += t.text();
-        whole += t.text().count(cardFieldPattern());
+        whole += t.text().count(cardMarkPattern());
     }
-    if (texts.size() < 2 || joined.count(cardFieldPattern()) == whole)
+    if (texts.size() < 2 || joined.count(cardMarkPattern()) == whole)
         return;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QDomElement t = texts[i];
@@ -72,9 +89,18 @@ public:
     void fill(const QDomElement &node, const CardRecord &record, const QList<QDomElement> &skip = {})
     {
         for (QDomElement t : cardElements(node, QStringLiteral("w:t"))) {
-            const QString text = t.text();
+            QString text = t.text();
             if (!text.contains(QStringLiteral("{{")) || (!skip.isEmpty() && cardInside(t, skip)))
                 continue;
+            QString kept;
+            qsizetype done = 0;
+            for (const QRegularExpressionMatch &m : cardSectionPattern().globalMatch(text)) {
+                kept += text.mid(done, m.capturedStart() - done);
+                if (!valueOf(record, m.captured(1)).isEmpty())
+                    kept += m.captured(2);
+                done = m.capturedEnd();
+            }
+            text = kept + text.mid(done);
             QList<QDomNode> pieces;
             qsizetype from = 0;
             QString pending;
@@ -100,7 +126,7 @@ public:
                         pieces.append(m_doc.createComment(marker));
                     }
                 } else {
-                    pending += record.fields.contains(name) ? record.fields.value(name) : m_header.value(name);
+                    pending += valueOf(record, name);
                 }
             }
             pending += text.mid(from);
@@ -113,6 +139,11 @@ public:
     }
 
 private:
+    QString valueOf(const CardRecord &record, const QString &name) const
+    {
+        return record.fields.contains(name) ? record.fields.value(name) : m_header.value(name);
+    }
+
     QDomDocument &m_doc;
     DocxExtras &m_extras;
     const QHash<QString, QString> &m_header;

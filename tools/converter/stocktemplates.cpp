@@ -394,9 +394,9 @@ bool stockTemplates(const QString &dataDir, QList<std::pair<StockTemplate, ZipPa
                                  {QStringLiteral("姓名：{{n}}"), QStringLiteral("职务：{{t}}"), QStringLiteral("单位：{{g}}"),
                                   QStringLiteral("证件号：{{s}}")})});
     out->append({{QStringLiteral("成绩证明/模板/成绩证明-径赛.docx")},
-                 stockResultCertificate(QStringLiteral("　　取得成绩 {{c}}　风速 {{f}}。"))});
+                 stockResultCertificate(QStringLiteral("　　取得成绩 {{c}}{{#f}}　风速 {{f}}{{/f}}。"))});
     out->append({{QStringLiteral("成绩证明/模板/成绩证明-田赛.docx")},
-                 stockResultCertificate(QStringLiteral("　　取得成绩 {{c}}　{{f}}。"))});
+                 stockResultCertificate(QStringLiteral("　　取得成绩 {{c}}{{#f}}　风速 {{f}}{{/f}}。"))});
     // Combined totals reach grades too.
     out->append({{QStringLiteral("成绩证明/模板/成绩证明-全能.docx")},
                  stockResultCertificate(QStringLiteral("　　取得总成绩 {{c}} 分。"))});

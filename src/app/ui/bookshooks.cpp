@@ -1,6 +1,7 @@
 #include "app/ui/bookshooks.h"
 
 #include "books/ui/bookswindows.h"
+#include "books/ui/resultxlsxhook.h"
 #include "results/ui/resultswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
 
@@ -8,11 +9,10 @@ void bindBooksHooks(const BooksWindowContext &books, SchedulingWindowContext &sc
 {
     // One binding per hook, each to the books' function for its job, with the books' bridge
     // and meet. Still empty, their controls hidden: the heat window's record sheets
-    // (scheduling.makeRecordSheets); result entry's Excel export (results.exportResultXlsx) and
-    // certificate designer (results.certificateDesigner); the record sheets, timing cards and
-    // announcements of the sheets chooser and result entry (results.makeRecordSheets,
-    // results.makeTimingCards, results.printResultTable).
-    Q_UNUSED(books);
+    // (scheduling.makeRecordSheets); result entry's certificate designer
+    // (results.certificateDesigner); the record sheets, timing cards and announcements of the
+    // sheets chooser and result entry (results.makeRecordSheets, results.makeTimingCards,
+    // results.printResultTable).
     Q_UNUSED(scheduling);
-    Q_UNUSED(results);
+    results.exportResultXlsx = resultXlsxHook(books, results.meetData);
 }

@@ -1,5 +1,8 @@
 #include "books/ui/bookswindows.h"
 
+#include "books/ui/frmworker.h"
+#include "books/ui/frmworkrest.h"
+#include "books/ui/makerulesdoc.h"
 #include "core/appcontext.h"
 #include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
@@ -19,4 +22,7 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     // One line per window; each window's factory lives beside the window.
     Q_UNUSED(windows);
     Q_UNUSED(context);
+    windows.registerWindow(Win::frmWorker, [context](const WindowRequest &) { return newFrmWorker(context); });
+    windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
+    windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
 }

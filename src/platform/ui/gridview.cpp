@@ -990,6 +990,14 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
     if (isEditor && isEditing()) {
         if (event->type() == QEvent::KeyPress)
             return editorKey(static_cast<QKeyEvent *>(event));
+        // The second click of a double-click that opened a masked editor would select the
+        // digits under the pointer, and the digits typed next would land there: they start at
+        // the first place, as after a key that opens the editor.
+        if (watched == m_line && event->type() == QEvent::MouseButtonDblClick && !m_line->inputMask().isEmpty()) {
+            m_line->deselect();
+            m_line->setCursorPosition(0);
+            return true;
+        }
         if (event->type() == QEvent::ShortcutOverride) {
             // Let Enter, Esc and Ctrl+V reach the editor's key handling.
             event->accept();

@@ -128,6 +128,10 @@ frmCJLR::frmCJLR(AppContext &ctx, DataAccess &da, const ResultsWindowContext &co
             m_cpRQ->setItemData(i, d->units.items.at(i).gcID);
         }
         m_cpRQ->setProperty("Tag", d->units.defaultIndex);
+        // The list is as wide as its longest unit ("10月16日（四）上午" whole).
+        QComboBox *unitBox = m_cpRQ->Combo();
+        unitBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        m_cpRQ->setMinimumWidth(std::max(twipsToPixels(2200), unitBox->sizeHint().width()));
     } else {
         MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
     }
@@ -491,6 +495,9 @@ void frmCJLR::cpXM_Change()
         reportError(error);
         return;
     }
+    // 5. A sub-event round without a usable table is scored by place count: the operator is told.
+    if (const std::optional<ResultNote> &note = m_entry.tableNote())
+        MsgBoxEx(note->prompt, note->style, note->title);
     const RoundSettings &round = *m_entry.round();
     GridModel &m = m_fgCJ->model();
     // 2. Bib and name columns.
@@ -564,6 +571,21 @@ void frmCJLR::cpXZ_Change()
             }
         }
         MsgBoxEx(load.corrections, MsgInformation, MsgTitleNote);
+    }
+    // 11. A heat ranked on load has its marks and points: ties admitted together red, the
+    // tied row current, and what the ranking had to say.
+    {
+        GridModel &m = m_fgCJ->model();
+        for (const qint64 id : load.redMarks) {
+            const int r = m.findRowByData(id, 1);
+            if (r > 0)
+                m.setForeColor(r, ColQq, QColor(Qt::red));
+        }
+        const int r = load.select ? m.findRowByData(load.select, 1) : -1;
+        if (r > 0)
+            m_fgCJ->select(r, m_handPlaceCol);
+        for (const ResultNote &note : load.notes)
+            MsgBoxEx(note.prompt, note.style, note.title);
     }
     m_loading = false;
     QApplication::restoreOverrideCursor();

@@ -174,6 +174,8 @@ void frmCJLR::buildEntryControls(QVBoxLayout *side)
 
     // The viewer list of the round's grades and the heat's records, at the head of the panel.
     m_cpDL->setToolTip(QStringLiteral("查看技术等级及纪录"));
+    // The list keeps its own height in the panel: the wind grid starts below it.
+    m_cpDL->setMinimumHeight(m_cpDL->Combo()->sizeHint().height());
     side->insertWidget(0, m_cpDL);
 
     m_cmdLqFz = new QPushButton(QStringLiteral("录取分组"), m_fraHJSC);

@@ -431,7 +431,9 @@ void frmCJLR::cmdHJTable_Click()
         return;
     }
     const NextRoundPrint p = readNextRoundPrint(m_da);
-    const RecordSheetsJob job = nextRoundRecordSheetsJob(target, p.paper, p.copies, p.sqField2 > 0, p.chkJG2JS);
+    // The qualifying attempts are carried onto the sheets of a field round's next round only.
+    const bool carry = m_entry.round() && carriesQualifyingRound(roundKindWord(m_entry.round()->kind), p.chkJG2JS);
+    const RecordSheetsJob job = nextRoundRecordSheetsJob(target, p.paper, p.copies, p.sqField2 > 0, carry);
     setEnabled(false);
     m_context.makeRecordSheets(this, job);
     setEnabled(true);

@@ -116,7 +116,8 @@ frmFZ::frmFZ(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
         if (m_context.services)
             m_context.services->InitFormUI(this, QStringLiteral("0722 赛中管理_后继赛次分组"), QString(), m_imgV, nullptr);
         m_fraPrint->setProperty("exported", false);
-        m_chkJG2JS->setVisible(m_context.resultEntry && m_context.resultEntry->cpTF() == QStringLiteral("田赛"));
+        // Only a field round hands its attempts on.
+        m_chkJG2JS->setVisible(m_handOver.NextRoundTF == QStringLiteral("田赛"));
         m_cmdCancelFZ->hide();
     } else {
         m_cmdTK->setVisible(peTest);
@@ -257,8 +258,8 @@ void frmFZ::buildControls()
     m_cmdFZ = fzButton(QStringLiteral("分组"), m_bottom);
     m_cmdCancelFZ = fzButton(QStringLiteral("取消分组"), m_bottom);
     m_cmdAutoFZ = fzButton(QStringLiteral("自动分组"), m_bottom);
-    m_cmdAddRow = fzButton(QStringLiteral("增加小组"), m_bottom);
-    m_cmdAddCol = fzButton(QStringLiteral("增加道次"), m_bottom);
+    m_cmdAddRow = fzButton(QStringLiteral("加组"), m_bottom);
+    m_cmdAddCol = fzButton(QStringLiteral("加列"), m_bottom);
     m_chkJG2JS = new QCheckBox(QStringLiteral("及格赛成绩带入决赛决赛只比后三轮"), m_bottom);
     m_chkJG2JS->hide();
     m_lblT = new QLabel(m_bottom);
@@ -348,7 +349,7 @@ void frmFZ::openNextRound()
     m_lanes.lanes = cat.Lines;
     m_lanes.nextRound = true;
     m_lanes.nextRoundTF = m_handOver.NextRoundTF;
-    m_lanes.chkJG2JS = m_print.chkJG2JS;
+    m_lanes.chkJG2JS = carriesQualifyingRound(m_handOver.NextRoundTF, m_print.chkJG2JS);
     m_lanes.eventCode = ranked.eventCode();
     bMltPerson = m_handOver.NextRoundTeam;
 
@@ -848,7 +849,14 @@ void frmFZ::cmdFZ_Click()
 void frmFZ::seedNextRound()
 {
     int heatCount = m_nextHeats;
-    if (!SnakeSeedHeats(m_grid, parseNextRoundAths(m_handOver.NextRoundAths), heatCount, m_caption, m_ctx.BibClothDigits))
+    const auto qualifiers = parseNextRoundAths(m_handOver.NextRoundAths);
+    // Nobody handed over: the next round is not built empty.
+    if (qualifiers.isEmpty()) {
+        MsgBoxEx(QStringLiteral("没有录取的运动员，不能分组！\r\n\r\n请在【成绩录入】中先【排名】，再【录取分组】"),
+                 MsgInformation, QStringLiteral("提示"));
+        return;
+    }
+    if (!SnakeSeedHeats(m_grid, qualifiers, heatCount, m_caption, m_ctx.BibClothDigits))
         return;
     m_nextHeats = heatCount;
     m_wizardSaved = false;
@@ -858,6 +866,11 @@ void frmFZ::seedNextRound()
     m_cmdAddCol->show();
     m_step = 0;
     m_lblT->setText(kFzStep0Text);
+}
+
+bool frmFZ::carriesQualifying() const
+{
+    return m_mode == HeatWindowMode::NextRound && carriesQualifyingRound(m_handOver.NextRoundTF, m_chkJG2JS->isChecked());
 }
 
 void frmFZ::nextStep()
@@ -871,11 +884,11 @@ void frmFZ::nextStep()
     if (m_step == 1) {
         ShuffleHeatRows(m_grid, m_handOver.NextRoundTF == QStringLiteral("径赛"), m_lanes.laneCount, random);
         m_lblT->setText(QStringLiteral("随机编排小组顺序已完成；\n单击“下一步”按钮，将按")
-                        + (m_chkJG2JS->isChecked() ? QStringLiteral("及格赛成绩好者列后") : QStringLiteral("田径规则抽签道序")));
+                        + (carriesQualifying() ? QStringLiteral("及格赛成绩好者列后") : QStringLiteral("田径规则抽签道序")));
         showGridAsBuilt(true);
         return;
     }
-    m_lanes.chkJG2JS = m_chkJG2JS->isChecked();
+    m_lanes.chkJG2JS = carriesQualifying();
     DrawLanes(m_grid, m_lanes, random);
     showGridAsBuilt(true);
     // The grid was filled anew (its colours its own): heat 1, position 1 is selected.

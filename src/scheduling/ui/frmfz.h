@@ -148,7 +148,7 @@ public:
     // Heat `from` becomes heat `to`, the heats between shifting by one; refused for a finished
     // heat or one with results in the way.
     bool moveHeatRow(int from, int to);
-    // "增加小组": one more heat, written at once.
+    // "加组": one more heat, written at once.
     void cmdAddRow_Click();
     QToolButton *imgWord() const { return m_imgWord; }
     // The grid as the snapshot of the current wizard step.
@@ -249,6 +249,8 @@ private:
     bool saveWizard();
     void runUpload();
     GroupingSaveOptions saveOptions() const;
+    // The qualifying round's attempts go on to the next round: a field round with the box ticked.
+    bool carriesQualifying() const;
     void reloadRoundAfterFailedEdit();
     void runAutoGrouping(QList<HeatListItem> scope, bool resetStates);
     // The entry panel's and the heat grid's own events.
@@ -356,7 +358,7 @@ public:
     void fgFZ_KeyDown(int *key);
     // A double-click on a heat cell: swaps or marks by the toggle, then flips it.
     void fgFZ_DblClick();
-    // "增加道次": one more position for every heat (nothing written).
+    // "加列": one more position for every heat (nothing written).
     void cmdAddCol_Click();
     // The video button: in-meet changes pop up the panel's video menu.
     void imgV_Click();

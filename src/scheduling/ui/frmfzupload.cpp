@@ -26,7 +26,7 @@ GroupingSaveOptions frmFZ::saveOptions() const
     options.nextRound = true;
     options.teamHandOver = m_handOver.NextRoundTeam;
     options.previousRoundID = RoundKey::fromGerID(m_handOver.FZMode.toLongLong()).roundID;
-    options.chkJG2JS = m_chkJG2JS->isChecked();
+    options.chkJG2JS = carriesQualifying();
     return options;
 }
 
@@ -54,7 +54,7 @@ void frmFZ::cmdFZUp_Click()
         }
     }
     // 4.
-    const bool carry = m_chkJG2JS->isChecked();
+    const bool carry = carriesQualifying();
     const auto rows = readHeatUploadRows(m_da, m_round, &error);
     if (!rows) {
         MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));

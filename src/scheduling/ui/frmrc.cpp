@@ -89,6 +89,16 @@ frmRC::frmRC(AppContext &ctx, DataAccess &da, const SchedulingWindowContext &con
     showClashLegend();
     FindClashes = [](frmRC &w) { w.findClashesNow(); };
     BuildUnitGrids();
+    // The window opens over the whole screen: where that cannot hold the lists and two whole
+    // units in the larger type, it opens in the smaller one (the button offers the larger).
+    if (!m_small && m_hasRounds) {
+        const int large = listWidthTwips() + 2 * unitWidthTwips() + 3 * kRcGap;
+        m_small = true;
+        const int small = listWidthTwips() + 2 * unitWidthTwips() + 3 * kRcGap;
+        m_small = false;
+        if (twipsToPixels(large) > work.width() && twipsToPixels(small) <= work.width())
+            toggleFont();
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -554,9 +564,25 @@ void frmRC::scrollStripTo(int value)
     const int v = std::clamp(value, 0, std::max(0, int(m_unitLeft.size()) - 1));
     const int x = m_unitLeft.isEmpty() ? 0 : twipsToPixels(m_unitLeft[v]);
     m_strip->move(-x, 0);
+    showWholeUnits();
     placeClashDetails();
     m_lbLeft->setEnabled(!m_HS->isHidden() && m_HS->value() > m_HS->minimum());
     m_lbRight->setEnabled(!m_HS->isHidden() && m_HS->value() < m_HS->maximum());
+}
+
+void frmRC::showWholeUnits()
+{
+    // A unit that does not fit whole at the right edge is left out rather than shown cut; the
+    // strip scrolls to it. The unit at the left edge always shows.
+    const int offset = -m_strip->x();
+    const int right = offset + m_viewport->width();
+    const int gridW = twipsToPixels(gridWidthTwips(true) + 300);
+    for (int n = 0; n < m_fgA.size(); ++n) {
+        const int x = twipsToPixels(m_unitLeft.value(n / 2));
+        const bool shown = x <= offset || x + gridW <= right;
+        m_fgA[n]->setVisible(shown);
+        m_lbA[n]->setVisible(shown);
+    }
 }
 
 void frmRC::SelectUnitGrid(int n)

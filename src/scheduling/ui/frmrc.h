@@ -156,6 +156,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Shows the units that fit whole in the visible part of the strip.
+    void showWholeUnits();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -3,6 +3,7 @@
 // thresholds panel, the blinking of a selected round's partners and the details panel.
 #include "scheduling/ui/frmrc.h"
 
+#include "core/dataaccess.h"
 #include "core/msgbox.h"
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"

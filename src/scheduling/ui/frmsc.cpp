@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -639,6 +640,13 @@ void frmSC::ShowBusy(const QString &text)
     m_lbND->show();
 }
 
+void frmSC::EndBusy()
+{
+    m_lbND->hide();
+    m_fgSC->show();
+    m_side->show();
+}
+
 void frmSC::closeEvent(QCloseEvent *event)
 {
     // A second close while the first one still stores (the regrouping lets events run) waits.
@@ -670,14 +678,20 @@ bool frmSC::storeRounds()
 {
     const FieldRoundNames names{m_optTSfrName[1]->isChecked() ? 1 : 0, m_optTSerName[1]->isChecked() ? 1 : 0};
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const SaveRoundsOutcome outcome = SaveRounds(m_da, m_rounds.rows(), names);
+    // While the start times of scheduled track rounds move, the window says so.
+    const SaveRoundsOutcome outcome = SaveRounds(m_da, m_rounds.rows(), names, [this] {
+        ShowBusy(QStringLiteral("系统正在自动调整比赛时间"));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     QGuiApplication::restoreOverrideCursor();
     switch (outcome.kind) {
     case SaveRoundsOutcome::Kind::Stored: break;
     case SaveRoundsOutcome::Kind::Refused:
+        EndBusy();
         MsgBoxEx(outcome.message, MsgInformation, MsgTitleNote);
         return false;
     case SaveRoundsOutcome::Kind::Failed:
+        EndBusy();
         MsgBoxEx(msgLines({QStringLiteral("赛次设置未能保存！"), outcome.message}), MsgCritical, QStringLiteral("错误"));
         return false;
     }

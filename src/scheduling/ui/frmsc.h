@@ -69,6 +69,8 @@ public:
     void refillAutomatically();
     // Hides the grid and the controls and shows text & "，请稍候..." across the window.
     void ShowBusy(const QString &text);
+    // The grid back after a store that did not go through.
+    void EndBusy();
     bool busy() const { return m_busy; }
     // The grid row last entered (column 0's data), -1 for none.
     int lastRow() const;

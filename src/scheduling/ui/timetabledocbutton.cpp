@@ -1,6 +1,7 @@
 #include "scheduling/ui/timetabledocbutton.h"
 
 #include "core/msgbox.h"
+#include "documents/schedulechapter.h"
 #include "documents/ui/bridgeui.h"
 #include "scheduling/timetabledoc.h"
 
@@ -30,9 +31,8 @@ void TimetableDocButton::exportTimetable()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_window->setEnabled(false);
     QString error;
-    // Where the sub-group start times are switched on belongs to the order book; the timetable
-    // document leaves them out.
-    const bool done = ExportTimetableDoc(m_ctx, bridge(), m_da, false, &error);
+    // The order book switches the sub-group start times on; the timetable prints them as well.
+    const bool done = ExportTimetableDoc(m_ctx, bridge(), m_da, SubGroupTimesLine(m_da), &error);
     m_window->setEnabled(true);
     QGuiApplication::restoreOverrideCursor();
     if (!done && !error.isEmpty())

@@ -1,0 +1,249 @@
+#include "books/heatchapter.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/recordset.h"
+#include "core/texthelpers.h"
+#include "documents/markuproutines.h"
+#include "documents/schedulechapter.h"
+#include "setup/subevents.h"
+
+#include <QHash>
+#include <optional>
+
+namespace {
+
+// Eight lanes or trial orders to a line, after the label cell.
+constexpr int kHeatLineCells = 8;
+
+// One row of a start list.
+struct HeatChapterEntry {
+    int sgID = 0;
+    int LO = 0;
+    qint64 athID = 0;
+    QString name;
+    QString eTeam;
+    QString tName;
+};
+
+// What the paper and the layout code decide.
+struct HeatChapterLayout {
+    QList<double> headWidths;
+    QList<double> heatWidths;
+    int nameWidth = 8;
+    MarkupAttrs rowAttrs;
+    bool bibRow = false;
+    bool nameRow = true;
+    bool teamRow = false;
+    bool saveLaneRows = false;
+    int bibDigits = 0;
+};
+
+HeatChapterLayout heatChapterLayout(const QString &paper, int code, int bibDigits)
+{
+    HeatChapterLayout l;
+    const QList<double> wideHead{7.2, 1.65, 1.35, 1.25, 3.8, 1.25};
+    const QList<double> narrowHead{6.7, 1.3, 1.2, 1.1, 3.5, 1.1};
+    if (paper == QLatin1String("A4")) {
+        l.headWidths = wideHead;
+        l.heatWidths = QList<double>{1.3} + QList<double>(kHeatLineCells, 1.9);
+        l.nameWidth = 9;
+    } else {
+        l.headWidths = narrowHead;
+        l.heatWidths = QList<double>{paper == QLatin1String("16K") ? 1.1 : 1.3} + QList<double>(kHeatLineCells, 1.7);
+        l.nameWidth = 8;
+    }
+    l.rowAttrs = (code & HeatSmallType) ? MarkupAttrs{{QStringLiteral("LH"), QStringLiteral(".4")}, {QStringLiteral("FZ"), QStringLiteral("10.5")}}
+                                        : MarkupAttrs{{QStringLiteral("LH"), QStringLiteral(".6")}, {QStringLiteral("FZ"), QStringLiteral("11")}};
+    // A bib row in a meet without bib numbers would print nothing: the names stand in for it.
+    l.bibDigits = bibDigits;
+    l.bibRow = (code & HeatBibRow) && bibDigits > 0;
+    l.nameRow = (code & HeatNameRow) || !l.bibRow;
+    l.teamRow = code & HeatTeamRow;
+    l.saveLaneRows = code & HeatSaveLaneRows;
+    return l;
+}
+
+// Every start list by round key, in heat and lane (or order) order.
+std::optional<QHash<qint64, QList<HeatChapterEntry>>> readHeatChapterEntries(DataAccess &da)
+{
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID AS gerID, R.sgID, R.LO, R.athID, A.name, A.eTeam, T.tName"
+        " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
+        " INNER JOIN tb_ER AS ER ON ER.gID = R.gID AND ER.eventID = R.eventID AND ER.roundID = R.roundID"
+        " WHERE R.sgID >= 1 ORDER BY gerID, R.sgID, R.LO"));
+    if (!rs)
+        return std::nullopt;
+    QHash<qint64, QList<HeatChapterEntry>> lists;
+    for (; !rs->Eof(); rs->MoveNext())
+        lists[rs->value(0).toLongLong()].append({rs->value(1).toInt(), rs->value(2).toInt(), rs->value(3).toLongLong(),
+                                                 rs->text(4), rs->text(5), rs->text(6)});
+    return lists;
+}
+
+QList<MarkupCell> heatRoundTitle(const ScheduledRound &r)
+{
+    const QString position = QString::number(r.timeID) + QLatin1Char('.') + r.gsName;
+    if (r.roundID > 6) {
+        // The program's list of sub-event names; the meet's own when the list is closed.
+        QString subEvent = SubEventName(r.eventID, r.roundID);
+        if (subEvent.isEmpty())
+            subEvent = r.subEventName.isEmpty() ? r.eName : r.subEventName;
+        return {MarkupCell::mergeRight(MarkText().bold(position + subEvent)), MarkupCell::joinLeft()};
+    }
+    return {MarkText().bold(position + r.eName), MarkText().bold(r.roundName)};
+}
+
+void writeHeatRoundHeader(MarkupWriter &out, const HeatChapterLayout &layout, const MarkupAttrs &tableOpen,
+                          const ScheduledRound &r, bool firstOfKind, bool subGroupTimesLine)
+{
+    out.begin(QStringLiteral("tt"), tableOpen);
+    out.columnWidths(layout.headWidths);
+    out.alignments(QStringLiteral("-|+|+|+|+|+"));
+    if (!firstOfKind)
+        out.row(QList<MarkupCell>(6), {{QStringLiteral("LH"), QStringLiteral(".25")}});
+    QList<MarkupCell> cells = heatRoundTitle(r);
+    cells << MarkText().bold(QString::number(r.athN) + (r.team ? QStringLiteral("队") : QStringLiteral("人")))
+          << MarkText().bold(QString::number(r.gN) + QStringLiteral("组")) << MarkText().bold(r.LQ)
+          << MarkText().bold(r.bsTime);
+    out.row(cells, {{QStringLiteral("LH"), QStringLiteral(".8")}, {QStringLiteral("FZ"), QStringLiteral("12")}});
+    if (subGroupTimesLine && !r.sgbTimes.isEmpty())
+        out.row(subGroupTimesCells(r.sgbTimes), {{QStringLiteral("FZ"), QStringLiteral("9")}});
+    out.end();
+}
+
+bool heatRowHolds(const QList<MarkupCell> &cells)
+{
+    for (const MarkupCell &cell : cells)
+        if (!cell.content.isEmpty())
+            return true;
+    return false;
+}
+
+// The rows of one line of a heat: lanes (or orders), bibs, names, units; a label cell and eight.
+struct HeatLine {
+    QList<MarkupCell> lane = QList<MarkupCell>(kHeatLineCells + 1);
+    QList<MarkupCell> bib = QList<MarkupCell>(kHeatLineCells + 1);
+    QList<MarkupCell> name = QList<MarkupCell>(kHeatLineCells + 1);
+    QList<MarkupCell> team = QList<MarkupCell>(kHeatLineCells + 1);
+};
+
+// Writes the heats of a round, each line of eight lanes or orders as the rows that hold
+// something. sharedHeader: the lanes stand once over all heats, so no heat prints them.
+void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const ScheduledRound &r,
+                    const QList<HeatChapterEntry> &entries, bool sharedHeader)
+{
+    const QList<MarkupCell> spacer(kHeatLineCells + 1);
+    const MarkupAttrs spacerAttrs{{QStringLiteral("LH"), QStringLiteral(".2")}};
+    const bool individual = !r.team;
+    const bool bibShown = layout.bibRow && individual;
+    for (int heat = 1; heat <= r.gN; ++heat) {
+        QList<HeatChapterEntry> rows;
+        for (const HeatChapterEntry &e : entries)
+            if (e.sgID == heat)
+                rows.append(e);
+        if (rows.isEmpty())
+            continue;
+        HeatLine line;
+        const QString label = r.gN > 1 ? QString::number(heat) + QStringLiteral("组") : QString();
+        QList<MarkupCell> *labelRow = &line.lane;
+        if (layout.saveLaneRows)
+            labelRow = bibShown ? &line.bib : (layout.nameRow && individual ? &line.name : &line.team);
+        (*labelRow)[0] = MarkupCell(label);
+
+        const auto writeLine = [&] {
+            if (heat > 1)
+                out.row(spacer, spacerAttrs);
+            if (!sharedHeader) {
+                if (!layout.saveLaneRows)
+                    out.row(line.lane, layout.rowAttrs);
+                else if (heat == 1)
+                    out.row(spacer, spacerAttrs);
+            }
+            if (bibShown && heatRowHolds(line.bib))
+                out.row(line.bib, layout.rowAttrs);
+            if (heatRowHolds(line.name))
+                out.row(line.name, layout.rowAttrs);
+            if ((r.team && heatRowHolds(line.team)) || layout.teamRow)
+                out.row(line.team, layout.rowAttrs);
+            line = HeatLine();
+        };
+        // A line holds the orders of one block of eight; a block without anybody is no line.
+        const auto blockOf = [](int LO) { return LO >= 1 ? (LO - 1) / kHeatLineCells : (LO / kHeatLineCells) - 1; };
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const HeatChapterEntry &e = rows.at(i);
+            const int block = blockOf(e.LO);
+            const int cell = e.LO - block * kHeatLineCells;
+            if (!layout.saveLaneRows)
+                line.lane[cell] = MarkupCell(QString::number(e.LO));
+            if (bibShown)
+                line.bib[cell] = MarkupCell(FormatAthNo(e.athID, layout.bibDigits));
+            if (individual && layout.nameRow)
+                line.name[cell] = FitTextWidth(e.name, layout.nameWidth);
+            else if (r.team && !e.eTeam.isEmpty())
+                line.name[cell] = FitTextWidth(e.eTeam, layout.nameWidth);
+            if (r.team || layout.teamRow)
+                line.team[cell] = FitTextWidth(e.tName, layout.nameWidth);
+            if (i + 1 == rows.size() || blockOf(rows.at(i + 1).LO) != block)
+                writeLine();
+        }
+    }
+}
+
+// The lanes used by a track round over all its heats, each in bold in its column.
+QList<MarkupCell> heatLaneHeader(int first, int last)
+{
+    QList<MarkupCell> cells(kHeatLineCells + 1);
+    for (int lane = std::max(first, 1); lane <= last; ++lane)
+        cells[lane] = MarkText().bold(QString::number(lane));
+    return cells;
+}
+
+void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const MarkupAttrs &tableOpen,
+                    const ScheduledRound &r, const QList<HeatChapterEntry> &entries)
+{
+    int first = entries.first().LO;
+    int last = first;
+    for (const HeatChapterEntry &e : entries) {
+        first = std::min(first, e.LO);
+        last = std::max(last, e.LO);
+    }
+    const bool sharedHeader = layout.saveLaneRows && r.kind == QStringLiteral("径赛") && last <= kHeatLineCells;
+    out.begin(QStringLiteral("tt"), tableOpen);
+    out.columnWidths(layout.heatWidths);
+    out.alignments(QStringLiteral("-|^|^|^|^|^|^|^|^"));
+    if (sharedHeader)
+        out.row(heatLaneHeader(first, last), layout.rowAttrs);
+    writeHeatLines(out, layout, r, entries, sharedHeader);
+    out.end();
+}
+
+} // namespace
+
+bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, int code, const MarkupAttrs &tableOpen,
+                      bool subGroupTimesLine, int bibDigits, QString *error)
+{
+    const std::optional<QHash<qint64, QList<HeatChapterEntry>>> entries = readHeatChapterEntries(da);
+    if (!entries)
+        return failWith(error, QStringLiteral("分组读取失败：") + da.lastError().text());
+    if (entries->isEmpty())
+        return true;
+    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da);
+    if (!rounds)
+        return failWith(error, QStringLiteral("赛次读取失败：") + da.lastError().text());
+
+    const HeatChapterLayout layout = heatChapterLayout(paper, code, bibDigits);
+    out.beginChapter(QStringLiteral("竞赛分组表"));
+    for (qsizetype i = 0; i < rounds->size(); ++i) {
+        const ScheduledRound &r = rounds->at(i);
+        const bool firstOfKind = i == 0 || rounds->at(i - 1).gcID != r.gcID || rounds->at(i - 1).kind != r.kind;
+        if (firstOfKind)
+            out.paragraph(r.gameCell + QStringLiteral("  ") + r.kind, QStringLiteral("RCunit"));
+        writeHeatRoundHeader(out, layout, tableOpen, r, firstOfKind, subGroupTimesLine);
+        const QList<HeatChapterEntry> list = entries->value(r.gerID());
+        if (!list.isEmpty())
+            writeHeatTable(out, layout, tableOpen, r, list);
+    }
+    out.end();
+    return true;
+}

@@ -1,0 +1,72 @@
+#include "documents/athevents.h"
+
+#include "core/appcontext.h"
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+
+#include <QHash>
+#include <QStringList>
+
+QString athEventName(const QString &event, const QString &sex, const QString &eTeam, qint64 athID)
+{
+    QString name = event;
+    if (name.endsWith(QLatin1Char('A')))
+        name.chop(1);
+    if (sex == QStringLiteral("混合")) {
+        if (name == QStringLiteral("双打"))
+            name = QStringLiteral("混双");
+        else if (athID > 0)
+            name.prepend(QStringLiteral("混"));
+    }
+    return name + eTeam;
+}
+
+bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
+{
+    if (!force) {
+        ctx.AthEventsBuilt = false;
+        return true;
+    }
+    if (ctx.AthEventsBuilt)
+        return true;
+
+    // Individual events before team events, each kind in catalogue order.
+    auto entries = da.OpenRs(QStringLiteral("SELECT S.athID, V.event, V.sex, IFNULL(S.eTeam, '') AS eTeam FROM tb_Sign AS S"
+                                            " INNER JOIN tb_JBevent AS J ON J.eventID = S.eventID"
+                                            " INNER JOIN tb_evID AS V ON V.evID = J.evID"
+                                            " ORDER BY S.athID, V.mltperson, V.evID"));
+    if (!entries)
+        return failWith(error, QStringLiteral("报名项目读取失败：") + da.lastError().text());
+    QHash<qint64, QStringList> names;
+    for (; !entries->Eof(); entries->MoveNext()) {
+        const qint64 athID = entries->value(0).toLongLong();
+        names[athID].append(athEventName(entries->text(1), entries->text(2), entries->text(3), athID));
+    }
+    entries.reset();
+
+    auto athletes = da.OpenRs(QStringLiteral("SELECT athID, events FROM tb_Ath ORDER BY athID"));
+    if (!athletes)
+        return failWith(error, QStringLiteral("运动员读取失败：") + da.lastError().text());
+    // Only the lists that change are written.
+    QList<std::pair<qint64, QString>> changed;
+    for (; !athletes->Eof(); athletes->MoveNext()) {
+        const qint64 athID = athletes->value(0).toLongLong();
+        const QVariant stored = athletes->value(1);
+        QString list = names.value(athID).join(QStringLiteral("、"));
+        if (list.isNull())
+            list = QStringLiteral(""); // stored as an empty text, not Null
+        if (stored.isNull() || stored.toString() != list)
+            changed.append({athID, list});
+    }
+    athletes.reset();
+
+    SqlBatch batch(da);
+    for (const auto &[athID, list] : changed)
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_Ath SET events = :events WHERE athID = :athID"), {}, {},
+                        {{QStringLiteral("events"), list}, {QStringLiteral("athID"), athID}}))
+            break;
+    if (!batch.finish())
+        return failWith(error, QStringLiteral("运动员的项目未能保存：") + batch.error().text());
+    ctx.AthEventsBuilt = true;
+    return true;
+}

@@ -1,0 +1,27 @@
+// The event list of every athlete (tb_Ath.events): the events an athlete is entered in, joined
+// by "、", as the team rosters of the order book and the publishing upload show them. A team's
+// placeholder athlete (athID below 0) carries the team events of its team and sex.
+//
+// The list is built once per use of those windows: the first build after the window opens
+// rebuilds every athlete's list, later builds leave it, and the window's closing clears the mark
+// so that its next use rebuilds it again.
+//
+//     BuildAthEvents(ctx, da, true);   // the roster chapter, the upload
+//     BuildAthEvents(ctx, da, false);  // the window closes
+#pragma once
+#include <QString>
+
+class DataAccess;
+struct AppContext;
+
+// One entry as the list names it: the event without a trailing "A", then the entry's team letter
+// (eTeam); in a mixed event (sex 混合) "双打" reads "混双", and any other event of a real athlete
+// (athID above 0) gets "混" in front.
+QString athEventName(const QString &event, const QString &sex, const QString &eTeam, qint64 athID);
+
+// With force, rebuilds every athlete's list unless ctx.AthEventsBuilt says it was rebuilt since
+// the mark was last cleared, then sets the mark; an athlete without entries gets "". The lists
+// are stored whole in one batch (also beyond the column's nominal 120 characters). Without
+// force, only clears the mark. False (the lists as they were, the mark clear) when the entries
+// cannot be read or the lists cannot be stored, with why in *error.
+bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error = nullptr);
