@@ -1067,6 +1067,24 @@ bool MeetDay::rankRounds(QString *error)
     return true;
 }
 
+bool MeetDay::results(QString *error)
+{
+    // A heat typed stays typed: the next pass types only the heats the advance grouped.
+    QSet<QString> done;
+    const HeatSaved typed = [&done](const QList<TypedResult> &heat) {
+        done.insert(heatKey(heat.first().gID, heat.first().eventID, heat.first().roundID, heat.first().sgID));
+    };
+    for (;;) {
+        if (!typeHeats(done, typed, error) || !rankRounds(error))
+            return false;
+        const std::optional<int> advanced = advance(error);
+        if (!advanced)
+            return false;
+        if (*advanced == 0)
+            return true;
+    }
+}
+
 std::optional<int> MeetDay::advance(QString *error)
 {
     BoxLog boxes(m_log.boxes);

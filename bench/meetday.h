@@ -117,6 +117,9 @@ public:
     //     next round, place points or sub-event points), finished unless it hands qualifiers
     //     on; the combined totals rebuilt, ranked and finished once their sub-events are.
     bool rankRounds(QString *error);
+    // 5. The whole of it in one session: every grouped heat typed once, the rounds ranked, the
+    //    qualifiers advanced, again until the finals are done.
+    bool results(QString *error);
     // 6. The records set at the meet, the place counts and the team totals with base scores.
     bool totals(QString *error);
 

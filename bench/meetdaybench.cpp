@@ -227,23 +227,7 @@ int main(int argc, char *argv[])
                       return pairs ? std::optional<double>(*stored + *grouping + *late + *timetable + *clashes + *pairs)
                                    : std::nullopt;
                   });
-            phase(Results,
-                  [&] {
-                      QSet<QString> done;
-                      const meetday::HeatSaved note = [&](const QList<meetday::TypedResult> &heat) {
-                          done.insert(meetday::MeetDay::heatKey(heat.first().gID, heat.first().eventID, heat.first().roundID,
-                                                                heat.first().sgID));
-                      };
-                      for (;;) {
-                          if (!day.typeHeats(done, note, &error) || !day.rankRounds(&error))
-                              return false;
-                          const std::optional<int> advanced = day.advance(&error);
-                          if (!advanced)
-                              return false;
-                          if (*advanced == 0)
-                              return true;
-                      }
-                  },
+            phase(Results, [&] { return day.results(&error); },
                   [&]() -> std::optional<double> {
                       double total = 0;
                       const meetday::DayLog &log = day.log();

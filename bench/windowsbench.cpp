@@ -93,14 +93,8 @@ bool runMeetDay(const QString &path, const QString &appPath, quint32 seed, QStri
         AppContext ctx;
         ctx.setAppPath(appPath);
         meetday::MeetDay day(da, ctx, seed);
-        ok = day.setup(error) && day.entries(error) && day.bibs(error) && day.rounds(error);
-        for (int advanced = 1; ok && advanced > 0;) {
-            ok = day.typeHeats({}, {}, error) && day.rankRounds(error);
-            const std::optional<int> next = ok ? day.advance(error) : std::nullopt;
-            ok = next.has_value();
-            advanced = next.value_or(0);
-        }
-        ok = ok && day.totals(error);
+        ok = day.setup(error) && day.entries(error) && day.bibs(error) && day.rounds(error) && day.results(error)
+             && day.totals(error);
     }
     closeMeetConnection(connection);
     return ok;
