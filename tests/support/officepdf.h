@@ -10,6 +10,8 @@
 //         EXPECT_EQ(book.pages, 3);
 #pragma once
 #include "docconvert.h"
+#include "stocktemplates.h"
+#include "support/sourcetree.h"
 #include "templatebuilder.h"
 #include "zipparts.h"
 
@@ -36,8 +38,9 @@ inline QString officeProgram()
 }
 
 // Turns the documents into PDF files with LibreOffice, run once for all of them with a profile
-// of its own; the pages of each, -1 (and a failure of the test) where no PDF came out.
-inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs)
+// of its own; the pages of each, -1 (and a failure of the test) where no PDF came out. pdfs:
+// each PDF's bytes (empty where none came out), for a test that reads what the pages show.
+inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs, QList<QByteArray> *pdfs = nullptr)
 {
     QTemporaryDir profile, outDir;
     EXPECT_TRUE(profile.isValid() && outDir.isValid());
@@ -52,7 +55,10 @@ inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs
     QList<int> pages;
     for (const QString &doc : docs) {
         QFile pdf(outDir.filePath(QFileInfo(doc).completeBaseName() + QStringLiteral(".pdf")));
-        pages.append(pdf.open(QIODevice::ReadOnly) ? pdfPageCount(pdf.readAll()) : -1);
+        const QByteArray bytes = pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
+        if (pdfs)
+            pdfs->append(bytes);
+        pages.append(bytes.isEmpty() ? -1 : pdfPageCount(bytes));
         if (pages.last() < 0)
             ADD_FAILURE() << doc.toStdString() << ": no PDF\n" << log.toStdString();
     }
@@ -126,4 +132,26 @@ inline OfficeOpened openedByOffice(const QString &markupPath, const QString &tem
     if (opened.reason.isEmpty() && opened.officeInstalled)
         opened.pages = officePdfPages(soffice, {docx}).value(0, -1);
     return opened;
+}
+
+// The program folder's stock template at path ("DAT/J003.DAT") written into dir under its file
+// name ("J003.DAT"); "" (and a failure of the test) when it cannot be.
+inline QString writeStockTemplate(const QTemporaryDir &dir, const QString &path)
+{
+    QList<std::pair<StockTemplate, ZipParts>> stock;
+    QString error;
+    if (!stockTemplates(sourceTreePath(QStringLiteral("tools/masterdb/data")), &stock, &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return {};
+    }
+    const QString file = dir.filePath(QFileInfo(path).fileName());
+    for (const auto &[info, parts] : stock)
+        if (info.path == path) {
+            if (parts.write(file, &error))
+                return file;
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+    ADD_FAILURE() << "no stock template " << path.toStdString();
+    return {};
 }
