@@ -9,6 +9,7 @@
 #include "app/ui/mainwindow.h"
 #include "app/exitflow.h"
 #include "app/ui/programshell.h"
+#include "books/rulesdocument.h"
 #include "books/ui/bookswindows.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
@@ -39,6 +40,7 @@
 #include "results/ui/frmcjlr.h"
 #include "platform/ui/netstategif.h"
 #include "setup/subevents.h"
+#include "support/copyingconverter.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 #include "fakes/fakeclients.h"
@@ -331,7 +333,10 @@ protected:
         options.booksRegistration = [this](WorkWindows &windows, const BooksWindowContext &context) {
             booksRegistry.append(&windows);
             books = context;
-            registerBooksWindows(windows, context);
+            BooksWindowContext given = context;
+            if (booksBridge)
+                given.bridge = booksBridge; // a test's converter in place of the program's
+            registerBooksWindows(windows, given);
         };
         shell = std::make_unique<ProgramShell>(ctx, *settings, options);
         startToLogin(*shell);
@@ -373,6 +378,19 @@ protected:
     std::unique_ptr<ProgramShell> shell;
     QList<WorkWindows *> booksRegistry;
     BooksWindowContext books;
+    DocBridge *booksBridge = nullptr;
+};
+
+// The shell in its meet, the books converting through a converter that copies the markup.
+class ShellBooksDocumentTest : public ShellInMeetTest {
+protected:
+    void SetUp() override
+    {
+        converter = std::make_unique<CopyingBridge>(ctx, app.file(QStringLiteral("fakeconv")));
+        booksBridge = &converter->bridge;
+        ShellInMeetTest::SetUp();
+    }
+    std::unique_ptr<CopyingBridge> converter;
 };
 
 } // namespace
@@ -391,6 +409,22 @@ TEST_F(ShellInMeetTest, TheBooksRegisterTheirWindowsWithTheShellsRegistryAndMeet
     EXPECT_FALSE(books.PicFlx(10, 1).isNull());
     EXPECT_LE(qAbs(books.currentTime().secsTo(QDateTime::currentDateTime())), 60);
     exitProgram();
+}
+
+// Menu item 14 writes the competition rules into the book folder and opens them; the main
+// window stays.
+TEST_F(ShellBooksDocumentTest, MenuItem14WritesTheRulesDocumentAndOpensIt)
+{
+    ASSERT_TRUE(shell->workWindows().menuItemAvailable(14));
+    shell->dispatcher()->menuItemChosen(14);
+    EXPECT_EQ(converter->opened, QStringList{rulesDocTarget(ctx)});
+    EXPECT_TRUE(rulesDocTarget(ctx).startsWith(app.file(QStringLiteral("秩序册/"))));
+    EXPECT_TRUE(QFile::exists(rulesDocTarget(ctx)));
+    EXPECT_TRUE(converter->messages.shown.isEmpty());
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    exitProgram();
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)

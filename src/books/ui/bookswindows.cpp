@@ -2,6 +2,7 @@
 
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
+#include "books/ui/makerulesdoc.h"
 #include "core/appcontext.h"
 #include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
@@ -23,4 +24,5 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     Q_UNUSED(context);
     windows.registerWindow(Win::frmWorker, [context](const WindowRequest &) { return newFrmWorker(context); });
     windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
+    windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
 }
