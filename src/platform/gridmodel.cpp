@@ -108,6 +108,18 @@ void GridModel::removeRow(int row)
     touch(true);
 }
 
+void GridModel::removeCol(int col)
+{
+    if (col < 0 || col >= cols())
+        return;
+    m_cols.removeAt(col);
+    for (Row &r : m_rows)
+        r.cells.removeAt(col);
+    if (col < m_fixedCols)
+        --m_fixedCols;
+    touch(true);
+}
+
 void GridModel::moveRow(int from, int to)
 {
     if (from < 0 || from >= rows() || to < 0 || to >= rows() || from == to)

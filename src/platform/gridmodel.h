@@ -4,8 +4,8 @@
 // directly, so they never need the window.
 //
 // What it holds:
-//  - rows()/cols(), fixedRows()/fixedCols(); insertRow, removeRow, moveRow, addItem (a row from
-//    tab-separated text), swapCells;
+//  - rows()/cols(), fixedRows()/fixedCols(); insertRow, removeRow, moveRow, removeCol, addItem (a
+//    row from tab-separated text), swapCells;
 //  - per cell: text, data, back and fore colour, alignment, bold, strike-through, font size,
 //    picture (with its alignment), check state (GridCheck), lock, edit mask;
 //  - per row: data, hidden, height (twips); per column: data, hidden, width (twips),
@@ -74,6 +74,8 @@ public:
     void insertRow(int at);
     void removeRow(int row);
     void moveRow(int from, int to);
+    // Removes a column with its cells; a fixed one leaves one fixed column fewer.
+    void removeCol(int col);
     // Adds a row whose cells take the parts of `text` split at tabs; -1 appends. Returns its index.
     int addItem(const QString &text, int at = -1);
     // Exchanges text and data of two cells (the rest of their look stays in place).
