@@ -21,13 +21,16 @@
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,12 +85,12 @@ frmAthCardOld::frmAthCardOld(const BooksWindowContext &context, QWidget *parent)
 
     auto *left = new QVBoxLayout;
     left->addWidget(m_canvas, 0, Qt::AlignLeft | Qt::AlignTop);
-    left->addWidget(buildCardPanel());
     left->addWidget(buildPaperPanel());
     left->addStretch();
     auto *right = new QVBoxLayout;
     right->addWidget(buildPropsPanel());
     right->addWidget(buildTablePanel());
+    right->addWidget(buildCardPanel());
     right->addWidget(buildRangePanel());
     right->addStretch();
     m_lbHint = new QLabel(QStringLiteral("提示：按住鼠标拖动证卡上的表格、照片框、徽标或文字；拖动表格的格线改变列宽、行高。"
@@ -125,6 +128,8 @@ frmAthCardOld::frmAthCardOld(const BooksWindowContext &context, QWidget *parent)
     m_canvas->selectCell(0, 1);
     if (!read)
         athCardShowError(QStringLiteral("证卡设计读取失败，显示默认设计！"), error);
+    layout()->activate();
+    adjustSize();
     centreOnOwner(this);
 }
 
@@ -224,11 +229,11 @@ QGroupBox *frmAthCardOld::buildCardPanel()
     g->addWidget(m_udCardW, 0, 1);
     g->addWidget(h, 0, 2);
     g->addWidget(m_udCardH, 0, 3);
-    g->addWidget(background, 0, 4);
-    g->addWidget(badge, 1, 0, 1, 2);
-    g->addWidget(m_chkBadge, 1, 2, 1, 2);
-    g->addWidget(photo, 2, 0, 1, 2);
-    g->addWidget(m_chkPhoto, 2, 2, 1, 2);
+    g->addWidget(background, 1, 0, 1, 2);
+    g->addWidget(badge, 1, 2, 1, 2);
+    g->addWidget(photo, 1, 4);
+    g->addWidget(m_chkBadge, 0, 4);
+    g->addWidget(m_chkPhoto, 0, 5);
     return box;
 }
 
@@ -601,9 +606,28 @@ void frmAthCardOld::cardSizeChanged()
         return;
     m_design.cardWidthMm = m_udCardW->value();
     m_design.cardHeightMm = m_udCardH->value();
-    // The window follows the card: the layout holds the card's view at its new size.
+    // The window follows the card: the layout holds the card's view at its new size, and the
+    // window is then kept on the screen.
     m_canvas->refresh();
     showCardsPerPage();
+    QTimer::singleShot(0, this, &frmAthCardOld::keepOnScreen);
+}
+
+void frmAthCardOld::keepOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !isVisible())
+        return;
+    const QRect work = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    if (frame.right() > work.right())
+        frame.moveRight(work.right());
+    if (frame.bottom() > work.bottom())
+        frame.moveBottom(work.bottom());
+    frame.moveLeft(std::max(frame.left(), work.left()));
+    frame.moveTop(std::max(frame.top(), work.top()));
+    if (frame.topLeft() != frameGeometry().topLeft())
+        move(frame.topLeft());
 }
 
 void frmAthCardOld::paperChosen()
@@ -804,6 +828,13 @@ void frmAthCardOld::exportAll()
     if (m_cpGroup->ListCount() > 0)
         m_cpGroup->setListIndex(0);
     MsgBoxEx(QStringLiteral("各队参赛卡文件导出成功！"), MsgInformation, MsgTitleNote);
+}
+
+void frmAthCardOld::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The wrapped hint settles the window's height only once it is shown.
+    QTimer::singleShot(0, this, &frmAthCardOld::keepOnScreen);
 }
 
 void frmAthCardOld::closeEvent(QCloseEvent *event)

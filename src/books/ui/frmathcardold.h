@@ -95,6 +95,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QGroupBox *buildPropsPanel();
@@ -121,6 +122,7 @@ private:
     void toggleNameSex();
     void tableOptionChanged();
     void cardSizeChanged();
+    void keepOnScreen();
     void paperChosen();
     void marginChanged(int side);
     void symmetricTicked();
