@@ -11,6 +11,7 @@
 #include "app/ui/programshell.h"
 #include "books/rulesdocument.h"
 #include "books/ui/bookswindows.h"
+#include "books/ui/frmathcardold.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
@@ -566,6 +567,30 @@ TEST_F(ShellInMeetTest, MenuItem34OpensTheTimetableOverTheHiddenMainWindow)
     EXPECT_EQ(timetable->fgW(1)->model().text(1, RcEvent), QString::fromUtf8("跳远"));
 
     closeAndExit(timetable);
+}
+
+// Menu item 36 opens the card design over the hidden main window; closing it keeps the design
+// in the meet.
+TEST_F(ShellInMeetTest, MenuItem36OpensTheCardDesignOverTheHiddenMainWindow)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)"});
+    shell->dispatcher()->menuItemChosen(36);
+    auto *cards = qobject_cast<frmAthCardOld *>(shell->dispatcher()->workForm());
+    ASSERT_NE(cards, nullptr);
+    EXPECT_TRUE(cards->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(cards->cpGroup()->Text(), QString::fromUtf8("甲组"));
+    cards->udCardW()->setValue(88);
+
+    cards->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    CardDesign stored;
+    ASSERT_TRUE(loadCardDesign(ctx.TheMeetDb->data(), stored));
+    EXPECT_EQ(stored.cardWidthMm, 88);
+    exitProgram();
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(ShellInMeetTest, MenuItem62OpensResultEntryOnlyOnceEveryRoundIsScheduled)
