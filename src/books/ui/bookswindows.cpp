@@ -1,5 +1,6 @@
 #include "books/ui/bookswindows.h"
 
+#include "books/ui/frmfsj.h"
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
 #include "books/ui/makerulesdoc.h"
@@ -25,4 +26,5 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerWindow(Win::frmWorker, [context](const WindowRequest &) { return newFrmWorker(context); });
     windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
+    windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
 }
