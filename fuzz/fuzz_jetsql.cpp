@@ -81,7 +81,9 @@ void fuzzTeardown()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    fuzzApp = new QCoreApplication(*argc, *argv);
+    // A program that replays the corpus (the tests) has its application already.
+    if (!QCoreApplication::instance())
+        fuzzApp = new QCoreApplication(*argc, *argv);
     fuzzConnection();
     std::atexit(fuzzTeardown);
     return 0;

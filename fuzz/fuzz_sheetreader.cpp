@@ -6,8 +6,9 @@
 //      that the XML readers get well-formed packages;
 //   2, 3: the Workbook stream of an .xls, wrapped here in a compound file, in ordinary sectors
 //      (2) or, when short enough, in the small-stream area (3).
-// The seeds in fuzz/seeds/fuzz_sheetreader were made by hand, one for each way: a small
-// package, its parts, and a BIFF8 stream of one sheet with shared strings, numbers and a date.
+// The corpus in fuzz/corpus/fuzz_sheetreader was made by hand: for each way a small package,
+// its parts, and a BIFF8 stream of one sheet with shared strings, numbers and a date; and
+// streams whose records or chains overrun what holds them (see its README).
 #include "platform/excelsheetreader.h"
 #include "support/biffparts.h"
 #include "support/xlsxparts.h"

@@ -60,9 +60,13 @@ public:
             fatIds.append(biffU32(m_bytes, 76 + 4 * i));
         quint32 difat = biffU32(m_bytes, 68);
         const qsizetype perDifat = m_sectorSize / 4 - 1;
-        for (quint32 steps = 0; quint32(fatIds.size()) < fatSectors; ++steps) {
-            if (difat >= m_sectorCount || steps > m_sectorCount)
+        // The count alone would end a chain that loops, but over sectors read again: a sector
+        // met twice is damage, as in any chain.
+        QList<quint32> difatSeen;
+        while (quint32(fatIds.size()) < fatSectors) {
+            if (difat >= m_sectorCount || difatSeen.contains(difat))
                 return failWith(why, QStringLiteral("分配表有误"));
+            difatSeen.append(difat);
             const QByteArray sector = sectorBytes(difat);
             for (qsizetype i = 0; i < perDifat && quint32(fatIds.size()) < fatSectors; ++i)
                 fatIds.append(biffU32(sector, 4 * i));
@@ -175,12 +179,15 @@ private:
             return std::nullopt;
         const quint32 entries = quint32(table->size() / 4);
         QByteArray out;
-        quint32 steps = 0;
+        // The stream's size ends a chain that loops, but over pieces read again: a piece met
+        // twice is damage.
+        QList<quint32> seen;
         for (quint32 id = start; id != cfbEndOfChain && out.size() < qsizetype(size); id = biffU32(*table, 4 * qsizetype(id))) {
-            if (id >= entries || ++steps > entries || (qsizetype(id) + 1) * 64 > container->size()) {
+            if (id >= entries || seen.contains(id) || (qsizetype(id) + 1) * 64 > container->size()) {
                 failWith(why, QStringLiteral("小扇区链有误"));
                 return std::nullopt;
             }
+            seen.append(id);
             out += container->mid(qsizetype(id) * 64, 64);
         }
         return out;

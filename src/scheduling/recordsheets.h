@@ -4,6 +4,7 @@
 #include "meetdb/rules/roundkey.h"
 
 #include <QString>
+#include <optional>
 
 class DataAccess;
 
@@ -15,3 +16,9 @@ bool markRecordSheetHeats(DataAccess &da, const RoundKey &round, QString *error 
 QString recordSheetTarget(const QString &outPath, const QString &roundCaption);
 // The caption rule of the export: only at "完成" or "重新分组"; else the note to show.
 QString recordSheetRefusal(const QString &cmdFZCaption);
+
+// Whether the following round is held in the same competition unit as the round just ranked:
+// its judges then need the sheets before the window closes. nullopt when it cannot be read.
+std::optional<bool> nextRoundInSameUnit(DataAccess &da, const RoundKey &ranked, const RoundKey &next);
+// What the window says when it closes before those sheets went out (the round's caption).
+QString unexportedRecordSheetsNotice(const QString &roundCaption);

@@ -119,6 +119,16 @@ QString entryDeadlineReplyText(qint64 minutes)
     return msgLines({QStringLiteral("修改报名截止日期 成功！"), QStringLiteral("离报名截止还有：") + left});
 }
 
+EntryDeadlineReply sendEntryDeadline(ZEVxmlHttp &http, const QDate &deadline)
+{
+    EntryDeadlineReply reply;
+    reply.outcome = http.Auth(SignUpAuthScript, EntryDeadlineCode, deadline.toString(QStringLiteral("yyyy-MM-dd")), nullptr,
+                              nullptr, true, 30000);
+    if (reply.outcome.kind == HttpOutcome::End && reply.outcome.code == EntryDeadlineCode)
+        reply.text = entryDeadlineReplyText(reply.outcome.msg.trimmed().toLongLong());
+    return reply;
+}
+
 // ---- Reading and saving --------------------------------------------------------------------
 
 RegulationSettings Regulations::load(const QDate &today)

@@ -6,6 +6,7 @@
 #pragma once
 #include "meetdb/competitionunits.h"
 #include "meetdb/rules/admissionrule.h"
+#include "online/zevxmlhttp.h"
 #include "setup/bibrow.h"
 
 #include <QDate>
@@ -56,6 +57,23 @@ struct EntryLimitFlags {
 // The minutes left until the entry deadline as the service reports them, as told to the user:
 // the success line, then d天h小时m分钟 without the zero parts; 0 or less: the sign-up closed.
 QString entryDeadlineReplyText(qint64 minutes);
+
+// The online sign-up's script on the service, and its code that moves the entry deadline.
+inline const QString SignUpAuthScript = QStringLiteral("s/SignPro_Auth.asp");
+inline constexpr int EntryDeadlineCode = 2;
+
+// What came of sending the entry deadline to the online sign-up.
+struct EntryDeadlineReply {
+    HttpOutcome outcome;   // the call's own
+    // What to tell the user when the service moved the deadline (it answered code 2 with the
+    // minutes left); empty for any other outcome.
+    QString text;
+    bool moved() const { return !text.isEmpty(); }
+};
+// Sends the deadline ("yyyy-mm-dd") through the window's client, with the hourglass while it
+// waits (30 s at most). The regulations window and the creation of the online sign-up both
+// change the deadline this way; each tells the failures in its own words.
+EntryDeadlineReply sendEntryDeadline(ZEVxmlHttp &http, const QDate &deadline);
 
 // What the regulations window shows and saves.
 struct RegulationSettings {

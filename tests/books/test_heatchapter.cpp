@@ -16,7 +16,7 @@
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "support/officepdf.h"
-#include "support/sourcetree.h"
+#include "bookcases.h"
 #include "docxnames.h"
 #include "samplebook.h"
 
@@ -99,21 +99,14 @@ protected:
 
 class HeatChapterCaseTest : public HeatChapterTest, public testing::WithParamInterface<HeatChapterCase> {};
 
-QString heatCaseFile(const char *caseName, const QString &file)
-{
-    QFile f(sourceTreePath(QStringLiteral("tests/books/cases/%1/%2").arg(QString::fromLatin1(caseName), file)));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-    return QString::fromUtf8(f.readAll());
-}
-
 TEST_P(HeatChapterCaseTest, TheChapterMatchesTheKeptCopy)
 {
-    meet.execScript(heatCaseFile(GetParam().name, QStringLiteral("input.sql")));
+    meet.execScript(bookCaseFile(QString::fromLatin1(GetParam().name), QStringLiteral("input.sql")));
     ASSERT_TRUE(BuildRoundLQ(meet.da()));
     QString error;
     const QString text = chapter(GetParam(), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(text.toStdString(), heatCaseFile(GetParam().name, QStringLiteral("expected.xml")).toStdString());
+    EXPECT_EQ(text.toStdString(), bookCaseFile(QString::fromLatin1(GetParam().name), QStringLiteral("expected.xml")).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeatChapterCaseTest, testing::ValuesIn(kHeatChapterCases),

@@ -10,7 +10,7 @@
 #include "meetdb/connection.h"
 #include "support/fixturemeet.h"
 #include "support/officepdf.h"
-#include "support/sourcetree.h"
+#include "bookcases.h"
 #include "docxnames.h"
 #include "chapterfailure.h"
 #include "samplebook.h"
@@ -62,20 +62,13 @@ protected:
 
 class WorkerChapterCaseTest : public WorkerChaptersTest, public testing::WithParamInterface<QString> {};
 
-QString readCaseFile(const QString &caseName, const QString &file)
-{
-    QFile f(sourceTreePath(QStringLiteral("tests/books/cases/%1/%2").arg(caseName, file)));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-    return QString::fromUtf8(f.readAll());
-}
-
 TEST_P(WorkerChapterCaseTest, TheChaptersMatchTheKeptCopy)
 {
-    meet.execScript(readCaseFile(GetParam(), QStringLiteral("input.sql")));
+    meet.execScript(bookCaseFile(GetParam(), QStringLiteral("input.sql")));
     QString error;
     const QString text = chapters(&error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(text.toStdString(), readCaseFile(GetParam(), QStringLiteral("expected.xml")).toStdString());
+    EXPECT_EQ(text.toStdString(), bookCaseFile(GetParam(), QStringLiteral("expected.xml")).toStdString());
 }
 
 // officials: the 10-byte rule (names of 2, 3 and 5 characters, a woman's and a level's marks),

@@ -83,6 +83,31 @@ TEST_F(ConverterTest, AnnouncementBlocksMergeTitleHeaderFooterAndLegend)
     EXPECT_TRUE(wordElements(after, QStringLiteral("keepNext")).isEmpty());
 }
 
+// A record sheet's block: its thin lines (the meet's name, the records) set their text small
+// enough to stay whole in 0.36 cm; a footer without lmc (the signatures) shares the block's
+// width, so that one cell spans it.
+TEST_F(ConverterTest, ThinBlockLinesKeepTheirTextAndAFooterWithoutLmcSpansTheBlock)
+{
+    ASSERT_EQ(convert(QStringLiteral("<r v='成绩记录表'><NP pT='A4' pO='1' pM='1,1,2,2,0.6,0.6'><g><cw>1|2|2|3</cw><ca>^|^|^|^</ca>"
+                                     "<tT rmc='2' rh='0.36'>某某运动会|径赛检录、成绩记录表</tT>"
+                                     "<tH rh='0.75'>道序|单位|号码|姓名</tH>"
+                                     "<tb rh='0.85'>检录员：   记录员：</tb>"
+                                     "<tb rh='0.85'>起点：|终点：</tb>"
+                                     "<tb lmc='3' rh='0.36'>系统|省纪录:10.20</tb></g></NP></r>")),
+              0)
+        << reason.toStdString();
+    const QList<QDomElement> rows = wordElements(document(), QStringLiteral("tr"));
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(blockCellsOf(rows[2]), QStringList{QStringLiteral("4:检录员：   记录员：")});
+    EXPECT_EQ(blockCellsOf(rows[3]), (QStringList{QStringLiteral("2:起点："), QStringLiteral("2:终点：")}));
+    EXPECT_EQ(blockCellsOf(rows[4]), (QStringList{QStringLiteral("3:系统"), QStringLiteral("1:省纪录:10.20")}));
+    // 6.5 pt in the thin lines; the body's own size (none given) in the others.
+    for (const int thin : {0, 4})
+        EXPECT_EQ(wordAttr(rows[thin], QStringLiteral("sz")), QStringLiteral("13")) << thin;
+    for (const int plain : {1, 2})
+        EXPECT_EQ(wordAttr(rows[plain], QStringLiteral("sz")), QString()) << plain;
+}
+
 TEST_F(ConverterTest, ASectionOfItsOwnPaperStandsBetweenPagesOfTheDocumentsPaper)
 {
     ASSERT_EQ(convert(QStringLiteral("<r v='成绩记录表' pT='A4' pM='2,2,2.5,2,1.2,1.2' pH='市运会'>"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -380,6 +381,12 @@ struct HostileCase {
     QStringList fragments; // what the message must say
 };
 
+// The case's name in the test's name, not its bytes.
+void PrintTo(const HostileCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 QString writeParts(const QString &folder, const char *name, const XlsxPartList &parts)
 {
     const QString file = folder + QLatin1Char('/') + QString::fromUtf8(name);
@@ -572,6 +579,542 @@ TEST_P(ExcelSheetReaderHostile, StopsWithAMessageNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(Files, ExcelSheetReaderHostile, testing::ValuesIn(hostileCases),
                          [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 
+// --- Every bound of the .xls reader, one small file each ---------------------------------------
+
+namespace {
+
+// Where compoundFileWith puts things: the header's fields, the directory's entries (0 the
+// root, 1 the Workbook stream) and, for a small stream, the small allocation table.
+constexpr qsizetype cfbFatCount = 44;
+constexpr qsizetype cfbDifatStart = 68;
+constexpr qsizetype cfbHeaderFat = 76; // the first of the 109 allocation table sectors named in the header
+constexpr qsizetype cfbRootEntry = 1024;
+constexpr qsizetype cfbWorkbookEntry = 1024 + 128;
+constexpr qsizetype cfbEntryType = 66;
+constexpr qsizetype cfbEntryStart = 116;
+constexpr qsizetype cfbEntrySize = 120;
+constexpr qsizetype cfbMiniFat = 1536;
+
+void putLe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+QByteArray biffLabel(quint16 row, quint16 column, const QString &text)
+{
+    return biffRecordOf(0x0204, biffCellOf(row, column) + biffStringOf(text));
+}
+
+QByteArray biffSharedStrings(quint32 unique, const QByteArray &strings)
+{
+    return biffRecordOf(0x00FC, biffLe32(unique) + biffLe32(unique) + strings);
+}
+
+// A Workbook stream of one sheet "表" with the given records, and the given globals records.
+QByteArray oneSheetStream(const QByteArray &sheetRecords, const QByteArray &globals = {})
+{
+    return biffWorkbookStreamOf(globals, {{QStringLiteral("表"), sheetRecords}});
+}
+
+// A sound .xls of one text cell, its stream small (in the root's small-stream area) or not.
+QByteArray soundXls(bool small)
+{
+    return compoundFileWith(oneSheetStream(biffLabel(0, 0, QStringLiteral("甲"))), small);
+}
+
+// soundXls with one 32-bit field of the compound file set to value.
+QByteArray soundXlsWith(bool small, qsizetype at, quint32 value)
+{
+    QByteArray bytes = soundXls(small);
+    putLe32(bytes, at, value);
+    return bytes;
+}
+
+// The stream with its last record (the last sheet's EOF) claiming length bytes of data.
+QByteArray lastRecordClaiming(QByteArray stream, quint16 length)
+{
+    qToLittleEndian(length, stream.data() + stream.size() - 2);
+    return stream;
+}
+
+// A sound .xls grown to sectors sectors with empty ones, for the allocation table's lists.
+QByteArray xlsOfSectors(int sectors)
+{
+    QByteArray bytes = soundXls(false);
+    bytes.append(QByteArray(qsizetype(sectors + 1) * 512 - bytes.size(), '\0'));
+    return bytes;
+}
+
+// A file of sectors sectors whose header counts tableSectors allocation table sectors, the 109
+// it names all sector 0, and whose list of further ones starts at sector listStart (empty, so
+// naming sector 0 too), that sector's successor being listNext.
+QByteArray xlsWithTableList(int sectors, quint32 tableSectors, quint32 listStart, quint32 listNext)
+{
+    QByteArray bytes = xlsOfSectors(sectors);
+    putLe32(bytes, cfbFatCount, tableSectors);
+    for (int i = 1; i < 109; ++i)
+        putLe32(bytes, cfbHeaderFat + 4 * i, 0);
+    putLe32(bytes, cfbDifatStart, listStart);
+    if (listStart < quint32(sectors))
+        putLe32(bytes, (qsizetype(listStart) + 1) * 512 + 508, listNext);
+    return bytes;
+}
+
+// Globals naming the one sheet after them count times (each BOUNDSHEET names the same place),
+// and that sheet with the given records.
+QByteArray sheetNamedTimes(int count, const QByteArray &sheetRecords)
+{
+    const auto boundSheet = [](quint32 at) {
+        return biffRecordOf(0x0085, biffLe32(at) + QByteArray(2, '\0') + QByteArray(1, '\x01') + biffCharsOf(QStringLiteral("S")));
+    };
+    const QByteArray bof = biffRecordOf(0x0809, biffLe16(0x0600) + biffLe16(0x0005) + QByteArray(12, '\0'));
+    const QByteArray eof = biffRecordOf(0x000A, {});
+    const quint32 at = quint32(bof.size() + count * boundSheet(0).size() + eof.size());
+    const QByteArray sheetBof = biffRecordOf(0x0809, biffLe16(0x0600) + biffLe16(0x0010) + QByteArray(12, '\0'));
+    return bof + boundSheet(at).repeated(count) + eof + sheetBof + sheetRecords + eof;
+}
+
+// A row of 256 numbers in one MULRK record.
+QByteArray fullRowOfNumbers(quint16 row)
+{
+    QByteArray pairs;
+    for (int c = 0; c < 256; ++c)
+        pairs += biffLe16(0) + biffLe32((1 << 2) | 2);
+    return biffRecordOf(0x00BD, biffLe16(row) + biffLe16(0) + pairs + biffLe16(255));
+}
+
+QString writeXls(const QString &folder, const QByteArray &bytes)
+{
+    return writeBytes(folder, "bound.xls", bytes);
+}
+
+const QString xlsName = QStringLiteral("“bound.xls”");
+const QString xlsDamaged = QStringLiteral("已损坏");
+
+const HostileCase xlsBoundCases[] = {
+    // The compound file around the stream.
+    {"header_cut", [](const QString &f) { return writeXls(f, soundXls(false).left(20)); },
+     {xlsName, xlsDamaged, QStringLiteral("文件头不完整")}},
+    {"first_sector_cut",
+     [](const QString &f) {
+         // A header of 4096-byte sectors in a file shorter than one.
+         QByteArray b = soundXls(false).left(2000);
+         b[30] = 12;
+         return writeXls(f, b);
+     },
+     {xlsName, xlsDamaged, QStringLiteral("文件头不完整")}},
+    {"sector_size_unknown",
+     [](const QString &f) {
+         QByteArray b = soundXls(false);
+         b[30] = 10;
+         return writeXls(f, b);
+     },
+     {xlsName, xlsDamaged, QStringLiteral("扇区大小无效")}},
+    {"small_stream_cut_off_changed",
+     [](const QString &f) { return writeXls(f, soundXlsWith(false, 56, 8192)); },
+     {xlsName, xlsDamaged, QStringLiteral("文件头无效")}},
+    {"more_table_sectors_than_the_file_has",
+     [](const QString &f) {
+         // 201 table sectors for a file of 200, all named (sector 0 over and over): the
+         // header's 109, the other 92 in the list's sector 150.
+         return writeXls(f, xlsWithTableList(200, 201, 150, 0xFFFFFFFE));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("分配表有误")}},
+    {"table_sector_outside_the_file",
+     [](const QString &f) {
+         // 200 sectors need a second table sector, named beyond the file.
+         QByteArray b = xlsOfSectors(200);
+         putLe32(b, cfbFatCount, 2);
+         putLe32(b, cfbHeaderFat + 4, 5000);
+         return writeXls(f, b);
+     },
+     {xlsName, xlsDamaged, QStringLiteral("分配表有误")}},
+    {"table_list_outside_the_file",
+     [](const QString &f) {
+         // A 110th table sector is named in the list after the header's 109; the list lies
+         // beyond the file.
+         return writeXls(f, xlsWithTableList(200, 110, 5000, 0xFFFFFFFE));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("分配表有误")}},
+    {"table_list_in_a_loop",
+     [](const QString &f) {
+         // 240 table sectors: the header's 109, 127 in the list's sector 150, and 4 more in
+         // its successor, which is sector 150 again.
+         return writeXls(f, xlsWithTableList(240, 240, 150, 150));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("分配表有误")}},
+    {"stream_chain_outside_the_file",
+     [](const QString &f) { return writeXls(f, soundXlsWith(false, cfbWorkbookEntry + cfbEntryStart, 5000)); },
+     {xlsName, xlsDamaged, QStringLiteral("扇区链有误")}},
+    {"stream_longer_than_the_file",
+     [](const QString &f) { return writeXls(f, soundXlsWith(false, cfbWorkbookEntry + cfbEntrySize, 0x7FFFFFF0)); },
+     {xlsName, xlsDamaged, QStringLiteral("数据流长度无效")}},
+    {"stream_longer_than_its_chain",
+     [](const QString &f) {
+         // The stream's 4096 bytes in eight sectors, its entry claiming 5000.
+         return writeXls(f, soundXlsWith(false, cfbWorkbookEntry + cfbEntrySize, 5000));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("数据流不完整")}},
+    {"small_stream_without_a_root",
+     [](const QString &f) {
+         QByteArray b = soundXls(true);
+         b[cfbRootEntry + cfbEntryType] = 1;
+         return writeXls(f, b);
+     },
+     {xlsName, xlsDamaged, QStringLiteral("目录有误")}},
+    {"small_chain_in_a_loop",
+     [](const QString &f) {
+         return writeXls(f, soundXlsWith(true, cfbMiniFat, 0)); // the first piece its own successor
+     },
+     {xlsName, xlsDamaged, QStringLiteral("小扇区链有误")}},
+    {"small_chain_beyond_its_table",
+     [](const QString &f) {
+         // An area of 144 pieces (the ordinary stream's 18 sectors taken as the root's) and a
+         // table of 128 in a sector added at the end; the Workbook entry made small, its
+         // chain going from piece 0 to piece 130, inside the area but beyond the table.
+         QByteArray b = compoundFileWith(oneSheetStream(biffLabel(0, 0, QStringLiteral("甲")), biffRecordOf(0x005C, QByteArray(9000, ' '))));
+         const quint32 table = quint32(b.size() / 512 - 1);
+         b += biffLe32(130) + QByteArray(508, '\xFF');
+         putLe32(b, 512 + 4 * table, 0xFFFFFFFE);
+         putLe32(b, 60, table);
+         putLe32(b, cfbRootEntry + cfbEntryStart, 2);
+         putLe32(b, cfbRootEntry + cfbEntrySize, 18 * 512);
+         putLe32(b, cfbWorkbookEntry + cfbEntryStart, 0);
+         putLe32(b, cfbWorkbookEntry + cfbEntrySize, 100);
+         return writeXls(f, b);
+     },
+     {xlsName, xlsDamaged, QStringLiteral("小扇区链有误")}},
+    {"small_chain_beyond_its_area",
+     [](const QString &f) {
+         // Piece 100 is in the table but beyond the few pieces the area holds; the chain
+         // goes on from there as if it were sound.
+         QByteArray b = soundXls(true);
+         putLe32(b, cfbMiniFat, 100);
+         putLe32(b, cfbMiniFat + 4 * 100, 1);
+         return writeXls(f, b);
+     },
+     {xlsName, xlsDamaged, QStringLiteral("小扇区链有误")}},
+    {"no_workbook_stream",
+     [](const QString &f) {
+         QByteArray b = soundXls(false);
+         b[cfbWorkbookEntry] = 'X';
+         return writeXls(f, b);
+     },
+     {xlsName, QStringLiteral("不是Excel工作簿")}},
+    {"a_book_stream_of_excel_95",
+     [](const QString &f) {
+         // "Workbook" renamed "Book": the name and the name's length in bytes.
+         QByteArray b = soundXls(false);
+         const QByteArray book = QByteArray("B\0o\0o\0k\0\0\0", 10);
+         b.replace(cfbWorkbookEntry, book.size(), book);
+         b[cfbWorkbookEntry + 64] = char(book.size());
+         return writeXls(f, b);
+     },
+     {xlsName, QStringLiteral("Excel 95或更早版本")}},
+    // The records of the stream.
+    {"record_past_its_stream",
+     [](const QString &f) {
+         return writeXls(f, compoundFileWith(lastRecordClaiming(oneSheetStream(biffLabel(0, 0, QStringLiteral("甲"))), 8), true));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("工作表“表”的数据不完整")}},
+    {"record_past_its_stream_inside_its_sectors",
+     [](const QString &f) {
+         // Some 4 KB of other records put the stream in ordinary sectors; it ends inside its
+         // last sector, and its last record claims bytes of what follows there.
+         const QByteArray stream = oneSheetStream(biffLabel(0, 0, QStringLiteral("甲")), biffRecordOf(0x005C, QByteArray(4200, ' ')));
+         return writeXls(f, compoundFileWith(lastRecordClaiming(stream, 4), false));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("工作表“表”的数据不完整")}},
+    {"no_workbook_start",
+     [](const QString &f) { return writeXls(f, compoundFileWith(biffLabel(0, 0, QStringLiteral("甲")), true)); },
+     {xlsName, xlsDamaged, QStringLiteral("没有工作簿开头")}},
+    {"globals_without_end",
+     [](const QString &f) { return writeXls(f, compoundFileWith(oneSheetStream({}).left(20), true)); },
+     {xlsName, xlsDamaged, QStringLiteral("工作簿数据不完整")}},
+    {"sheet_list_record_cut",
+     [](const QString &f) {
+         return writeXls(f, compoundFileWith(oneSheetStream({}, biffRecordOf(0x0085, biffLe32(0))), true));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("工作表目录有误")}},
+    {"sheet_name_cut",
+     [](const QString &f) {
+         const QByteArray entry = biffLe32(0) + QByteArray(2, '\0') + QByteArray(1, '\x32') + biffCharsOf(QStringLiteral("表"));
+         return writeXls(f, compoundFileWith(oneSheetStream({}, biffRecordOf(0x0085, entry)), true));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("工作表名称有误")}},
+    {"more_than_256_sheets",
+     [](const QString &f) {
+         QList<QPair<QString, QByteArray>> sheets;
+         for (int i = 0; i < ExcelSheetReader::MaxSheets + 1; ++i)
+             sheets.append({QStringLiteral("S%1").arg(i), {}});
+         return writeXls(f, compoundFileWith(biffWorkbookStreamOf({}, sheets)));
+     },
+     {xlsName, QStringLiteral("工作表超过 256 个")}},
+    {"sheet_not_starting_as_a_sheet",
+     [](const QString &f) {
+         // The sheet's place is the workbook's own start.
+         QByteArray stream = oneSheetStream({});
+         const QByteArray name = biffCharsOf(QStringLiteral("表"));
+         putLe32(stream, stream.indexOf(QByteArray(1, '\x01') + name) - 6, 0);
+         return writeXls(f, compoundFileWith(stream, true));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("工作表“表”的开头有误")}},
+    {"sheets_read_over_and_over",
+     [](const QString &f) {
+         // Two sheets at one place, of records no longer than their heads: reading both is
+         // more records than the stream can hold.
+         return writeXls(f, compoundFileWith(sheetNamedTimes(2, biffRecordOf(0x0001, {}).repeated(2000))));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("数据不完整")}},
+    {"more_than_500000_cells",
+     [](const QString &f) {
+         // 8 rows of 256 numbers read through 245 sheets at one place: 501,760 cells.
+         QByteArray rows;
+         for (quint16 r = 0; r < 8; ++r)
+             rows += fullRowOfNumbers(r);
+         return writeXls(f, compoundFileWith(sheetNamedTimes(245, rows)));
+     },
+     {xlsName, QStringLiteral("单元格超过 500000 个")}},
+    // Shared strings.
+    {"more_than_500000_shared_strings",
+     [](const QString &f) { return writeXls(f, compoundFileWith(oneSheetStream({}, biffSharedStrings(500001, {})), true)); },
+     {xlsName, QStringLiteral("共享字符串超过 500000 个")}},
+    {"shared_string_too_long",
+     [](const QString &f) {
+         const QString text(ExcelSheetReader::MaxCellChars + 1, QLatin1Char('x'));
+         return writeXls(f, compoundFileWith(oneSheetStream({}, biffSharedStrings(1, biffStringOf(text)))));
+     },
+     {xlsName, QStringLiteral("共享字符串 0 超过 32767 个字符")}},
+    {"shared_strings_table_cut",
+     [](const QString &f) { return writeXls(f, compoundFileWith(oneSheetStream({}, biffRecordOf(0x00FC, biffLe32(1))), true)); },
+     {xlsName, xlsDamaged, QStringLiteral("共享字符串表有误")}},
+    {"continue_record_splitting_a_character",
+     [](const QString &f) {
+         // "甲乙" two bytes a character; the table's record ends after the first byte of "乙".
+         const QByteArray chars = biffLe16(0x7532) + biffLe16(0x4E59);
+         const QByteArray records = biffSharedStrings(1, biffLe16(2) + QByteArray(1, '\x01') + chars.left(3))
+                                    + biffRecordOf(0x003C, QByteArray(1, '\x01') + chars.mid(3));
+         return writeXls(f, compoundFileWith(oneSheetStream(biffRecordOf(0x00FD, biffCellOf(0, 0) + biffLe32(0)), records), true));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("共享字符串表有误")}},
+    {"shared_string_beyond_the_strings_present",
+     [](const QString &f) {
+         // The table claims 1000 strings and holds two; the cell's index lies in the claim.
+         const QByteArray table = biffSharedStrings(1000, biffStringOf(QStringLiteral("甲")) + biffStringOf(QStringLiteral("乙")));
+         return writeXls(f, compoundFileWith(oneSheetStream(biffRecordOf(0x00FD, biffCellOf(0, 0) + biffLe32(5)), table), true));
+     },
+     {xlsName, QStringLiteral("工作表“表”第 1 行"), QStringLiteral("共享字符串“5”不存在")}},
+    // Cells.
+    {"column_beyond_iv",
+     [](const QString &f) { return writeXls(f, compoundFileWith(oneSheetStream(biffLabel(0, 256, QStringLiteral("甲"))), true)); },
+     {xlsName, QStringLiteral("第 1 行"), QStringLiteral("IW1 超出第 IV 列")}},
+    {"row_beyond_the_bound",
+     [](const QString &f) {
+         return writeXls(f, compoundFileWith(oneSheetStream(biffLabel(ExcelSheetReader::MaxRows, 0, QStringLiteral("甲"))), true));
+     },
+     {xlsName, QStringLiteral("第 10001 行"), QStringLiteral("超过 10000 行")}},
+    {"cell_text_too_long",
+     [](const QString &f) {
+         const QString text(ExcelSheetReader::MaxCellChars + 1, QLatin1Char('x'));
+         return writeXls(f, compoundFileWith(oneSheetStream(biffLabel(0, 0, text))));
+     },
+     {xlsName, QStringLiteral("第 1 行"), QStringLiteral("A1 的内容超过 32767 个字符")}},
+    {"cell_text_cut",
+     [](const QString &f) {
+         const QByteArray cut = biffRecordOf(0x0204, biffCellOf(0, 0) + biffLe16(9) + QByteArray(1, '\0') + "abc");
+         return writeXls(f, compoundFileWith(oneSheetStream(cut), true));
+     },
+     {xlsName, xlsDamaged, QStringLiteral("工作表“表”第 1 行的文字有误")}},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(XlsBounds, ExcelSheetReaderHostile, testing::ValuesIn(xlsBoundCases),
+                         [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ExcelSheetReaderTest, TheSoundXlsOfTheBoundCasesIsRead)
+{
+    // Each bound case above breaks this file in one place; whole, it reads.
+    for (const bool small : {false, true}) {
+        const QString file = writeBytes(m_dir.path(), "sound.xls", soundXls(small));
+        QString error;
+        const std::optional<ExcelWorkbook> book = ExcelSheetReader::read(file, &error);
+        ASSERT_TRUE(book.has_value()) << qPrintable(error);
+        EXPECT_EQ(book->sheets.at(0).name, QStringLiteral("表"));
+        EXPECT_EQ(book->sheets.at(0).text(1, 1), QStringLiteral("甲"));
+    }
+    // Grown with empty sectors, or naming its one sheet many times, it reads too.
+    QString error;
+    EXPECT_TRUE(ExcelSheetReader::read(writeBytes(m_dir.path(), "grown.xls", xlsOfSectors(240)), &error)) << qPrintable(error);
+    const std::optional<ExcelWorkbook> many =
+        ExcelSheetReader::read(writeBytes(m_dir.path(), "many.xls", compoundFileWith(sheetNamedTimes(3, fullRowOfNumbers(0)))), &error);
+    ASSERT_TRUE(many.has_value()) << qPrintable(error);
+    EXPECT_EQ(many->sheets.size(), 3);
+    EXPECT_EQ(many->sheets.at(2).columnCount(), 256);
+}
+
+// --- Every bound of the .xlsx reader not shown above ---------------------------------------------
+
+namespace {
+
+const QByteArray relationsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The workbook part naming count sheets, all of them the sheet of relationship rId1.
+QByteArray workbookOfSheets(int count)
+{
+    QByteArray sheets;
+    for (int i = 0; i < count; ++i)
+        sheets += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i + 1) + "\" r:id=\"rId1\"/>";
+    return "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + relationsNs
+           + "\"><sheets>" + sheets + "</sheets></workbook>";
+}
+
+QString writeXlsx(const QString &folder, const XlsxPartList &parts, bool deflated = true)
+{
+    const QString file = folder + QStringLiteral("/bound.xlsx");
+    return writeXlsxParts(file, parts, deflated) ? file : QString();
+}
+
+const QString xlsxName = QStringLiteral("“bound.xlsx”");
+
+const HostileCase xlsxBoundCases[] = {
+    {"more_than_1000_parts",
+     [](const QString &f) {
+         XlsxPartList parts = minimalXlsxParts(sheetXmlWith(inlineCell));
+         for (int i = 0; i < ExcelSheetReader::MaxParts; ++i)
+             parts.append({QStringLiteral("extra/%1.xml").arg(i), "<x/>"});
+         return writeXlsx(f, parts);
+     },
+     {xlsxName, QStringLiteral("组成部分超过 1000 个")}},
+    {"all_parts_together_beyond_their_bound",
+     [](const QString &f) {
+         // One sheet part of some 45 MB, within the bound of one part, read as three sheets.
+         const QByteArray filler = "<x>" + QByteArray(4000, 'a') + "</x>";
+         const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                  + filler.repeated(45 * 1024 * 1024 / filler.size()) + "<sheetData/></worksheet>";
+         return writeXlsx(f, minimalXlsxParts(sheet, {}, {}, workbookOfSheets(3)));
+     },
+     {xlsxName, QStringLiteral("解压后超过 128 MB")}},
+    {"part_data_damaged",
+     [](const QString &f) {
+         // Stored as they are, so that one letter changed in the file is one letter of the
+         // sheet; its checksum no longer fits.
+         const QString file = writeXlsx(f, minimalXlsxParts(sheetXmlWith(inlineCell)), false);
+         QFile in(file);
+         in.open(QIODevice::ReadOnly);
+         QByteArray bytes = in.readAll();
+         in.close();
+         return writeBytes(f, "bound.xlsx", bytes.replace("<t>x</t>", "<t>y</t>"));
+     },
+     {xlsxName, QStringLiteral("“xl/worksheets/sheet1.xml”已损坏")}},
+    {"part_in_a_method_not_known",
+     [](const QString &f) {
+         // The sheet's compression method, in its local and central headers, changed to
+         // one no reader knows.
+         const QString file = writeXlsx(f, minimalXlsxParts(sheetXmlWith(inlineCell)), false);
+         QFile in(file);
+         in.open(QIODevice::ReadOnly);
+         QByteArray bytes = in.readAll();
+         in.close();
+         const QByteArray name = "xl/worksheets/sheet1.xml";
+         for (const QByteArray &signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+             const bool local = signature.at(2) == 3;
+             for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4))
+                 if (bytes.mid(at + (local ? 30 : 46), name.size()) == name)
+                     bytes[at + (local ? 8 : 10)] = char(0x7B);
+         }
+         return writeBytes(f, "bound.xlsx", bytes);
+     },
+     {xlsxName, QStringLiteral("“xl/worksheets/sheet1.xml”不能打开")}},
+    {"not_a_file",
+     [](const QString &f) {
+         QDir(f).mkdir(QStringLiteral("bound.xlsx"));
+         return f + QStringLiteral("/bound.xlsx");
+     },
+     {xlsxName, QStringLiteral("不是文件")}},
+    {"no_workbook_part",
+     [](const QString &f) {
+         XlsxPartList parts = minimalXlsxParts(sheetXmlWith(inlineCell));
+         QByteArray rels = xlsxPart(parts, QStringLiteral("_rels/.rels"));
+         rels.replace("/officeDocument\"", "/other\"");
+         return writeXlsx(f, withXlsxPart(parts, QStringLiteral("_rels/.rels"), rels));
+     },
+     {xlsxName, QStringLiteral("没有工作簿部分")}},
+    {"more_than_1000_relations",
+     [](const QString &f) {
+         QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+         for (int i = 0; i <= ExcelSheetReader::MaxParts; ++i)
+             rels += "<Relationship Id=\"rId" + QByteArray::number(i + 1) + "\" Type=\"" + relationsNs
+                     + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+         rels += "</Relationships>";
+         return writeXlsx(f, withXlsxPart(minimalXlsxParts(sheetXmlWith(inlineCell)), QStringLiteral("xl/_rels/workbook.xml.rels"), rels));
+     },
+     {xlsxName, QStringLiteral("“xl/_rels/workbook.xml.rels”关系过多")}},
+    {"more_than_256_sheets",
+     [](const QString &f) {
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith(inlineCell), {}, {}, workbookOfSheets(ExcelSheetReader::MaxSheets + 1)));
+     },
+     {xlsxName, QStringLiteral("工作表超过 256 个")}},
+    {"sheet_without_its_part",
+     [](const QString &f) {
+         QByteArray workbook = workbookOfSheets(1);
+         workbook.replace("rId1", "rId7");
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith(inlineCell), {}, {}, workbook));
+     },
+     {xlsxName, QStringLiteral("工作表“S0”没有对应的部分")}},
+    {"more_than_500000_shared_strings",
+     [](const QString &f) {
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith(inlineCell), "<sst>" + QByteArray("<si/>").repeated(ExcelSheetReader::MaxSharedStrings + 1) + "</sst>"));
+     },
+     {xlsxName, QStringLiteral("共享字符串超过 500000 个")}},
+    {"shared_string_too_long",
+     [](const QString &f) {
+         const QByteArray text(ExcelSheetReader::MaxCellChars + 1, 'x');
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith(inlineCell), "<sst><si><t>" + text + "</t></si></sst>"));
+     },
+     {xlsxName, QStringLiteral("共享字符串 0 超过 32767 个字符")}},
+    {"shared_string_escaped_too_long",
+     [](const QString &f) {
+         // Within the bound as it stands in the file, beyond it once its escapes are read.
+         const QByteArray text = QByteArray("_x0041_").repeated(ExcelSheetReader::MaxCellChars) + "xy";
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith(inlineCell), "<sst><si><t>" + text + "</t></si></sst>"));
+     },
+     {xlsxName, QStringLiteral("共享字符串 0 超过 32767 个字符")}},
+    {"more_than_500000_cells",
+     [](const QString &f) {
+         // 2001 rows of 250 cells.
+         const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(250) + "</row>";
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith(row.repeated(2001))));
+     },
+     {xlsxName, QStringLiteral("单元格超过 500000 个")}},
+    {"row_number_invalid",
+     [](const QString &f) { return writeXlsx(f, minimalXlsxParts(sheetXmlWith("<row r=\"0\"><c><v>1</v></c></row>"))); },
+     {xlsxName, QStringLiteral("行号“0”无效")}},
+    {"number_invalid",
+     [](const QString &f) { return writeXlsx(f, minimalXlsxParts(sheetXmlWith("<row r=\"2\"><c r=\"B2\"><v>1e999</v></c></row>"))); },
+     {xlsxName, QStringLiteral("第 2 行"), QStringLiteral("B2 的数值“1e999”无效")}},
+    {"cell_type_unknown",
+     [](const QString &f) { return writeXlsx(f, minimalXlsxParts(sheetXmlWith("<row r=\"2\"><c r=\"B2\" t=\"zz\"><v>1</v></c></row>"))); },
+     {xlsxName, QStringLiteral("第 2 行"), QStringLiteral("B2 的类型“zz”无效")}},
+    {"number_too_long",
+     [](const QString &f) {
+         const QByteArray digits(ExcelSheetReader::MaxCellChars + 1, '1');
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith("<row r=\"2\"><c r=\"B2\"><v>" + digits + "</v></c></row>")));
+     },
+     {xlsxName, QStringLiteral("第 2 行"), QStringLiteral("B2 的内容超过 32767 个字符")}},
+    {"formula_too_long",
+     [](const QString &f) {
+         const QByteArray formula(ExcelSheetReader::MaxCellChars + 1, '1');
+         return writeXlsx(f, minimalXlsxParts(sheetXmlWith("<row r=\"2\"><c r=\"B2\"><f>" + formula + "</f><v>1</v></c></row>")));
+     },
+     {xlsxName, QStringLiteral("第 2 行"), QStringLiteral("B2 的内容超过 32767 个字符")}},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(XlsxBounds, ExcelSheetReaderHostile, testing::ValuesIn(xlsxBoundCases),
+                         [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
 TEST_F(ExcelSheetReaderTest, APartLyingAboutItsSizeIsStoppedAllTheSame)
 {
     // The zip directory and the part's own header say the bomb's sheet unpacks to 100 bytes;
@@ -598,5 +1141,5 @@ TEST_F(ExcelSheetReaderTest, APartLyingAboutItsSizeIsStoppedAllTheSame)
     zip.seek(0);
     ASSERT_EQ(zip.write(bytes), bytes.size());
     zip.close();
-    expectRefused(file, {QStringLiteral("“liar.xlsx”")});
+    expectRefused(file, {QStringLiteral("“liar.xlsx”"), QStringLiteral("“xl/worksheets/sheet1.xml”"), QStringLiteral("解压后超过 64 MB")});
 }

@@ -14,7 +14,6 @@
 #include "support/officepdf.h"
 #include "support/sourcetree.h"
 #include "support/tempappfolder.h"
-#include "stocktemplates.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -93,13 +92,9 @@ TEST(PwsCards, SevenTeamsComeOutOnTwoPagesOfTheCardTemplate)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QList<std::pair<StockTemplate, ZipParts>> stock;
+    const QString templ = writeStockTemplate(dir, QStringLiteral("DAT/J005.DAT"));
+    ASSERT_FALSE(templ.isEmpty());
     QString error;
-    ASSERT_TRUE(stockTemplates(sourceTreePath(QStringLiteral("tools/masterdb/data")), &stock, &error)) << error.toStdString();
-    const QString templ = dir.filePath(QStringLiteral("J005.DAT"));
-    for (const auto &[info, parts] : stock)
-        if (info.path == QStringLiteral("DAT/J005.DAT"))
-            ASSERT_TRUE(parts.write(templ, &error)) << error.toStdString();
 
     const QString markupPath = dir.filePath(QStringLiteral("cards.xml"));
     {

@@ -3,6 +3,8 @@
 // fuzz target can use it without the test library.
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtEndian>
 
@@ -43,6 +45,33 @@ inline QByteArray biffCharsOf(const QString &text)
 inline QByteArray biffStringOf(const QString &text)
 {
     return biffLe16(quint16(text.size())) + biffCharsOf(text);
+}
+
+// The row, column (both from 0) and cell format that start every cell record.
+inline QByteArray biffCellOf(quint16 row, quint16 column, quint16 format = 0)
+{
+    return biffLe16(row) + biffLe16(column) + biffLe16(format);
+}
+
+// A Workbook stream: the globals (BOF, the given records, one BOUNDSHEET for each sheet, EOF),
+// then each sheet's records between a BOF and an EOF of its own.
+inline QByteArray biffWorkbookStreamOf(const QByteArray &globalRecords, const QList<QPair<QString, QByteArray>> &sheets)
+{
+    const auto bof = [](quint16 type) { return biffRecordOf(0x0809, biffLe16(0x0600) + biffLe16(type) + QByteArray(12, '\0')); };
+    const QByteArray eof = biffRecordOf(0x000A, {});
+    const auto boundSheet = [](quint32 at, const QString &name) {
+        return biffRecordOf(0x0085, biffLe32(at) + QByteArray(2, '\0') + QByteArray(1, char(name.size())) + biffCharsOf(name));
+    };
+    qsizetype at = bof(0x0005).size() + globalRecords.size() + eof.size();
+    for (const auto &sheet : sheets)
+        at += boundSheet(0, sheet.first).size();
+    QByteArray globals = bof(0x0005) + globalRecords;
+    QByteArray body;
+    for (const auto &[name, records] : sheets) {
+        globals += boundSheet(quint32(at + body.size()), name);
+        body += bof(0x0010) + records + eof;
+    }
+    return globals + eof + body;
 }
 
 // A compound file of 512-byte sectors whose one stream "Workbook" holds stream. Sector 0 is

@@ -10,6 +10,8 @@
 //         EXPECT_EQ(book.pages, 3);
 #pragma once
 #include "docconvert.h"
+#include "stocktemplates.h"
+#include "support/sourcetree.h"
 #include "templatebuilder.h"
 #include "zipparts.h"
 
@@ -126,4 +128,26 @@ inline OfficeOpened openedByOffice(const QString &markupPath, const QString &tem
     if (opened.reason.isEmpty() && opened.officeInstalled)
         opened.pages = officePdfPages(soffice, {docx}).value(0, -1);
     return opened;
+}
+
+// The program folder's stock template at path ("DAT/J003.DAT") written into dir under its file
+// name ("J003.DAT"); "" (and a failure of the test) when it cannot be.
+inline QString writeStockTemplate(const QTemporaryDir &dir, const QString &path)
+{
+    QList<std::pair<StockTemplate, ZipParts>> stock;
+    QString error;
+    if (!stockTemplates(sourceTreePath(QStringLiteral("tools/masterdb/data")), &stock, &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return {};
+    }
+    const QString file = dir.filePath(QFileInfo(path).fileName());
+    for (const auto &[info, parts] : stock)
+        if (info.path == path) {
+            if (parts.write(file, &error))
+                return file;
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+    ADD_FAILURE() << "no stock template " << path.toStdString();
+    return {};
 }

@@ -110,7 +110,7 @@ struct DocxBlockRow {
     int rightSpan = 0;         // rmc: the last cell spans this many columns
     int leftSpan = 0;          // lmc: the first cell spans this many columns
     bool headMerge = false;    // HM: empty header cells join the next non-empty one
-    bool shareAll = false;     // legend items share the width
+    bool shareAll = false;     // the cells share the width (legends, footers without lmc)
     bool header = false;
     QString align;             // "" the columns' own alignment
     int athleteColumns = 0;    // LCB: these first columns stand over a pair of rows
@@ -565,6 +565,8 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             }
         } else if (c.name == QStringLiteral("tb")) {
             block.leftSpan = c.attr(QStringLiteral("lmc")).toInt();
+            // Without lmc the footer's cells share the block's width (a line of signatures).
+            block.shareAll = !c.has(QStringLiteral("lmc"));
             block.align = QStringLiteral("left");
         } else if (c.name == QStringLiteral("te")) {
             block.shareAll = true;
@@ -613,6 +615,9 @@ QList<int> docxSharedSpans(int n, int columns)
         spans.append(std::max(1, columns / n + (i < columns % n ? 1 : 0)));
     return spans;
 }
+
+// The height a block row needs for a line of the body's type (10.5 pt).
+constexpr double kDocxBlockLineCm = 0.55;
 
 void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, int columns)
 {
@@ -726,7 +731,11 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
     const QString head = l.attr(QStringLiteral("Head"));
     const bool isHead = head == QStringLiteral("Y") || head == QStringLiteral("y") || (block && block->header);
     const double rowHeightCm = l.has(QStringLiteral("LH")) ? l.attr(QStringLiteral("LH")).toDouble() : l.attr(QStringLiteral("rh")).toDouble();
-    const double fontPt = l.attr(QStringLiteral("FZ")).toDouble();
+    double fontPt = l.attr(QStringLiteral("FZ")).toDouble();
+    // A block row lower than a line of the body's type (the thin line of a record sheet's meet
+    // name) sets its text small enough to stay whole in it.
+    if (block && fontPt <= 0 && rowHeightCm > 0 && rowHeightCm < kDocxBlockLineCm)
+        fontPt = std::max(6.0, std::floor(rowHeightCm * 72 / 2.54 / 1.5 * 2) / 2);
     const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
 
     w.writeStartElement(DocxNs::W, QStringLiteral("tr"));

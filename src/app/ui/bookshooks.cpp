@@ -2,17 +2,18 @@
 
 #include "books/ui/bookswindows.h"
 #include "books/ui/resultxlsxhook.h"
+#include "books/ui/sheethooks.h"
 #include "results/ui/resultswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
 
 void bindBooksHooks(const BooksWindowContext &books, SchedulingWindowContext &scheduling, ResultsWindowContext &results)
 {
     // One binding per hook, each to the books' function for its job, with the books' bridge
-    // and meet. Still empty, their controls hidden: the heat window's record sheets
-    // (scheduling.makeRecordSheets); result entry's certificate designer
-    // (results.certificateDesigner); the record sheets, timing cards and announcements of the
-    // sheets chooser and result entry (results.makeRecordSheets, results.makeTimingCards,
-    // results.printResultTable).
-    Q_UNUSED(scheduling);
+    // and meet (the meet the result windows are given, else the open one). Still empty, their
+    // controls hidden: result entry's certificate designer (results.certificateDesigner) and the
+    // announcements of the sheets chooser (results.printResultTable).
     results.exportResultXlsx = resultXlsxHook(books, results.meetData);
+    scheduling.makeRecordSheets = heatWindowRecordSheetsHook(books, results.meetData);
+    results.makeRecordSheets = recordSheetsHook(books, results.meetData);
+    results.makeTimingCards = timingCardsHook(books, results.meetData);
 }

@@ -16,6 +16,7 @@
 #include "scheduling/groupingservice.h"
 #include "scheduling/groupingstore.h"
 #include "scheduling/petestgrouping.h"
+#include "scheduling/recordsheets.h"
 #include "scheduling/roundentries.h"
 #include "scheduling/seeding.h"
 #include "scheduling/ui/frmdcsz.h"
@@ -1141,11 +1142,17 @@ bool frmFZ::closeWindow(bool byUser)
 {
     if (m_closed)
         return true;
-    // 2. The wizard at its last step saves as "完成" does (once), and stays open while its
-    // upload is still due after fewer than three failures. The record sheet's export before
-    // it comes with the record sheets.
+    // 2. The wizard at its last step first sends out the record sheets of a round held in this
+    // very unit and stays open; else it saves as "完成" does (once), and stays open while its
+    // upload is still due after fewer than three failures.
     if (byUser && !m_handOver.FZMode.isEmpty() && m_mode == HeatWindowMode::NextRound
         && m_cmdFZ->text() == QStringLiteral("完成")) {
+        if (m_context.makeRecordSheets && !m_fraPrint->property("exported").toBool()
+            && nextRoundInSameUnit(m_da, RoundKey::fromGerID(m_handOver.FZMode.toLongLong()), m_round).value_or(false)) {
+            MsgBoxEx(unexportedRecordSheetsNotice(m_lbl0->text()), MsgInformation, QStringLiteral("提示"));
+            imgWord_Click();
+            return false;
+        }
         if (!m_finishing && !saveWizard())
             return false;
         if (m_upload.pending && m_upload.failures < 3)

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "online/zevxmlhttp.h"
 #include "platform/workwindows.h"
+#include "services/ui/frmsignproweb.h"
 
 #include <QFileInfo>
 
@@ -29,8 +30,6 @@ void playServicesSound(const ServicesWindowContext &context, const QString &rela
 
 void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &context)
 {
-    // The windows of the sign-up site, the uploads, the data server and the updater register
-    // here as they come.
-    Q_UNUSED(windows);
-    Q_UNUSED(context);
+    // One line per window; each window's factory lives beside the window.
+    windows.registerWindow(Win::frmSignProWeb, [context](const WindowRequest &) { return newFrmSignProWeb(context); });
 }

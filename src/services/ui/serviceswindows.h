@@ -10,6 +10,7 @@
 #include <functional>
 
 struct AppContext;
+class DocBridge;
 class QObject;
 class SettingsStore;
 class WindowServices;
@@ -34,6 +35,8 @@ struct ServicesWindowContext {
     std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
     // The machine's settings (the teams' initial password); null: the first values.
     SettingsStore *settings = nullptr;
+    // The document converter's bridge (tests copy instead of converting); null: the program's own.
+    DocBridge *bridge = nullptr;
 };
 
 // The sound the services play when something arrived.

@@ -114,6 +114,8 @@ SignupOptionsPane::SignupOptionsPane(DataAccess &da, AppContext &ctx, QWidget *p
     layout->addLayout(grids);
     layout->addWidget(m_lbA);
     layout->addWidget(m_fgA, 1);
+    // Without fgA (a school meet) the room left stays below the summary.
+    layout->addStretch();
 
     tmLoad.setSingleShot(true);
     tmLoad.setInterval(500);

@@ -31,7 +31,6 @@ constexpr int kRegulationsNameLength = 32;
 constexpr int kRegulationsPlaceLength = 8;
 constexpr int kRegulationsMaxDeduction = 100;
 constexpr int kRegulationsMaxPlace = 99;
-const QString kRegulationsDeadlineScript = QStringLiteral("s/SignPro_Auth.asp");
 
 QLabel *regulationsNumberLabel(QWidget *parent)
 {
@@ -316,27 +315,15 @@ void frmGCSZ::modifyDeadline()
     // Each request has a client of its own; a request still waiting is given up.
     delete m_http;
     m_http = new ZEVxmlHttp(m_ctx, this, m_httpSettings);
-    connect(m_http, &ZEVxmlHttp::AuthEnd, this, &frmGCSZ::deadlineAnswered);
-    connect(m_http, &ZEVxmlHttp::AuthErr, this, &frmGCSZ::deadlineFailed);
-    const HttpOutcome outcome = m_http->Auth(kRegulationsDeadlineScript, 2, m_DateBM->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                             nullptr, nullptr, true, 30000);
-    if (outcome.kind != HttpOutcome::Released)
-        endHourglass();
-}
-
-void frmGCSZ::deadlineAnswered(int code, const QString &msg)
-{
-    endHourglass();
-    if (code != 2)
+    const EntryDeadlineReply reply = sendEntryDeadline(*m_http, m_DateBM->date());
+    if (reply.outcome.kind == HttpOutcome::Released)
         return;
-    MsgBoxEx(entryDeadlineReplyText(msg.trimmed().toLongLong()), MsgInformation, MsgTitleNote);
-}
-
-void frmGCSZ::deadlineFailed(int code, const QString &)
-{
     endHourglass();
-    ShowNetError(QStringLiteral("修改网络报名截止日期"), code, QStringLiteral("可能未创建过网络报名系统"),
-                 QStringLiteral("A"));
+    if (reply.moved())
+        MsgBoxEx(reply.text, MsgInformation, MsgTitleNote);
+    else if (reply.outcome.kind == HttpOutcome::Err)
+        ShowNetError(QStringLiteral("修改网络报名截止日期"), reply.outcome.code, QStringLiteral("可能未创建过网络报名系统"),
+                     QStringLiteral("A"));
 }
 
 void frmGCSZ::endHourglass()

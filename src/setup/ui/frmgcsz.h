@@ -73,8 +73,6 @@ private:
     void enableSpecialOptions();
     void setDeduction(int value);
     void setSpecialPlace(int value);
-    void deadlineAnswered(int code, const QString &msg);
-    void deadlineFailed(int code, const QString &msg);
     void endHourglass();
 
     AppContext &m_ctx;

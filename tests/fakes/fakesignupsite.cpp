@@ -1,0 +1,97 @@
+#include "fakes/fakesignupsite.h"
+
+#include "fakes/fakeclients.h"
+
+#include <QHash>
+#include <mutex>
+#include <optional>
+
+struct FakeSignupSite::State {
+    mutable std::mutex mutex;
+    QHash<QString, Site> sites;
+    QString nextWebCode = QStringLiteral("WB01");
+    QDateTime now = QDateTime(QDate(2025, 4, 1), QTime(9, 0));
+
+    static FakeService::Reply answer(int code, const QString &text)
+    {
+        return fakeAnswer(QString::number(code) + QStringLiteral("<br>") + text);
+    }
+    static FakeService::Reply noSite() { return answer(84, QStringLiteral("网络报名未创建")); }
+
+    FakeService::Reply auth(const FakeService::Request &request)
+    {
+        const QStringList credential = request.credential.split(QStringLiteral("↑"));
+        const QString account = credential.value(0);
+        const QString body = postedText(request);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (request.code == 1) {
+            const bool existed = sites.contains(account);
+            Site &site = sites[account];
+            if (site.webCode.isEmpty())
+                site.webCode = credential.value(2).isEmpty() ? nextWebCode : credential.value(2);
+            const QStringList fields = body.split(QStringLiteral("↑"));
+            const QString before = existed ? site.meetName : fields.value(0);
+            site.meetName = fields.value(0);
+            site.deadline = fields.value(2);
+            site.created = fields;
+            site.uploads.clear();
+            return answer(1, site.webCode + QStringLiteral("→") + site.registered + QStringLiteral("→") + before);
+        }
+        if (request.code == 2) {
+            if (!sites.contains(account))
+                return noSite();
+            const QDate date = QDate::fromString(body, QStringLiteral("yyyy-MM-dd"));
+            if (!date.isValid())
+                return answer(85, QStringLiteral("日期不正确"));
+            sites[account].deadline = body;
+            const qint64 minutes = now.secsTo(QDateTime(date.addDays(1), QTime(0, 0))) / 60;
+            return answer(2, QString::number(std::max<qint64>(minutes, 0)));
+        }
+        return answer(99, QStringLiteral("未知的请求"));
+    }
+
+    FakeService::Reply upFile(const FakeService::Request &request)
+    {
+        const QStringList credential = request.credential.split(QStringLiteral("↑"));
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!sites.contains(credential.value(0)))
+            return noSite();
+        if (request.code != 1 && request.code != 2)
+            return answer(99, QStringLiteral("未知的请求"));
+        sites[credential.value(0)].uploads.append({int(request.code), credential.value(3), postedText(request)});
+        return answer(int(request.code), QStringLiteral("OK"));
+    }
+};
+
+FakeSignupSite::FakeSignupSite(FakeService &fake) : m_state(std::make_shared<State>())
+{
+    const std::shared_ptr<State> state = m_state;
+    fake.script(QStringLiteral("s/SignPro_Auth.asp"), [state](const FakeService::Request &r) { return state->auth(r); });
+    fake.script(QStringLiteral("s/SignPro_UpFile.asp"), [state](const FakeService::Request &r) { return state->upFile(r); });
+}
+
+void FakeSignupSite::setSite(const QString &account, const Site &site)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->sites.insert(account, site);
+}
+
+std::optional<FakeSignupSite::Site> FakeSignupSite::site(const QString &account) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->sites.contains(account))
+        return std::nullopt;
+    return m_state->sites.value(account);
+}
+
+void FakeSignupSite::setNextWebCode(const QString &code)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->nextWebCode = code;
+}
+
+void FakeSignupSite::setNow(const QDateTime &now)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->now = now;
+}
