@@ -47,26 +47,39 @@ bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
     auto athletes = da.OpenRs(QStringLiteral("SELECT athID, events FROM tb_Ath ORDER BY athID"));
     if (!athletes)
         return failWith(error, QStringLiteral("运动员读取失败：") + da.lastError().text());
+    const QList<std::pair<qint64, QString>> changed = changedAthEventLists(*athletes, names);
+    athletes.reset();
+
+    SqlBatch batch(da);
+    // A failed statement spoils the batch, which then says why.
+    const bool stored = storeAthEventLists(da, changed);
+    if (!batch.finish() || !stored)
+        return failWith(error, QStringLiteral("运动员的项目未能保存：") + batch.error().text());
+    ctx.AthEventsBuilt = true;
+    return true;
+}
+
+QList<std::pair<qint64, QString>> changedAthEventLists(Recordset &athletes, const QHash<qint64, QStringList> &names)
+{
     // Only the lists that change are written.
     QList<std::pair<qint64, QString>> changed;
-    for (; !athletes->Eof(); athletes->MoveNext()) {
-        const qint64 athID = athletes->value(0).toLongLong();
-        const QVariant stored = athletes->value(1);
+    for (; !athletes.Eof(); athletes.MoveNext()) {
+        const qint64 athID = athletes.value(0).toLongLong();
+        const QVariant stored = athletes.value(1);
         QString list = names.value(athID).join(QStringLiteral("、"));
         if (list.isNull())
             list = QStringLiteral(""); // stored as an empty text, not Null
         if (stored.isNull() || stored.toString() != list)
             changed.append({athID, list});
     }
-    athletes.reset();
+    return changed;
+}
 
-    SqlBatch batch(da);
-    for (const auto &[athID, list] : changed)
+bool storeAthEventLists(DataAccess &da, const QList<std::pair<qint64, QString>> &lists)
+{
+    for (const auto &[athID, list] : lists)
         if (!da.ExecSql(QStringLiteral("UPDATE tb_Ath SET events = :events WHERE athID = :athID"), {}, {},
                         {{QStringLiteral("events"), list}, {QStringLiteral("athID"), athID}}))
-            break;
-    if (!batch.finish())
-        return failWith(error, QStringLiteral("运动员的项目未能保存：") + batch.error().text());
-    ctx.AthEventsBuilt = true;
+            return false;
     return true;
 }

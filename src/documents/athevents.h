@@ -9,9 +9,14 @@
 //     BuildAthEvents(ctx, da, true);   // the roster chapter, the upload
 //     BuildAthEvents(ctx, da, false);  // the window closes
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 class DataAccess;
+class Recordset;
 struct AppContext;
 
 // One entry as the list names it: the event without a trailing "A", then the entry's team letter
@@ -25,3 +30,9 @@ QString athEventName(const QString &event, const QString &sex, const QString &eT
 // force, only clears the mark. False (the lists as they were, the mark clear) when the entries
 // cannot be read or the lists cannot be stored, with why in *error.
 bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error = nullptr);
+
+// The athletes of a recordset (athID, events) whose stored list is not the one their entries give
+// (names: each athlete's event names in order; an athlete without entries gets ""), with that list.
+QList<std::pair<qint64, QString>> changedAthEventLists(Recordset &athletes, const QHash<qint64, QStringList> &names);
+// Stores the lists, one statement each (in the caller's batch); false at the first that fails.
+bool storeAthEventLists(DataAccess &da, const QList<std::pair<qint64, QString>> &lists);

@@ -6,6 +6,7 @@
 #include "app/ui/bookshooks.h"
 #include "books/ui/bookswindows.h"
 #include "core/codepage.h"
+#include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
 #include "results/ui/frmcjlr.h"
 #include "results/ui/frmsqtszr.h"
