@@ -5,8 +5,9 @@
 // among them, and limits on team sizes, quotas and events per athlete.
 //
 // Checks: a plan holds only cleaned texts within their columns' sizes, births in the stored
-// forms, blocks of the family's groups, entries of events its group holds for its sex and row
-// kind; a refusal names a row of the sheet and a reason. The limits' check runs on every plan.
+// forms, blocks of the family's groups, athletes only in blocks where the entry form takes
+// them, entries of events the form's cell of the row enters; a refusal names a row of the sheet
+// and a reason. The limits' check runs on every plan.
 #include "core/codepage.h"
 #include "core/texthelpers.h"
 #include "entries/signbookimport.h"
@@ -47,6 +48,7 @@ SignBookFamily fuzzFamily()
                             event(1, "混合", "4×400米", true, 1311, "", false),
                             event(2, "男子", "跳远", false, 1151, "1,1", true),
                             event(2, "男子", "100米", false, 1101, "", false)};
+    family.blocks = signGridBlocks(family.source);
     family.testEntrantsAllowed = true;
     return family;
 }
@@ -143,10 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(e.remark.size() <= 10 && fuzzCleanText(e.remark));
         FUZZ_CHECK(bibTitle ? e.birth.size() <= 8 : storedBirth.match(e.birth).hasMatch());
         FUZZ_CHECK(fuzzCleanText(e.birth));
+        // Athletes only where the entry form takes them; each tick enters what the form's cell
+        // of that row enters.
+        const SignGridBlock *block = family.block(e.gID, e.sex);
+        FUZZ_CHECK(e.teamRow || (block && block->athleteRows));
         for (const int i : e.events) {
             FUZZ_CHECK(i >= 0 && i < family.source.events.size());
-            const SignGridEvent &ev = family.source.events.at(i);
-            FUZZ_CHECK(ev.gID == e.gID && ev.sex.left(1) == e.sex && ev.team == e.teamRow);
+            FUZZ_CHECK(block && (e.teamRow ? block->teamEvents : block->athleteEvents).contains(i));
         }
     }
     const std::optional<SignBookLimitBreach> breach = checkSignBookLimits(*plan, family);

@@ -22,6 +22,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("meetmanager"));
     // Qt's standard dialogs (print, page set-up, files) and buttons in Chinese like the rest.
     installQtChineseTranslations(app);
+    useChineseLocale();
     initMeetResources();
     installMsgBoxDialog();
     installInputBoxDialog();

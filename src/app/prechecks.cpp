@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "entries/signworkbook.h"
+#include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/teamfamily.h"
 #include "scheduling/heatshift.h"
@@ -93,7 +94,7 @@ namespace {
 QDateTime lastImport(DataAccess &da)
 {
     SettingsRows rows(da);
-    const SysRowKey key = SysRowKey::of(QStringLiteral("BMLoad"), QStringLiteral("LoadDate"));
+    const SysRowKey key = signUpImportKey();
     const auto found = rows.find(key);
     if (found.ok()) {
         if (const auto date = dateFromText(found.row.vval))
@@ -115,8 +116,11 @@ bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now)
             message = QStringLiteral("【报名截止日期】还没过") + MsgBr2 + QStringLiteral("不能进入【") + item
                       + QStringLiteral("】") + MsgBr2 + QStringLiteral("请先导入报名表并关闭报名系统");
         } else if (now.date() <= deadline->addDays(15) && lastImport(da) < end) {
+            // Both ways of bringing the entries in record the time: either one opens the items.
             message = QStringLiteral("【报名截止日期】过了后") + MsgBr2 + QStringLiteral("须再导入一下报名表") + MsgBr2
-                      + QStringLiteral("确保系统里面各队是最终报名表");
+                      + QStringLiteral("确保系统里面各队是最终报名表") + MsgBr2
+                      + QStringLiteral("网络报名：在【网络报名管理】窗口中导入报名表；") + QStringLiteral("\r\n")
+                      + QStringLiteral("Excel报名表：在【关于系统】窗口中点击【导入Excel报名表】导入。");
         }
     }
     if (message.isEmpty()) {

@@ -105,13 +105,13 @@ QString askAthCardLayout()
 QString athCardsTarget(const AppContext &ctx, const QString &label)
 {
     return ctx.AppPath + QLatin1Char('/') + AthCardsFolder + QLatin1Char('/')
-           + archiveFolderName(label.isEmpty() ? ctx.CurGameName : label) + QStringLiteral("-参赛证.docx");
+           + captionFileName(QString(), label.isEmpty() ? ctx.CurGameName : label, QStringLiteral("-参赛证.docx"));
 }
 
 QString staffCardsTarget(const AppContext &ctx)
 {
-    return ctx.AppPath + QLatin1Char('/') + AthCardsFolder + QLatin1Char('/') + archiveFolderName(ctx.CurGameName)
-           + QStringLiteral("-随队人员证.docx");
+    return ctx.AppPath + QLatin1Char('/') + AthCardsFolder + QLatin1Char('/')
+           + captionFileName(QString(), ctx.CurGameName, QStringLiteral("-随队人员证.docx"));
 }
 
 bool MakeAthCards(AppContext &ctx, DocBridge &bridge, DataAccess &da, const QList<int> &groups, const QList<int> &teams,

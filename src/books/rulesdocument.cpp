@@ -652,7 +652,7 @@ void WriteRulesDocument(MarkupWriter &out, const QString &meetName, const QList<
 
 QString rulesDocTarget(const AppContext &ctx)
 {
-    return ctx.AppPath + QStringLiteral("/秩序册/") + archiveFolderName(ctx.CurGameName) + QStringLiteral("-竞赛规程.DOCX");
+    return ctx.AppPath + QStringLiteral("/秩序册/") + captionFileName(QString(), ctx.CurGameName, QStringLiteral("-竞赛规程.DOCX"));
 }
 
 bool MakeRulesDocument(AppContext &ctx, DocBridge &bridge, DataAccess &da, const QDate &today, QString *error)

@@ -66,6 +66,12 @@ std::optional<QString> MD5::FileMD5(const QString &fileName, QString *error) con
     return hexOf(hash.result());
 }
 
+QString MD5::FileBytesMD5(const QByteArray &bytes) const
+{
+    const qsizetype n = bytes.size();
+    return DigestByteToHexStr(n > 0 && n % 64 == 0 ? bytes.first(n - 64) : bytes);
+}
+
 QString MD5::DigestStrToHexStr(const QString &sourceString) const
 {
     return DigestByteToHexStr(toCp936(sourceString));

@@ -19,6 +19,9 @@ public:
     // has always stored (entry workbook markers, converter file checks) were made that way.
     // No value when the file cannot be opened or read; *error then says why.
     std::optional<QString> FileMD5(const QString &fileName, QString *error = nullptr) const;
+    // What FileMD5 gives for a file that holds these bytes (read once by a caller that needs
+    // them anyway).
+    QString FileBytesMD5(const QByteArray &bytes) const;
     // Digest of the text's code-page-936 bytes (a character without a GBK form counts as '?').
     QString DigestStrToHexStr(const QString &sourceString) const;
     // Digest of the bytes as they are.

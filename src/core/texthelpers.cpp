@@ -14,9 +14,22 @@ const QString &forbiddenChars()
     return chars;
 }
 
+bool isHiddenControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    // Line breaks and tabs have rules of their own.
+    if (u == u'\r' || u == u'\n' || u == u'\t')
+        return false;
+    // NUL and the other control characters, and the marks that turn the direction of text
+    // (a name could be made to read backwards in a list or a file name).
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F
+           || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 QString CleanText(const QString &text, const QString &extra, bool removeLineBreaks, int trimMode, const QString &allowed)
 {
     QString s = text;
+    s.removeIf(isHiddenControl);
     if (trimMode == 2)
         s.remove(QLatin1Char(' '));
     else if (trimMode == 1) {

@@ -12,8 +12,13 @@ class QFile;
 // characters elsewhere).
 const QString &forbiddenChars();
 
-// trimMode: 0 none, 1 leading and trailing blanks, 2 every blank. Characters of allowed stay
-// even when they are forbidden (an editor whose texts are only ever bound, say).
+// A character no typed or imported text keeps: NUL and the other control characters (line
+// breaks and tabs apart) and the marks that change the direction of text.
+bool isHiddenControl(QChar c);
+
+// trimMode: 0 none, 1 leading and trailing blanks, 2 every blank. Hidden controls go first.
+// Characters of allowed stay even when they are forbidden (an editor whose texts are only ever
+// bound, say).
 QString CleanText(const QString &text, const QString &extra = QString(), bool removeLineBreaks = false,
                   int trimMode = 0, const QString &allowed = QString());
 

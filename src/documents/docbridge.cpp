@@ -203,11 +203,14 @@ int DocBridge::ConvertXmlDoc(const QString &kind, const QString &markup, QString
 void DocBridge::OpenFailMsg(const QString &path)
 {
     if (QFileInfo::exists(path)) {
-        const QString text = QStringLiteral("无法打开或打印生成的文件：\r\n\r\n") + path
-            + QStringLiteral("\r\n\r\n请确保电脑已安装能打开 Word、Excel 文件的办公软件之一：\r\n\r\n"
-                             "    LibreOffice 7 或更高版本；\r\n\r\n"
-                             "    WPS Office 或 Microsoft Office。\r\n\r\n")
-            + (m_ctx.ServiceDomain.isEmpty() ? ServiceNotConfiguredText : QStringLiteral("马上打开办公软件的安装说明网页。"));
+        // The installation help is a page of the online service; without one the box says only
+        // what to install.
+        QString text = QStringLiteral("无法打开或打印生成的文件：\r\n\r\n") + path
+                       + QStringLiteral("\r\n\r\n请确保电脑已安装能打开 Word、Excel 文件的办公软件之一：\r\n\r\n"
+                                        "    LibreOffice 7 或更高版本；\r\n\r\n"
+                                        "    WPS Office 或 Microsoft Office。");
+        if (!m_ctx.ServiceDomain.isEmpty())
+            text += QStringLiteral("\r\n\r\n马上打开办公软件的安装说明网页。");
         MsgBoxEx(text, 16, QStringLiteral("提示"));
         if (m_hooks.openHelpPage && !m_ctx.ServiceDomain.isEmpty())
             m_hooks.openHelpPage(webHelpPage(m_ctx, QStringLiteral("wps")));

@@ -136,13 +136,16 @@ void layoutC1FlexGrid(VsPrint &preview, GridModel &grid, const PrintHeading &hea
     const int rows = grid.rows() - first;
     if (rows > 0) {
         vp.TableCell(TableSetting::Rows, 0, 0, rows);
+        // What merges is what prints: a column left out (the entry form's row marker, which
+        // differs on the current row) does not part the cells of the columns after it.
         QList<QStringList> texts;
         for (int r = 0; r < rows; ++r) {
             const int gr = first + r;
             QStringList line;
             for (int c = 0; c < grid.cols(); ++c) {
-                line.append(gridPrintCellText(grid, gr, c));
-                vp.TableCell(TableSetting::Text, r + 1, c + 1, line.last());
+                const QString text = gridPrintCellText(grid, gr, c);
+                vp.TableCell(TableSetting::Text, r + 1, c + 1, text);
+                line.append(widths.at(c) > 0 ? text : QString());
             }
             texts.append(line);
             if (grid.rowHidden(gr) || grid.rowHeight(gr) <= 10)
@@ -151,7 +154,8 @@ void layoutC1FlexGrid(VsPrint &preview, GridModel &grid, const PrintHeading &hea
                 vp.TableCell(TableSetting::RowHeightMin, r + 1, 0, 360);
         }
         for (const PrintCellSpan &span : restrictedCellSpans(texts))
-            vp.TableCell(TableSetting::RowSpan, span.row + 1, span.col + 1, span.rowSpan);
+            if (widths.at(span.col) > 0)
+                vp.TableCell(TableSetting::RowSpan, span.row + 1, span.col + 1, span.rowSpan);
         for (int c = 0; c < grid.cols(); ++c)
             vp.TableCell(TableSetting::Align, 0, c + 1, gridPrintAlign(grid.colAlignment(c)));
     }

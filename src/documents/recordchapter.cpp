@@ -110,7 +110,7 @@ bool WriteRecordChapter(MarkupWriter &out, DataAccess &da, const QString &paper,
 
 QString recordTableTarget(const AppContext &ctx)
 {
-    return ctx.AppPath + QStringLiteral("/秩序册/") + archiveFolderName(ctx.CurGameName) + QStringLiteral("-纪录表.DOCX");
+    return ctx.AppPath + QStringLiteral("/秩序册/") + captionFileName(QString(), ctx.CurGameName, QStringLiteral("-纪录表.DOCX"));
 }
 
 bool ExportRecordTable(AppContext &ctx, DocBridge &bridge, DataAccess &da, QString *error)

@@ -32,6 +32,18 @@ QString athleteFieldText(const QString &typed)
     return CleanText(CleanText(typed, QString(), true, 1), QString(), true, 1);
 }
 
+QString officialNamesText(const QString &text)
+{
+    // Line breaks count as separators here, before the cleaning takes them out.
+    static const QRegularExpression separators(QStringLiteral("[\\s,，;；、]+"));
+    QString names = athleteFieldText(QString(text).replace(separators, QStringLiteral("、")));
+    while (names.startsWith(QStringLiteral("、")))
+        names.remove(0, 1);
+    while (names.endsWith(QStringLiteral("、")))
+        names.chop(1);
+    return names;
+}
+
 // The date a birth text names: a date the program reads anywhere, or the stored form with a
 // two-digit year ("10-05-03"), read as the latest such year not after today.
 std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today)
@@ -58,6 +70,17 @@ std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
+QString athleteBirthShown(const QString &stored)
+{
+    static const QRegularExpression whole(QStringLiteral(R"(^(\d{4}|\d{2})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?$)"));
+    const QRegularExpressionMatch m = whole.match(stored.trimmed());
+    if (!m.hasMatch())
+        return stored;
+    const int year = m.captured(1).toInt();
+    const QDate date(m.captured(1).size() == 2 ? 2000 + year : year, m.captured(2).toInt(), m.captured(3).toInt());
+    return date.isValid() ? date.toString(QStringLiteral("yy-MM-dd")) : stored;
+}
+
 FieldOutcome SignSheet::SaveAthleteField(int row, int col, const QString &typed, FieldSource source)
 {
     SignGrid g(m_grid);
@@ -71,11 +94,13 @@ FieldOutcome SignSheet::SaveAthleteField(int row, int col, const QString &typed,
     AthleteField field = AthleteField::Name;
 
     if (col == SignCol::Name) {
-        if (newAthlete && source == FieldSource::Paste && m_teamSizeCheck && !m_teamSizeCheck(row))
-            return {};
         text = CleanText(nameWithoutMarks(text), QString(), false, 1);
         if (newAthlete && text.isEmpty())
             return {true, QString()};
+        // Typed or pasted, a new athlete asks for room in the unit's team once the name is
+        // there: refused, the typed name stays in the editor.
+        if (newAthlete && m_teamSizeCheck && !m_teamSizeCheck(row))
+            return {};
         text = nameWithMark(padTwoCharacterName(text), g.ticked(row, SignCol::Test), g.ticked(row, SignCol::Special));
         if (cp936Length(text) > kAthleteNameBytes)
             return {athleteRefuse(QStringLiteral("运动员姓名最多13个汉字/26个字符！")), {}};

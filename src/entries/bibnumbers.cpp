@@ -81,8 +81,9 @@ BibLayoutDigits bibLayoutDigits(int groups, int mostUnits, int mostAthletes)
     d.groups = groups;
     // Ten groups take one digit: their codes are the group ids less one (0 to 9).
     d.group = groups <= 1 ? 0 : groups <= 10 ? 1 : bibDigitsOf(groups);
-    // Units are numbered from 1; 99 of them already take three digits.
-    d.unit = mostUnits <= 0 ? 2 : mostUnits <= 9 ? 1 : mostUnits <= 98 ? 2 : std::max(3, bibDigitsOf(mostUnits + 1));
+    // Units are numbered from 1; 99 of them already take three digits, and three digits take
+    // the most a group holds (999).
+    d.unit = mostUnits <= 0 ? 2 : mostUnits <= 9 ? 1 : mostUnits <= 98 ? 2 : std::max(3, bibDigitsOf(mostUnits));
     d.athlete = bibDigitsOf(std::max(0, mostAthletes));
     return d;
 }

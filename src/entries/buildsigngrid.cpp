@@ -56,6 +56,8 @@ struct SignLayoutRow {
     bool mixed = false;               // a 混合 block's row
     QHash<int, SignLayoutCell> cells;     // by column id; a missing cell is shaded
     QSet<int> faint;                  // team row: columns of the block's individual events
+    const SignGridGroup *group = nullptr;
+    QString sex;                      // "男", "女" or "混"
 };
 
 SignCellEvent signLayoutEventOf(const SignGridEvent &e)
@@ -75,6 +77,7 @@ public:
 
     void build();
     void writeTo(GridModel &grid, SignGridMode mode) const;
+    QList<SignGridBlock> blocks() const;
 
 private:
     // The headers of an event in a block of this sex: one, or one per team letter.
@@ -158,7 +161,8 @@ void SignLayout::buildBlock(const SignGridGroup &group, const QString &sex)
     const auto sexFits = [&](const SignGridEvent &e) { return e.sex == sex || e.sex == QStringLiteral("混合"); };
     QSet<int> notThisBlock;
 
-    m_rows.append({SignRowKind::Team, label, mixed, {}, {}});
+    const QString blockSex = SignGrid::sexOfWord(sex);
+    m_rows.append({SignRowKind::Team, label, mixed, {}, {}, &group, blockSex});
     const int teamRow = int(m_rows.size()) - 1;
     for (const SignGridEvent &e : m_source.events)
         if (ofBlock(e) && e.team)
@@ -169,7 +173,7 @@ void SignLayout::buildBlock(const SignGridGroup &group, const QString &sex)
             m_rows[teamRow].cells.insert(id, {true, signLayoutEventOf(*e)});
     }
 
-    m_rows.append({SignRowKind::NewAthlete, label, mixed, {}, {}});
+    m_rows.append({SignRowKind::NewAthlete, label, mixed, {}, {}, &group, blockSex});
     const int newRow = int(m_rows.size()) - 1;
     for (const SignGridEvent &e : m_source.events)
         if (ofBlock(e) && !e.team)
@@ -216,6 +220,36 @@ void SignLayout::build()
         const bool anyOpen = std::any_of(row.cells.cbegin(), row.cells.cend(), [](const SignLayoutCell &c) { return c.open; });
         return !anyOpen || (row.mixed && row.kind == SignRowKind::NewAthlete);
     });
+}
+
+QList<SignGridBlock> SignLayout::blocks() const
+{
+    QHash<qint64, int> indexOf;
+    for (int i = 0; i < m_source.events.size(); ++i)
+        indexOf.insert(qint64(m_source.events.at(i).gID) * 10000 + m_source.events.at(i).eventID, i);
+    QList<SignGridBlock> out;
+    for (const SignLayoutRow &row : m_rows) {
+        if (out.isEmpty() || out.last().label != row.label) {
+            SignGridBlock block;
+            block.gID = row.group->gID;
+            block.gName = row.group->gName;
+            block.subGroup = row.group->isSubGroup();
+            block.sex = row.sex;
+            block.label = row.label;
+            out.append(block);
+        }
+        SignGridBlock &block = out.last();
+        const bool team = row.kind == SignRowKind::Team;
+        (team ? block.teamRow : block.athleteRows) = true;
+        QList<int> &events = team ? block.teamEvents : block.athleteEvents;
+        for (const int id : m_order) {
+            const SignLayoutCell cell = row.cells.value(id);
+            const int index = indexOf.value(qint64(cell.event.gID) * 10000 + cell.event.eventID, -1);
+            if (cell.open && index >= 0 && !events.contains(index))
+                events.append(index);
+        }
+    }
+    return out;
 }
 
 void SignLayout::writeTo(GridModel &grid, SignGridMode mode) const
@@ -326,6 +360,13 @@ void BuildSignGrid(GridModel &grid, const SignGridSource &source, SignGridMode m
     SignLayout layout(source);
     layout.build();
     layout.writeTo(grid, mode);
+}
+
+QList<SignGridBlock> signGridBlocks(const SignGridSource &source)
+{
+    SignLayout layout(source);
+    layout.build();
+    return layout.blocks();
 }
 
 bool buildBlankSignForms(DataAccess &da, std::vector<BlankSignForm> &forms, QString *error)

@@ -22,6 +22,26 @@ enum class SignGridMode { Entry, Export };
 // Rebuilds grid (rows, columns and looks) for the family in source.
 void BuildSignGrid(GridModel &grid, const SignGridSource &source, SignGridMode mode = SignGridMode::Entry);
 
+// A block of the entry grid as the form lays it out: what its team row and its athletes may
+// enter. The blank workbooks are laid out after these and the import reads them through them,
+// so that a workbook offers what the form offers.
+struct SignGridBlock {
+    int gID = 0;
+    QString gName;
+    bool subGroup = false;
+    QString sex;              // "男", "女" or "混"
+    QString label;            // as the grid shows it
+    bool teamRow = false;     // the block has its team row
+    bool athleteRows = false; // athletes are entered in it (never in a mixed block, nor in the
+                              // main group's own blocks of a family with sub-groups)
+    QList<int> teamEvents;    // what the team row's open cells enter: indexes into source.events,
+                              // in column order
+    QList<int> athleteEvents; // ... and an athlete's (mixed events on the men's and women's rows,
+                              // the main group's on a sub-group's, team events for their members)
+};
+// The blocks of the grid BuildSignGrid lays out for the family, in grid order.
+QList<SignGridBlock> signGridBlocks(const SignGridSource &source);
+
 // The blank entry form of one main group, ready for the grid-to-Word writer (MakeJxtjDocx):
 // the export-mode grid with the marker column hidden, the label column headed "组别" and the
 // optional columns the meet's switches hide (ApplySignColumns) left out.

@@ -130,7 +130,7 @@ bool eventSignColumnShown(const GridModel &grid, int col)
 
 QString eventSignTarget(const AppContext &ctx, const QString &caption)
 {
-    return ctx.AppPath + QStringLiteral("/导出的文件/") + archiveFolderName(caption) + QStringLiteral(".XLSX");
+    return ctx.AppPath + QStringLiteral("/导出的文件/") + captionFileName(QString(), caption, QStringLiteral(".XLSX"));
 }
 
 void writeEventSignSheet(MarkupWriter &out, const GridModel &grid, const QString &caption, const QString &meetName)

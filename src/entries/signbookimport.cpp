@@ -112,6 +112,14 @@ bool importRefuse(SignBookRefusal *refusal, int row, int column, const QString &
     return false;
 }
 
+// The team a workbook's tick enters, and its members with it: a workbook has one column per
+// event, so the first team of an event that has several ("A队"); "" for an event of one team
+// or an individual event.
+QString importTeamLetter(const SignGridEvent &ev)
+{
+    return ev.team && EntryLimit::read(ev.eaLRS).teams.value_or(0) > 1 ? QStringLiteral("A队") : QString();
+}
+
 // What a tick cell holds: nothing, "√", or something that refuses the file.
 std::optional<bool> importTick(const ExcelSheet &sheet, int row, int column)
 {
@@ -137,6 +145,14 @@ const GroupLimitRecord *SignBookFamily::blockGroup(const QString &label) const
     return nullptr;
 }
 
+const SignGridBlock *SignBookFamily::block(int blockGID, const QString &sex) const
+{
+    for (const SignGridBlock &b : blocks)
+        if (b.gID == blockGID && b.sex == sex)
+            return &b;
+    return nullptr;
+}
+
 std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QString *error)
 {
     const auto rs = da.OpenRs(QStringLiteral("SELECT gName, IFNULL(GgID, 0) FROM tb_Group WHERE gID = :g"), {}, {},
@@ -153,6 +169,7 @@ std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QStrin
     if (!source)
         return std::nullopt;
     family.source = std::move(*source);
+    family.blocks = signGridBlocks(family.source);
     family.testEntrantsAllowed = BmLimit::read(da).isOn(BmLimit::TestEntrants);
     return family;
 }
@@ -200,14 +217,32 @@ std::optional<SignBookPlan> planSignBook(const SignBookSheet &book, const SignBo
                      {QStringLiteral("队医"), 2, SignBookCol::Doctor, SignBookDoctorBytes, &plan.Doctor}};
     for (const auto &o : officials) {
         bool cut = false;
-        *o.value = CutImportedText(athleteFieldText(sheet.text(o.row, o.column)), o.maxBytes, &cut);
+        *o.value = CutImportedText(officialNamesText(sheet.text(o.row, o.column)), o.maxBytes, &cut);
+        while (o.value->endsWith(QStringLiteral("、")))
+            o.value->chop(1);
         if (cut)
             plan.cutOfficials.append(o.label);
     }
 
     const QString birthTitle = sheet.text(SignBookTitleRow, SignBookCol::Birth).trimmed();
     const QDate today = QDate::currentDate();
-    const auto &events = family.source.events;
+    // Each title read once, and each block's events by the titles their columns carry (the
+    // first in the form's column order where two events share a name).
+    QHash<int, QString> titles;
+    for (int c = SignBookCol::FirstEvent; c < book.remarkColumn; ++c)
+        titles.insert(c, importKeyText(sheet.text(SignBookTitleRow, c)));
+    QHash<const SignGridBlock *, QHash<QString, int>> byTitle[2]; // [0] athlete rows, [1] team rows
+    for (const SignGridBlock &b : family.blocks) {
+        for (int team = 0; team < 2; ++team) {
+            QHash<QString, int> &map = byTitle[team][&b];
+            for (const int i : team ? b.teamEvents : b.athleteEvents) {
+                const QString title = importKeyText(family.source.events.at(i).event);
+                if (!map.contains(title))
+                    map.insert(title, i);
+            }
+        }
+    }
+    QHash<QString, int> named; // block and name: the row that holds it
     for (int r = SignBookFirstBlockRow; r <= sheet.rowCount(); ++r) {
         const QString label = importKeyText(sheet.text(r, SignBookCol::Label));
         if (label.isEmpty() || sheet.text(r, SignBookCol::Number).trimmed() == QStringLiteral("*"))
@@ -224,6 +259,7 @@ std::optional<SignBookPlan> planSignBook(const SignBookSheet &book, const SignBo
         }
         e.gID = group->gID;
         e.groupName = group->gName;
+        const SignGridBlock *block = family.block(e.gID, e.sex);
         const QString nameCell = sheet.text(r, SignBookCol::Name);
         e.teamRow = QString(nameCell).remove(importBlanks()) == SignText::TeamRow;
 
@@ -240,8 +276,13 @@ std::optional<SignBookPlan> planSignBook(const SignBookSheet &book, const SignBo
             e.name = importAthleteName(nameCell, *ticks[0], *ticks[1]);
             if (e.name.isEmpty())
                 continue;
-            if (e.sex == kImportMixed) {
-                importRefuse(refusal, r, SignBookCol::Name, QStringLiteral("混合组别只能报团体项目！"));
+            // Where the entry form has no athlete rows, the workbook has none either.
+            if (!block || !block->athleteRows) {
+                const QString why = e.sex == kImportMixed ? QStringLiteral("混合组别只能报团体项目！")
+                                    : block ? QStringLiteral("“%1”只能报团体项目，运动员须填在其所在小组别的报名行中！")
+                                                  .arg(athleteFieldText(label))
+                                            : QStringLiteral("“%1”没有可报的个人项目，不能填写运动员！").arg(athleteFieldText(label));
+                importRefuse(refusal, r, SignBookCol::Name, why);
                 return std::nullopt;
             }
             // The column's width counts characters: a character code page 936 cannot write is one
@@ -250,6 +291,17 @@ std::optional<SignBookPlan> planSignBook(const SignBookSheet &book, const SignBo
                 importRefuse(refusal, r, SignBookCol::Name, QStringLiteral("运动员姓名最多13个汉字/26个字符！"));
                 return std::nullopt;
             }
+            // Two athletes of one name in one block would become one: the entry form refuses it.
+            const QString key = QString::number(e.gID) + QLatin1Char('|') + e.sex + QLatin1Char('|') + e.name;
+            if (const int twin = named.value(key); twin > 0) {
+                importRefuse(refusal, r, SignBookCol::Name,
+                             QStringLiteral("与第 %1 行同名（%2）！同一组别、性别中确有同名队员时，"
+                                            "请在其中一人的姓名后加：大/小、A/B、1/2等字符以区别。")
+                                 .arg(twin)
+                                 .arg(e.name));
+                return std::nullopt;
+            }
+            named.insert(key, r);
             e.testEntrant = e.name.endsWith(TestEntrantMark);
         }
         const auto birth = importBirth(sheet.cell(r, SignBookCol::Birth), birthTitle, today);
@@ -265,23 +317,20 @@ std::optional<SignBookPlan> planSignBook(const SignBookSheet &book, const SignBo
         }
         e.remark = athleteFieldText(sheet.text(r, book.remarkColumn)).left(kImportRemarkChars);
 
+        const QHash<QString, int> *open = nullptr;
+        if (block && (e.teamRow ? block->teamRow : block->athleteRows))
+            open = &byTitle[e.teamRow ? 1 : 0][block];
         for (int c = SignBookCol::FirstEvent; c < book.remarkColumn; ++c) {
             const auto tick = importTick(sheet, r, c);
             if (!tick) {
                 importRefuse(refusal, r, c, QStringLiteral("只能填“√”或不填！"));
                 return std::nullopt;
             }
-            if (!*tick)
+            if (!*tick || !open)
                 continue;
-            const QString title = importKeyText(sheet.text(SignBookTitleRow, c));
-            for (int i = 0; i < events.size(); ++i) {
-                const SignGridEvent &ev = events.at(i);
-                if (ev.gID == e.gID && ev.sex.left(1) == e.sex && ev.team == e.teamRow && importKeyText(ev.event) == title) {
-                    if (!e.events.contains(i))
-                        e.events.append(i);
-                    break;
-                }
-            }
+            const int i = open->value(titles.value(c), -1);
+            if (i >= 0 && !e.events.contains(i))
+                e.events.append(i);
         }
         plan.entrants.append(e);
     }
@@ -330,13 +379,14 @@ std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan,
             column.event = SignCellEvent{ev.gID, ev.eventID, ev.eaLRS, ev.team};
             column.caption = ev.event;
             column.eventName = ev.event;
+            column.teamLetter = importTeamLetter(ev);
             column.outsideLimit = ev.outsideLimit;
             LimitsInForce limits = block;
             ParseEventLimits(limits, column.event);
             const EntryAthlete athlete{athID, e.sex, e.testEntrant, ticked.value(athID)};
             if (const auto refusal = entryRefusal(unit, limits, athlete, column, true, EntryEndingAdd))
                 return breach(ev.event, *refusal);
-            unit.rows.entries.append({athID, ev.gID, ev.eventID, QString(), e.sex, e.gID, e.testEntrant});
+            unit.rows.entries.append({athID, ev.gID, ev.eventID, column.teamLetter, e.sex, e.gID, e.testEntrant});
             ticked[athID].append(column);
         }
     }
@@ -395,15 +445,17 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
                                {QStringLiteral("aNo"), text(e.aNo)}, {QStringLiteral("remark"), text(e.remark)},
                                {QStringLiteral("eTeam"), text(eTeam)}});
         };
-        const auto enter = [&](qint64 athID, int eventID, const QString &eTeam) {
-            const QString key = QStringLiteral("%1|%2|%3").arg(athID).arg(e.gID).arg(eventID);
+        // An entry of the event's own group: a sub-group's athlete may enter the main group's
+        // event, as on the entry form.
+        const auto enter = [&](qint64 athID, const SignGridEvent &ev, const QString &eTeam) {
+            const QString key = QStringLiteral("%1|%2|%3").arg(athID).arg(ev.gID).arg(ev.eventID);
             if (entries.contains(key))
                 return true;
             entries.insert(key);
             return da.ExecSql(QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (:athID, :gID, :eventID, :eTeam)"),
                               {}, {},
-                              {{QStringLiteral("athID"), athID}, {QStringLiteral("gID"), e.gID},
-                               {QStringLiteral("eventID"), eventID}, {QStringLiteral("eTeam"), text(eTeam)}});
+                              {{QStringLiteral("athID"), athID}, {QStringLiteral("gID"), ev.gID},
+                               {QStringLiteral("eventID"), ev.eventID}, {QStringLiteral("eTeam"), text(eTeam)}});
         };
         const QString block = QString::number(e.gID) + QLatin1Char('|') + e.sex + QLatin1Char('|');
         if (!e.teamRow) {
@@ -413,22 +465,23 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
                 if (!add(athID, e.name, QString()))
                     return failWith(error, da.lastError().text());
             }
-            for (const int i : e.events)
-                if (!enter(athID, family.source.events.at(i).eventID, QString()))
+            for (const int i : e.events) {
+                const SignGridEvent &ev = family.source.events.at(i);
+                if (!enter(athID, ev, importTeamLetter(ev)))
                     return failWith(error, da.lastError().text());
+            }
             continue;
         }
         for (const int i : e.events) {
             const SignGridEvent &ev = family.source.events.at(i);
-            // One team row enters one team: the first of an event that has several.
-            const QString letter = EntryLimit::read(ev.eaLRS).teams.value_or(0) > 1 ? QStringLiteral("A队") : QString();
+            const QString letter = importTeamLetter(ev);
             qint64 &athID = athletes[QStringLiteral("团体|") + block + letter];
             if (athID == 0) {
                 athID = nextTmpAthID--;
                 if (!add(athID, QString(), letter))
                     return failWith(error, da.lastError().text());
             }
-            if (!enter(athID, ev.eventID, letter))
+            if (!enter(athID, ev, letter))
                 return failWith(error, da.lastError().text());
         }
     }
@@ -446,7 +499,7 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
 // ---- The whole import ----------------------------------------------------------------------
 
 SignBookImport::SignBookImport(DataAccess &da, AppContext &ctx, const MD5 &md5, const QString &folder)
-    : m_da(da), m_ctx(ctx), m_md5(md5), m_folder(folder)
+    : m_da(da), m_ctx(ctx), m_md5(md5), m_folder(folder), m_now([] { return QDateTime::currentDateTime(); })
 {
 }
 
@@ -476,7 +529,7 @@ void SignBookImport::settle(SignBookList &list)
     QStringList lines{QStringLiteral("下列报名表文件导入失败，参赛单位未作改动！")};
     for (const int index : written) {
         lines << QStringLiteral("    ") + list.rows().at(index).fileName;
-        list.setInvalid(index);
+        list.setInvalid(index, QStringLiteral("导入失败"));
     }
     lines << why.text();
     MsgBoxEx(msgLines(lines), MsgCritical, MsgTitleNote);
@@ -499,9 +552,9 @@ QString SignBookImport::groupList(const SignBookList &list, const QList<int> &ro
     return text;
 }
 
-SignBookOutcome SignBookImport::invalid(SignBookList &list, int index)
+SignBookOutcome SignBookImport::invalid(SignBookList &list, int index, const QString &why)
 {
-    list.setInvalid(index);
+    list.setInvalid(index, why);
     return SignBookOutcome::Invalid;
 }
 
@@ -520,7 +573,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile()) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】已不在文件夹中！"), cannot}, MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("文件已不在文件夹中"));
     }
     // 2. The unit's name.
     const QString unit = TeamList::cleanName(row.name.unit);
@@ -528,7 +581,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("不能导入报名表文件【") + file + QStringLiteral("】！"),
               unit.isEmpty() ? QStringLiteral("其参赛单位的名称无效！") : QStringLiteral("其参赛单位的名称太长！"),
               QStringLiteral("参赛单位名称不能超过8个汉字（16个字符)。")});
-        return invalid(list, index);
+        return invalid(list, index, unit.isEmpty() ? QStringLiteral("单位名称无效") : QStringLiteral("单位名称太长"));
     }
     // 3. The group.
     const auto groupRow = importFirstValue(m_da, QStringLiteral("SELECT gID FROM tb_Group WHERE gID > 0 AND gName = :g COLLATE NOCASE"),
@@ -538,16 +591,22 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("本届运动会无组别：") + row.name.group + QStringLiteral(" ！"),
               QStringLiteral("不能导入报名表【") + file + QStringLiteral("】。")},
              MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("无此组别"));
     }
-    // 4. Imported before.
+    // 4. Imported before. The file as the list read it, unless it changed since; then read
+    // again, once, sheet and digest from the same bytes.
     QString why;
-    const auto md5 = m_md5.FileMD5(path, &why);
-    if (!md5) {
+    std::shared_ptr<const SignBookFile> read = row.file;
+    const auto readAgain = [&] {
+        const auto again = readSignBookFile(path, m_md5, [](const QString &) { return true; }, &why);
+        read = again ? std::make_shared<const SignBookFile>(*again) : nullptr;
+        return read != nullptr;
+    };
+    if ((!read || info.lastModified() != row.fileTime || info.size() != row.fileSize) && !readAgain()) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能读取！"), why, cannot}, MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, signBookNoteReason(path, why));
     }
-    const QString mark = signBookMark(*md5);
+    const QString mark = signBookMark(read->md5);
     const auto stored = importFirstValue(m_da, QStringLiteral("SELECT IFNULL(ostMD5, '') FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
                                          {{QStringLiteral("g"), *group}, {QStringLiteral("t"), unit}});
     if (stored && stored->toString().compare(mark, Qt::CaseInsensitive) == 0) {
@@ -557,21 +616,22 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         if (MsgBoxEx(text, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
             return SignBookOutcome::Skipped;
     }
-    // 5. The entry sheet.
-    const auto sheet = readSignBookSheet(path, &why);
-    if (!sheet) {
-        QStringList lines{QStringLiteral("报名表文件【") + file + QStringLiteral("】无效的！"), cannot};
-        if (!why.isEmpty())
-            lines << why;
-        note(lines, MsgCritical);
-        return invalid(list, index);
+    // 5. The entry sheet (a file imported before was listed by its digest alone).
+    if (!read->parsed && !readAgain()) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能读取！"), why, cannot}, MsgCritical);
+        return invalid(list, index, signBookNoteReason(path, why));
     }
+    if (!read->sheet) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】无效的！"), cannot, read->why}, MsgCritical);
+        return invalid(list, index, signBookNoteReason(path, read->why));
+    }
+    const SignBookSheet *sheet = &*read->sheet;
     // The family's groups, events and limits do not change during an import: read once.
     if (!m_families.contains(int(*group))) {
         auto read = readSignBookFamily(m_da, int(*group), &why);
         if (!read) {
             note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
-            return invalid(list, index);
+            return invalid(list, index, QStringLiteral("组别不能读取"));
         }
         m_families.insert(int(*group), std::move(*read));
     }
@@ -590,7 +650,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】") + where + QStringLiteral("：") + refusal.why,
               cannot},
              MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, where + QStringLiteral("：") + refusal.why);
     }
     if (const auto breach = checkSignBookLimits(*plan, *family)) {
         QString who = QStringLiteral("组别：") + breach->block + QStringLiteral("　第 %1 行　姓名：").arg(breach->row) + breach->name;
@@ -599,7 +659,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】超出报名限制！"), who, breach->rule,
               cannot},
              MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("第 %1 行超出报名限制").arg(breach->row));
     }
     static const QHash<QString, int> kMaxBytes{{QStringLiteral("团长"), SignBookHeadBytes},
                                                {QStringLiteral("领队"), SignBookManagerBytes},
@@ -639,7 +699,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID, m_run && m_idsChecked};
     if (!writeSignBookPlan(m_da, *family, unit, *plan, mark, ids, &why)) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】导入失败，参赛单位未作改动！"), why}, MsgCritical);
-        return invalid(list, index);
+        return invalid(list, index, QStringLiteral("导入失败"));
     }
     m_nextAthID = ids.nextAthID;
     m_ctx.NextTmpAthID = ids.nextTmpAthID;
@@ -651,17 +711,44 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     return SignBookOutcome::Imported;
 }
 
-void SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step)
+SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step)
 {
     const QList<int> rows = chosenRows(list, filter);
+    SignBookRun run;
     m_inRun = true;
     for (int i = 0; i < rows.size(); ++i) {
         if (step)
             step(rows.at(i), i * 100 / int(rows.size()));
-        importRow(list, rows.at(i));
+        if (importRow(list, rows.at(i)) == SignBookOutcome::Skipped)
+            ++run.skipped;
     }
     settle(list);
     m_inRun = false;
+    // What stands after the last commit: a file whose commit failed is invalid again.
+    for (const int index : rows) {
+        if (list.rows().at(index).state == SignBookState::Imported)
+            ++run.imported;
+        else if (list.rows().at(index).state == SignBookState::Invalid)
+            ++run.refused;
+    }
+    // Entries came in: the sign-up's deadline check counts this as the import after the
+    // deadline, as it counts the online sign-up's.
+    if (run.imported > 0 && !storeSignUpImportTime(m_da, m_now()))
+        MsgBoxEx(msgLines({QStringLiteral("报名表的导入时间未能保存！"), m_da.lastError().text()}), MsgCritical, MsgTitleNote);
     if (step)
         step(-1, 100);
+    return run;
+}
+
+QString signBookRunText(const SignBookRun &run)
+{
+    const QString why = QStringLiteral("未能导入的原因见列表的“备注”栏（选“无效”或“全部”）。");
+    if (run.imported == 0 && run.refused == 0)
+        return QStringLiteral("没有导入报名表。");
+    if (run.imported == 0)
+        return msgLines({QStringLiteral("选择的报名表均未能导入！"), why});
+    if (run.refused == 0)
+        return QStringLiteral("选择的报名表导入完毕！");
+    return msgLines({QStringLiteral("选择的报名表导入完毕！"),
+                     QStringLiteral("导入 %1 个，%2 个未能导入。").arg(run.imported).arg(run.refused), why});
 }

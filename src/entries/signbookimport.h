@@ -14,9 +14,11 @@
 //  3. writeSignBookPlan writes the plan as one batch (the unit's rows through
 //     AddModfiyTeam, nested), every value bound: any failure leaves the unit as it was.
 #pragma once
+#include "entries/buildsigngrid.h"
 #include "entries/signbooks.h"
 #include "entries/signgridsource.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -38,11 +40,14 @@ struct SignBookFamily {
     int gID = 0;          // the file's group
     QString groupName;    // as the meet spells it
     SignGridSource source;
+    QList<SignGridBlock> blocks; // as the entry form lays them out
     bool testEntrantsAllowed = false;
 
     // The group of the family a block label names ("男", "甲组A男"): the file's group for a
     // label of its sex alone; nullptr for a group outside the family.
     const GroupLimitRecord *blockGroup(const QString &label) const;
+    // The entry form's block of a group and sex; nullptr when the form has none.
+    const SignGridBlock *block(int gID, const QString &sex) const;
 };
 
 // Reads the family of group gID; nullopt (and why) when the meet cannot be read.
@@ -101,9 +106,14 @@ struct SignBookRefusal {
 //    under "号码" the text is kept (cut to 8 characters). Anything else refuses the file.
 //  - Registration number at most 20 bytes, the remark cut to 10 characters.
 //  - A tick cell (test, special, every event column) is empty or "√"; any formula refuses.
-//  - An event column ticked enters the event whose name its title is, when the block's group
-//    holds it for the block's sex and of the row's kind (team events on the team row, others on
-//    athlete rows); else the tick adds nothing.
+//  - Athletes stand only in blocks where the entry form takes athletes: an athlete row in a
+//    mixed block, in the main group's own block of a family with sub-groups, or in a block the
+//    form does not have refuses the file. So does a second athlete of one name in one block
+//    (naming both rows), as the entry form refuses one.
+//  - An event column ticked enters the event the entry form's cell of that row enters under the
+//    column's title (a mixed event on a man's or woman's row, the main group's event on a
+//    sub-group's row, a team event for its members on an athlete row); else the tick adds
+//    nothing.
 std::optional<SignBookPlan> planSignBook(const SignBookSheet &sheet, const SignBookFamily &family,
                                          SignBookRefusal *refusal = nullptr);
 
@@ -148,6 +158,15 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
 
 enum class SignBookOutcome { Imported, Skipped, Invalid };
 
+// What a run of ImportSignBooks came to, file by file.
+struct SignBookRun {
+    int imported = 0;
+    int skipped = 0; // imported before, and the operator kept them
+    int refused = 0;
+};
+// The box at the end of a run: "导入完毕" only when a file was imported.
+QString signBookRunText(const SignBookRun &run);
+
 // Imports the workbooks of a list, file by file, each on its own: a file that fails is marked
 // invalid and the next one goes on. The boxes are the operator's (MsgBoxEx).
 //
@@ -170,11 +189,14 @@ public:
     // stays as it was).
     SignBookOutcome importRow(SignBookList &list, int index);
     // ImportSignBooks: every chosen row in list order; step(index, percent) before each file
-    // (to bring its row into view) and after the last (percent 100).
-    void ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step = {});
+    // (to bring its row into view) and after the last (percent 100). A run that imported a file
+    // stores its time (BMLoad/LoadDate), as an import of the online sign-up does.
+    SignBookRun ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step = {});
+    // The clock of that time (tests give their own).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 private:
-    SignBookOutcome invalid(SignBookList &list, int index);
+    SignBookOutcome invalid(SignBookList &list, int index, const QString &why);
     // Commits the run's transaction, if one is open (before a box, and at the end).
     void settle(SignBookList &list);
 
@@ -184,6 +206,7 @@ private:
     QString m_folder;
     std::optional<qint64> m_nextAthID;
     QHash<int, SignBookFamily> m_families; // by the file's group
+    std::function<QDateTime()> m_now;
 
     // The run's transaction (ImportSignBooks only), the files written in it so far and the id
     // counters as they were when it began.

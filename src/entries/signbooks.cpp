@@ -4,6 +4,7 @@
 #include "core/failwith.h"
 #include "core/fileutil.h"
 #include "core/md5.h"
+#include "platform/excelcells.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,6 +122,36 @@ std::optional<SignBookSheet> findSignBookSheet(const ExcelWorkbook &book)
             return found;
     }
     return std::nullopt;
+}
+
+std::optional<SignBookFile> readSignBookFile(const QString &path, const MD5 &md5,
+                                             const std::function<bool(const QString &md5)> &parseIf, QString *error)
+{
+    const std::optional<QByteArray> bytes = ExcelSheetReader::readFileBytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    SignBookFile file;
+    file.md5 = md5.FileBytesMD5(*bytes);
+    if (!parseIf || !parseIf(file.md5))
+        return file;
+    file.parsed = true;
+    if (const std::optional<ExcelWorkbook> book = ExcelSheetReader::readBytes(*bytes, path, &file.why)) {
+        file.sheet = findSignBookSheet(*book);
+        if (!file.sheet)
+            file.why = QStringLiteral("找不到报名表工作表（第5行的标题与空白报名表的不同）");
+    }
+    return file;
+}
+
+QString signBookNoteReason(const QString &path, const QString &why)
+{
+    QString reason = why;
+    for (const QString &named : {excelWorkbookLabel(path), QStringLiteral("报名表文件【%1】").arg(QFileInfo(path).fileName())})
+        if (reason.startsWith(named))
+            reason.remove(0, named.size());
+    while (reason.startsWith(QStringLiteral("的")) || reason.startsWith(QStringLiteral("：")))
+        reason.remove(0, 1);
+    return reason.trimmed();
 }
 
 std::optional<SignBookSheet> readSignBookSheet(const QString &path, QString *error)
@@ -281,18 +312,28 @@ SignBookRow SignBookList::listed(const QString &folder, const QString &fileName,
         return row;
     }
     const std::optional<QString> mark = meet.unitMark(*gID, row.name.unit);
-    if (mark && mark->startsWith(QStringLiteral("XLS"), Qt::CaseInsensitive)) {
-        const std::optional<QString> digest = md5.FileMD5(path);
-        if (digest && mark->compare(signBookMark(*digest), Qt::CaseInsensitive) == 0) {
-            row.state = SignBookState::Imported;
-            return row;
-        }
-    }
-    if (!CheckSignBookTemplate(path)) {
+    // Read once: the digest, and the entry sheet unless the file was imported already.
+    const auto imported = [&](const QString &digest) {
+        return mark && mark->startsWith(QStringLiteral("XLS"), Qt::CaseInsensitive)
+               && mark->compare(signBookMark(digest), Qt::CaseInsensitive) == 0;
+    };
+    QString why;
+    const std::optional<SignBookFile> file =
+        readSignBookFile(path, md5, [&](const QString &digest) { return !imported(digest); }, &why);
+    const auto bad = [&](const QString &reason) {
         row.state = SignBookState::Invalid;
-        row.note = QStringLiteral("坏表");
+        row.note = QStringLiteral("坏表：") + signBookNoteReason(path, reason);
+        return row;
+    };
+    if (!file)
+        return bad(why);
+    row.file = std::make_shared<const SignBookFile>(*file);
+    if (!file->parsed) {
+        row.state = SignBookState::Imported;
         return row;
     }
+    if (!file->sheet)
+        return bad(file->why);
     row.state = SignBookState::NotImported;
     if (!mark) {
         row.note = QStringLiteral("无此单位"); // imported only after the unit is created: not chosen
@@ -417,16 +458,23 @@ void SignBookList::setImported(int index)
 {
     if (index < 0 || index >= m_rows.size())
         return;
-    m_rows[index].state = SignBookState::Imported;
-    m_rows[index].selected = false;
-    m_rows[index].note.clear();
+    SignBookRow &row = m_rows[index];
+    row.state = SignBookState::Imported;
+    row.selected = false;
+    row.note.clear();
+    // Its sheet is not needed any more; its digest is the unit's mark now.
+    if (row.file) {
+        SignBookFile digest;
+        digest.md5 = row.file->md5;
+        row.file = std::make_shared<const SignBookFile>(digest);
+    }
 }
 
-void SignBookList::setInvalid(int index)
+void SignBookList::setInvalid(int index, const QString &why)
 {
     if (index < 0 || index >= m_rows.size())
         return;
     m_rows[index].state = SignBookState::Invalid;
     m_rows[index].selected = false;
-    m_rows[index].note = QStringLiteral("坏表");
+    m_rows[index].note = why.isEmpty() ? QStringLiteral("坏表") : QStringLiteral("坏表：") + why;
 }

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class DataAccess;
@@ -28,6 +30,23 @@ struct SignBookSheet {
 
 // The sheet of an already read workbook that passes the check, if any.
 std::optional<SignBookSheet> findSignBookSheet(const ExcelWorkbook &book);
+
+// A returned workbook as read once for the list and the import: the digest of its bytes (as
+// FileMD5 gives it) and, when it was parsed, its entry sheet or why it has none.
+struct SignBookFile {
+    QString md5;
+    bool parsed = false;
+    std::optional<SignBookSheet> sheet;
+    QString why; // parsed without an entry sheet: the reader's message, or that no sheet is one
+};
+// Reads the file at path once, within the workbook reader's bounds: its digest, and its entry
+// sheet when parseIf (given the digest) says so. nullopt (and *error) when it cannot be read.
+std::optional<SignBookFile> readSignBookFile(const QString &path, const MD5 &md5,
+                                             const std::function<bool(const QString &md5)> &parseIf,
+                                             QString *error = nullptr);
+// Why a workbook is refused in a few words for the list's note: a message of the reader or
+// the import without the file's name before it.
+QString signBookNoteReason(const QString &path, const QString &why);
 // Reads the workbook and finds its entry sheet. nullopt when the file cannot be read (*error
 // then holds the reader's message) or no sheet passes (*error empty).
 std::optional<SignBookSheet> readSignBookSheet(const QString &path, QString *error = nullptr);
@@ -80,7 +99,9 @@ struct SignBookRow {
     SignBookName name;
     SignBookState state = SignBookState::NotImported;
     bool selected = false;
-    QString note;        // "新表", "无此单位", "无此组别", "坏表" or ""
+    QString note;        // "新表", "无此单位", "无此组别", "坏表：<why>" or ""
+    // The file as the list read it: the import takes it while the file's time and size stay.
+    std::shared_ptr<const SignBookFile> file;
 
     // "yy-MM-dd hh:mm", as the list shows it.
     QString timeText() const;
@@ -124,9 +145,10 @@ public:
     // (nothing changes) for an invalid row or an index outside the list.
     bool toggle(int index);
 
-    // What an import leaves on a row: imported, or invalid with the note "坏表"; unselected.
+    // What an import leaves on a row: imported, or invalid with the note "坏表" and, when
+    // given, why; unselected.
     void setImported(int index);
-    void setInvalid(int index);
+    void setInvalid(int index, const QString &why = QString());
 
 private:
     SignBookRow listed(const QString &folder, const QString &fileName, const QDateTime &time, qint64 size,

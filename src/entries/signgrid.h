@@ -147,6 +147,12 @@ QString padTwoCharacterName(const QString &name);
 // An athlete field's text as it is stored: forbidden characters, tabs and line breaks removed,
 // blanks trimmed.
 QString athleteFieldText(const QString &typed);
+// Names of a unit's officials as the entry form keeps them: blanks, line breaks, commas and
+// semicolons between names become one "、", none left at either end ("张三, 李四" → "张三、李四").
+QString officialNamesText(const QString &text);
+// A stored birth as the form shows it: a whole date in the form the form stores ("2008-3-12",
+// "08-03-12" → "08-03-12"), so that one column shows one form; anything else as it is.
+QString athleteBirthShown(const QString &stored);
 // The date a birth text names: a date the program reads anywhere, or the stored form with a
 // two-digit year ("10-05-03"), read as the latest such year not after today.
 std::optional<QDate> athleteBirthDate(const QString &text, const QDate &today);

@@ -235,29 +235,31 @@ bool SignSheet::placeUnit(QString *error)
             // Athletes sit above their block's new-athlete row. An athlete whose group and sex
             // have no event left in the grid goes. One whose group still has events of that sex
             // but takes no athletes in the form (the main group of a family with sub-groups
-            // holds only team entries there) stays as it is, unshown: deleting it would lose
-            // entries the form never showed.
+            // holds only team entries there, a mixed block none: workbooks of an earlier layout
+            // put athletes there) is shown at its block with the cells of its own entries, so
+            // that it can be corrected, withdrawn or deleted.
             const int newRow = findBlockRow(label, SignRowKind::NewAthlete);
-            if (newRow < 0) {
-                if (openEvents.contains({unit->gID, a.sex}))
-                    continue;
+            if (newRow < 0 && !openEvents.contains({unit->gID, a.sex})) {
                 homeless << a.athID;
                 homelessText.insert(a.athID, a.name + QStringLiteral("（") + QString(label).replace(QStringLiteral("\r\n"), QString())
                                                  + QStringLiteral("）"));
                 continue;
             }
-            m_grid.insertRow(newRow);
-            row = newRow;
+            row = newRow >= 0 ? newRow : heldAthleteRow(label);
+            m_grid.insertRow(row);
             m_grid.setText(row, SignCol::Label, label);
             m_grid.setText(row, SignCol::Name, a.name);
             if (cp936Length(a.name) > kSignLongName)
                 m_grid.setFontSize(row, SignCol::Name, 9);
-            m_grid.setText(row, SignCol::Birth, a.birth);
+            m_grid.setText(row, SignCol::Birth, athleteBirthShown(a.birth));
             m_grid.setText(row, SignCol::RegNo, a.aNo);
             m_grid.setText(row, SignCol::Test, a.name.endsWith(SignText::TestMark) ? SignText::Tick : QString());
             m_grid.setText(row, SignCol::Special, a.name.endsWith(SignText::SpecialMark) ? SignText::Tick : QString());
             m_grid.setForeColor(row, SignCol::Marker, SignColor::Marker);
-            g.copyEventCells(row + 1, row);
+            if (newRow >= 0)
+                g.copyEventCells(row + 1, row);
+            else
+                openHeldCells(row, entriesOf.value(a.athID));
         }
         m_grid.setRowData(row, a.athID);
         m_grid.setText(row, g.remarkCol(), a.remark);
@@ -310,6 +312,39 @@ bool SignSheet::placeUnit(QString *error)
     if (!m_store.purge(homeless, stray))
         failedWrite();
     return true;
+}
+
+int SignSheet::heldAthleteRow(const QString &label)
+{
+    // After its block's rows; where the block has none left, at the top, where the main
+    // group's blocks stand.
+    const SignGrid g(m_grid);
+    for (int r = m_grid.rows() - 1; r >= m_grid.fixedRows(); --r)
+        if (g.blockLabel(r) == label)
+            return r + 1;
+    return m_grid.fixedRows();
+}
+
+void SignSheet::openHeldCells(int row, const QList<EntryRow> &entries)
+{
+    SignGrid g(m_grid);
+    for (int c = g.firstEventCol(); c <= g.lastEventCol(); ++c)
+        g.shade(row, c);
+    // Each entry's cell where the grid enters that event under the entry's team letter.
+    for (const EntryRow &e : entries) {
+        bool found = false;
+        for (int c = g.firstEventCol(); c <= g.lastEventCol() && !found; ++c) {
+            if (nameWithoutMarks(e.eTeam) != g.teamLetter(c))
+                continue;
+            for (int r = m_grid.fixedRows(); r < m_grid.rows() && !found; ++r) {
+                const auto event = g.cellEvent(r, c);
+                if (r != row && event && event->gID == e.gID && event->eventID == e.eventID) {
+                    g.open(row, c, *event);
+                    found = true;
+                }
+            }
+        }
+    }
 }
 
 void SignSheet::promoteNewAthleteRow(int row)

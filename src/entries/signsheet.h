@@ -74,8 +74,8 @@ public:
 
     // Today's date, for the age check of a birth date (tests give their own).
     void setClock(std::function<QDate()> today) { m_today = std::move(today); }
-    // The team-size check a pasted name passes before it creates an athlete on a new-athlete
-    // row; false refuses. By default the sheet's own CheckTeamSize in its adding mode.
+    // The team-size check a typed or pasted name passes before it creates an athlete on a
+    // new-athlete row; false refuses. By default the sheet's own CheckTeamSize in its adding mode.
     void setTeamSizeCheck(std::function<bool(int row)> check) { m_teamSizeCheck = std::move(check); }
 
     // ---- The main group ----
@@ -94,8 +94,9 @@ public:
     // that no column of its row takes, are deleted, all in one transaction; athletes that hold
     // start-list or result rows are listed and deleted only when the operator agrees. An
     // athlete whose group has events of its sex but no athlete rows (the main group of a family
-    // with sub-groups) is left as it is, unshown. NewUnitItem only clears the grid. False (and
-    // why) when the unit cannot be read.
+    // with sub-groups, a mixed block: put there by workbooks of an earlier layout) is shown at
+    // its block, its row open where its entries are, so that it can be corrected or withdrawn.
+    // NewUnitItem only clears the grid. False (and why) when the unit cannot be read.
     bool LoadTeamEntries(const QString &unitName, QString *error = nullptr);
     QString unitName() const { return m_unitName; }
     const QList<UnitRow> &unitRows() const { return m_unitRows; }
@@ -105,9 +106,9 @@ public:
 
     // ---- Athlete fields ----
     // Stores text as the field of column col for the row's athlete (name, birth, registration
-    // number or remark), with the form's checks and messages; a name typed on a new-athlete
-    // row creates the athlete. From a paste the result is put into the cell and a new name
-    // turns its new-athlete row into an athlete row.
+    // number or remark), with the form's checks and messages; a name typed or pasted on a
+    // new-athlete row passes the team-size check and creates the athlete. From a paste the
+    // result is put into the cell and a new name turns its new-athlete row into an athlete row.
     FieldOutcome SaveAthleteField(int row, int col, const QString &text, FieldSource source);
     // Refuses "团体", an empty name and a name another athlete row of the block holds (that
     // row's name shown in red and the typed name in the cell while the message is shown).
@@ -166,6 +167,9 @@ private:
     bool placeUnit(QString *error);
     // The first row of the block with that label and of that kind; -1 when there is none.
     int findBlockRow(const QString &label, SignRowKind kind);
+    // Where an athlete of a block without athlete rows is shown, and the cells of its entries.
+    int heldAthleteRow(const QString &label);
+    void openHeldCells(int row, const QList<EntryRow> &entries);
     const UnitRow *unitRowOf(int tID) const;
     // The unit row and sex of a row's block; nullptr when the unit has no row in its group.
     const UnitRow *blockUnitRow(int row, QString *sex) const;

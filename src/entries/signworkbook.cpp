@@ -6,6 +6,7 @@
 #include "core/recordset.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "entries/buildsigngrid.h"
 #include "meetdb/archives.h"
 #include "meetdb/bmlimit.h"
 #include "platform/excelsheetreader.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const QStringList kSignBookSexWords = {QStringLiteral("混合"), QStringLiteral("男子"), QStringLiteral("女子")};
 // Fill colours of the form: grey where nothing is entered, white where the unit fills in.
 constexpr lxw_color_t kSignBookGrey = 0xC0C0C0;
 constexpr lxw_color_t kSignBookWhite = 0xFFFFFF;
@@ -234,8 +234,10 @@ void SignBookWriter::writeInstructions()
         worksheet_write_string(sheet, lxw_row_t(row - 1), 0, signBookUtf8(line).constData(), plain);
         ++row;
     }
-    // Every row below the last one written is hidden.
+    // Every row below the last one written is hidden; the text prints one page wide.
     worksheet_set_default_row(sheet, 15, LXW_TRUE);
+    worksheet_set_paper(sheet, 9);
+    worksheet_fit_to_pages(sheet, 1, 0);
     const QByteArray key = signBookUtf8(m_common.sheetKey);
     m_keep.append(key);
     lxw_protection protection = {};
@@ -325,7 +327,7 @@ bool SignBookWriter::writeEntrySheet(QString *error)
                 blank(row, SignBookCol::FirstEvent + i, whiteTick);
                 tickList(row, row, SignBookCol::FirstEvent + i);
             }
-            blank(row, remark, remarkInput);
+            blank(row, remark, m_common.remarkShown ? remarkInput : greyCell);
             worksheet_set_row(ws, lxw_row_t(row - 1), 18, nullptr);
             ++row;
         }
@@ -335,19 +337,23 @@ bool SignBookWriter::writeEntrySheet(QString *error)
             for (int r = first; r <= last; ++r) {
                 put(r, SignBookCol::Label, b.label, whiteLocked);
                 worksheet_write_number(ws, lxw_row_t(r - 1), SignBookCol::Number - 1, r - first + 1, whiteLocked);
-                for (int c = SignBookCol::Name; c <= SignBookCol::RegNo; ++c)
-                    blank(r, c, whiteInput);
-                blank(r, SignBookCol::Test, whiteTick);
-                blank(r, SignBookCol::Special, whiteTick);
+                blank(r, SignBookCol::Name, whiteInput);
+                // A column the meet does not use is hidden and takes nothing.
+                blank(r, SignBookCol::Birth, m_common.fourColumnsShown[0] ? whiteInput : greyCell);
+                blank(r, SignBookCol::RegNo, m_common.fourColumnsShown[1] ? whiteInput : greyCell);
+                blank(r, SignBookCol::Test, m_common.fourColumnsShown[2] ? whiteTick : greyCell);
+                blank(r, SignBookCol::Special, m_common.fourColumnsShown[3] ? whiteTick : greyCell);
                 for (int c = SignBookCol::FirstEvent; c <= lastEvent; ++c)
                     blank(r, c, greyCell);
                 for (const int i : b.athleteColumns)
                     blank(r, SignBookCol::FirstEvent + i, whiteTick);
-                blank(r, remark, remarkInput);
+                blank(r, remark, m_common.remarkShown ? remarkInput : greyCell);
                 worksheet_set_row(ws, lxw_row_t(r - 1), 18, nullptr);
             }
-            tickList(first, last, SignBookCol::Test);
-            tickList(first, last, SignBookCol::Special);
+            if (m_common.fourColumnsShown[2])
+                tickList(first, last, SignBookCol::Test);
+            if (m_common.fourColumnsShown[3])
+                tickList(first, last, SignBookCol::Special);
             for (const int i : b.athleteColumns)
                 tickList(first, last, SignBookCol::FirstEvent + i);
             row = last + 1;
@@ -370,20 +376,24 @@ bool SignBookWriter::writeEntrySheet(QString *error)
         --helper;
     }
 
-    // Columns.
-    const double labelWidth = signBookLabelWidth(L.blocks);
-    const double widths[] = {labelWidth, 4, 9,
-                             m_common.fourColumnsShown[0] ? 10.0 : 0.0, m_common.fourColumnsShown[1] ? 12.0 : 0.0,
-                             m_common.fourColumnsShown[2] ? 4.0 : 0.0, m_common.fourColumnsShown[3] ? 4.0 : 0.0};
-    for (int c = 0; c < 7; ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
-    if (!L.eventTitles.isEmpty())
-        worksheet_set_column(ws, SignBookCol::FirstEvent - 1, lxw_col_t(lastEvent - 1), kSignBookEventWidth, nullptr);
-    const double remarkWidth = m_common.remarkShown ? kSignBookRemarkWidth : kSignBookNarrow;
-    worksheet_set_column(ws, lxw_col_t(remark - 1), lxw_col_t(remark - 1), remarkWidth, nullptr);
-    worksheet_set_column(ws, lxw_col_t(after - 1), lxw_col_t(after - 1), kSignBookNarrow, nullptr);
+    // Columns. One the meet does not use (a switch of BmLimit off) is hidden as a column: a
+    // width of 0 alone shows in some spreadsheet programs as a sliver one may still type into.
     lxw_row_col_options hide = {};
     hide.hidden = LXW_TRUE;
+    const auto column = [&](int c, double width, bool shown) {
+        if (shown)
+            worksheet_set_column(ws, lxw_col_t(c - 1), lxw_col_t(c - 1), width, nullptr);
+        else
+            worksheet_set_column_opt(ws, lxw_col_t(c - 1), lxw_col_t(c - 1), width, nullptr, &hide);
+    };
+    const double labelWidth = signBookLabelWidth(L.blocks);
+    const double widths[] = {labelWidth, 4, 9, 10, 12, 4, 4};
+    for (int c = 1; c <= 7; ++c)
+        column(c, widths[c - 1], c < SignBookCol::Birth || m_common.fourColumnsShown[c - SignBookCol::Birth]);
+    if (!L.eventTitles.isEmpty())
+        worksheet_set_column(ws, SignBookCol::FirstEvent - 1, lxw_col_t(lastEvent - 1), kSignBookEventWidth, nullptr);
+    column(remark, kSignBookRemarkWidth, m_common.remarkShown);
+    worksheet_set_column(ws, lxw_col_t(after - 1), lxw_col_t(after - 1), kSignBookNarrow, nullptr);
     worksheet_set_column_opt(ws, lxw_col_t(after), SignBookCol::LastHelper - 1, LXW_DEF_COL_WIDTH, nullptr, &hide);
 
     // B1: the unit, chosen from the list of units; a name not in the list may be kept.
@@ -418,12 +428,20 @@ bool SignBookWriter::writeEntrySheet(QString *error)
     m_keep.append(signBookUtf8(header));
     worksheet_set_header(ws, m_keep.last().constData());
     int pixels = 0;
-    for (double w : widths)
-        pixels += signBookPixels(w);
-    pixels += int(L.eventTitles.size()) * signBookPixels(kSignBookEventWidth) + signBookPixels(remarkWidth);
+    for (int c = 1; c <= 7; ++c)
+        if (c < SignBookCol::Birth || m_common.fourColumnsShown[c - SignBookCol::Birth])
+            pixels += signBookPixels(widths[c - 1]);
+    pixels += int(L.eventTitles.size()) * signBookPixels(kSignBookEventWidth)
+              + (m_common.remarkShown ? signBookPixels(kSignBookRemarkWidth) : 0);
     if (pixels > kSignBookPortraitPixels)
         worksheet_set_landscape(ws);
+    // The form prints one page wide: a page further down repeats the column titles and the
+    // name columns, so that every printed row says whose it is.
+    worksheet_fit_to_pages(ws, 1, 0);
     worksheet_repeat_rows(ws, SignBookTitleRow - 1, SignBookTitleRow - 1);
+    worksheet_repeat_columns(ws, 0, SignBookCol::Name - 1);
+    // Only the form prints, not the hidden helpers far to the right.
+    worksheet_print_area(ws, 0, 0, lxw_row_t(row - 1), lxw_col_t(remark - 1));
 
     worksheet_activate(ws);
     const QByteArray key = signBookUtf8(m_common.sheetKey);
@@ -493,39 +511,44 @@ SignBookLayout layoutSignBook(const SignGridSource &source, const QStringList &u
         if (!layout.eventTitles.contains(e.event))
             layout.eventTitles.append(e.event);
 
-    for (const SignGridGroup &group : source.groups) {
-        for (const QString &sexWord : kSignBookSexWords) {
-            SignBookBlock block;
-            block.groupName = group.gName;
-            block.gID = group.gID;
-            block.sex = sexWord.left(1);
-            block.label = (group.isSubGroup() ? group.gName : QString()) + block.sex;
-            QList<std::pair<QString, QString>> eventLimits;
-            for (const SignGridEvent &e : events) {
-                if (e.gID != group.gID || e.sex != sexWord)
-                    continue;
-                const int column = int(layout.eventTitles.indexOf(e.event));
-                QList<int> &columns = e.team ? block.teamColumns : block.athleteColumns;
-                if (!columns.contains(column))
+    // The blocks as the entry form lays them out: a team row where the form has one, athlete
+    // rows only where the form takes athletes, and each open where the form's cell is open.
+    for (const SignGridBlock &grid : signGridBlocks(source)) {
+        SignBookBlock block;
+        block.groupName = grid.gName;
+        block.gID = grid.gID;
+        block.sex = grid.sex;
+        block.label = (grid.subGroup ? grid.gName : QString()) + block.sex;
+        const auto columnsOf = [&](const QList<int> &events, QList<int> &columns) {
+            for (const int i : events) {
+                const int column = int(layout.eventTitles.indexOf(source.events.at(i).event));
+                if (column >= 0 && !columns.contains(column))
                     columns.append(column);
-                if (!e.team)
+            }
+            std::sort(columns.begin(), columns.end());
+        };
+        if (grid.teamRow)
+            columnsOf(grid.teamEvents, block.teamColumns);
+        if (grid.athleteRows)
+            columnsOf(grid.athleteEvents, block.athleteColumns);
+        if (block.teamColumns.isEmpty() && block.athleteColumns.isEmpty())
+            continue;
+        if (!block.athleteColumns.isEmpty()) {
+            // As many numbered rows as a unit may enter of the sex (the blank forms' rule).
+            const int limit = source.limits.sexLimit(grid.gName, block.sex);
+            block.athleteRows = limit < 2 ? SignBookDefaultAthleteRows : limit;
+            QList<std::pair<QString, QString>> eventLimits;
+            for (const int i : grid.athleteEvents) {
+                const SignGridEvent &e = source.events.at(i);
+                if (!e.team && e.gID == grid.gID)
                     eventLimits.append({e.event, e.eaLRS});
             }
-            if (block.teamColumns.isEmpty() && block.athleteColumns.isEmpty())
-                continue;
-            std::sort(block.teamColumns.begin(), block.teamColumns.end());
-            std::sort(block.athleteColumns.begin(), block.athleteColumns.end());
-            if (!block.athleteColumns.isEmpty()) {
-                // As many numbered rows as a unit may enter of the sex (the blank forms' rule).
-                const int limit = source.limits.sexLimit(group.gName, block.sex);
-                block.athleteRows = limit < 2 ? SignBookDefaultAthleteRows : limit;
-                const GroupLimitRecord *record = source.limits.record(group.gName);
-                block.limitsText = signBookLimitsText(record ? *record : GroupLimitRecord{}, block.sex, eventLimits);
-            }
-            if (layout.blocks.isEmpty())
-                layout.headerGroupName = group.gName;
-            layout.blocks.append(block);
+            const GroupLimitRecord *record = source.limits.record(grid.gName);
+            block.limitsText = signBookLimitsText(record ? *record : GroupLimitRecord{}, block.sex, eventLimits);
         }
+        if (layout.blocks.isEmpty())
+            layout.headerGroupName = grid.gName;
+        layout.blocks.append(block);
     }
     return layout;
 }
@@ -539,7 +562,7 @@ void SignBookCommon::takeSwitches(const BmLimit &limit)
 
 QString signBookFileName(const QString &groupName)
 {
-    return archiveFolderName(groupName) + QStringLiteral("报名表.xlsx");
+    return captionFileName(QString(), groupName, QStringLiteral("报名表.xlsx"));
 }
 
 bool writeSignBook(const QString &path, const SignBookLayout &layout, const SignBookCommon &common,

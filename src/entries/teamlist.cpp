@@ -6,6 +6,7 @@
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "entries/signgrid.h"
 #include "meetdb/teamfamily.h"
 
 #include <QRegularExpression>
@@ -359,7 +360,8 @@ PastedTeams TeamList::pasteTeams(const QString &text)
             fullName = fields[secondShorter ? 0 : 1];
         }
         shortName = cleanName(shortName);
-        shortName = shortName.size() == 2 ? shortNameOf(shortName) : cp936Left(shortName, ShortNameLength).trimmed();
+        // A pasted name of two characters takes two blanks between them, whatever they are.
+        shortName = shortName.size() == 2 ? padTwoCharacterName(shortName) : cp936Left(shortName, ShortNameLength).trimmed();
         fullName = cp936Left(cleanName(fullName), FullNameLength).trimmed();
         // A unit needs a short name, a number below 1000 and a name of its own.
         if (shortName.isEmpty() || count() >= MaxUnits || taken.contains(teamWithoutBlanks(shortName))) {

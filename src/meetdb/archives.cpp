@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/fileutil.h"
+#include "core/texthelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,10 @@ namespace {
 
 // A folder name longer than this many bytes is refused by common file systems.
 constexpr qsizetype kMaxFolderBytes = 240;
+// The longest name of one file or folder common file systems take, in bytes (UTF-8 on disk).
+constexpr qsizetype kMaxNameBytes = 255;
+// Room a document's name keeps for the converter's working name beside it (".DAT").
+constexpr qsizetype kConverterSuffixBytes = 4;
 
 bool unsafeInFolderName(QChar c)
 {
@@ -32,18 +37,26 @@ QString fail(BackUpReport *report, const QString &why)
 
 } // namespace
 
-QString archiveFolderName(const QString &gameName)
+QString archiveFolderName(const QString &gameName, qsizetype otherBytes)
 {
     QString name;
     for (const QChar c : gameName)
-        name += unsafeInFolderName(c) ? QChar(u'_') : c;
+        name += unsafeInFolderName(c) || isHiddenControl(c) ? QChar(u'_') : c;
     while (!name.isEmpty() && trimmedAtEnds(name.front()))
         name.remove(0, 1);
+    const qsizetype most = std::max<qsizetype>(1, std::min(kMaxFolderBytes, kMaxNameBytes - otherBytes));
+    // Cut by whole characters: half of a surrogate pair is no character any file system takes.
+    while (name.toUtf8().size() > most)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
     while (!name.isEmpty() && trimmedAtEnds(name.back()))
         name.chop(1);
-    while (name.toUtf8().size() > kMaxFolderBytes)
-        name.chop(1);
     return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString captionFileName(const QString &prefix, const QString &caption, const QString &extension)
+{
+    const qsizetype fixed = (prefix + extension).toUtf8().size() + kConverterSuffixBytes;
+    return prefix + archiveFolderName(caption, fixed) + extension;
 }
 
 QString gameArchiveFolder(const QString &appPath, const QString &gameName)

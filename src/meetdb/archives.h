@@ -21,8 +21,13 @@ inline constexpr int ArchiveLimit = 32;
 // The meet name as one folder name that stays inside "GamesBackUp": path separators, characters
 // no file system takes and control characters become "_", leading and trailing dots and blanks
 // go (so "..", "." and hidden names cannot arise), an empty result becomes "_". A name that is
-// already a plain folder name is kept as it is.
-QString archiveFolderName(const QString &gameName);
+// already a plain folder name is kept as it is. otherBytes: what the full name holds beside it
+// (a prefix, an extension), which the file system's 255 bytes must take as well.
+QString archiveFolderName(const QString &gameName, qsizetype otherBytes = 0);
+// The name of a file made from a caption (a list's title, a meet's or an event's name): the
+// prefix, the caption made safe as archiveFolderName makes it, the extension; the whole within
+// the file system's 255 bytes, with room for the converter's working name beside it.
+QString captionFileName(const QString &prefix, const QString &caption, const QString &extension);
 // AppPath/GamesBackUp/<archiveFolderName(gameName)>.
 QString gameArchiveFolder(const QString &appPath, const QString &gameName);
 

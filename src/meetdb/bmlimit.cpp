@@ -46,3 +46,13 @@ bool BmLimit::write(DataAccess &da, const BmLimit &limit)
     const QString name = QStringLiteral("BmLimit");
     return SettingsRows(da).writeRow(bmLimitKey(), {name, name, limit.value()});
 }
+
+SysRowKey signUpImportKey()
+{
+    return SysRowKey::of(QStringLiteral("BMLoad"), QStringLiteral("LoadDate"));
+}
+
+bool storeSignUpImportTime(DataAccess &da, const QDateTime &when)
+{
+    return SettingsRows(da).write(signUpImportKey(), when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}

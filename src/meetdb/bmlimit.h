@@ -8,10 +8,12 @@
 // A switch is on only when its field is exactly "1". A value of fewer than five fields (the
 // row is created with five) is read with the missing ones taken from "1,1,1,0,0".
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 class DataAccess;
+struct SysRowKey;
 
 class BmLimit {
 public:
@@ -45,3 +47,11 @@ public:
 private:
     QStringList m_fields;
 };
+
+// The settings row BMLoad/LoadDate: when the units' entries were last brought into the meet,
+// from the online sign-up or from returned workbooks ("yyyy-MM-dd hh:mm:ss"). The menu's
+// sign-up deadline check reads it.
+SysRowKey signUpImportKey();
+// Stores the time of an import that brought entries in; false when it failed (the reason in
+// da.lastError()).
+bool storeSignUpImportTime(DataAccess &da, const QDateTime &when);

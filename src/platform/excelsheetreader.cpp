@@ -761,7 +761,7 @@ QString excelColumnName(int column)
     return name;
 }
 
-std::optional<ExcelWorkbook> ExcelSheetReader::read(const QString &path, QString *error)
+std::optional<QByteArray> ExcelSheetReader::readFileBytes(const QString &path, QString *error)
 {
     const QString label = excelWorkbookLabel(path);
     // A pipe or a device would block the read or never end.
@@ -784,10 +784,32 @@ std::optional<ExcelWorkbook> ExcelSheetReader::read(const QString &path, QString
         failWith(error, QStringLiteral("%1超过 %2 MB，不能读取。").arg(label, excelMegabytes(MaxFileBytes)));
         return std::nullopt;
     }
+    if (file.error() != QFileDevice::NoError) {
+        failWith(error, QStringLiteral("%1不能读取（%2）。").arg(label, file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<ExcelWorkbook> ExcelSheetReader::readBytes(const QByteArray &bytes, const QString &path, QString *error)
+{
+    const QString label = excelWorkbookLabel(path);
+    if (bytes.size() > MaxFileBytes) {
+        failWith(error, QStringLiteral("%1超过 %2 MB，不能读取。").arg(label, excelMegabytes(MaxFileBytes)));
+        return std::nullopt;
+    }
     if (bytes.startsWith("PK\x03\x04"))
         return readXlsx(bytes, label, error);
     if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return readBiffWorkbook(bytes, label, error);
     failWith(error, QStringLiteral("%1不是Excel工作簿，不能读取。").arg(label));
     return std::nullopt;
+}
+
+std::optional<ExcelWorkbook> ExcelSheetReader::read(const QString &path, QString *error)
+{
+    const std::optional<QByteArray> bytes = readFileBytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    return readBytes(*bytes, path, error);
 }

@@ -83,6 +83,11 @@ public:
     // Reads every sheet of the workbook at path. nullopt (and *error, in the program's words,
     // naming the file) when it is no workbook, is damaged, or passes one of the bounds.
     static std::optional<ExcelWorkbook> read(const QString &path, QString *error = nullptr);
+    // The same in two steps, for a caller that needs the file's bytes too (a digest of the very
+    // bytes read): the bytes of the file at path within MaxFileBytes, then the workbook they
+    // hold (path only names the file in messages).
+    static std::optional<QByteArray> readFileBytes(const QString &path, QString *error = nullptr);
+    static std::optional<ExcelWorkbook> readBytes(const QByteArray &bytes, const QString &path, QString *error = nullptr);
 };
 
 // "A".."IV"... for a column number counted from 1.

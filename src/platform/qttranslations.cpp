@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 QTranslator *installQtChineseTranslations(QCoreApplication &app)
@@ -14,4 +15,9 @@ QTranslator *installQtChineseTranslations(QCoreApplication &app)
         return nullptr;
     }
     return translator;
+}
+
+void useChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }

@@ -8,3 +8,7 @@ class QTranslator;
 // Loads Qt's Chinese translations into the application (which owns them); nullptr when they
 // are not installed, and Qt's dialogs then speak English.
 QTranslator *installQtChineseTranslations(QCoreApplication &app);
+
+// The program's locale is Chinese (China) whatever the machine's: the calendar that drops down
+// from a date field names its months and days in Chinese, as every other text of the program.
+void useChineseLocale();

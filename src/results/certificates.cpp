@@ -340,7 +340,7 @@ int readCertificatePlaces(DataAccess &da)
 
 QString placeCertificateTarget(const QString &outPath, const QString &eventRound)
 {
-    return QDir(outPath).filePath(archiveFolderName(QStringLiteral("奖状  ") + eventRound) + QStringLiteral(".DOCX"));
+    return QDir(outPath).filePath(captionFileName(QStringLiteral("奖状  "), eventRound, QStringLiteral(".DOCX")));
 }
 
 QList<GradeCertificate> gradeCertificates(const CertificateRound &round, const QList<HeatRow> &chosen,
@@ -372,5 +372,5 @@ QString gradeCertificateTarget(const QString &appPath, const QString &unitText, 
                                const QString &eventRound, const QString &heatText)
 {
     const QString name = unitText + QLatin1Char(' ') + kindText + QLatin1Char(' ') + eventRound + QLatin1Char('-') + heatText;
-    return QDir(appPath + QStringLiteral("/成绩证明")).filePath(archiveFolderName(name) + QStringLiteral(".DOCX"));
+    return QDir(appPath + QStringLiteral("/成绩证明")).filePath(captionFileName(QString(), name, QStringLiteral(".DOCX")));
 }

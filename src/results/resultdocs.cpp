@@ -23,7 +23,7 @@ QString resultDocsFailure(const QString &what, DataAccess &da)
 // A document in the export folder named by texts of the meet: one plain file name.
 QString exportTarget(const QString &folder, const QString &name, const QString &extension)
 {
-    return QDir(folder).filePath(archiveFolderName(name) + extension);
+    return QDir(folder).filePath(captionFileName(QString(), name, extension));
 }
 
 } // namespace

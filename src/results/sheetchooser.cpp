@@ -137,8 +137,7 @@ void selectHeatsLike(QList<SheetHeatRow> &rows, const QString &pattern)
 
 QString unitRecordSheetTarget(const QString &outPath, const QString &unitText, const QString &kind)
 {
-    return QDir(outPath).filePath(QStringLiteral("记录表  ") + archiveFolderName(unitText + QLatin1Char('-') + kind)
-                                  + QStringLiteral(".DOCX"));
+    return QDir(outPath).filePath(captionFileName(QStringLiteral("记录表  "), unitText + QLatin1Char('-') + kind, QStringLiteral(".DOCX")));
 }
 
 int bibDigitsSpinnerStart(int bibClothDigits, int athNoDigits)

@@ -20,7 +20,7 @@ bool markRecordSheetHeats(DataAccess &da, const RoundKey &round, QString *error)
 
 QString recordSheetTarget(const QString &outPath, const QString &roundCaption)
 {
-    return QDir(outPath).filePath(QStringLiteral("记录表  ") + archiveFolderName(roundCaption) + QStringLiteral(".DOCX"));
+    return QDir(outPath).filePath(captionFileName(QStringLiteral("记录表  "), roundCaption, QStringLiteral(".DOCX")));
 }
 
 QString recordSheetRefusal(const QString &cmdFZCaption)

@@ -91,9 +91,10 @@ std::optional<QList<CancelledEntry>> cancelledEntries(DataAccess &da, const QLis
 
 void writeCancelList(MarkupWriter &out, const QString &meetName, const QList<CancelledEntry> &entries)
 {
+    // Landscape: the list's nine columns are wider than a portrait page.
     out.beginDocument({{QStringLiteral("pT"), QStringLiteral("A4")},
                        {QStringLiteral("pM"), QStringLiteral("2,2,2.5,2,1.2,1.2")},
-                       {QStringLiteral("or"), QStringLiteral("1")}});
+                       {QStringLiteral("or"), QStringLiteral("0")}});
     out.element(QStringLiteral("hf"), {}, MarkText(meetName).marked());
     out.element(QStringLiteral("M"), {}, QStringLiteral("取消名单"));
     out.element(QStringLiteral("w"), {}, QStringLiteral("1|2|1|5|3|2|3|6|6"));
@@ -107,7 +108,7 @@ void writeCancelList(MarkupWriter &out, const QString &meetName, const QList<Can
 
 QString cancelListTarget(const AppContext &ctx)
 {
-    return ctx.OutPath + QStringLiteral("/取消名单—") + archiveFolderName(ctx.CurGameName) + QStringLiteral(".XLSX");
+    return ctx.OutPath + QLatin1Char('/') + captionFileName(QStringLiteral("取消名单—"), ctx.CurGameName, QStringLiteral(".XLSX"));
 }
 
 bool exportCancelList(AppContext &ctx, DocBridge &bridge, DataAccess &da, const QList<RoundsRow> &rows, QString *error)

@@ -16,7 +16,7 @@
 
 QString timetableDocTarget(const AppContext &ctx)
 {
-    return ctx.AppPath + QStringLiteral("/秩序册/") + archiveFolderName(ctx.CurGameName) + QStringLiteral("-日程表.DOCX");
+    return ctx.AppPath + QStringLiteral("/秩序册/") + captionFileName(QString(), ctx.CurGameName, QStringLiteral("-日程表.DOCX"));
 }
 
 bool ExportTimetableDoc(AppContext &ctx, DocBridge &bridge, DataAccess &da, bool subGroupTimesLine, QString *error)

@@ -60,7 +60,7 @@ QString blankWordFormsFolder(const AppContext &ctx)
 
 QString blankWordFormPath(const AppContext &ctx, const QString &groupName)
 {
-    return blankWordFormsFolder(ctx) + QLatin1Char('/') + blankWordFormTitle(archiveFolderName(groupName)) + QStringLiteral(".Docx");
+    return blankWordFormsFolder(ctx) + QLatin1Char('/') + captionFileName(QString(), groupName, blankWordFormTitle(QString()) + QStringLiteral(".Docx"));
 }
 
 bool OutWordTable(AppContext &ctx, DocBridge &bridge, DataAccess &da, const BlankWordFormsHooks &hooks)

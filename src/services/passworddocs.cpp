@@ -141,7 +141,7 @@ bool CreatPWSTableEWM(AppContext &ctx, DocBridge &bridge, const QString &target,
 
 QString signPasswordTarget(const AppContext &ctx)
 {
-    return ctx.OutPath + QStringLiteral("/密码表(网络报名)-") + archiveFolderName(ctx.CurGameName) + QStringLiteral(".DOCX");
+    return ctx.OutPath + QLatin1Char('/') + captionFileName(QStringLiteral("密码表(网络报名)-"), ctx.CurGameName, QStringLiteral(".DOCX"));
 }
 
 SignPasswordOutcome MakeSignPasswordDocument(AppContext &ctx, DocBridge &bridge, DataAccess &da,

@@ -1,8 +1,13 @@
 #include "app/prechecks.h"
+#include "core/md5.h"
+#include "entries/signbookimport.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
+#include "support/signbookfill.h"
+#include "support/tempappfolder.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -88,9 +93,59 @@ TEST(SignDeadline, MessagesNameTheItemAndRewriteAnUnreadableImportTime)
                                               + kBr2 + QStringLiteral("请先导入报名表并关闭报名系统"));
     EXPECT_TRUE(ChkSignDeadline(meet.da(), QStringLiteral("秩序册"), at("2024-05-11 10:00:00")));
     EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("【报名截止日期】过了后") + kBr2 + QStringLiteral("须再导入一下报名表")
-                                              + kBr2 + QStringLiteral("确保系统里面各队是最终报名表"));
+                                              + kBr2 + QStringLiteral("确保系统里面各队是最终报名表") + kBr2
+                                              + QStringLiteral("网络报名：在【网络报名管理】窗口中导入报名表；") + kBr
+                                              + QStringLiteral("Excel报名表：在【关于系统】窗口中点击【导入Excel报名表】导入。"));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'BMLoad'")),
               QStringList{QStringLiteral("2008-01-01 00:00:00")});
+}
+
+// A meet run from returned workbooks: once the deadline has passed, a workbook import opens the
+// pre-meet items as the online sign-up's import does; a run that imports nothing does not.
+TEST(SignDeadline, AWorkbookImportAfterTheDeadlineOpensThePreMeetItems)
+{
+    for (const bool importsOne : {false, true}) {
+        SCOPED_TRACE(importsOne);
+        FixtureMeet meet;
+        TempAppFolder app;
+        AppContext ctx = app.context();
+        MD5 md5;
+        MsgBoxHook boxes;
+        meet.addGroup(1, QStringLiteral("甲组"));
+        meet.addGroupEvent(1, meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米")));
+        meet.addTeam(1, 1, QStringLiteral("一  中"));
+        setRow(meet, QStringLiteral("网络报名"), QStringLiteral("DateBM"), QStringLiteral("2024-05-10"));
+        const QDateTime now = at("2024-05-13 09:00:00");
+        EXPECT_TRUE(ChkSignDeadline(meet.da(), QStringLiteral("赛前编排"), now));
+
+        const QString folder = signBookFolder(app.path());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const SignBookFill fill =
+            signBookFillOfOne(QStringLiteral("一  中"), QStringLiteral("男"), QStringLiteral("张三"), QStringLiteral("100米"));
+        // A workbook that lists another group is refused: nothing is imported.
+        const QString file = importsOne ? QStringLiteral("甲组_一  中_报名表.xlsx") : QStringLiteral("乙组_一  中_报名表.xlsx");
+        const auto source = readSignGridSource(meet.da(), 1);
+        ASSERT_TRUE(source.has_value());
+        QString error;
+        ASSERT_TRUE(writeFilledSignBook(folder + QLatin1Char('/') + file, layoutSignBook(*source, {}), fill, &error))
+            << error.toStdString();
+        const auto listed = SignBookMeet::load(meet.da());
+        ASSERT_TRUE(listed.has_value());
+        SignBookList list;
+        ASSERT_TRUE(list.ListSignBooks(folder, *listed, md5));
+        list.select(SignBookFilter::All, SignBookSelection::SelectAll);
+        SignBookImport import(meet.da(), ctx, md5, folder);
+        import.setClock([&] { return now; });
+        const SignBookRun run = import.ImportSignBooks(list, SignBookFilter::All);
+        EXPECT_EQ(run.imported, importsOne ? 1 : 0);
+        EXPECT_EQ(signBookRunText(run).contains(QStringLiteral("导入完毕")), importsOne);
+
+        boxes.clear();
+        EXPECT_EQ(ChkSignDeadline(meet.da(), QStringLiteral("赛前编排"), now.addSecs(60)), !importsOne);
+        EXPECT_EQ(boxes.shown().size(), importsOne ? 0 : 1);
+        EXPECT_EQ(meet.rows(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'BMLoad'")),
+                  importsOne ? QStringList{QStringLiteral("2024-05-13 09:00:00")} : QStringList{});
+    }
 }
 
 TEST(SignDeadline, ListsFiveUnsignedUnitsPerFamilyAndCountsTheRest)

@@ -231,7 +231,9 @@ TEST(SampleMeetHeatChapter, AnOfficeProgramOpensTheChapter)
     EXPECT_TRUE(mergedTitle) << "no sub-event title over two cells";
     if (!book.officeInstalled)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
-    EXPECT_EQ(book.pages, 13);
+    // A school of five characters wraps in its lane's column, and its row grows to show the
+    // whole name.
+    EXPECT_EQ(book.pages, 14);
 }
 
 } // namespace

@@ -83,6 +83,36 @@ TEST_F(ConverterTest, AnnouncementBlocksMergeTitleHeaderFooterAndLegend)
     EXPECT_TRUE(wordElements(after, QStringLiteral("keepNext")).isEmpty());
 }
 
+// A title or footer row of a block without rmc or lmc: each cell as wide as its text asks, the
+// event name over the narrow place and order columns rather than one character a line.
+TEST_F(ConverterTest, AnAnnouncementsTitleAndStandardCellsTakeTheWidthTheirTextsAsk)
+{
+    ASSERT_EQ(convert(QStringLiteral("<r v='成绩册' pT='A4'><t v='成绩公告'><g>"
+                                     "<cw>0.88|0.88|1.2|3.8|3.2|2.45|1.2|2.89</cw><ca>^|^|^|-|-|+|^|^</ca>"
+                                     "<tT>甲组 男子 100米 决赛||市体育中心|5月1日</tT>"
+                                     "<tH>名次|道序|号码|姓  名|单  位|成绩|录取|备注</tH><L>1|4|101|张三|一中|11.20|Q|</L>"
+                                     "<tb>录取标准：每小组按名次录取前3名(Q)，再按成绩递补2名(q)|风速：+1.2m/s</tb>"
+                                     "</g></t></r>")),
+              0)
+        << reason.toStdString();
+    const QList<QDomElement> rows = wordElements(document(), QStringLiteral("tr"));
+    ASSERT_EQ(rows.size(), 4);
+    const auto widths = [](const QDomElement &row) {
+        QList<int> out;
+        for (const QDomElement &tc : wordElements(row, QStringLiteral("tc")))
+            out.append(wordAttr(tc, QStringLiteral("tcW"), QStringLiteral("w")).toInt());
+        return out;
+    };
+    const QList<int> title = widths(rows[0]);
+    ASSERT_EQ(title.size(), 4);
+    // 11 ideographs' worth of title in at least 5 cm, the widest cell of the row.
+    EXPECT_GE(title[0], 2835) << blockCellsOf(rows[0]).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(*std::max_element(title.cbegin(), title.cend()), title[0]);
+    const QList<int> footer = widths(rows[3]);
+    ASSERT_EQ(footer.size(), 2);
+    EXPECT_GT(footer[0], 2 * footer[1]);
+}
+
 // A record sheet's block: its thin lines (the meet's name, the records) set their text small
 // enough to stay whole in 0.36 cm; a footer without lmc (the signatures) shares the block's
 // width, so that one cell spans it.

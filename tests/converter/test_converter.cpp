@@ -17,6 +17,7 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
                                      "<L FZ='9'>@/$男子组$/|#100米|#</L>"
                                      "<L>@|/@80很长的运动员名字|/$8$/道</L>"
                                      "<L>女子组|一$二</L>"
+                                     "<L LH='.2'>| |</L>"
                                      "</tt></t></r>")),
               0)
         << reason.toStdString();
@@ -30,11 +31,12 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     EXPECT_EQ(wordAttr(tables[0], QStringLiteral("top")), QStringLiteral("single"));
 
     const QList<QDomElement> rows = wordElements(tables[0], QStringLiteral("tr"));
-    ASSERT_EQ(rows.size(), 4);
-    // Header: repeated on every page, exact height, equal neighbours merged.
+    ASSERT_EQ(rows.size(), 5);
+    // Header: repeated on every page, its height the least (a text of two lines makes it
+    // taller), equal neighbours merged.
     EXPECT_EQ(wordElements(rows[0], QStringLiteral("tblHeader")).size(), 1);
     EXPECT_EQ(wordAttr(rows[0], QStringLiteral("trHeight")), QStringLiteral("454"));
-    EXPECT_EQ(wordAttr(rows[0], QStringLiteral("trHeight"), QStringLiteral("hRule")), QStringLiteral("exact"));
+    EXPECT_EQ(wordAttr(rows[0], QStringLiteral("trHeight"), QStringLiteral("hRule")), QStringLiteral("atLeast"));
     QList<QDomElement> cells = wordElements(rows[0], QStringLiteral("tc"));
     ASSERT_EQ(cells.size(), 2);
     EXPECT_EQ(wordAttr(cells[1], QStringLiteral("gridSpan")), QStringLiteral("2"));
@@ -70,6 +72,10 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     ASSERT_EQ(cells.size(), 3);
     EXPECT_TRUE(wordElements(cells[0], QStringLiteral("vMerge")).isEmpty());
     EXPECT_EQ(wordText(cells[1]), QStringLiteral("一\n二"));
+
+    // A row with nothing in it is a gap of its own height: an empty line would make it taller.
+    EXPECT_EQ(wordAttr(rows[4], QStringLiteral("trHeight")), QStringLiteral("113"));
+    EXPECT_EQ(wordAttr(rows[4], QStringLiteral("trHeight"), QStringLiteral("hRule")), QStringLiteral("exact"));
 }
 
 TEST_F(ConverterTest, PaperSizesAndMargins)
@@ -203,6 +209,9 @@ TEST_F(ConverterTest, SpreadsheetCellsAreTypedAsNumbersAndTexts)
     const QString sheetXml = QString::fromUtf8(part(QStringLiteral("xl/worksheets/sheet1.xml"), out));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("<mergeCell ref=\"A1:C1\"/>")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("orientation=\"landscape\"")));
+    // One page wide, as many pages tall as the rows need.
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("<pageSetUpPr fitToPage=\"1\"/>")));
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("fitToHeight=\"0\"")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("paperSize=\"9\"")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("&amp;L市运会 A&amp;&amp;B")));
     EXPECT_TRUE(part(QStringLiteral("xl/workbook.xml"), out).contains("_xlnm.Print_Titles"));

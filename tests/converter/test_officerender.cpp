@@ -7,6 +7,13 @@
 #include "stocktemplates.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
+#include "entries/signworkbook.h"
+#include "platform/gridmodel.h"
+#include "results/declare.h"
+#include "support/fixturemeet.h"
+#include "support/pdftext.h"
+
+#include <QDir>
 
 namespace {
 
@@ -96,4 +103,113 @@ TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
     const QList<int> pages = officePdfPages(soffice, docs);
     for (qsizetype i = 0; i < docs.size(); ++i)
         EXPECT_EQ(pages.value(i), expected[i]) << (i < stock.size() ? stock[i].first.path.toStdString() : docs[i].toStdString());
+}
+
+// The entries' and rounds' documents as an office program prints them: the blank workbook one
+// page wide, an announcement's table on one page with its title and its standard whole, and the
+// rounds table's rows as tall as their texts.
+TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWhole)
+{
+    const QString soffice = officeProgram();
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    FixtureMeet meet;
+    meet.addGroup(1, QStringLiteral("甲组"));
+    for (int i = 1; i <= 24; ++i)
+        meet.addGroupEvent(1, meet.addCatalogueEvent(100 + i, QStringLiteral("男子"), QStringLiteral("项目%1").arg(i)));
+    meet.exec({QStringLiteral("UPDATE tb_Group SET LRS0 = 4")});
+    meet.addTeam(1, 1, QStringLiteral("一中"));
+    SignBookCommon common;
+    common.meetName = QStringLiteral("春季运动会");
+    common.deadline = QDate(2026, 3, 8);
+    common.notice = {QStringLiteral("须知一")};
+    common.sheetKey = QStringLiteral("key");
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("app"))));
+    const auto folder = CreateBlankSignBooks(meet.da(), path(QStringLiteral("app")), common, &error);
+    ASSERT_TRUE(folder.has_value()) << error.toStdString();
+    const QString book = path(QStringLiteral("form.xlsx"));
+    ASSERT_TRUE(QFile::copy(*folder + QStringLiteral("/甲组报名表.xlsx"), book));
+
+    // One heat of a first round with its admission standard and wind.
+    const int e100 = meet.addCatalogueEvent(151, QStringLiteral("男子"), QStringLiteral("100米"));
+    meet.addGroupEvent(1, e100);
+    meet.addRound(1, e100, 0, 1, 0, QStringLiteral("Y"));
+    meet.addHeat(1, e100, 0, 1);
+    meet.addAthlete(101, 1001, QStringLiteral("张三"));
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛', MC = 3, CJ = 2 WHERE eventID = %1").arg(e100),
+               QStringLiteral("UPDATE tb_SG SET WH = '+1.2'"),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, mpos, pp, isQq)"
+                              " VALUES (1, %1, 0, 101, 1, 4, '11.20', 1, 1, 1, 'Q')").arg(e100)});
+    QFile declare(path(QStringLiteral("declare.xml")));
+    ASSERT_TRUE(declare.open(QIODevice::WriteOnly));
+    {
+        MarkupWriter out(declare);
+        out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}}.append(
+            PaperAttr(QStringLiteral("A4"), QStringLiteral("春季运动会"))));
+        out.beginChapter(QStringLiteral("成绩公告"));
+        ASSERT_TRUE(WriteDeclare(out, meet.da(), QStringLiteral("%1|1").arg(1000000 + e100 * 100), QList<int>(), QStringLiteral("A4"), 3,
+                                 &error))
+            << error.toStdString();
+        out.end();
+        ASSERT_TRUE(out.finish(&error)) << error.toStdString();
+    }
+    ASSERT_EQ(runDocConverter({declare.fileName(), templatePath(), path(QStringLiteral("declare.docx.DAT"))}, &reason), 0)
+        << reason.toStdString();
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("declare.docx.DAT")), path(QStringLiteral("declare.docx"))));
+
+    // The rounds table as the rounds window hands its grid over: a group name wider than its
+    // column, headers of two lines in narrow columns.
+    GridModel grid;
+    grid.setCols(4);
+    grid.setRows(2);
+    grid.setFixedRows(1);
+    grid.setFixedCols(1);
+    const QStringList header = {QStringLiteral("组别"), QStringLiteral("项目"), QStringLiteral("预\r\n组数"), QStringLiteral("预录\r\n名次")};
+    const int widths[] = {600, 1500, 400, 400};
+    for (int c = 0; c < 4; ++c) {
+        grid.setText(0, c, header[c]);
+        grid.setColWidth(c, widths[c]);
+    }
+    const QStringList row = {QStringLiteral("初中男子组"), QStringLiteral("100米"), QStringLiteral("3"), QStringLiteral("2")};
+    for (int c = 0; c < 4; ++c)
+        grid.setText(1, c, row[c]);
+    QFile rounds(path(QStringLiteral("rounds.xml")));
+    ASSERT_TRUE(rounds.open(QIODevice::WriteOnly));
+    {
+        MarkupWriter out(rounds);
+        out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}, {QStringLiteral("content"), QStringLiteral("0")}}.append(
+            PaperAttr(QStringLiteral("A4"), QStringLiteral("春季运动会"))));
+        GridToTable(QStringLiteral("赛次设置表"), grid, out, 0, false);
+        ASSERT_TRUE(out.finish(&error)) << error.toStdString();
+    }
+    ASSERT_EQ(runDocConverter({rounds.fileName(), templatePath(), path(QStringLiteral("rounds.docx.DAT"))}, &reason), 0)
+        << reason.toStdString();
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("rounds.docx.DAT")), path(QStringLiteral("rounds.docx"))));
+
+    QList<QByteArray> pdfs;
+    const QList<int> pages = officePdfPages(soffice, {book, path(QStringLiteral("declare.docx")), path(QStringLiteral("rounds.docx"))}, &pdfs);
+    ASSERT_EQ(pdfs.size(), 3);
+    // The instructions, then the form on one page, its 24 event columns and the remark there.
+    EXPECT_EQ(pages.value(0), 2);
+    const QList<PdfPageText> form = pdfPageTexts(pdfs[0]);
+    ASSERT_EQ(form.size(), 2);
+    EXPECT_TRUE(form[1].joined().contains(QStringLiteral("项目24"))) << form[1].runs.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(form[1].joined().contains(QStringLiteral("备注")));
+
+    // The announcement: one page, its title on a line of its own, its standard whole.
+    EXPECT_EQ(pages.value(1), 1);
+    const QList<PdfPageText> announcement = pdfPageTexts(pdfs[1]);
+    ASSERT_EQ(announcement.size(), 1);
+    EXPECT_TRUE(announcement[0].hasRunStartingWith(QStringLiteral("甲组 男子"))) << announcement[0].runs.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(announcement[0].joined().contains(QStringLiteral("录取标准：每小组按名次录取前3名(Q)")))
+        << announcement[0].runs.join(QLatin1Char('|')).toStdString();
+
+    // The rounds table: every line of the headers and of the group's name drawn.
+    EXPECT_EQ(pages.value(2), 1);
+    const QList<PdfPageText> table = pdfPageTexts(pdfs[2]);
+    ASSERT_EQ(table.size(), 1);
+    const QString drawn = QString(table[0].joined()).remove(QLatin1Char(' '));
+    for (const QString &text : {QStringLiteral("预组数"), QStringLiteral("预录名次"), QStringLiteral("初中男子组")})
+        EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << ": " << table[0].runs.join(QLatin1Char('|')).toStdString();
 }

@@ -114,8 +114,12 @@ TEST_F(Md5Files, FileOfWholeBlocksLeavesOutItsLastBlock)
         {3 * 65536 + 64, "575af0314c5425b5f7d85c94b91b1613"}, // block held back across read pieces
         {196673, "3a13987cc9b99a1246fcf262fc121734"},  // a large file, whole
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(m_md5.FileMD5(write(data.left(c.size))), upper(c.digest)) << c.size;
+        // The same digest from the bytes held in memory.
+        EXPECT_EQ(m_md5.FileBytesMD5(data.left(c.size)), upper(c.digest)) << c.size;
+    }
+    EXPECT_EQ(m_md5.FileBytesMD5(QByteArray()), m_md5.FileMD5(write(QByteArray())));
 }
 
 TEST_F(Md5Files, MissingFileGivesNoDigestAndSaysWhy)

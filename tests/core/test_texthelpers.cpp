@@ -23,9 +23,14 @@ TEST(TextHelpers, CleanText)
         {"一中（示例）", "（）", false, 0, "一中示例"},
         {"\"'<>&/\\*?|:+=%#↑↓→□◇", "", false, 0, ""},
         {"   ", "", false, 1, ""},
+        // NUL (a workbook's "_x0000_"), other controls and direction marks go before the trim.
+        {"\x01 张\u202E三\u202C ", "", false, 1, "张三"},
+        {"a\u2066b\u2069\u200Fc\u061C\x7F\u0085d", "", false, 0, "abcd"},
+        {"x\r\ny\tz", "", false, 0, "x\r\nyz"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CleanText(u(c.in), u(c.extra), c.lineBreaks, c.trim), u(c.out)) << c.in;
+    EXPECT_EQ(CleanText(QStringLiteral("王") + QChar(u'\0') + QStringLiteral("五")), QStringLiteral("王五"));
     // Allowed characters stay, forbidden or extra as they may be.
     EXPECT_EQ(CleanText(u("8:30 O'Neil|（甲）"), u("（）"), false, 0, u(":'）")), u("8:30 O'Neil甲）"));
 }

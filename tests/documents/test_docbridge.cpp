@@ -196,11 +196,15 @@ TEST_F(DocBridgeTest, DefaultsLongConversionsAndActions)
     EXPECT_TRUE(boxes.shown()[0].prompt.contains(target));
     ASSERT_FALSE(helpPages.isEmpty());
     EXPECT_EQ(helpPages.last().toString(), QStringLiteral("https://www.example.com/help/H.asp?r=wps"));
-    // No service domain set: the box says so and no page opens.
+    EXPECT_TRUE(boxes.shown()[0].prompt.endsWith(QStringLiteral("马上打开办公软件的安装说明网页。")));
+    // No service domain set: the box names what to install and nothing of the online service;
+    // no page opens.
     ctx.ServiceDomain.clear();
     const qsizetype pagesBefore = helpPages.size();
     bridge->OpenFailMsg(target);
-    EXPECT_TRUE(boxes.shown().last().prompt.contains(ServiceNotConfiguredText));
+    EXPECT_TRUE(boxes.shown().last().prompt.endsWith(QStringLiteral("WPS Office 或 Microsoft Office。")));
+    EXPECT_FALSE(boxes.shown().last().prompt.contains(ServiceNotConfiguredText));
+    EXPECT_FALSE(boxes.shown().last().prompt.contains(QStringLiteral("网页")));
     EXPECT_EQ(helpPages.size(), pagesBefore);
     bridge->OpenFailMsg(target + QStringLiteral(".gone"));
     EXPECT_EQ(boxes.shown().last().style, 17);

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,36 @@ TEST(FrmVsPrint, PagesZoomsKeepsItsMinimumSizeAndPrintsToPdf)
     const QString text = QString::fromLatin1(file.readAll());
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 2);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("/MediaBox\\s*\\[0 0 59[56](\\.\\d+)? 84[12](\\.\\d+)?\\]"))));
+}
+
+// On a small screen the preview opens with the whole page in view; where the page fits at the
+// document's zoom, that zoom stands.
+TEST(FrmVsPrint, OpensShowingTheWholePageWhereTheWindowIsSmall)
+{
+    VsPrint preview;
+    buildPages(preview, 2);
+    preview.vp.Zoom = 100;
+    frmVsPrint window(preview);
+    window.resize(1024, 700);
+    window.show();
+    QApplication::processEvents();
+    window.fitPageIfCut();
+    EXPECT_LT(window.zoomPercent(), 100);
+    auto *view = window.findChild<QGraphicsView *>();
+    ASSERT_NE(view, nullptr);
+    QRectF page;
+    for (const QGraphicsItem *item : view->scene()->items())
+        if (!item->parentItem() && (page.isNull() || item->sceneBoundingRect().top() < page.top()))
+            page = item->sceneBoundingRect();
+    const QRect shown = view->mapFromScene(page).boundingRect();
+    EXPECT_LE(shown.height(), view->viewport()->height());
+    EXPECT_LE(shown.width(), view->viewport()->width());
+
+    window.resize(2600, 2600);
+    QApplication::processEvents();
+    window.refresh();
+    window.fitPageIfCut();
+    EXPECT_EQ(window.zoomPercent(), 100);
 }
 
 TEST(FrmVsPrint, GridPrintoutOfTheSessionShowsMaximisedAndModal)

@@ -294,10 +294,18 @@ TEST(SaveAthleteField, APastedNameMakesTheNextNewAthleteRow)
     EXPECT_FALSE(f.sheet.SaveAthleteField(next, SignCol::Name, QStringLiteral("王五"), FieldSource::Paste).accepted);
     EXPECT_EQ(f.signGrid().rowKind(next), SignRowKind::NewAthlete);
     EXPECT_EQ(f.count(QStringLiteral("tb_Ath")), 2);
-    // Typed in the editor, the check ran before the edit began: it is not run again.
+    // Typed in the editor, the check runs as the name is entered (a question before the typing
+    // would take the keys typed after the first): refused, nothing stored; allowed, stored. An
+    // empty name asks nothing.
     checked.clear();
+    EXPECT_FALSE(f.sheet.SaveAthleteField(next, SignCol::Name, QStringLiteral("王五"), FieldSource::Editor).accepted);
+    EXPECT_EQ(f.count(QStringLiteral("tb_Ath")), 2);
+    EXPECT_TRUE(f.sheet.SaveAthleteField(next, SignCol::Name, QStringLiteral("  "), FieldSource::Editor).accepted);
+    EXPECT_EQ(checked, QList<int>{next});
+    allow = true;
     EXPECT_TRUE(f.sheet.SaveAthleteField(next, SignCol::Name, QStringLiteral("王五"), FieldSource::Editor).accepted);
-    EXPECT_TRUE(checked.isEmpty());
+    EXPECT_EQ(checked, (QList<int>{next, next}));
+    EXPECT_EQ(f.count(QStringLiteral("tb_Ath")), 3);
 }
 
 // Team entries: the first tick under team A and under team B of a unit's men creates their
@@ -405,3 +413,19 @@ TEST(TeamEntries, DeletingAnAthleteRenumbersItsBlock)
 }
 
 } // namespace
+
+// Births stored in other forms (an older meet, the online sign-up) show in the form's own, one
+// form in the column; what is no whole date shows as it is.
+TEST(AthleteFields, BirthsShowInOneForm)
+{
+    const struct {
+        const char *stored;
+        const char *shown;
+    } cases[] = {
+        {"2008-03-12", "08-03-12"}, {"2008-3-2", "08-03-02"}, {"08-03-12", "08-03-12"}, {"10-5-3", "10-05-03"},
+        {"2010/5/3", "10-05-03"},   {"2010年5月3日", "10-05-03"}, {"10-05", "10-05"},   {"0012", "0012"},
+        {"2010-02-30", "2010-02-30"}, {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(athleteBirthShown(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown)) << c.stored;
+}

@@ -93,7 +93,8 @@ TEST_P(BibLayoutDigitsTest, FollowTheMeetsCounts)
 INSTANTIATE_TEST_SUITE_P(Counts, BibLayoutDigitsTest,
                          testing::Values(BibDigitsCase{1, 9, 9, 0, 1, 1}, BibDigitsCase{2, 10, 10, 1, 2, 2},
                                          BibDigitsCase{9, 98, 99, 1, 2, 2}, BibDigitsCase{10, 99, 100, 1, 3, 3},
-                                         BibDigitsCase{11, 0, 0, 2, 2, 1}, BibDigitsCase{99, 1, 999, 2, 1, 3}));
+                                         BibDigitsCase{11, 0, 0, 2, 2, 1}, BibDigitsCase{99, 1, 999, 2, 1, 3},
+                                         BibDigitsCase{2, 999, 5, 1, 3, 1}));
 
 struct GroupCodeCase {
     const char *name;

@@ -121,23 +121,46 @@ TEST(FrmHMFW, OverlappingBlocksAndATooLargeUnitAreRefused)
     EXPECT_EQ(m.ids(), before);
 }
 
-TEST(FrmHMFW, ClosingAfterAChangeAsksWhetherToNumber)
+// Closing after blocks were laid out but not numbered asks whether to number them. A numbering
+// refused has told the operator what is wrong with the ranges as saved: closing then claims no
+// change and asks nothing.
+TEST(FrmHMFW, ClosingAsksAboutAChangeNotYetNumberedOrRefused)
 {
-    RangeWindowMeet m;
-    MsgBoxHook boxes;
-    frmHM bib(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
-    auto *w = new frmHMFW(m.ctx, m.meet.da(), bib);
-    w->udHMWS()->setValue(3);
-    w->txtsHM()->setText(QStringLiteral("101"));
-    w->cmdAHMFW_Click();
-    boxes.answer(MsgNo);
-    EXPECT_TRUE(w->close());
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("号码范围、号码缺失已修改\r\n\r\n但未【自动编排号码】\r\n\r\n是否【自动编排号码】?"));
-    delete w;
-    // The blocks stay saved; nobody was numbered.
-    EXPECT_EQ(m.meet.value(QStringLiteral("SELECT sHM FROM tb_Team WHERE tID = 1001")).toString(), QStringLiteral("101"));
-    EXPECT_EQ(m.ids().first(), QStringLiteral("1000000"));
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        RangeWindowMeet m;
+        if (refused) {
+            // A second main group whose unit gets no block: the check looks at every group.
+            m.meet.addGroup(2, QStringLiteral("乙组"));
+            m.meet.addTeam(2, 1, QStringLiteral("四中"));
+            m.meet.addAthlete(1000100, 2001, QStringLiteral("四甲"));
+        }
+        MsgBoxHook boxes;
+        frmHM bib(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
+        auto *w = new frmHMFW(m.ctx, m.meet.da(), bib);
+        w->udHMWS()->setValue(3);
+        w->txtsHM()->setText(QStringLiteral("101"));
+        w->cmdAHMFW_Click();
+        if (refused) {
+            EXPECT_FALSE(w->CheckRangesAndNumber());
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("的号码范围没设置完全！")));
+            boxes.clear();
+        }
+        boxes.answer(MsgNo);
+        EXPECT_TRUE(w->close());
+        if (refused) {
+            EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).prompt.toStdString();
+        } else {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].prompt,
+                      QStringLiteral("号码范围、号码缺失已修改\r\n\r\n但未【自动编排号码】\r\n\r\n是否【自动编排号码】?"));
+        }
+        delete w;
+        // The blocks stay saved; nobody was numbered.
+        EXPECT_EQ(m.meet.value(QStringLiteral("SELECT sHM FROM tb_Team WHERE tID = 1001")).toString(), QStringLiteral("101"));
+        EXPECT_EQ(m.ids().first(), QStringLiteral("1000000"));
+    }
 }
 
 TEST(FrmHMDef, ANewPoolIsMadeAndNumbersTheListPassingOverItsMissingNumbers)

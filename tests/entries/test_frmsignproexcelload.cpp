@@ -38,17 +38,14 @@ protected:
         ctx.NextTmpAthID = -5;
     }
     QString folder() const { return signBookFolder(app.path()); }
-    void writeBook(const QString &unit)
+    void writeBook(const QString &unit, bool twins = false)
     {
         ASSERT_TRUE(QDir().mkpath(folder()));
         const auto source = readSignGridSource(meet.da(), 1);
         ASSERT_TRUE(source.has_value());
-        SignBookFill fill;
-        fill.unit = unit;
-        SignBookFillRow man;
-        man.name = QStringLiteral("张三");
-        man.events = {QStringLiteral("100米")};
-        fill.athletes.insert(QStringLiteral("男"), {man});
+        SignBookFill fill = signBookFillOfOne(unit, QStringLiteral("男"), QStringLiteral("张三"), QStringLiteral("100米"));
+        if (twins)
+            fill.athletes[QStringLiteral("男")].append(fill.athletes[QStringLiteral("男")].first());
         fill.teamEvents.insert(QStringLiteral("男"), {QStringLiteral("4×100米")});
         ASSERT_TRUE(writeFilledSignBook(folder() + QStringLiteral("/高一组_") + unit + QStringLiteral("_报名表.xlsx"),
                                         layoutSignBook(*source, {}), fill));
@@ -108,6 +105,29 @@ TEST_F(FrmSignProExcelLoadTest, SelectionButtonsAndEnterActOnTheShownRows)
     EXPECT_EQ(shownRows(), QStringList{QStringLiteral("高一组_一  班_报名表.xlsx|||新表")});
     window->cmdSelectAll()->click();
     EXPECT_EQ(shownRows(), QStringList{QStringLiteral("高一组_一  班_报名表.xlsx||选|新表")});
+    // One click in the selection column, as on a check box.
+    window->show();
+    const QPoint box = window->vsFlx()->cellRect(1, frmSignProExcelLoad::ColSelect).center();
+    QTest::mouseClick(window->vsFlx()->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(shownRows(), QStringList{QStringLiteral("高一组_一  班_报名表.xlsx|||新表")});
+    QTest::mouseClick(window->vsFlx()->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(shownRows(), QStringList{QStringLiteral("高一组_一  班_报名表.xlsx||选|新表")});
+}
+
+// When every chosen file is refused, the closing box does not speak of an import done, and
+// the list says why in the file's note.
+TEST_F(FrmSignProExcelLoadTest, ARunThatImportsNothingSaysSo)
+{
+    writeBook(QStringLiteral("一  班"), true);
+    open();
+    window->cmdLoad()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(QStringLiteral("第 8 行、C 列（姓名）：与第 7 行同名（张  三）！")));
+    EXPECT_EQ(boxes.shown().at(1).prompt, QStringLiteral("选择的报名表均未能导入！\r\n\r\n未能导入的原因见列表的“备注”栏（选“无效”或“全部”）。"));
+    window->optVis(SignBookFilter::Invalid)->click();
+    ASSERT_EQ(shownRows().size(), 1);
+    EXPECT_TRUE(shownRows().first().startsWith(QStringLiteral("高一组_一  班_报名表.xlsx|×||坏表：第 8 行、C 列（姓名）：与第 7 行同名")));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath")), 0);
 }
 
 TEST_F(FrmSignProExcelLoadTest, NothingSelectedIsSaidAndTheSelectedWorkbooksAreImported)

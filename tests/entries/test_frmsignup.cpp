@@ -389,6 +389,81 @@ TEST(FrmSignUp, ThePrintoutLeavesOutTheMarkersAndNewAthleteRowsAndRestoresThem)
         EXPECT_FALSE(g.rowHidden(r));
 }
 
+// Printed right after typing, the form merges its blocks as the screen does: each block's label
+// once over its rows, whichever row the marker stands on.
+TEST(FrmSignUp, ThePrintoutMergesEachBlockAsTheScreenDoes)
+{
+    SignUpWindowMeet m;
+    MsgBoxHook boxes;
+    auto w = m.window();
+    m.typeAthlete(*w, SignMenA, QStringLiteral("张三"));
+    m.typeAthlete(*w, SignMenA, QStringLiteral("李四"));
+    QStringList texts;
+    w->setPrint([&](GridModel &grid, const QString &pdName, const QString &tBefore) {
+        texts = signUpPrintedTexts(grid, pdName, tBefore);
+    });
+    w->printForm();
+    // A label prints a line at a time: 甲组A's men once under both athletes, and "男子" for it
+    // and for 甲组's men's team row.
+    EXPECT_EQ(texts.count(QStringLiteral("甲组A")), 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("男子")), 2);
+    EXPECT_TRUE(texts.contains(QStringLiteral("李  四")));
+}
+
+// A full team: the question whether the new athlete runs as a test entrant comes when the
+// name is entered, not at its first key; answered No, the typed name stays in the editor.
+TEST(FrmSignUp, TheTeamSizeQuestionLetsTheTypedNameStand)
+{
+    SignUpWindowMeet m;
+    MsgBoxHook boxes;
+    m.meet.exec({QStringLiteral("UPDATE tb_Group SET LRS0 = 1 WHERE gID = 2")});
+    auto w = m.window();
+    m.typeAthlete(*w, SignMenA, QStringLiteral("张三"));
+    ASSERT_TRUE(boxes.shown().isEmpty());
+    GridView &grid = *w->fgS();
+    const int row = SignUpWindowMeet::rowIn(*w, SignMenA, SignRowKind::NewAthlete);
+    ASSERT_GT(row, 0);
+    w->show();
+    grid.setFocus();
+    grid.select(row, SignCol::Name);
+    QTest::keyClicks(&grid, QStringLiteral("Tom"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.editText(), QStringLiteral("Tom"));
+
+    boxes.answer(MsgNo);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.editText(), QStringLiteral("Tom"));
+    EXPECT_EQ(m.count(QStringLiteral("tb_Ath"), QStringLiteral("name LIKE 'Tom%'")), 0);
+
+    boxes.answer(MsgYes);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE name LIKE 'Tom%'")), QStringList{QStringLiteral("Tom◆")});
+}
+
+TEST(FrmSignUp, TheTestAndSpecialTicksTakeOneClick)
+{
+    SignUpWindowMeet m;
+    MsgBoxHook boxes;
+    ASSERT_TRUE(BmLimit::write(m.meet.da(), BmLimit(QStringLiteral("1,1,1,1,0"))));
+    auto w = m.window();
+    const int row = m.typeAthlete(*w, SignMenA, QStringLiteral("张三"));
+    w->show();
+    GridView &grid = *w->fgS();
+    const auto click = [&](int col) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(row, col).center());
+        return grid.model().text(row, SignCol::Name);
+    };
+    EXPECT_EQ(click(SignCol::Test), QStringLiteral("张  三◆"));
+    EXPECT_EQ(click(SignCol::Special), QStringLiteral("张  三★"));
+    EXPECT_EQ(click(SignCol::Special), QStringLiteral("张  三"));
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE athID > 0")), QStringList{QStringLiteral("张  三")});
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 TEST(FrmSignUp, ClosingTheUnitsWindowClosesItsEntryFormFirst)
 {
     TeamMeet m;

@@ -263,6 +263,15 @@ TEST(FrmTeamFast, ChangedCountsAndPrefixesCreateTheClassesAndRefreshTheUnits)
         EXPECT_EQ(boxes.shown().size(), 1) << bad;
         EXPECT_EQ(grid.model().text(1, frmTeamFast::ColCount), QStringLiteral("4"));
     }
+    // The editor keeps the count as it was in place of the refused text.
+    boxes.clear();
+    ASSERT_TRUE(grid.startEdit(1, frmTeamFast::ColCount));
+    grid.setEditText(QStringLiteral("abc"));
+    EXPECT_FALSE(grid.finishEdit(true));
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.editText(), QStringLiteral("4"));
+    grid.finishEdit(false);
     boxes.clear();
     // The prefix is stored as soon as it is typed, cleaned.
     dialog.optStyle(2)->click();

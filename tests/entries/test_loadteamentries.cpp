@@ -111,9 +111,10 @@ TEST(LoadTeamEntries, DeletesAthletesWithoutEventsAndEntriesWithoutAColumn)
     signAddUnitEntries(f);
     signDropWomensBlock(f);
     f.meet.exec({
-        // A man in the main group's row: in a family with sub-groups the main group takes
-        // athletes in no block, but its men's events are open; he stays, unshown, with his
-        // entry. A team of the sub-group: no team row, kept unshown.
+        // A man in the main group's row (an older workbook put him there): in a family with
+        // sub-groups the main group takes athletes in no block, but its men's events are open;
+        // he is shown at its men's block with his entry. A team of the sub-group: no team row,
+        // kept unshown.
         QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1000009, %1, '赵六', '男'), (-4, %2, '', '男')")
             .arg(f.unit1Main)
             .arg(f.unit1Sub),
@@ -133,10 +134,21 @@ TEST(LoadTeamEntries, DeletesAthletesWithoutEventsAndEntriesWithoutAColumn)
                                          "ORDER BY athID, gID, eventID")),
               (QStringList{QStringLiteral("1000001|1|1111|A队"), QStringLiteral("1000001|2|1101|"),
                            QStringLiteral("1000001|2|1151|")}));
-    EXPECT_EQ(f.rowNamed(QStringLiteral("赵六")), -1);
+    const int zhao = f.rowNamed(QStringLiteral("赵六"));
+    ASSERT_GT(zhao, 0);
+    EXPECT_EQ(f.signGrid().blockLabel(zhao), SignMenTeams);
+    EXPECT_EQ(f.signGrid().rowKind(zhao), SignRowKind::Athlete);
+    EXPECT_EQ(f.grid().text(zhao, f.colOf(QStringLiteral("4×100米/A队"))), QStringLiteral("√"));
+    EXPECT_FALSE(f.signGrid().isOpen(zhao, f.colOf(QStringLiteral("4×100米/B队"))));
     EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000009")), 1);
     EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = -4")), 1);
     EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID IN (1000009, -4)")), 2);
+    // He can be withdrawn there, and deleted.
+    EXPECT_TRUE(f.sheet.withdrawAt(zhao, f.colOf(QStringLiteral("4×100米/A队"))));
+    EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000009")), 0);
+    EXPECT_TRUE(f.sheet.deleteAthleteAt(zhao));
+    EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000009")), 0);
+    EXPECT_EQ(f.rowNamed(QStringLiteral("赵六")), -1);
 }
 
 // An athlete without events who has start-list or result rows is listed and deleted only on

@@ -3,6 +3,7 @@
 // "报名表" folder; what the meet holds afterwards, the boxes on the way, and the files refused
 // with the meet left as it was.
 #include "core/appcontext.h"
+#include "core/fileutil.h"
 #include "core/md5.h"
 #include "entries/signbookimport.h"
 #include "entries/signbooks.h"
@@ -87,8 +88,7 @@ protected:
         SignBookFillRow wang;
         wang.name = QStringLiteral("王五");
         wang.events = {QStringLiteral("跳远"), QStringLiteral("100米")};
-        fill.athletes.insert(QStringLiteral("男"), {zhang, li});
-        fill.athletes.insert(QStringLiteral("甲组A男"), {wang});
+        fill.athletes.insert(QStringLiteral("甲组A男"), {zhang, li, wang});
         fill.teamEvents.insert(QStringLiteral("男"), {QStringLiteral("4×100米")});
         fill.teamEvents.insert(QStringLiteral("女"), {QStringLiteral("4×100米")});
         return fill;
@@ -164,12 +164,12 @@ TEST_F(SignBookImportTest, AUnitsWorkbookBecomesItsAthletesEntriesAndOfficials)
     // The team-entry athletes of the men's and then the women's team row count down.
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, tID, name, sex, birth, aNo, Remark, IFNULL(eTeam, '') FROM tb_Ath ORDER BY athID")),
               (QStringList{QStringLiteral("-2|1001||女||||"), QStringLiteral("-1|1001||男||||"),
-                           QStringLiteral("1000000|1001|张  三◆|男|10-05-03|A1||"),
-                           QStringLiteral("1000001|1001|李  四★|男|09-01-02||一二三四五六七八九十|"),
+                           QStringLiteral("1000000|2001|张  三◆|男|10-05-03|A1||"),
+                           QStringLiteral("1000001|2001|李  四★|男|09-01-02||一二三四五六七八九十|"),
                            QStringLiteral("1000002|2001|王  五|男||||")}));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, gID, eventID FROM tb_Sign ORDER BY athID, gID, eventID")),
               (QStringList{QStringLiteral("-2|1|%1").arg(wRelay), QStringLiteral("-1|1|%1").arg(mRelay),
-                           QStringLiteral("1000000|1|%1").arg(m100), QStringLiteral("1000001|1|%1").arg(m100),
+                           QStringLiteral("1000000|2|%1").arg(m100), QStringLiteral("1000001|2|%1").arg(m100),
                            QStringLiteral("1000002|2|%1").arg(m100), QStringLiteral("1000002|2|%1").arg(mLong)}));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, TZ, Leader, coacher, Doctor, ostMD5 FROM tb_Team WHERE tID = 1001")),
               QStringList{QStringLiteral("1001|王校长|李老师|赵教练|钱医生|") + signBookMark(md5.FileMD5(path).value_or(QString()))});
@@ -207,7 +207,7 @@ TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)
     write(kOneUnit, usualFill());
     importAll();
     SignBookFill fewer = usualFill();
-    fewer.athletes[QStringLiteral("男")].removeLast();
+    fewer.athletes[QStringLiteral("甲组A男")].removeAt(1);
     fewer.teamEvents.remove(QStringLiteral("女"));
     write(kOneUnit, fewer);
     importAll();
@@ -229,6 +229,34 @@ TEST_F(SignBookImportTest, ANewUnitIsAddedToEveryGroupOfTheFamily)
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("tID IN (1002, 2002)")), 5);
 }
 
+// The list reads each file once, its digest and its sheet from the same bytes, and the import
+// takes what the list read while the file's time and size stay: bytes changed behind the list's
+// back in the same size and time are not read again.
+TEST_F(SignBookImportTest, TheImportTakesTheFileAsTheListReadIt)
+{
+    const QString path = write(kOneUnit, usualFill());
+    const QString digest = md5.FileMD5(path).value_or(QString());
+    const QDateTime time(QDate(2024, 4, 1), QTime(9, 0));
+    ASSERT_TRUE(SetFileDate(path, time));
+    const auto listed = SignBookMeet::load(meet.da());
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(list.ListSignBooks(folder(), *listed, md5));
+    ASSERT_NE(row(kOneUnit), nullptr);
+    ASSERT_TRUE(row(kOneUnit)->file && row(kOneUnit)->file->sheet.has_value());
+    EXPECT_EQ(row(kOneUnit)->file->md5, digest);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    ASSERT_EQ(file.write(QByteArray(size, 'x')), size);
+    file.close();
+    ASSERT_TRUE(SetFileDate(path, time));
+    SignBookImport(meet.da(), ctx, md5, folder()).ImportSignBooks(list, SignBookFilter::All);
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID > 0")), 3);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT ostMD5 FROM tb_Team WHERE tID = 1001")).toString(), signBookMark(digest));
+}
+
 TEST_F(SignBookImportTest, AUnitNameOfNineChineseCharactersIsRefusedBeforeAnyWrite)
 {
     const QString file = QStringLiteral("甲组_一二三四五六七八九_报名表.xlsx");
@@ -237,7 +265,7 @@ TEST_F(SignBookImportTest, AUnitNameOfNineChineseCharactersIsRefusedBeforeAnyWri
     write(file, fill);
     const QStringList before = everything();
     importAll();
-    EXPECT_EQ(state(file), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(file), QStringLiteral("×|坏表：单位名称太长"));
     EXPECT_EQ(everything(), before);
     ASSERT_EQ(hook.shown().size(), 1);
     EXPECT_EQ(hook.shown().at(0).prompt,
@@ -259,8 +287,8 @@ TEST_F(SignBookImportTest, TheBibNumberTitleKeepsTheColumnAsItIs)
 {
     SignBookFill fill = usualFill();
     fill.birthTitle = QStringLiteral("号码");
-    fill.athletes[QStringLiteral("男")][0].birth = QStringLiteral("0012");
-    fill.athletes[QStringLiteral("男")][1].cells.clear();
+    fill.athletes[QStringLiteral("甲组A男")][0].birth = QStringLiteral("0012");
+    fill.athletes[QStringLiteral("甲组A男")][1].cells.clear();
     write(kOneUnit, fill);
     importAll();
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
@@ -271,7 +299,7 @@ TEST_F(SignBookImportTest, BirthsUnderTheYearAndMonthTitle)
 {
     SignBookFill fill = usualFill();
     fill.birthTitle = QStringLiteral("出生年月");
-    fill.athletes[QStringLiteral("男")][0].birth = QStringLiteral("2010.5");
+    fill.athletes[QStringLiteral("甲组A男")][0].birth = QStringLiteral("2010.5");
     write(kOneUnit, fill);
     importAll();
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
@@ -284,9 +312,9 @@ TEST_F(SignBookImportTest, AColumnWhoseTitleMatchesNoEventAddsNothing)
     SignBookLayout L = layout(1);
     L.eventTitles.append(QStringLiteral("铅球"));
     SignBookFill fill = usualFill();
-    fill.athletes[QStringLiteral("男")][0].events = {QStringLiteral("铅球")};
+    fill.athletes[QStringLiteral("甲组A男")][0].events = {QStringLiteral("铅球")};
     // A team event ticked on an athlete's row is no entry either.
-    fill.athletes[QStringLiteral("男")][1].events = {QStringLiteral("4×100米")};
+    fill.athletes[QStringLiteral("甲组A男")][1].events = {QStringLiteral("4×100米")};
     write(kOneUnit, fill, L);
     importAll();
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
@@ -299,9 +327,9 @@ TEST_F(SignBookImportTest, NamesAndOfficialsFromTheWorkbookArriveCleaned)
     SignBookFill fill = usualFill();
     fill.TZ = QStringLiteral("王'校|长");
     fill.Doctor = QStringLiteral("钱<医&生>");
-    fill.athletes[QStringLiteral("男")][0].name = QStringLiteral("O'Ne|il↑<&> ★");
-    fill.athletes[QStringLiteral("男")][0].test = false;
-    fill.athletes[QStringLiteral("男")][0].aNo = QStringLiteral("A'1;DROP tb_Ath");
+    fill.athletes[QStringLiteral("甲组A男")][0].name = QStringLiteral("O'Ne|il↑<&> ★");
+    fill.athletes[QStringLiteral("甲组A男")][0].test = false;
+    fill.athletes[QStringLiteral("甲组A男")][0].aNo = QStringLiteral("A'1;DROP tb_Ath");
     write(kOneUnit, fill);
     importAll();
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
@@ -343,12 +371,12 @@ TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
     importAll();
     const QStringList before = everything();
     SignBookFill fill = usualFill();
-    fill.athletes[QStringLiteral("男")].removeLast(); // a change, so that the file is new
+    fill.athletes[QStringLiteral("甲组A男")].removeLast(); // a change, so that the file is new
     GetParam().spoil(fill);
     write(kOneUnit, fill);
     hook.clear();
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_TRUE(state(kOneUnit).startsWith(QStringLiteral("×|坏表：") + QString::fromUtf8(GetParam().where))) << state(kOneUnit).toStdString();
     EXPECT_EQ(everything(), before);
     ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
     const QString prompt = hook.shown().at(0).prompt;
@@ -358,25 +386,25 @@ TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("不能导入该报名表。"))) << prompt.toStdString();
 }
 
-// Rows of 甲组's form: 6 the men's team row, 7-12 the men's numbered rows (as many as a unit
-// may enter), 13 the women's team row, 14-33 the women's rows, 34-53 甲组A's men.
+// Rows of 甲组's form: 6 the men's team row, 7 the women's (甲组 takes no athletes: it has a
+// sub-group), 8-27 甲组A's men, 28-47 甲组A's women (甲组's women's 100 m).
 const RefusedCase kRefusedCases[] = {
     {"label_of_another_family", [](SignBookFill &f) { f.labelOf.insert(QStringLiteral("甲组A男"), QStringLiteral("乙组男")); },
-     "第 34 行、A 列（组别）", "组别“乙组男”不是本报名表的组别！"},
+     "第 8 行、A 列（组别）", "组别“乙组男”不是本报名表的组别！"},
     {"formula", [](SignBookFill &f) {
-         f.athletes[QStringLiteral("男")][0].cells.insert(SignBookCol::Name, {SignBookFillCell::Formula, QStringLiteral("=\"张\"&\"三\""), 0, {}});
+         f.athletes[QStringLiteral("甲组A男")][0].cells.insert(SignBookCol::Name, {SignBookFillCell::Formula, QStringLiteral("=\"张\"&\"三\""), 0, {}});
      },
-     "第 7 行、C 列（姓名）", "单元格中不能有公式！"},
-    {"birth_that_is_no_date", [](SignBookFill &f) { f.athletes[QStringLiteral("男")][0].birth = QStringLiteral("abc"); },
-     "第 7 行、D 列（出生年月日）", "无效日期！"},
+     "第 8 行、C 列（姓名）", "单元格中不能有公式！"},
+    {"birth_that_is_no_date", [](SignBookFill &f) { f.athletes[QStringLiteral("甲组A男")][0].birth = QStringLiteral("abc"); },
+     "第 8 行、D 列（出生年月日）", "无效日期！"},
     {"tick_of_another_kind", [](SignBookFill &f) {
          f.athletes[QStringLiteral("甲组A男")][0].cells.insert(SignBookCol::FirstEvent, {SignBookFillCell::Text, QStringLiteral("x"), 0, {}});
      },
-     "第 34 行、H 列", "只能填“√”或不填！"},
-    {"name_too_long", [](SignBookFill &f) { f.athletes[QStringLiteral("男")][0].name = QString(14, QChar(u'长')); },
-     "第 7 行、C 列（姓名）", "运动员姓名最多13个汉字/26个字符！"},
-    {"registration_number_too_long", [](SignBookFill &f) { f.athletes[QStringLiteral("男")][0].aNo = QString(21, QChar(u'1')); },
-     "第 7 行、E 列（注册号/学号）", "注册号/学号，不能操作过20个字符"},
+     "第 8 行、H 列", "只能填“√”或不填！"},
+    {"name_too_long", [](SignBookFill &f) { f.athletes[QStringLiteral("甲组A男")][0].name = QString(14, QChar(u'长')); },
+     "第 8 行、C 列（姓名）", "运动员姓名最多13个汉字/26个字符！"},
+    {"registration_number_too_long", [](SignBookFill &f) { f.athletes[QStringLiteral("甲组A男")][0].aNo = QString(21, QChar(u'1')); },
+     "第 8 行、E 列（注册号/学号）", "注册号/学号，不能操作过20个字符"},
 };
 INSTANTIATE_TEST_SUITE_P(Values, SignBookRefusedTest, testing::ValuesIn(kRefusedCases),
                          [](const testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
@@ -397,7 +425,7 @@ TEST_F(SignBookImportTest, AFailureInTheMiddleOfAFileLeavesTheUnitAsItWas)
     hook.clear();
     const qint64 tmp = ctx.NextTmpAthID;
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：导入失败"));
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(ctx.NextTmpAthID, tmp);
     ASSERT_EQ(hook.shown().size(), 1);
@@ -411,27 +439,21 @@ TEST_F(SignBookImportTest, ASeventhManRefusesTheFileAndTheNextFileIsImported)
         SignBookFillRow man;
         man.name = QStringLiteral("队员") + name;
         man.events = {QStringLiteral("100米")};
-        fill.athletes[QStringLiteral("男")].append(man);
+        fill.athletes[QStringLiteral("甲组A男")].append(man);
     }
     // Two men already; six more, the test entrant not counted: the seventh counted one is too many.
-    fill.athletes[QStringLiteral("男")][0].test = false;
+    fill.athletes[QStringLiteral("甲组A男")][0].test = false;
     write(kOneUnit, fill);
     const QString other = QStringLiteral("乙组_三  中_报名表.xlsx");
-    SignBookFill third;
-    third.unit = QStringLiteral("三  中");
-    SignBookFillRow man;
-    man.name = QStringLiteral("赵六");
-    man.events = {QStringLiteral("100米")};
-    third.athletes.insert(QStringLiteral("男"), {man});
-    write(other, third, 3);
+    write(other, signBookFillOfOne(QStringLiteral("三  中"), QStringLiteral("男"), QStringLiteral("赵六"), QStringLiteral("100米")), 3);
 
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：第 14 行超出报名限制"));
     EXPECT_EQ(state(other), QStringLiteral("√|"));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, name FROM tb_Ath")), QStringList{QStringLiteral("3001|赵  六")});
     ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
     EXPECT_EQ(hook.shown().at(0).prompt.toStdString(),
-              QStringLiteral("报名表文件【%1】超出报名限制！\r\n\r\n组别：男　第 13 行　姓名：队员戊\r\n\r\n"
+              QStringLiteral("报名表文件【%1】超出报名限制！\r\n\r\n组别：甲组A男　第 14 行　姓名：队员丁\r\n\r\n"
                              "规程规定：甲组 男 队员最多可报 6 名（不含测验队员），本表已报 6 名，该队员超出限报人数！\r\n\r\n不能导入该报名表。")
                   .arg(kOneUnit)
                   .toStdString());
@@ -442,32 +464,109 @@ TEST_F(SignBookImportTest, TheEventsPerAthleteAreChecked)
     meet.exec({QStringLiteral("UPDATE tb_Group SET aLES0 = 1 WHERE gID = 2")});
     write(kOneUnit, usualFill());
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：第 10 行超出报名限制"));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath")), 0);
     ASSERT_EQ(hook.shown().size(), 1);
-    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：甲组A男　第 34 行　姓名：王  五　项目：")))
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：甲组A男　第 10 行　姓名：王  五　项目：")))
         << boxes().toStdString();
     EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("最多报 1 个项目")));
 }
 
 TEST_F(SignBookImportTest, AnEventsQuotaCountsNoTestEntrant)
 {
-    meet.exec({QStringLiteral("UPDATE tb_Group SET eLRS0 = 1 WHERE gID = 1")});
-    write(kOneUnit, usualFill());
+    meet.exec({QStringLiteral("UPDATE tb_Group SET eLRS0 = 1 WHERE gID = 2")});
+    SignBookFill fill = usualFill();
+    fill.athletes[QStringLiteral("甲组A男")][2].events = {QStringLiteral("跳远")};
+    write(kOneUnit, fill);
     importAll();
     // 张  三◆ runs as a test entrant: 李  四★ is the only one counted in the men's 100 m.
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
 
-    SignBookFill fill = usualFill();
-    fill.athletes[QStringLiteral("男")][0].test = false;
+    fill.athletes[QStringLiteral("甲组A男")][0].test = false;
     write(kOneUnit, fill);
     hook.clear();
     importAll();
-    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("×|坏表：第 9 行超出报名限制"));
     ASSERT_EQ(hook.shown().size(), 1);
-    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：男　第 8 行　姓名：李  四★　项目：100米")))
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("组别：甲组A男　第 9 行　姓名：李  四★　项目：100米")))
         << boxes().toStdString();
     EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("限报 男 队员 1 名")));
+}
+
+// A tick enters what the entry form's cell of that row enters: a mixed event on a man's or a
+// woman's row, the main group's event on a sub-group's row, a relay for its members.
+TEST_F(SignBookImportTest, TicksEnterWhatTheEntryFormsCellsEnter)
+{
+    const int rope = meet.addCatalogueEvent(352, QStringLiteral("混合"), QStringLiteral("跳绳"), QStringLiteral("田赛"));
+    meet.addGroupEvent(2, rope);
+    meet.exec({QStringLiteral("UPDATE tb_Event SET eaLRS = '4' WHERE gID = 1 AND eventID = %1").arg(mRelay)});
+    SignBookFill fill = usualFill();
+    fill.athletes[QStringLiteral("甲组A男")] = {fill.athletes[QStringLiteral("甲组A男")][2]};
+    fill.athletes[QStringLiteral("甲组A男")][0].events = {QStringLiteral("100米"), QStringLiteral("跳绳"), QStringLiteral("4×100米")};
+    SignBookFillRow woman;
+    woman.name = QStringLiteral("小红");
+    woman.events = {QStringLiteral("100米"), QStringLiteral("跳绳")};
+    fill.athletes.insert(QStringLiteral("甲组A女"), {woman});
+    fill.teamEvents.clear();
+    write(kOneUnit, fill);
+    importAll();
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT A.name, S.gID, S.eventID, S.eTeam FROM tb_Sign S JOIN tb_Ath A ON A.athID = S.athID"
+                                       " ORDER BY A.athID, S.gID, S.eventID")),
+              (QStringList{QStringLiteral("王  五|1|%1|").arg(mRelay), QStringLiteral("王  五|2|%1|").arg(m100),
+                           QStringLiteral("王  五|2|%1|").arg(rope), QStringLiteral("小  红|1|%1|").arg(w100),
+                           QStringLiteral("小  红|2|%1|").arg(rope)}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT name, tID, sex FROM tb_Ath ORDER BY athID")),
+              (QStringList{QStringLiteral("王  五|2001|男"), QStringLiteral("小  红|2001|女")}));
+}
+
+// Athletes stand only where the entry form takes them, one of a name in a block: a workbook
+// laid out otherwise (an older one) or filled twice with a name is refused naming its rows.
+TEST_F(SignBookImportTest, AthleteRowsTheFormLacksAndTwinsAreRefusedNamingTheRows)
+{
+    SignBookFillRow man;
+    man.name = QStringLiteral("赵六");
+    const struct {
+        const char *name;
+        std::function<void(SignBookLayout &, SignBookFill &)> spoil;
+        const char *where;
+        const char *why;
+    } cases[] = {
+        {"the main group's own block of a family with sub-groups",
+         [&](SignBookLayout &L, SignBookFill &f) {
+             L.blocks[0].athleteRows = 2; // 男: its team row at 6, athletes at 7 and 8
+             L.blocks[0].athleteColumns = {0};
+             f.athletes.insert(QStringLiteral("男"), {man});
+         },
+         "第 7 行、C 列（姓名）", "“男”只能报团体项目，运动员须填在其所在小组别的报名行中！"},
+        {"a mixed block",
+         [&](SignBookLayout &L, SignBookFill &f) {
+             SignBookBlock mixed;
+             mixed.label = QStringLiteral("甲组A混");
+             mixed.athleteRows = 1;
+             mixed.athleteColumns = {0};
+             L.blocks.append(mixed); // after 甲组A's women: row 48
+             f.athletes.insert(QStringLiteral("甲组A混"), {man});
+         },
+         "第 48 行、C 列（姓名）", "混合组别只能报团体项目！"},
+        {"a second athlete of one name",
+         [&](SignBookLayout &, SignBookFill &f) { f.athletes[QStringLiteral("甲组A男")] << man << man; },
+         "第 12 行、C 列（姓名）", "与第 11 行同名（赵  六）！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SignBookLayout L = layout(1);
+        SignBookFill fill = usualFill();
+        c.spoil(L, fill);
+        write(kOneUnit, fill, L);
+        hook.clear();
+        importAll();
+        EXPECT_TRUE(state(kOneUnit).startsWith(QStringLiteral("×|坏表：") + QString::fromUtf8(c.where))) << state(kOneUnit).toStdString();
+        EXPECT_EQ(meet.count(QStringLiteral("tb_Ath")), 0);
+        ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+        EXPECT_TRUE(hook.shown().at(0).prompt.contains(QString::fromUtf8(c.where) + QStringLiteral("：") + QString::fromUtf8(c.why)))
+            << boxes().toStdString();
+    }
 }
 
 // An .xls of Excel 97-2003, put together record by record: the entry sheet's labels, one man.
@@ -483,12 +582,12 @@ QByteArray signBookXls(int m100Column)
     label(1, 2, QStringLiteral("一  中"));
     label(5, m100Column, QStringLiteral("100米"));
     label(5, m100Column + 1, QStringLiteral("备注"));
-    label(6, 1, QStringLiteral("男"));
+    label(6, 1, QStringLiteral("甲组A男"));
     label(6, 2, QStringLiteral("1"));
     label(6, 3, QStringLiteral("孙七"));
     label(6, 4, QStringLiteral("2011/3/4"));
     label(6, m100Column, QStringLiteral("√"));
-    label(7, 1, QStringLiteral("男"));
+    label(7, 1, QStringLiteral("甲组A男"));
     label(7, 2, QStringLiteral("*"));
     label(7, 3, QStringLiteral("未填"));
     const QByteArray sheet = bof(0x0010) + cells + eof;
@@ -512,8 +611,8 @@ TEST_F(SignBookImportTest, AnXlsWorkbookOfExcel97IsImportedAlike)
     ASSERT_TRUE(readSignBookSheet(out.fileName(), &error).has_value()) << error.toStdString();
     importAll();
     EXPECT_EQ(state(file), QStringLiteral("√|")) << boxes().toStdString();
-    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, name, birth FROM tb_Ath")), QStringList{QStringLiteral("1001|孙  七|11-03-04")});
-    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gID, eventID FROM tb_Sign")), QStringList{QStringLiteral("1|%1").arg(m100)});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, name, birth FROM tb_Ath")), QStringList{QStringLiteral("2001|孙  七|11-03-04")});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gID, eventID FROM tb_Sign")), QStringList{QStringLiteral("2|%1").arg(m100)});
 }
 
 } // namespace
@@ -525,13 +624,8 @@ TEST_F(SignBookImportTest, AFileThatFailsInARunIsUndoneAloneAndNoBoxWaitsOnAnOpe
 {
     write(kOneUnit, usualFill());
     const auto unitFill = [](const QString &unit, const QString &name) {
-        SignBookFill fill;
-        fill.unit = unit;
+        SignBookFill fill = signBookFillOfOne(unit, QStringLiteral("男"), name, QStringLiteral("100米"));
         fill.TZ = QStringLiteral("团长") + name;
-        SignBookFillRow man;
-        man.name = name;
-        man.events = {QStringLiteral("100米")};
-        fill.athletes.insert(QStringLiteral("男"), {man});
         return fill;
     };
     const QString third = QStringLiteral("乙组_三  中_报名表.xlsx");
@@ -573,7 +667,7 @@ TEST_F(SignBookImportTest, AFileThatFailsInARunIsUndoneAloneAndNoBoxWaitsOnAnOpe
 
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
     EXPECT_EQ(state(third), QStringLiteral("√|"));
-    EXPECT_EQ(state(fourth), QStringLiteral("×|坏表"));
+    EXPECT_EQ(state(fourth), QStringLiteral("×|坏表：导入失败"));
     ASSERT_EQ(boxesSeen.size(), 1) << boxesSeen.join(QStringLiteral("\n--\n")).toStdString();
     EXPECT_TRUE(boxesSeen.at(0).contains(fourth + QStringLiteral("】导入失败，参赛单位未作改动！")));
     EXPECT_EQ(writableAtBox, QList<bool>{true});
@@ -586,7 +680,7 @@ TEST_F(SignBookImportTest, AFileThatFailsInARunIsUndoneAloneAndNoBoxWaitsOnAnOpe
         QStringList seen;
         while (q.next())
             seen << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        EXPECT_EQ(seen, (QStringList{QStringLiteral("1001|张  三◆"), QStringLiteral("1001|李  四★"), QStringLiteral("2001|王  五"),
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("2001|张  三◆"), QStringLiteral("2001|李  四★"), QStringLiteral("2001|王  五"),
                                      QStringLiteral("3001|赵  六")}));
     }
     QSqlDatabase::removeDatabase(other);

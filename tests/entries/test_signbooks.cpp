@@ -270,14 +270,20 @@ TEST_F(SignBookListTest, EachFileGetsItsStateAndNote)
     junk(u8("高一组_三班_报名表.xls"), 2);     // not an entry form
     form(u8("高一组_五班_报名表.xlsx"), 1);    // imported before, this very file
     junk(u8("高一组_四班_报名表.xls"), 6);     // no such unit, and no form either
-    units({{u8("一  班"), QString()}, {u8("三班"), QString()}, {u8("五班"), markOf(u8("高一组_五班_报名表.xlsx"))}});
+    EntryFormLayout renamed;                  // a workbook, but no entry form in it
+    renamed.nameTitle = u8("名字");
+    writeEntryForm(file(u8("高一组_六班_报名表.xlsx")), renamed);
+    units({{u8("一  班"), QString()}, {u8("三班"), QString()}, {u8("五班"), markOf(u8("高一组_五班_报名表.xlsx"))},
+           {u8("六班"), QString()}});
     ASSERT_TRUE(list());
+    // A file refused says why in its note.
     EXPECT_EQ(described(), QStringList({
                                u8("高一组_一  班_报名表.XLSX||-1|新表"),
-                               u8("高一组_三班_报名表.xls|×|0|坏表"),
+                               u8("高一组_三班_报名表.xls|×|0|坏表：不是Excel工作簿，不能读取。"),
                                u8("高一组_二班_报名表.xlsx||0|无此单位"),
                                u8("高一组_五班_报名表.xlsx|√|0|"),
-                               u8("高一组_四班_报名表.xls|×|0|坏表"),
+                               u8("高一组_六班_报名表.xlsx|×|0|坏表：找不到报名表工作表（第5行的标题与空白报名表的不同）"),
+                               u8("高一组_四班_报名表.xls|×|0|坏表：不是Excel工作簿，不能读取。"),
                                u8("高二组_一班_报名表.xls|×|0|无此组别"),
                            }));
     EXPECT_EQ(m_list.rows().first().timeText(), u8("24-04-01 09:55"));

@@ -1,11 +1,13 @@
 // The blank Excel entry workbooks and the sign-up notice: the notice rows and their dialog,
 // the workbooks' layout read back through the reader of returned workbooks, their protection,
 // and the folder they go to.
+#include "entries/buildsigngrid.h"
 #include "entries/signbooks.h"
 #include "entries/signnotice.h"
 #include "entries/signworkbook.h"
 #include "entries/ui/frmsignproinfo.h"
 #include "meetdb/bmlimit.h"
+#include "platform/gridmodel.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "support/xlsxparts.h"
@@ -225,14 +227,13 @@ TEST_F(SignWorkbookTest, TwoMainGroupsGiveTwoFilesEachWithItsFirstLimitsTextInCo
     EXPECT_EQ(first.sheets.at(0).name, QStringLiteral("操作说明"));
     const ExcelSheet &sheet = first.sheets.at(1);
     EXPECT_EQ(sheet.name, QStringLiteral("甲组报名表"));
-    // The main group's men: the team row, then three numbered rows (LRS0 3); the women: the
-    // team row, then twenty rows (no limit); the sub-group's men: three numbered rows.
-    EXPECT_EQ(sheet.text(3, 256), QStringLiteral("男"));
-    EXPECT_EQ(sheet.text(4, 256), QStringLiteral("8,3,2,2,1；"));
-    EXPECT_EQ(sheet.text(3, 255), QStringLiteral("女"));
+    // Athletes are entered in the sub-group only (甲组 has one): its men (LRS0 3) and its women
+    // (甲组's women's 100 m, no limit).
+    EXPECT_EQ(sheet.text(3, 256), QStringLiteral("甲组A男"));
+    EXPECT_EQ(sheet.text(4, 256), QStringLiteral("8,3,2,2,1；跳远,2"));
+    EXPECT_EQ(sheet.text(3, 255), QStringLiteral("甲组A女"));
     EXPECT_EQ(sheet.text(4, 255), QStringLiteral("8,0,1,3,1；"));
-    EXPECT_EQ(sheet.text(3, 254), QStringLiteral("甲组A男"));
-    EXPECT_EQ(sheet.text(4, 254), QStringLiteral("8,3,2,2,1；跳远,2"));
+    EXPECT_TRUE(sheet.text(3, 254).isEmpty());
     // The units, highest team id first, from column 256 leftwards.
     EXPECT_EQ(sheet.text(1, 256), QStringLiteral("二  中"));
     EXPECT_EQ(sheet.text(1, 255), QStringLiteral("一  中"));
@@ -242,6 +243,43 @@ TEST_F(SignWorkbookTest, TwoMainGroupsGiveTwoFilesEachWithItsFirstLimitsTextInCo
     const ExcelSheet &second = other.sheets.at(1);
     EXPECT_EQ(second.name, QStringLiteral("乙组报名表"));
     EXPECT_EQ(second.text(1, 256), QStringLiteral("三  中"));
+}
+
+// The workbook has a team row and athlete rows exactly where the entry form has them: none for
+// the athletes of 甲组 (it has a sub-group) nor of a mixed block (mixed events are entered on
+// the men's and women's rows).
+TEST_F(SignWorkbookTest, RowsStandWhereTheEntryFormHasThem)
+{
+    const int rope = meet.addCatalogueEvent(352, QStringLiteral("混合"), QStringLiteral("跳绳"), QStringLiteral("田赛"));
+    const int mixedRelay = meet.addCatalogueEvent(311, QStringLiteral("混合"), QStringLiteral("混合接力"));
+    meet.exec({QStringLiteral("UPDATE tb_evID SET mltperson = 1 WHERE evID = 311")});
+    meet.addGroupEvent(2, rope);
+    meet.addGroupEvent(1, mixedRelay);
+    ASSERT_TRUE(create().has_value());
+    const auto found = readSignBookSheet(bookPath(QStringLiteral("甲组")));
+    ASSERT_TRUE(found.has_value());
+    QStringList book;
+    for (int r = SignBookFirstBlockRow; r <= found->sheet.rowCount(); ++r) {
+        const QString label = found->sheet.text(r, 1);
+        const QString kind = found->sheet.text(r, 3) == QStringLiteral("团体") ? QStringLiteral("团体") : QStringLiteral("队员");
+        if (!label.isEmpty() && (book.isEmpty() || book.last() != label + QLatin1Char('|') + kind))
+            book.append(label + QLatin1Char('|') + kind);
+    }
+
+    GridModel grid;
+    const auto source = readSignGridSource(meet.da(), 1);
+    ASSERT_TRUE(source.has_value());
+    BuildSignGrid(grid, *source);
+    const SignGrid sign(grid);
+    QStringList form;
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
+        const SignBlock block = SignGrid::parseLabel(sign.blockLabel(r), QString());
+        form.append(block.groupName + block.sex + QLatin1Char('|')
+                    + (sign.rowKind(r) == SignRowKind::Team ? QStringLiteral("团体") : QStringLiteral("队员")));
+    }
+    EXPECT_EQ(book, form);
+    EXPECT_EQ(book, (QStringList{QStringLiteral("混|团体"), QStringLiteral("男|团体"), QStringLiteral("女|团体"),
+                                 QStringLiteral("甲组A男|队员"), QStringLiteral("甲组A女|队员")}));
 }
 
 TEST_F(SignWorkbookTest, TeamEventsOnlyGiveTeamRowsAndNoLimitsText)
@@ -272,14 +310,12 @@ TEST_F(SignWorkbookTest, HeaderContractColumnsAndNumberedRows)
                                    QStringLiteral("出生年月日"), QStringLiteral("注册号/学号"), QStringLiteral("测验"),
                                    QStringLiteral("特长"), QStringLiteral("100米"), QStringLiteral("4×100米"),
                                    QStringLiteral("跳远"), QStringLiteral("备注")}));
-    QStringList expected = {QStringLiteral("男||团体")};
-    for (int n = 1; n <= 3; ++n)
-        expected.append(QStringLiteral("男|%1|").arg(n));
-    expected.append(QStringLiteral("女||团体"));
-    for (int n = 1; n <= SignBookDefaultAthleteRows; ++n)
-        expected.append(QStringLiteral("女|%1|").arg(n));
+    // 甲组's own blocks hold its team entries only, as on the entry form.
+    QStringList expected = {QStringLiteral("男||团体"), QStringLiteral("女||团体")};
     for (int n = 1; n <= 3; ++n)
         expected.append(QStringLiteral("甲组A男|%1|").arg(n));
+    for (int n = 1; n <= SignBookDefaultAthleteRows; ++n)
+        expected.append(QStringLiteral("甲组A女|%1|").arg(n));
     EXPECT_EQ(blockRows(sheet), expected);
 
     const ExcelWorkbook book = read(QStringLiteral("甲组"));
@@ -290,26 +326,49 @@ TEST_F(SignWorkbookTest, HeaderContractColumnsAndNumberedRows)
     EXPECT_EQ(instructions.text(18, 1), QStringLiteral("须知二"));
 }
 
-TEST_F(SignWorkbookTest, SwitchedOffColumnsAreZeroWideAndTheRemarkNarrow)
+// A column the meet does not use is hidden as a column (not merely narrowed, which some
+// spreadsheet programs show as a sliver one can type into) and offers no tick.
+TEST_F(SignWorkbookTest, SwitchedOffColumnsAreHiddenAndTakeNothing)
 {
     ASSERT_TRUE(BmLimit::write(meet.da(), BmLimit(QStringLiteral("1,1,0,0,0"))));
     ASSERT_TRUE(create().has_value());
     const XlsxPartList parts = readXlsxParts(bookPath(QStringLiteral("甲组")));
     const QByteArray sheet = xlsxPart(parts, QStringLiteral("xl/worksheets/sheet2.xml"));
     ASSERT_FALSE(sheet.isEmpty());
-    EXPECT_GT(columnWidth(sheet, 4), 1);  // birth date
-    EXPECT_GT(columnWidth(sheet, 5), 1);  // registration number
-    EXPECT_EQ(columnWidth(sheet, 6), 0);  // test entrants
-    EXPECT_EQ(columnWidth(sheet, 7), 0);  // special-recruit athletes
     const int remark = 11;
-    EXPECT_GT(columnWidth(sheet, remark), 0);
-    EXPECT_LT(columnWidth(sheet, remark), 0.2); // a pixel or two
+    const auto hidden = [](const QByteArray &xml, int column) {
+        static const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\"[^>]*>"));
+        for (auto it = col.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(1).toInt() <= column && column <= m.captured(2).toInt())
+                return m.captured(0).contains(QStringLiteral("hidden=\"1\""));
+        }
+        return false;
+    };
+    for (const int c : {4, 5})
+        EXPECT_FALSE(hidden(sheet, c)) << c; // birth date, registration number
+    for (const int c : {6, 7, remark})
+        EXPECT_TRUE(hidden(sheet, c)) << c;  // test entrants, special-recruit athletes, remark
+    // No tick list in them.
+    static const QRegularExpression sqref(QStringLiteral("sqref=\"([^\"]*)\""));
+    for (auto it = sqref.globalMatch(QString::fromUtf8(sheet)); it.hasNext();) {
+        const QString ref = it.next().captured(1);
+        EXPECT_FALSE(ref.startsWith(QLatin1Char('F')) || ref.startsWith(QLatin1Char('G'))) << ref.toStdString();
+    }
 
     ASSERT_TRUE(BmLimit::write(meet.da(), BmLimit(QStringLiteral("1,1,1,1,1"))));
     ASSERT_TRUE(create().has_value());
     const QByteArray shown = xlsxPart(readXlsxParts(bookPath(QStringLiteral("甲组"))), QStringLiteral("xl/worksheets/sheet2.xml"));
+    for (const int c : {4, 5, 6, 7, remark})
+        EXPECT_FALSE(hidden(shown, c)) << c;
     EXPECT_GT(columnWidth(shown, 6), 1);
     EXPECT_GT(columnWidth(shown, remark), 1);
+    // One page wide, the titles and the name columns repeated on every page.
+    EXPECT_TRUE(shown.contains("<pageSetUpPr fitToPage=\"1\"/>"));
+    EXPECT_TRUE(shown.contains("fitToHeight=\"0\""));
+    const QByteArray workbook = xlsxPart(readXlsxParts(bookPath(QStringLiteral("甲组"))), QStringLiteral("xl/workbook.xml"));
+    EXPECT_TRUE(workbook.contains("!$A:$C,"));
+    EXPECT_TRUE(workbook.contains("!$5:$5"));
 }
 
 TEST_F(SignWorkbookTest, SheetsAndStructureAreProtectedAndInputCellsOpen)

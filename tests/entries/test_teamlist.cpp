@@ -75,6 +75,7 @@ TEST(TeamList, TypedNamesAreCleanedAndPadded)
         {"一\r\n中", "一  中"},     // line breaks go before the padding
         {"a+b", "a＋b"},           // "+" stays, full-width
         {"一'中\"", "一  中"},      // forbidden characters go
+        {"\u202E中一", "中  一"},   // a direction override (from a file name) goes
         {"", ""},
     };
     for (const auto &c : cases)
@@ -298,22 +299,24 @@ TEST(TeamList, PastedLinesBecomeUnitsOfTheWholeFamily)
                                         "\r\n"                                // empty lines are skipped
                                         "一 中\r\n"                           // 一  中 is there (blanks ignored)
                                         "七中\n"                              // a lone line break too
+                                        "A中\r\n"                            // two characters: two blanks
                                         "第八中学附属实验学校初中部\r\n"      // cut at 16 bytes
                                         "五中\r\n"                            // pasted twice: the second is left over
                                         "a\tb\tc");                           // three fields: the first is the name
     const PastedTeams pasted = m.list.pasteTeams(text);
-    EXPECT_EQ(pasted.added, 5);
+    EXPECT_EQ(pasted.added, 6);
     EXPECT_EQ(pasted.leftOver, (QStringList{QStringLiteral("一 中"), QStringLiteral("五中")}));
     EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT tID % 1000, tName, tAName FROM tb_Team WHERE gID = 3 AND tID % 1000 > 4"
                                          " ORDER BY tID")),
               (QStringList{QStringLiteral("5|五  中|第五中学"), QStringLiteral("6|六  中|市第六中学"),
-                           QStringLiteral("7|七  中|"), QStringLiteral("8|第八中学附属实验|"), QStringLiteral("9|a|")}));
-    EXPECT_EQ(m.meet.count(QStringLiteral("tb_Team"), QStringLiteral("gID IN (1, 2, 3)")), 27);
+                           QStringLiteral("7|七  中|"), QStringLiteral("8|A  中|"), QStringLiteral("9|第八中学附属实验|"),
+                           QStringLiteral("10|a|")}));
+    EXPECT_EQ(m.meet.count(QStringLiteral("tb_Team"), QStringLiteral("gID IN (1, 2, 3)")), 30);
 
     TeamList::tellPasted(pasted);
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("如下队未添加成功：") + kBr2 + QStringLiteral("一 中\r\n五中"));
-    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("成功添加 5 个队！") + kBr2);
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("成功添加 6 个队！") + kBr2);
     EXPECT_EQ(boxes.shown()[1].style, 64);
 }
 

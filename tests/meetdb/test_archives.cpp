@@ -176,6 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"ControlCharacter", QStringLiteral("a\nb"), "a_b"}),
     [](const testing::TestParamInfo<NameCase> &info) { return info.param.label; });
 
+// A file named after a caption is created: the whole name within 255 bytes, a working name
+// with the converter's ".DAT" beside it too, the prefix and extension kept.
+TEST_F(ArchivesTest, FileNamesFromLongCaptionsFitTheFileSystem)
+{
+    const QString longChinese = QString(120, QChar(u'赛'));                  // 360 bytes
+    const QString emoji = QStringLiteral("😀").repeated(80);                 // 320 bytes, surrogate pairs
+    const struct {
+        QString prefix, caption, extension;
+    } cases[] = {{QStringLiteral("取消名单—"), longChinese, QStringLiteral(".XLSX")},
+                 {QString(), longChinese, QStringLiteral("-日程表.DOCX")},
+                 {QStringLiteral("记录表  "), emoji, QStringLiteral(".DOCX")},
+                 {QString(), QStringLiteral("甲组 男子 100米"), QStringLiteral(".XLSX")},
+                 {QString(), QStringLiteral("a/b\u202Ec  "), QStringLiteral(".Docx")}};
+    for (const auto &c : cases) {
+        const QString name = captionFileName(c.prefix, c.caption, c.extension);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(name.startsWith(c.prefix));
+        EXPECT_TRUE(name.endsWith(c.extension));
+        EXPECT_LE(name.toUtf8().size() + 4, 255);
+        EXPECT_FALSE(name.contains(QLatin1Char('/')));
+        EXPECT_TRUE(QString::fromUtf8(name.toUtf8()) == name); // no half character
+        QFile file(m_folder.file(name + QStringLiteral(".DAT")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    }
+    EXPECT_EQ(captionFileName(QString(), QStringLiteral("甲组 男子 100米"), QStringLiteral(".XLSX")),
+              QStringLiteral("甲组 男子 100米.XLSX"));
+    EXPECT_EQ(captionFileName(QString(), QStringLiteral("a/b\u202Ec  "), QStringLiteral(".Docx")), QStringLiteral("a_b_c.Docx"));
+}
+
 // --- Reading the archives back ------------------------------------------------------------------
 
 TEST_F(ArchivesTest, ListsArchivesNewestFirstAndOnlyThoseThatMatch)

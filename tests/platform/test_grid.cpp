@@ -384,6 +384,37 @@ TEST_F(GridTest, AGridAtItsStartStaysThereWhenItsFixedPartChanges)
     EXPECT_EQ(grid.topRow(), 6);
 }
 
+// Frozen columns stay in view when the grid scrolls to its last column, and stay cells to
+// click and type into.
+TEST_F(GridTest, FrozenColumnsStayInViewAndTakeTyping)
+{
+    GridModel &m = grid.model();
+    m.setCols(30);
+    for (int c = 0; c < m.cols(); ++c)
+        m.setColWidth(c, 1200);
+    grid.setFrozenCols(3);
+    EXPECT_EQ(grid.frozenCols(), 3);
+    grid.select(4, 29);
+    EXPECT_GT(grid.leftCol(), 3);
+    for (const int c : {0, 1, 2, 29})
+        EXPECT_TRUE(grid.colIsVisible(c)) << c;
+    EXPECT_FALSE(grid.colIsVisible(3));
+    // A click on the frozen column 2 makes its cell current; typing edits it.
+    const QRect cell = grid.cellRect(4, 2);
+    EXPECT_TRUE(grid.viewport()->rect().contains(cell.center()));
+    const int left = grid.leftCol();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(grid.row(), 4);
+    EXPECT_EQ(grid.col(), 2);
+    EXPECT_EQ(grid.leftCol(), left); // the view did not scroll back for it
+    QTest::keyClicks(&grid, QStringLiteral("x"));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(m.text(4, 2), QStringLiteral("x"));
+    // Frozen columns never include fewer than the fixed ones.
+    grid.setFrozenCols(0);
+    EXPECT_EQ(grid.frozenCols(), 1);
+}
+
 // What is drawn, where the scroll bar stands and where the cursor is stay one picture when
 // rows go, the cursor is moved by code and the grid is refilled.
 TEST_F(GridTest, TheViewTheScrollBarAndTheCurrentRowAgree)

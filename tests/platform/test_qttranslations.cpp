@@ -1,7 +1,10 @@
 // Qt's own dialogs and buttons speak Chinese once the translations are loaded.
 #include "platform/qttranslations.h"
+#include "platform/ui/datefield.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -15,4 +18,15 @@ TEST(QtTranslations, QtsOwnDialogsAndButtonsSpeakChinese)
     // The other tests of this program see Qt's texts as they were.
     QCoreApplication::removeTranslator(translator);
     delete translator;
+}
+
+TEST(QtTranslations, TheDateFieldsCalendarNamesItsDaysInChinese)
+{
+    const QLocale before;
+    useChineseLocale();
+    DateField field;
+    ASSERT_NE(field.calendarWidget(), nullptr);
+    EXPECT_EQ(field.calendarWidget()->locale().name(), QStringLiteral("zh_CN"));
+    EXPECT_EQ(field.calendarWidget()->locale().standaloneMonthName(3), QStringLiteral("三月"));
+    QLocale::setDefault(before);
 }

@@ -115,7 +115,7 @@ TEST_F(CancelListTest, AnEventHeldAfterAllLeavesTheListAndNoneLeavesTheHeaderLin
     ASSERT_TRUE(entries);
     EXPECT_TRUE(entries->isEmpty());
     EXPECT_EQ(markup(*entries).toStdString(),
-              QStringLiteral("<?xml version='1.0' encoding='GB18030' ?><r pT='A4' pM='2,2,2.5,2,1.2,1.2' or='1'>\r\n"
+              QStringLiteral("<?xml version='1.0' encoding='GB18030' ?><r pT='A4' pM='2,2,2.5,2,1.2,1.2' or='0'>\r\n"
                              "<hf>某某运动会&lt;&amp;&gt;</hf>\r\n<M>取消名单</M>\r\n<w>1|2|1|5|3|2|3|6|6</w>\r\n"
                              "<t>d|s|s|s|s|s|s|s|s</t>\r\n<H>No|组别|性别|取消项目|单位|号码|姓名|未取消项目|备注</H>\r\n</r>\r\n")
                   .toStdString());

@@ -38,8 +38,9 @@ inline QString officeProgram()
 }
 
 // Turns the documents into PDF files with LibreOffice, run once for all of them with a profile
-// of its own; the pages of each, -1 (and a failure of the test) where no PDF came out.
-inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs)
+// of its own; the pages of each, -1 (and a failure of the test) where no PDF came out. pdfs:
+// each PDF's bytes (empty where none came out), for a test that reads what the pages show.
+inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs, QList<QByteArray> *pdfs = nullptr)
 {
     QTemporaryDir profile, outDir;
     EXPECT_TRUE(profile.isValid() && outDir.isValid());
@@ -54,7 +55,10 @@ inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs
     QList<int> pages;
     for (const QString &doc : docs) {
         QFile pdf(outDir.filePath(QFileInfo(doc).completeBaseName() + QStringLiteral(".pdf")));
-        pages.append(pdf.open(QIODevice::ReadOnly) ? pdfPageCount(pdf.readAll()) : -1);
+        const QByteArray bytes = pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
+        if (pdfs)
+            pdfs->append(bytes);
+        pages.append(bytes.isEmpty() ? -1 : pdfPageCount(bytes));
         if (pages.last() < 0)
             ADD_FAILURE() << doc.toStdString() << ": no PDF\n" << log.toStdString();
     }

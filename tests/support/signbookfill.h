@@ -48,6 +48,18 @@ struct SignBookFill {
     QHash<QString, QString> labelOf;                 // a block's label written as another text
 };
 
+// A unit's workbook with one athlete in the block of label, ticked in one event.
+inline SignBookFill signBookFillOfOne(const QString &unit, const QString &label, const QString &name, const QString &event)
+{
+    SignBookFill fill;
+    fill.unit = unit;
+    SignBookFillRow athlete;
+    athlete.name = name;
+    athlete.events = {event};
+    fill.athletes.insert(label, {athlete});
+    return fill;
+}
+
 // Writes the filled workbook of layout to path; false (and why) when libxlsxwriter failed.
 inline bool writeFilledSignBook(const QString &path, const SignBookLayout &layout, const SignBookFill &fill,
                                 QString *error = nullptr)

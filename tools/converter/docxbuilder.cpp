@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 int cmToTwips(double cm)
@@ -60,6 +62,9 @@ QString docxPicture(DocxExtras &extras, const MarkupNode &p, double boxW, double
 
 namespace {
 
+// The left and right margin of every table cell, in twips (0.1 cm).
+constexpr int kDocxCellMargin = 57;
+
 // The paragraph and table styles of the template, found by id and by name.
 struct DocxStyleBook {
     QHash<QString, QString> typeById;
@@ -110,7 +115,8 @@ struct DocxBlockRow {
     int rightSpan = 0;         // rmc: the last cell spans this many columns
     int leftSpan = 0;          // lmc: the first cell spans this many columns
     bool headMerge = false;    // HM: empty header cells join the next non-empty one
-    bool shareAll = false;     // the cells share the width (legends, footers without lmc)
+    bool shareAll = false;     // legend items share the width
+    bool fitTexts = false;     // a title or footer row without rmc/lmc: shared, or as wide as its texts ask
     bool header = false;
     QString align;             // "" the columns' own alignment
     int athleteColumns = 0;    // LCB: these first columns stand over a pair of rows
@@ -531,7 +537,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     w.writeStartElement(DocxNs::W, QStringLiteral("tblCellMar"));
     for (const char *side : {"left", "right"}) {
         w.writeEmptyElement(DocxNs::W, QString::fromLatin1(side));
-        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QStringLiteral("57"));
+        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(kDocxCellMargin));
         w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
     }
     w.writeEndElement();
@@ -555,6 +561,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
         DocxBlockRow block;
         if (c.name == QStringLiteral("tT")) {
             block.rightSpan = c.attr(QStringLiteral("rmc")).toInt();
+            block.fitTexts = block.rightSpan <= 0;
             block.align = QStringLiteral("left");
         } else if (c.name == QStringLiteral("tH")) {
             block.header = true;
@@ -565,8 +572,9 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             }
         } else if (c.name == QStringLiteral("tb")) {
             block.leftSpan = c.attr(QStringLiteral("lmc")).toInt();
-            // Without lmc the footer's cells share the block's width (a line of signatures).
-            block.shareAll = !c.has(QStringLiteral("lmc"));
+            // Without lmc the footer's cells share the block's width (a line of signatures), or
+            // take the columns their texts ask where one would not fit its share.
+            block.fitTexts = block.leftSpan <= 0;
             block.align = QStringLiteral("left");
         } else if (c.name == QStringLiteral("te")) {
             block.shareAll = true;
@@ -619,8 +627,94 @@ QList<int> docxSharedSpans(int n, int columns)
 // The height a block row needs for a line of the body's type (10.5 pt).
 constexpr double kDocxBlockLineCm = 0.55;
 
-void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, int columns)
+// How wide a cell's text is, in half ideographs (a Chinese character 2, a Latin letter 1); an
+// empty cell asks for a little.
+int docxTextUnits(const DocxTableCell &cell)
 {
+    int units = 0;
+    for (const MarkRun &run : cell.runs)
+        for (const QChar c : run.text)
+            units += c.unicode() < 0x2E80 ? 1 : 2;
+    return std::max(units, 2);
+}
+
+// Spans for cells that share the columns in order, each cell getting a run of whole columns:
+// the spans under which the most crowded cell (text per width) is least crowded. A title
+// row's event name so never stands one character a line in a narrow first column.
+QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &widths)
+{
+    const int n = int(cells.size());
+    const int m = int(widths.size());
+    if (n <= 0 || n > m || n > 6)
+        return {};
+    QList<int> need;
+    for (const DocxTableCell &c : cells)
+        need.append(docxTextUnits(c));
+    QList<int> best, spans(n, 1);
+    double bestScore = -1;
+    // Every composition of m columns into n runs (a few hundred at most for a block's columns).
+    std::function<void(int, int)> place = [&](int cell, int left) {
+        if (cell == n - 1) {
+            spans[cell] = left;
+            double score = 1e300;
+            int column = 0;
+            for (int i = 0; i < n; ++i) {
+                int width = 0;
+                for (int k = 0; k < spans[i]; ++k)
+                    width += widths[column + k];
+                column += spans[i];
+                score = std::min(score, double(width) / need[i]);
+            }
+            if (score > bestScore) {
+                bestScore = score;
+                best = spans;
+            }
+            return;
+        }
+        for (int span = 1; span <= left - (n - 1 - cell); ++span) {
+            spans[cell] = span;
+            place(cell + 1, left - span);
+        }
+    };
+    place(0, m);
+    return best;
+}
+
+// Whether a row shows anything: a text that is not only blanks, a picture or the row's photograph.
+bool docxRowHasContent(const QList<DocxTableCell> &cells, const MarkupNode &row)
+{
+    if (row.has(QStringLiteral("p")))
+        return true;
+    for (const DocxTableCell &c : cells) {
+        if (c.picture)
+            return true;
+        for (const MarkRun &run : c.runs)
+            if (!run.text.trimmed().isEmpty())
+                return true;
+    }
+    return false;
+}
+
+// Whether each cell's text stands on one line in its run of columns (cell margins left out),
+// at fontPt (the body's 10.5 pt where none is given).
+bool docxTextsFitSpans(const QList<DocxTableCell> &cells, const QList<int> &spans, const QList<int> &widths, double fontPt)
+{
+    const double halfIdeographTwips = (fontPt > 0 ? fontPt : 10.5) * 10;
+    int column = 0;
+    for (qsizetype i = 0; i < cells.size() && i < spans.size(); ++i) {
+        int width = 0;
+        for (int k = column; k < column + spans[i] && k < widths.size(); ++k)
+            width += widths[k];
+        column += spans[i];
+        if (docxTextUnits(cells[i]) * halfIdeographTwips > width - 2 * kDocxCellMargin)
+            return false;
+    }
+    return true;
+}
+
+void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, const QList<int> &widths, double fontPt)
+{
+    const int columns = int(widths.size());
     if (block.headMerge) {
         QList<DocxTableCell> merged;
         int pending = 0;
@@ -651,6 +745,18 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, int
             out[i].span = spans[i - 1];
     } else if (block.shareAll && n > 0) {
         const QList<int> spans = docxSharedSpans(n, columns);
+        for (int i = 0; i < n; ++i)
+            out[i].span = spans[i];
+    } else if (block.fitTexts && n > 0) {
+        // The cells share the columns evenly where each text fits its share on one line (a
+        // line of signatures keeps its room to sign in); otherwise each takes the columns its
+        // text asks.
+        QList<int> spans = docxSharedSpans(n, columns);
+        if (!docxTextsFitSpans(out, spans, widths, fontPt)) {
+            const QList<int> fitted = docxFittedSpans(out, widths);
+            if (!fitted.isEmpty())
+                spans = fitted;
+        }
         for (int i = 0; i < n; ++i)
             out[i].span = spans[i];
     }
@@ -702,7 +808,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         out.append(c);
     }
     if (block)
-        docxShapeBlockRow(out, *block, int(m_widths.size()));
+        docxShapeBlockRow(out, *block, m_widths, l.attr(QStringLiteral("FZ")).toDouble());
     int column = 0;
     for (DocxTableCell &c : out) {
         c.column = column;
@@ -744,9 +850,14 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         if (block)
             w.writeEmptyElement(DocxNs::W, QStringLiteral("cantSplit"));
         if (rowHeightCm > 0) {
+            // A table row's LH is its least height: a header of two lines or a name that wraps
+            // in a narrow column makes it taller. A row with nothing in it is a spacer and keeps
+            // its height (an empty line of text is taller than a thin gap between two heats),
+            // and a block's rh holds exactly (record sheets fill their pages by it).
+            const bool grows = l.has(QStringLiteral("LH")) && docxRowHasContent(out, l);
             w.writeEmptyElement(DocxNs::W, QStringLiteral("trHeight"));
             w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(cmToTwips(rowHeightCm)));
-            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"), QStringLiteral("exact"));
+            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"), grows ? QStringLiteral("atLeast") : QStringLiteral("exact"));
         }
         if (isHead && !block)
             w.writeEmptyElement(DocxNs::W, QStringLiteral("tblHeader"));
@@ -787,7 +898,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             look.halfPoints = look.halfPoints ? look.halfPoints - 2 : 18;
         }
         // Pictures fit the cell: its width less the cell margins, the row's height less a little.
-        const double boxW = std::max(0.2, (width - 2 * 57) * 2.54 / 1440), boxH = rowHeightCm > 0.3 ? rowHeightCm - 0.2 : 3.5;
+        const double boxW = std::max(0.2, (width - 2 * kDocxCellMargin) * 2.54 / 1440), boxH = rowHeightCm > 0.3 ? rowHeightCm - 0.2 : 3.5;
         QString pic;
         if (c.picture)
             pic = picture(*c.picture, boxW, boxH);

@@ -136,6 +136,8 @@ bool buildXlsx(const MarkupNode &root, const QString &path, QString *error, bool
         worksheet_set_portrait(sheet);
     else
         worksheet_set_landscape(sheet);
+    // Every column on the page's width; the rows run on over as many pages as they need.
+    worksheet_fit_to_pages(sheet, 1, 0);
     const auto margins = parseNumberList(root.attr(QStringLiteral("pM")), QLatin1Char(','));
     lxw_header_footer_options headerOpts{};
     lxw_header_footer_options footerOpts{};

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -121,6 +122,22 @@ void frmVsPrint::showPageTop(int page)
         return;
     QScrollBar *bar = view->verticalScrollBar();
     bar->setValue(bar->value() + view->mapFromScene(pages.at(page - 1).topLeft()).y() - 8);
+}
+
+void frmVsPrint::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Once the window has its size (a maximised one gets it after being shown).
+    QTimer::singleShot(0, this, &frmVsPrint::fitPageIfCut);
+}
+
+void frmVsPrint::fitPageIfCut()
+{
+    const double wanted = vp->zoomFactor();
+    vp->fitInView();
+    if (vp->zoomFactor() >= wanted)
+        setZoomPercent(int(std::lround(wanted * 100)));
+    showPageTop(currentPage());
 }
 
 int frmVsPrint::zoomPercent() const { return int(std::lround(vp->zoomFactor() * 100)); }

@@ -27,8 +27,14 @@ public:
     void setZoomPercent(int percent);
     void zoomIn();
     void zoomOut();
+    // Shows the whole page where the document's zoom would cut it off in the window as it is
+    // (a small screen); the page then follows the window's size until the operator zooms.
+    void fitPageIfCut();
     // Prints pages from..to (0 = to the end) on a printer the caller has set up.
     bool printTo(QPrinter &printer, int fromPage = 1, int toPage = 0);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void paintPreview(QPrinter *printer);

@@ -479,6 +479,9 @@ bool frmHMFW::CheckRangesAndNumber()
     if (check.unit >= 0) {
         MsgBoxEx(bibRangeFailureText(byStart.at(check.unit), check.failure), MsgCritical, kRangeTitle);
         selectUnitAtTop(byStart.at(check.unit).tID, ColStart);
+        // What the check saved the operator has just been told about: closing asks again only
+        // after a further change.
+        m_snapshot = m_ranges.snapshot();
         return false;
     }
 

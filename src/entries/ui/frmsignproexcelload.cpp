@@ -51,16 +51,17 @@ frmSignProExcelLoad::frmSignProExcelLoad(AppContext &ctx, DataAccess &da, const 
     g.setRowHeightMin(330);
     const QStringList titles = {QStringLiteral("报名表文件"), QStringLiteral("日期时间"), QStringLiteral("已导入"),
                                 QStringLiteral("选择"), QStringLiteral("备注")};
-    const int widths[] = {4600, 2100, 800, 700, 1100}; // the time "yy-MM-dd hh:mm" on one line
+    // The time "yy-MM-dd hh:mm" on one line; a refused file's reason wraps in its note.
+    const int widths[] = {4000, 2100, 800, 700, 2700};
     for (int c = 0; c < ColumnCount; ++c) {
         g.setText(0, c, titles.at(c));
         g.setAlignment(0, c, GridAlign::CenterCenter);
         g.setColWidth(c, widths[c]);
-        if (c != ColFile)
+        if (c != ColFile && c != ColNote)
             g.setColAlignment(c, GridAlign::CenterCenter);
     }
     g.setRedraw(true);
-    m_vsFlx->setMinimumSize(twipsToPixels(9900), twipsToPixels(5200));
+    m_vsFlx->setMinimumSize(twipsToPixels(10600), twipsToPixels(5200));
     connect(m_vsFlx, &GridView::afterScroll, this, [this](int oldTop, int, int, int) { GridKeepRow(*m_vsFlx, oldTop); });
     connect(m_vsFlx, &GridView::keyPress, this, [this](int *key) {
         if (*key == 13) {
@@ -68,7 +69,9 @@ frmSignProExcelLoad::frmSignProExcelLoad(AppContext &ctx, DataAccess &da, const 
             *key = 0;
         }
     });
-    connect(m_vsFlx, &GridView::doubleClicked, this, [this] {
+    // One click in the selection column sets or clears it, as a check box does (a double click
+    // is that click).
+    connect(m_vsFlx, &GridView::clicked, this, [this] {
         if (m_vsFlx->col() == ColSelect)
             toggleCurrent();
     });
@@ -171,6 +174,7 @@ void frmSignProExcelLoad::showRows()
         g.setRowData(r, shown.at(i));
         g.setForeColor(r, ColState, row.state == SignBookState::Invalid ? QColor(Qt::red) : QColor(Qt::black));
     }
+    m_vsFlx->autoSizeRows(1, g.rows() - 1);
     g.setRedraw(true);
     if (!shown.isEmpty())
         m_vsFlx->select(std::clamp(oldRow, 1, int(shown.size())), ColSelect);
@@ -208,7 +212,7 @@ void frmSignProExcelLoad::cmdLoadClick()
     m_PB->setValue(0);
     m_PB->show();
     SignBookImport import(m_da, m_ctx, md5(), m_folder);
-    import.ImportSignBooks(m_list, m_filter, [this](int index, int percent) {
+    const SignBookRun run = import.ImportSignBooks(m_list, m_filter, [this](int index, int percent) {
         m_PB->setValue(percent);
         GridModel &g = m_vsFlx->model();
         for (int r = 1; r < g.rows(); ++r)
@@ -220,7 +224,7 @@ void frmSignProExcelLoad::cmdLoadClick()
     showRows();
     QApplication::restoreOverrideCursor();
     setEnabled(true);
-    MsgBoxEx(QStringLiteral("选择的报名表导入完毕！"), MsgInformation, MsgTitleNote);
+    MsgBoxEx(signBookRunText(run), MsgInformation, MsgTitleNote);
     m_vsFlx->setFocus();
 }
 

@@ -29,10 +29,12 @@ frmSignProInfo::frmSignProInfo(DataAccess &da, SignNoticeMode mode, const QStrin
     m_txtSignInfo->installEventFilter(new ForbiddenKeyFilter(m_txtSignInfo));
     m_txtSignInfo->installEventFilter(this);
 
-    m_lbNote = new QLabel(QStringLiteral("注意：1、请务必认真填写报名须知，可最大限度的减轻报名组织工作；\n"
-                                         "            2、每条（即每行）报名须知最多100个字符（或汉字）。"),
+    // The note on one line, as written; the dialog is as wide as it needs.
+    m_lbNote = new QLabel(QStringLiteral("注意：1、请务必认真填写报名须知，可最大限度的减轻报名组织工作；       "
+                                         "2、每条（即每行）报名须知最多100个字符（或汉字）。"),
                           this);
     m_lbNote->setStyleSheet(QStringLiteral("color: red"));
+    m_lbNote->setWordWrap(false);
 
     m_cmdSub = new QPushButton(QStringLiteral("确定"), this);
     m_cmdCancel = new QPushButton(QStringLiteral("取消"), this);

@@ -107,7 +107,17 @@ frmSignUp::frmSignUp(AppContext &ctx, DataAccess &da, WindowServices *services, 
     connect(m_fgS, &GridView::afterEdit, this, &frmSignUp::afterEdit);
     connect(m_fgS, &GridView::keyPress, this, &frmSignUp::keyPress);
     connect(m_fgS, &GridView::keyPressEdit, this, &frmSignUp::keyPressEdit);
-    connect(m_fgS, &GridView::doubleClicked, this, [this] { doubleClickCell(m_fgS->row(), m_fgS->col()); });
+    // The test and special-recruit ticks take one click, as check boxes do (a double click is
+    // that click); every other cell changes on a double click.
+    const auto isTick = [](int col) { return col == SignCol::Test || col == SignCol::Special; };
+    connect(m_fgS, &GridView::clicked, this, [this, isTick] {
+        if (isTick(m_fgS->col()))
+            doubleClickCell(m_fgS->row(), m_fgS->col());
+    });
+    connect(m_fgS, &GridView::doubleClicked, this, [this, isTick] {
+        if (!isTick(m_fgS->col()))
+            doubleClickCell(m_fgS->row(), m_fgS->col());
+    });
     connect(m_fgS, &GridView::afterScroll, this, [this](int oldTop, int, int, int) {
         GridKeepRow(*m_fgS, oldTop);
         placeRowVisibleButton();
@@ -169,6 +179,8 @@ void frmSignUp::buildControls()
 
     m_fgS = new GridView(this);
     m_fgS->setEditable(true);
+    // Whose row it is stays in view while the event columns scroll by.
+    m_fgS->setFrozenCols(SignCol::Name + 1);
 
     m_cmdRowVisible = new QPushButton(QStringLiteral("显示隐藏"), m_fgS->viewport());
     m_cmdRowVisible->hide();
@@ -429,7 +441,7 @@ void frmSignUp::placeRowVisibleButton()
 }
 
 // A form opened from another window is as wide as its grid needs (within the screen).
-void frmSignUp::widenForGrid()
+int frmSignUp::widthForGrid()
 {
     const QRect work = signUpWorkArea(this);
     const int border = std::max(0, frameGeometry().width() - geometry().width());
@@ -437,7 +449,27 @@ void frmSignUp::widenForGrid()
     const int twips = signFormWidth(m_fgS->model(), pixelsToTwips(gridLeft), pixelsToTwips(border), pixelsToTwips(work.width()));
     const int scrollBar = m_fgS->verticalScrollBar() ? m_fgS->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     layout()->activate();
-    const int wanted = std::min(work.width() - border, std::max(minimumSizeHint().width(), twipsToPixels(twips) + scrollBar));
+    return std::min(work.width() - border, std::max(minimumSizeHint().width(), twipsToPixels(twips) + scrollBar));
+}
+
+void frmSignUp::fitToColumns()
+{
+    if (isMaximized() || isFullScreen())
+        return;
+    const QRect work = signUpWorkArea(this);
+    const int wanted = widthForGrid();
+    m_minWidth = wanted;
+    setMinimumWidth(wanted);
+    resize(wanted, height());
+    const int frameW = frameGeometry().width() - geometry().width() + wanted;
+    move(work.left() + std::max(0, (work.width() - frameW) / 2), pos().y());
+}
+
+void frmSignUp::widenForGrid()
+{
+    const QRect work = signUpWorkArea(this);
+    const int border = std::max(0, frameGeometry().width() - geometry().width());
+    const int wanted = widthForGrid();
     m_minWidth = std::max(m_minWidth, wanted);
     setMinimumWidth(std::min(m_minWidth, work.width() - border));
     if (width() < wanted)
@@ -507,8 +539,9 @@ void frmSignUp::beforeEdit(int row, int col, bool *cancel)
     const SignGrid sign(m_fgS->model());
     switch (sign.rowKind(row)) {
     case SignRowKind::NewAthlete:
-        // Only a name is typed there, and only while the unit may take one more athlete.
-        *cancel = col != SignCol::Name || sheet().CheckTeamSize(row) == TeamSizeVerdict::Refused;
+        // Only a name is typed there. Whether the unit may take one more athlete is asked when
+        // the name is entered: a question here would take the rest of the typing as its answer.
+        *cancel = col != SignCol::Name;
         return;
     case SignRowKind::Team:
         // The remark belongs to the team shown on the row; without one there is none to keep.
@@ -733,8 +766,7 @@ void frmSignUp::designColumns()
         m_services->setCurForm(this);
     ApplySignColumns(m_fgS->model(), BmLimit::read(m_da));
     fitRows();
-    if (m_caller)
-        widenForGrid();
+    fitToColumns();
 }
 
 void frmSignUp::showRowHiding()

@@ -81,6 +81,9 @@ public:
     void addNewUnit();
     void printForm();
     void designColumns();
+    // After the optional columns changed: the form takes the width its columns need (within
+    // the screen, never below its least), narrower too, centred across the screen at its top.
+    void fitToColumns();
     void showRowHiding();
     void applyRowHiding();
 
@@ -103,6 +106,8 @@ private:
     void fitRows();
     void buildRowHiding();
     void placeRowVisibleButton();
+    // The width the grid's shown columns need (pixels, within the screen).
+    int widthForGrid();
     void widenForGrid();
     void cellChanged(int oldRow, int oldCol, int newRow, int newCol);
     void markRow(int row);

@@ -96,8 +96,10 @@ void frmTeamFast::fillGrid()
         g.setRowData(r, grades[i].gID);
     }
     g.setRedraw(true);
-    // Grade names longer than the design's column still show whole.
+    // Grade names longer than the design's column still show whole, so do the header's lines
+    // ("班级" over "数") and the previews.
     widenColumnToTexts(*m_fgG, ColGroup);
+    widenColumnToTexts(*m_fgG, ColCount);
     widenColumnToTexts(*m_fgG, ColPreview);
     fitGridWidth(*m_fgG);
 }
@@ -140,6 +142,9 @@ void frmTeamFast::PreviewClassNames(int row)
     for (int r = 1; r < g.rows(); ++r)
         if (all || r == row)
             g.setText(r, ColPreview, m_classes.preview(gradeOfRow(r)));
+    // A longer style or prefix widens the preview: the names show whole.
+    widenColumnToTexts(*m_fgG, ColPreview);
+    fitGridWidth(*m_fgG);
 }
 
 void frmTeamFast::startEditing(int, int, bool *)
@@ -165,6 +170,10 @@ void frmTeamFast::validateEdit(int, int col, bool *cancel)
     const std::optional<int> count = ClassTeams::parseCount(typed);
     if (!count) {
         ClassTeams::tellBadCount(typed);
+        // The refused text goes; the count as it was stands ready to be typed over.
+        m_fgG->setEditText(m_editStartText);
+        if (QLineEdit *line = m_fgG->lineEditor())
+            line->selectAll();
         *cancel = true;
         return;
     }

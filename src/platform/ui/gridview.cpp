@@ -161,16 +161,29 @@ int GridView::fixedHeight() const
     return h;
 }
 
+int GridView::frozenCols() const
+{
+    return std::min(std::max(m_frozenCols, m_model->fixedCols()), m_model->cols());
+}
+
+void GridView::setFrozenCols(int count)
+{
+    m_frozenCols = std::max(0, count);
+    m_leftCol = std::max(m_leftCol, firstScrollCol());
+    m_scrollStartCol = firstScrollCol();
+    onModelChanged();
+}
+
 int GridView::fixedWidth() const
 {
     int w = 0;
-    for (int c = 0; c < std::min(m_model->fixedCols(), m_model->cols()); ++c)
+    for (int c = 0; c < frozenCols(); ++c)
         w += colWidthPx(c);
     return w;
 }
 
 int GridView::firstScrollRow() const { return std::min(m_model->fixedRows(), m_model->rows()); }
-int GridView::firstScrollCol() const { return std::min(m_model->fixedCols(), m_model->cols()); }
+int GridView::firstScrollCol() const { return frozenCols(); }
 
 // Start of row or column `index` in the viewport: fixed lines from 0, the others from the end
 // of the fixed ones counted from the first scrolled line (negative above or left of it).
@@ -233,7 +246,7 @@ QPair<int, int> GridView::cellAt(const QPoint &pos) const
     const int row = find(pos.y(), pos.y() < fh ? m_model->fixedRows() : 0, pos.y() < fh ? m_model->fixedRows() : m_model->rows(),
                          pos.y() < fh ? 0 : m_topRow, [this](int r) { return rowHeightPx(r); },
                          [this](int r) { return rowTop(r); });
-    const int col = find(pos.x(), pos.x() < fw ? m_model->fixedCols() : 0, pos.x() < fw ? m_model->fixedCols() : m_model->cols(),
+    const int col = find(pos.x(), pos.x() < fw ? frozenCols() : 0, pos.x() < fw ? frozenCols() : m_model->cols(),
                          pos.x() < fw ? 0 : m_leftCol, [this](int c) { return colWidthPx(c); },
                          [this](int c) { return colLeft(c); });
     if (row < 0 || col < 0)
@@ -267,7 +280,7 @@ bool GridView::colIsVisible(int col) const
 {
     if (col < 0 || col >= m_model->cols() || colWidthPx(col) == 0)
         return false;
-    if (col < m_model->fixedCols())
+    if (col < frozenCols())
         return true;
     return col >= m_leftCol && colLeft(col) < viewport()->width();
 }
@@ -361,7 +374,7 @@ void GridView::showCell(int row, int col)
             }
         }
     }
-    if (col >= m_model->fixedCols()) {
+    if (col >= frozenCols()) {
         if (col < m_leftCol)
             left = col;
         else {

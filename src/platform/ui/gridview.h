@@ -116,6 +116,12 @@ public:
     // The cell under a viewport point, {-1, -1} outside.
     QPair<int, int> cellAt(const QPoint &pos) const;
 
+    // Columns that stay in view when the grid scrolls sideways, counted from the left (the
+    // fixed columns always do). Unlike fixed columns they are cells like any other: current,
+    // edited, painted as the rest.
+    int frozenCols() const;
+    void setFrozenCols(int count);
+
     // Editing.
     bool editable() const { return m_editable; }
     void setEditable(bool on) { m_editable = on; }
@@ -256,6 +262,7 @@ private:
     int m_topRow = 0, m_leftCol = 0;
     // Where scrolling started at the last change of the grid's layout.
     int m_scrollStartRow = 0, m_scrollStartCol = 0;
+    int m_frozenCols = 0;
     bool m_editable = false;
     bool m_autoPaste = false;
     bool m_redraw = true;

@@ -277,7 +277,7 @@ void frmJXTJ::exportWord()
     g.setFixedCols(m_shownGroup == AllGroups ? 2 : 1);
     const QString title = QStringLiteral("兼项统计表(") + m_cpZB->currentText() + QLatin1Char(')');
     // The group's name comes from the meet database; it must make one plain file name.
-    const QString target = m_ctx.OutPath + QLatin1Char('/') + archiveFolderName(title) + QStringLiteral(".Docx");
+    const QString target = m_ctx.OutPath + QLatin1Char('/') + captionFileName(QString(), title, QStringLiteral(".Docx"));
     QDir().mkpath(m_ctx.OutPath);
     MakeJxtjDocx(m_ctx, bridge(), title, target, g, 0, true, 1);
     g.setFixedCols(ClashCol::FirstEvent);

@@ -1,0 +1,21 @@
+// The text a PDF shows, page by page, as an office program writes its PDFs: every string of a
+// text operator decoded through its font's ToUnicode map, in the order it is drawn. Enough to
+// tell what a rendered page holds (a line cut off by a row too low is not drawn at all), not a
+// reader of every PDF.
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct PdfPageText {
+    QStringList runs; // one per text operator (Tj, TJ, ', ")
+
+    // The runs one after the other.
+    QString joined() const { return runs.join(QString()); }
+    // Whether some run starts with text (a line drawn whole rather than a character a line).
+    bool hasRunStartingWith(const QString &text) const;
+};
+
+// The pages in their order; empty (and *error) when the PDF is not of the form expected.
+QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error = nullptr);
