@@ -33,6 +33,8 @@ GridModel::GridModel(QObject *parent) : QObject(parent) {}
 
 void GridModel::touch(bool layout)
 {
+    if (layout)
+        ++m_rowLayoutStamp;
     m_pending = true;
     m_pendingLayout = m_pendingLayout || layout;
     if (!m_redraw)
@@ -284,7 +286,11 @@ void GridModel::setCellEditMask(int row, int col, const QString &mask) { GRID_SE
 QVariant GridModel::rowData(int row) const { return row >= 0 && row < rows() ? m_rows[row].data : QVariant(); }
 void GridModel::setRowData(int row, const QVariant &data) { GRID_SET_LINE(m_rows, row, data, data) }
 bool GridModel::rowHidden(int row) const { return row >= 0 && row < rows() && m_rows[row].hidden; }
-void GridModel::setRowHidden(int row, bool hidden) { GRID_SET_LINE(m_rows, row, hidden, hidden) }
+void GridModel::setRowHidden(int row, bool hidden)
+{
+    ++m_rowLayoutStamp;
+    GRID_SET_LINE(m_rows, row, hidden, hidden)
+}
 
 int GridModel::rowHeight(int row) const
 {
@@ -293,10 +299,15 @@ int GridModel::rowHeight(int row) const
     return m_rows[row].height;
 }
 
-void GridModel::setRowHeight(int row, int twips) { GRID_SET_LINE(m_rows, row, height, std::max(0, twips)) }
+void GridModel::setRowHeight(int row, int twips)
+{
+    ++m_rowLayoutStamp;
+    GRID_SET_LINE(m_rows, row, height, std::max(0, twips))
+}
 
 void GridModel::setRowHeightMin(int twips)
 {
+    ++m_rowLayoutStamp;
     m_rowHeightMin = std::max(15, twips);
     touch();
 }

@@ -176,6 +176,9 @@ public:
     // While the redraw is off changes are collected and announced once it is back on.
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
+    // Changes whenever a row's height or visibility, the row count or the row order may have
+    // changed, redraw or not: a view keeps the rows' offsets as long as it stays the same.
+    quint64 rowLayoutStamp() const { return m_rowLayoutStamp; }
 
 signals:
     void changed();
@@ -236,4 +239,5 @@ private:
     bool m_redraw = true;
     bool m_pending = false;
     bool m_pendingLayout = false;
+    quint64 m_rowLayoutStamp = 0;
 };
