@@ -1,6 +1,7 @@
 #include "books/ui/bookswindows.h"
 
 #include "books/ui/frmathcardold.h"
+#include "books/ui/frmfsj.h"
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
 #include "books/ui/makerulesdoc.h"
@@ -27,4 +28,5 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerWindow(Win::frmAthCardOld, [context](const WindowRequest &) { return newFrmAthCardOld(context); });
     windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
+    windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
 }
