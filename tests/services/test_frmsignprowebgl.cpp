@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -229,6 +230,10 @@ TEST_F(FrmSignProWebGLTest, APasswordIsCheckedSentAndKeptOnlyWhenTheServiceTookI
     window->actPassword()->trigger();
     ASSERT_TRUE(grid->isEditing());
     EXPECT_EQ(grid->lineEditor()->maxLength(), 9);
+    // Typed keys: only letters and digits reach the editor.
+    grid->setEditText(QString());
+    QTest::keyClicks(grid->lineEditor(), QStringLiteral("a_b'1 2"));
+    EXPECT_EQ(grid->editText(), QStringLiteral("ab12"));
     grid->setEditText(QStringLiteral("ab12c"));
     EXPECT_FALSE(grid->finishEdit(true));
     EXPECT_TRUE(boxes.anyContains(QStringLiteral("密码不能少于6个字符！")));
