@@ -79,6 +79,16 @@ int printPaperFromText(const QString &paper)
     return p == QLatin1String("A4") || p == QStringLiteral("A4纸") ? PaperA4 : PaperB5;
 }
 
+void printTableTitleRow(PrintDoc &vp, int row, double height, int cols, const QString &title)
+{
+    vp.TableCell(TableSetting::RowHeight, row, 0, height);
+    vp.TableCell(TableSetting::Text, row, 1, title);
+    vp.TableCell(TableSetting::ColSpan, row, 1, cols);
+    vp.TableCell(TableSetting::FontSize, row, 1, 14);
+    vp.TableCell(TableSetting::FontBold, row, 1, true);
+    vp.TableCell(TableSetting::Align, row, 1, int(AlignLeftMiddle));
+}
+
 QList<int> gridPrintWidths(const GridModel &grid)
 {
     QList<int> widths;
@@ -192,12 +202,7 @@ void layoutNextRoundList(VsPrint &preview, const PrintHeading &heading, const QS
     vp.TableCell(TableSetting::RowHeight, 0, 0, 450);
     vp.TableCell(TableSetting::Rows, 0, 0, 2);
 
-    vp.TableCell(TableSetting::RowHeight, 1, 0, 450);
-    vp.TableCell(TableSetting::Text, 1, 1, GER);
-    vp.TableCell(TableSetting::ColSpan, 1, 1, kStartListCols);
-    vp.TableCell(TableSetting::FontSize, 1, 1, 14);
-    vp.TableCell(TableSetting::FontBold, 1, 1, true);
-    vp.TableCell(TableSetting::Align, 1, 1, int(AlignLeftMiddle));
+    printTableTitleRow(vp, 1, 450, kStartListCols, GER);
 
     vp.TableCell(TableSetting::RowHeight, 2, 0, 400);
     const QStringList headers = QStringLiteral("小组|道序|号码|姓  名|单  位|录取成绩").split(QLatin1Char('|'));

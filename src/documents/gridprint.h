@@ -10,6 +10,7 @@
 
 class GridModel;
 class MeetDb;
+class PrintDoc;
 class VsPrint;
 struct AppContext;
 
@@ -40,6 +41,10 @@ QString nextRoundTimeText(const QString &gameCell, const QString &bsTime);
 
 // Paper code of a paper text: "A4" (also "A4 纸", "A4纸") is A4, anything else B5.
 int printPaperFromText(const QString &paper);
+
+// The title row of a printed table (start lists, result announcements): one cell across all
+// columns, 14 pt bold, left-aligned, of a fixed height.
+void printTableTitleRow(PrintDoc &vp, int row, double height, int cols, const QString &title);
 
 // The column widths of a grid printout: a hidden column or one 50 twips wide or less is 0.
 QList<int> gridPrintWidths(const GridModel &grid);

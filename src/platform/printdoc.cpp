@@ -148,6 +148,11 @@ double PrintDoc::TextWidth(const QString &text) const
     return w;
 }
 
+double PrintDoc::cellTextRoom(double cellWidth)
+{
+    return cellWidth - 2 * kPrintCellPadX;
+}
+
 double PrintDoc::TextHeight(const QString &text) const
 {
     const QFont font = measureFont(FontName, FontSize, FontBold, FontItalic);

@@ -154,6 +154,8 @@ public:
     void Text(const QString &text);
     double TextWidth(const QString &text) const;
     double TextHeight(const QString &text) const;
+    // The width a table cell's text has on one line: the cell's width less its padding.
+    static double cellTextRoom(double cellWidth);
 
     void DrawLine(double x1, double y1, double x2, double y2);
     void DrawRectangle(double x1, double y1, double x2, double y2);

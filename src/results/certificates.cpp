@@ -12,9 +12,6 @@
 
 namespace {
 
-// Twips to centimetres as the designer measures them.
-constexpr double kTwipsPerMm = 56.69291305541992;
-
 QString certificateFailure(const QString &what, DataAccess &da)
 {
     return what + QStringLiteral("失败：") + da.lastError().text();
@@ -23,13 +20,6 @@ QString certificateFailure(const QString &what, DataAccess &da)
 QString withoutStar(QString text)
 {
     return text.remove(QStringLiteral("★"));
-}
-
-// A value may not act as a line break of the certificate text.
-QString certificateValue(const QString &value)
-{
-    QString v = value;
-    return v.replace(QLatin1Char('$'), QChar(0xFF04));
 }
 
 struct CertificateAthlete {
@@ -57,74 +47,9 @@ QString certificateDay(const QString &stored, bool padded)
 
 } // namespace
 
-std::optional<AwardDesign> readAwardDesign(DataAccess &da, bool team, QString *error)
-{
-    auto rs = da.OpenRs(QStringLiteral("SELECT Name, val FROM tb_Award WHERE Name = :item OR Name = :paper ORDER BY awID"), {},
-                        {},
-                        {{QStringLiteral("item"), team ? QStringLiteral("lb1") : QStringLiteral("lb0")},
-                         {QStringLiteral("paper"), team ? QStringLiteral("Paper1") : QStringLiteral("Paper0")}});
-    if (!rs) {
-        failWith(error, certificateFailure(QStringLiteral("读取奖状设计"), da));
-        return std::nullopt;
-    }
-    AwardDesign design;
-    bool paper = false;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        const QStringList fields = rs->text(1).split(QLatin1Char('|'));
-        if (rs->text(0).startsWith(QStringLiteral("Paper"))) {
-            paper = fields.size() > 3;
-            design.widthMm = fields.value(2).toDouble();
-            design.heightMm = fields.value(3).toDouble();
-        } else {
-            design.items << fields;
-        }
-    }
-    if (design.items.isEmpty() || !paper)
-        return std::nullopt;
-    return design;
-}
-
 QString missingDesignText(bool team)
 {
     return QStringLiteral("请先设计【") + (team ? QStringLiteral("团体") : QStringLiteral("个人")) + QStringLiteral("项目】奖状模板！");
-}
-
-QString placeNumeral(const QString &placeText)
-{
-    static const QStringList numerals{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
-                                      QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("七"), QStringLiteral("八"),
-                                      QStringLiteral("九"), QStringLiteral("十"), QStringLiteral("十一"), QStringLiteral("十二"),
-                                      QStringLiteral("十三"), QStringLiteral("十四"), QStringLiteral("十五")};
-    bool ok = false;
-    const int place = placeText.trimmed().toInt(&ok);
-    return ok && place >= 1 && place <= numerals.size() ? numerals.at(place - 1) : placeText;
-}
-
-QString certificatePa(const QStringList &fields)
-{
-    QStringList out = fields;
-    for (int i = 0; i < 4 && i < out.size(); ++i)
-        out[i] = QString::number(out.at(i).toDouble() / kTwipsPerMm / 10, 'f', 2);
-    if (out.size() > 4)
-        out[4] = QStringLiteral("=");
-    if (out.size() > 9) {
-        const qint64 colour = out.at(9).toLongLong();
-        out[9] = QStringLiteral("%1%2%3")
-                     .arg(colour & 0xFF, 2, 16, QLatin1Char('0'))
-                     .arg((colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                     .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-                     .toUpper();
-    }
-    return out.join(QLatin1Char(','));
-}
-
-QString certificateText(const QString &design, const QMap<QString, QString> &values)
-{
-    QString text = design;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("$")).replace(QLatin1Char('\n'), QLatin1Char('$'));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        text.replace(it.key(), certificateValue(it.value()));
-    return text;
 }
 
 QString certificateResult(const QString &result, const QString &mask, RoundKind kind, bool standard, bool DipSJ,
@@ -206,20 +131,6 @@ std::optional<QList<PlaceCertificate>> readPlaceCertificates(DataAccess &da, con
             out << certificateOf(athleteOf(*legs));
     }
     return out;
-}
-
-void writePlaceCertificates(MarkupWriter &out, const AwardDesign &design, const QList<PlaceCertificate> &certificates)
-{
-    out.beginDocument({{QStringLiteral("v"), QStringLiteral("奖证")},
-                       {QStringLiteral("pT"), markupNumber(design.widthMm / 10) + QLatin1Char(',') + markupNumber(design.heightMm / 10)},
-                       {QStringLiteral("pM"), QStringLiteral("1,1,1,1,1,1")}});
-    for (const PlaceCertificate &c : certificates) {
-        out.begin(QStringLiteral("a"));
-        for (const QStringList &item : design.items)
-            out.empty(QStringLiteral("p"), {{QStringLiteral("pa"), certificatePa(item)},
-                                            {QStringLiteral("v"), certificateText(item.value(4), c)}});
-        out.end();
-    }
 }
 
 GradedChoice gradedRowsChoice(const QList<bool> &graded, int current)
@@ -332,10 +243,8 @@ std::optional<CertificateRound> readCertificateRound(DataAccess &da, const Round
 
 int readCertificatePlaces(DataAccess &da)
 {
-    auto rs = da.OpenRs(QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh'"));
-    bool ok = false;
-    const int places = rs && !rs->Eof() ? rs->text(0).section(QLatin1Char('|'), 0, 0).trimmed().toInt(&ok) : 0;
-    return ok ? places : 8;
+    const std::optional<AwardOptions> options = ReadAwardOptions(da);
+    return options ? options->places : AwardOptions().places;
 }
 
 QString placeCertificateTarget(const QString &outPath, const QString &eventRound)

@@ -1,11 +1,13 @@
 // Certificates from result entry as report markup: the place certificates (奖状) of the scoring
-// rows after the design of the certificate designer (tb_Award), one per leg athlete of a relay,
+// rows after the design of the certificate designer (tb_Award, read and written as markup by
+// documents/awarddesign.h), one per leg athlete of a relay,
 // and the result certificates (成绩证明) of the athletes who reached a grade. The converter turns
 // the markup into a Word file; the window asks and shows.
 //
 // Every value (names, teams, identity numbers, designed texts) enters the markup through the
 // writer's escaping, so a "'" or "<" typed into a name reads back as typed.
 #pragma once
+#include "documents/awarddesign.h"
 #include "meetdb/rules/roundkey.h"
 #include "results/heatsheet.h"
 #include "results/roundsettings.h"
@@ -22,28 +24,8 @@ class MarkupWriter;
 
 // ---- Place certificates (导出奖状) ----
 
-// The design of one kind of certificate: its text items (tb_Award "lb0" individual, "lb1" team:
-// Val fields joined by "|"; 0..3 position and size in twips, 4 the text with placeholders, 9
-// the colour with red in the low byte) and its paper ("Paper0"/"Paper1": fields 2 and 3 the
-// width and height in millimetres).
-struct AwardDesign {
-    QList<QStringList> items;
-    double widthMm = 0;
-    double heightMm = 0;
-};
-// The design of the kind; nullopt when its items or its paper are missing (or cannot be read,
-// *error then says why).
-std::optional<AwardDesign> readAwardDesign(DataAccess &da, bool team, QString *error = nullptr);
 // "请先设计【团体项目】奖状模板！" / "请先设计【个人项目】奖状模板！".
 QString missingDesignText(bool team);
-
-// The place as 一 … 十五 for places 1 to 15, else the place text as it stands.
-QString placeNumeral(const QString &placeText);
-// An item's position attribute: fields 0..3 in centimetres with two decimals, field 4 "=",
-// field 9 as six hexadecimal digits red-green-blue, the others as designed, joined by ",".
-QString certificatePa(const QStringList &fields);
-// An item's text: the placeholders ("[姓名]" …) replaced, line breaks made "$".
-QString certificateText(const QString &design, const QMap<QString, QString> &values);
 
 // The result as a certificate shows it: for a track event a hand time when DipSJ, for a
 // standard event with Chinese units when DipCh.
@@ -51,7 +33,7 @@ QString certificateResult(const QString &result, const QString &mask, RoundKind 
                           bool DipCh);
 
 // One certificate: its placeholder values.
-using PlaceCertificate = QMap<QString, QString>;
+using PlaceCertificate = AwardPlaceholders;
 // What every certificate of a round shares.
 struct CertificateRound {
     RoundKey round;
@@ -84,9 +66,7 @@ std::optional<QList<PlaceCertificate>> readPlaceCertificates(DataAccess &da, con
                                                              const QList<HeatRow> &rows, PlaceColumn placeColumn,
                                                              int places, bool DipSJ, bool DipCh,
                                                              int bibDigits, QString *error = nullptr);
-// The markup: root 奖证 with the paper in centimetres and one a per certificate, one p per
-// design item.
-void writePlaceCertificates(MarkupWriter &out, const AwardDesign &design, const QList<PlaceCertificate> &certificates);
+// Their markup comes from the one certificate writer (WriteAwardMarkup, documents/awarddesign.h).
 
 // ---- Result certificates (成绩证明) ----
 

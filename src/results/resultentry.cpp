@@ -5,6 +5,7 @@
 #include "core/jetfunctions.h"
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
+#include "documents/awarddesign.h"
 #include "results/heatstore.h"
 #include "results/placepoints.h"
 #include "results/ranking.h"
@@ -306,17 +307,11 @@ std::optional<ResultEntrySettings> readResultEntrySettings(DataAccess &da, QStri
 {
     ResultEntrySettings s;
     SettingsRows rows(da);
-    const std::optional<QStringList> award =
-        queryTexts(da, QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh'"));
-    if (!award) {
-        failWith(error, resultEntryFailure(QStringLiteral("读取奖状设置"), da));
+    const std::optional<AwardOptions> award = ReadAwardOptions(da, error);
+    if (!award)
         return std::nullopt;
-    }
-    if (!award->isEmpty()) {
-        const QStringList f = award->first().split(QLatin1Char('|'));
-        s.DipSJ = f.value(1).trimmed() == QLatin1String("1") || f.value(1).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-        s.DipCh = f.value(2).trimmed() == QLatin1String("1") || f.value(2).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    }
+    s.DipSJ = award->handTime;
+    s.DipCh = award->chineseUnits;
     const std::optional<QnfOptions> qnf = readQnf(da, error);
     if (!qnf)
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "core/appcontext.h"
 #include "core/codepage.h"
 #include "documents/docbridge.h"
+#include "documents/markupwriter.h"
 #include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/officepdf.h"

@@ -16,6 +16,7 @@
 #include "support/copyingconverter.h"
 #include "support/msgboxhook.h"
 #include "resultentrymeettest.h"
+#include "shownheat.h"
 
 #include <QAction>
 #include <QDir>
@@ -55,15 +56,7 @@ protected:
     {
         auto w = std::make_unique<frmCJLR>(ctx, meet.da(), context);
         w->show();
-        for (int i = 0; i < w->cpTF()->ListCount(); ++i)
-            if (w->cpTF()->List(i) == kind)
-                w->cpTF()->setListIndex(i);
-        for (int i = 0; i < w->cpXM()->ListCount(); ++i)
-            if (w->cpXM()->List(i).simplified().endsWith(round))
-                w->cpXM()->setListIndex(i);
-        for (int i = 0; i < w->cpXZ()->ListCount(); ++i)
-            if (w->cpXZ()->List(i) == heat)
-                w->cpXZ()->setListIndex(i);
+        showHeatInWindow(*w, kind, round, heat);
         return w;
     }
     QStringList states()

@@ -494,7 +494,7 @@ void frmCJLR::cmdJZPrint_Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MakeMarkupDocument(m_ctx, documentBridge(), QStringLiteral("奖状"), target, 1,
                        [&](MarkupWriter &out, QString *) {
-                           writePlaceCertificates(out, *design, *certificates);
+                           WriteAwardMarkup(out, *design, *certificates);
                            return true;
                        },
                        &error);
