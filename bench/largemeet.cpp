@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QtEndian>
 #include <algorithm>
@@ -310,6 +311,19 @@ bool growAthletes(GrowthContext &g, QString *error)
     QList<Team> open;
     for (const Row &r : *teams)
         open << Team{r.at(0).toLongLong(), r.at(1).toLongLong(), r.at(2).toLongLong(), r.at(3).toBool()};
+    // A team's athletes are one block of the unit's entry workbook, and the import refuses two
+    // athletes of one name in a block: a team never gets a name twice.
+    QHash<qint64, QSet<QString>> namesOfTeam;
+    auto uniqueName = [&](const Team &t) {
+        QSet<QString> &taken = namesOfTeam[t.tID];
+        QString name = personName(g.random, t.boys);
+        for (int tries = 0; taken.contains(name) && tries < 50; ++tries)
+            name = personName(g.random, t.boys);
+        for (int n = 1; taken.contains(name); ++n)
+            name = personName(g.random, t.boys) + QString::number(n);
+        taken.insert(name);
+        return name;
+    };
     return inTurns(
         open, *have, g.sizes.athletes, [](const Team &t) { return t.nextBib > t.lastBib || t.nextBib <= 0; },
         [&](Team &t) {
@@ -317,7 +331,7 @@ bool growAthletes(GrowthContext &g, QString *error)
             const QString student = QString::number(birth.year() + 9) + QString::number(t.nextBib).rightJustified(5, u'0');
             return cloneRows(g.da, QStringLiteral("tb_Ath"), {{QStringLiteral("athID"), *templ}},
                              {{QStringLiteral("athID"), t.nextBib++}, {QStringLiteral("tID"), t.tID},
-                              {QStringLiteral("name"), personName(g.random, t.boys)},
+                              {QStringLiteral("name"), uniqueName(t)},
                               {QStringLiteral("sex"), t.boys ? QStringLiteral("男") : QStringLiteral("女")},
                               {QStringLiteral("birth"), birth.toString(Qt::ISODate)}, {QStringLiteral("aNo"), student}},
                              error);
