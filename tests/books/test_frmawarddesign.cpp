@@ -1,13 +1,18 @@
 // The certificate designer offscreen on a small meet: handles, keys, bars and drags move and
 // size the selected text; the paper and font-size lists; texts inserted and deleted come back at
-// the next opening; a team borrowing the individual design.
+// the next opening; a team borrowing the individual design; result entry's designer hook.
+#include "books/ui/awarddesignhook.h"
+#include "books/ui/bookswindows.h"
 #include "books/ui/frmawarddesign.h"
 #include "core/msgbox.h"
+#include "results/ui/frmcjlr.h"
+#include "results/ui/resultswindows.h"
 #include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -294,6 +299,43 @@ TEST_F(FrmAwardDesignTest, ATeamAnsweringYesShowsTheIndividualDesignAndStoresItA
     EXPECT_EQ(stored,
               (QStringList{QStringLiteral("Paper0|A3|0|297|420"), QStringLiteral("Paper1|A3|0|297|420"),
                            QStringLiteral("lb0|") + kDesignRow, QStringLiteral("lb1|") + kDesignRow}));
+}
+
+TEST_F(FrmAwardDesignTest, ResultEntryHidesForTheDesignerAndGetsItsFormatsBackWhenItCloses)
+{
+    BooksWindowContext books;
+    books.ctx = &ctx;
+    books.bridge = &converter.bridge;
+    books.now = clock;
+    ResultsWindowContext results;
+    results.ctx = &ctx;
+    results.now = clock;
+    results.meetData = &meet.da();
+    results.certificateDesigner = certificateDesignerHook(books, &meet.da());
+    meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (-1, 'McSJCh', '6|0|1')")});
+
+    frmCJLR entry(ctx, meet.da(), results);
+    entry.show();
+    boxes.clear();
+    entry.cmdJZDesign_Click();
+    EXPECT_FALSE(entry.isVisible());
+    frmAwardDesign *designer = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<frmAwardDesign *>(top); d && d->isVisible())
+            designer = d;
+    ASSERT_NE(designer, nullptr);
+    EXPECT_EQ(designer->tag(), QStringLiteral("frmCJLR"));
+    EXPECT_TRUE(designer->isMaximized());
+    EXPECT_TRUE(designer->chkChineseUnits()->isChecked());
+    designer->chkHandTime()->setChecked(true);
+    designer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(entry.isVisible());
+    EXPECT_TRUE(entry.DipSJ);
+    EXPECT_TRUE(entry.DipCh);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh'")), QStringList{QStringLiteral("6|1|1")});
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).prompt.toStdString();
 }
 
 } // namespace
