@@ -188,13 +188,13 @@ TEST_F(FrmAwardDesignTest, ThePaperAndFontSizeListsChooseAsTheOperatorExpects)
     EXPECT_EQ((QList<int>{w->udWidth()->value(), w->udHeight()->value()}), (QList<int>{210, 297}));
     w->chkLandscape()->click();
     EXPECT_EQ((QList<int>{w->udWidth()->value(), w->udHeight()->value()}), (QList<int>{297, 210}));
-    EXPECT_EQ(w->lbWidth()->text(), QStringLiteral("29.7 厘米"));
+    EXPECT_EQ(w->lbWidth()->text(), QStringLiteral("29.7厘米"));
     EXPECT_EQ(w->page()->width(), qRound(297 * kAwardTwipsPerMm / 15));
     w->chkLandscape()->click();
     w->cboPaper()->setCurrentText(QStringLiteral("自定义"));
     EXPECT_EQ((QList<int>{w->udWidth()->value(), w->udHeight()->value()}), (QList<int>{182, 257}));
     w->udWidth()->setValue(200);
-    EXPECT_EQ(w->lbWidth()->text(), QStringLiteral("20.0 厘米"));
+    EXPECT_EQ(w->lbWidth()->text(), QStringLiteral("20.0厘米"));
     EXPECT_EQ(w->page()->width(), qRound(200 * kAwardTwipsPerMm / 15));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }

@@ -44,6 +44,7 @@ constexpr int kDesignStep = 15;
 constexpr int kDesignHandle = 75;
 constexpr int kDesignMinWidth = 12930;
 constexpr int kDesignMinHeight = 9720;
+constexpr int kFieldColumns = 4;
 const QColor kDesignLines(236, 233, 216);
 
 QColor colourOf(quint32 bgr)
@@ -239,6 +240,7 @@ QWidget *frmAwardDesign::buildPanel()
     auto *panel = new QWidget(this);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
 
     // Kind and paper.
     auto *kinds = new QHBoxLayout;
@@ -270,17 +272,17 @@ QWidget *frmAwardDesign::buildPanel()
     m_lbHeight = new QLabel(paperBox);
     for (QSpinBox *ud : {m_udWidth, m_udHeight}) {
         ud->setRange(50, 500);
-        ud->setSuffix(QStringLiteral(" 毫米"));
+        ud->setToolTip(QStringLiteral("毫米"));
         connect(ud, &QSpinBox::valueChanged, this, &frmAwardDesign::paperSizeChanged);
     }
-    paper->addWidget(m_cboPaper, 0, 0, 1, 2);
-    paper->addWidget(m_chkLandscape, 0, 2);
+    paper->addWidget(m_cboPaper, 0, 0, 1, 3);
+    paper->addWidget(m_chkLandscape, 0, 3, 1, 3);
     paper->addWidget(new QLabel(QStringLiteral("宽"), paperBox), 1, 0);
     paper->addWidget(m_udWidth, 1, 1);
     paper->addWidget(m_lbWidth, 1, 2);
-    paper->addWidget(new QLabel(QStringLiteral("高"), paperBox), 2, 0);
-    paper->addWidget(m_udHeight, 2, 1);
-    paper->addWidget(m_lbHeight, 2, 2);
+    paper->addWidget(new QLabel(QStringLiteral("高"), paperBox), 1, 3);
+    paper->addWidget(m_udHeight, 1, 4);
+    paper->addWidget(m_lbHeight, 1, 5);
     connect(m_cboPaper, &QComboBox::currentIndexChanged, this, &frmAwardDesign::choosePaper);
     connect(m_chkLandscape, &QCheckBox::toggled, this, &frmAwardDesign::swapPaper);
 
@@ -292,7 +294,7 @@ QWidget *frmAwardDesign::buildPanel()
     m_cmdDelete = new QPushButton(QStringLiteral("删除"), textBox);
     m_cmdDelete->setEnabled(false);
     m_txtText = new QPlainTextEdit(textBox);
-    m_txtText->setFixedHeight(twipsToPixels(1100));
+    m_txtText->setFixedHeight(twipsToPixels(900));
     m_txtText->installEventFilter(new ForbiddenKeyFilter(m_txtText));
     m_txtText->installEventFilter(this);
     m_cboFontName = new QComboBox(textBox);
@@ -327,9 +329,10 @@ QWidget *frmAwardDesign::buildPanel()
     text->addWidget(m_txtText, 1, 0, 1, 3);
     text->addWidget(m_cboFontName, 2, 0, 1, 2);
     text->addWidget(m_cboFontSize, 2, 2);
-    text->addWidget(m_chkBold, 3, 0);
-    text->addWidget(m_chkItalic, 3, 1);
-    text->addLayout(aligns, 4, 0, 1, 3);
+    aligns->insertWidget(0, m_chkBold);
+    aligns->insertWidget(1, m_chkItalic);
+    aligns->insertSpacing(2, 8);
+    text->addLayout(aligns, 3, 0, 1, 3);
     const QStringList barNames = {QStringLiteral("左"), QStringLiteral("宽"), QStringLiteral("上"), QStringLiteral("高")};
     m_hsLeft = designBar(textBox);
     m_hsWidth = designBar(textBox);
@@ -343,7 +346,7 @@ QWidget *frmAwardDesign::buildPanel()
         QScrollBar *bar = bars.at(b);
         connect(bar, &QScrollBar::valueChanged, this, [this, bar] { scrollBarMoved(bar); });
     }
-    text->addLayout(barGrid, 5, 0, 1, 3);
+    text->addLayout(barGrid, 4, 0, 1, 3);
 
     connect(m_cmdInsert, &QPushButton::clicked, this, [this] {
         m_inserting = true;
@@ -368,13 +371,13 @@ QWidget *frmAwardDesign::buildPanel()
         button->setToolTip(QStringLiteral("在上面的文字框中插上相应字段"));
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
-        fields->addWidget(button, i / 3, i % 3);
+        fields->addWidget(button, i / kFieldColumns, i % kFieldColumns);
         m_cmdField << button;
         connect(button, &QPushButton::clicked, this, [this, i] { insertField(i); });
     }
     auto *note = new QLabel(QStringLiteral("以上文字软件自动替换为实际数据"), fieldBox);
     note->setStyleSheet(QStringLiteral("color: #0000C0"));
-    fields->addWidget(note, int((placeholders.size() + 2) / 3), 0, 1, 3);
+    fields->addWidget(note, int((placeholders.size() + kFieldColumns - 1) / kFieldColumns), 0, 1, kFieldColumns);
 
     // The result formats and the page's tools.
     m_chkHandTime = new QCheckBox(QStringLiteral("径赛按手计时成绩格式"), panel);
@@ -590,8 +593,8 @@ void frmAwardDesign::paperSizeChanged()
 
 void frmAwardDesign::showPaperCentimetres()
 {
-    m_lbWidth->setText(QString::number(m_udWidth->value() / 10.0, 'f', 1) + QStringLiteral(" 厘米"));
-    m_lbHeight->setText(QString::number(m_udHeight->value() / 10.0, 'f', 1) + QStringLiteral(" 厘米"));
+    m_lbWidth->setText(QString::number(m_udWidth->value() / 10.0, 'f', 1) + QStringLiteral("厘米"));
+    m_lbHeight->setText(QString::number(m_udHeight->value() / 10.0, 'f', 1) + QStringLiteral("厘米"));
 }
 
 double frmAwardDesign::pageWidthTwips() const
