@@ -6,11 +6,23 @@
 #include "entries/bibnumbers.h"
 #include "platform/excelsheetreader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
 
 namespace bench {
 
+bool meetDayBefore(const QString &path, QString *error)
+{
+    BareMeet db(path);
+    for (const char *sql : {"BEGIN", "DELETE FROM tb_Result", "DELETE FROM tb_SG", "DELETE FROM tb_ER", "DELETE FROM tb_recordTJ",
+                            "UPDATE tb_Team SET psScore = 0, reScore = 0, djScore = 0, dncScore = 0, allScore = 0, pos = 0, "
+                            "Poss = '', PossJL = ''",
+                            "COMMIT"})
+        if (!db.exec(sql, error))
+            return false;
+    return true;
+}
 
 bool bareRankPass(const QString &path, const QList<largemeet::RankedView> &views, QString *error)
 {
@@ -183,6 +195,53 @@ bool bareGrouping(const QString &path, bool write, int *rows, QString *error)
     return true;
 }
 
+std::optional<double> bareReinsert(const QString &path, const QList<QByteArray> &tables, QString *error)
+{
+    BareMeet db(path);
+    QList<QList<QList<sqlite3_value *>>> rows(tables.size());
+    for (qsizetype t = 0; t < tables.size(); ++t)
+        if (!db.scan("SELECT * FROM " + tables[t], {}, &rows[t], error) || !db.exec(QByteArray("DELETE FROM " + tables[t]).constData(), error))
+            return std::nullopt;
+    return timeMs([&] {
+        if (!db.exec("BEGIN", error))
+            return false;
+        for (qsizetype t = 0; t < tables.size(); ++t) {
+            const int columns = rows[t].isEmpty() ? 0 : int(rows[t].first().size());
+            QByteArray marks;
+            for (int c = 1; c <= columns; ++c)
+                marks += (c > 1 ? ", ?" : "?") + QByteArray::number(c);
+            if (columns > 0 && !db.rewrite("INSERT INTO " + tables[t] + " VALUES (" + marks + ")", rows[t], {}, {}, error))
+                return false;
+        }
+        return db.exec("COMMIT", error);
+    });
+}
+
+std::optional<double> bareSmallTransactions(const QString &path, int count, QString *error)
+{
+    BareMeet db(path);
+    return timeMs([&] {
+        for (int i = 0; i < count; ++i)
+            if (!db.exec("BEGIN", error)
+                || !db.exec("UPDATE tb_ER SET timeID = timeID + 1 WHERE rowid = (SELECT min(rowid) FROM tb_ER)", error)
+                || !db.exec("UPDATE tb_ER SET timeID = timeID - 1 WHERE rowid = (SELECT min(rowid) FROM tb_ER)", error)
+                || !db.exec("COMMIT", error))
+                return false;
+        return true;
+    });
+}
+
+bool bareTimetableStore(const QString &path, QString *error)
+{
+    BareMeet db(path);
+    QList<QList<sqlite3_value *>> rows;
+    return db.exec("BEGIN", error)
+           && db.scan("SELECT gcID, timeID, bsTime, gID, eventID, roundID FROM tb_ER WHERE gcID > 0", {}, &rows, error)
+           && db.rewrite("UPDATE tb_ER SET gcID = ?1, timeID = ?2, bsTime = ?3 WHERE gID = ?4 AND eventID = ?5 AND roundID = ?6",
+                         rows, "UPDATE tb_ER SET timeID = timeID + 1 WHERE gcID > 0", {}, error)
+           && db.exec("COMMIT", error);
+}
+
 bool bareClashScan(const QString &path, int *rows, QString *error)
 {
     sqlite3 *db = nullptr;
@@ -247,6 +306,19 @@ std::optional<double> bareRenumbering(const QString &path, const QList<std::pair
         return fail("renumber");
     sqlite3_close(db);
     return ms;
+}
+
+bool digestFiles(const QStringList &files, QString *error)
+{
+    for (const QString &file : files) {
+        QFile f(file);
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+            return failWith(error, QStringLiteral("cannot read %1").arg(file));
+        if (hash.result().isEmpty())
+            return failWith(error, QStringLiteral("no digest of %1").arg(file));
+    }
+    return true;
 }
 
 std::optional<double> plainImport(const QString &path, const ReturnedBooks &books, QString *error)

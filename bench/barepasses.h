@@ -18,6 +18,12 @@
 
 namespace bench {
 
+// ---- The meet day (meetdaybench, windowsbench) ----
+
+// The large meet the day before: rounds, heats, results, records set and team figures gone, in
+// one transaction on a plain connection.
+bool meetDayBefore(const QString &path, QString *error);
+
 // ---- Results (resultsbench) ----
 
 // A plain connection to the file for the limits, closed when it goes.
@@ -136,6 +142,17 @@ inline constexpr BareTable kTimetableTables[] = {
     {"SELECT timeID, gID, eventID, roundID FROM tb_ER", "UPDATE tb_ER SET timeID = ?1 WHERE gID = ?2 AND eventID = ?3 AND roundID = ?4"},
 };
 
+// The rows of the tables as a phase left them, written again bare: read and deleted (not
+// timed), then inserted as they were in one transaction (timed); the milliseconds. What a phase
+// writes anew (the rounds a store adds, the clash pairs a search refills) costs no less.
+std::optional<double> bareReinsert(const QString &path, const QList<QByteArray> &tables, QString *error);
+// The least a change in a transaction of its own costs: count transactions, each changing one
+// row and putting it back; the milliseconds.
+std::optional<double> bareSmallTransactions(const QString &path, int count, QString *error);
+// The timetable's positions written: every round's unit, position and start set (after a touch
+// that changes them, so that the pages are written as a store writes them), one transaction.
+bool bareTimetableStore(const QString &path, QString *error);
+
 // A failure of a bare pass: its connection closed, what failed and why said.
 bool bareFail(sqlite3 *db, const QString &what, QString *error);
 // A plain connection to the file with a transaction begun.
@@ -206,6 +223,8 @@ struct ReturnedBooks {
     QList<QVariantList> athletes;    // tID, name, sex, birth, aNo of every athlete row written
     QList<QVariantList> entries;     // index into athletes, gID, eventID
 };
+// Every file's bytes read and digested (MD5), as a list of files with their digests needs.
+bool digestFiles(const QStringList &files, QString *error);
 // The reader alone over the same files, then in one transaction with the meet's keys on the
 // units' old athletes deleted (as an import replaces them) and the same rows inserted bare
 // (new ids from 2000000 and below -2000000). Its milliseconds.

@@ -9,6 +9,10 @@
 #include "core/failwith.h"
 #include "meetdb/competitionunits.h"
 #include "meetdb/schema.h"
+#include "meetdb/upgradesteps.h"
+#include "scheduling/groupingservice.h"
+#include "scheduling/roundsgrid.h"
+#include "scheduling/roundsstore.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -406,9 +410,11 @@ bool growEntries(GrowthContext &g, QString *error)
 bool growRounds(GrowthContext &g, QString *error)
 {
     const auto have = growthNumber(g.da, QStringLiteral("SELECT count(*) FROM tb_ER"), error);
+    // A combined event's rounds are its total and its sub-events' (settledRounds gives them).
     const auto events = growthRows(g.da, QStringLiteral("SELECT e.gID, e.eventID, (SELECT count(*) FROM tb_Sign s "
                                                         "WHERE s.gID = e.gID AND s.eventID = e.eventID) FROM tb_Event e "
-                                                        "WHERE e.sel = 1 AND NOT EXISTS (SELECT 1 FROM tb_ER r "
+                                                        "JOIN vw_XM v ON v.gID = e.gID AND v.eventID = e.eventID "
+                                                        "WHERE e.sel = 1 AND v.TF <> '全能' AND NOT EXISTS (SELECT 1 FROM tb_ER r "
                                                         "WHERE r.gID = e.gID AND r.eventID = e.eventID) ORDER BY e.gID, e.eventID"),
                                    {}, error);
     if (!have || !events)
@@ -539,6 +545,81 @@ bool growTeamEntries(GrowthContext &g, QString *error)
     return true;
 }
 
+// Work of the program that keeps its writes whole in batches of its own, which cannot begin
+// inside the generator's transaction: what the steps wrote so far is committed first, and the
+// transaction is opened again after it (a failure fails the whole build, whose file is then
+// not used).
+bool outsideTheGrowth(GrowthContext &g, const std::function<bool()> &work, QString *error)
+{
+    if (!growthRun(g.da, QStringLiteral("COMMIT"), {}, error))
+        return false;
+    const bool done = work();
+    return growthRun(g.da, QStringLiteral("BEGIN"), {}, error) && done;
+}
+
+// The rounds window closed: every event's rounds stored as it shows them (with the chained
+// counts, the heat rows and the field rounds' names it keeps), an event whose entry count
+// changed since with its default scheme.
+bool closeTheRoundsWindow(DataAccess &da, QString *error)
+{
+    RoundsGrid grid(da);
+    if (!grid.fill(RoundSchemeOptions{}, false))
+        return failWith(error, QStringLiteral("the rounds: %1").arg(grid.lastError().text()));
+    const SaveRoundsOutcome stored = SaveRounds(da, grid.rows(), FieldRoundNames{});
+    return stored.stored() || failWith(error, QStringLiteral("storing the rounds: %1").arg(stored.message));
+}
+
+// The rounds the rounds step could not give, as the program gives them: with every event's
+// entry count stored as the rounds were set for it, the rounds window gives the events the
+// rounds step left without rounds (the relays of the team entries, the combined events: their
+// total and their sub-events' rounds) their default schemes, and the automatic grouping groups
+// them; their start lists get results as the first rounds have (a combined total's points come
+// from its sub-events). Every round with a start list is then marked grouped.
+bool growSettledRounds(GrowthContext &g, QString *error)
+{
+    if (!growthRun(g.da,
+                   QStringLiteral("UPDATE tb_Event SET csRS = (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID "
+                                  "AND S.eventID = tb_Event.eventID AND (S.athID < 0) = (IFNULL((SELECT X.mltperson FROM vw_XM X "
+                                  "WHERE X.gID = tb_Event.gID AND X.eventID = tb_Event.eventID), 0) = 1)) "
+                                  "WHERE EXISTS (SELECT 1 FROM tb_ER R WHERE R.gID = tb_Event.gID AND R.eventID = tb_Event.eventID)"),
+                   {}, error))
+        return false;
+    const quint32 seed = g.random.generate();
+    const bool settled = outsideTheGrowth(
+        g,
+        [&] {
+            // Every ungrouped round grouped, as the rounds window has it done.
+            GroupingService service(4);
+            service.setSeed(seed);
+            return closeTheRoundsWindow(g.da, error) && service.regroup(g.da, {}, error);
+        },
+        error);
+    if (!settled)
+        return false;
+    const auto rows = growthRows(g.da, QStringLiteral("SELECT r.gID, r.eventID, r.roundID, r.athID, v.RF FROM tb_Result r "
+                                                      "JOIN tb_JBevent j ON j.eventID = r.eventID JOIN tb_evID v ON v.evID = j.evID "
+                                                      "WHERE IFNULL(r.result, '') = '' AND r.roundID <> 9 "
+                                                      "ORDER BY r.gID, r.eventID, r.roundID, r.athID"),
+                                 {}, error);
+    if (!rows)
+        return false;
+    for (const Row &r : *rows)
+        if (!growthRun(g.da, QStringLiteral("UPDATE tb_Result SET result = ? WHERE gID = ? AND eventID = ? AND roundID = ? AND athID = ?"),
+                       {resultText(g.random, r.at(4).toString()), r.at(0), r.at(1), r.at(2), r.at(3)}, error))
+            return false;
+    return growthRun(g.da,
+                     QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE EXISTS (SELECT 1 FROM tb_Result x WHERE x.gID = tb_ER.gID "
+                                    "AND x.eventID = tb_ER.eventID AND x.roundID = tb_ER.roundID)"),
+                     {}, error);
+}
+
+// The rounds window closed once more after the rounds got their admission: the counts of every
+// later round chained from them as the window keeps them.
+bool growStoredRounds(GrowthContext &g, QString *error)
+{
+    return outsideTheGrowth(g, [&] { return closeTheRoundsWindow(g.da, error); }, error);
+}
+
 // A random stream per step, from the seed and the step's name.
 quint32 stepSeed(quint32 seed, const QString &name)
 {
@@ -613,7 +694,18 @@ bool growTimetable(GrowthContext &g, QString *error)
                 return false;
         }
     }
-    return true;
+    // As the timetable window leaves them: each unit starts when its first track or field round
+    // does (08:30 or 14:30 when it has none), and a combined event's total goes with the unit
+    // of its last sub-event.
+    for (const auto &[column, track] : {std::pair{QStringLiteral("gcTime"), true}, std::pair{QStringLiteral("gcTimeF"), false}})
+        if (!growthRun(g.da,
+                       QStringLiteral("UPDATE tb_GC SET %1 = IFNULL((SELECT r.bsTime FROM tb_ER r WHERE r.gcID = tb_GC.gcID "
+                                      "AND (r.eventID % 100 < 50) = ? AND r.roundID <> 9 ORDER BY r.timeID LIMIT 1), "
+                                      "CASE WHEN GameCell LIKE '%上午' THEN '08:30' ELSE '14:30' END) WHERE gcID >= 1")
+                           .arg(column),
+                       {track ? 1 : 0}, error))
+            return false;
+    return SetER9gcID(g.da) || failWith(error, g.da.lastError().text());
 }
 
 } // namespace
@@ -634,8 +726,10 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("rounds"), growRounds},
         {QStringLiteral("results"), growResults},
         {QStringLiteral("team entries"), growTeamEntries},
+        {QStringLiteral("settled rounds"), growSettledRounds},
         {QStringLiteral("timetable"), growTimetable},
         {QStringLiteral("ranked results"), growRankedResults},
+        {QStringLiteral("stored rounds"), growStoredRounds},
         {QStringLiteral("officials and schedule lines"), growOfficials},
         {QStringLiteral("team staff"), growTeamStaff},
     };

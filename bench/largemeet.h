@@ -2,7 +2,8 @@
 // program's own schema and data access to the size of a big regional meet (60 groups, 350
 // teams, 5,000 athletes, 15,000 entries, 750 group events, 1,500 rounds, 20,000 results, and a
 // relay team of every unit), and written as a master with its trailer. The same seed gives the
-// same bytes.
+// same bytes. It is a meet the program could have written: its rounds stand as the rounds window
+// stores them, grouped and placed, so that every work window opens on it as it is.
 //
 // The groups grow as areas: the primary schools as a family (a main group holding the area's
 // relays, over a boys' and a girls' sub-group that hold its athletes and individual events, the
@@ -33,14 +34,15 @@ struct Sizes {
     int teams = 350;
     int athletes = 5000;   // athletes with a bib number (team placeholders not counted)
     int groupEvents = 750; // events held by a group (tb_Event rows with sel = 1)
-    int rounds = 1500;
+    int rounds = 1498;     // first rounds and finals of the individual events and the sample's relays
+                           // (the team entries' relays and the combined events get theirs on top)
     int entries = 15000;
     int results = 20000;
     int officials = 300; // persons of the officials' classes
 
     static Sizes full() { return {}; }
     // A few of everything beyond the sample: for tests.
-    static Sizes tiny() { return {8, 40, 420, 70, 140, 700, 900, 30}; }
+    static Sizes tiny() { return {8, 40, 420, 70, 138, 700, 900, 30}; }
 };
 
 struct Options {

@@ -301,6 +301,11 @@ bool MeetDay::customScoringTable(QString *error)
 
 bool MeetDay::entries(QString *error)
 {
+    return returnWorkbooks(error) && importWorkbooks(error);
+}
+
+bool MeetDay::returnWorkbooks(QString *error)
+{
     BoxLog boxes(m_log.boxes);
     const std::optional<QList<SignBookLayout>> layouts = readSignBookLayouts(m_da, error);
     if (!layouts)
@@ -431,26 +436,35 @@ bool MeetDay::entries(QString *error)
         if (layout && !writeFilledSignBook(folder + QLatin1Char('/') + m_log.refusedWorkbook, *layout, bad, error))
             return false;
     }
+    return true;
+}
+
+bool MeetDay::importWorkbooks(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    const QString folder = signBookFolder(m_ctx.AppPath);
     MD5 md5;
     const std::optional<SignBookMeet> meet = SignBookMeet::load(m_da, error);
     SignBookList list;
     if (!meet || !list.ListSignBooks(folder, *meet, md5, error))
         return false;
-    list.select(SignBookFilter::All, SignBookSelection::SelectAll);
-    // The good workbooks first, the late bad one last, as they came in.
+    // The import window's run: the good workbooks first, then the late bad one, as they came in.
     SignBookImport import(m_da, m_ctx, md5, folder);
-    QList<int> order;
+    list.select(SignBookFilter::All, SignBookSelection::SelectAll);
     int badRow = -1;
-    for (int i = 0; i < list.rows().size(); ++i) {
+    for (int i = 0; i < list.rows().size(); ++i)
         if (list.rows().at(i).fileName == m_log.refusedWorkbook)
             badRow = i;
-        else
-            order << i;
-    }
     if (badRow >= 0)
-        order << badRow;
-    for (const int i : order)
-        if (import.importRow(list, i) == SignBookOutcome::Imported)
+        list.toggle(badRow);
+    import.ImportSignBooks(list, SignBookFilter::All);
+    if (badRow >= 0) {
+        list.select(SignBookFilter::All, SignBookSelection::ClearAll);
+        list.toggle(badRow);
+        import.ImportSignBooks(list, SignBookFilter::All);
+    }
+    for (const SignBookRow &row : list.rows())
+        if (row.state == SignBookState::Imported)
             ++m_log.workbooksImported;
     return true;
 }
@@ -478,13 +492,7 @@ bool MeetDay::bibs(QString *error)
 bool MeetDay::rounds(QString *error)
 {
     BoxLog boxes(m_log.boxes);
-    // The entry counts as the rounds window finds them, then its default schemes stored.
-    if (!m_da.ExecSql(QStringLiteral(
-            "UPDATE tb_Event SET csRS = (SELECT CASE WHEN IFNULL(X.mltperson, 0) = 1"
-            " THEN (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID < 0)"
-            " ELSE (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_Event.gID AND S.eventID = tb_Event.eventID AND S.athID > 0)"
-            " END FROM vw_XM AS X WHERE X.gID = tb_Event.gID AND X.eventID = tb_Event.eventID)")))
-        return failWith(error, m_da.lastError().text());
+    // The rounds window's default schemes stored (with the entry counts they were set for).
     {
         RoundsGrid grid(m_da);
         if (!grid.fill(RoundSchemeOptions{}, true))
@@ -570,9 +578,10 @@ bool MeetDay::rounds(QString *error)
         // The withdrawal: an athlete of some other track round with more than one entrant.
         const auto rows = growthRows(m_da,
                                      QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.athID, A.sex FROM tb_Result R "
-                                                    "JOIN tb_Ath A ON A.athID = R.athID WHERE R.athID > 0 AND R.roundID < 9 "
-                                                    "AND R.athID <> ? AND (SELECT count(*) FROM tb_Result X WHERE X.gID = R.gID "
-                                                    "AND X.eventID = R.eventID AND X.roundID = R.roundID) > 2 "
+                                                    "JOIN tb_Ath A ON A.athID = R.athID JOIN (SELECT gID, eventID, roundID "
+                                                    "FROM tb_Result GROUP BY gID, eventID, roundID HAVING count(*) > 2) X "
+                                                    "ON X.gID = R.gID AND X.eventID = R.eventID AND X.roundID = R.roundID "
+                                                    "WHERE R.athID > 0 AND R.roundID < 9 AND R.athID <> ? "
                                                     "ORDER BY R.gID, R.eventID, R.roundID, R.athID"),
                                      {m_log.lateEntrant}, error);
         if (!rows)
@@ -681,9 +690,10 @@ bool MeetDay::rounds(QString *error)
     }
     // Every round placed into the units of the meet's days, in the order of the lists (first
     // rounds before finals), the units of a kind filled one after the other. A meet whose days
-    // cannot hold its rounds is lengthened as its staff would: the regulations get the days the
-    // rest needs (their units are added), and the rest goes into the new units.
-    int unitsFilled = 0;
+    // cannot hold its rounds is lengthened as its staff would, before anything is stored: the
+    // placing is tried on the timetable as shown, the regulations get the days the rest needs
+    // (their units are added), and the rounds are placed again over all the units; the
+    // timetable is stored once, when every round has its place.
     for (int lengthened = 0;; ++lengthened) {
         const auto units = readTimetableUnits(m_da);
         const auto rows = loadTimetableRows(m_da, true);
@@ -692,11 +702,11 @@ bool MeetDay::rounds(QString *error)
         UnitSchedule schedule;
         schedule.load(*units, *rows);
         QList<int> grids;
-        int left = 0;
+        int left = 0, placedAll = 0;
         for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field}) {
             QList<int> ofKind;
             for (int n = 0; n < schedule.gridCount(); ++n)
-                if (UnitSchedule::kindOfGrid(n) == kind && schedule.grid(n).gcID > unitsFilled)
+                if (UnitSchedule::kindOfGrid(n) == kind)
                     ofKind << n;
             grids += ofKind;
             const int total = int(schedule.list(kind).size());
@@ -721,19 +731,20 @@ bool MeetDay::rounds(QString *error)
                 ++placed;
             }
             left += int(schedule.list(kind).size());
-            m_log.roundsPlaced += placed;
+            placedAll += placed;
         }
-        if (!schedule.SaveUnits(m_da, grids, error))
-            return false;
-        m_log.roundsUnplaced = left;
-        if (left == 0 || lengthened == 10)
+        if (left == 0 || lengthened == 10) {
+            if (!schedule.SaveUnits(m_da, grids, error))
+                return false;
+            m_log.roundsPlaced = placedAll;
+            m_log.roundsUnplaced = left;
             break;
+        }
         // The days the rest needs, at the pace of the days so far.
         Regulations regulations(m_da);
         RegulationSettings settings = regulations.load(QDate(2026, 5, 14));
         const int days = int(settings.dateS.daysTo(settings.dateE)) + 1;
-        const int more = std::max(1, (left * days + m_log.roundsPlaced - 1) / std::max(1, m_log.roundsPlaced));
-        unitsFilled = int(units->size());
+        const int more = std::max(1, (left * days + placedAll - 1) / std::max(1, placedAll));
         settings.dateE = settings.dateE.addDays(more);
         if (Regulations::check(settings) != RegulationRefusal::None || !regulations.save(settings))
             return failWith(error, QStringLiteral("lengthening the meet: %1").arg(regulations.error().text()));
@@ -1054,6 +1065,24 @@ bool MeetDay::rankRounds(QString *error)
     m_rankedOnce = true;
     m_typedRounds.clear();
     return true;
+}
+
+bool MeetDay::results(QString *error)
+{
+    // A heat typed stays typed: the next pass types only the heats the advance grouped.
+    QSet<QString> done;
+    const HeatSaved typed = [&done](const QList<TypedResult> &heat) {
+        done.insert(heatKey(heat.first().gID, heat.first().eventID, heat.first().roundID, heat.first().sgID));
+    };
+    for (;;) {
+        if (!typeHeats(done, typed, error) || !rankRounds(error))
+            return false;
+        const std::optional<int> advanced = advance(error);
+        if (!advanced)
+            return false;
+        if (*advanced == 0)
+            return true;
+    }
 }
 
 std::optional<int> MeetDay::advance(QString *error)

@@ -89,8 +89,14 @@ public:
     bool setup(QString *error);
     // 2. A returned workbook for every unit, filled from the meet's own athletes and entries,
     //    written with libxlsxwriter and imported through the import logic; one more workbook
-    //    with a bad birth date, which the import must refuse whole.
+    //    with a bad birth date, which the import must refuse whole. The units' side and the
+    //    program's are steps of their own:
     bool entries(QString *error);
+    // 2a. The units fill their workbooks within the limits, check them as the import will and
+    //     send them (into the program folder's "Excel报名表"); one sends a late bad one.
+    bool returnWorkbooks(QString *error);
+    // 2b. The program imports them as the import window does, in one run, the bad one last.
+    bool importWorkbooks(QString *error);
     // 3. Bib numbers by unit ranges (six digits, blocks by entrants).
     bool bibs(QString *error);
     // 4. Default round schemes stored, every first round grouped with its lanes drawn, a late
@@ -111,6 +117,9 @@ public:
     //     next round, place points or sub-event points), finished unless it hands qualifiers
     //     on; the combined totals rebuilt, ranked and finished once their sub-events are.
     bool rankRounds(QString *error);
+    // 5. The whole of it in one session: every grouped heat typed once, the rounds ranked, the
+    //    qualifiers advanced, again until the finals are done.
+    bool results(QString *error);
     // 6. The records set at the meet, the place counts and the team totals with base scores.
     bool totals(QString *error);
 

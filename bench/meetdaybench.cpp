@@ -6,13 +6,21 @@
 // results and team figures go, its groups, units, athletes and entries stay. Every run works on
 // a fresh copy of it and runs the day in order:
 //   setup (regulations and one event's own rule)  limit: a durable copy of the meet file (meetbench's)
-//   returned workbooks written and imported       limit: the workbook reader over the same files, then the rows the
-//                                                 import wrote inserted by one bare pass (entriesbench's import limit)
+//   returned workbooks imported                   limit: each file digested (the import window lists the folder with
+//                                                 the files' digests), the workbook reader over the same files, then the
+//                                                 rows the import wrote inserted by one bare pass (entriesbench's import
+//                                                 limit), and a bare commit for each file refused (the import commits
+//                                                 before every box it shows);
+//                                                 the units fill and send their workbooks before it, not timed (their
+//                                                 spreadsheet program's work, not this program's)
 //   bib numbers by unit ranges                    limit: every athlete's id parked and set by one bare transaction
 //                                                 (entriesbench's renumbering limit)
-//   rounds, grouping, late changes, timetable,    limit: one bare pass writing the start lists of every first round,
-//   clashes                                       the rounds' positions rewritten, one bare scan of the clash rows
-//                                                 (schedulingbench's grouping, timetable and clash limits)
+//   rounds, grouping, late changes, timetable,    limit: the rounds and heats the rounds window stored written anew in
+//   clashes                                       one bare transaction, one bare pass writing the start lists of every
+//                                                 first round (schedulingbench's grouping limit), a bare transaction of
+//                                                 one row per late change, the rounds' positions written in one bare
+//                                                 transaction, one bare scan of the clash rows (schedulingbench's clash
+//                                                 limit) and their pairs written anew
 //   results delivered or typed for every grouped  limit: per transaction the day made on a view result entry
 //   heat, rounds ranked whole, the qualifiers     showed (the terminals' delivery, the load, each verb, the
 //   advanced, again until the finals are done     finish) one bare SELECT and rewrite of the view's rows
@@ -38,37 +46,8 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
-
-// Statements run in one transaction on a plain connection to the file; their milliseconds.
-std::optional<double> bareTransaction(const QString &path, const QList<QByteArray> &statements, QString *error)
-{
-    return bench::timeMs([&] {
-        sqlite3 *db = nullptr;
-        bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-                  && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const QByteArray &sql : statements)
-            ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok)
-            failWith(error, QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open"));
-        sqlite3_close(db);
-        return ok;
-    });
-}
-
-// The large meet the day before: rounds, heats, results, records set and team figures gone.
-bool dayBefore(const QString &path, QString *error)
-{
-    return bareTransaction(path,
-                           {"DELETE FROM tb_Result", "DELETE FROM tb_SG", "DELETE FROM tb_ER", "DELETE FROM tb_recordTJ",
-                            "UPDATE tb_Team SET psScore = 0, reScore = 0, djScore = 0, dncScore = 0, allScore = 0, pos = 0, "
-                            "Poss = '', PossJL = ''"},
-                           error)
-        .has_value();
-}
 
 enum DayPhase { Setup, Entries, Bibs, Rounds, Results, Totals, PhaseCount };
 
@@ -87,7 +66,8 @@ int main(int argc, char *argv[])
     const QString meet = work.filePath(QStringLiteral("large.db"));
     QString error;
     const auto built = bench::timeMs([&] {
-        return largemeet::buildLargeMeetDatabase(meet, QStringLiteral("meetdaybench"), options, &error) && dayBefore(meet, &error);
+        return largemeet::buildLargeMeetDatabase(meet, QStringLiteral("meetdaybench"), options, &error)
+               && bench::meetDayBefore(meet, &error);
     });
     if (!built) {
         std::fprintf(stderr, "meetdaybench: %s\n", qUtf8Printable(error));
@@ -97,16 +77,24 @@ int main(int argc, char *argv[])
 
     QList<bench::Phase> phases = {
         {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
-        {QStringLiteral("2 returned workbooks written and imported, one refused"),
-         QStringLiteral("the workbook reader, then the units' old rows deleted and the imported rows inserted bare"), {}, {}, {}},
+        {QStringLiteral("2 returned workbooks imported, one refused"),
+         QStringLiteral("each file's bytes digested as the list shows them, the workbook reader, then the units' old rows "
+                        "deleted and the imported rows inserted bare, a bare commit before each refusal's box (the units' "
+                        "filling of their workbooks before it is not timed)"),
+         {}, {}, {}},
         {QStringLiteral("3 bib numbers by unit ranges"), QStringLiteral("every id parked and set in one bare transaction"), {}, {}, {}},
         {QStringLiteral("4 rounds, grouping and lanes, late changes, timetable, clashes"),
-         QStringLiteral("start lists written bare, positions rewritten, clash rows scanned"), {}, {}, {}},
+         QStringLiteral("rounds and heats written bare, start lists written bare, a bare transaction per late change, "
+                        "positions written, clash rows scanned and their pairs written"),
+         {}, {}, {}},
         {QStringLiteral("5 results delivered or typed, ranked, advanced, to the finals"),
          QStringLiteral("a bare read and rewrite of the view per transaction result entry made on it"), {}, {}, {}},
         {QStringLiteral("6 records, place counts, team totals"),
          QStringLiteral("the team sources scanned per pass, the team rows rewritten"), {}, {}, {}},
     };
+    // Every phase within three times its limit.
+    for (bench::Phase &p : phases)
+        p.target = 3.0;
     meetday::DayLog last;
     const QString copy = work.filePath(QStringLiteral("run.db"));
     const QString scratch = work.filePath(QStringLiteral("scratch.db"));
@@ -170,7 +158,9 @@ int main(int argc, char *argv[])
             };
             phase(Setup, [&] { return day.setup(&error); },
                   [&] { return bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); }); });
-            phase(Entries, [&] { return day.entries(&error); },
+            // The units fill, check and send their workbooks: their side, not timed.
+            ok = ok && day.returnWorkbooks(&error);
+            phase(Entries, [&] { return day.importWorkbooks(&error); },
                   [&]() -> std::optional<double> {
                       // The files the import read and the rows it wrote, inserted again under new ids.
                       bench::ReturnedBooks books;
@@ -193,7 +183,15 @@ int main(int argc, char *argv[])
                       for (const QVariantList &e : *entries)
                           if (index.contains(e.at(0).toLongLong()))
                               books.entries.append({index.value(e.at(0).toLongLong()), e.at(1), e.at(2)});
-                      return bench::plainImport(scratch, books, &error);
+                      // The window lists the folder with each file's digest before the import,
+                      // and the import commits what it wrote before every box it shows (a file
+                      // refused).
+                      const meetday::DayLog &log = day.log();
+                      const int refused = log.workbooksWritten + (log.refusedWorkbook.isEmpty() ? 0 : 1) - log.workbooksImported;
+                      const auto listed = bench::timeMs([&] { return bench::digestFiles(books.files, &error); });
+                      const auto imported = listed ? bench::plainImport(scratch, books, &error) : std::nullopt;
+                      const auto boxes = imported ? bench::bareSmallTransactions(scratch, refused, &error) : std::nullopt;
+                      return boxes ? std::optional<double>(*listed + *imported + *boxes) : std::nullopt;
                   });
             phase(Bibs, [&] { return day.bibs(&error); },
                   [&]() -> std::optional<double> {
@@ -208,32 +206,28 @@ int main(int argc, char *argv[])
                   });
             phase(Rounds, [&] { return day.rounds(&error); },
                   [&]() -> std::optional<double> {
-                      if (!scratchCopy() || !bench::queryOnce(scratch, "DELETE FROM tb_Result", true, &error))
+                      // The rounds the window stored, written anew; the start lists; a transaction
+                      // per late change; the positions; the clash rows scanned and their pairs
+                      // written anew.
+                      const meetday::DayLog &log = day.log();
+                      const int lateChanges = int(log.lateEntrant != 0) + int(log.withdrawn != 0) + int(log.lateRelay != 0)
+                                              + int(log.replacement != 0);
+                      if (!scratchCopy())
+                          return std::nullopt;
+                      const auto stored = bench::bareReinsert(scratch, {"tb_ER", "tb_SG"}, &error);
+                      if (!stored || !bench::queryOnce(scratch, "DELETE FROM tb_Result", true, &error))
                           return std::nullopt;
                       const auto grouping = bench::timeMs([&] { return bench::bareGrouping(scratch, true, nullptr, &error); });
-                      const auto timetable = grouping ? bench::timeMs([&] { return bench::bareRewrite(copy, bench::kTimetableTables, &error); })
-                                                      : std::nullopt;
+                      const auto late = grouping ? bench::bareSmallTransactions(scratch, lateChanges, &error) : std::nullopt;
+                      const auto timetable = late ? bench::timeMs([&] { return bench::bareTimetableStore(scratch, &error); })
+                                                  : std::nullopt;
                       const auto clashes = timetable ? bench::timeMs([&] { return bench::bareClashScan(copy, nullptr, &error); })
                                                      : std::nullopt;
-                      return clashes ? std::optional<double>(*grouping + *timetable + *clashes) : std::nullopt;
+                      const auto pairs = clashes ? bench::bareReinsert(scratch, {"tb_JX"}, &error) : std::nullopt;
+                      return pairs ? std::optional<double>(*stored + *grouping + *late + *timetable + *clashes + *pairs)
+                                   : std::nullopt;
                   });
-            phase(Results,
-                  [&] {
-                      QSet<QString> done;
-                      const meetday::HeatSaved note = [&](const QList<meetday::TypedResult> &heat) {
-                          done.insert(meetday::MeetDay::heatKey(heat.first().gID, heat.first().eventID, heat.first().roundID,
-                                                                heat.first().sgID));
-                      };
-                      for (;;) {
-                          if (!day.typeHeats(done, note, &error) || !day.rankRounds(&error))
-                              return false;
-                          const std::optional<int> advanced = day.advance(&error);
-                          if (!advanced)
-                              return false;
-                          if (*advanced == 0)
-                              return true;
-                      }
-                  },
+            phase(Results, [&] { return day.results(&error); },
                   [&]() -> std::optional<double> {
                       double total = 0;
                       const meetday::DayLog &log = day.log();

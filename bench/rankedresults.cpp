@@ -1,9 +1,9 @@
 #include "rankedresults.h"
 
 #include "core/dataaccess.h"
+#include "books/statsengine.h"
 #include "core/failwith.h"
 #include "meetdb/meetchecks.h"
-#include "meetdb/recordstats.h"
 #include "results/advancement.h"
 #include "results/gradecheck.h"
 #include "results/heatstore.h"
@@ -11,7 +11,6 @@
 #include "results/ranking.h"
 #include "results/recordcheck.h"
 #include "results/resulttext.h"
-#include "results/teamtotals.h"
 
 #include <QHash>
 #include <QMap>
@@ -558,20 +557,10 @@ bool rankMeetRounds(DataAccess &da, const std::optional<QSet<qint64>> &only, Ran
 
 bool statisticsPass(DataAccess &da, QString *error)
 {
-    // One batch for the whole pass: each call keeps its own writes whole inside it, and the
-    // rows are committed once instead of nine times.
-    SqlBatch batch(da);
-    if (!BuildRecordStats(da, error))
-        return false;
-    // CalcTeamPlaces takes a blank for every athlete, CalcTeamScore an empty text.
-    const QList<std::pair<QString, QString>> sexes{{QStringLiteral(" "), QString()},
-                                                   {QStringLiteral("男"), QStringLiteral("男")},
-                                                   {QStringLiteral("女"), QStringLiteral("女")},
-                                                   {QStringLiteral("混"), QStringLiteral("混")}};
-    for (const auto &[places, score] : sexes)
-        if (!CalcTeamPlaces(da, places, 0, error) || !CalcTeamScore(da, score, true, 0, error))
-            return false;
-    return batch.finish() || failWith(error, batch.error().text());
+    // The statistics window's own pass, copies of the team rows and combined teams included;
+    // it keeps its writes in one batch.
+    StatsEngine engine(da);
+    return engine.run(true, error);
 }
 
 bool growRankedResults(GrowthContext &g, QString *error)

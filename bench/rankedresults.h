@@ -73,9 +73,9 @@ bool rankWholeMeet(DataAccess &da, RankingTally *tally, QString *error);
 // results changed; every round when only is nullopt.
 bool rankMeetRounds(DataAccess &da, const std::optional<QSet<qint64>> &only, RankingTally *tally, QString *error);
 
-// The statistics window's pass over every group: the records set at the meet, then place
-// counts and totals (with base scores) for all, men, women and mixed athletes, in that order,
-// in one batch.
+// The statistics window's pass (StatsEngine, books/statsengine.h) over every group: the records
+// set at the meet, then place counts and totals (with base scores) for all, men, women and mixed
+// athletes, in that order, each copied as it stands, and the combined teams; in one batch.
 bool statisticsPass(DataAccess &da, QString *error);
 
 std::optional<QList<RankedView>> rankedViews(DataAccess &da, QString *error);

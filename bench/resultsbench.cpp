@@ -6,10 +6,11 @@
 //   for records, ranked, marked, given its points and written (in one batch), on a copy of the
 //   meet whose results are entered but not yet ranked. Limit: one SELECT per view of the same
 //   rows and one transaction writing the same columns of the same rows.
-//   statistics pass: BuildRecordStats, then CalcTeamPlaces and CalcTeamScore for all, men,
-//   women and mixed athletes over every group, as the statistics window runs them, in one
-//   batch. Limit: bare scans of the rows each source reads, as often as the pass reads them,
-//   and one transaction writing the team rows' columns.
+//   statistics pass: the statistics window's pass (StatsEngine): BuildRecordStats, then
+//   CalcTeamPlaces and CalcTeamScore for all, men, women and mixed athletes over every group,
+//   each followed by its copy of the team rows, in one batch. Limit: bare scans of the rows each
+//   source and each copy reads, as often as the pass reads them, and one transaction writing
+//   the team rows' columns.
 //   team-total page: CalcTeamPlaces and CalcTeamScore for all athletes of the largest main
 //   group's family, in one batch. Limit: the same scans over that family, and the write of its
 //   team rows.
@@ -236,7 +237,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("rank the meet: every view ranked, marked, scored, written"),
          QStringLiteral("one SELECT per view, the same rows' columns rewritten in one transaction"), 3.0, {}, {}},
         {QStringLiteral("statistics pass: record stats, places and totals x4"),
-         QStringLiteral("bare scans of every source as often, one tb_Team write"), 3.0, {}, {}},
+         QStringLiteral("bare scans of every source and copy as often, one tb_Team write"), 3.0, {}, {}},
         {QStringLiteral("team-total page: places and totals of the largest family"),
          QStringLiteral("bare scans of the family's sources, one write of its teams"), 3.0, {}, {}},
         {QStringLiteral("one result typed: the largest heat"),
@@ -245,6 +246,14 @@ int main(int argc, char *argv[])
          QStringLiteral("one SELECT of the round's rows, rewritten in one transaction"), 3.0, {}, {}},
     };
     const QList<QByteArray> everyGroup = teamSourceScans({});
+    // The pass copies the team rows after each computation: the medal table's and the totals'.
+    const QList<QByteArray> statsScans = everyGroup
+        + QList<QByteArray>{"SELECT T.tName, T.pos, T.Poss, G.gID, T.PossJL, T.tID FROM tb_Group AS G"
+                            " INNER JOIN tb_Team AS T ON G.gID = T.gID WHERE G.gID > 0 AND T.pos < 100"
+                            " ORDER BY G.gID, T.pos, T.tID",
+                            "SELECT T.tName, T.pos, T.allScore, T.deScore, T.reScore, T.djScore, T.dncScore, G.gName, T.gID,"
+                            " T.tID, G.GgID FROM tb_Group AS G INNER JOIN tb_Team AS T ON G.gID = T.gID"
+                            " WHERE G.gID > 0 AND T.pos < 10000 ORDER BY T.gID, T.pos, T.tID"};
     const QList<QByteArray> ofFamily = teamSourceScans(family.groups);
     const QString copy = folder->filePath(QStringLiteral("run.db"));
     largemeet::RankingTally tally;
@@ -270,7 +279,7 @@ int main(int argc, char *argv[])
             return failed(error);
         tally = thisRun;
 
-        const auto statsLimit = bench::timeMs([&] { return bareTeamPass(copy, everyGroup, 4, " WHERE gID > 0", &error); });
+        const auto statsLimit = bench::timeMs([&] { return bareTeamPass(copy, statsScans, 4, " WHERE gID > 0", &error); });
         const auto stats = statsLimit ? onMeet(copy, QStringLiteral("resultsbench-stats-%1").arg(i),
                                                [&](DataAccess &da) { return largemeet::statisticsPass(da, &error); }, &error)
                                       : std::nullopt;

@@ -14,6 +14,9 @@
 //   reads the same entry rows and writes as many tb_Result and tb_SG rows in one transaction.
 //   the distribution alone: buildRoundHeats for every such round over entries already read,
 //   against the bare read of the same entry rows.
+//   automatic grouping of a meet whose grouped marks were lost: the meet as generated with every
+//   round's mark undone, grouped by GroupingService, which marks again each round with a finished
+//   heat (its start list and results kept); against one bare UPDATE marking the same rounds.
 //   the entry clashes: FindClashes' search (searchClashes: every scheduled entry read through
 //   vw_JAE, the pairs and clash entries, tb_JX refilled) with every round of the meet placed,
 //   against one bare scan of the same entry rows.
@@ -199,11 +202,13 @@ bool ungroupMeet(const QString &path, QString *error)
 // What the automatic grouping did.
 struct GroupingWork {
     int rounds = 0;
+    int marked = 0;  // rounds with a finished heat, only marked
     int results = 0;
     int heats = 0;
 };
 
-// Every listed (ungrouped) round grouped by the automatic grouping; the milliseconds of the run.
+// Every listed (ungrouped) round grouped by the automatic grouping (a round with a finished heat
+// only marked); the milliseconds of the run.
 std::optional<double> groupEveryRound(const QString &path, const QString &connection, int bibDigits, GroupingWork *work,
                                       QString *error)
 {
@@ -222,8 +227,10 @@ std::optional<double> groupEveryRound(const QString &path, const QString &connec
             const AutoGroupOutcome out = service.groupRounds(da, items, true);
             if (!out.failed.isEmpty())
                 return failWith(error, out.failureText());
-            if (work)
+            if (work) {
                 work->rounds = int(out.grouped.size());
+                work->marked = int(out.finished.size());
+            }
             return true;
         });
         if (ms && work) {
@@ -372,6 +379,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("automatic grouping of every first round"),
          QStringLiteral("one bare pass reading the same entry rows and writing as many tb_Result and tb_SG rows"), 3.0, {}, {}},
         {QStringLiteral("the distribution alone (buildRoundHeats)"), QStringLiteral("the bare read of the same entry rows"), {}, {}, {}},
+        {QStringLiteral("automatic grouping of a meet whose grouped marks were lost"),
+         QStringLiteral("the same rounds marked by one bare UPDATE"), 3.0, {}, {}},
     };
     // The entry clashes of the timetable, a phase of their own.
     bench::Phase clashSearch{QStringLiteral("FindClashes: the timetable's entry clashes, tb_JX refilled"),
@@ -382,6 +391,7 @@ int main(int argc, char *argv[])
     GroupingWork grouped;
     int entryRows = 0;
     const int bibDigits = 4;
+    int markedRounds = 0;
     int timetableRows = 0;
     RoundsWork shown;
     const QString copy = work.filePath(QStringLiteral("run.db"));
@@ -439,6 +449,33 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
             return 1;
         }
+        // The meet as generated, its rounds' grouped marks lost: each round with a finished heat
+        // is only marked again. The bare pass marks the same rounds on a copy of its own.
+        const QString unmarked = work.filePath(QStringLiteral("unmarked.db"));
+        const QString bareMarks = work.filePath(QStringLiteral("baremarks.db"));
+        QFile::remove(unmarked);
+        QFile::remove(bareMarks);
+        if (!QFile::copy(meet, unmarked) || !bench::queryOnce(unmarked, "UPDATE tb_ER SET isFZ = 'N'", true, &error)
+            || !QFile::copy(unmarked, bareMarks)) {
+            std::fprintf(stderr, "schedulingbench: preparing the unmarked copies: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        const auto marksLimit = bench::timeMs([&] {
+            return bench::queryOnce(bareMarks,
+                                    "UPDATE tb_ER SET isFZ = 'Y' WHERE EXISTS (SELECT 1 FROM tb_SG S WHERE S.gID = tb_ER.gID"
+                                    " AND S.eventID = tb_ER.eventID AND S.roundID = tb_ER.roundID AND S.state = 'CJ')",
+                                    true, &error)
+                .has_value();
+        });
+        GroupingWork remarked;
+        const auto marks = marksLimit ? groupEveryRound(unmarked, QStringLiteral("schedulingbench-mark-%1").arg(i), bibDigits,
+                                                        &remarked, &error)
+                                      : std::nullopt;
+        markedRounds = remarked.marked;
+        if (!marks) {
+            std::fprintf(stderr, "schedulingbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
         {
             // The entry clashes on the run's copy, every round of the meet placed.
             const auto scanLimit = bench::timeMs([&] { return bareClashScan(copy, &clashWork.rows, &error); });
@@ -457,6 +494,7 @@ int main(int argc, char *argv[])
             phases[2].record(*clashes, *clashLimit);
             phases[3].record(*grouping, *groupingLimit);
             phases[4].record(*distribution, *readLimit);
+            phases[5].record(*marks, *marksLimit);
         }
     }
     std::printf("Scheduling, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same "
@@ -478,8 +516,9 @@ int main(int argc, char *argv[])
                               .arg(entryRows);
     phases.append(clashSearch);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
-    std::printf("FindClashes: %d entry rows of scheduled rounds, %d rounds with a clash, %d tb_JX rows\n\n", clashWork.rows,
+    std::printf("FindClashes: %d entry rows of scheduled rounds, %d rounds with a clash, %d tb_JX rows\n", clashWork.rows,
                 clashWork.entries, clashWork.pairs);
+    std::printf("Marks lost: %d rounds with a finished heat marked again\n\n", markedRounds);
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
     return 0;

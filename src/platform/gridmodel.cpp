@@ -33,6 +33,8 @@ GridModel::GridModel(QObject *parent) : QObject(parent) {}
 
 void GridModel::touch(bool layout)
 {
+    if (layout)
+        ++m_rowLayoutStamp;
     m_pending = true;
     m_pendingLayout = m_pendingLayout || layout;
     if (!m_redraw)
@@ -103,6 +105,18 @@ void GridModel::removeRow(int row)
     if (row < 0 || row >= rows())
         return;
     m_rows.removeAt(row);
+    touch(true);
+}
+
+void GridModel::removeCol(int col)
+{
+    if (col < 0 || col >= cols())
+        return;
+    m_cols.removeAt(col);
+    for (Row &r : m_rows)
+        r.cells.removeAt(col);
+    if (col < m_fixedCols)
+        --m_fixedCols;
     touch(true);
 }
 
@@ -284,7 +298,11 @@ void GridModel::setCellEditMask(int row, int col, const QString &mask) { GRID_SE
 QVariant GridModel::rowData(int row) const { return row >= 0 && row < rows() ? m_rows[row].data : QVariant(); }
 void GridModel::setRowData(int row, const QVariant &data) { GRID_SET_LINE(m_rows, row, data, data) }
 bool GridModel::rowHidden(int row) const { return row >= 0 && row < rows() && m_rows[row].hidden; }
-void GridModel::setRowHidden(int row, bool hidden) { GRID_SET_LINE(m_rows, row, hidden, hidden) }
+void GridModel::setRowHidden(int row, bool hidden)
+{
+    ++m_rowLayoutStamp;
+    GRID_SET_LINE(m_rows, row, hidden, hidden)
+}
 
 int GridModel::rowHeight(int row) const
 {
@@ -293,10 +311,15 @@ int GridModel::rowHeight(int row) const
     return m_rows[row].height;
 }
 
-void GridModel::setRowHeight(int row, int twips) { GRID_SET_LINE(m_rows, row, height, std::max(0, twips)) }
+void GridModel::setRowHeight(int row, int twips)
+{
+    ++m_rowLayoutStamp;
+    GRID_SET_LINE(m_rows, row, height, std::max(0, twips))
+}
 
 void GridModel::setRowHeightMin(int twips)
 {
+    ++m_rowLayoutStamp;
     m_rowHeightMin = std::max(15, twips);
     touch();
 }

@@ -4,8 +4,8 @@
 // directly, so they never need the window.
 //
 // What it holds:
-//  - rows()/cols(), fixedRows()/fixedCols(); insertRow, removeRow, moveRow, addItem (a row from
-//    tab-separated text), swapCells;
+//  - rows()/cols(), fixedRows()/fixedCols(); insertRow, removeRow, moveRow, removeCol, addItem (a
+//    row from tab-separated text), swapCells;
 //  - per cell: text, data, back and fore colour, alignment, bold, strike-through, font size,
 //    picture (with its alignment), check state (GridCheck), lock, edit mask;
 //  - per row: data, hidden, height (twips); per column: data, hidden, width (twips),
@@ -74,6 +74,8 @@ public:
     void insertRow(int at);
     void removeRow(int row);
     void moveRow(int from, int to);
+    // Removes a column with its cells; a fixed one leaves one fixed column fewer.
+    void removeCol(int col);
     // Adds a row whose cells take the parts of `text` split at tabs; -1 appends. Returns its index.
     int addItem(const QString &text, int at = -1);
     // Exchanges text and data of two cells (the rest of their look stays in place).
@@ -176,6 +178,9 @@ public:
     // While the redraw is off changes are collected and announced once it is back on.
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
+    // Changes whenever a row's height or visibility, the row count or the row order may have
+    // changed, redraw or not: a view keeps the rows' offsets as long as it stays the same.
+    quint64 rowLayoutStamp() const { return m_rowLayoutStamp; }
 
 signals:
     void changed();
@@ -236,4 +241,5 @@ private:
     bool m_redraw = true;
     bool m_pending = false;
     bool m_pendingLayout = false;
+    quint64 m_rowLayoutStamp = 0;
 };

@@ -17,6 +17,42 @@ namespace {
 const QString kClashThresholdsDefault = QStringLiteral("30|60|90|120");
 
 SysRowKey clashThresholdsRow() { return SysRowKey::of(QStringLiteral("RC"), QStringLiteral("JXm")); }
+// The stamp of the search tb_JX holds (clashSearchStamp), written with its rows.
+SysRowKey clashStampRow() { return SysRowKey::of(QStringLiteral("RC"), QStringLiteral("JXstamp")); }
+
+// The clash entries as the pairs are found, one partner record at a time: the search and the
+// reading of its stored pairs give the same entries in the same order.
+struct ClashCollector {
+    QList<ClashEntry> entries;
+    QHash<qint64, int> index;
+
+    void add(int gcID, qint64 gerID, qint64 partner, int level, qint64 athID, const QString &aName, const QString &tName,
+             int start)
+    {
+        const QChar bar = QLatin1Char('|');
+        const QString rec = QString::number(partner) + bar + tName + bar + aName + bar + QString::number(athID);
+        auto at = index.find(gerID);
+        if (at == index.end()) {
+            index.insert(gerID, int(entries.size()));
+            entries.append({gcID, gerID, level, 1, rec, start});
+            return;
+        }
+        ClashEntry &e = entries[*at];
+        e.count += 1;
+        e.level = std::min(e.level, level);
+        e.partners += QStringLiteral("↓") + rec;
+    }
+};
+
+// A 64-bit mix of a value into a running hash (the finaliser of splitmix64): the same on every
+// machine, so a stamp written on one is read alike on another.
+quint64 clashMix(quint64 h, quint64 v)
+{
+    quint64 z = h ^ (v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
 
 QString clashThresholdsText(const QList<int> &thresholds)
 {
@@ -85,22 +121,10 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
             return a.row->gcID < b.row->gcID;
         return a.minutes < b.minutes;
     });
-    QList<ClashEntry> entries;
-    QHash<qint64, int> index;
+    ClashCollector found;
     auto record = [&](const Timed &self, const ClashEntryRow &partner, int level) {
         const ClashEntryRow &me = *self.row;
-        const QChar bar = QLatin1Char('|');
-        const QString rec = QString::number(partner.gerID) + bar + me.tName + bar + me.aName + bar + QString::number(me.athID);
-        auto at = index.find(me.gerID);
-        if (at == index.end()) {
-            index.insert(me.gerID, int(entries.size()));
-            entries.append({me.gcID, me.gerID, level, 1, rec, self.minutes});
-            return;
-        }
-        ClashEntry &e = entries[*at];
-        e.count += 1;
-        e.level = std::min(e.level, level);
-        e.partners += QStringLiteral("↓") + rec;
+        found.add(me.gcID, me.gerID, partner.gerID, level, me.athID, me.aName, me.tName, self.minutes);
     };
     for (int start = 0; start < timed.size();) {
         int end = start + 1;
@@ -123,10 +147,10 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
             }
         start = end;
     }
-    return entries;
+    return found.entries;
 }
 
-std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> &thresholds, QString *error)
+std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> &thresholds, QString *error, const QString &stamp)
 {
     auto fail = [&](const QString &why) -> std::optional<QList<ClashEntry>> {
         if (error)
@@ -200,9 +224,103 @@ std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> 
         batch.rollback();
         return fail(writeError);
     }
+    // The stamp of what was searched goes with the rows; none when the caller knows none, so
+    // that no older stamp speaks for them.
+    if (!SettingsRows(da).write(clashStampRow(), stamp)) {
+        batch.rollback();
+        return fail(da.lastError().text());
+    }
     if (!batch.finish())
         return fail(batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text());
     return entries;
+}
+
+std::optional<QString> clashSearchStamp(DataAccess &da, const QList<int> &thresholds, QString *error)
+{
+    // Per table the count of its rows and the sum of their hashes: the same rows in any order
+    // give the same text, a row added, removed or changed another one.
+    sqlite3 *h = sqliteHandleOf(da.database());
+    QStringList parts{QStringLiteral("v1"), clashThresholdsText(thresholds)};
+    static const char *const kInputs[] = {
+        "SELECT athID, gID, eventID FROM tb_Sign",
+        "SELECT athID, tID FROM tb_Ath",
+        "SELECT tID FROM tb_Team",
+        "SELECT gID, eventID, roundID, gcID, bsTime FROM tb_ER WHERE gcID > 0 AND bsTime <> ''",
+    };
+    for (const char *sql : kInputs) {
+        sqlite3_stmt *st = nullptr;
+        if (!h || sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            if (error)
+                *error = QString::fromUtf8(sql) + QStringLiteral(": ") + QString::fromUtf8(h ? sqlite3_errmsg(h) : "no connection");
+            return std::nullopt;
+        }
+        quint64 count = 0, sum = 0;
+        int stepped;
+        while ((stepped = sqlite3_step(st)) == SQLITE_ROW) {
+            quint64 row = 0x5EED;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    const auto *text = sqlite3_column_text(st, c);
+                    quint64 t = 0xCBF29CE484222325ULL; // FNV-1a
+                    for (int i = 0, n = sqlite3_column_bytes(st, c); i < n; ++i)
+                        t = (t ^ text[i]) * 0x100000001B3ULL;
+                    row = clashMix(row, t);
+                } else {
+                    row = clashMix(row, quint64(sqlite3_column_int64(st, c)));
+                }
+            }
+            ++count;
+            sum += row;
+        }
+        sqlite3_finalize(st);
+        if (stepped != SQLITE_DONE) {
+            if (error)
+                *error = QString::fromUtf8(sql) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(h));
+            return std::nullopt;
+        }
+        parts << QString::number(count) + QLatin1Char(':') + QString::number(sum, 16);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+std::optional<QList<ClashEntry>> storedClashes(DataAccess &da, const QList<int> &thresholds, const QString &stamp)
+{
+    if (stamp.isEmpty() || SettingsRows(da).read(clashStampRow()) != stamp)
+        return std::nullopt;
+    // The starts of the scheduled rounds, and the stored pairs in the order the search wrote
+    // them, each with its athlete's name and unit as they stand now.
+    QHash<qint64, int> startOf;
+    const auto rounds = da.OpenRs(QStringLiteral("SELECT gID * 1000000 + eventID * 100 + roundID, bsTime FROM tb_ER"
+                                                 " WHERE gcID > 0 AND bsTime <> ''"));
+    const auto pairs = rounds ? da.OpenRs(QStringLiteral("SELECT X.gcID, X.gerID, X.JgerID, X.m, X.athID, A.name, T.tName"
+                                                         " FROM tb_JX AS X INNER JOIN tb_Ath AS A ON A.athID = X.athID"
+                                                         " INNER JOIN tb_Team AS T ON T.tID = A.tID ORDER BY X.rowid"))
+                              : nullptr;
+    if (!pairs)
+        return std::nullopt;
+    for (; !rounds->Eof(); rounds->MoveNext())
+        if (const std::optional<int> at = clockMinutes(rounds->text(1)))
+            startOf.insert(rounds->value(0).toLongLong(), *at);
+    ClashCollector found;
+    for (; !pairs->Eof(); pairs->MoveNext()) {
+        const qint64 gerID = pairs->value(1).toLongLong();
+        const int level = clashLevel(thresholds, pairs->value(3).toInt());
+        if (level < 0 || !startOf.contains(gerID))
+            return std::nullopt;
+        found.add(pairs->value(0).toInt(), gerID, pairs->value(2).toLongLong(), level, pairs->value(4).toLongLong(),
+                  pairs->text(5), pairs->text(6), startOf.value(gerID));
+    }
+    return found.entries;
+}
+
+std::optional<QList<ClashEntry>> currentClashes(DataAccess &da, const QList<int> &thresholds, QString *error)
+{
+    const std::optional<QString> stamp = clashSearchStamp(da, thresholds, error);
+    if (stamp)
+        if (std::optional<QList<ClashEntry>> stored = storedClashes(da, thresholds, *stamp))
+            return stored;
+    return searchClashes(da, thresholds, error, stamp.value_or(QString()));
 }
 
 QList<ClashPartnerRecord> clashPartnerRecords(const QString &partners)

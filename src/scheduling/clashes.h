@@ -56,8 +56,20 @@ QList<ClashEntry> computeClashes(const QList<ClashEntryRow> &rows, const QList<i
                                  QList<ClashPair> *pairs = nullptr);
 
 // Reads every scheduled entry, refills tb_JX in one batch and gives the clash entries; nullopt
-// with the reason when the entries cannot be read or the table not written.
-std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> &thresholds, QString *error);
+// with the reason when the entries cannot be read or the table not written. The stamp of what
+// was searched (clashSearchStamp) is stored with the rows.
+std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> &thresholds, QString *error,
+                                               const QString &stamp = QString());
+// What the search reads, as one text: the entries, the athletes' units, the scheduled rounds'
+// units and starts, and the thresholds. Reading it costs a fraction of the search; nullopt
+// with the reason when a table cannot be read.
+std::optional<QString> clashSearchStamp(DataAccess &da, const QList<int> &thresholds, QString *error);
+// The clash entries of the stored search when it was made of what the stamp says (its pairs
+// from tb_JX, the names as they stand now), else nullopt. Writes nothing.
+std::optional<QList<ClashEntry>> storedClashes(DataAccess &da, const QList<int> &thresholds, const QString &stamp);
+// The clashes as they stand: the stored search while nothing it read has changed since, else a
+// new search (which stores itself with its stamp).
+std::optional<QList<ClashEntry>> currentClashes(DataAccess &da, const QList<int> &thresholds, QString *error);
 
 // One record of a partner list: the partner round, and the athlete entered in both.
 struct ClashPartnerRecord {

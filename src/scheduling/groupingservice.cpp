@@ -15,7 +15,6 @@ namespace {
 // Track lanes are at most eight side by side in a first round.
 constexpr int kServiceLanesCap = 8;
 
-const QString kServiceRoundKey = QStringLiteral("gID * 1000000 + eventID * 100 + roundID = :k");
 
 QString serviceFailure(const QString &what, DataAccess &da)
 {
@@ -87,10 +86,10 @@ bool writeRoundRows(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool 
     return true;
 }
 
-// One round saved inside the run's transaction as a savepoint: a round that fails is undone
+// One round's writes inside the run's transaction as a savepoint: a round that fails is undone
 // alone and the run's transaction stands as before it (RunSqlNu too). Only when the undoing
 // itself fails does RunSqlNu stay up, and the run cannot commit.
-bool saveRoundInRun(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool resetStates, QString *error)
+bool saveInRun(DataAccess &da, const std::function<bool()> &writes, QString *error)
 {
     const long failedBefore = da.RunSqlNu;
     if (!da.ExecSql(QStringLiteral("SAVEPOINT auto_grouping_round"))) {
@@ -98,7 +97,7 @@ bool saveRoundInRun(DataAccess &da, const RoundKey &round, HeatGrid &grid, bool 
         da.RunSqlNu = failedBefore;
         return failWith(error, da.lastError().text());
     }
-    if (writeRoundRows(da, round, grid, resetStates, error) && da.ExecSql(QStringLiteral("RELEASE auto_grouping_round")))
+    if (writes() && da.ExecSql(QStringLiteral("RELEASE auto_grouping_round")))
         return true;
     if (error && error->isEmpty())
         *error = da.lastError().text();
@@ -174,17 +173,7 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             out.failed << serviceItemName(item) + QStringLiteral("：") + error;
         return out;
     }
-    // A heat with its results finished: the round is kept as it stands, only marked.
-    for (HeatListItem &item : items) {
-        if (!finished->contains(item.gerID))
-            continue;
-        if (da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kServiceRoundKey, {}, {},
-                       {{QStringLiteral("k"), item.gerID}})) {
-            item.grouped = true;
-            out.finished << item.gerID;
-        } else
-            out.failed << serviceItemName(item) + QStringLiteral("：") + da.lastError().text();
-    }
+    const int count = int(items.size());
 
     // Every round's entries in one read; each round still draws its own order below. When the
     // read fails, each round reads its own and fails on its own.
@@ -195,43 +184,60 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     const std::optional<QHash<qint64, RoundEntryUnits>> units = readEntryUnits(da, reads, m_bibDigits);
 
     // One transaction for the run (one commit, not one per round or per chunk: the disk's
-    // flushes were most of the time), first without a savepoint per round: inside a savepoint
-    // SQLite copies every page a round changes aside before changing it, which cost the large
-    // meet more than its rows. Should a round fail, the run is undone and made again with each
-    // round a savepoint that a failure undoes alone; when that cannot commit either, the
-    // rounds, already distributed, are saved each in a batch of its own.
-    const int count = int(items.size());
+    // flushes were most of the time), the marks of rounds with a finished heat in it as well,
+    // first without a savepoint per round: inside a savepoint SQLite copies every page a round
+    // changes aside before changing it, which cost the large meet more than its rows. Should a
+    // round fail, the run is undone and made again with each round a savepoint that a failure
+    // undoes alone; when that cannot commit either, the rounds, already distributed, are
+    // saved each in a batch of its own.
     struct Prepared {
         int index;
-        HeatGrid grid;
-        bool failed = false; // undone inside the run, for why
+        std::optional<HeatGrid> grid; // none: a round with a finished heat, only marked
+        bool failed = false;          // undone inside the run, for why
         QString why;
     };
     QList<Prepared> prepared;
+    // By the key's own columns, so that the round is found by its index.
+    const auto markIn = [&da](const HeatListItem &item, QString *why) {
+        const RoundKey round = RoundKey::fromGerID(item.gerID);
+        if (da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
+                       {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}}))
+            return true;
+        return failWith(why, da.lastError().text());
+    };
+    // A round's writes: its mark, or its heats.
+    const auto write = [&](Prepared &p) {
+        const HeatListItem &item = items[p.index];
+        return p.grid ? writeRoundRows(da, RoundKey::fromGerID(item.gerID), *p.grid, resetStates, &p.why) : markIn(item, &p.why);
+    };
     SqlBatch run(da);
     bool whole = !run.error().isValid();
     bool allSaved = whole;
     for (int i = 0; i < count; ++i) {
         HeatListItem &item = items[i];
-        if (finished->contains(item.gerID))
-            continue;
         if (m_progress)
             m_progress(servicePercent(2 * i + 1, count), item);
-        bool skipped = false;
-        QString why;
-        const auto read = units ? units->constFind(item.gerID) : QHash<qint64, RoundEntryUnits>::const_iterator();
-        std::optional<HeatGrid> grid =
-            prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, &skipped, &why);
-        if (grid) {
-            prepared << Prepared{i, *grid};
-            // Once a round has failed the rest is only distributed.
-            Prepared &p = prepared.last();
-            if (allSaved && !writeRoundRows(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &p.why))
+        if (finished->contains(item.gerID)) {
+            // A heat with its results finished: the round is kept as it stands, only marked.
+            prepared << Prepared{i, std::nullopt};
+            if (allSaved && !write(prepared.last()))
                 allSaved = false;
-        } else if (skipped)
-            out.skipped << item.gerID;
-        else
-            out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+        } else {
+            bool skipped = false;
+            QString why;
+            const auto read = units ? units->constFind(item.gerID) : QHash<qint64, RoundEntryUnits>::const_iterator();
+            std::optional<HeatGrid> grid =
+                prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, &skipped, &why);
+            if (grid) {
+                prepared << Prepared{i, std::move(grid)};
+                // Once a round has failed the rest is only distributed.
+                if (allSaved && !write(prepared.last()))
+                    allSaved = false;
+            } else if (skipped)
+                out.skipped << item.gerID;
+            else
+                out.failed << serviceItemName(item) + QStringLiteral("：") + why;
+        }
         if (m_progress)
             m_progress(servicePercent(2 * i + 2, count), item);
     }
@@ -243,7 +249,7 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             bool kept = !again.error().isValid();
             for (Prepared &p : prepared) {
                 p.why.clear();
-                if (kept && !saveRoundInRun(da, RoundKey::fromGerID(items[p.index].gerID), p.grid, resetStates, &p.why)) {
+                if (kept && !saveInRun(da, [&] { return write(p); }, &p.why)) {
                     p.failed = true;
                     kept = da.RunSqlNu == 0;
                 }
@@ -257,15 +263,20 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         HeatListItem &item = items[p.index];
         if (!committed) {
             p.why.clear();
-            p.failed = !saveRoundIn(da, RoundKey::fromGerID(item.gerID), p.grid, resetStates, &p.why);
+            p.failed = p.grid ? !saveRoundIn(da, RoundKey::fromGerID(item.gerID), *p.grid, resetStates, &p.why)
+                              : !markIn(item, &p.why);
         }
         if (p.failed) {
             out.failed << serviceItemName(item) + QStringLiteral("：") + p.why;
             continue;
         }
         item.grouped = true;
-        item.gN = p.grid.heats();
-        out.grouped << item.gerID;
+        if (p.grid) {
+            item.gN = p.grid->heats();
+            out.grouped << item.gerID;
+        } else {
+            out.finished << item.gerID;
+        }
     }
     return out;
 }
@@ -282,7 +293,7 @@ std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const Heat
     NextRoundLanes(lanes.lanes, item.text, lanes.heatSize);
     lanes.laneCount = std::min(cat.NpG, kServiceLanesCap);
 
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    QRandomGenerator random(m_random ? m_random->generate() : QRandomGenerator::global()->generate());
     const std::optional<QList<RoundEntry>> read = units ? std::optional(drawRoundEntries(*units, random))
                                                         : readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
     if (!read)

@@ -5,16 +5,18 @@
 //
 // A round that fails stays exactly as it was and the run goes on with the next; the caller
 // names the failed rounds once at the end. The entries of every round are read in one query
-// (each round still draws its own order), and the rounds are saved in one transaction, each
-// round a savepoint of it that a failure undoes alone (a commit per round would cost the
-// disk's flushes a thousand times over). When the transaction cannot be committed, the rounds,
-// already distributed, are saved again each in a batch of its own.
+// (each round still draws its own order), and the rounds are saved in one transaction, the
+// marks of the rounds with a finished heat too, each round a savepoint of it that a failure
+// undoes alone (a commit per round would cost the disk's flushes a thousand times over). When
+// the transaction cannot be committed, the rounds, already distributed, are saved again each
+// in a batch of its own.
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatwindow.h"
 #include "scheduling/regroupfirstrounds.h"
 #include "scheduling/roundentries.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -50,12 +52,16 @@ struct AutoGroupOutcome {
 
 class GroupingService : public RegroupFirstRounds {
 public:
-    // Called twice per round, after the entries were read and after the save: the percent of
-    // the run done and the round's item (the window shows it and lets its messages run).
+    // Called twice per round from the first on, before and after its work (a round with a
+    // finished heat, only marked, too): the percent of the run done and the round's item (the
+    // window shows it and lets its messages run).
     using Progress = std::function<void(int percent, const HeatListItem &item)>;
 
     explicit GroupingService(int bibDigits) : m_bibDigits(bibDigits) {}
     void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // The draws of the run come from the program's random source; with a seed the same rounds
+    // are drawn the same way again (a generated meet that must come out alike every time).
+    void setSeed(quint32 seed) { m_random = QRandomGenerator(seed); }
 
     // Groups the items in order. A round with a finished heat is only marked grouped; a round
     // without a heat count asks for one (a cancel leaves it ungrouped). With resetStates each
@@ -75,6 +81,7 @@ private:
 
     int m_bibDigits = 0;
     Progress m_progress;
+    std::optional<QRandomGenerator> m_random;
 };
 
 // Cancelling the grouping of a round: the scope is every ordinary round of the event in its

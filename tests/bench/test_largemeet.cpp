@@ -68,6 +68,12 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// A round (r) of the rounds step: not of a relay the team entries brought, nor of a combined
+// event (its total and its sub-events' rounds).
+#define LARGE_MEET_GROWN_ROUND \
+    "r.roundID < 9 AND NOT EXISTS (SELECT 1 FROM tb_Group g JOIN tb_JBevent j ON j.eventID = r.eventID " \
+    "JOIN tb_evID v ON v.evID = j.evID WHERE g.gID = r.gID AND v.mltperson = 1 AND g.gName LIKE '%片区%')"
+
 TEST_F(LargeMeetTest, ReachesEverySizeAsAMasterTheSessionOpens)
 {
     const QString master = write(1, QStringLiteral("large.ZD"));
@@ -89,14 +95,16 @@ TEST_F(LargeMeetTest, ReachesEverySizeAsAMasterTheSessionOpens)
         {"SELECT count(*) FROM tb_Team", sizes.teams},
         {"SELECT count(*) FROM tb_Ath WHERE athID > 0", sizes.athletes},
         {"SELECT count(*) FROM tb_Event WHERE sel = 1", sizes.groupEvents + relays},
-        {"SELECT count(*) FROM tb_ER", sizes.rounds},
+        // The team entries' relays and the combined events get their rounds on top, and their
+        // start lists.
+        {"SELECT count(*) FROM tb_ER r WHERE " LARGE_MEET_GROWN_ROUND, sizes.rounds},
         {"SELECT count(*) FROM tb_Sign", sizes.entries + teams},
-        {"SELECT count(*) FROM tb_Result", sizes.results},
+        {"SELECT count(*) FROM tb_Result r WHERE " LARGE_MEET_GROWN_ROUND, sizes.results},
         // Finals as well as first rounds.
-        {"SELECT count(DISTINCT roundID) FROM tb_Result", 2},
+        {"SELECT count(DISTINCT roundID) FROM tb_Result r WHERE " LARGE_MEET_GROWN_ROUND, 2},
     };
     for (const auto &c : counts)
-        EXPECT_EQ(number(master, QString::fromLatin1(c.sql)), c.expected) << c.sql;
+        EXPECT_EQ(number(master, QString::fromUtf8(c.sql)), c.expected) << c.sql;
 
     EXPECT_TRUE(isCompleteDatabase(master));
     EXPECT_EQ(rows(master, QStringLiteral("SELECT count(*) FROM pragma_foreign_key_check")), QStringList{QStringLiteral("0")});
@@ -154,12 +162,17 @@ TEST_F(LargeMeetTest, GrownRowsHangTogetherAsAMeetsDo)
         "WHERE e.gID = s.gID AND e.eventID = s.eventID AND e.sel = 1))",
         // A result belongs to an entry, and is as long as its event's mask (a row with a status
         // word has none).
+        // (A sub-event round's entry is the combined event's: its number is the round's, its sex
+        // digit the sub-event's plus three.)
         "SELECT r.athID FROM tb_Result r WHERE NOT EXISTS (SELECT 1 FROM tb_Sign s "
-        "WHERE s.athID = r.athID AND s.gID = r.gID AND s.eventID = r.eventID)",
+        "WHERE s.athID = r.athID AND s.gID = r.gID AND (s.eventID = r.eventID OR (r.roundID >= 10 "
+        "AND s.eventID % 100 = r.roundID AND (s.eventID / 100) % 10 = (r.eventID / 100) % 10 + 3)))",
         "SELECT r.athID FROM tb_Result r JOIN tb_JBevent j ON j.eventID = r.eventID JOIN tb_evID v ON v.evID = j.evID "
         "WHERE IFNULL(r.result, '') <> '' AND length(r.result) <> length(v.RF)",
-        // A final holds no one who had no first-round result, and no more than eight.
-        "SELECT r.athID FROM tb_Result r WHERE r.roundID = 6 AND NOT EXISTS (SELECT 1 FROM tb_Result x "
+        // A final after a first round holds no one who had no first-round result, and no final
+        // more than eight.
+        "SELECT r.athID FROM tb_Result r WHERE r.roundID = 6 AND EXISTS (SELECT 1 FROM tb_ER h WHERE h.gID = r.gID "
+        "AND h.eventID = r.eventID AND h.roundID = 0) AND NOT EXISTS (SELECT 1 FROM tb_Result x "
         "WHERE x.gID = r.gID AND x.eventID = r.eventID AND x.roundID = 0 AND x.athID = r.athID)",
         "SELECT gID FROM tb_Result WHERE roundID = 6 GROUP BY gID, eventID HAVING count(*) > 8",
         // Every group has its grade codes, as the groups window gives them.

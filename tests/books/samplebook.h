@@ -52,9 +52,10 @@ inline QString writeSampleBook(const QTemporaryDir &dir, const QString &connecti
     return markup;
 }
 
-// The cells of each row of the tables of a Word document, each its text after what mark(cell)
-// puts in front.
-inline QList<QStringList> documentTableCells(const QByteArray &documentXml, const std::function<QString(const QDomElement &tc)> &mark)
+// The cells of each row of the tables of a Word document, each its text (or what text(cell)
+// makes of it) after what mark(cell) puts in front.
+inline QList<QStringList> documentTableCells(const QByteArray &documentXml, const std::function<QString(const QDomElement &tc)> &mark,
+                                             const std::function<QString(const QDomElement &tc)> &text = {})
 {
     QDomDocument doc;
     EXPECT_TRUE(doc.setContent(documentXml, true));
@@ -65,9 +66,21 @@ inline QList<QStringList> documentTableCells(const QByteArray &documentXml, cons
         const QDomNodeList tcs = rows.at(r).toElement().elementsByTagNameNS(DocxNs::W, QStringLiteral("tc"));
         for (int c = 0; c < tcs.size(); ++c) {
             const QDomElement tc = tcs.at(c).toElement();
-            cells << mark(tc) + tc.text();
+            cells << mark(tc) + (text ? text(tc) : tc.text());
         }
         out << cells;
     }
     return out;
+}
+
+// The mark of a cell in a vertical merge: "^" for the cell that starts it, "@" for one that
+// continues it, "" for none.
+inline QString verticalMergeMark(const QDomElement &tc)
+{
+    const QDomNodeList merges = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("vMerge"));
+    if (merges.isEmpty())
+        return QString();
+    return merges.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")) == QStringLiteral("restart")
+               ? QStringLiteral("^")
+               : QStringLiteral("@");
 }

@@ -165,14 +165,7 @@ TEST_F(WorkerChaptersTest, TypedTextsReachTheDocumentAsTyped)
 // starts a vertical merge, "@" for one that continues it.
 QList<QStringList> documentTableRows(const QByteArray &documentXml)
 {
-    return documentTableCells(documentXml, [](const QDomElement &tc) {
-        const QDomNodeList merges = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("vMerge"));
-        if (merges.isEmpty())
-            return QString();
-        return merges.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")) == QStringLiteral("restart")
-                   ? QStringLiteral("^")
-                   : QStringLiteral("@");
-    });
+    return documentTableCells(documentXml, verticalMergeMark);
 }
 
 // The sample meet's officials, ceremonies and days, as a book of three chapters, opened by an

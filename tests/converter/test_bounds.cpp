@@ -1,8 +1,10 @@
 // What the converter holds to when its input comes from elsewhere: markup nested without end,
-// a chapter that unpacks to a quarter of a gigabyte, a template that claims gigabytes. The
+// a chapter that unpacks to the cap (a lower one set through its environment), a template that
+// claims gigabytes. The
 // converter runs as the program runs it, a process of its own, here under a lowered limit of
 // its address space: past it an allocation fails, as it would on a machine short of memory.
 #include "convertertest.h"
+#include "docxinclude.h"
 #include "markuptree.h"
 
 #include <QProcess>
@@ -17,9 +19,15 @@ constexpr bool kBoundsUnderAddressSanitizer = true;
 constexpr bool kBoundsUnderAddressSanitizer = false;
 #endif
 
-// The address space the converter may use for a document whose chapters unpack to the cap
-// (it needs about 800 MiB of it).
+// The address space the converter may use for a document whose chapters unpack to the
+// program's cap of 256 MiB (it needs about 800 MiB of it).
 constexpr rlim_t kConverterAddressSpace = rlim_t(1024) << 20;
+// A lower cap set through the converter's environment, and the address space that bounds a
+// document of chapters that unpack to it: the converter's own needs (about 250 MiB of address
+// space for the program and its libraries) and a few times the chapters, which it streams; a
+// converter that held a chapter's tree whole would need many times more.
+constexpr qint64 kConfiguredCap = 24LL << 20;
+constexpr rlim_t kConfiguredAddressSpace = (rlim_t(256) << 20) + 6 * rlim_t(kConfiguredCap);
 
 struct BoundedConversion {
     int exitCode = -1;
@@ -27,10 +35,17 @@ struct BoundedConversion {
     QString errors;
 };
 
-// Runs the converter program on markup and template; addressSpace 0: no lowered limit.
-BoundedConversion runConverter(const QString &markup, const QString &templ, const QString &out, rlim_t addressSpace)
+// Runs the converter program on markup and template; addressSpace 0: no lowered limit; cap 0:
+// the converter's own cap.
+BoundedConversion runConverter(const QString &markup, const QString &templ, const QString &out, rlim_t addressSpace,
+                               qint64 cap = 0)
 {
     QProcess p;
+    if (cap > 0) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(DocxIncludeCapVariable), QString::number(cap >> 20));
+        p.setProcessEnvironment(env);
+    }
     if (addressSpace > 0)
         p.setChildProcessModifier([addressSpace] {
             const rlimit limit{addressSpace, addressSpace};
@@ -153,18 +168,21 @@ TEST(MarkupTree, AVeryDeepTreeIsFreedWithoutRecursion)
     EXPECT_EQ(copy.children.size(), 1);
 }
 
-TEST_F(ConverterTest, AChapterUnpackingToAQuarterGigabyteStaysWithinTheBound)
+// A chapter that unpacks to nearly the cap converts whole while the converter's address space
+// stays within what the cap allows. The cap is configured lower than the program's quarter of
+// a gigabyte so that the same bound shows in seconds; one chapter past it is refused.
+TEST_F(ConverterTest, AChapterUnpackingToTheCapStaysWithinTheBound)
 {
     if (kBoundsUnderAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer's shadow memory needs the address space the limit takes away";
     const QString chapter = path(QStringLiteral("规程.docx"));
-    writeBigChapter(chapter, 252LL << 20);
+    writeBigChapter(chapter, kConfiguredCap - (512 << 10));
     ASSERT_LT(QFileInfo(chapter).size(), 1 << 20);
     const QString markup = path(QStringLiteral("book.xml"));
     ASSERT_TRUE(writeBytes(markup, gbMarkup(QStringLiteral("<r v='秩序册'><t f='%1' v='竞赛规程'/><t v='日程'><p v='日程正文'/></t></r>")
                                                 .arg(chapter))));
     const QString out = path(QStringLiteral("book.docx.DAT"));
-    const BoundedConversion run = runConverter(markup, templatePath(), out, kConverterAddressSpace);
+    const BoundedConversion run = runConverter(markup, templatePath(), out, kConfiguredAddressSpace, kConfiguredCap);
     EXPECT_EQ(run.status, QProcess::NormalExit) << run.errors.toStdString();
     ASSERT_EQ(run.exitCode, DocConvOk) << run.errors.toStdString();
     // The chapter is in the book, to its last paragraph.
@@ -172,9 +190,23 @@ TEST_F(ConverterTest, AChapterUnpackingToAQuarterGigabyteStaysWithinTheBound)
     const std::optional<ZipParts> parts = ZipParts::read(out, &error);
     ASSERT_TRUE(parts) << error.toStdString();
     const QByteArray document = parts->part(QStringLiteral("word/document.xml"));
-    EXPECT_GT(document.size(), 252LL << 20);
+    EXPECT_GT(document.size(), kConfiguredCap - (512 << 10));
     EXPECT_TRUE(document.contains("规程结束"));
     EXPECT_TRUE(document.contains("日程正文"));
+
+    // A chapter past the cap is left out, its place saying so, and the rest of the book made.
+    writeBigChapter(chapter, kConfiguredCap + (1 << 20));
+    QFile::remove(out);
+    const BoundedConversion past = runConverter(markup, templatePath(), out, kConfiguredAddressSpace, kConfiguredCap);
+    EXPECT_EQ(past.status, QProcess::NormalExit) << past.errors.toStdString();
+    ASSERT_EQ(past.exitCode, DocConvOk) << past.errors.toStdString();
+    EXPECT_TRUE(past.errors.contains(QStringLiteral("more than 24 MB"))) << past.errors.toStdString();
+    const std::optional<ZipParts> book = ZipParts::read(out, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    const QByteArray without = book->part(QStringLiteral("word/document.xml"));
+    EXPECT_FALSE(without.contains("规程结束"));
+    EXPECT_TRUE(without.contains("未能插入文件"));
+    EXPECT_TRUE(without.contains("日程正文"));
 }
 
 TEST_F(ConverterTest, ATemplateClaimingGigabytesIsRefusedBeforeItIsRead)

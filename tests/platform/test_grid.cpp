@@ -463,6 +463,70 @@ TEST_F(GridTest, TheViewTheScrollBarAndTheCurrentRowAgree)
     agree("grown");
 }
 
+// Rows start where the heights of the rows above put them, and a point finds its row, however
+// the rows changed since the last look: heights set with the redraw off, rows hidden, removed and
+// sorted, fixed rows changed, the grid scrolled.
+TEST_F(GridTest, RowsStartWhereTheRowsAboveEndAfterEveryChange)
+{
+    GridModel &m = grid.model();
+    m.setRows(400);
+    for (int r = 2; r < m.rows(); ++r) {
+        m.setText(r, 1, QString::number(1000 - r));
+        m.setRowHeight(r, 285 + (r % 4) * 120);
+    }
+    grid.resize(500, 2000);
+    auto agree = [this, &m](const char *step) {
+        SCOPED_TRACE(step);
+        // Counted row by row from the first fixed row, the scrolled rows from the top row.
+        int fixed = 0;
+        for (int r = 0; r < m.fixedRows(); ++r)
+            fixed += grid.rowHeightPx(r);
+        int y = fixed;
+        for (int r = grid.topRow(); r < m.rows() && y < grid.viewport()->height(); ++r) {
+            ASSERT_EQ(grid.rowTop(r), y) << r;
+            if (grid.rowHeightPx(r) > 0)
+                EXPECT_EQ(grid.cellAt(QPoint(grid.cellRect(r, 2).center().x(), y)).first, r) << r;
+            y += grid.rowHeightPx(r);
+        }
+    };
+    agree("filled");
+    grid.setTopRow(250);
+    agree("scrolled");
+    grid.setRedraw(false);
+    m.setRowHeight(260, 2000);
+    m.setRowHidden(255, true);
+    agree("taller and hidden rows, redraw off");
+    grid.setRedraw(true);
+    m.removeRow(251);
+    agree("a row removed");
+    m.sortRows(1, GridSort::NumberAscending);
+    agree("sorted");
+    m.setFixedRows(3);
+    agree("another fixed row");
+}
+
+// Columns sized to their widest text: each line of a text measured in the cell's own font,
+// hidden rows left out.
+TEST_F(GridTest, ColumnsSizeToTheirWidestLineInTheCellsFont)
+{
+    GridModel &m = grid.model();
+    m.setRows(300);
+    for (int r = 2; r < m.rows(); ++r)
+        m.setText(r, 2, r % 2 ? QStringLiteral("一二三") : QStringLiteral("甲乙"));
+    m.setText(40, 2, QStringLiteral("短\r\n一二三四五六"));
+    m.setText(41, 2, QStringLiteral("一二三四五六七八九十一二三四五六七八九十"));
+    m.setRowHidden(41, true);
+    m.setText(42, 3, QStringLiteral("一二三四"));
+    m.setText(43, 3, QStringLiteral("一二三四"));
+    m.setBold(43, 3, true);
+    grid.autoSizeCols(2, 3, 0);
+    const auto width = [this](int r, int c, const QString &text) {
+        return pixelsToTwips(QFontMetrics(grid.cellFont(r, c)).horizontalAdvance(text));
+    };
+    EXPECT_EQ(m.colWidth(2), width(40, 2, QStringLiteral("一二三四五六")));
+    EXPECT_EQ(m.colWidth(3), std::max(width(42, 3, QStringLiteral("一二三四")), width(43, 3, QStringLiteral("一二三四"))));
+}
+
 // The focus returning from the grid's own editor is no new arrival: a window that starts an
 // edit when the grid gets the focus does not reopen the editor after Escape or Enter.
 TEST_F(GridTest, TheFocusBackFromTheEditorIsNoNewArrival)

@@ -3,11 +3,50 @@
 // the two tb_JX rows per pair, and the thresholds' settings row.
 #include "scheduling/clashes.h"
 
+#include "core/jetfunctions.h"
 #include "support/fixturemeet.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
+
+// 甲组 with 100米 heats (09:00), 跳远 (09:40) and the decathlon's 100米 (10:20) in unit 1;
+// 张三 in 100米 and 跳远, 李四 in 跳远 and the decathlon.
+struct ClashMeet {
+    explicit ClashMeet(FixtureMeet &meet)
+    {
+        meet.addGroup(1, QStringLiteral("甲组"));
+        m100 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+        jump = meet.addCatalogueEvent(152, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+        const int decathlon = meet.addCatalogueEvent(410, QStringLiteral("男子"), QStringLiteral("十项全能"), QStringLiteral("全能"));
+        for (const int e : {m100, jump, decathlon})
+            meet.addGroupEvent(1, e);
+        meet.addRound(1, m100, 1, 2, 1);
+        meet.addRound(1, jump, 6, 1, 1);
+        meet.addRound(1, m100, 10, 1, 1); // the decathlon's 100米
+        meet.exec({QStringLiteral("UPDATE tb_ER SET bsTime = '09:00' WHERE eventID = %1 AND roundID = 1").arg(m100),
+                   QStringLiteral("UPDATE tb_ER SET bsTime = '09:40' WHERE eventID = %1").arg(jump),
+                   QStringLiteral("UPDATE tb_ER SET bsTime = '10:20' WHERE roundID = 10")});
+        team = meet.addTeam(1, 1, QStringLiteral("一中"));
+        meet.addAthlete(7, team, QStringLiteral("张三"));
+        meet.addAthlete(8, team, QStringLiteral("李四"));
+        meet.addEntry(7, 1, m100);
+        meet.addEntry(7, 1, jump);
+        meet.addEntry(8, 1, jump);
+        meet.addEntry(8, 1, decathlon);
+    }
+    int m100 = 0, jump = 0, team = 0;
+};
+
+// The entries as one text each: unit, round, level, count, partners, start.
+QStringList clashTexts(const QList<ClashEntry> &entries)
+{
+    QStringList out;
+    for (const ClashEntry &e : entries)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(e.gcID).arg(e.gerID).arg(e.level).arg(e.count).arg(e.partners).arg(e.start);
+    return out;
+}
 
 struct GapCase {
     const char *name;
@@ -79,25 +118,8 @@ TEST(ClashSearch, OrdinaryAndCombinedEntriesFillTbJxWithTwoRowsPerPair)
 {
     FixtureMeet meet;
     ASSERT_TRUE(meet.isOpen());
-    meet.addGroup(1, QStringLiteral("甲组"));
-    const int m100 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
-    const int jump = meet.addCatalogueEvent(152, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
-    const int decathlon = meet.addCatalogueEvent(410, QStringLiteral("男子"), QStringLiteral("十项全能"), QStringLiteral("全能"));
-    for (const int e : {m100, jump, decathlon})
-        meet.addGroupEvent(1, e);
-    meet.addRound(1, m100, 1, 2, 1);
-    meet.addRound(1, jump, 6, 1, 1);
-    meet.addRound(1, m100, 10, 1, 1); // the decathlon's 100米
-    meet.exec({QStringLiteral("UPDATE tb_ER SET bsTime = '09:00' WHERE eventID = %1 AND roundID = 1").arg(m100),
-               QStringLiteral("UPDATE tb_ER SET bsTime = '09:40' WHERE eventID = %1").arg(jump),
-               QStringLiteral("UPDATE tb_ER SET bsTime = '10:20' WHERE roundID = 10")});
-    const int team = meet.addTeam(1, 1, QStringLiteral("一中"));
-    meet.addAthlete(7, team, QStringLiteral("张三"));
-    meet.addAthlete(8, team, QStringLiteral("李四"));
-    meet.addEntry(7, 1, m100);
-    meet.addEntry(7, 1, jump);
-    meet.addEntry(8, 1, jump);
-    meet.addEntry(8, 1, decathlon);
+    const ClashMeet c(meet);
+    const int m100 = c.m100, jump = c.jump;
     QString error;
     const std::optional<QList<ClashEntry>> e = searchClashes(meet.da(), defaultClashThresholds(), &error);
     ASSERT_TRUE(e) << error.toStdString();
@@ -114,6 +136,60 @@ TEST(ClashSearch, OrdinaryAndCombinedEntriesFillTbJxWithTwoRowsPerPair)
     // A second search refills the table rather than adding to it.
     ASSERT_TRUE(searchClashes(meet.da(), defaultClashThresholds(), &error));
     EXPECT_EQ(meet.count(QStringLiteral("tb_JX")), 4);
+}
+
+// The timetable opens on the stored search while nothing it read has changed: the same entries
+// in the same order, names as they stand, nothing written. A changed entry, start, unit of an
+// athlete or threshold brings the search back, which is stored again.
+TEST(ClashSearch, TheStoredSearchServesUntilWhatItReadChanges)
+{
+    FixtureMeet meet;
+    ASSERT_TRUE(meet.isOpen());
+    const ClashMeet c(meet);
+    const int other = meet.addTeam(1, 2, QStringLiteral("二中"));
+    int commits = 0;
+    sqlite3_commit_hook(sqliteHandleOf(meet.db()), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
+    const QList<int> thresholds = defaultClashThresholds();
+    QString error;
+    const auto searched = currentClashes(meet.da(), thresholds, &error);
+    ASSERT_TRUE(searched) << error.toStdString();
+    EXPECT_EQ(commits, 1) << "the first search is stored";
+
+    commits = 0;
+    const auto again = currentClashes(meet.da(), thresholds, &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(clashTexts(*again), clashTexts(*searched));
+    meet.exec({QStringLiteral("UPDATE tb_Ath SET name = '张三丰' WHERE athID = 7")});
+    commits = 0;
+    EXPECT_TRUE(clashTexts(currentClashes(meet.da(), thresholds, &error).value_or(QList<ClashEntry>())).join(' ').contains(QStringLiteral("张三丰")));
+    EXPECT_EQ(commits, 0) << "a name is read as it stands, without a search";
+
+    const struct {
+        const char *change;
+        QString sql;
+        QList<int> thresholds;
+        int entries; // clash entries after the change
+    } changes[] = {
+        {"an entry", QStringLiteral("DELETE FROM tb_Sign WHERE athID = 8"), thresholds, 2},
+        {"an athlete's unit", QStringLiteral("UPDATE tb_Ath SET tID = %1 WHERE athID = 7").arg(other), thresholds, 2},
+        {"a start", QStringLiteral("UPDATE tb_ER SET bsTime = '12:00' WHERE eventID = %1").arg(c.jump), thresholds, 0},
+        {"the thresholds", QString(), {30, 60, 90, 200}, 2},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.change);
+        if (!change.sql.isEmpty())
+            meet.exec({change.sql});
+        commits = 0;
+        const auto found = currentClashes(meet.da(), change.thresholds, &error);
+        ASSERT_TRUE(found) << error.toStdString();
+        EXPECT_EQ(commits, 1) << "searched and stored again";
+        EXPECT_EQ(found->size(), change.entries);
+        commits = 0;
+        EXPECT_EQ(clashTexts(currentClashes(meet.da(), change.thresholds, &error).value_or(QList<ClashEntry>())), clashTexts(*found));
+        EXPECT_EQ(commits, 0);
+    }
+    sqlite3_commit_hook(sqliteHandleOf(meet.db()), nullptr, nullptr);
 }
 
 TEST(ClashThresholds, TheRowIsCreatedRepairedAndWrittenOnlyWhenChanged)

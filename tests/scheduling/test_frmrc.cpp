@@ -4,6 +4,7 @@
 #include "scheduling/ui/frmrc.h"
 
 #include "core/appcontext.h"
+#include "core/jetfunctions.h"
 #include "platform/twips.h"
 #include "platform/ui/gridview.h"
 #include "support/fixturemeet.h"
@@ -20,6 +21,7 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -535,6 +537,43 @@ protected:
 };
 
 } // namespace
+
+// The timetable opened again on an unchanged meet shows the clashes of its last search and
+// writes nothing; an entry changed since brings the search back.
+TEST_F(FrmRcClashTest, AnOpeningWritesNothingWhileNothingChangedAndAChangedEntrySearchesAgain)
+{
+    const auto clashesOnOpening = [this](int *commits) {
+        *commits = 0;
+        sqlite3_commit_hook(sqliteHandleOf(meet.db()), [](void *n) { return ++*static_cast<int *>(n), 0; }, commits);
+        auto w = open();
+        sqlite3_commit_hook(sqliteHandleOf(meet.db()), nullptr, nullptr);
+        QStringList found;
+        for (const ClashEntry &e : w->clashes())
+            found << QStringLiteral("%1:%2").arg(e.gerID % 10000).arg(e.partners.count(QStringLiteral("↓")) + 1);
+        found.sort();
+        w->close();
+        return found;
+    };
+    int commits = 0;
+    const QStringList first = clashesOnOpening(&commits);
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_GT(commits, 0) << "the first opening searches and stores its search";
+    const QList<QStringList> stored{meet.rows(QStringLiteral("SELECT * FROM tb_JX ORDER BY rowid")),
+                                    meet.rows(QStringLiteral("SELECT * FROM tb_sys ORDER BY rowid"))};
+
+    EXPECT_EQ(clashesOnOpening(&commits), first);
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ((QList<QStringList>{meet.rows(QStringLiteral("SELECT * FROM tb_JX ORDER BY rowid")),
+                                  meet.rows(QStringLiteral("SELECT * FROM tb_sys ORDER BY rowid"))}),
+              stored);
+
+    // 李四 withdrawn from 200米: 100米 keeps its clashes with 张三 alone.
+    meet.exec({QStringLiteral("DELETE FROM tb_Sign WHERE athID = 8 AND eventID = %1").arg(m200)});
+    const QStringList after = clashesOnOpening(&commits);
+    EXPECT_EQ(commits, 1);
+    EXPECT_NE(after, first);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_JX"), QStringLiteral("athID = 8")), 0);
+}
 
 TEST_F(FrmRcClashTest, TheDetailsListThePartnersNearestFirstWithCountsMergedCellsAndNoSharedColumns)
 {

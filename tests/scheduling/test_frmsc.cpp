@@ -101,6 +101,17 @@ protected:
                    " AND S.eventID = tb_Event.eventID)"});
     }
 
+    // 100米 with a first round of three heats and a final, every new round refused by the meet:
+    // a second round typed cannot be stored.
+    void roundsThatRefuseANewRound()
+    {
+        storeCounts();
+        meet.addRound(1, e100, 0, 3);
+        meet.addRound(1, e100, 6, 1);
+        meet.exec({"UPDATE tb_ER SET CJ = 8",
+                   "CREATE TRIGGER refuse BEFORE INSERT ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    }
+
     // 100米's first round grouped in three heats, and its final.
     void groupedFirstRoundOfThree()
     {
@@ -824,23 +835,24 @@ TEST_F(FrmScTest, TheEntrantListOpensForAnEventOrCombinedRow)
 
 TEST_F(FrmScTest, ClosingStoresTheRoundsAndAFailureKeepsTheWindowAndWhatWasTyped)
 {
-    storeCounts();
-    meet.addRound(1, e100, 0, 3);
-    meet.addRound(1, e100, 6, 1);
-    meet.exec({"UPDATE tb_ER SET CJ = 8",
-               "CREATE TRIGGER refuse BEFORE INSERT ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END"});
+    roundsThatRefuseANewRound();
     const QStringList before = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
     auto w = open();
     const int r100 = rowOf(*w, e100);
     ASSERT_TRUE(typeIntoCell(*w->fgSC(), r100, ColSecondHeats, "2"));
     ASSERT_TRUE(typeIntoCell(*w->fgSC(), r100, roundsColumn(SecondRound, FieldByPerformance), "8"));
 
+    // Staying is the default answer to leaving the changes unsaved.
+    boxes.answer(MsgOK);
+    boxes.answer(MsgNo);
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
-    ASSERT_EQ(boxes.shown().size(), 1);
+    ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_TRUE(boxes.shown()[0].prompt.startsWith("赛次设置未能保存！\r\n\r\n"));
     EXPECT_TRUE(boxes.shown()[0].prompt.contains("injected"));
     EXPECT_EQ(boxes.shown()[0].title, "错误");
+    EXPECT_TRUE(boxes.shown()[1].prompt.contains("是否放弃这些修改、关闭窗口？"));
+    EXPECT_TRUE(boxes.shown()[1].style & MsgDefaultButton2);
     EXPECT_EQ(meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID"), before);
     EXPECT_EQ(scheme(*w, r100), "3,,8,2,,8,,,,1,,8") << "nothing typed is lost";
 
@@ -852,6 +864,25 @@ TEST_F(FrmScTest, ClosingStoresTheRoundsAndAFailureKeepsTheWindowAndWhatWasTyped
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, gN, athN, CJ FROM tb_ER WHERE eventID = %1"
                                         " AND roundID < 7 ORDER BY roundID").arg(e100)),
               QStringList({"0|3|20|8", "2|2|8|8", "6|1|8|8"}));
+}
+
+// A meet whose rounds cannot take what the window shows never keeps its user in the window:
+// the close asks whether to leave the changes unsaved, and leaving keeps the stored rounds as
+// they were.
+TEST_F(FrmScTest, AfterAnUnsavedFailureTheWindowClosesOnLeavingTheChangesAndTheStoredRoundsStay)
+{
+    roundsThatRefuseANewRound();
+    const QStringList rounds = meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID");
+    const QStringList heats = meet.rows("SELECT * FROM tb_SG ORDER BY eventID, roundID, sgID");
+    auto w = open();
+    ASSERT_TRUE(typeIntoCell(*w->fgSC(), rowOf(*w, e100), ColSecondHeats, "2"));
+    boxes.answer(MsgOK);
+    boxes.answer(MsgYes);
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(meet.rows("SELECT * FROM tb_ER ORDER BY eventID, roundID"), rounds);
+    EXPECT_EQ(meet.rows("SELECT * FROM tb_SG ORDER BY eventID, roundID, sgID"), heats);
 }
 
 namespace {
@@ -949,9 +980,11 @@ TEST_F(FrmScTest, AShiftPastTheDayIsRefusedAndTheWindowStaysWithTheNewCount)
     const int r100 = rowOf(*w, e100);
     ASSERT_TRUE(typeIntoCell(*w->fgSC(), r100, ColFirstHeats, "4"));
 
+    boxes.answer(MsgOK);
+    boxes.answer(MsgNo);
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
-    ASSERT_EQ(boxes.shown().size(), 1);
+    ASSERT_EQ(boxes.shown().size(), 2) << "the refusal, then whether to leave the changes unsaved";
     EXPECT_EQ(boxes.shown()[0].title, kScTitleNote);
     EXPECT_TRUE(boxes.shown()[0].prompt.contains("100米")) << boxes.shown()[0].prompt.toStdString();
     EXPECT_TRUE(boxes.shown()[0].prompt.contains("的比赛时间调整后将超出当天（00:00～23:59）！"));

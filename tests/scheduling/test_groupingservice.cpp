@@ -3,9 +3,11 @@
 // the scope of cancelling a grouping.
 #include "scheduling/groupingservice.h"
 
+#include "core/jetfunctions.h"
 #include "support/fixturemeet.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -60,6 +62,38 @@ TEST_F(GroupingServiceTest, EveryRoundIsGroupedAndTheProgressRisesToTheEnd)
     EXPECT_EQ(percents, (QList<int>{17, 33, 50, 67, 83, 100}));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("roundID = 0")), 12);
     EXPECT_EQ(meet.count(QStringLiteral("tb_ER"), QStringLiteral("roundID = 0 AND isFZ = 'Y'")), 3);
+    for (const HeatListItem &item : items)
+        EXPECT_TRUE(item.grouped);
+}
+
+// A round with a finished heat is only marked grouped, inside the run's one transaction (a
+// commit of its own per round cost a large meet thousands of disk flushes before the progress
+// moved), and the progress counts it like the others from the first round on.
+TEST_F(GroupingServiceTest, ARoundWithAFinishedHeatIsMarkedInTheRunAndCountedFromTheFirstRound)
+{
+    meet.addHeat(1, events[0], 0, 1);
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ'")});
+    int commits = 0;
+    sqlite3_commit_hook(sqliteHandleOf(meet.db()), [](void *n) { return ++*static_cast<int *>(n), 0; }, &commits);
+    GroupingService service(3);
+    QList<QPair<int, qint64>> progress;
+    service.setProgress([&](int percent, const HeatListItem &item) { progress.append({percent, item.gerID}); });
+    QList<HeatListItem> items = ungrouped();
+    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.first().gerID, gerID(events[0], 0));
+    const AutoGroupOutcome out = service.groupRounds(meet.da(), items, true);
+    sqlite3_commit_hook(sqliteHandleOf(meet.db()), nullptr, nullptr);
+
+    EXPECT_TRUE(out.failed.isEmpty());
+    EXPECT_EQ(out.finished, QList<qint64>{gerID(events[0], 0)});
+    EXPECT_EQ(out.grouped.size(), 2);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(progress.value(0), qMakePair(17, gerID(events[0], 0)));
+    EXPECT_EQ(progress.size(), 6);
+    EXPECT_EQ(progress.last().first, 100);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_ER"), QStringLiteral("roundID = 0 AND isFZ = 'Y'")), 3);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[0])), 0)
+        << "the finished round keeps its start list as it was";
     for (const HeatListItem &item : items)
         EXPECT_TRUE(item.grouped);
 }

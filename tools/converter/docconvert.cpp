@@ -36,7 +36,7 @@ int runDocConverter(const QStringList &args, QString *reason, QStringList *notes
         return DocConvOk;
     }
     // The template may come from the user as well: it unpacks to no more than a chapter may.
-    const std::optional<ZipParts> templ = ZipParts::read(templatePath, &why, DocxIncludeMaxBytes);
+    const std::optional<ZipParts> templ = ZipParts::read(templatePath, &why, docxIncludeCap());
     if (!templ) {
         *reason = why;
         return DocConvBadTemplate;

@@ -336,6 +336,13 @@ private:
 
 } // namespace
 
+qint64 docxIncludeCap()
+{
+    bool ok = false;
+    const qint64 mib = qEnvironmentVariableIntValue(DocxIncludeCapVariable, &ok);
+    return ok && mib >= 1 && mib * 1024 * 1024 < DocxIncludeMaxBytes ? mib * 1024 * 1024 : DocxIncludeMaxBytes;
+}
+
 std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extras, QString *error)
 {
     static const QString docPart = QStringLiteral("word/document.xml");
@@ -345,7 +352,7 @@ std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extra
     // than the cap, and the body, the largest part by far, is never held whole.
     qint64 unpacked = 0;
     const std::optional<ZipParts> pkg =
-        ZipParts::read(path, &why, DocxIncludeMaxBytes - extras.includedBytes, {docPart}, &unpacked);
+        ZipParts::read(path, &why, docxIncludeCap() - extras.includedBytes, {docPart}, &unpacked);
     if (!pkg) {
         *error = why;
         return std::nullopt;
@@ -414,7 +421,7 @@ std::optional<QByteArray> docxIncludeBody(const QString &path, DocxExtras &extra
     }
 
     IncludeBodyStream body(work, relMap, numMap, file);
-    if (!ZipParts::readEntryInPieces(path, docPart, DocxIncludeMaxBytes,
+    if (!ZipParts::readEntryInPieces(path, docPart, docxIncludeCap(),
                                      [&body](const QByteArray &piece) { return body.feed(piece); }, &why)) {
         *error = body.error().isEmpty() ? QStringLiteral("%1 is not a Word document (%2)").arg(file, why) : body.error();
         return std::nullopt;

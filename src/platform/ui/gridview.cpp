@@ -205,9 +205,33 @@ static int lineStart(int index, int fixedCount, int first, Size size)
     return pos;
 }
 
+const QList<int> &GridView::rowStarts() const
+{
+    const int line = lineHeightPx();
+    if (m_rowStartsLine != line || m_rowStartsStamp != m_model->rowLayoutStamp() || m_rowStarts.size() != m_model->rows() + 1) {
+        m_rowStarts.resize(m_model->rows() + 1);
+        int pos = 0;
+        for (int r = 0; r < m_model->rows(); ++r) {
+            m_rowStarts[r] = pos;
+            pos += rowHeightPx(r);
+        }
+        m_rowStarts[m_model->rows()] = pos;
+        m_rowStartsLine = line;
+        m_rowStartsStamp = m_model->rowLayoutStamp();
+    }
+    return m_rowStarts;
+}
+
 int GridView::rowTop(int row) const
 {
-    return lineStart(row, firstScrollRow(), m_topRow, [this](int r) { return rowHeightPx(r); });
+    // As lineStart counts it: fixed rows from 0, the others from the end of the fixed ones,
+    // counted from the top row.
+    const QList<int> &starts = rowStarts();
+    const int fixed = firstScrollRow();
+    const int at = std::clamp(row, 0, m_model->rows());
+    if (at < fixed)
+        return starts[at];
+    return starts[fixed] + starts[at] - starts[std::clamp(m_topRow, 0, m_model->rows())];
 }
 
 int GridView::colLeft(int col) const
@@ -1230,14 +1254,42 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GridView::autoSizeCols(int c1, int c2, int extraTwips)
 {
+    // A long grid repeats its texts (groups, units, events) over and over, in few fonts: one
+    // metrics object per font, and each distinct text of a font measured once.
+    struct Measured {
+        QFontMetrics metrics;
+        QHash<QString, int> widths;
+    };
+    QHash<quint64, Measured> fonts;
+    const auto widthOf = [&](int r, int c, const QString &text) {
+        // A cell's font is the grid's with the cell's size, bold and strike-through.
+        const quint64 key = (quint64(std::llround(m_model->fontSize(r, c) * 100)) << 2) | (m_model->bold(r, c) ? 2 : 0)
+                            | (m_model->strikeOut(r, c) ? 1 : 0);
+        auto font = fonts.find(key);
+        if (font == fonts.end())
+            font = fonts.insert(key, Measured{QFontMetrics(cellFont(r, c)), {}});
+        auto known = font->widths.constFind(text);
+        if (known != font->widths.cend())
+            return *known;
+        int widest = 0;
+        if (text.contains(QLatin1Char('\n'))) {
+            for (QStringView line : QStringView(text).split(QLatin1Char('\n')))
+                widest = std::max(widest, font->metrics.horizontalAdvance(
+                                              (line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line).toString()));
+        } else {
+            widest = font->metrics.horizontalAdvance(text);
+        }
+        font->widths.insert(text, widest);
+        return widest;
+    };
     for (int c = std::max(0, c1); c <= std::min(c2, m_model->cols() - 1); ++c) {
         int widest = 0;
         for (int r = 0; r < m_model->rows(); ++r) {
             if (m_model->rowHidden(r))
                 continue;
-            const QFontMetrics fm(cellFont(r, c));
-            for (const QString &line : m_model->text(r, c).split(QRegularExpression(QStringLiteral("\r\n|\n"))))
-                widest = std::max(widest, fm.horizontalAdvance(line));
+            const QString text = m_model->text(r, c);
+            if (!text.isEmpty())
+                widest = std::max(widest, widthOf(r, c, text));
         }
         m_model->setColWidth(c, pixelsToTwips(widest) + extraTwips);
     }

@@ -280,6 +280,13 @@ private:
     // One line of the grid's font (pixels), kept for the font size it was measured at.
     mutable int m_lineHeight = -1;
     mutable double m_lineHeightFor = 0;
+    // Where each row starts when the grid is not scrolled (pixels, one more entry than rows: the
+    // last is the height of all of them), kept while the model's row layout and the line height
+    // stay the same: a click or a paint far down a long grid costs what one at the top does.
+    const QList<int> &rowStarts() const;
+    mutable QList<int> m_rowStarts;
+    mutable quint64 m_rowStartsStamp = 0;
+    mutable int m_rowStartsLine = -1;
     Edit m_edit;
     QLineEdit *m_line = nullptr;
     QComboBox *m_combo = nullptr;

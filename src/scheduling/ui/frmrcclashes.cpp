@@ -208,7 +208,8 @@ void frmRC::findClashesNow()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const std::optional<QList<ClashEntry>> found = searchClashes(m_da, m_clashThresholds, &error);
+    // The stored search serves while nothing it read has changed: an opening writes nothing.
+    const std::optional<QList<ClashEntry>> found = currentClashes(m_da, m_clashThresholds, &error);
     QApplication::restoreOverrideCursor();
     // The icons are drawn anew below; the old blink positions mean nothing any more.
     m_tmJX->stop();

@@ -659,8 +659,13 @@ void frmSC::closeEvent(QCloseEvent *event)
     m_closing = true;
     const bool stored = storeRounds();
     m_closing = false;
-    if (!stored) {
-        // Nothing was stored: the window stays with everything typed in it.
+    // Nothing was stored: the window stays with everything typed in it, unless its user leaves
+    // the changes unsaved (a meet whose rounds cannot take them must not keep the window open
+    // for ever); the stored rounds stay as they were either way.
+    if (!stored && MsgBoxEx(msgLines({QStringLiteral("赛次设置的修改未能保存。"),
+                                      QStringLiteral("是否放弃这些修改、关闭窗口？（已保存的赛次设置不受影响）")}),
+                            MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote)
+                       != MsgYes) {
         event->ignore();
         return;
     }

@@ -1,0 +1,331 @@
+// The tables of the statistics filled from the pass: team totals by group and view, the totals
+// of combined teams, the medal tables, the grid's set-up and finish, and a totals table written
+// as a Word document.
+#include "books/statfillers.h"
+#include "books/statgrid.h"
+#include "core/appcontext.h"
+#include "documents/markuproutines.h"
+#include "statsmeet.h"
+#include "support/copyingconverter.h"
+#include "support/officepdf.h"
+#include "support/tempappfolder.h"
+#include "samplebook.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- Set-up and finish ----
+
+TEST(StatGrid, TheFormatAndTheColumnsLeftBlank)
+{
+    GridModel grid;
+    // What a filler before left behind goes.
+    grid.setRows(5);
+    grid.setCols(7);
+    grid.setMergeMode(GridMergeMode::Free);
+    grid.setBold(3, 3, true);
+    SetupStatGrid(grid, 12, 2, QStringLiteral("^名次|<代表队|>成绩|备注|^空"));
+    ASSERT_EQ(grid.rows(), 1);
+    ASSERT_EQ(grid.cols(), 5);
+    EXPECT_EQ(gridLines(grid), QStringList{QStringLiteral("名次|代表队|成绩|备注|空")});
+    EXPECT_EQ(grid.colAlignment(0), GridAlign::CenterCenter);
+    EXPECT_EQ(grid.colAlignment(1), GridAlign::LeftCenter);
+    EXPECT_EQ(grid.colAlignment(2), GridAlign::RightCenter);
+    EXPECT_EQ(grid.colAlignment(3), GridAlign::General);
+    EXPECT_EQ(grid.alignment(0, 1), GridAlign::CenterCenter);
+    EXPECT_EQ(grid.mergeMode(), GridMergeMode::Never);
+    EXPECT_EQ(grid.fixedCols(), 2);
+    EXPECT_EQ(grid.gridFontSize(), 12);
+    EXPECT_EQ(grid.rowHeight(0), grid.rowHeightMin() * 3 / 2);
+
+    // The title row alone: nothing to show.
+    EXPECT_FALSE(FinishStatGrid(grid, true));
+    EXPECT_TRUE(showsNoInfo(grid));
+    EXPECT_EQ(grid.fontSize(0, 0), 24);
+    EXPECT_TRUE(grid.bold(0, 0));
+    EXPECT_EQ(grid.foreColor(0, 0), QColor(255, 0, 0));
+
+    SetupStatGrid(grid, 12, 2, QStringLiteral("^名次|<代表队|>成绩|备注|^空"));
+    grid.setRows(3);
+    const QStringList rows[] = {{QStringLiteral(" "), QStringLiteral("东城"), QStringLiteral("10.5"), QString(), QStringLiteral(" ")},
+                                {QString(), QStringLiteral("第二中学"), QStringLiteral("9\r\n8"), QString(), QString()}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 5; ++c)
+            grid.setText(r + 1, c, rows[r][c]);
+    ASSERT_TRUE(FinishStatGrid(grid, true));
+    // A blank fixed column leaves one fixed column fewer; blanks count as nothing.
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("代表队|成绩"), QStringLiteral("东城|10.5"), QStringLiteral("第二中学|9/8")}));
+    EXPECT_EQ(grid.fixedCols(), 1);
+    // Sized to the texts: the longer name is the wider column, two lines the higher row.
+    EXPECT_GT(grid.colWidth(0), grid.colWidth(1));
+    EXPECT_GT(grid.rowHeight(2), grid.rowHeight(1));
+    EXPECT_GE(grid.rowHeight(1), grid.rowHeightMin());
+}
+
+// ---- Team totals ----
+
+struct TotalsCase {
+    const char *what;
+    int gID;
+    StatSexView view;
+    QStringList lines;
+    int fixedCols;
+};
+
+class StatTotalsTest : public testing::TestWithParam<TotalsCase> {};
+
+TEST_P(StatTotalsTest, TheTableOfTheGroupAndView)
+{
+    const TotalsCase &c = GetParam();
+    StatsMeet m;
+    totalsMeet(m);
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    QString error;
+    ASSERT_EQ(FillTotalGrid(m.engine, m.listed(c.gID), c.view, grid, &error), StatFill::Shown) << error.toStdString();
+    EXPECT_EQ(gridLines(grid), c.lines) << c.what;
+    EXPECT_EQ(grid.fixedCols(), c.fixedCols) << c.what;
+    for (int r = 1; r < grid.rows(); ++r)
+        EXPECT_GE(grid.rowHeight(r), 360) << c.what << ": row " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statistics, StatTotalsTest,
+    testing::Values(
+        // Each team's own row by sex, and its rows in the sub-group by sex with the group's name;
+        // two points in one cell, highest first; the main group's row holds its own deduction
+        // only (the sub-group's shows on the sub-group's row); a team with only its base score
+        // stands alone; a team with only a deduction has no place; the columns without anything
+        // (records, grades) are gone.
+        TotalsCase{"team view of a main group with a sub-group", 1, StatSexView::Team,
+                   {QStringLiteral("名/次|代/表/队|总/分|基/础/分|小/计|小/计|扣/分|100/米|实/心/球/'"),
+                    QStringLiteral("1|东城|34| |男|16||9/7|"), QStringLiteral("1|东城|34| |甲组A 男|9||9|"),
+                    QStringLiteral("1|东城|34| |女|9||9|"), QStringLiteral("2|西城|6| |男|6||6|"),
+                    QStringLiteral("3|O'Brien|5| |男|8|||8"), QStringLiteral("3|O'Brien|5| |甲组A 男|-3|-3||"),
+                    QStringLiteral("4|北城|4|4|||||"), QStringLiteral("|南城|-3| |男|-3|-3||")},
+                   6},
+        TotalsCase{"team view of the sub-group: its own rows only, without the base scores it has none of", 2,
+                   StatSexView::Team,
+                   {QStringLiteral("名/次|代/表/队|总/分|小/计|小/计|扣/分|100/米"), QStringLiteral("1|东城|9|男|9||9"),
+                    QStringLiteral("|O'Brien|-3|男|-3|-3|")},
+                   5},
+        // The men's view labels only the sub-group's rows; 北城 has no men's total and is left out.
+        TotalsCase{"men's view of a main group with a sub-group", 1, StatSexView::Men,
+                   {QStringLiteral("名/次|代/表/队|总/分|小/计|小/计|扣/分|100/米|实/心/球/'"),
+                    QStringLiteral("1|东城|25||16||9/7|"), QStringLiteral("1|东城|25|甲组A|9||9|"),
+                    QStringLiteral("2|西城|6||6||6|"), QStringLiteral("3|O'Brien|5||8|||8"),
+                    QStringLiteral("3|O'Brien|5|甲组A|-3|-3||"), QStringLiteral("|南城|-3||-3|-3||")},
+                   5},
+        // Without sub-groups the men's view has no label and subtotal; the women's 100 m neither
+        // makes a column nor counts.
+        TotalsCase{"men's view of a group without sub-groups", 3, StatSexView::Men,
+                   {QStringLiteral("名/次|代/表/队|总/分|100/米"), QStringLiteral("1|东城|5|5")}, 3}));
+
+TEST(StatTotals, TheTeamsCellsMergeOverTheirRowsAndTheHeadingsStandUpright)
+{
+    StatsMeet m;
+    totalsMeet(m);
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    ASSERT_EQ(FillTotalGrid(m.engine, m.listed(1), StatSexView::Team, grid), StatFill::Shown);
+    // 东城's place, name, total and (blank) base score over rows 1..3, O'Brien's over 5..6.
+    EXPECT_EQ(grid.mergedRange(1, 1), QRect(QPoint(1, 1), QPoint(1, 3)));
+    EXPECT_EQ(grid.mergedRange(2, 0), QRect(QPoint(0, 1), QPoint(0, 3)));
+    EXPECT_EQ(grid.mergedRange(3, 3), QRect(QPoint(3, 1), QPoint(3, 3)));
+    EXPECT_EQ(grid.mergedRange(6, 2), QRect(QPoint(2, 5), QPoint(2, 6)));
+    // The labels stay apart; the two subtotal titles are one.
+    EXPECT_EQ(grid.mergedRange(1, 4), QRect(4, 1, 1, 1));
+    EXPECT_EQ(grid.mergedRange(0, 4), QRect(QPoint(4, 0), QPoint(5, 0)));
+    // Event cells at the top, centred; the rows of each team and the team of each row.
+    EXPECT_EQ(grid.alignment(1, 7), GridAlign::CenterTop);
+    EXPECT_EQ(grid.rowData(3).toInt(), 1001);
+    EXPECT_EQ(grid.rowData(7).toInt(), 1004);
+    // Upright headings make the title row high; two points make their row high.
+    EXPECT_GT(grid.rowHeight(0), 3 * grid.rowHeight(4));
+    EXPECT_GT(grid.rowHeight(1), grid.rowHeight(4));
+}
+
+TEST(StatTotals, WithoutBaseScoresTheTeamWithOnlyABaseScoreIsLeftOut)
+{
+    StatsMeet m;
+    totalsMeet(m);
+    ASSERT_TRUE(m.run(false));
+    GridModel grid;
+    ASSERT_EQ(FillTotalGrid(m.engine, m.listed(1), StatSexView::Team, grid), StatFill::Shown);
+    const QStringList lines = gridLines(grid);
+    EXPECT_EQ(lines.value(0), QStringLiteral("名/次|代/表/队|总/分|小/计|小/计|扣/分|100/米|实/心/球/'"));
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("北城")));
+    EXPECT_EQ(lines.size(), 8);
+}
+
+TEST(StatTotals, AGroupWithoutTeamsShowsNothing)
+{
+    StatsMeet m;
+    totalsMeet(m);
+    m.group(9, QStringLiteral("空组"));
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    EXPECT_EQ(FillTotalGrid(m.engine, m.listed(9), StatSexView::Team, grid), StatFill::NoInfo);
+    EXPECT_TRUE(showsNoInfo(grid));
+    EXPECT_EQ(FillMedalGrid(m.engine, m.listed(9), StatSexView::Team, grid), StatFill::NoInfo);
+    EXPECT_TRUE(showsNoInfo(grid));
+}
+
+TEST(StatTotals, ACombinedGroupShowsItsTeamsByTotal)
+{
+    StatsMeet m;
+    medalMeet(m);
+    // A statistics group whose teams have nothing: every place blank, so no place column.
+    m.combinedGroup(2, QStringLiteral("零分团"));
+    m.combinedTeam(2, 1, QStringLiteral("P"), {4005});
+    m.combinedTeam(2, 2, QStringLiteral("Q"), {});
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    ASSERT_EQ(FillTotalGrid(m.engine, m.listed(1, true), StatSexView::Team, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("名次|代表队|总  分"), QStringLiteral("1|X|13"), QStringLiteral("2|Y|13"),
+                                            QStringLiteral("3|Z|7"), QStringLiteral("|W|0"), QStringLiteral("|V|-3")}));
+    EXPECT_EQ(grid.gridFontSize(), 14);
+    for (int r = 1; r < grid.rows(); ++r)
+        EXPECT_GE(grid.rowHeight(r), 400);
+    GridModel sized;
+    SetupStatGrid(sized, 14, 2, QStringLiteral("^名次|<代表队|^总  分"));
+    sized.setRows(2);
+    sized.setText(1, 1, QStringLiteral("X"));
+    FinishStatGrid(sized, false);
+    EXPECT_EQ(grid.colWidth(1), sized.colWidth(1) * 3 / 2);
+
+    ASSERT_EQ(FillComGroupTotalGrid(m.engine, m.listed(2, true), StatSexView::Men, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("代表队|总  分"), QStringLiteral("P|0"), QStringLiteral("Q|0")}));
+    EXPECT_EQ(grid.fixedCols(), 1);
+}
+
+// ---- Medal tables ----
+
+struct MedalCase {
+    const char *what;
+    int id;
+    bool combined;
+    StatSexView view;
+    QStringList lines;
+};
+
+class StatMedalTest : public testing::TestWithParam<MedalCase> {};
+
+TEST_P(StatMedalTest, CountsByPlace)
+{
+    const MedalCase &c = GetParam();
+    StatsMeet m;
+    medalMeet(m);
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    const StatFill filled = FillMedalGrid(m.engine, m.listed(c.id, c.combined), c.view, grid);
+    EXPECT_EQ(filled, c.lines.isEmpty() ? StatFill::NoInfo : StatFill::Shown) << c.what;
+    EXPECT_EQ(gridLines(grid), c.lines.isEmpty() ? QStringList{StatNoInfoText} : c.lines) << c.what;
+    if (!c.lines.isEmpty()) {
+        // Equal places are one cell.
+        EXPECT_EQ(grid.mergedRange(1, 0), QRect(QPoint(0, 1), QPoint(0, 2))) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statistics, StatMedalTest,
+    testing::Values(
+        // Nobody won: no 金; T1 and T2 tie and share first place, T3 is third; places five to
+        // nineteen are empty and gone, the twenty-second is beyond the table; the teams without
+        // a place are not listed.
+        MedalCase{"a group", 4, false, StatSexView::Team,
+                  {QStringLiteral("名次|代表队|银|铜|总牌|四|二十"), QStringLiteral("1|T1|1|1|2||"), QStringLiteral("1|T2|1|1|2||"),
+                   QStringLiteral("3|T3||||1|1")}},
+        MedalCase{"the women of the group: nobody", 4, false, StatSexView::Women, {}},
+        // Dense positions; sixteen places counted; teams without places last.
+        MedalCase{"a statistics group", 1, true, StatSexView::Team,
+                  {QStringLiteral("名次|代表队|银|铜|总牌|四"), QStringLiteral("1|X|1|1|2|"), QStringLiteral("1|Y|1|1|2|"),
+                   QStringLiteral("2|Z||||1"), QStringLiteral("3|W||||"), QStringLiteral("3|V||||")}}));
+
+TEST(StatMedals, AHundredPlacesStillShowAndRankAsANumber)
+{
+    // A hundred second places no longer fit two digits: read as text they would show "10" and
+    // rank below a team with fewer.
+    StatsMeet m;
+    m.group(5, QStringLiteral("丁组"));
+    const int run = m.event(101, QStringLiteral("男子"), QStringLiteral("100米"));
+    const int many = m.team(5, 1, QStringLiteral("多"));
+    const int few = m.team(5, 2, QStringLiteral("少"));
+    for (int i = 0; i < 100; ++i) {
+        m.athlete(5000 + i, many, QStringLiteral("男"));
+        m.result(5, run, 5000 + i, 7, 2);
+    }
+    for (int i = 0; i < 99; ++i) {
+        m.athlete(5200 + i, few, QStringLiteral("男"));
+        m.result(5, run, 5200 + i, 7, 2);
+    }
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    ASSERT_EQ(FillMedalGrid(m.engine, m.listed(5), StatSexView::Team, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("名次|代表队|银|总牌"), QStringLiteral("1|多|100|100"),
+                                            QStringLiteral("2|少|99|99")}));
+}
+
+// ---- A totals table as a Word document ----
+
+// The cells of each row of a Word document's tables: "^" before a cell that starts a vertical
+// merge, "@" for one that continues it, then its text with each line break as "/".
+QList<QStringList> totalsDocumentRows(const QByteArray &documentXml)
+{
+    return documentTableCells(documentXml, verticalMergeMark, [](const QDomElement &tc) {
+        QString text;
+        const QDomNodeList runs = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("r"));
+        for (int i = 0; i < runs.size(); ++i)
+            for (QDomElement e = runs.at(i).firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+                if (e.localName() == QStringLiteral("t"))
+                    text += e.text();
+                else if (e.localName() == QStringLiteral("br"))
+                    text += QLatin1Char('/');
+        return text;
+    });
+}
+
+TEST(StatTotals, ATotalsTableAsAWordDocument)
+{
+    StatsMeet m;
+    totalsMeet(m);
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    ASSERT_EQ(FillTotalGrid(m.engine, m.listed(1), StatSexView::Team, grid), StatFill::Shown);
+    // As the results book writes it: place, team, total and base score repeat over a team's rows.
+    grid.setFixedCols(4);
+
+    TempAppFolder folder;
+    AppContext ctx = folder.context();
+    ctx.CurGameName = QStringLiteral("某某区中学生田径运动会");
+    QDir().mkpath(ctx.OutPath);
+    CopyingBridge converter(ctx, folder.file(QStringLiteral("conv.sh")));
+    const QString target = ctx.OutPath + QStringLiteral("/甲组团体总分统计表.Docx");
+    ASSERT_TRUE(MakeJxtjDocx(ctx, converter.bridge, QStringLiteral("甲组团体总分统计表"), target, grid, 0, false, 0))
+        << converter.messages.shown.join(QLatin1Char('\n')).toStdString();
+
+    // The copying converter left the markup at the target: the real one converts it now.
+    const OfficeOpened book = openedByOffice(target);
+    ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();
+    const QList<QStringList> rows = totalsDocumentRows(book.documentXml);
+    ASSERT_EQ(rows.size(), 9);
+    EXPECT_EQ(rows[0].mid(0, 4), (QStringList{QStringLiteral("名/次"), QStringLiteral("代/表/队"), QStringLiteral("总/分"),
+                                              QStringLiteral("基/础/分")}));
+    // The two subtotal titles are one cell.
+    EXPECT_EQ(rows[0].mid(4, 3), (QStringList{QStringLiteral("小/计"), QStringLiteral("扣/分"), QStringLiteral("100/米")}));
+    EXPECT_EQ(rows[1].mid(0, 6), (QStringList{QStringLiteral("^1"), QStringLiteral("^东城"), QStringLiteral("^34"), QStringLiteral("^"),
+                                              QStringLiteral("男"), QStringLiteral("16")}));
+    EXPECT_EQ(rows[1].value(7), QStringLiteral("9/7"));
+    for (int r = 2; r <= 3; ++r)
+        EXPECT_EQ(rows[r].mid(0, 5), (QStringList{QStringLiteral("@"), QStringLiteral("@"), QStringLiteral("@"), QStringLiteral("@"),
+                                                  r == 2 ? QStringLiteral("甲组A 男") : QStringLiteral("女")}));
+    EXPECT_EQ(rows[6].mid(0, 2), (QStringList{QStringLiteral("@"), QStringLiteral("@")}));
+    EXPECT_EQ(rows[8].value(1), QStringLiteral("^南城"));
+    if (!book.officeInstalled)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
+    EXPECT_EQ(book.pages, 1);
+}
+
+} // namespace
