@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QImage>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -299,6 +302,40 @@ TEST_F(FrmAwardDesignTest, ATeamAnsweringYesShowsTheIndividualDesignAndStoresItA
     EXPECT_EQ(stored,
               (QStringList{QStringLiteral("Paper0|A3|0|297|420"), QStringLiteral("Paper1|A3|0|297|420"),
                            QStringLiteral("lb0|") + kDesignRow, QStringLiteral("lb1|") + kDesignRow}));
+}
+
+TEST_F(FrmAwardDesignTest, TheColourIsStoredRedLowTheGuidePictureIsNeverKeptAndThePreviewIsMade)
+{
+    storeDesign();
+    auto w = open();
+    w->selectLabel(0);
+    w->chooseColour = [](const QColor &current) -> std::optional<QColor> {
+        EXPECT_EQ(current, QColor(255, 0, 0));
+        return QColor(0x12, 0x34, 0x56);
+    };
+    w->picColour()->click();
+    EXPECT_EQ(w->labelText(0).colour(), 0x563412u);
+    EXPECT_EQ(w->labelWidget(0)->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+
+    const QString picture = folder.file(QStringLiteral("guide.jpg"));
+    QImage guide(40, 30, QImage::Format_RGB32);
+    guide.fill(Qt::yellow);
+    ASSERT_TRUE(guide.save(picture));
+    w->choosePicture = [&picture] { return picture; };
+    w->cmdPicture()->click();
+    EXPECT_TRUE(w->hasBackground());
+    w->cboPaper()->setCurrentText(QStringLiteral("A4"));
+    EXPECT_FALSE(w->hasBackground()) << "gone with the next redraw";
+
+    w->cmdPreview()->click();
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(converter.opened, QStringList{ctx.OutPath + QStringLiteral("/奖状-效果预览.DOCX")});
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).prompt.toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'Paper0'")),
+              QStringList{QStringLiteral("A4|0|210|297")})
+        << "stored before the preview";
+    EXPECT_TRUE(meet.rows(QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'lb0'")).value(0).contains(
+        QStringLiteral("|5649426|")));
 }
 
 TEST_F(FrmAwardDesignTest, ResultEntryHidesForTheDesignerAndGetsItsFormatsBackWhenItCloses)
