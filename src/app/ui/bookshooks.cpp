@@ -1,5 +1,6 @@
 #include "app/ui/bookshooks.h"
 
+#include "books/ui/awarddesignhook.h"
 #include "books/ui/bookswindows.h"
 #include "books/ui/resulttablehook.h"
 #include "books/ui/resultxlsxhook.h"
@@ -10,11 +11,11 @@
 void bindBooksHooks(const BooksWindowContext &books, SchedulingWindowContext &scheduling, ResultsWindowContext &results)
 {
     // One binding per hook, each to the books' function for its job, with the books' bridge
-    // and meet (the meet the result windows are given, else the open one). Still empty, its
-    // control hidden: result entry's certificate designer (results.certificateDesigner).
+    // and meet (the meet the result windows are given, else the open one).
     results.exportResultXlsx = resultXlsxHook(books, results.meetData);
     results.printResultTable = resultTableHook(books, results.meetData);
     scheduling.makeRecordSheets = heatWindowRecordSheetsHook(books, results.meetData);
     results.makeRecordSheets = recordSheetsHook(books, results.meetData);
     results.makeTimingCards = timingCardsHook(books, results.meetData);
+    results.certificateDesigner = certificateDesignerHook(books, results.meetData);
 }
