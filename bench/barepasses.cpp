@@ -3,12 +3,16 @@
 #include "benchkit.h"
 
 #include "core/failwith.h"
+#include "core/jetfunctions.h"
 #include "entries/bibnumbers.h"
 #include "platform/excelsheetreader.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QUuid>
+#include <zip.h>
 
 namespace bench {
 
@@ -381,6 +385,112 @@ std::optional<double> plainImport(const QString &path, const ReturnedBooks &book
         sqlite3_close(db);
         return ok;
     });
+}
+
+ReadTrace::ReadTrace(const QSqlDatabase &db) : m_db(sqliteHandleOf(db))
+{
+    if (m_db)
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &ReadTrace::onStatement, this);
+}
+
+ReadTrace::~ReadTrace()
+{
+    if (m_db)
+        sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+}
+
+int ReadTrace::onStatement(unsigned type, void *self, void *statement, void *sql)
+{
+    auto *trace = static_cast<ReadTrace *>(self);
+    auto *stmt = static_cast<sqlite3_stmt *>(statement);
+    // A trigger's program is told with its comment text: only statements of the writer count.
+    if (type != SQLITE_TRACE_STMT || !stmt || qstrncmp(static_cast<const char *>(sql), "--", 2) == 0
+        || !sqlite3_stmt_readonly(stmt) || sqlite3_column_count(stmt) == 0)
+        return 0;
+    char *expanded = sqlite3_expanded_sql(stmt);
+    const QByteArray text(expanded ? expanded : static_cast<const char *>(sql));
+    sqlite3_free(expanded);
+    if (!trace->m_seen.contains(text)) {
+        trace->m_seen.insert(text);
+        trace->m_statements.append(text);
+    }
+    return 0;
+}
+
+bool bareReads(const QString &path, const QList<QByteArray> &statements, QString *error)
+{
+    const QString name = QStringLiteral("bare-reads-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        sqlite3 *h = db.open() && registerJetFunctions(db) ? sqliteHandleOf(db) : nullptr;
+        if (!h)
+            ok = failWith(error, QStringLiteral("%1: cannot open").arg(path));
+        for (qsizetype i = 0; ok && i < statements.size(); ++i) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(h, statements.at(i).constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+                ok = failWith(error, QStringLiteral("%1: %2").arg(QString::fromUtf8(statements.at(i)), QString::fromUtf8(sqlite3_errmsg(h))));
+                break;
+            }
+            int rc;
+            qint64 bytes = 0;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                    bytes += sqlite3_column_bytes(stmt, c);
+            if (rc != SQLITE_DONE || bytes < 0)
+                ok = failWith(error, QStringLiteral("%1: %2").arg(QString::fromUtf8(statements.at(i)), QString::fromUtf8(sqlite3_errmsg(h))));
+            sqlite3_finalize(stmt);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool bareDocxWrite(const QString &templatePath, const QByteArray &documentXml, const QString &target, QString *error)
+{
+    int code = 0;
+    zip_t *in = zip_open(QFile::encodeName(templatePath).constData(), ZIP_RDONLY, &code);
+    if (!in)
+        return failWith(error, QStringLiteral("%1: cannot open (%2)").arg(templatePath).arg(code));
+    QList<std::pair<QByteArray, QByteArray>> parts;
+    const zip_int64_t count = zip_get_num_entries(in, 0);
+    bool ok = count >= 0;
+    for (zip_int64_t i = 0; ok && i < count; ++i) {
+        zip_stat_t st;
+        zip_file_t *f = zip_stat_index(in, zip_uint64_t(i), 0, &st) == 0 ? zip_fopen_index(in, zip_uint64_t(i), 0) : nullptr;
+        ok = f != nullptr;
+        if (!ok)
+            break;
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        ok = zip_fread(f, data.data(), st.size) == zip_int64_t(st.size);
+        zip_fclose(f);
+        if (qstrcmp(st.name, "word/document.xml") != 0)
+            parts.append({QByteArray(st.name), data});
+    }
+    zip_discard(in);
+    if (!ok)
+        return failWith(error, QStringLiteral("%1: cannot read its parts").arg(templatePath));
+    parts.append({QByteArrayLiteral("word/document.xml"), documentXml});
+    zip_t *out = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!out)
+        return failWith(error, QStringLiteral("%1: cannot create (%2)").arg(target).arg(code));
+    for (const auto &[name, data] : parts) {
+        zip_source_t *src = zip_source_buffer(out, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!src || zip_file_add(out, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(out);
+            return failWith(error, QStringLiteral("%1: cannot add %2").arg(target, QString::fromUtf8(name)));
+        }
+    }
+    if (zip_close(out) != 0) {
+        const QString why = QString::fromLocal8Bit(zip_strerror(out));
+        zip_discard(out);
+        return failWith(error, QStringLiteral("%1: %2").arg(target, why));
+    }
+    return true;
 }
 
 } // namespace bench

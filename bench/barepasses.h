@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -229,5 +231,37 @@ bool digestFiles(const QStringList &files, QString *error);
 // units' old athletes deleted (as an import replaces them) and the same rows inserted bare
 // (new ids from 2000000 and below -2000000). Its milliseconds.
 std::optional<double> plainImport(const QString &path, const ReturnedBooks &books, QString *error);
+
+// ---- Documents (booksbench) ----
+
+// The rows a writer reads, as it asks for them on its connection while the trace lives: every
+// statement that only reads, with its bound values in place, once each, in the order first run.
+// A writer that asks for the same rows twice is held against reading them once.
+class ReadTrace {
+public:
+    explicit ReadTrace(const QSqlDatabase &db);
+    ~ReadTrace();
+    ReadTrace(const ReadTrace &) = delete;
+    ReadTrace &operator=(const ReadTrace &) = delete;
+
+    const QList<QByteArray> &statements() const { return m_statements; }
+
+private:
+    static int onStatement(unsigned type, void *self, void *statement, void *sql);
+
+    sqlite3 *m_db = nullptr;
+    QList<QByteArray> m_statements;
+    QSet<QByteArray> m_seen;
+};
+
+// The limit of a writer that reads the meet: each statement's rows stepped through once, every
+// column taken, on a plain connection to the file with the program's query functions (the
+// statements use them as the writer does).
+bool bareReads(const QString &path, const QList<QByteArray> &statements, QString *error);
+
+// The limit of a conversion into a Word document: the template's parts read, and a new package
+// written by libzip holding them with documentXml as its word/document.xml (deflated as the
+// converter does).
+bool bareDocxWrite(const QString &templatePath, const QByteArray &documentXml, const QString &target, QString *error);
 
 } // namespace bench

@@ -1,5 +1,6 @@
 #include "largemeet.h"
 #include "officialsgrowth.h"
+#include "orderbookgrowth.h"
 #include "rankedresults.h"
 #include "teamstaffgrowth.h"
 
@@ -732,6 +733,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("stored rounds"), growStoredRounds},
         {QStringLiteral("officials and schedule lines"), growOfficials},
         {QStringLiteral("team staff"), growTeamStaff},
+        {QStringLiteral("order book chapters"), growOrderBook},
     };
 }
 

@@ -85,7 +85,8 @@ QString growthPersonName(QRandomGenerator &random, bool male);
 // of its units through a team-entry athlete (these relays and entries come on top of the sizes),
 // then the timetable: every track and field round placed into the six units of a three-day meet,
 // then the ranked results (rankedresults.h): every heat run, entered, ranked and scored, then the
-// officials and the schedule lines (officialsgrowth.h), then the units' staff (teamstaffgrowth.h).
+// officials and the schedule lines (officialsgrowth.h), then the units' staff (teamstaffgrowth.h),
+// then the order book's chapter list as the order-book window leaves it (orderbookgrowth.h).
 QList<GrowthStep> growthSteps();
 
 // Builds the database of the large meet at path (replacing a file there): the sample meet, the

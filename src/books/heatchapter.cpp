@@ -2,7 +2,8 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
-#include "core/recordset.h"
+#include "core/jetfunctions.h"
+#include "core/preparedrows.h"
 #include "core/texthelpers.h"
 #include "documents/markuproutines.h"
 #include "documents/schedulechapter.h"
@@ -65,19 +66,20 @@ HeatChapterLayout heatChapterLayout(const QString &paper, int code, int bibDigit
 }
 
 // Every start list by round key, in heat and lane (or order) order.
-std::optional<QHash<qint64, QList<HeatChapterEntry>>> readHeatChapterEntries(DataAccess &da)
+std::optional<QHash<qint64, QList<HeatChapterEntry>>> readHeatChapterEntries(DataAccess &da, QSqlError *why)
 {
-    auto rs = da.OpenRs(QStringLiteral(
+    // A large meet's start lists are tens of thousands of rows: read forward once.
+    const std::optional<QList<QVariantList>> rows = queryRows(da, QStringLiteral(
         "SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID AS gerID, R.sgID, R.LO, R.athID, A.name, A.eTeam, T.tName"
         " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
         " INNER JOIN tb_ER AS ER ON ER.gID = R.gID AND ER.eventID = R.eventID AND ER.roundID = R.roundID"
-        " WHERE R.sgID >= 1 ORDER BY gerID, R.sgID, R.LO"));
-    if (!rs)
+        " WHERE R.sgID >= 1 ORDER BY gerID, R.sgID, R.LO"), {}, why);
+    if (!rows)
         return std::nullopt;
     QHash<qint64, QList<HeatChapterEntry>> lists;
-    for (; !rs->Eof(); rs->MoveNext())
-        lists[rs->value(0).toLongLong()].append({rs->value(1).toInt(), rs->value(2).toInt(), rs->value(3).toLongLong(),
-                                                 rs->text(4), rs->text(5), rs->text(6)});
+    for (const QVariantList &r : *rows)
+        lists[r.at(0).toLongLong()].append({r.at(1).toInt(), r.at(2).toInt(), r.at(3).toLongLong(), jetCStr(r.at(4)),
+                                            jetCStr(r.at(5)), jetCStr(r.at(6))});
     return lists;
 }
 
@@ -223,14 +225,16 @@ void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const Ma
 bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, int code, const MarkupAttrs &tableOpen,
                       bool subGroupTimesLine, int bibDigits, QString *error)
 {
-    const std::optional<QHash<qint64, QList<HeatChapterEntry>>> entries = readHeatChapterEntries(da);
+    QSqlError why;
+    const std::optional<QHash<qint64, QList<HeatChapterEntry>>> entries = readHeatChapterEntries(da, &why);
     if (!entries)
-        return failWith(error, QStringLiteral("分组读取失败：") + da.lastError().text());
+        return failWith(error, QStringLiteral("分组读取失败：") + why.text());
     if (entries->isEmpty())
         return true;
-    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da);
+    QString roundsWhy;
+    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da, &roundsWhy);
     if (!rounds)
-        return failWith(error, QStringLiteral("赛次读取失败：") + da.lastError().text());
+        return failWith(error, QStringLiteral("赛次读取失败：") + roundsWhy);
 
     const HeatChapterLayout layout = heatChapterLayout(paper, code, bibDigits);
     out.beginChapter(QStringLiteral("竞赛分组表"));

@@ -4,6 +4,8 @@
 #include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/jetfunctions.h"
+#include "core/preparedrows.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
 #include "documents/athevents.h"
@@ -94,43 +96,41 @@ QString rosterHeading(const QString &gName, const QString &tName, const QString 
 
 std::optional<RosterData> readRoster(DataAccess &da, QString *error)
 {
+    // Read forward once: a large meet has thousands of athletes.
+    QSqlError why;
     const auto fail = [&](const QString &what) {
-        failWith(error, what + da.lastError().text());
+        failWith(error, what + why.text());
         return std::nullopt;
     };
     RosterData data;
-    auto teams = da.OpenRs(QStringLiteral("SELECT T.tID, T.gID, IFNULL(G.gName, ''), IFNULL(T.tName, ''), IFNULL(T.tAName, ''),"
+    const auto teams = queryRows(da, QStringLiteral("SELECT T.tID, T.gID, IFNULL(G.gName, ''), IFNULL(T.tName, ''), IFNULL(T.tAName, ''),"
                                           " IFNULL(T.TZ, ''), IFNULL(T.Leader, ''), IFNULL(T.Doctor, ''), IFNULL(T.coacher, '')"
                                           " FROM tb_Team AS T INNER JOIN tb_Group AS G ON G.gID = T.gID"
-                                          " WHERE G.gID = G.GgID AND G.gID > 0 ORDER BY T.tID"));
+                                          " WHERE G.gID = G.GgID AND G.gID > 0 ORDER BY T.tID"), {}, &why);
     if (!teams)
         return fail(QStringLiteral("代表队读取失败："));
-    for (; !teams->Eof(); teams->MoveNext())
-        data.teams.append({teams->value(0).toLongLong(), teams->value(1).toInt(),
-                           rosterHeading(teams->text(2), teams->text(3), teams->text(4)), teams->text(5), teams->text(6),
-                           teams->text(7), teams->text(8)});
-    teams.reset();
+    for (const QVariantList &t : *teams)
+        data.teams.append({t.at(0).toLongLong(), t.at(1).toInt(), rosterHeading(jetCStr(t.at(2)), jetCStr(t.at(3)), jetCStr(t.at(4))),
+                           jetCStr(t.at(5)), jetCStr(t.at(6)), jetCStr(t.at(7)), jetCStr(t.at(8))});
 
-    auto subs = da.OpenRs(QStringLiteral("SELECT T.tID, G.GgID, IFNULL(G.gName, '') FROM tb_Group AS G"
+    const auto subs = queryRows(da, QStringLiteral("SELECT T.tID, G.GgID, IFNULL(G.gName, '') FROM tb_Group AS G"
                                          " INNER JOIN tb_Team AS T ON G.gID = T.gID"
-                                         " WHERE G.gID <> G.GgID AND G.gID > 0 ORDER BY G.gID"));
+                                         " WHERE G.gID <> G.GgID AND G.gID > 0 ORDER BY G.gID"), {}, &why);
     if (!subs)
         return fail(QStringLiteral("子组别读取失败："));
-    for (; !subs->Eof(); subs->MoveNext()) {
-        const qint64 tID = subs->value(0).toLongLong();
-        data.subRows[subs->value(1).toLongLong() * 1000 + tID % 1000].append({tID, subs->text(2)});
+    for (const QVariantList &s : *subs) {
+        const qint64 tID = s.at(0).toLongLong();
+        data.subRows[s.at(1).toLongLong() * 1000 + tID % 1000].append({tID, jetCStr(s.at(2))});
     }
-    subs.reset();
 
-    auto athletes = da.OpenRs(QStringLiteral("SELECT tID, athID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(s, ''), IFNULL(p, ''),"
-                                             " IFNULL(events, '') FROM tb_Ath ORDER BY tID, athID"));
+    const auto athletes = queryRows(da, QStringLiteral("SELECT tID, athID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(s, ''), IFNULL(p, ''),"
+                                             " IFNULL(events, '') FROM tb_Ath ORDER BY tID, athID"), {}, &why);
     if (!athletes)
         return fail(QStringLiteral("运动员读取失败："));
-    for (; !athletes->Eof(); athletes->MoveNext()) {
-        const QString sex = athletes->text(3);
-        data.athletes[athletes->value(0).toLongLong()].append({athletes->value(1).toLongLong(), athletes->text(2),
-                                                               sex.isEmpty() ? QChar() : sex.front(), athletes->text(4),
-                                                               athletes->text(5), athletes->text(6)});
+    for (const QVariantList &a : *athletes) {
+        const QString sex = jetCStr(a.at(3));
+        data.athletes[a.at(0).toLongLong()].append({a.at(1).toLongLong(), jetCStr(a.at(2)), sex.isEmpty() ? QChar() : sex.front(),
+                                                    jetCStr(a.at(4)), jetCStr(a.at(5)), jetCStr(a.at(6))});
         data.anyAthlete = true;
     }
     return data;

@@ -1,20 +1,15 @@
 #include "core/codepage.h"
 
 #include <iconv.h>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 
 // One conversion through iconv; unconvertible input is replaced rather than dropped,
 // so lengths stay predictable for callers that cut texts by byte width.
-QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement,
-                   int unitSize)
+void convertWith(iconv_t cd, const QByteArray &in, const QByteArray &replacement, int unitSize, QByteArray &out)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
-    QByteArray out;
-    out.reserve(in.size() * 2 + 16);
     char *src = const_cast<char *>(in.constData());
     size_t srcLeft = static_cast<size_t>(in.size());
     char buffer[4096];
@@ -37,18 +32,73 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
     size_t dstLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buffer, static_cast<qsizetype>(sizeof buffer - dstLeft));
+}
+
+QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement,
+                   int unitSize)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    QByteArray out;
+    out.reserve(in.size() * 2 + 16);
+    convertWith(cd, in, replacement, unitSize, out);
     iconv_close(cd);
     return out;
 }
 
-// A text in one of the Chinese code pages; characters without a form there become '?'.
+// A text in one of the Chinese code pages; characters without a form there (and unpaired
+// surrogates) become '?'.
 QByteArray encodeChinese(const char *codePage, const QString &text)
 {
     if (text.isEmpty())
         return {};
-    const QList<uint> codes = text.toUcs4();
-    QByteArray utf32(reinterpret_cast<const char *>(codes.constData()), codes.size() * 4);
-    return convert(codePage, "UTF-32LE", utf32, QByteArrayLiteral("?"), 4);
+    iconv_t cd = iconv_open(codePage, "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    // ASCII is itself in these code pages: only the runs of other characters go through iconv,
+    // straight from the text into the result (a document's markup is mostly ASCII).
+    QByteArray out;
+    qsizetype used = 0;
+    const QChar *chars = text.constData();
+    const qsizetype count = text.size();
+    for (qsizetype i = 0; i < count;) {
+        const bool ascii = chars[i].unicode() < 0x80;
+        qsizetype j = i + 1;
+        while (j < count && (chars[j].unicode() < 0x80) == ascii)
+            ++j;
+        // At most four bytes for each UTF-16 unit.
+        if (out.size() < used + 4 * (j - i))
+            out.resize(std::max(2 * out.size(), used + 4 * (j - i)));
+        if (ascii) {
+            char *dst = out.data() + used;
+            for (qsizetype k = i; k < j; ++k)
+                *dst++ = char(chars[k].unicode());
+            used += j - i;
+        } else {
+            char *src = reinterpret_cast<char *>(const_cast<QChar *>(chars + i));
+            size_t srcLeft = size_t(j - i) * sizeof(QChar);
+            char *dst = out.data() + used;
+            size_t dstLeft = size_t(out.size() - used);
+            while (srcLeft > 0) {
+                if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
+                    break;
+                // No form in the code page, or half a surrogate pair: one '?' for the character.
+                const QChar *at = reinterpret_cast<const QChar *>(src);
+                const size_t units = srcLeft >= 2 * sizeof(QChar) && at[0].isHighSurrogate() && at[1].isLowSurrogate() ? 2 : 1;
+                *dst++ = '?';
+                --dstLeft;
+                src += units * sizeof(QChar);
+                srcLeft -= units * sizeof(QChar);
+            }
+            iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+            used = dst - out.constData();
+        }
+        i = j;
+    }
+    iconv_close(cd);
+    out.truncate(used);
+    return out;
 }
 
 QString decodeChinese(const char *codePage, const QByteArray &bytes)

@@ -3,6 +3,8 @@
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/jetfunctions.h"
+#include "core/preparedrows.h"
 
 #include <QHash>
 #include <QStringList>
@@ -31,18 +33,19 @@ bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
         return true;
 
     // Individual events before team events, each kind in catalogue order.
-    auto entries = da.OpenRs(QStringLiteral("SELECT S.athID, V.event, V.sex, IFNULL(S.eTeam, '') AS eTeam FROM tb_Sign AS S"
+    // A large meet has thousands of athletes: the rows are read forward once.
+    QSqlError why;
+    const auto entries = queryRows(da, QStringLiteral("SELECT S.athID, V.event, V.sex, IFNULL(S.eTeam, '') AS eTeam FROM tb_Sign AS S"
                                             " INNER JOIN tb_JBevent AS J ON J.eventID = S.eventID"
                                             " INNER JOIN tb_evID AS V ON V.evID = J.evID"
-                                            " ORDER BY S.athID, V.mltperson, V.evID"));
+                                            " ORDER BY S.athID, V.mltperson, V.evID"), {}, &why);
     if (!entries)
-        return failWith(error, QStringLiteral("报名项目读取失败：") + da.lastError().text());
+        return failWith(error, QStringLiteral("报名项目读取失败：") + why.text());
     QHash<qint64, QStringList> names;
-    for (; !entries->Eof(); entries->MoveNext()) {
-        const qint64 athID = entries->value(0).toLongLong();
-        names[athID].append(athEventName(entries->text(1), entries->text(2), entries->text(3), athID));
+    for (const QVariantList &e : *entries) {
+        const qint64 athID = e.at(0).toLongLong();
+        names[athID].append(athEventName(jetCStr(e.at(1)), jetCStr(e.at(2)), jetCStr(e.at(3)), athID));
     }
-    entries.reset();
 
     auto athletes = da.OpenRs(QStringLiteral("SELECT athID, events FROM tb_Ath ORDER BY athID"));
     if (!athletes)

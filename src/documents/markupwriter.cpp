@@ -2,20 +2,43 @@
 
 #include "core/codepage.h"
 #include <QFile>
-#include <QRegularExpression>
+#include <algorithm>
 
 QString MarkupAttrs::markup() const
 {
     QString out;
-    for (const auto &[name, value] : m_list)
-        out += QLatin1Char(' ') + name + QStringLiteral("='") + escapeMarkupXml(value) + QLatin1Char('\'');
+    appendTo(out);
     return out;
 }
 
+void MarkupAttrs::appendTo(QString &out) const
+{
+    for (const auto &[name, value] : m_list) {
+        out += QLatin1Char(' ');
+        out += name;
+        out += QStringLiteral("='");
+        out += escapeMarkupXml(value);
+        out += QLatin1Char('\'');
+    }
+}
+
+namespace {
+
+bool needsXmlEscape(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == '&' || u == '<' || u == '>' || u == '\'' || u == '"' || (u < 0x20 && u != '\t');
+}
+
+} // namespace
+
 QString escapeMarkupXml(const QString &text)
 {
+    // Most texts need nothing: they are handed on without a copy.
+    if (std::none_of(text.cbegin(), text.cend(), needsXmlEscape))
+        return text;
     QString out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 16);
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '&': out += QStringLiteral("&amp;"); break;
@@ -42,33 +65,63 @@ QChar fullWidthOf(QChar c)
     return QChar(c.unicode() - 0x21 + 0xFF01);
 }
 
-QString markupDataPiece(const QString &piece)
+// A mark character at a piece's start ("@", "#", "/") or a slash at its end (before a following
+// "$" mark it would open a bold span) in its full-width form; the piece runs from start to the
+// end of out.
+void fixPieceEnds(QString &out, qsizetype start)
 {
-    QString out = piece;
-    out.replace(QLatin1Char('|'), fullWidthOf(QLatin1Char('|')));
-    out.replace(QLatin1Char('$'), fullWidthOf(QLatin1Char('$')));
-    if (!out.isEmpty()) {
-        const QChar first = out.front();
-        if (first == QLatin1Char('@') || first == QLatin1Char('#') || first == QLatin1Char('/'))
-            out[0] = fullWidthOf(first);
-        // A slash before a following "$" mark would open a bold span.
-        if (out.back() == QLatin1Char('/'))
-            out[out.size() - 1] = fullWidthOf(QLatin1Char('/'));
-    }
-    return out;
+    if (out.size() <= start)
+        return;
+    const QChar first = out.at(start);
+    if (first == QLatin1Char('@') || first == QLatin1Char('#') || first == QLatin1Char('/'))
+        out[start] = fullWidthOf(first);
+    if (out.back() == QLatin1Char('/'))
+        out.back() = fullWidthOf(QLatin1Char('/'));
+}
+
+// The length of a line break ("\r\n", "\r", "\n" or "<br />") at i; 0 when none starts there.
+qsizetype lineBreakAt(const QString &data, qsizetype i)
+{
+    const QChar c = data.at(i);
+    if (c == QLatin1Char('\r'))
+        return i + 1 < data.size() && data.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
+    if (c == QLatin1Char('\n'))
+        return 1;
+    if (c == QLatin1Char('<') && QStringView(data).mid(i).startsWith(u"<br />"))
+        return 6;
+    return 0;
 }
 
 } // namespace
 
 QString markupData(const QString &data)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|\\r|\\n|<br />"));
-    const QStringList pieces = data.split(lineBreaks);
-    QStringList out;
-    out.reserve(pieces.size());
-    for (const QString &piece : pieces)
-        out.append(markupDataPiece(piece));
-    return out.join(QLatin1Char('$'));
+    // Most texts hold no line break and no mark: they stand as they are, without a copy.
+    const auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == '\r' || u == '\n' || u == '<' || u == '|' || u == '$';
+    };
+    if (data.isEmpty()
+        || (std::none_of(data.cbegin(), data.cend(), special) && data.front() != QLatin1Char('@')
+            && data.front() != QLatin1Char('#') && data.front() != QLatin1Char('/') && data.back() != QLatin1Char('/')))
+        return data;
+    // Each line is a piece of its own; the pieces are joined by the "$" mark.
+    QString out;
+    out.reserve(data.size());
+    qsizetype pieceStart = 0;
+    for (qsizetype i = 0; i < data.size();) {
+        if (const qsizetype breakLength = lineBreakAt(data, i)) {
+            fixPieceEnds(out, pieceStart);
+            out += QLatin1Char('$');
+            pieceStart = out.size();
+            i += breakLength;
+            continue;
+        }
+        const QChar c = data.at(i++);
+        out += c == QLatin1Char('|') || c == QLatin1Char('$') ? fullWidthOf(c) : c;
+    }
+    fixPieceEnds(out, pieceStart);
+    return out;
 }
 
 MarkText &MarkText::text(const QString &data)
@@ -125,6 +178,8 @@ MarkupCell MarkupCell::mergeRight(const MarkText &text)
 
 QString MarkupCell::marked() const
 {
+    if (merge == Merge::None && !note && (shrinkPercent <= 0 || shrinkPercent >= 100))
+        return content.marked();
     switch (merge) {
     case Merge::DownJoin: return QStringLiteral("@");
     case Merge::RightJoin: return QStringLiteral("#");
@@ -148,11 +203,13 @@ QString MarkupCell::marked() const
 
 QString markupRow(const QList<MarkupCell> &cells)
 {
-    QStringList parts;
-    parts.reserve(cells.size());
-    for (const MarkupCell &cell : cells)
-        parts.append(cell.marked());
-    return parts.join(QLatin1Char('|'));
+    QString out;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char('|');
+        out += cells.at(i).marked();
+    }
+    return out;
 }
 
 QString markupNumber(double value, int decimals)
@@ -215,8 +272,15 @@ void MarkupWriter::empty(const QString &name, const MarkupAttrs &attrs)
 
 void MarkupWriter::element(const QString &name, const MarkupAttrs &attrs, const QString &marked)
 {
-    line(QLatin1Char('<') + name + attrs.markup() + QLatin1Char('>') + escapeMarkupXml(marked) + QStringLiteral("</")
-         + name + QLatin1Char('>'));
+    // Written straight onto the document: a long chapter is mostly these.
+    m_text += QLatin1Char('<');
+    m_text += name;
+    attrs.appendTo(m_text);
+    m_text += QLatin1Char('>');
+    m_text += escapeMarkupXml(marked);
+    m_text += QStringLiteral("</");
+    m_text += name;
+    m_text += QStringLiteral(">\r\n");
 }
 
 void MarkupWriter::paragraph(const MarkText &text, const QString &style)

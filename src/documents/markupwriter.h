@@ -34,6 +34,8 @@ public:
     const QList<std::pair<QString, QString>> &list() const { return m_list; }
     // " name='value' …", values escaped; "" when there are none.
     QString markup() const;
+    // The same, appended to out.
+    void appendTo(QString &out) const;
 
 private:
     QList<std::pair<QString, QString>> m_list;

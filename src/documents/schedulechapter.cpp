@@ -2,6 +2,8 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/jetfunctions.h"
+#include "core/preparedrows.h"
 #include "core/settingsrows.h"
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
@@ -41,9 +43,10 @@ qint64 ScheduledRound::gerID() const
 // The kinds go as the meet's old code-page order put them (径赛, 全能, 田赛), not as their Unicode
 // order would. A sub-event round's name is read by the same key SubEventName uses: the round
 // carries the combined event's number, its eventID the sub-event's.
-std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da)
+std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString *error)
 {
-    auto rs = da.OpenRs(QStringLiteral(
+    QSqlError why;
+    const std::optional<QList<QVariantList>> rows = queryRows(da, QStringLiteral(
         "SELECT ER.gcID, COALESCE(GC.GameCell, '') AS GameCell, COALESCE(V.TF, '') AS TF, ER.timeID,"
         " COALESCE(G.gName, '') || ' ' || COALESCE(V.sex, '') || ' ' AS gsName, V.event AS eName, ER.roundName,"
         " ER.athN, ER.gN, ER.bsTime, V.mltperson, ER.LQ, ER.gID, ER.eventID, ER.roundID, ER.sgbTimes,"
@@ -55,29 +58,32 @@ std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da)
         "  AND C.evID = ER.roundID + 300 + 100 * ((ER.eventID % 1000) / 100)"
         " WHERE ER.gcID > 0 AND ER.timeID > 0"
         " ORDER BY ER.gcID, CASE V.TF WHEN '径赛' THEN 0 WHEN '全能' THEN 1 WHEN '田赛' THEN 2 ELSE 3 END, V.TF,"
-        " ER.timeID, ER.gID, ER.eventID, ER.roundID"));
-    if (!rs)
+        " ER.timeID, ER.gID, ER.eventID, ER.roundID"), {}, &why);
+    if (!rows) {
+        failWith(error, why.text());
         return std::nullopt;
+    }
     QList<ScheduledRound> rounds;
-    for (; !rs->Eof(); rs->MoveNext()) {
+    rounds.reserve(rows->size());
+    for (const QVariantList &f : *rows) {
         ScheduledRound r;
-        r.gcID = rs->value("gcID").toInt();
-        r.gameCell = rs->text("GameCell");
-        r.kind = rs->text("TF");
-        r.timeID = rs->value("timeID").toInt();
-        r.gsName = rs->text("gsName");
-        r.eName = rs->text("eName");
-        r.roundName = rs->text("roundName");
-        r.athN = rs->value("athN").toInt();
-        r.gN = rs->value("gN").toInt();
-        r.bsTime = rs->text("bsTime");
-        r.team = rs->value("mltperson").toInt() == 1;
-        r.LQ = rs->text("LQ");
-        r.gID = rs->value("gID").toInt();
-        r.eventID = rs->value("eventID").toInt();
-        r.roundID = rs->value("roundID").toInt();
-        r.sgbTimes = rs->text("sgbTimes");
-        r.subEventName = rs->text("subName");
+        r.gcID = f.at(0).toInt();
+        r.gameCell = jetCStr(f.at(1));
+        r.kind = jetCStr(f.at(2));
+        r.timeID = f.at(3).toInt();
+        r.gsName = jetCStr(f.at(4));
+        r.eName = jetCStr(f.at(5));
+        r.roundName = jetCStr(f.at(6));
+        r.athN = f.at(7).toInt();
+        r.gN = f.at(8).toInt();
+        r.bsTime = jetCStr(f.at(9));
+        r.team = f.at(10).toInt() == 1;
+        r.LQ = jetCStr(f.at(11));
+        r.gID = f.at(12).toInt();
+        r.eventID = f.at(13).toInt();
+        r.roundID = f.at(14).toInt();
+        r.sgbTimes = jetCStr(f.at(15));
+        r.subEventName = jetCStr(f.at(16));
         rounds.append(r);
     }
     return rounds;
@@ -163,9 +169,10 @@ bool DropRoundLQ(DataAccess &da, QString *error)
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
                           bool subGroupTimesLine, QString *error)
 {
-    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da);
+    QString why;
+    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da, &why);
     if (!rounds)
-        return failWith(error, QStringLiteral("日程读取失败：") + da.lastError().text());
+        return failWith(error, QStringLiteral("日程读取失败：") + why);
     if (rounds->isEmpty())
         return true;
     const QList<double> widths = paper == QLatin1String("A4") ? QList<double>{7.2, 1.65, 1.35, 1.25, 3.8, 1.25}

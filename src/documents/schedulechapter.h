@@ -38,8 +38,8 @@ struct ScheduledRound {
 };
 
 // The rounds placed in a unit, in unit, kind (径赛, 全能, 田赛) and position order. tb_ER.LQ must
-// be there (BuildRoundLQ). nullopt when they cannot be read (why in da.lastError()).
-std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da);
+// be there (BuildRoundLQ). nullopt when they cannot be read (why in *error).
+std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString *error = nullptr);
 
 // The advancement text of an ordinary round (roundID 0..6) with MC admitted by place from each
 // heat and CJ by performance, nextRoundID the round it feeds (-1: none): "3Ｑ＋2ｑ 决",

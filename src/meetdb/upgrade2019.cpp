@@ -141,7 +141,9 @@ void rebuildChapters(UpgradeContext &ctx)
         } else if (name == heatList) {
             parameter = heat;
             fName = chapterFormat(QStringLiteral("号码＋姓名＋单位|姓名＋单位|号码＋姓名|号码").split(QLatin1Char('|')), heat);
-        } else if (i == chapters.size() - 1) {
+        } else if (i == 0 || i == chapters.size() - 1) {
+            // The notices and the miscellany are files the operator writes; they start as the
+            // program folder's blank ones.
             fName = QStringLiteral("\\秩序册用文件\\") + name + QStringLiteral(".DOCX");
         }
         stepExec(ctx, QStringLiteral("INSERT INTO tb_book (bID, ID, chName, chSel, chP, Parameter, fName)"

@@ -11,6 +11,8 @@
 #include "app/ui/programshell.h"
 #include "books/rulesdocument.h"
 #include "books/ui/bookswindows.h"
+#include "books/ui/frmathcardold.h"
+#include "books/ui/frmfsj.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
@@ -568,6 +570,30 @@ TEST_F(ShellInMeetTest, MenuItem34OpensTheTimetableOverTheHiddenMainWindow)
     closeAndExit(timetable);
 }
 
+// Menu item 36 opens the card design over the hidden main window; closing it keeps the design
+// in the meet.
+TEST_F(ShellInMeetTest, MenuItem36OpensTheCardDesignOverTheHiddenMainWindow)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)"});
+    shell->dispatcher()->menuItemChosen(36);
+    auto *cards = qobject_cast<frmAthCardOld *>(shell->dispatcher()->workForm());
+    ASSERT_NE(cards, nullptr);
+    EXPECT_TRUE(cards->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(cards->cpGroup()->Text(), QString::fromUtf8("甲组"));
+    cards->udCardW()->setValue(88);
+
+    cards->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    CardDesign stored;
+    ASSERT_TRUE(loadCardDesign(ctx.TheMeetDb->data(), stored));
+    EXPECT_EQ(stored.cardWidthMm, 88);
+    exitProgram();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 TEST_F(ShellInMeetTest, MenuItem62OpensResultEntryOnlyOnceEveryRoundIsScheduled)
 {
     // A long jump final, not placed in a unit yet, on a meet day of two units.
@@ -620,6 +646,38 @@ TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow
     EXPECT_EQ(marks->fgQ()->model().text(1, frmQu::ColEvent), QString::fromUtf8("跳远"));
 
     closeAndExit(marks);
+}
+
+// Menu item 82 opens the sportsmanship and best-coach window on the meet; its ticks reach the
+// meet, and closing it stores the chosen coaches and brings the main window back.
+TEST_F(ShellInMeetTest, MenuItem82OpensTheSportsmanshipAwardsOverTheHiddenMainWindow)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT INTO tb_Team (tID, gID, tName, coacher) VALUES (1901, 1, '风尚中学', '张三、李四')"});
+
+    ASSERT_TRUE(shell->workWindows().menuItemAvailable(82));
+    shell->dispatcher()->menuItemChosen(82);
+    auto *awards = qobject_cast<frmFSJ *>(shell->dispatcher()->workForm());
+    ASSERT_NE(awards, nullptr);
+    EXPECT_TRUE(awards->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    GridModel &coaches = awards->fgCoach()->model();
+    const int row = coaches.findRow(QString::fromUtf8("李四"), frmFSJ::CoachName);
+    ASSERT_GT(row, 0);
+    ASSERT_TRUE(awards->fgCoach()->startEdit(row, frmFSJ::CoachTick));
+
+    awards->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    {
+        QSqlQuery stored(ctx.TheMeetDb->data().database());
+        ASSERT_TRUE(stored.exec(QStringLiteral("SELECT Coach || ':' || Pos FROM tb_ExCoach WHERE tID = 1901")));
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.value(0).toString(), QString::fromUtf8("李四:1"));
+    }
+    exitProgram();
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(ShellInMeetTest, MenuItem21OpensTheUnitsOverTheHiddenMainWindow)

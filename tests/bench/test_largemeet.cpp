@@ -3,7 +3,11 @@
 // rows hang together as a real meet's do.
 #include "largemeet.h"
 
+#include "books/orderbook.h"
 #include "core/aes.h"
+#include "core/appcontext.h"
+#include "core/codepage.h"
+#include "core/dataaccess.h"
 #include "meetdb/meetdbfiles.h"
 #include "support/entryformwalk.h"
 #include "support/meetdbtest.h"
@@ -11,6 +15,7 @@
 #include "support/msgboxhook.h"
 #include "support/sqlrows.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,6 +36,16 @@ protected:
         QString error;
         EXPECT_TRUE(largemeet::writeLargeMeetMaster(aES(), path, options, &error)) << error.toStdString();
         return path;
+    }
+    // The tiny large meet as a plain database (no trailer), for the program's own logic.
+    static void buildDatabase(const QString &path)
+    {
+        largemeet::Options options;
+        options.dataDir = largemeet::defaultDataDir();
+        options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
+        options.sizes = largemeet::Sizes::tiny();
+        QString error;
+        ASSERT_TRUE(largemeet::buildLargeMeetDatabase(path, QStringLiteral("pw"), options, &error)) << error.toStdString();
     }
     // The rows of a query as "a|b" texts.
     static QStringList rows(const QString &master, const QString &sql)
@@ -237,13 +252,8 @@ TEST_F(LargeMeetTest, EveryUnitEntersARelayTeam)
 // and asks nothing.
 TEST_F(LargeMeetTest, TheEntryFormShowsEveryUnitWhole)
 {
-    largemeet::Options options;
-    options.dataDir = largemeet::defaultDataDir();
-    options.softVersion = QStringLiteral(MEET_SOFT_VERSION);
-    options.sizes = largemeet::Sizes::tiny();
     const QString path = m_dir.filePath(QStringLiteral("large.db"));
-    QString error;
-    ASSERT_TRUE(largemeet::buildLargeMeetDatabase(path, QStringLiteral("pw"), options, &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(buildDatabase(path));
     withDatabase(path, [&](const QSqlDatabase &db) {
         const QString counts = QStringLiteral("SELECT (SELECT count(*) FROM tb_Ath), (SELECT count(*) FROM tb_Sign), "
                                               "(SELECT count(*) FROM tb_Result)");
@@ -298,6 +308,42 @@ TEST_F(LargeMeetTest, UnitsHaveTheirStaff)
     EXPECT_EQ(number(master, QStringLiteral("SELECT count(*) FROM (SELECT g.GgID, t.tID % 1000 FROM tb_Team t JOIN tb_Group g ON g.gID = t.gID "
                                             "GROUP BY g.GgID, t.tID % 1000 HAVING count(DISTINCT t.Leader || '/' || t.coacher) > 1)")),
               0);
+}
+
+// The order book as booksbench writes it: every chapter ticked, the older layout numbers of the
+// sample confirmed as the fullest layouts, and every chapter the program writes is in the book
+// (none left out for a missing part of the meet).
+TEST_F(LargeMeetTest, TheOrderBookHasEveryChapter)
+{
+    const QString path = m_dir.filePath(QStringLiteral("large.db"));
+    ASSERT_NO_FATAL_FAILURE(buildDatabase(path));
+    withDatabase(path, [&](const QSqlDatabase &db) {
+        DataAccess da(db);
+        QString error;
+        EXPECT_EQ(sqlRows(db, QStringLiteral("SELECT DISTINCT chSel FROM tb_book WHERE bID = 1")), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(sqlRows(db, QStringLiteral("SELECT Parameter, fName FROM tb_book WHERE bID = 1 AND Parameter <> 0 ORDER BY chP")),
+                  (QStringList{QStringLiteral("32|号码＋姓名＋项目"), QStringLiteral("60|号码＋姓名＋单位")}));
+        AppContext ctx;
+        ctx.setAppPath(m_dir.filePath(QStringLiteral("app")));
+        ctx.CurGameName = largemeet::LargeMeetName;
+        ctx.BibClothDigits = 4;
+        QFile file(m_dir.filePath(QStringLiteral("book.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        MarkupWriter out(file);
+        OrderBookNotes notes;
+        MsgBoxHook boxes;
+        ASSERT_TRUE(WriteOrderBookMarkup(out, ctx, da, readBookPaper(da).code, bookTableOpen(true), {}, &notes, &error))
+            << error.toStdString();
+        ASSERT_TRUE(out.finish(&error)) << error.toStdString();
+        EXPECT_TRUE(notes.leftOut.isEmpty()) << notes.leftOut.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString markup = fromGb18030(file.readAll());
+        for (const QString &title : {RosterChapterName, ScheduleChapterName, HeatChapterName, CountChapterName})
+            EXPECT_TRUE(markup.contains(QStringLiteral("<t v='%1'>").arg(title))) << title.toStdString();
+        // The officials, the days and the ceremonies head their sections inside the chapter.
+        for (const QString &heading : {QStringLiteral("组委会"), QStringLiteral("大会活动日程"), QStringLiteral("开幕式")})
+            EXPECT_TRUE(markup.contains(QStringLiteral("v='%1'").arg(heading))) << heading.toStdString();
+    });
 }
 
 TEST_F(LargeMeetTest, TheSeedDecidesTheMeet)

@@ -1,15 +1,22 @@
-// The books' chapters on the whole sample meet, and what a Word document's tables hold: for the
-// tests that have an office program open a book of the sample meet.
+// The books' chapters on the whole sample meet, the sample meet's rounds placed as the operators
+// place them, and what a Word document's tables hold: for the tests that have an office program
+// open a book of the sample meet.
 #pragma once
 #include "core/dataaccess.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
 #include "meetdb/connection.h"
+#include "scheduling/groupingservice.h"
+#include "scheduling/heatwindow.h"
+#include "scheduling/roundsgrid.h"
+#include "scheduling/roundsstore.h"
+#include "support/msgboxhook.h"
 #include "support/samplemeetdb.h"
 #include "docxnames.h"
 
 #include <QDomDocument>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -50,6 +57,47 @@ inline QString writeSampleBook(const QTemporaryDir &dir, const QString &connecti
         return {};
     }
     return markup;
+}
+
+// The sample meet as the operators take it to the order book: the default rounds stored, every
+// first round grouped with its lanes drawn, and the rounds placed in the meet's four units, the
+// first rounds in the first day's, the rest in the second's.
+inline void scheduleSampleMeet(DataAccess &da)
+{
+    MsgBoxHook boxes;
+    RoundsGrid grid(da);
+    ASSERT_TRUE(grid.fill(RoundSchemeOptions{}, true)) << grid.lastError().text().toStdString();
+    const SaveRoundsOutcome stored = SaveRounds(da, grid.rows(), FieldRoundNames{});
+    ASSERT_TRUE(stored.stored()) << stored.message.toStdString();
+    QString error;
+    std::optional<HeatList> list = readHeatList(da, QString(), &error);
+    ASSERT_TRUE(list) << error.toStdString();
+    const AutoGroupOutcome grouped = GroupingService(4).groupRounds(da, list->items, true);
+    ASSERT_TRUE(grouped.failed.isEmpty()) << grouped.failureText().toStdString();
+    ASSERT_FALSE(grouped.grouped.isEmpty());
+
+    auto rs = da.OpenRs(QStringLiteral("SELECT ER.gID, ER.eventID, ER.roundID, V.TF FROM tb_ER AS ER"
+                                       " INNER JOIN tb_JBevent AS J ON J.eventID = ER.eventID INNER JOIN tb_evID AS V ON V.evID = J.evID"
+                                       " WHERE ER.roundID <> 9 ORDER BY ER.roundID IN (2, 4, 6), ER.gID, ER.eventID, ER.roundID"));
+    ASSERT_TRUE(rs);
+    QHash<QString, int> positions;
+    QHash<QString, int> placedOfKind;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const int roundID = rs->value(2).toInt();
+        const QString kind = rs->text(3);
+        const int day = roundID == 2 || roundID == 4 || roundID == 6 ? 1 : 0;
+        const int unit = 1 + 2 * day + placedOfKind[kind + QString::number(day)]++ % 2;
+        const int timeID = ++positions[QString::number(unit) + kind];
+        ASSERT_TRUE(da.ExecSql(QStringLiteral("UPDATE tb_ER SET gcID = :u, timeID = :t, bsTime = :b"
+                                              " WHERE gID = :g AND eventID = :e AND roundID = :r"),
+                               {}, {},
+                               {{QStringLiteral("u"), unit}, {QStringLiteral("t"), timeID},
+                                {QStringLiteral("b"), QStringLiteral("%1:%2").arg(8 + timeID / 2, 2, 10, QLatin1Char('0'))
+                                                          .arg(timeID % 2 ? QStringLiteral("00") : QStringLiteral("30"))},
+                                {QStringLiteral("g"), rs->value(0)}, {QStringLiteral("e"), rs->value(1)},
+                                {QStringLiteral("r"), roundID}}))
+            << da.lastError().text().toStdString();
+    }
 }
 
 // The cells of each row of the tables of a Word document, each its text (or what text(cell)

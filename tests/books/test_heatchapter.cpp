@@ -8,10 +8,6 @@
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
 #include "documents/schedulechapter.h"
-#include "scheduling/groupingservice.h"
-#include "scheduling/heatwindow.h"
-#include "scheduling/roundsgrid.h"
-#include "scheduling/roundsstore.h"
 #include "setup/subevents.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
@@ -132,47 +128,6 @@ TEST_F(HeatChapterTest, NoStartListWritesNothingAndAFailedReadSaysWhy)
     ASSERT_TRUE(DropRoundLQ(meet.da()));
     EXPECT_EQ(chapter(plain, &error), QString());
     EXPECT_TRUE(error.contains(QStringLiteral("LQ"))) << error.toStdString();
-}
-
-// The sample meet as the operators take it to the order book: the default rounds stored, every
-// first round grouped with its lanes drawn, and the rounds placed in the meet's four units, the
-// first rounds in the first day's, the rest in the second's.
-void scheduleSampleMeet(DataAccess &da)
-{
-    MsgBoxHook boxes;
-    RoundsGrid grid(da);
-    ASSERT_TRUE(grid.fill(RoundSchemeOptions{}, true)) << grid.lastError().text().toStdString();
-    const SaveRoundsOutcome stored = SaveRounds(da, grid.rows(), FieldRoundNames{});
-    ASSERT_TRUE(stored.stored()) << stored.message.toStdString();
-    QString error;
-    std::optional<HeatList> list = readHeatList(da, QString(), &error);
-    ASSERT_TRUE(list) << error.toStdString();
-    const AutoGroupOutcome grouped = GroupingService(4).groupRounds(da, list->items, true);
-    ASSERT_TRUE(grouped.failed.isEmpty()) << grouped.failureText().toStdString();
-    ASSERT_FALSE(grouped.grouped.isEmpty());
-
-    auto rs = da.OpenRs(QStringLiteral("SELECT ER.gID, ER.eventID, ER.roundID, V.TF FROM tb_ER AS ER"
-                                       " INNER JOIN tb_JBevent AS J ON J.eventID = ER.eventID INNER JOIN tb_evID AS V ON V.evID = J.evID"
-                                       " WHERE ER.roundID <> 9 ORDER BY ER.roundID IN (2, 4, 6), ER.gID, ER.eventID, ER.roundID"));
-    ASSERT_TRUE(rs);
-    QHash<QString, int> positions;
-    QHash<QString, int> placedOfKind;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        const int roundID = rs->value(2).toInt();
-        const QString kind = rs->text(3);
-        const int day = roundID == 2 || roundID == 4 || roundID == 6 ? 1 : 0;
-        const int unit = 1 + 2 * day + placedOfKind[kind + QString::number(day)]++ % 2;
-        const int timeID = ++positions[QString::number(unit) + kind];
-        ASSERT_TRUE(da.ExecSql(QStringLiteral("UPDATE tb_ER SET gcID = :u, timeID = :t, bsTime = :b"
-                                              " WHERE gID = :g AND eventID = :e AND roundID = :r"),
-                               {}, {},
-                               {{QStringLiteral("u"), unit}, {QStringLiteral("t"), timeID},
-                                {QStringLiteral("b"), QStringLiteral("%1:%2").arg(8 + timeID / 2, 2, 10, QLatin1Char('0'))
-                                                          .arg(timeID % 2 ? QStringLiteral("00") : QStringLiteral("30"))},
-                                {QStringLiteral("g"), rs->value(0)}, {QStringLiteral("e"), rs->value(1)},
-                                {QStringLiteral("r"), roundID}}))
-            << da.lastError().text().toStdString();
-    }
 }
 
 // The cells of each row of the tables of a Word document, a cell that spans columns marked

@@ -12,6 +12,7 @@
 #include "support/officepdf.h"
 #include "bookcases.h"
 #include "docxnames.h"
+#include "chapterfailure.h"
 #include "samplebook.h"
 
 #include <QDir>
@@ -105,17 +106,7 @@ TEST(WorkerChapters, AFailedReadWritesNothingAndSaysWhy)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drop);
         FixtureMeet broken;
-        broken.exec({QStringLiteral("DROP TABLE %1").arg(QLatin1String(c.drop))});
-        QFile file(broken.folder() + QStringLiteral("/broken.xml"));
-        MarkupWriter out(file);
-        out.beginDocument({});
-        const QString before = out.text();
-        QString error;
-        EXPECT_FALSE(c.writer(out, broken.da(), QStringLiteral("A4"), &error));
-        EXPECT_TRUE(error.contains(QLatin1String(c.drop))) << error.toStdString();
-        EXPECT_EQ(out.text(), before);
-        EXPECT_EQ(out.depth(), 1);
-        out.discard();
+        expectFailedReadWritesNothing(broken, QString::fromLatin1(c.drop), c.writer);
     }
 }
 

@@ -12,11 +12,17 @@ TEST(Codepage, RoundTripsChineseAndCountsWidths)
         EXPECT_EQ(cp936Length(text), c.width) << c.text;
         EXPECT_EQ(fromCp936(toCp936(text)), text) << c.text;
     }
+    // GB18030 holds every character, also those beyond the basic plane, between ASCII runs.
+    const QString mixed = QString::fromUtf8("<L LH='.6'>1|张三😀|𠀀李四</L>\r\n");
+    EXPECT_EQ(fromGb18030(toGb18030(mixed)), mixed);
+    EXPECT_EQ(toGb18030(QStringLiteral("a中b")), QByteArray("a\xD6\xD0" "b"));
 }
 
 TEST(Codepage, UnmappableCharactersBecomeQuestionMarks)
 {
     EXPECT_EQ(toCp936(QString::fromUtf8("a😀b")), QByteArray("a?b"));
+    // Half a surrogate pair is no character: one mark, before ASCII and at the end alike.
+    EXPECT_EQ(toCp936(QStringLiteral("中") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00)), QByteArray("\xD6\xD0?b?"));
     EXPECT_EQ(fromCp936(QByteArray("a\xFF")), QString::fromUtf8("a\uFFFD"));
 }
 

@@ -47,6 +47,27 @@ struct FakeSignupSite::State {
             const qint64 minutes = now.secsTo(QDateTime(date.addDays(1), QTime(0, 0))) / 60;
             return answer(2, QString::number(std::max<qint64>(minutes, 0)));
         }
+        if (request.code == 3) {
+            if (!sites.contains(account))
+                return answer(83, QStringLiteral("未创建过网络报名系统"));
+            return answer(3, sites[account].teams + QStringLiteral("→") + sites[account].deadline);
+        }
+        if (request.code == 5) {
+            if (!sites.contains(account))
+                return answer(83, QStringLiteral("未创建过网络报名系统"));
+            const QStringList asked = body.split(QStringLiteral("↑"));
+            QStringList records = sites[account].teams.split(QStringLiteral("↓"));
+            for (QString &record : records) {
+                QStringList fields = record.split(QStringLiteral("↑"));
+                if (fields.size() > 2 && fields.at(0) == asked.value(0) && fields.at(1) == asked.value(1)) {
+                    fields[2] = asked.value(2);
+                    record = fields.join(QStringLiteral("↑"));
+                    sites[account].teams = records.join(QStringLiteral("↓"));
+                    return answer(5, QStringLiteral("5"));
+                }
+            }
+            return answer(84, QStringLiteral("参赛队不存在"));
+        }
         return answer(99, QStringLiteral("未知的请求"));
     }
 

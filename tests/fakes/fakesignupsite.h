@@ -8,6 +8,9 @@
 //    meet name and deadline and starts without uploads.
 //  - Auth code 2 (deadline): the minutes from now to the end of the new deadline's day (0 when
 //    past); 84 without a site.
+//  - Auth code 3 (team list): "<teams>→<deadline>"; 83 without a site.
+//  - Auth code 5 (a team's password): "<group>↑<team>↑<password>" changes the password of that
+//    team's record and echoes the code; 84 for a team the site does not hold.
 //  - UpFile codes 1 and 2: the text kept with its upa, answered with the request's code; 84
 //    without a site.
 #pragma once
@@ -35,6 +38,10 @@ public:
         QString registered;     // "<group>↑<team>↑<info>↓…"
         QStringList created;    // the fields of the last creation request
         QList<Upload> uploads;  // since the last creation, in order
+        // The team list's records, each of ten fields joined by "↑" and ended by "↓"
+        // (group, team, password, table time, registration time, "2" when self-registered,
+        // contact, phone, full name, the team's id).
+        QString teams;
     };
 
     // Installs the handlers on the fake (replacing any answers of the two scripts).

@@ -224,8 +224,8 @@ TEST(Step190102Test, WithoutTheOddStampTeamNamesCertificatesAndChaptersAreRebuil
     EXPECT_EQ(meet.rows("SELECT COUNT(*) FROM tb_sys WHERE Type = 'Award'"), QStringList{"0"});
     EXPECT_EQ(meet.rows("SELECT ID, chName, chSel, chP FROM tb_book WHERE bID = 1 AND ID IN (1, 2, 12) ORDER BY ID"),
               (QStringList{"1|通知、规程、风尚奖评选|1|1", "2|组委会、工作机构、仲裁裁判等|1|2", "12|杂项|1|12"}));
-    EXPECT_EQ(meet.rows("SELECT fName FROM tb_book WHERE bID = 1 AND ID = 12"),
-              QStringList{"\\秩序册用文件\\杂项.DOCX"});
+    EXPECT_EQ(meet.rows("SELECT fName FROM tb_book WHERE bID = 1 AND ID IN (1, 12) ORDER BY ID"),
+              (QStringList{"\\秩序册用文件\\通知、规程、风尚奖评选.DOCX", "\\秩序册用文件\\杂项.DOCX"}));
     EXPECT_EQ(meet.rows("SELECT COUNT(*) FROM tb_book WHERE bID = 1"), QStringList{"12"});
     EXPECT_EQ(meet.rows("SELECT chName FROM tb_book WHERE bID = 2"), QStringList{"体育道德风尚奖"});
     EXPECT_FALSE(tableExists(meet.db(), "tb_wr"));

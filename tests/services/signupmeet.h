@@ -6,10 +6,18 @@
 #include "core/appcontext.h"
 #include "fakes/fakeclients.h"
 #include "fakes/fakesignupsite.h"
+#include "meetdb/meetdb.h"
+#include "platform/settingsstore.h"
+#include "platform/workwindows.h"
+#include "services/ui/serviceswindows.h"
 #include "support/fixturemeet.h"
+#include "support/tempappfolder.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 inline const QDateTime kSignupNow(QDate(2025, 4, 1), QTime(9, 0));
 inline const QDate kSignupDeadline(2025, 5, 1);
@@ -41,4 +49,29 @@ INSERT INTO tb_sys (Type, Name, vval) VALUES
 inline QStringList signupHeatStates(FixtureMeet &meet)
 {
     return meet.rows(QStringLiteral("SELECT state, isCJ, cTime FROM tb_SG ORDER BY gID, eventID, roundID, sgID"));
+}
+
+// Opens the window of a menu code through the services' registry on the meet, with the given
+// clients, and hands it to check: first without a meet open (nothing opens), then with it.
+inline void openThroughRegistry(FixtureMeet &meet, int menuCode, const std::function<ZEVxmlHttp *(QObject *)> &clients,
+                                const std::function<void(QWidget *)> &check)
+{
+    TempAppFolder app;
+    AppContext appContext = app.context();
+    SettingsStore settings(app.file(QStringLiteral("settings.ini")));
+    MeetDb session(appContext, settings, appContext);
+    session.data().setDatabase(meet.db());
+    ServicesWindowContext services;
+    services.ctx = &appContext;
+    services.createHttpClient = clients;
+    WorkWindows windows;
+    registerServicesWindows(windows, services);
+    EXPECT_TRUE(windows.menuItemAvailable(menuCode));
+    EXPECT_EQ(windows.create(WorkWindows::menuTarget(menuCode)), nullptr) << "no meet is open";
+
+    appContext.TheMeetDb = std::shared_ptr<MeetDb>(&session, [](MeetDb *) {});
+    std::unique_ptr<QWidget> opened(windows.create(WorkWindows::menuTarget(menuCode)));
+    check(opened.get());
+    opened.reset();
+    appContext.TheMeetDb.reset();
 }

@@ -230,27 +230,12 @@ TEST_F(FrmSignProWebTest, MenuCode22OpensTheWindowThroughTheRegistry)
 {
     window.reset();
     EXPECT_EQ(WorkWindows::menuTarget(22).window, Win::frmSignProWeb);
-    TempAppFolder app;
-    AppContext appContext = app.context();
-    SettingsStore settings(app.file(QStringLiteral("settings.ini")));
-    MeetDb session(appContext, settings, appContext);
-    session.data().setDatabase(meet.db());
-    ServicesWindowContext services;
-    services.ctx = &appContext;
-    services.createHttpClient = context.createHttpClient;
-    WorkWindows windows;
-    registerServicesWindows(windows, services);
-    EXPECT_TRUE(windows.menuItemAvailable(22));
-    EXPECT_EQ(windows.create(WorkWindows::menuTarget(22)), nullptr) << "no meet is open";
-
-    appContext.TheMeetDb = std::shared_ptr<MeetDb>(&session, [](MeetDb *) {});
-    std::unique_ptr<QWidget> opened(windows.create(WorkWindows::menuTarget(22)));
-    auto *creation = qobject_cast<frmSignProWeb *>(opened.get());
-    ASSERT_NE(creation, nullptr);
-    EXPECT_EQ(creation->fgU()->model().rows(), 4);
-    EXPECT_NE(creation->http(), nullptr);
-    opened.reset();
-    appContext.TheMeetDb.reset();
+    openThroughRegistry(meet, 22, context.createHttpClient, [](QWidget *opened) {
+        auto *creation = qobject_cast<frmSignProWeb *>(opened);
+        ASSERT_NE(creation, nullptr);
+        EXPECT_EQ(creation->fgU()->model().rows(), 4);
+        EXPECT_NE(creation->http(), nullptr);
+    });
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

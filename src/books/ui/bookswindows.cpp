@@ -1,5 +1,7 @@
 #include "books/ui/bookswindows.h"
 
+#include "books/ui/frmathcardold.h"
+#include "books/ui/frmfsj.h"
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
 #include "books/ui/makerulesdoc.h"
@@ -23,6 +25,8 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     Q_UNUSED(windows);
     Q_UNUSED(context);
     windows.registerWindow(Win::frmWorker, [context](const WindowRequest &) { return newFrmWorker(context); });
+    windows.registerWindow(Win::frmAthCardOld, [context](const WindowRequest &) { return newFrmAthCardOld(context); });
     windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
+    windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
 }

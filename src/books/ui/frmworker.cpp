@@ -1,6 +1,7 @@
 #include "books/ui/frmworker.h"
 
 #include "books/ui/bookswindows.h"
+#include "books/ui/screentall.h"
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "meetdb/meetdb.h"
@@ -12,18 +13,15 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kWorkerMinHeight = 7545;
-constexpr double kWorkerTopShare = 0.9;
 constexpr int kWorkerRefereeClass = 3;
 constexpr int kWorkerDepClass = 1;
 // Post column widths: with the department (working bodies), and alone.
@@ -46,12 +44,6 @@ int workerJobLength(int cID)
     case 2: return 16;
     default: return 18;
     }
-}
-
-QRect workerWorkArea(const QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 // A column stack of a list's three buttons.
@@ -87,12 +79,7 @@ frmWorker::frmWorker(const AppContext &ctx, DataAccess &da, WindowServices *serv
     loadClasses();
 
     // As tall as the screen (never lower than the design's least); the grids take the height.
-    layout()->activate();
-    setFixedWidth(sizeHint().width());
-    setMinimumHeight(std::max(minimumSizeHint().height(), twipsToPixels(kWorkerMinHeight)));
-    const QRect work = workerWorkArea(this);
-    resize(width(), std::max(minimumHeight(), work.height() - 40));
-    move(work.left() + (work.width() - width()) / 2, work.top());
+    standScreenTall(this, kWorkerMinHeight);
 }
 
 frmWorker::~frmWorker() = default;
@@ -520,23 +507,6 @@ void frmWorker::MovePersonRow(int direction)
 void frmWorker::reportFailure(const QString &error)
 {
     MsgBoxEx(msgLines({QStringLiteral("工作人员设置未能保存，列表已重新读取！"), error}), MsgCritical, QStringLiteral("错误"));
-}
-
-void frmWorker::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_placed = true;
-}
-
-void frmWorker::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // A window that grows nearly as tall as the screen moves to its top, so nothing falls off.
-    if (!m_placed)
-        return;
-    const QRect work = workerWorkArea(this);
-    if (frameGeometry().height() > work.height() * kWorkerTopShare && y() != work.top())
-        move(x(), work.top());
 }
 
 void frmWorker::closeEvent(QCloseEvent *event)

@@ -53,8 +53,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildLayout();
@@ -84,7 +82,6 @@ private:
     bool m_loading = false;
     bool m_jobAdded = false;
     bool m_personAdded = false;
-    bool m_placed = false;
 
     ComboPro *m_cpClass = nullptr;
     QLabel *m_lb0 = nullptr;

@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,8 +95,7 @@ frmSignProWeb::frmSignProWeb(AppContext &ctx, DataAccess &da, const ServicesWind
 
     // As large as the contents (with the requirement grid its timer shows in a moment), within
     // the screen, over its middle.
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect room = servicesScreenRoom(this);
     QSize want = sizeHint().expandedTo(minimumSizeHint());
     if (m_pane->tmLoad.isActive())
         want.rheight() += m_pane->fgA()->minimumHeight() + m_pane->lbA()->sizeHint().height() + 2 * layout()->spacing();

@@ -4,8 +4,12 @@
 #include "online/zevxmlhttp.h"
 #include "platform/workwindows.h"
 #include "services/ui/frmsignproweb.h"
+#include "services/ui/frmsignprowebgl.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
 QDateTime servicesNow(const ServicesWindowContext &context)
 {
@@ -28,8 +32,15 @@ void playServicesSound(const ServicesWindowContext &context, const QString &rela
         context.PlaySound(file);
 }
 
+QRect servicesScreenRoom(const QWidget *window)
+{
+    const QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &context)
 {
     // One line per window; each window's factory lives beside the window.
     windows.registerWindow(Win::frmSignProWeb, [context](const WindowRequest &) { return newFrmSignProWeb(context); });
+    windows.registerWindow(Win::frmSignProWebGL, [context](const WindowRequest &) { return newFrmSignProWebGL(context); });
 }

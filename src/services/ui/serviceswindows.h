@@ -12,6 +12,8 @@
 struct AppContext;
 class DocBridge;
 class QObject;
+class QRect;
+class QWidget;
 class SettingsStore;
 class WindowServices;
 class WorkWindows;
@@ -48,5 +50,8 @@ QDateTime servicesNow(const ServicesWindowContext &context);
 ZEVxmlHttp *makeServicesHttpClient(const ServicesWindowContext &context, QObject *owner);
 // Plays a sound file of the program folder (relative, "DAT/Sound/info.wav") when it is there.
 void playServicesSound(const ServicesWindowContext &context, const QString &relativePath);
+
+// The usable area of the screen a window is on (the primary one before it is shown).
+QRect servicesScreenRoom(const QWidget *window);
 
 void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &context);

@@ -1,0 +1,721 @@
+#include "services/ui/frmsignprowebgl.h"
+
+#include "core/appcontext.h"
+#include "core/msgbox.h"
+#include "core/texthelpers.h"
+#include "entries/signworkbook.h"
+#include "meetdb/meetdb.h"
+#include "online/zevxmlhttp.h"
+#include "platform/gridtitles.h"
+#include "platform/processes.h"
+#include "platform/twips.h"
+#include "platform/ui/datefield.h"
+#include "platform/ui/formui.h"
+#include "platform/ui/gridview.h"
+#include "services/signupcreation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSignManageVideo = QStringLiteral("033 报名_报名管理");
+const QColor kSignManageRed(255, 0, 0);
+const QColor kSignManageBlue(0, 0, 255);
+constexpr int kSignManagePasswordLength = 9;
+// The grid's width in twips: the visible columns' sum + 400, at most the first, and the second
+// when the sum stays under the third.
+constexpr int kSignManageGridMost = 11700;
+constexpr int kSignManageGridLeast = 5940;
+constexpr int kSignManageGridSmall = 5540;
+
+QColor signStateColour(const QString &state)
+{
+    if (state == SignState::SelfRegistered || state == SignState::ImportFailed)
+        return kSignManageRed;
+    if (state == SignState::NewTable || state == SignState::JustImported)
+        return kSignManageBlue;
+    return QColor();
+}
+
+QString signKeyGroup(const QString &key)
+{
+    return key.section(QStringLiteral("＿"), 0, 0);
+}
+
+} // namespace
+
+QWidget *newFrmSignProWebGL(const ServicesWindowContext &context)
+{
+    if (!context.ctx || !context.ctx->TheMeetDb)
+        return nullptr;
+    auto *window = new frmSignProWebGL(*context.ctx, context.ctx->TheMeetDb->data(), context);
+    if (window->loaded())
+        return window;
+    delete window;
+    return nullptr;
+}
+
+frmSignProWebGL::frmSignProWebGL(AppContext &ctx, DataAccess &da, const ServicesWindowContext &context, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_ctx(ctx), m_da(da), m_context(context)
+{
+    setWindowTitle(QStringLiteral("网络报名管理、导入网络报名表、查看修改报名表"));
+    buildControls();
+    layOut();
+    if (m_context.services)
+        m_context.services->InitFormUI(this, kSignManageVideo, QString(), m_imgV, nullptr);
+    m_http = makeServicesHttpClient(m_context, this);
+    if (m_http)
+        m_service = std::make_unique<SignupTeamService>(*m_http);
+    m_ctx.GameCode = storedWebCode(m_da);
+    if (const auto deadline = readSignBookDeadline(m_da))
+        m_DateBM->setDate(*deadline);
+    else
+        m_DateBM->setDate(servicesNow(m_context).date());
+
+    m_tmLoad.setSingleShot(true);
+    m_tmLoad.setInterval(500);
+    connect(&m_tmLoad, &QTimer::timeout, this, &frmSignProWebGL::requestTeamList);
+    m_loaded = fgTLoad();
+    if (m_loaded)
+        m_tmLoad.start();
+    else
+        SizeCols();
+
+    // The whole height of the screen, over its middle.
+    const QRect room = servicesScreenRoom(this);
+    const int frameExtra = 30;
+    resize(width(), std::max(minimumSizeHint().height(), room.height() - frameExtra));
+    centreOnOwner(this);
+}
+
+frmSignProWebGL::~frmSignProWebGL()
+{
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+}
+
+// ---- Building -------------------------------------------------------------------------------
+
+void frmSignProWebGL::buildControls()
+{
+    m_fraT = new QWidget(this);
+
+    auto *filter = new QGroupBox(QStringLiteral("显示"), m_fraT);
+    auto *filterRow = new QHBoxLayout(filter);
+    filterRow->setContentsMargins(6, 2, 6, 2);
+    for (int i = 0; i < 5; ++i) {
+        auto *option = new QRadioButton(filter);
+        m_optVis.append(option);
+        filterRow->addWidget(option);
+        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optVis_Click(i);
+        });
+    }
+    filterRow->addStretch(1);
+    m_optVis.first()->setChecked(true);
+    CountStates();
+
+    m_lbDate = new QLabel(QStringLiteral("报名截止日期："), m_fraT);
+    m_DateBM = new DateField(m_fraT);
+    m_cmdModifySeDate = new QPushButton(QStringLiteral("修改报名\n截止日期"), m_fraT);
+    m_cmdModifySeDate->setToolTip(QStringLiteral("延长网络报名截止日期，或提前关闭网络报名"));
+    connect(m_cmdModifySeDate, &QPushButton::clicked, this, &frmSignProWebGL::cmdModifySeDate_Click);
+
+    m_cmdSign = new QPushButton(QStringLiteral("查看/修改报名表"), m_fraT);
+    connect(m_cmdSign, &QPushButton::clicked, this, &frmSignProWebGL::openSignUp);
+    m_cmdPassword = new QPushButton(QStringLiteral("修改密码"), m_fraT);
+    connect(m_cmdPassword, &QPushButton::clicked, this, &frmSignProWebGL::startPasswordEdit);
+    m_cmdWebAdmin = new QPushButton(QStringLiteral("网页报名管理"), m_fraT);
+    connect(m_cmdWebAdmin, &QPushButton::clicked, this, &frmSignProWebGL::cmdWebAdmin_Click);
+    m_cmdTeamEvents = new QPushButton(QStringLiteral("团体项目报名"), m_fraT);
+    m_cmdTeamEvents->setToolTip(QStringLiteral("集中 查看/补报 团体项目报名"));
+    m_cmdTeamEvents->setVisible(false);
+
+    // The export menu: its current-team entries follow the row; the export work itself hangs
+    // on the entries' triggered signals.
+    m_mnuExport = new QMenu(QStringLiteral("导出"), this);
+    m_actPwsTable = m_mnuExport->addAction(QStringLiteral("导出当前单位密码表"));
+    m_actWordTable = m_mnuExport->addAction(QStringLiteral("导出当前单位Word报名表"));
+    m_actTeamListSeparator = m_mnuExport->addSeparator();
+    m_actTeamList = m_mnuExport->addAction(QStringLiteral("导出参赛队一览表"));
+    m_actDelete = m_mnuExport->addAction(QStringLiteral("删除单位"));
+    for (QAction *a : {m_actPwsTable, m_actWordTable, m_actTeamList, m_actDelete})
+        a->setVisible(false);
+    m_cmdExport = new QPushButton(QStringLiteral("导出"), m_fraT);
+    m_cmdExport->setMenu(m_mnuExport);
+    m_cmdExport->setVisible(false);
+
+    m_mnuPopup = new QMenu(this);
+    m_actPassword = m_mnuPopup->addAction(QStringLiteral("修改密码"));
+    m_actSign = m_mnuPopup->addAction(QStringLiteral("查看/修改报名表"));
+    m_mnuPopup->addMenu(m_mnuExport);
+    connect(m_actPassword, &QAction::triggered, this, &frmSignProWebGL::startPasswordEdit);
+    connect(m_actSign, &QAction::triggered, this, &frmSignProWebGL::openSignUp);
+
+    m_dPB = new QProgressBar(m_fraT);
+    m_dPB->setRange(0, 100);
+    m_dPB->setVisible(false);
+
+    m_fgT = new GridView(m_fraT);
+    GridModel &g = m_fgT->model();
+    g.setRedraw(false);
+    const int widths[Columns] = {2200, 900, 1500, 1700, 400, 900, 1500, 2400};
+    startTitledGrid(g,
+                    {QStringLiteral("组别_单位"), QStringLiteral("密码"), QStringLiteral("报名人\n联系电话"),
+                     QStringLiteral("报名时间"), QStringLiteral("选\n择"), QStringLiteral("  状态  "),
+                     QStringLiteral("   报名简要   "), QStringLiteral("单位全名")},
+                    widths);
+    g.setColHidden(ColMark, true);
+    g.setColAlignment(ColPassword, GridAlign::CenterCenter);
+    g.setColAlignment(ColState, GridAlign::CenterCenter);
+    for (int c = 0; c < Columns; ++c)
+        g.setColLocked(c, c != ColPassword);
+    g.setRedraw(true);
+    m_fgT->setEditable(true);
+    connect(m_fgT, &GridView::afterScroll, this, [this](int oldTop, int, int, int) { GridKeepRow(*m_fgT, oldTop); });
+    connect(m_fgT, &GridView::afterRowColChange, this, [this](int oldRow, int, int newRow, int) {
+        if (oldRow != newRow)
+            enableCurrentTeam();
+    });
+    connect(m_fgT, &GridView::doubleClicked, this, [this] {
+        if (!m_passwordEditing)
+            openSignUp();
+    });
+    connect(m_fgT, &GridView::beforeMouseDown, this, [this](Qt::MouseButton button, int row, int col, bool *cancel) {
+        if (button != Qt::RightButton)
+            return;
+        *cancel = true;
+        showPopup(row, col);
+    });
+    // Only "修改密码" opens a cell, and only the password's.
+    connect(m_fgT, &GridView::beforeEdit, this, [this](int, int col, bool *cancel) {
+        if (!m_passwordEditing || col != ColPassword)
+            *cancel = true;
+    });
+    connect(m_fgT, &GridView::keyPressEdit, this, [this](int, int, int *key) {
+        if (*key == 27) {
+            m_passwordEditing = false;
+            return;
+        }
+        if (*key == 8 || *key == 13)
+            return;
+        const int kept = FilterKey(*key);
+        const bool plain = kept > 0 && kept < 128 && QChar(kept).isLetterOrNumber();
+        if (!plain)
+            *key = 0;
+    });
+    connect(m_fgT, &GridView::validateEdit, this, [this](int, int col, bool *cancel) {
+        if (col != ColPassword)
+            return;
+        const QString cleaned = cleanedPassword(m_fgT->editText());
+        m_fgT->setEditText(cleaned);
+        const PwsCheck check = CheckPws(cleaned);
+        if (check != PwsCheck::Ok) {
+            MsgBoxEx(pwsCheckText(check), MsgInformation, MsgTitleNote);
+            *cancel = true;
+        }
+    });
+    connect(m_fgT, &GridView::afterEdit, this, [this](int row, int col) {
+        if (col == ColPassword)
+            passwordEdited(row);
+    });
+
+    m_imgV = new QToolButton(this);
+    m_imgV->setText(QStringLiteral("视频"));
+    m_imgV->setVisible(false);
+}
+
+void frmSignProWebGL::layOut()
+{
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(m_lbDate);
+    tools->addWidget(m_DateBM);
+    tools->addWidget(m_cmdModifySeDate);
+    tools->addSpacing(12);
+    for (QPushButton *b : {m_cmdSign, m_cmdPassword, m_cmdTeamEvents, m_cmdExport, m_cmdWebAdmin}) {
+        b->setAutoDefault(false);
+        tools->addWidget(b);
+    }
+    tools->addStretch(1);
+    tools->addWidget(m_imgV);
+
+    auto *frame = new QVBoxLayout(m_fraT);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_optVis.first()->parentWidget());
+    frame->addLayout(tools);
+    frame->addWidget(m_dPB);
+    frame->addWidget(m_fgT, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->addWidget(m_fraT);
+
+    QList<QWidget *> order = {m_fgT};
+    order.append(QList<QWidget *>(m_optVis.begin(), m_optVis.end()));
+    order.append({m_DateBM, m_cmdModifySeDate, m_cmdSign, m_cmdPassword, m_cmdTeamEvents, m_cmdExport, m_cmdWebAdmin});
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+// ---- The grid -------------------------------------------------------------------------------
+
+bool frmSignProWebGL::fgTLoad()
+{
+    QString error;
+    const auto counts = readSignAthleteCounts(m_da, &error);
+    const auto teams = counts ? readSignManageTeams(m_da, &error) : std::nullopt;
+    if (!teams) {
+        MsgBoxEx(error, MsgOkOnly, QStringLiteral("frmSignTableLoad_LoadErr"));
+        return false;
+    }
+    GridModel &g = m_fgT->model();
+    g.setRedraw(false);
+    g.setRows(1 + int(teams->size()));
+    for (int i = 0; i < teams->size(); ++i) {
+        const SignManageTeam &t = teams->at(i);
+        const int r = i + 1;
+        const bool imported = signTimeOf(t.ostMD5).has_value();
+        const QString texts[Columns] = {t.key,
+                                        t.sPassword,
+                                        QString(),
+                                        signMarkerText(t.ostMD5),
+                                        QString(),
+                                        imported ? SignState::Imported : QString(),
+                                        counts->value(signCountsKey(t.GgID, t.tName)),
+                                        t.tAName};
+        for (int c = 0; c < Columns; ++c) {
+            g.setText(r, c, texts[c]);
+            g.setForeColor(r, c, std::nullopt);
+        }
+        g.setCellData(r, ColKey, t.tName);
+        g.setCellData(r, ColPassword, t.oPassword);
+        g.setCellData(r, ColContact, t.tID);
+        g.setCellData(r, ColState, QVariant());
+        g.setRowData(r, t.GgID);
+        g.setRowHidden(r, false);
+        if (t.oPassword != t.sPassword)
+            g.setForeColor(r, ColPassword, kSignManageRed);
+    }
+    g.setRedraw(true);
+    if (g.rows() > 1) {
+        SizeCols();
+        CountStates();
+        m_fgT->select(1, ColPassword);
+    }
+    optVis_Click(-1);
+    return true;
+}
+
+void frmSignProWebGL::RefreshRN()
+{
+    QString error;
+    const auto counts = readSignAthleteCounts(m_da, &error);
+    if (!counts)
+        return;
+    GridModel &g = m_fgT->model();
+    for (int r = 1; r < g.rows(); ++r)
+        if (g.rowData(r).isValid())
+            g.setText(r, ColCounts, counts->value(signCountsKey(g.rowData(r).toInt(), g.cellData(r, ColKey).toString())));
+}
+
+void frmSignProWebGL::CountStates()
+{
+    SignStateCounts counts;
+    if (m_fgT)
+        for (int r = 1; r < m_fgT->model().rows(); ++r)
+            counts.add(m_fgT->model().text(r, ColState));
+    const QStringList captions = signStateCaptions(counts);
+    for (int i = 0; i < m_optVis.size(); ++i)
+        m_optVis[i]->setText(captions.value(i));
+}
+
+void frmSignProWebGL::optVis_Click(int index)
+{
+    if (!m_fgT)
+        return;
+    if (index < 0)
+        for (int i = 0; i < m_optVis.size(); ++i)
+            if (m_optVis[i]->isChecked())
+                index = i;
+    const auto filter = SignStateFilter(std::max(index, 0));
+    GridModel &g = m_fgT->model();
+    for (int r = 1; r < g.rows(); ++r)
+        g.setRowHidden(r, !signRowShown(filter, g.text(r, ColTime), g.text(r, ColState)));
+    NextVisibleRow();
+}
+
+void frmSignProWebGL::NextVisibleRow()
+{
+    GridModel &g = m_fgT->model();
+    const int current = m_fgT->row();
+    if (current >= 1 && current < g.rows() && g.rowHidden(current)) {
+        int to = -1;
+        for (int r = current + 1; r < g.rows() && to < 0; ++r)
+            if (!g.rowHidden(r))
+                to = r;
+        for (int r = current - 1; r >= 1 && to < 0; --r)
+            if (!g.rowHidden(r))
+                to = r;
+        if (to > 0) {
+            m_fgT->select(to, std::max(m_fgT->col(), 0));
+            return;   // the row change enables the menu
+        }
+    }
+    enableCurrentTeam();
+}
+
+void frmSignProWebGL::enableCurrentTeam()
+{
+    const GridModel &g = m_fgT->model();
+    const int r = m_fgT->row();
+    const bool team = r >= 1 && r < g.rows() && !g.rowHidden(r);
+    for (QAction *a : {m_actPwsTable, m_actWordTable, m_actPassword, m_actSign, m_actDelete})
+        a->setEnabled(team);
+    m_cmdSign->setEnabled(team);
+    m_cmdPassword->setEnabled(team);
+}
+
+void frmSignProWebGL::SizeCols()
+{
+    GridModel &g = m_fgT->model();
+    g.setRedraw(false);
+    for (const int c : {ColContact, ColFullName}) {
+        bool any = false;
+        for (int r = 1; r < g.rows() && !any; ++r)
+            any = !g.text(r, c).isEmpty();
+        g.setColHidden(c, !any);
+    }
+    g.setColHidden(ColMark, true);
+    for (int r = 1; r < g.rows(); ++r)
+        g.setBackColor(r, ColPassword, QColor(Qt::white));
+    g.setRedraw(true);
+    m_fgT->autoSizeRows(1, std::max(1, g.rows() - 1));
+    for (int r = 1; r < g.rows(); ++r)
+        g.setRowHeight(r, g.rowHeight(r) + 60);
+    m_fgT->autoSizeCols(0, Columns - 1);
+    // The header holds two-line titles whole.
+    const int twoLines = pixelsToTwips(2 * QFontMetrics(m_fgT->cellFont(0, ColContact)).height() + 10);
+    g.setRowHeight(0, std::max(g.rowHeightMin() * 8 / 5, twoLines));
+
+    int sum = 0;
+    for (int c = 0; c < Columns; ++c)
+        if (!g.colHidden(c))
+            sum += g.colWidth(c);
+    int gridTwips = std::min(sum + 400, kSignManageGridMost);
+    if (sum < kSignManageGridSmall)
+        gridTwips = kSignManageGridLeast;
+    const int gridPx = twipsToPixels(gridTwips) + 2 * m_fgT->frameWidth() + m_fgT->verticalScrollBar()->sizeHint().width();
+    m_fgT->setFixedWidth(gridPx);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins(8, 6, 8, 6);
+    const int windowPx = std::max(gridPx, m_fraT->minimumSizeHint().width()) + margins.left() + margins.right();
+    m_formWidth = pixelsToTwips(windowPx);
+    const int before = width();
+    setFixedWidth(windowPx);
+    // A window grown or narrowed by its columns stays over the screen's middle.
+    if (isVisible() && before != windowPx) {
+        const QRect room = servicesScreenRoom(this);
+        const int frameW = frameGeometry().width() - width() + windowPx;
+        move(room.left() + std::max(0, (room.width() - frameW) / 2), y());
+    }
+}
+
+QList<SignGridRow> frmSignProWebGL::gridRows() const
+{
+    const GridModel &g = m_fgT->model();
+    QList<SignGridRow> rows;
+    for (int r = 1; r < g.rows(); ++r)
+        rows.append({g.text(r, ColKey), g.cellData(r, ColKey).toString(), g.text(r, ColPassword),
+                     g.cellData(r, ColPassword).toString(), g.text(r, ColContact), g.cellData(r, ColContact).toLongLong(),
+                     g.text(r, ColTime), g.text(r, ColMark), g.text(r, ColState), g.cellData(r, ColState).toString(),
+                     g.text(r, ColFullName)});
+    return rows;
+}
+
+void frmSignProWebGL::applyRow(int row, const SignGridRow &v)
+{
+    GridModel &g = m_fgT->model();
+    if (row >= g.rows())
+        g.setRows(row + 1);
+    g.setText(row, ColKey, v.key);
+    g.setCellData(row, ColKey, v.keyData);
+    g.setText(row, ColPassword, v.password);
+    g.setCellData(row, ColPassword, v.initial);
+    g.setForeColor(row, ColPassword, v.password != v.initial ? std::optional<QColor>(kSignManageRed) : std::nullopt);
+    g.setText(row, ColContact, v.contact);
+    g.setCellData(row, ColContact, v.teamId);
+    g.setText(row, ColTime, v.tableTime);
+    g.setText(row, ColMark, v.mark);
+    g.setText(row, ColState, v.state);
+    g.setCellData(row, ColState, v.fileKey.isEmpty() ? QVariant() : QVariant(v.fileKey));
+    g.setText(row, ColFullName, v.fullName);
+    paintState(row);
+}
+
+void frmSignProWebGL::paintState(int row)
+{
+    const QColor colour = signStateColour(m_fgT->model().text(row, ColState));
+    m_fgT->model().setForeColor(row, ColState, colour.isValid() ? std::optional<QColor>(colour) : std::nullopt);
+}
+
+void frmSignProWebGL::selectKey(const QString &key)
+{
+    const int r = m_fgT->model().findRow(key, ColKey, 1);
+    if (r > 0) {
+        m_fgT->select(r, ColPassword);
+        m_fgT->showCell(r, ColPassword);
+    }
+}
+
+// ---- The service ----------------------------------------------------------------------------
+
+void frmSignProWebGL::requestTeamList()
+{
+    m_tmLoad.stop();
+    const auto deadline = readSignBookDeadline(m_da);
+    if (m_busy || !m_service || m_ctx.GameCode.isEmpty() || !deadline)
+        return;
+    SetBusy(QStringLiteral("获取网报信息..."));
+    bool released = false;
+    const auto reply = m_service->requestTeamList(*deadline, &released);
+    if (released)
+        return;
+    if (!reply) {
+        EndBusy();
+        return;
+    }
+    MergeWebTeams(*reply);
+}
+
+void frmSignProWebGL::MergeWebTeams(const QString &reply)
+{
+    const SignMergeResult merged = ::MergeWebTeams(reply, gridRows());
+    if (merged.deadline) {
+        if (storeSignBookDeadline(m_da, *merged.deadline))
+            m_DateBM->setDate(*merged.deadline);
+    }
+    GridModel &g = m_fgT->model();
+    g.setRedraw(false);
+    for (const SignRowChange &change : merged.changes)
+        applyRow(change.row + 1, change.after);
+    g.setRedraw(true);
+    SizeCols();
+    CountStates();
+    optVis_Click(-1);
+    m_dPB->setVisible(false);
+    MsgBoxEx(merged.message(), MsgInformation, MsgTitleNote);
+    if (merged.marked > 0) {
+        m_dPB->setValue(0);
+        m_dPB->setVisible(true);
+        DownSignTables();
+        SizeCols();
+        m_dPB->setVisible(false);
+    }
+    EndBusy();
+}
+
+void frmSignProWebGL::DownSignTables()
+{
+}
+
+void frmSignProWebGL::cmdModifySeDate_Click()
+{
+    if (m_busy)
+        return;
+    const QDate date = m_DateBM->date();
+    if (!bWebSign()) {
+        if (storeSignBookDeadline(m_da, date))
+            MsgBoxEx(QStringLiteral("软件本地报名截止日期修改成功！"), MsgInformation, MsgTitleNote);
+        else
+            MsgBoxEx(msgLines({QStringLiteral("报名截止日期未能保存！"), m_da.lastError().text()}), MsgCritical, MsgTitleNote);
+        return;
+    }
+    SetBusy();
+    bool released = false;
+    const auto text = m_service->changeDeadline(date, &released);
+    if (released)
+        return;
+    EndBusy();
+    if (!text)
+        return;
+    storeSignBookDeadline(m_da, date);
+    MsgBoxEx(*text, MsgInformation, MsgTitleNote);
+}
+
+void frmSignProWebGL::startPasswordEdit()
+{
+    const GridModel &g = m_fgT->model();
+    const int r = m_fgT->row();
+    if (m_busy || r < 1 || r >= g.rows() || g.rowHidden(r))
+        return;
+    m_passwordEditing = true;
+    m_passwordBefore = g.text(r, ColPassword);
+    m_fgT->select(r, ColPassword);
+    if (!m_fgT->startEdit(r, ColPassword)) {
+        m_passwordEditing = false;
+        return;
+    }
+    if (QLineEdit *editor = m_fgT->lineEditor())
+        editor->setMaxLength(kSignManagePasswordLength);
+}
+
+void frmSignProWebGL::passwordEdited(int row)
+{
+    m_passwordEditing = false;
+    GridModel &g = m_fgT->model();
+    const QString password = g.text(row, ColPassword);
+    if (password == m_passwordBefore || !m_service)
+        return;
+    SetBusy();
+    bool released = false;
+    const bool taken = m_service->changePassword(g.text(row, ColKey), password, &released);
+    if (released)
+        return;
+    EndBusy();
+    QString error;
+    const bool stored = taken && (!g.rowData(row).isValid()
+                                  || storeSignTeamPassword(m_da, g.rowData(row).toInt(), g.cellData(row, ColKey).toString(),
+                                                           password, &error));
+    if (stored) {
+        g.setForeColor(row, ColPassword, kSignManageRed);
+        MsgBoxEx(QStringLiteral("密码修改成功！"), MsgInformation, MsgTitleNote);
+        return;
+    }
+    g.setText(row, ColPassword, m_passwordBefore);
+    MsgBoxEx(error.isEmpty() ? QStringLiteral("密码修改不成功！") : msgLines({QStringLiteral("密码修改不成功！"), error}),
+             MsgCritical, MsgTitleNote);
+}
+
+void frmSignProWebGL::showPopup(int row, int col)
+{
+    const GridModel &g = m_fgT->model();
+    if (row < 1 || row >= g.rows() || col < 0 || g.rowHidden(row))
+        return;
+    m_fgT->select(row, col);
+    m_actPassword->setVisible(bWebSign());
+    // The exports show once their work is there (the export button with them).
+    m_actPwsTable->setVisible(bWebSign() && m_cmdExport->isVisible());
+    m_actTeamListSeparator->setVisible(bWebSign());
+    m_mnuPopup->popup(QCursor::pos());
+}
+
+void frmSignProWebGL::cmdWebAdmin_Click()
+{
+    const QString address = ServiceAddress(m_ctx, QStringLiteral("bm/adminNew.asp"));
+    if (address.isEmpty())
+        return;
+    if (m_openAddress)
+        m_openAddress(address);
+    else
+        OpenDocument(address);
+}
+
+// ---- The entry form -------------------------------------------------------------------------
+
+void frmSignProWebGL::openSignUp()
+{
+    const GridModel &g = m_fgT->model();
+    const int r = m_fgT->row();
+    if (m_busy || r < 1 || r >= g.rows() || g.rowHidden(r))
+        return;
+    if (m_context.services)
+        m_context.services->CloseHelpViews();
+    QApplication::processEvents();
+    MeLeft = x();
+    MeTop = y();
+    m_signUp = openFrmSignUp(m_ctx, m_da, m_context.services, *this, signKeyGroup(g.text(r, ColKey)),
+                             g.cellData(r, ColKey).toString());
+}
+
+void frmSignProWebGL::signUpUnitsChanged()
+{
+    const QString key = m_fgT->model().text(m_fgT->row(), ColKey);
+    fgTLoad();
+    selectKey(key);
+}
+
+void frmSignProWebGL::signUpClosed()
+{
+    RefreshRN();
+    move(MeLeft, MeTop);
+    if (m_context.services)
+        m_context.services->setCurForm(this);
+    m_fgT->setFocus();
+}
+
+// ---- The busy state -------------------------------------------------------------------------
+
+void frmSignProWebGL::SetBusy(const QString &caption)
+{
+    if (!caption.isEmpty()) {
+        m_dPB->setValue(0);
+        m_dPB->setFormat(caption);
+        m_dPB->setVisible(true);
+    }
+    m_fraT->setEnabled(false);
+    if (!m_busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_busy = true;
+}
+
+void frmSignProWebGL::EndBusy()
+{
+    m_dPB->setVisible(false);
+    m_fraT->setEnabled(true);
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+    m_busy = false;
+}
+
+// ---- Size and closing -----------------------------------------------------------------------
+
+void frmSignProWebGL::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A window taller than most of the screen keeps its caption in view.
+    const QRect room = servicesScreenRoom(this);
+    if (isVisible() && frameGeometry().height() > room.height() * 9 / 10 && frameGeometry().top() > room.top())
+        move(x(), room.top());
+}
+
+void frmSignProWebGL::closeEvent(QCloseEvent *event)
+{
+    if (m_signUp)
+        m_signUp->close();
+    m_fgT->finishEdit(false);
+    m_passwordEditing = false;
+    QString error;
+    if (!storeSignManageClose(m_da, m_ctx.NextTmpAthID, servicesNow(m_context), &error))
+        MsgBoxEx(msgLines({QStringLiteral("报名管理的设置未能保存！"), error}), MsgCritical, MsgTitleNote);
+    if (m_busy) {
+        if (MsgBoxEx(QStringLiteral("软件正忙，操作未完成！强行退出该窗口吗？"), MsgYesNo | MsgQuestion | MsgDefaultButton2,
+                     MsgTitleNote)
+            != MsgYes) {
+            event->ignore();
+            return;
+        }
+    }
+    m_tmLoad.stop();
+    // A request still waiting ends at once and does nothing more.
+    m_Unloading = true;
+    m_service.reset();
+    delete m_http;
+    EndBusy();
+    if (m_context.services)
+        m_context.services->CloseHelpViews();
+    event->accept();
+}

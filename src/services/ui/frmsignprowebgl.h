@@ -1,0 +1,170 @@
+// The window frmSignProWebGL (menu code 23, "网络报名管理、导入网络报名表、查看修改报名表"):
+// every team of the main groups with its password, contact, entry-table time and state on the
+// sign-up site and its athlete counts (fgT); the service's team list fetched half a second after
+// it opens and merged in (signupmanage.h), which marks the new tables; the sign-up deadline and
+// team passwords changed on the service; a team's entry form opened from its row.
+//
+// What the team changes, the exports and the table download build on: fgTLoad, RefreshRN,
+// CountStates, NextVisibleRow, SizeCols, the grid, the busy state (fraT), the progress bar dPB,
+// DownSignTables, the export menu (mnuExport) with the pop-up, and the hidden buttons
+// "团体项目报名" and "导出".
+#pragma once
+#include "entries/ui/frmsignup.h"
+#include "services/signupmanage.h"
+#include "services/ui/serviceswindows.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class DataAccess;
+class DateField;
+class GridView;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+struct AppContext;
+
+class frmSignProWebGL : public QWidget, public SignUpCaller {
+    Q_OBJECT
+public:
+    enum Column { ColKey, ColPassword, ColContact, ColTime, ColMark, ColState, ColCounts, ColFullName, Columns };
+
+    frmSignProWebGL(AppContext &ctx, DataAccess &da, const ServicesWindowContext &context, QWidget *parent = nullptr);
+    ~frmSignProWebGL() override;
+
+    // Whether the window loaded its teams (else the box "frmSignTableLoad_LoadErr" said why).
+    bool loaded() const { return m_loaded; }
+
+    // The grid from the meet: teams, markers, counts; then the widths, the states, row 1.
+    bool fgTLoad();
+    // The athlete counts of every team the meet knows, again.
+    void RefreshRN();
+    // The filter's captions from the rows' states.
+    void CountStates();
+    // The state filter (-1: the option chosen), then NextVisibleRow.
+    void optVis_Click(int index = -1);
+    // A hidden current row gives way to the next visible one below, else above; then the
+    // current team's menu entries follow the row.
+    void NextVisibleRow();
+    // Column widths, hidden empty columns and the window's width from them.
+    void SizeCols();
+    // Fetches and imports the tables marked for download. Not built yet: the marked rows keep
+    // their state 新表.
+    void DownSignTables();
+
+    // The service's team list merged into the grid (tmLoad's work).
+    void requestTeamList();
+    void MergeWebTeams(const QString &reply);
+    // "修改报名截止日期".
+    void cmdModifySeDate_Click();
+    // "修改密码": the current row's password cell opens for editing.
+    void startPasswordEdit();
+    // "查看/修改报名表" or a double click: the current row's entry form.
+    void openSignUp();
+    // "网页报名管理": the site's management page.
+    void cmdWebAdmin_Click();
+
+    // The busy state: fraT off, the hourglass (the progress bar shows the caption when given).
+    void SetBusy(const QString &caption = QString());
+    void EndBusy();
+    bool busy() const { return m_busy; }
+    bool bWebSign() const { return m_service && m_service->bWebSign(); }
+    int LastReplyCode() const { return m_service ? m_service->LastReplyCode() : 0; }
+
+    GridView *fgT() const { return m_fgT; }
+    QWidget *fraT() const { return m_fraT; }
+    QProgressBar *dPB() const { return m_dPB; }
+    QRadioButton *optVis(int index) const { return m_optVis.value(index); }
+    DateField *DateBM() const { return m_DateBM; }
+    QPushButton *cmdModifySeDate() const { return m_cmdModifySeDate; }
+    QPushButton *cmdSign() const { return m_cmdSign; }
+    QPushButton *cmdPassword() const { return m_cmdPassword; }
+    QPushButton *cmdWebAdmin() const { return m_cmdWebAdmin; }
+    QPushButton *cmdTeamEvents() const { return m_cmdTeamEvents; }
+    QPushButton *cmdExport() const { return m_cmdExport; }
+    QMenu *mnuExport() const { return m_mnuExport; }
+    // The export menu's entries for the current team (enabled with a visible data row).
+    QAction *actPwsTable() const { return m_actPwsTable; }
+    QAction *actWordTable() const { return m_actWordTable; }
+    QAction *actPassword() const { return m_actPassword; }
+    QAction *actSign() const { return m_actSign; }
+    QAction *actDelete() const { return m_actDelete; }
+    QAction *actTeamList() const { return m_actTeamList; }
+    QTimer &tmLoad() { return m_tmLoad; }
+    frmSignUp *signUp() const { return m_signUp; }
+    int FormWidth() const { return m_formWidth; }
+    ZEVxmlHttp *http() const { return m_http; }
+    // Where a web address goes (tests keep it); empty: the desktop's browser.
+    void setAddressOpener(std::function<void(const QString &)> open) { m_openAddress = std::move(open); }
+
+    // SignUpCaller
+    QWidget *signUpCallerWindow() override { return this; }
+    void signUpUnitsChanged() override;
+    void signUpClosed() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void layOut();
+    QList<SignGridRow> gridRows() const;
+    void applyRow(int row, const SignGridRow &values);
+    void paintState(int row);
+    void enableCurrentTeam();
+    void passwordEdited(int row);
+    void showPopup(int row, int col);
+    void selectKey(const QString &key);
+
+    AppContext &m_ctx;
+    DataAccess &m_da;
+    ServicesWindowContext m_context;
+    QPointer<ZEVxmlHttp> m_http;
+    std::unique_ptr<SignupTeamService> m_service;
+    std::function<void(const QString &)> m_openAddress;
+    QPointer<frmSignUp> m_signUp;
+    QTimer m_tmLoad;
+    bool m_loaded = false;
+    bool m_busy = false;
+    bool m_Unloading = false;
+    bool m_passwordEditing = false;
+    QString m_passwordBefore;
+    int m_formWidth = 6225;
+    int MeLeft = 0;
+    int MeTop = 0;
+
+    QWidget *m_fraT = nullptr;
+    QList<QRadioButton *> m_optVis;
+    GridView *m_fgT = nullptr;
+    DateField *m_DateBM = nullptr;
+    QLabel *m_lbDate = nullptr;
+    QPushButton *m_cmdModifySeDate = nullptr;
+    QPushButton *m_cmdSign = nullptr;
+    QPushButton *m_cmdPassword = nullptr;
+    QPushButton *m_cmdWebAdmin = nullptr;
+    QPushButton *m_cmdTeamEvents = nullptr;
+    QPushButton *m_cmdExport = nullptr;
+    QMenu *m_mnuExport = nullptr;
+    QMenu *m_mnuPopup = nullptr;
+    QAction *m_actPwsTable = nullptr;
+    QAction *m_actWordTable = nullptr;
+    QAction *m_actPassword = nullptr;
+    QAction *m_actSign = nullptr;
+    QAction *m_actDelete = nullptr;
+    QAction *m_actTeamList = nullptr;
+    QAction *m_actTeamListSeparator = nullptr;
+    QProgressBar *m_dPB = nullptr;
+    QToolButton *m_imgV = nullptr;
+};
+
+// The factory of the window registry: nullptr without an open meet, or when the teams could
+// not be read (the box said why).
+QWidget *newFrmSignProWebGL(const ServicesWindowContext &context);
