@@ -358,3 +358,336 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
     grid.setMergeCol(0, true);
     return FinishStatGrid(grid, false) ? StatFill::Shown : StatFill::NoInfo;
 }
+
+namespace {
+
+// Place titles of the event placings: 第一名 … 第八名, then 第9名 ….
+QString placeTitle(int place)
+{
+    static const QStringList words{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
+                                   QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("七"), QStringLiteral("八")};
+    return QStringLiteral("第") + (place <= words.size() ? words[place - 1] : QString::number(place)) + QStringLiteral("名");
+}
+
+// The leading number of a text (the scoring rule "8、7、6…" gives 8); 0 without one.
+int placeLeadingNumber(const QString &text)
+{
+    int n = 0;
+    for (const QChar ch : text.trimmed()) {
+        if (!ch.isDigit() || n > 100000)
+            break;
+        n = n * 10 + ch.digitValue();
+    }
+    return n;
+}
+
+// One scoring result of the event placings.
+struct PlaceResult {
+    int mpos = 0;
+    QString result;
+    QString name;        // the athlete's name, or the team letter of a team entry
+    qint64 athID = 0;
+    QString tName;
+    QString event;
+    QString sex;         // first character of the event's sex name
+    int gID = 0;
+    int eventID = 0;
+    int roundID = 0;
+};
+
+// The runners of a relay entry in leg order, by group, event, round and entry.
+using PlaceLegKey = std::tuple<int, int, int, qint64>;
+struct PlaceRunner {
+    QString name;
+    QString sex;
+};
+
+StatFill placeFailed(GridModel &grid, QString *error, const QString &what, DataAccess &da)
+{
+    failWith(error, what + QStringLiteral("：") + da.lastError().text());
+    ShowNoInfo(grid);
+    return StatFill::Failed;
+}
+
+// What a place cell holds for one result.
+QString placeCellText(const PlaceResult &r, bool relay, bool mixed, const QList<PlaceRunner> &runners)
+{
+    QString text = r.result + QStringLiteral("\r\n");
+    if (relay)
+        for (const PlaceRunner &runner : runners)
+            text += runner.name + (mixed ? QStringLiteral("(") + runner.sex.left(1) + QStringLiteral(")") : QString())
+                    + QStringLiteral("\r\n");
+    if (!r.name.isEmpty())
+        text += r.name + QStringLiteral("\r\n");
+    return text + r.tName;
+}
+
+} // namespace
+
+StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int maxPlaces, GridModel &grid, QString *error)
+{
+    if (group.combined) {
+        ShowNoInfo(grid);
+        return StatFill::NoInfo;
+    }
+    DataAccess &da = engine.data();
+    // How many places: the best scoring place of the group and its sub-groups, else what its
+    // scoring rule awards.
+    int places = 0;
+    {
+        auto rs = da.OpenRs(QStringLiteral("SELECT MAX(R.mpos) FROM tb_Result AS R INNER JOIN tb_Group AS G ON G.gID = R.gID"
+                                           " WHERE R.score > 0 AND (G.gID = :g1 OR G.GgID = :g2)"),
+                            {}, {}, {{QStringLiteral("g1"), group.id}, {QStringLiteral("g2"), group.id}});
+        if (!rs)
+            return placeFailed(grid, error, QStringLiteral("读取名次"), da);
+        if (!rs->Eof())
+            places = rs->value(0).toInt();
+        if (places <= 0) {
+            auto rule = da.OpenRs(QStringLiteral("SELECT FDC FROM tb_Group WHERE gID = :g"), {}, {}, {{QStringLiteral("g"), group.id}});
+            if (!rule)
+                return placeFailed(grid, error, QStringLiteral("读取计分办法"), da);
+            if (!rule->Eof())
+                places = placeLeadingNumber(rule->text(0).section(QStringLiteral("、"), 0, 0));
+        }
+        places = std::min(places, maxPlaces);
+    }
+    // A main group shows its whole family, a sub-group itself.
+    const QString familyColumn = group.isMain() ? QStringLiteral("G.GgID") : QStringLiteral("G.gID");
+    const int familyKey = group.isMain() ? group.GgID : group.id;
+
+    QList<PlaceResult> results;
+    {
+        auto rs = da.OpenRs(QStringLiteral("SELECT R.mpos, R.result, IIF(IFNULL(A.name, '') <> '', A.name, A.eTeam), A.athID, T.tName,"
+                                           " E.event, SUBSTR(E.sex, 1, 1), G.gID, R.eventID, R.roundID"
+                                           " FROM tb_Result AS R INNER JOIN tb_Group AS G ON R.gID = G.gID"
+                                           " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
+                                           " INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID INNER JOIN tb_evID AS E ON E.evID = J.evID"
+                                           " WHERE %1 = :family AND R.mpos <= :places AND R.score > 0"
+                                           " ORDER BY R.mpos, R.roundID DESC, R.sgID, R.LO, R.athID")
+                                .arg(familyColumn),
+                            {}, {}, {{QStringLiteral("family"), familyKey}, {QStringLiteral("places"), places}});
+        if (!rs)
+            return placeFailed(grid, error, QStringLiteral("读取成绩"), da);
+        for (; !rs->Eof(); rs->MoveNext())
+            results.append({rs->value(0).toInt(), rs->text(1), rs->text(2), rs->value(3).toLongLong(), rs->text(4), rs->text(5),
+                            rs->text(6), rs->value(7).toInt(), rs->value(8).toInt(), rs->value(9).toInt()});
+    }
+    if (results.isEmpty()) {
+        ShowNoInfo(grid);
+        return StatFill::NoInfo;
+    }
+    QMap<PlaceLegKey, QList<PlaceRunner>> runners;
+    {
+        auto rs = da.OpenRs(QStringLiteral("SELECT A.name, A.sex, B.gID, B.eventID, B.roundID, B.TathID FROM tb_BC AS B"
+                                           " INNER JOIN tb_Ath AS A ON B.athID = A.athID INNER JOIN tb_Group AS G ON G.gID = B.gID"
+                                           " WHERE %1 = :family ORDER BY B.gID, B.eventID, B.roundID, B.TathID, B.bc")
+                                .arg(familyColumn),
+                            {}, {}, {{QStringLiteral("family"), familyKey}});
+        if (!rs)
+            return placeFailed(grid, error, QStringLiteral("读取接力队员"), da);
+        for (; !rs->Eof(); rs->MoveNext())
+            runners[{rs->value(2).toInt(), rs->value(3).toInt(), rs->value(4).toInt(), rs->value(5).toLongLong()}].append(
+                {rs->text(0), rs->text(1)});
+    }
+    // The family's selected events, each name (and kind) once, in catalogue order.
+    QList<QPair<QString, bool>> events;
+    {
+        auto rs = da.OpenRs(QStringLiteral("SELECT E.event, IFNULL(E.mltperson, 0) FROM tb_evID AS E INNER JOIN tb_JBevent AS J ON E.evID = J.evID"
+                                           " INNER JOIN tb_Event AS V ON J.eventID = V.eventID INNER JOIN tb_Group AS G ON G.gID = V.gID"
+                                           " WHERE V.sel = 1 AND %1 = :family GROUP BY E.event, IFNULL(E.mltperson, 0)"
+                                           " ORDER BY MIN(E.evID % 100), MIN(E.evID)")
+                                .arg(familyColumn),
+                            {}, {}, {{QStringLiteral("family"), familyKey}});
+        if (!rs)
+            return placeFailed(grid, error, QStringLiteral("读取项目"), da);
+        for (; !rs->Eof(); rs->MoveNext())
+            events.append({rs->text(0), rs->value(1).toInt() == 1});
+    }
+    QList<StatGroup> shownGroups;
+    for (const StatGroup &g : engine.groups())
+        if (!g.combined && (group.isMain() ? g.GgID == group.GgID : g.id == group.id))
+            shownGroups.append(g);
+
+    QString format = QStringLiteral("<项  目|^项  目");
+    for (int p = 1; p <= places; ++p)
+        format += QStringLiteral("|^") + placeTitle(p);
+    SetupStatGrid(grid, 10.5, 2, format);
+    static const QStringList sexes{QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("混")};
+    for (const auto &[event, relay] : events) {
+        for (const StatGroup &g : shownGroups) {
+            for (const QString &sex : sexes) {
+                int row = -1;
+                for (const PlaceResult &r : results) {
+                    if (r.mpos <= 0 || r.event != event || r.gID != g.id || r.sex != sex)
+                        continue;
+                    if (row < 0) {
+                        row = grid.rows();
+                        grid.setRows(row + 1);
+                        grid.setText(row, 0, event);
+                        grid.setText(row, 1, g.id == group.id ? sex : g.name + QStringLiteral("\r\n") + sex);
+                    }
+                    const QString text = placeCellText(r, relay, sex == QStringLiteral("混"),
+                                                       runners.value({r.gID, r.eventID, r.roundID, r.athID}));
+                    const int col = 1 + r.mpos;
+                    const QString before = grid.text(row, col);
+                    grid.setText(row, col, before.isEmpty() ? text : before + QStringLiteral("\r\n\r\n") + text);
+                }
+            }
+        }
+    }
+    grid.setMergeMode(GridMergeMode::Free);
+    grid.setMergeRow(0, true);
+    grid.setMergeCol(0, true);
+    return FinishStatGrid(grid, true) ? StatFill::Shown : StatFill::NoInfo;
+}
+
+namespace {
+
+// The combined events' total round is round "9": it has no round name and no heat to show.
+bool isTotalRound(const QString &roundName)
+{
+    return roundName == QStringLiteral("9");
+}
+
+// Merges equal neighbours of the leading columns downwards, each only inside the run of the
+// columns before it (a heat 1 of one event never joins the heat 1 of the next).
+void mergeLeadingCols(GridModel &grid, int count)
+{
+    grid.setMergeMode(GridMergeMode::Restrict);
+    for (int c = 0; c < count; ++c)
+        grid.setMergeCol(c, true);
+}
+
+// The wind of the attempt whose mark is the result: the attempts field holds the marks, "$",
+// then the winds, each list "^"-separated. Empty when no attempt matches or it has no reading.
+QString gradeJumpWind(const QString &attempts, const QString &result)
+{
+    const int split = int(attempts.indexOf(QLatin1Char('$')));
+    if (split < 0)
+        return {};
+    const QStringList marks = attempts.left(split).split(QLatin1Char('^'));
+    const QStringList winds = attempts.mid(split + 1).split(QLatin1Char('^'));
+    const int at = int(marks.indexOf(result));
+    if (at < 0)
+        return {};
+    const QString wind = winds.value(at);
+    return wind.size() > 1 ? wind : QString();
+}
+
+QString gradeWind(const QString &event, const QString &heatWind, const QString &attempts, const QString &result)
+{
+    static const QStringList sprints{QStringLiteral("50米"), QStringLiteral("60米"), QStringLiteral("100米"), QStringLiteral("200米"),
+                                     QStringLiteral("100米栏"), QStringLiteral("110米栏")};
+    if (sprints.contains(event))
+        return heatWind.isEmpty() ? QStringLiteral("+0.0") : heatWind;
+    if (event == QStringLiteral("跳远") || event == QStringLiteral("三级跳远"))
+        return gradeJumpWind(attempts, result);
+    return {};
+}
+
+} // namespace
+
+StatFill FillRecordGrid(const StatsEngine &engine, GridModel &grid, QString *error)
+{
+    DataAccess &da = engine.data();
+    // Only kinds the athlete's group may break; for a kind whose record moves during the meet
+    // the record it beat is the one standing then, else the listed one. A mark's own kind has
+    // no earlier mark noted ("A"): the listed record is the one it beat.
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT K.name, G.gName, E.sex || E.event, IFNULL(ER.roundName, ''), TJ.sgID, A.name, T.tName,"
+        " CASE WHEN K.jsRef = 1 AND IFNULL(TJ.tmp_JL, '') NOT IN ('', 'A') THEN TJ.tmp_JL ELSE L.result END, TJ.result"
+        " FROM tb_recordTJ AS TJ INNER JOIN tb_Ath AS A ON A.athID = TJ.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
+        " INNER JOIN tb_Group AS G ON G.gID = T.gID INNER JOIN tb_JBevent AS J ON J.eventID = TJ.eventID"
+        " INNER JOIN tb_evID AS E ON E.evID = J.evID"
+        " INNER JOIN tb_ER AS ER ON ER.gID = TJ.gID AND ER.eventID = TJ.eventID AND ER.roundID = TJ.roundID"
+        " INNER JOIN tb_record AS K ON K.reID = TJ.reID INNER JOIN tb_recordlist AS L ON L.reID = K.reID AND L.evID = E.evID"
+        " WHERE EXISTS (SELECT 1 FROM tb_GR AS GR WHERE GR.gID = T.gID AND GR.reID = TJ.reID)"
+        " ORDER BY TJ.reID, E.evID, ER.gcID, ER.timeID, TJ.sgID"));
+    if (!rs) {
+        failWith(error, QStringLiteral("读取破纪录统计：") + da.lastError().text());
+        ShowNoInfo(grid);
+        return StatFill::Failed;
+    }
+    if (rs->Eof()) {
+        ShowNoInfo(grid);
+        return StatFill::NoInfo;
+    }
+    SetupStatGrid(grid, 10.5, 5, QStringLiteral("<纪  录|<组别|<项  目|^赛次|^小组|<运动员|<代表队|>原纪录|>成绩"));
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const int r = grid.rows();
+        grid.setRows(r + 1);
+        const bool total = isTotalRound(rs->text(3));
+        const QStringList cells{rs->text(0), rs->text(1), rs->text(2), total ? QString() : rs->text(3),
+                                total ? QString() : rs->text(4), rs->text(5), rs->text(6), rs->text(7), rs->text(8)};
+        for (int c = 0; c < cells.size(); ++c)
+            grid.setText(r, c, cells[c]);
+    }
+    mergeLeadingCols(grid, 5);
+    return FinishStatGrid(grid, false) ? StatFill::Shown : StatFill::NoInfo;
+}
+
+StatFill FillGradeGrid(const StatsEngine &engine, GridModel &grid, QList<StatGradeRow> *rows, QString *error)
+{
+    DataAccess &da = engine.data();
+    if (rows)
+        rows->clear();
+    const auto failed = [&](const QString &what) {
+        failWith(error, what + QStringLiteral("：") + da.lastError().text());
+        ShowNoInfo(grid);
+        return StatFill::Failed;
+    };
+    // A grade counts where the result's own group has it selected; the heat must be there for
+    // its wind reading.
+    auto rs = da.OpenRs(QStringLiteral(
+        "SELECT E.sex, E.event, A.name, G.gName, T.tName, IFNULL(ER.roundName, ''), R.sgID, R.result, R.isDJ,"
+        " IFNULL(R.Aff, ''), IFNULL(SG.WH, '')"
+        " FROM tb_Result AS R INNER JOIN tb_Group AS G ON G.gID = R.gID"
+        " INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID INNER JOIN tb_evID AS E ON E.evID = J.evID"
+        " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
+        " INNER JOIN tb_DJscore AS D ON D.gID = R.gID AND D.DJcode = R.isDJ"
+        " INNER JOIN tb_ER AS ER ON ER.gID = R.gID AND ER.eventID = R.eventID AND ER.roundID = R.roundID"
+        " INNER JOIN tb_SG AS SG ON SG.gID = R.gID AND SG.eventID = R.eventID AND SG.roundID = R.roundID AND SG.sgID = R.sgID"
+        " WHERE IFNULL(R.isDJ, '') <> '' AND D.sel = 1"
+        " ORDER BY E.evID, R.gID, R.eventID, R.roundID, R.sgID"));
+    if (!rs)
+        return failed(QStringLiteral("读取等级成绩"));
+    struct Graded {
+        QString code;
+        StatGradeRow row;
+    };
+    QList<Graded> graded;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString event = rs->text(1);
+        const QString roundName = rs->text(5);
+        const bool total = isTotalRound(roundName);
+        graded.append({rs->text(8),
+                       {QString(), rs->text(3), rs->text(0), event, total ? QString() : roundName, total ? QString() : rs->text(6),
+                        rs->text(2), rs->text(4), rs->text(7), gradeWind(event, rs->text(10), rs->text(9), rs->text(7))}});
+    }
+    if (graded.isEmpty()) {
+        ShowNoInfo(grid);
+        return StatFill::NoInfo;
+    }
+    auto kinds = da.OpenRs(QStringLiteral("SELECT DJcode, djRemark FROM tb_DJscore WHERE gID = 0 AND djID > 0 ORDER BY djID"));
+    if (!kinds)
+        return failed(QStringLiteral("读取等级"));
+    SetupStatGrid(grid, 12, 0, QStringLiteral("<等级|<组别|<项  目|^赛次|^小组|<运动员|<代表队|>成绩|>风速"));
+    for (; !kinds->Eof(); kinds->MoveNext()) {
+        const QString code = kinds->text(0);
+        for (Graded &g : graded) {
+            if (g.code != code)
+                continue;
+            g.row.grade = kinds->text(1);
+            const StatGradeRow &x = g.row;
+            const QStringList cells{x.grade, x.gName, x.sexName + x.event, x.roundName, x.heat, x.name, x.tName, x.result, x.wind};
+            const int r = grid.rows();
+            grid.setRows(r + 1);
+            for (int c = 0; c < cells.size(); ++c)
+                grid.setText(r, c, cells[c]);
+            if (rows)
+                rows->append(x);
+        }
+    }
+    mergeLeadingCols(grid, 5);
+    return FinishStatGrid(grid, false) ? StatFill::Shown : StatFill::NoInfo;
+}

@@ -3,15 +3,9 @@
 // as a Word document.
 #include "books/statfillers.h"
 #include "books/statgrid.h"
-#include "core/appcontext.h"
-#include "documents/markuproutines.h"
+#include "statdocument.h"
 #include "statsmeet.h"
-#include "support/copyingconverter.h"
-#include "support/officepdf.h"
-#include "support/tempappfolder.h"
-#include "samplebook.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -270,23 +264,6 @@ TEST(StatMedals, AHundredPlacesStillShowAndRankAsANumber)
 
 // ---- A totals table as a Word document ----
 
-// The cells of each row of a Word document's tables: "^" before a cell that starts a vertical
-// merge, "@" for one that continues it, then its text with each line break as "/".
-QList<QStringList> totalsDocumentRows(const QByteArray &documentXml)
-{
-    return documentTableCells(documentXml, verticalMergeMark, [](const QDomElement &tc) {
-        QString text;
-        const QDomNodeList runs = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("r"));
-        for (int i = 0; i < runs.size(); ++i)
-            for (QDomElement e = runs.at(i).firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-                if (e.localName() == QStringLiteral("t"))
-                    text += e.text();
-                else if (e.localName() == QStringLiteral("br"))
-                    text += QLatin1Char('/');
-        return text;
-    });
-}
-
 TEST(StatTotals, ATotalsTableAsAWordDocument)
 {
     StatsMeet m;
@@ -297,19 +274,9 @@ TEST(StatTotals, ATotalsTableAsAWordDocument)
     // As the results book writes it: place, team, total and base score repeat over a team's rows.
     grid.setFixedCols(4);
 
-    TempAppFolder folder;
-    AppContext ctx = folder.context();
-    ctx.CurGameName = QStringLiteral("某某区中学生田径运动会");
-    QDir().mkpath(ctx.OutPath);
-    CopyingBridge converter(ctx, folder.file(QStringLiteral("conv.sh")));
-    const QString target = ctx.OutPath + QStringLiteral("/甲组团体总分统计表.Docx");
-    ASSERT_TRUE(MakeJxtjDocx(ctx, converter.bridge, QStringLiteral("甲组团体总分统计表"), target, grid, 0, false, 0))
-        << converter.messages.shown.join(QLatin1Char('\n')).toStdString();
-
-    // The copying converter left the markup at the target: the real one converts it now.
-    const OfficeOpened book = openedByOffice(target);
+    const OfficeOpened book = statGridDocument(grid, QStringLiteral("甲组团体总分统计表"));
     ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();
-    const QList<QStringList> rows = totalsDocumentRows(book.documentXml);
+    const QList<QStringList> rows = statDocumentRows(book.documentXml);
     ASSERT_EQ(rows.size(), 9);
     EXPECT_EQ(rows[0].mid(0, 4), (QStringList{QStringLiteral("名/次"), QStringLiteral("代/表/队"), QStringLiteral("总/分"),
                                               QStringLiteral("基/础/分")}));
