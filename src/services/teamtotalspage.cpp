@@ -159,8 +159,7 @@ int teamTotalsUploadCode()
     return int(QRandomGenerator::system()->bounded(10000, 30001));
 }
 
-TeamTotalsPublication publishTeamTotals(AppContext &ctx, DataAccess &da, ZEVxmlHttp &http, int gID,
-                                        const QDateTime &now)
+TeamTotalsPublication teamTotalsMainGroup(DataAccess &da, int gID)
 {
     TeamTotalsPublication publication;
     const int GgID = readMainGroup(da, gID);
@@ -172,7 +171,16 @@ TeamTotalsPublication publishTeamTotals(AppContext &ctx, DataAccess &da, ZEVxmlH
         return publication;
     publication.GgID = GgID;
     publication.gName = group->value(0).toString();
-    group.reset();
+    return publication;
+}
+
+TeamTotalsPublication publishTeamTotals(AppContext &ctx, DataAccess &da, ZEVxmlHttp &http, int gID,
+                                        const QDateTime &now)
+{
+    TeamTotalsPublication publication = teamTotalsMainGroup(da, gID);
+    const int GgID = publication.GgID;
+    if (GgID <= 0)
+        return publication;
 
     TeamTotalsPageData page;
     page.gsID = ctx.GameCode;

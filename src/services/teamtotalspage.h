@@ -51,6 +51,9 @@ struct TeamTotalsPublication {
     QString gName;
 };
 
+// The main group of gID with its name, the time empty; GgID 0 when there is none.
+TeamTotalsPublication teamTotalsMainGroup(DataAccess &da, int gID);
+
 // Publishes the team totals of the main group of gID through http at now: "" and nothing sent
 // for a group that does not exist; success only when the service answers the code drawn, and
 // then tb_Group.ZFUpTime of the main group holds the time. The page file is

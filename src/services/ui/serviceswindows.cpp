@@ -53,10 +53,17 @@ void bindTeamTotalsHooks(ResultsWindowContext &results, const ServicesWindowCont
                          std::function<ZEVxmlHttp *()> mainClient)
 {
     results.UpZFHtml = [context, mainClient](int gID, QString *groupName) -> QString {
-        ZEVxmlHttp *http = mainClient ? mainClient() : nullptr;
-        if (!http || !context.ctx || !context.ctx->TheMeetDb)
+        if (!context.ctx || !context.ctx->TheMeetDb)
             return {};
-        return UpZFHtml(*context.ctx, context.ctx->TheMeetDb->data(), *http, gID, groupName, servicesNow(context));
+        DataAccess &da = context.ctx->TheMeetDb->data();
+        ZEVxmlHttp *http = mainClient ? mainClient() : nullptr;
+        if (!http) {
+            // Nothing can go out yet; the box still names the group.
+            if (groupName)
+                *groupName = teamTotalsMainGroup(da, gID).gName;
+            return {};
+        }
+        return UpZFHtml(*context.ctx, da, *http, gID, groupName, servicesNow(context));
     };
     results.teamTotalsPage = [context, publish = results.UpZFHtml](const TeamTotalsPageRequest &request) -> QWidget * {
         if (!context.ctx || !context.ctx->TheMeetDb)
