@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -33,7 +32,9 @@ frmZFUp::frmZFUp(DataAccess &da, const TeamTotalsPageRequest &request, Publisher
 
     m_cpG = new ComboPro(this);
     // The names are padded by bytes, so the list reads in columns only in a fixed-pitch font.
-    QFont listFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // A Chinese character is as wide as two blanks in it, as it is two bytes.
+    QFont listFont(QStringLiteral("Noto Sans Mono CJK SC"));
+    listFont.setStyleHint(QFont::Monospace);
     listFont.setPointSize(11);
     m_cpG->Combo()->setFont(listFont);
     m_cpG->setMinimumWidth(QFontMetrics(listFont).horizontalAdvance(QStringLiteral("x").repeated(32)) + 40);
@@ -58,6 +59,7 @@ frmZFUp::frmZFUp(DataAccess &da, const TeamTotalsPageRequest &request, Publisher
     layout->addLayout(top);
     layout->addSpacing(8);
     layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_tmUp = new QTimer(this);
     m_tmUp->setInterval(kZFUpBlinkMs);
