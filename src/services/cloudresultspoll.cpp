@@ -191,9 +191,11 @@ void CloudResultsPoll::poll()
     // A 500 answer raises nothing for this script: the indicators stay as they were.
     if (!problems.isEmpty())
         MsgBoxEx(cloudResultsErrorText(problems), MsgCritical, QStringLiteral("错误"));
+    // The box let other work run: the host may have gone with the poll.
+    if (!alive)
+        return;
     m_polling = false;
-    if (alive)
-        m_tmDnResult.start();
+    m_tmDnResult.start();
 }
 
 QStringList CloudResultsPoll::importHeats(const QList<CloudResultHeat> &heats)
