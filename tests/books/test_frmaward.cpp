@@ -7,15 +7,18 @@
 #include "books/ui/frmaward.h"
 #include "books/ui/frmawarddesign.h"
 #include "core/codepage.h"
+#include "docxbuilder.h"
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
 #include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
+#include "support/officepdf.h"
 #include "support/tempappfolder.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -323,6 +326,47 @@ TEST_F(FrmAwardTest, AnExportFillsThePlaceholdersOfTheTickedRowsUnderChineseUnit
     EXPECT_TRUE(sprint.contains(QStringLiteral("v='100米 10秒11 高一 (1)'"))) << sprint.toStdString();
     EXPECT_EQ(converter.opened.size(), 3);
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).prompt.toStdString();
+}
+
+// N = 3 over places 1, 2, 3, 3, 5: four ticked rows, four pages, each frame where the design
+// puts its text and every placeholder replaced.
+TEST_F(FrmAwardTest, AConvertedExportHasOnePagePerTickedRowWithTheTextsInTheirFrames)
+{
+    storeDesigns();
+    meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (-1, 'McSJCh', '3|0|0')")});
+    auto w = open();
+    choose(*w, kSprint);
+    w->cmdExport_Click();
+    const QString target = ctx.OutPath + QStringLiteral("/奖状/") + kGroup + QStringLiteral("    男子  100米.DOCX");
+    ASSERT_EQ(converter.opened, QStringList{target});
+
+    const OfficeOpened opened = openedByOffice(target);
+    ASSERT_TRUE(opened.reason.isEmpty()) << opened.reason.toStdString();
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(opened.documentXml, true));
+    const QString ns = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    QStringList texts;
+    QList<QPoint> places;
+    const QDomNodeList paragraphs = doc.elementsByTagNameNS(ns, QStringLiteral("p"));
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        const QDomElement p = paragraphs.at(i).toElement();
+        const QDomNodeList frame = p.elementsByTagNameNS(ns, QStringLiteral("framePr"));
+        if (frame.isEmpty())
+            continue;
+        places << QPoint(frame.at(0).toElement().attributeNS(ns, QStringLiteral("x")).toInt(),
+                         frame.at(0).toElement().attributeNS(ns, QStringLiteral("y")).toInt());
+        QString text;
+        const QDomNodeList runs = p.elementsByTagNameNS(ns, QStringLiteral("t"));
+        for (int k = 0; k < runs.size(); ++k)
+            text += runs.at(k).toElement().text();
+        texts << text;
+    }
+    EXPECT_EQ(texts, (QStringList{"张一 一", "100米 10.11 高一 (1)", "李二 二", "100米 10.10 高一 (1)", "王三 三",
+                                  "100米 10.95 高一 (1)", "赵四 三", "100米 10.95 高一 (1)"}));
+    for (int i = 0; i < places.size(); ++i)
+        EXPECT_EQ(places.at(i), i % 2 ? QPoint(cmToTwips(1.0), cmToTwips(4.0)) : QPoint(cmToTwips(1.0), cmToTwips(2.0))) << i;
+    if (opened.officeInstalled)
+        EXPECT_EQ(opened.pages, 4);
 }
 
 TEST_F(FrmAwardTest, AKindWithoutDesignOpensTheDesignerAndTheFormatsComeBack)
