@@ -84,17 +84,17 @@ std::optional<AwardUnitList> readAwardUnits(DataAccess &da, const QDateTime &now
     return list;
 }
 
-QString AwardRound::eventText() const
+QString AwardEventRound::eventText() const
 {
     return round.roundID < 6 ? event + QStringLiteral("（") + roundName + QStringLiteral("）") : event;
 }
 
-QString AwardRound::itemText() const
+QString AwardEventRound::itemText() const
 {
     return padCp936(gName, 12) + sex + QStringLiteral("  ") + eventText();
 }
 
-std::optional<QList<AwardRound>> readAwardRounds(DataAccess &da, int gcID, bool printed, QString *error)
+std::optional<QList<AwardEventRound>> readAwardRounds(DataAccess &da, int gcID, bool printed, QString *error)
 {
     // A round is seen through its one heat, or through heat 100 (all heats together) when it
     // has several.
@@ -120,9 +120,9 @@ std::optional<QList<AwardRound>> readAwardRounds(DataAccess &da, int gcID, bool 
         failWith(error, awardReadFailure(QStringLiteral("读取已完赛项目"), da));
         return std::nullopt;
     }
-    QList<AwardRound> out;
+    QList<AwardEventRound> out;
     for (; !rs->Eof(); rs->MoveNext()) {
-        AwardRound r;
+        AwardEventRound r;
         r.round = RoundKey{rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt()};
         r.gName = rs->text(3);
         r.sex = rs->text(4);
@@ -145,12 +145,12 @@ QString AwardHandTime(const QString &result, const QString &mask)
     return hand.isEmpty() ? result : hand;
 }
 
-QString AwardResultUnit(const QString &result, const AwardRound &round)
+QString AwardResultUnit(const QString &result, const AwardEventRound &round)
 {
     return round.standard ? AddResultUnit(result, awardKindOf(round.TF)) : result;
 }
 
-std::optional<QList<AwardRow>> readAwardRows(DataAccess &da, const AwardRound &round, int places, bool handTime,
+std::optional<QList<AwardRow>> readAwardRows(DataAccess &da, const AwardEventRound &round, int places, bool handTime,
                                              int bibDigits, QString *error)
 {
     const SqlBinds key{{QStringLiteral("g"), round.round.gID},
@@ -258,7 +258,7 @@ QList<int> hiddenAwardColumns(const QList<AwardRow> &rows)
     return hidden;
 }
 
-QList<AwardPlaceholders> awardCertificates(const AwardRound &round, const QList<AwardRow> &rows,
+QList<AwardPlaceholders> awardCertificates(const AwardEventRound &round, const QList<AwardRow> &rows,
                                            const AwardPrintDay &day, bool chineseUnits)
 {
     QList<AwardPlaceholders> out;
@@ -293,7 +293,7 @@ QString awardFolder(const QString &outPath)
     return QDir(outPath).filePath(QStringLiteral("奖状"));
 }
 
-QString awardTarget(const QString &outPath, const AwardRound &round)
+QString awardTarget(const QString &outPath, const AwardEventRound &round)
 {
     return QDir(awardFolder(outPath)).filePath(captionFileName(QString(), round.itemText(), QStringLiteral(".DOCX")));
 }

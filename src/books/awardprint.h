@@ -36,7 +36,7 @@ std::optional<AwardUnitList> readAwardUnits(DataAccess &da, const QDateTime &now
 
 // One finished event-round as the list shows it, with the facts its certificates need (kept
 // beside the text, never read back from it).
-struct AwardRound {
+struct AwardEventRound {
     RoundKey round;
     QString gName;
     QString sex;
@@ -58,7 +58,7 @@ struct AwardRound {
 // The finished rounds (seen through heat 1 of a one-heat round, heat 100 of a round with more)
 // of the unit (AwardAllUnits: all) not yet printed, or printed, ordered by unit and position in
 // it. nullopt (and why) when they cannot be read.
-std::optional<QList<AwardRound>> readAwardRounds(DataAccess &da, int gcID, bool printed, QString *error = nullptr);
+std::optional<QList<AwardEventRound>> readAwardRounds(DataAccess &da, int gcID, bool printed, QString *error = nullptr);
 
 // ---- The rows of one event-round ----
 
@@ -92,14 +92,14 @@ enum AwardColumn {
 QString AwardHandTime(const QString &result, const QString &mask);
 // The result with its Chinese unit ("6.45米", "12秒34") for a standard event; other events, and
 // an empty result, as they are.
-QString AwardResultUnit(const QString &result, const AwardRound &round);
+QString AwardResultUnit(const QString &result, const AwardEventRound &round);
 
 // The scoring rows of the round (points above 0) by final place. A relay team's runners come
 // from its leg order: leg 1 on the team's row, the others on rows of their own beneath it with
 // the team's place, result and tick; a team without leg 1 keeps an empty bib (and the team
 // entry's empty name). Track results in hand-timing format with handTime; rows ticked up to
 // places. nullopt (and why) when the rows cannot be read.
-std::optional<QList<AwardRow>> readAwardRows(DataAccess &da, const AwardRound &round, int places, bool handTime,
+std::optional<QList<AwardRow>> readAwardRows(DataAccess &da, const AwardEventRound &round, int places, bool handTime,
                                              int bibDigits, QString *error = nullptr);
 // Ticks every row whose rank is 1 … places, clears the others.
 void tickAwardRows(QList<AwardRow> &rows, int places);
@@ -117,10 +117,10 @@ struct AwardPrintDay {
 };
 // One certificate per ticked row, in the rows' order: the placeholder values, with "★"
 // taken from team names and, under chineseUnits, the result with its unit.
-QList<AwardPlaceholders> awardCertificates(const AwardRound &round, const QList<AwardRow> &rows,
+QList<AwardPlaceholders> awardCertificates(const AwardEventRound &round, const QList<AwardRow> &rows,
                                            const AwardPrintDay &day, bool chineseUnits);
 // "<outPath>/奖状/<item text>.DOCX", the item text one plain file name.
-QString awardTarget(const QString &outPath, const AwardRound &round);
+QString awardTarget(const QString &outPath, const AwardEventRound &round);
 // The folder the certificates go to.
 QString awardFolder(const QString &outPath);
 

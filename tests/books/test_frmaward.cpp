@@ -283,12 +283,12 @@ TEST_F(FrmAwardTest, TheCertificateResultIsAHandTimeOnlyForTimesAndGetsItsUnitOn
         EXPECT_EQ(AwardHandTime(QString::fromUtf8(c.result), QString::fromUtf8(c.mask)), QString::fromUtf8(c.hand))
             << c.result;
 
-    AwardRound track;
+    AwardEventRound track;
     track.standard = true;
     track.TF = QStringLiteral("径赛");
-    AwardRound field = track;
+    AwardEventRound field = track;
     field.TF = QStringLiteral("田赛");
-    AwardRound custom = field;
+    AwardEventRound custom = field;
     custom.standard = false;
     EXPECT_EQ(AwardResultUnit(QStringLiteral("1:02:03.45"), track), QStringLiteral("1时02分03秒45"));
     EXPECT_EQ(AwardResultUnit(QStringLiteral("12.34"), track), QStringLiteral("12秒34"));

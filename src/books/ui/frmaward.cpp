@@ -11,6 +11,7 @@
 #include "platform/ui/combopro.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "setup/ui/setupgrid.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -150,6 +151,10 @@ void frmAward::buildLayout()
     m_lbNoData->setStyleSheet(QStringLiteral("color: #808080"));
     m_lbNoData->hide();
 
+    // Without a round the list is hidden; its place stays so that nothing else moves.
+    QSizePolicy keep = m_cpXM->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_cpXM->setSizePolicy(keep);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("竞赛单元"), this));
     top->addWidget(m_cpRQ);
@@ -222,13 +227,13 @@ void frmAward::listRounds()
     const int gcID = unit >= 0 ? m_cpRQ->ItemData(unit) : AwardAllUnits;
     const bool printed = m_optPrinted->isChecked();
     QString error;
-    const std::optional<QList<AwardRound>> rounds = readAwardRounds(m_da, gcID, printed, &error);
+    const std::optional<QList<AwardEventRound>> rounds = readAwardRounds(m_da, gcID, printed, &error);
     if (!rounds)
         reportError(QStringLiteral("已完赛项目读取失败！"), error);
-    m_rounds = rounds.value_or(QList<AwardRound>());
+    m_rounds = rounds.value_or(QList<AwardEventRound>());
     m_filling = true;
     m_cpXM->Clear();
-    for (const AwardRound &r : std::as_const(m_rounds))
+    for (const AwardEventRound &r : std::as_const(m_rounds))
         m_cpXM->AddItem(r.itemText());
     m_filling = false;
     if (m_rounds.isEmpty()) {
@@ -297,7 +302,11 @@ void frmAward::showRows()
     const QList<int> hidden = hiddenAwardColumns(m_rows);
     for (int c = AwGrade; c < AwColumns; ++c)
         g.setColHidden(c, hidden.contains(c));
-    m_fgAward->autoSizeCols(AwPlace, AwResult, 50);
+    // The design's widths are the least; a column whose caption or texts need more gets it.
+    for (int c = AwTick; c < AwColumns; ++c)
+        widenColumnToTexts(*m_fgAward, c);
+    // The grid's own measure holds its cell padding and a little room beside the text.
+    m_fgAward->autoSizeCols(AwPlace, AwResult);
     m_fgAward->setRedraw(true);
     m_lbNoData->hide();
     m_fgAward->show();
@@ -348,7 +357,7 @@ bool frmAward::exportRound(bool exportingAll)
     const int i = m_cpXM->ListIndex();
     if (i < 0 || i >= m_rounds.size() || m_rows.isEmpty())
         return true;
-    const AwardRound &round = m_rounds.at(i);
+    const AwardEventRound &round = m_rounds.at(i);
     // The design's age is looked at once while the window is open.
     if (!m_designChecked) {
         m_designChecked = true;

@@ -47,7 +47,7 @@ public:
     QPushButton *cmdExportAll() const { return m_cmdExportAll; }
     QPushButton *cmdDone() const { return m_cmdDone; }
     GridView *fgAward() const { return m_fgAward; }
-    const QList<AwardRound> &rounds() const { return m_rounds; }
+    const QList<AwardEventRound> &rounds() const { return m_rounds; }
     const QList<AwardRow> &rows() const { return m_rows; }
 
     // Lists the chosen event-round's scoring rows again.
@@ -81,7 +81,7 @@ private:
     BooksWindowContext m_books;
     DataAccess &m_da;
     std::unique_ptr<BooksHookTools> m_tools;
-    QList<AwardRound> m_rounds;
+    QList<AwardEventRound> m_rounds;
     QList<AwardRow> m_rows;
     bool m_designChecked = false;
     bool m_filling = false;
