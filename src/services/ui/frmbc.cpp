@@ -188,6 +188,7 @@ frmBC::frmBC(AppContext &ctx, DataAccess &da, const ServicesWindowContext &conte
     grids->addLayout(buttons);
     grids->addSpacing(14);
     grids->addWidget(m_fgBCA, 1);
+    m_grids = grids;
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_optA[0]);
@@ -273,6 +274,9 @@ void frmBC::ShowBCNoData(bool empty)
                                                        m_cmdLR, m_cmdRL, m_cmdRLAll, m_cmdUpDown[0], m_cmdUpDown[1],
                                                        m_txtRpT, m_lbRpT, m_lbRpT2})
         w->setVisible(!empty);
+    // The message takes the room the lists leave.
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->setStretchFactor(m_grids, empty ? 0 : 1);
 }
 
 void frmBC::cpE_Change()

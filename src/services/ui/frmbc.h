@@ -16,6 +16,7 @@ class DataAccess;
 class GridDragGroup;
 class GridView;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -112,6 +113,7 @@ private:
     QPushButton *m_ImgBCServer = nullptr;
     QPointer<QWidget> m_bcServer;
     QLabel *m_lbbcTimes = nullptr;
+    QLayout *m_grids = nullptr;
 };
 
 // The window on the open meet; nullptr when no meet is open.
