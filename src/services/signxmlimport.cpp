@@ -545,6 +545,7 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     if (!file)
         return failed(why);
     const int gID = groups->first().first().toInt();
+    outcome.gID = gID;
     SignXmlFamilies own;
     SignXmlFamilies &cache = families ? *families : own;
     if (!cache.contains(gID)) {

@@ -116,6 +116,7 @@ struct SignXmlOutcome {
     int state = SignXmlFailed;
     QString why;  // SignXmlFailed: what broke it off, naming the team
     QString mark; // SignXmlImported: the team's import mark (the table time or SignXmlForcedMark)
+    int gID = 0;  // the row's group, once found (the grid row's data)
 };
 
 // The families read so far in a run of imports (by the row's group): groups and events do not

@@ -2,6 +2,7 @@
 // officials, staff, athletes and entries on a small meet, and the files that leave the team as
 // it was (a missing group, a broken or oversized file, a limit broken, a failure while writing).
 #include "core/appcontext.h"
+#include "core/dataaccess.h"
 #include "services/signxmlimport.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
@@ -160,6 +161,7 @@ TEST_F(SignXmlImportTest, TheSameFileTwiceGivesNewIdsAndAForcedMarkWithoutATime)
         LoadSignXml(meet.da(), ctx, bytes, SignXmlRow{QStringLiteral("甲组＿一中"), QString(), QStringLiteral("不是时间")});
     ASSERT_EQ(again.state, SignXmlImported) << again.why.toStdString();
     EXPECT_EQ(again.mark, SignXmlForcedMark);
+    EXPECT_EQ(again.gID, 1);
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, name FROM tb_Ath ORDER BY athID")), (QStringList{"-2|", "1000001|张三"}));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, eventID FROM tb_Sign ORDER BY athID, eventID")),
               (QStringList{"-2|1111", "1000001|1101", "1000001|1111"}));
@@ -240,6 +242,27 @@ TEST_F(SignXmlImportTest, AFailureAtTheLastAthleteLeavesTheTeamAsItWas)
     EXPECT_TRUE(outcome.why.contains(QStringLiteral("injected"))) << outcome.why.toStdString();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(ctx.NextTmpAthID, -1);
+}
+
+TEST_F(SignXmlImportTest, InsideARunsTransactionAFailedFileIsUndoneAlone)
+{
+    meet.exec({QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON tb_Ath WHEN NEW.name = '最后' "
+                              "BEGIN SELECT RAISE(ABORT, 'injected'); END"),
+               QStringLiteral("UPDATE tb_Team SET TZ = '三中团长' WHERE tID = 3001")});
+    SignXmlFamilies families;
+    SqlBatch run(meet.da());
+    EXPECT_EQ(LoadSignXml(meet.da(), ctx, file(men(QStringLiteral("<a v='张三'/>"))), SignXmlRow{QStringLiteral("甲组＿一中"), {}, {}},
+                          {}, &families)
+                  .state,
+              SignXmlImported);
+    EXPECT_EQ(LoadSignXml(meet.da(), ctx, file(QStringLiteral("<t 团长='新'/>") + men(QStringLiteral("<a v='最后'/>"), QStringLiteral("乙组"))),
+                          SignXmlRow{QStringLiteral("乙组＿三中"), {}, {}}, {}, &families)
+                  .state,
+              SignXmlFailed);
+    ASSERT_TRUE(run.finish()) << run.error().text().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, tID, name FROM tb_Ath ORDER BY athID")), (QStringList{"1000000|1001|张三"}));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT TZ FROM tb_Team WHERE tID = 3001")).toString(), QStringLiteral("三中团长"));
+    EXPECT_TRUE(families.contains(1) && families.contains(3));
 }
 
 TEST(SignXmlNames, AreJoinedByTheListMark)
