@@ -3,11 +3,13 @@
 // it was (a missing group, a broken or oversized file, a limit broken, a failure while writing).
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
+#include "platform/settingsstore.h"
 #include "services/signxmlimport.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -263,6 +265,22 @@ TEST_F(SignXmlImportTest, InsideARunsTransactionAFailedFileIsUndoneAlone)
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, tID, name FROM tb_Ath ORDER BY athID")), (QStringList{"1000000|1001|张三"}));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT TZ FROM tb_Team WHERE tID = 3001")).toString(), QStringLiteral("三中团长"));
     EXPECT_TRUE(families.contains(1) && families.contains(3));
+}
+
+TEST(SignXmlCapsSetting, IsWrittenWhenMissingAndReadWhenValid)
+{
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
+    const SignXmlCaps first = readSignXmlCaps(&settings);
+    EXPECT_EQ(first.fileBytes, SignXmlCaps{}.fileBytes);
+    EXPECT_EQ(settings.appSetting(QStringLiteral("SignXmlMaxElements")), QString::number(SignXmlCaps{}.elements));
+    ASSERT_TRUE(settings.SaveAppSetting(QStringLiteral("SignXmlMaxBytes"), QStringLiteral("4096")));
+    ASSERT_TRUE(settings.SaveAppSetting(QStringLiteral("SignXmlMaxPhoto"), QStringLiteral("-1")));
+    const SignXmlCaps stored = readSignXmlCaps(&settings);
+    EXPECT_EQ(stored.fileBytes, 4096);
+    EXPECT_EQ(stored.photoChars, SignXmlCaps{}.photoChars);
+    EXPECT_EQ(settings.appSetting(QStringLiteral("SignXmlMaxPhoto")), QString::number(SignXmlCaps{}.photoChars));
+    EXPECT_EQ(readSignXmlCaps(nullptr).elements, SignXmlCaps{}.elements);
 }
 
 TEST(SignXmlNames, AreJoinedByTheListMark)
