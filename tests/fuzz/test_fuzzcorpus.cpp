@@ -28,6 +28,7 @@ int fuzz_sealed_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_sheetreader_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signbookimport_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signteamlist_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_signxml_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_trailer_replay(const std::uint8_t *data, std::size_t size);
 }
 
@@ -49,6 +50,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_sheetreader", fuzz_sheetreader_replay, nullptr},
     {"fuzz_signbookimport", fuzz_signbookimport_replay, nullptr},
     {"fuzz_signteamlist", fuzz_signteamlist_replay, nullptr},
+    {"fuzz_signxml", fuzz_signxml_replay, nullptr},
     {"fuzz_trailer", fuzz_trailer_replay, nullptr},
 };
 
