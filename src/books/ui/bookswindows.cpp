@@ -2,6 +2,7 @@
 
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmfsj.h"
+#include "books/ui/frmobook.h"
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
 #include "books/ui/makerulesdoc.h"
@@ -28,5 +29,6 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerWindow(Win::frmAthCardOld, [context](const WindowRequest &) { return newFrmAthCardOld(context); });
     windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
+    windows.registerWindow(Win::frmoBook, [context](const WindowRequest &) { return newFrmoBook(context); });
     windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
 }
