@@ -1,6 +1,7 @@
 #include "books/ui/bookswindows.h"
 
 #include "books/ui/frmathcardold.h"
+#include "books/ui/frmaward.h"
 #include "books/ui/frmfsj.h"
 #include "books/ui/frmobook.h"
 #include "books/ui/frmworker.h"
@@ -31,4 +32,5 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
     windows.registerWindow(Win::frmoBook, [context](const WindowRequest &) { return newFrmoBook(context); });
     windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
+    windows.registerWindow(Win::frmAward, [context](const WindowRequest &) { return newFrmAward(context); });
 }
