@@ -14,6 +14,7 @@
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmaward.h"
 #include "books/ui/frmfsj.h"
+#include "books/ui/frmobook.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
@@ -680,6 +681,23 @@ TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow
     EXPECT_EQ(marks->fgQ()->model().text(1, frmQu::ColEvent), QString::fromUtf8("跳远"));
 
     closeAndExit(marks);
+}
+
+// Menu item 45 opens the order-book window on the meet once its checks pass; it lists the meet's
+// chapters, and closing it stores their order and brings the main window back.
+TEST_F(ShellInMeetTest, MenuItem45OpensTheOrderBookOverTheHiddenMainWindow)
+{
+    ASSERT_TRUE(shell->workWindows().menuItemAvailable(45));
+    shell->dispatcher()->menuItemChosen(45);
+    auto *book = qobject_cast<frmoBook *>(shell->dispatcher()->workForm());
+    ASSERT_NE(book, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(book->fgBK()->model().rows() - 1, book->chapters().size());
+    EXPECT_FALSE(book->chapters().isEmpty());
+    EXPECT_TRUE(QDir(ctx.AppPath + QStringLiteral("/秩序册")).exists());
+
+    closeAndExit(book);
 }
 
 // Menu item 82 opens the sportsmanship and best-coach window on the meet; its ticks reach the
