@@ -2,6 +2,7 @@
 
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmfsj.h"
+#include "books/ui/frminfo.h"
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
 #include "books/ui/makerulesdoc.h"
@@ -29,4 +30,7 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
     windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
+    // The results book fills its statistics from the engine itself, so the window's request
+    // value InfoForBook is not read.
+    windows.registerWindow(Win::frmInfo, [context](const WindowRequest &) { return newFrmInfo(context); });
 }
