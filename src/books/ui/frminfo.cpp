@@ -47,19 +47,22 @@ constexpr bool kInfoAwardButtons = false;
 
 const QColor kInfoHeaderMark(255, 0, 0);
 
-// The hourglass and a disabled window while a table is filled or printed; the window keeps
-// painting.
+// A disabled window while a table is filled or printed, with the hourglass while it is filled
+// (the print preview that opens meanwhile keeps its own pointer); the window keeps painting.
 class InfoBusy {
 public:
-    explicit InfoBusy(QWidget *window) : m_window(window), m_wasEnabled(window->isEnabled())
+    explicit InfoBusy(QWidget *window, bool hourglass = true)
+        : m_window(window), m_wasEnabled(window->isEnabled()), m_hourglass(hourglass)
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (m_hourglass)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
         m_window->setEnabled(false);
     }
     ~InfoBusy()
     {
         m_window->setEnabled(m_wasEnabled);
-        QApplication::restoreOverrideCursor();
+        if (m_hourglass)
+            QApplication::restoreOverrideCursor();
     }
     InfoBusy(const InfoBusy &) = delete;
     InfoBusy &operator=(const InfoBusy &) = delete;
@@ -67,6 +70,7 @@ public:
 private:
     QWidget *m_window;
     bool m_wasEnabled;
+    bool m_hourglass;
 };
 
 // A drop-down list's height, and a width that shows its longest item whole (never narrower
@@ -541,7 +545,7 @@ void frmInfo::printTable()
                 hidden << c;
             }
     {
-        InfoBusy busy(this);
+        InfoBusy busy(this, false);
         db->C1Flex = &grid;
         db->Tag = QStringLiteral("PrintResultTable");
         PrintC1FlexGrid(*db, m_ctx, title.shortName, title.title, m_cpPaper->Text(), m_UpDownTB->value(), QString());
