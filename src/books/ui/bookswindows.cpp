@@ -1,6 +1,7 @@
 #include "books/ui/bookswindows.h"
 
 #include "books/ui/frmathcardold.h"
+#include "books/ui/frmaward.h"
 #include "books/ui/frmfsj.h"
 #include "books/ui/frminfo.h"
 #include "books/ui/frmworker.h"
@@ -33,4 +34,5 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     // The results book fills its statistics from the engine itself, so the window's request
     // value InfoForBook is not read.
     windows.registerWindow(Win::frmInfo, [context](const WindowRequest &) { return newFrmInfo(context); });
+    windows.registerWindow(Win::frmAward, [context](const WindowRequest &) { return newFrmAward(context); });
 }
