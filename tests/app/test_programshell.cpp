@@ -14,6 +14,7 @@
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmaward.h"
 #include "books/ui/frmfsj.h"
+#include "books/ui/frminfo.h"
 #include "books/ui/frmobook.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
@@ -727,6 +728,44 @@ TEST_F(ShellInMeetTest, MenuItem82OpensTheSportsmanshipAwardsOverTheHiddenMainWi
         ASSERT_TRUE(stored.exec(QStringLiteral("SELECT Coach || ':' || Pos FROM tb_ExCoach WHERE tID = 1901")));
         ASSERT_TRUE(stored.next());
         EXPECT_EQ(stored.value(0).toString(), QString::fromUtf8("李四:1"));
+    }
+    exitProgram();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// Menu item 63 opens the statistics over the hidden main window; its pass, run from its load
+// timer, lists the groups and fills the totals of the first; closing stores the base-score
+// choice and brings the main window back.
+TEST_F(ShellInMeetTest, MenuItem63OpensTheStatisticsOverTheHiddenMainWindow)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT INTO tb_Team (tID, gID, tName, deScore) VALUES (1901, 1, '统计中学', 5)"});
+
+    ASSERT_TRUE(shell->workWindows().menuItemAvailable(63));
+    shell->dispatcher()->menuItemChosen(63);
+    auto *info = qobject_cast<frmInfo *>(shell->dispatcher()->workForm());
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_TRUE(info->tmLoad()->isActive());
+    EXPECT_EQ(info->tmLoad()->interval(), 300);
+    // The timer's tick, without waiting for it.
+    info->tmLoad_Timer();
+    ASSERT_TRUE(info->engine().hasRun());
+    EXPECT_EQ(info->cpZB()->Text(), QString::fromUtf8("甲组"));
+    EXPECT_EQ(info->TabCode(), "ZF");
+    EXPECT_TRUE(info->chkJCF()->isVisible());
+    info->chkJCF()->click();
+
+    info->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    {
+        QSqlQuery stored(ctx.TheMeetDb->data().database());
+        ASSERT_TRUE(stored.exec(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'JCF'")));
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.value(0).toString(), "0");
     }
     exitProgram();
     EXPECT_TRUE(boxes.shown().isEmpty());

@@ -3,6 +3,7 @@
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmaward.h"
 #include "books/ui/frmfsj.h"
+#include "books/ui/frminfo.h"
 #include "books/ui/frmobook.h"
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
@@ -32,5 +33,8 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
     windows.registerWindow(Win::frmoBook, [context](const WindowRequest &) { return newFrmoBook(context); });
     windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
+    // The results book fills its statistics from the engine itself, so the window's request
+    // value InfoForBook is not read.
+    windows.registerWindow(Win::frmInfo, [context](const WindowRequest &) { return newFrmInfo(context); });
     windows.registerWindow(Win::frmAward, [context](const WindowRequest &) { return newFrmAward(context); });
 }
