@@ -12,6 +12,7 @@
 #include "books/rulesdocument.h"
 #include "books/ui/bookswindows.h"
 #include "books/ui/frmathcardold.h"
+#include "books/ui/frmaward.h"
 #include "books/ui/frmfsj.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
@@ -54,7 +55,9 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -799,6 +802,32 @@ TEST_F(ShellInMeetTest, MenuItem31OpensTheBibNumbersAndClosingKeepsTheBibClothDi
     bib->upUHM()->setValue(5);
     closeAndExit(bib);
     EXPECT_EQ(ctx.BibClothDigits, 5);
+}
+
+// Picture button 7 opens certificate printing on the meet; closing it stores the number of
+// places it ticks and brings the main window back.
+TEST_F(ShellInMeetTest, PictureButton7OpensCertificatePrintingWhichStoresItsPlacesWhenItCloses)
+{
+    ASSERT_TRUE(shell->workWindows().buttonAvailable(7));
+    shell->dispatcher()->buttonChosen(7);
+    auto *awards = qobject_cast<frmAward *>(shell->dispatcher()->workForm());
+    ASSERT_NE(awards, nullptr);
+    EXPECT_TRUE(awards->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_TRUE(awards->lbNoData()->isVisible()) << "no round is finished yet";
+    EXPECT_FALSE(awards->cmdExport()->isEnabled());
+
+    awards->udN()->setValue(5);
+    awards->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    const auto stored = queryTexts(ctx.TheMeetDb->data(), QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh'"));
+    ASSERT_EQ(stored.value_or(QStringList()).size(), 1);
+    EXPECT_TRUE(stored->at(0).startsWith(QStringLiteral("5|"))) << stored->at(0).toStdString();
+    exitProgram();
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
 }
 
 TEST_F(ShellInMeetTest, AboutOpensTheBlankWorkbooksWindowWhichStoresTheDeadlineWhenItCloses)
