@@ -16,6 +16,7 @@
 #include "services/signupmanage.h"
 #include "services/ui/serviceswindows.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -27,7 +28,6 @@ class DateField;
 class GridView;
 class ComboPro;
 class QAction;
-class QDialog;
 class QGroupBox;
 class QLineEdit;
 class QLabel;
