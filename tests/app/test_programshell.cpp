@@ -42,6 +42,7 @@
 #include "entries/ui/frmsignup.h"
 #include "platform/ui/combopro.h"
 #include "scheduling/ui/frmsc.h"
+#include "services/ui/frmsignprowebtxmbm.h"
 #include "results/ui/frmcjlr.h"
 #include "platform/ui/netstategif.h"
 #include "setup/subevents.h"
@@ -505,6 +506,50 @@ TEST_F(ShellInMeetTest, MenuItem32OpensTheRoundsOverTheHiddenMainWindow)
     rounds->cmdEventSign()->click();
     EXPECT_EQ(caption, QString::fromUtf8("报名表 甲组 男 100米"));
     EXPECT_EQ(names, (QStringList{QString::fromUtf8("甲"), QString::fromUtf8("乙")}));
+
+    closeAndExit(rounds);
+}
+
+// The rounds window's "团体项目报名" shows the online sign-up's team-event entries modally
+// beside it, and the rounds show the new entry once it closes.
+TEST_F(ShellInMeetTest, TheRoundsWindowsTeamEventButtonOpensTheTeamEntriesAndRefillsAfter)
+{
+    // A relay beside a 100 m its team has entered.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID, FDC) VALUES (1, '甲组', 1, '8、0、1')",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, NpG, rounds) VALUES"
+         " (102, '男子', '100米', '径赛', '##.##', 1, 8, '预赛＋决赛')",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1, 1001, '甲', '男')",
+         "INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1, 1, 1102)",
+         "INSERT INTO tb_evID (evID, sex, event, TF, RF, sel, NpG, rounds, mltperson) VALUES"
+         " (931, '男子', '4×100米', '径赛', '##.##', 1, 8, '决赛', 1)",
+         "INSERT INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1931, 1, 931, 1)",
+         "INSERT INTO tb_Event (gID, eventID, sel, eaLRS) VALUES (1, 1931, 1, '1')"});
+
+    shell->dispatcher()->menuItemChosen(32);
+    auto *rounds = qobject_cast<frmSC *>(shell->dispatcher()->workForm());
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << b.title.toStdString() << " " << b.prompt.toStdString();
+    ASSERT_NE(rounds, nullptr);
+    ASSERT_TRUE(rounds->cmdAutoMultEventSign()->isVisible());
+    const int row = rounds->fgSC()->model().findRow(QString::fromUtf8("4×100米"), ColEvent);
+    ASSERT_GE(row, frmSC::FirstRow);
+    EXPECT_NE(rounds->fgSC()->model().text(row, ColEntries), "1");
+
+    bool modal = false;
+    QTimer::singleShot(0, rounds, [&] {
+        auto *entries = qobject_cast<frmSignProWebTxmBM *>(QApplication::activeModalWidget());
+        if (!entries)
+            return;
+        modal = true;
+        entries->fgTB()->startEdit(1, frmSignProWebTxmBM::ColEntered);
+        entries->close();
+    });
+    rounds->cmdAutoMultEventSign()->click();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(rounds->fgSC()->model().text(row, ColEntries), "1");
 
     closeAndExit(rounds);
 }
