@@ -411,7 +411,10 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
         roundTextsWhy = da.lastError().text();
     const bool subGroupTimes = roundTexts && SubGroupTimesLine(da);
     for (qsizetype i = 0; i < chosen.size(); ++i) {
-        const auto &[chapter, kind] = chosen.at(i);
+        // Named members, not a structured binding: the writer's lambda below captures them,
+        // which the fuzzing build's compiler does not allow for bindings.
+        const BookChapter &chapter = chosen.at(i).first;
+        const BookChapterKind kind = chosen.at(i).second;
         if (progress)
             progress(int(i * 100 / chosen.size()), chapter.chName);
         if (kind == BookChapterKind::File) {
