@@ -12,6 +12,7 @@
 #include "books/rulesdocument.h"
 #include "books/ui/bookswindows.h"
 #include "books/ui/frmathcardold.h"
+#include "books/ui/frmaward.h"
 #include "books/ui/frmfsj.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
@@ -46,6 +47,7 @@
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 #include "fakes/fakeclients.h"
+#include "services/ui/frmzfup.h"
 #include "services/ui/serviceswindows.h"
 
 #include <QApplication>
@@ -53,7 +55,9 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -628,6 +632,36 @@ TEST_F(ShellInMeetTest, MenuItem62OpensResultEntryOnlyOnceEveryRoundIsScheduled)
     closeAndExit(entry);
 }
 
+// Result entry gets the team-total hooks from the services: with a web code its "总分 微信发布"
+// opens the publishing window, and closing that window enables result entry again.
+TEST_F(ShellInMeetTest, MenuItem62WithAWebCodeOpensTheTeamTotalsWindowFromResultEntry)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (152, '男子', '跳远', '田赛', '#.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1152, 1, 152, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1152, 1)",
+         "DELETE FROM tb_GC WHERE gcID > 0",
+         "INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) VALUES (1, '5月1日（星期六）上午', '2027-05-01', '上午', '2027年5月1日上午')",
+         "INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ, roundName, gcID, timeID) VALUES (1, 1152, 6, 1, 'Y', '决赛', 1, 1)"});
+    ctx.GameCode = QStringLiteral("ABCD");
+    shell->dispatcher()->menuItemChosen(62);
+    auto *entry = qobject_cast<frmCJLR *>(shell->dispatcher()->workForm());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->cmdZFUp()->isVisible());
+    entry->cmdZFUp()->click();
+    auto *page = qobject_cast<frmZFUp *>(entry->frmZFUp());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_EQ(page->GgID, 1);
+    page->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_FALSE(entry->bfrmZFUp);
+
+    closeAndExit(entry);
+}
+
 TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow)
 {
     // A long jump that opens with a qualification round.
@@ -754,6 +788,32 @@ TEST_F(ShellInMeetTest, MenuItem31OpensTheBibNumbersAndClosingKeepsTheBibClothDi
     bib->upUHM()->setValue(5);
     closeAndExit(bib);
     EXPECT_EQ(ctx.BibClothDigits, 5);
+}
+
+// Picture button 7 opens certificate printing on the meet; closing it stores the number of
+// places it ticks and brings the main window back.
+TEST_F(ShellInMeetTest, PictureButton7OpensCertificatePrintingWhichStoresItsPlacesWhenItCloses)
+{
+    ASSERT_TRUE(shell->workWindows().buttonAvailable(7));
+    shell->dispatcher()->buttonChosen(7);
+    auto *awards = qobject_cast<frmAward *>(shell->dispatcher()->workForm());
+    ASSERT_NE(awards, nullptr);
+    EXPECT_TRUE(awards->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_TRUE(awards->lbNoData()->isVisible()) << "no round is finished yet";
+    EXPECT_FALSE(awards->cmdExport()->isEnabled());
+
+    awards->udN()->setValue(5);
+    awards->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    const auto stored = queryTexts(ctx.TheMeetDb->data(), QStringLiteral("SELECT val FROM tb_Award WHERE Name = 'McSJCh'"));
+    ASSERT_EQ(stored.value_or(QStringList()).size(), 1);
+    EXPECT_TRUE(stored->at(0).startsWith(QStringLiteral("5|"))) << stored->at(0).toStdString();
+    exitProgram();
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
 }
 
 TEST_F(ShellInMeetTest, AboutOpensTheBlankWorkbooksWindowWhichStoresTheDeadlineWhenItCloses)
