@@ -10,11 +10,15 @@
 //   the same files plus, in one transaction on another copy, one bare DELETE of each unit's old
 //   athletes (their entries and results go with them by the meet's keys) and one bare INSERT pass
 //   of the same athletes, team-entry athletes and entries.
+//   the data server: 64 paired test terminals on 127.0.0.1 each asking AUT 20 times, one
+//   request after the other, all terminals at once; against the same frames answered with a
+//   fixed frame by a bare loopback echo that checks nothing.
 // Every run works on a fresh copy of the meet. Everything lies in a temporary folder of its own,
 // removed at the end (unless --keep).
 #include "barepasses.h"
 #include "benchkit.h"
 #include "largemeet.h"
+#include "lanserverphase.h"
 
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
@@ -348,6 +352,13 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 entry files").arg(entryFiles.files.size()), phases)));
     std::printf("entry files: %lld files (%d imported), %lld athlete rows, %lld entries\n", qint64(entryFiles.files.size()), imported,
                 qint64(entryFiles.athletes.size()), qint64(entryFiles.entries.size()));
+
+    bench::Phase lan{QStringLiteral("data server: 64 terminals' AUT"), QStringLiteral("bare loopback echo"), 3.0};
+    if (!bench::measureLanServer(lan, runs, 64, line.tiny ? 2 : 20, &error)) {
+        std::fprintf(stderr, "servicesbench: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("data server on 127.0.0.1"), {lan})));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
     return 0;

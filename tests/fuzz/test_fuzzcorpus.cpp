@@ -21,6 +21,7 @@ extern "C" {
 int fuzz_cloudresults_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_jetsql_init(int *argc, char ***argv);
 int fuzz_jetsql_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_lanframe_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_relaysite_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_marker_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_markup_replay(const std::uint8_t *data, std::size_t size);
@@ -44,6 +45,7 @@ struct FuzzTarget {
 const FuzzTarget fuzzTargets[] = {
     {"fuzz_cloudresults", fuzz_cloudresults_replay, nullptr},
     {"fuzz_jetsql", fuzz_jetsql_replay, fuzz_jetsql_init},
+    {"fuzz_lanframe", fuzz_lanframe_replay, nullptr},
     {"fuzz_marker", fuzz_marker_replay, nullptr},
     {"fuzz_markup", fuzz_markup_replay, nullptr},
     {"fuzz_relaysite", fuzz_relaysite_replay, nullptr},
