@@ -13,6 +13,7 @@
 #include "support/msgboxhook.h"
 
 #include <QFrame>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
