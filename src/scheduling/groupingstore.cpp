@@ -67,7 +67,7 @@ std::optional<QSet<qint64>> storedAthletes(DataAccess &da, const RoundKey &round
 }
 
 // A relay team's leg order in the round before: one runner on one leg.
-struct LegOrder {
+struct CarriedLeg {
     QVariant tID;
     QVariant athID;
     QVariant bc;
@@ -144,7 +144,7 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
     if (!stored)
         return failWith(error, groupingFailure(QStringLiteral("读取分组"), why));
 
-    QMultiHash<qint64, LegOrder> legs; // by the relay team's placeholder athlete
+    QMultiHash<qint64, CarriedLeg> legs; // by the relay team's placeholder athlete
     if (carryLegs) {
         auto rs = da.OpenRs(QStringLiteral("SELECT TathID, tID, athID, bc FROM tb_BC WHERE ") + kRoundWhere
                                 + QStringLiteral(" ORDER BY bc, athID"),
@@ -152,7 +152,7 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
         if (!rs)
             return failWith(error, groupingFailure(QStringLiteral("读取棒次"), da.lastError().text()));
         for (; !rs->Eof(); rs->MoveNext())
-            legs.insert(rs->value(0).toLongLong(), LegOrder{rs->value(1), rs->value(2), rs->value(3)});
+            legs.insert(rs->value(0).toLongLong(), CarriedLeg{rs->value(1), rs->value(2), rs->value(3)});
         da.ExecSql(QStringLiteral("DELETE FROM tb_BC WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
     }
     QHash<qint64, QualifyingRow> qualifying;
@@ -196,7 +196,7 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
                 // The same athlete in a second cell moves the row written just now.
                 stored->insert(a);
             }
-            for (const LegOrder &leg : legs.values(a))
+            for (const CarriedLeg &leg : legs.values(a))
                 da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
                                           " VALUES (:g, :e, :r, :t, :runner, :bc, :a)"),
                            {}, {},

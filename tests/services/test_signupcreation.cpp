@@ -11,6 +11,7 @@
 #include "services/signupmeet.h"
 #include "support/msgboxhook.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 

@@ -6,6 +6,7 @@
 #include "platform/workwindows.h"
 #include "results/ui/resultswindows.h"
 #include "services/teamtotalspage.h"
+#include "services/ui/frmbc.h"
 #include "services/ui/frmzfup.h"
 #include "services/ui/frmsignproweb.h"
 #include "services/ui/frmsignprowebgl.h"
@@ -47,6 +48,7 @@ void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &
     // One line per window; each window's factory lives beside the window.
     windows.registerWindow(Win::frmSignProWeb, [context](const WindowRequest &) { return newFrmSignProWeb(context); });
     windows.registerWindow(Win::frmSignProWebGL, [context](const WindowRequest &) { return newFrmSignProWebGL(context); });
+    windows.registerWindow(Win::frmBC, [context](const WindowRequest &) { return newFrmBC(context); });
 }
 
 void bindTeamTotalsHooks(ResultsWindowContext &results, const ServicesWindowContext &context,

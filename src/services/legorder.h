@@ -1,0 +1,176 @@
+// Relay leg orders: for every scheduled round of a relay, each team names its runners and the
+// leg each one runs (tb_BC, one row per runner, keyed by the team's own start-list entry
+// TathID as the grouping hands it over to the next round). The leg window edits one team at a
+// time through LegOrder; every change is written at once and the legs are kept numbered 1..n.
+// Teams may also fill their orders in on the relay web site; applyWebLegOrders takes the
+// service's answer in, checking every line against the round before it writes anything.
+#pragma once
+#include "meetdb/rules/roundkey.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DataAccess;
+
+// A scheduled relay round as the round list shows it.
+struct RelayRound {
+    RoundKey key;
+    int GgID = 0;
+    QString event;   // the relay's name, "4×100米"
+    QString sex;     // "男子", "女子" or "混合"
+    QString text;    // the list's line
+    QDate day;
+    QString unit;
+    QString group;
+    QString roundName;
+    QString bsTime;  // its start time
+    QString bcTimes; // its deadline on the relay web site
+};
+
+// "mm月dd日 <unit> <group>" padded to 12 bytes, then "<sex> <event>" padded to 20 bytes, then
+// the round's name (byte widths in code page 936; a longer part is not padded).
+QString relayRoundText(const QDate &day, const QString &unit, const QString &group, const QString &sex,
+                       const QString &event, const QString &roundName);
+// The scheduled relay rounds in timetable order.
+QList<RelayRound> readRelayRounds(DataAccess &da);
+
+// A team of the round: its start-list entry and how far its leg order is filled.
+struct RelayTeam {
+    qint64 entryID = 0;   // the athID of its start-list row (TathID of its legs)
+    int tID = 0;
+    QString eTeam;
+    QString name;         // the team's name, "（<eTeam>）" added when it has one
+    QString heatLane;     // "<heat>组<lane>道"
+    QChar mark;           // LegOrder::Complete, Partial or None
+};
+
+// An athlete of the chosen team's family.
+struct RelayRunner {
+    qint64 athID = 0;
+    QString sex;
+    QString name;
+    QString group;
+};
+
+class LegOrder {
+public:
+    static constexpr QChar Complete = QChar(0x221A);  // √
+    static constexpr QChar Partial = QChar(0x2248);   // ≈
+    static constexpr QChar None = QChar(0x3000);      // an ideographic blank
+
+    // A drop refused because the team already has its runners.
+    enum class AddResult { Added, Full, Unknown };
+
+    LegOrder(DataAccess &da, const RelayRound &round);
+
+    // Reads the runners per team (an empty RpT becomes 4 and is written back), the round's
+    // teams in heat and lane order and the marks of their leg orders. False when a read failed.
+    bool load();
+
+    const RelayRound &round() const { return m_round; }
+    const QList<RelayTeam> &teams() const { return m_teams; }
+    int RunnersPerTeam() const { return m_runnersPerTeam; }
+    int OpenTeams() const { return m_openTeams; }
+    // "全部完成" or "<n>个队未完成".
+    QString openTeamsText() const;
+    // "And A.sex='男'"-like restriction of the round's athletes, as the round's sex says.
+    QString SexFilter() const;
+    // Stores a new count of runners per team for the event (when it differs). Marks stay as they
+    // are until the round is loaded again.
+    void setRunnersPerTeam(int runners);
+
+    // Chooses a team: its family's athletes, the entered ones and its legs in order.
+    bool chooseTeam(int index);
+    int chosenTeam() const { return m_chosen; }
+    const QList<RelayRunner> &athletes() const { return m_athletes; }
+    // Entered in this relay; a team without an entry: entered in any relay of the same name.
+    const QSet<qint64> &EnteredAths() const { return m_entered; }
+    // The chosen team's runners in leg order (leg i is legs()[i - 1]); runners that are no longer
+    // among the team's athletes are not listed.
+    const QList<qint64> &legs() const { return m_legs; }
+    const RelayRunner *athlete(qint64 athID) const;
+
+    // Adds a runner as leg dropAfter + 1 (0: the first). Refused when the team is full or the
+    // athlete is not one of the team's (or already runs).
+    AddResult insertAfter(int dropAfter, qint64 athID);
+    // Where a leg dragged from row dragRow lands when dropped after row dropAfter; 0: stays.
+    static int moveTarget(int dragRow, int dropAfter);
+    // Moves the leg of row dragRow (1-based) to after row dropAfter. False when it stays.
+    bool move(int dragRow, int dropAfter);
+    // Removes the leg of a row (1-based).
+    bool remove(int row);
+    // Removes every leg of the chosen team.
+    void removeAll();
+
+    // The mark of a team with legs of runnersPerTeam.
+    static QChar markFor(int legs, int runnersPerTeam);
+
+private:
+    void SaveLegOrder();
+    void MarkTeamState();
+    bool readTeams();
+    QString familyWhere() const;
+
+    DataAccess &m_da;
+    RelayRound m_round;
+    int m_evID = 0;
+    int m_runnersPerTeam = 4;
+    int m_openTeams = 0;
+    QList<RelayTeam> m_teams;
+    int m_chosen = -1;
+    QList<RelayRunner> m_athletes;
+    QSet<qint64> m_entered;
+    QList<qint64> m_legs;
+};
+
+// Takes out leg rows whose runner or team entry is gone, or whose runner ran for another team
+// (a sub-group's runner may run for its main group's team of the same number). One batch over
+// every round; false when it failed (nothing changed).
+bool cleanLegOrders(DataAccess &da);
+
+// The round's deadline on the relay web site (tb_ER.bcTimes), "" when none.
+QString relayRoundDeadline(DataAccess &da, const RoundKey &round);
+
+// Web leg orders: the request's body and what the answer did.
+QString webLegOrdersBody(const RoundKey &round, const QString &LastWebTime);
+// The latest fill-in time of the round's teams, "yyyy-mm-dd hh:nn:ss"; "2008-08-08 00:00:00"
+// when no team filled in yet.
+QString lastWebLegTime(DataAccess &da, const RoundKey &round);
+
+struct WebLegOrdersOutcome {
+    bool nothingNew = false;   // the answer held no line
+    int teams = 0;             // teams that filled in since the last time
+    QStringList failed;        // "<tID>  <runner>" of lines that were not taken
+};
+// Applies the answer of a download: line 1 must be the round's key (else every line fails);
+// each further line "<entry>↑<leg>↑<runner>↑<tID>[↑<time>]" must name, in whole numbers, a
+// start-list entry of this round, its team, a leg from 1 and a runner of the team's number in
+// the round's family. A leg that exists gets the new runner; the time, when given, becomes the
+// entry's bcTime. Lines that fail are listed and write nothing.
+WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply,
+                                      const QString &LastWebTime);
+// The box after a download.
+QString webLegOrdersText(const WebLegOrdersOutcome &outcome);
+
+// A deadline typed into the "##-## ##:##" cell of a relay round.
+struct RelayDeadline {
+    enum Kind { Unchanged, Invalid, Unreasonable, Valid } kind = Unchanged;
+    QString text;          // the typed text with blanks and "_" at digit positions made "0"
+    QDateTime deadline;    // Valid: the deadline with its year
+};
+// Reads a typed deadline for a round starting at start: the round's year, else the year before,
+// whichever lies within 7 calendar days of the start. "00-00 00:00" (nothing typed) leaves the
+// cell unchanged.
+RelayDeadline readRelayDeadline(const QString &typed, const QDateTime &start);
+// The boxes of a refused deadline.
+QString relayDeadlineRefusal(RelayDeadline::Kind kind);
+// The service's answer to a deadline: "'yyyy-mm-dd hh:nn'" gives the deadline, "NULL" an empty
+// one; anything else nullopt (nothing is written).
+std::optional<QString> relayDeadlineReplyValue(const QString &value);
+// A relay password the service gives: digits that fit the team's column (at most 8).
+bool usableRelayPassword(const QString &password);
