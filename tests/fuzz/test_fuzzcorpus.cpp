@@ -28,6 +28,7 @@ int fuzz_sheetreader_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signbookimport_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signteamlist_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_trailer_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_updatemanifest_replay(const std::uint8_t *data, std::size_t size);
 }
 
 namespace {
@@ -48,6 +49,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_signbookimport", fuzz_signbookimport_replay, nullptr},
     {"fuzz_signteamlist", fuzz_signteamlist_replay, nullptr},
     {"fuzz_trailer", fuzz_trailer_replay, nullptr},
+    {"fuzz_updatemanifest", fuzz_updatemanifest_replay, nullptr},
 };
 
 // The target's name in the test's name, not its bytes.
