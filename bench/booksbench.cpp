@@ -12,6 +12,12 @@
 //   the conversion: the converter program run on that markup as the bridge runs it, into the
 //   Word document; limit: the document's word/document.xml and the default template's parts
 //   written into a package by libzip.
+// The results book with every chapter ticked (the awards and coaches the growth chose) and the
+// announcements of every day, after one statistics pass (timed in resultsbench, not here):
+//   writing the markup: every table filled and written, the award chapters and the
+//   announcements; limit: every statement the book reads, traced in the warm-up run, stepped
+//   through once on a plain connection to the meet.
+//   the conversion: as for the order book.
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "barepasses.h"
 #include "benchkit.h"
@@ -19,6 +25,8 @@
 
 #include "books/heatchapter.h"
 #include "books/orderbook.h"
+#include "books/resultsbook.h"
+#include "books/statsengine.h"
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
@@ -34,6 +42,8 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -67,12 +77,90 @@ bool runConverter(const QString &markup, const QString &templ, const QString &ou
     return true;
 }
 
+// One book timed on its meet: each run its markup written (write, into markup) against the
+// traced reads stepped through bare (on the file readsFrom gives after the warm-up), then the
+// converter on that markup against the document's parts zipped by libzip. The warm-up run
+// traces the reads and is not counted.
+struct BookFiles {
+    QString markup;
+    QString output;
+    QString templ;
+    QString bareDocx;
+};
+
+struct BookTimed {
+    QList<QByteArray> reads;
+    QByteArray documentXml;
+};
+
+bool timeBook(const QSqlDatabase &db, int runs, const BookFiles &files,
+              const std::function<bool(bool warmUp, QString *error)> &write,
+              const std::function<std::optional<QString>(QString *error)> &readsFrom, bench::Phase &markupPhase,
+              bench::Phase &convertPhase, BookTimed *timed, QString *error)
+{
+    QString bareMeet;
+    for (int run = 0; run <= runs; ++run) {
+        double markupMs = 0;
+        if (run == 0) {
+            bench::ReadTrace trace(db);
+            if (!write(true, error))
+                return false;
+            timed->reads = trace.statements();
+            const std::optional<QString> from = readsFrom(error);
+            if (!from)
+                return false;
+            bareMeet = *from;
+        } else {
+            const std::optional<double> t = bench::timeMs([&] { return write(false, error); });
+            if (!t)
+                return false;
+            markupMs = *t;
+        }
+        const std::optional<double> readsMs = bench::timeMs([&] { return bench::bareReads(bareMeet, timed->reads, error); });
+        QFile::remove(files.output);
+        const std::optional<double> convertMs = readsMs ? bench::timeMs([&] { return runConverter(files.markup, files.templ, files.output, error); })
+                                                        : std::nullopt;
+        if (!convertMs)
+            return false;
+        if (timed->documentXml.isEmpty()) {
+            const std::optional<ZipParts> parts = ZipParts::read(files.output, error);
+            timed->documentXml = parts ? parts->part(QStringLiteral("word/document.xml")) : QByteArray();
+            if (timed->documentXml.isEmpty())
+                return error->isEmpty() ? failWith(error, QStringLiteral("the book has no word/document.xml")) : false;
+        }
+        const std::optional<double> zipMs
+            = bench::timeMs([&] { return bench::bareDocxWrite(files.templ, timed->documentXml, files.bareDocx, error); });
+        if (!zipMs)
+            return false;
+        // The first run is not counted: it brings the files into the cache.
+        if (run > 0) {
+            markupPhase.record(markupMs, *readsMs);
+            convertPhase.record(*convertMs, *zipMs);
+        }
+    }
+    return true;
+}
+
+// The results book's markup on paper written into path, every day's announcements with it.
+bool writeResultsMarkup(const AppContext &ctx, const StatsEngine &engine, const QString &paper, const QString &path,
+                        QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failWith(error, path + QStringLiteral(": ") + file.errorString());
+    MarkupWriter out(file);
+    if (WriteResultsBookMarkup(out, ctx, engine, paper, BookAnnouncements{true, {}}, {}, error) && out.finish(error))
+        return true;
+    out.discard();
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const bench::CommandLine line = bench::parseCommandLine(app, QStringLiteral("Times the order book on a large meet."), 7);
+    const bench::CommandLine line = bench::parseCommandLine(app, QStringLiteral("Times the order book and the results book on a large meet."), 7);
     const std::shared_ptr<int> boxes = bench::answerBoxesByDefault(QStringLiteral("booksbench"));
     const std::unique_ptr<QTemporaryDir> folder = bench::benchFolder(QStringLiteral("booksbench"), line.keep);
     if (!folder)
@@ -107,16 +195,22 @@ int main(int argc, char *argv[])
          QStringLiteral("each statement the chapters read, stepped through once on a plain connection"), 3.0, {}, {}},
         {QStringLiteral("order book: the converter into the Word document"),
          QStringLiteral("the document's word/document.xml and the template's parts zipped by libzip"), 3.0, {}, {}},
+        {QStringLiteral("results book: writing the markup, nine chapters and every day's announcements"),
+         QStringLiteral("each statement the book reads, stepped through once on a plain connection"), 3.0, {}, {}},
+        {QStringLiteral("results book: the converter into the Word document"),
+         QStringLiteral("the document's word/document.xml and the template's parts zipped by libzip"), 3.0, {}, {}},
     };
-    const QString markup = work.filePath(QStringLiteral("book.xml"));
-    const QString output = work.filePath(QStringLiteral("book.docx.DAT"));
+    const BookFiles files{work.filePath(QStringLiteral("book.xml")), work.filePath(QStringLiteral("book.docx.DAT")), templ,
+                          work.filePath(QStringLiteral("bare.docx"))};
+    const BookFiles resultFiles{work.filePath(QStringLiteral("results.xml")), work.filePath(QStringLiteral("results.docx.DAT")),
+                                templ, work.filePath(QStringLiteral("bare-results.docx"))};
     const QString bareMeet = work.filePath(QStringLiteral("reads.db"));
-    const QString bareDocx = work.filePath(QStringLiteral("bare.docx"));
     const QString connection = QStringLiteral("booksbench");
-    QList<QByteArray> reads;
-    QByteArray documentXml;
+    BookTimed order;
+    BookTimed results;
     OrderBookNotes notes;
     int chapters = 0;
+    int resultChapters = 0;
     bool ok = true;
     {
         QSqlDatabase db = openMeetConnection(meet, connection, &error);
@@ -129,42 +223,31 @@ int main(int argc, char *argv[])
         ok = list.has_value();
         const BookPaper paper = readBookPaper(da);
         chapters = list ? int(list->size()) : 0;
-        for (int run = 0; ok && run <= line.runs; ++run) {
-            double markupMs = 0;
-            if (run == 0) {
-                // The warm-up: the reads are traced, and the limit's copy of the meet holds the
-                // column the chapters read the advancement texts from.
-                bench::ReadTrace trace(db);
-                ok = writeBookMarkup(ctx, da, paper.code, markup, &notes, &error);
-                reads = trace.statements();
-                QFile::remove(bareMeet);
-                ok = ok && QFile::copy(meet, bareMeet)
-                     && bench::queryOnce(bareMeet, "ALTER TABLE tb_ER ADD COLUMN LQ TEXT(16)", true, &error).has_value();
-            } else {
-                const std::optional<double> t = bench::timeMs([&] { return writeBookMarkup(ctx, da, paper.code, markup, nullptr, &error); });
-                ok = t.has_value();
-                markupMs = t.value_or(0);
-            }
-            const std::optional<double> readsMs = ok ? bench::timeMs([&] { return bench::bareReads(bareMeet, reads, &error); }) : std::nullopt;
-            QFile::remove(output);
-            const std::optional<double> convertMs = readsMs ? bench::timeMs([&] { return runConverter(markup, templ, output, &error); })
-                                                            : std::nullopt;
-            if (convertMs && documentXml.isEmpty()) {
-                const std::optional<ZipParts> parts = ZipParts::read(output, &error);
-                documentXml = parts ? parts->part(QStringLiteral("word/document.xml")) : QByteArray();
-                if (documentXml.isEmpty() && error.isEmpty())
-                    error = QStringLiteral("the book has no word/document.xml");
-            }
-            const std::optional<double> zipMs = convertMs && !documentXml.isEmpty()
-                                                    ? bench::timeMs([&] { return bench::bareDocxWrite(templ, documentXml, bareDocx, &error); })
-                                                    : std::nullopt;
-            ok = zipMs.has_value();
-            // The first run is not counted: it brings the files into the cache.
-            if (ok && run > 0) {
-                phases[0].record(markupMs, *readsMs);
-                phases[1].record(*convertMs, *zipMs);
-            }
-        }
+        ok = ok && timeBook(
+                 db, line.runs, files,
+                 [&](bool warmUp, QString *why) { return writeBookMarkup(ctx, da, paper.code, files.markup, warmUp ? &notes : nullptr, why); },
+                 [&](QString *why) -> std::optional<QString> {
+                     // The limit's copy of the meet holds the column the chapters read the
+                     // advancement texts from.
+                     QFile::remove(bareMeet);
+                     if (!QFile::copy(meet, bareMeet)
+                         || !bench::queryOnce(bareMeet, "ALTER TABLE tb_ER ADD COLUMN LQ TEXT(16)", true, why).has_value())
+                         return std::nullopt;
+                     return bareMeet;
+                 },
+                 phases[0], phases[1], &order, &error);
+
+        // The results book reads what one statistics pass left, as its window has it.
+        StatsEngine engine(da);
+        const std::optional<StatBaseScores> base = ok ? readStatBaseScores(da, &error) : std::nullopt;
+        ok = base && engine.run(base->include, &error);
+        const std::optional<QList<ResultsBookChapter>> resultList = ok ? readResultsBookChapters(da, &error) : std::nullopt;
+        ok = resultList.has_value();
+        resultChapters = resultList ? int(resultList->size()) : 0;
+        ok = ok && timeBook(
+                 db, line.runs, resultFiles,
+                 [&](bool, QString *why) { return writeResultsMarkup(ctx, engine, paper.code, resultFiles.markup, why); },
+                 [&](QString *) -> std::optional<QString> { return meet; }, phases[2], phases[3], &results, &error);
         OpenSubEventNames(nullptr, false);
     }
     closeMeetConnection(connection);
@@ -173,11 +256,15 @@ int main(int argc, char *argv[])
 
     std::printf("Books, median of %d runs after one warm-up (ms); ratio = median / limit, both measured in the same run\n\n",
                 line.runs);
-    const QString title = QStringLiteral("large meet: order book of %1 chapters, %2 statements read, markup %3 MB, document.xml %4 MB")
+    const auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / 1e6, 'f', 1); };
+    const QString title = QStringLiteral("large meet: order book of %1 chapters, %2 statements read, markup %3 MB, document.xml %4 MB;"
+                                         " results book of %5 chapters, %6 statements read, markup %7 MB, document.xml %8 MB")
                               .arg(chapters)
-                              .arg(reads.size())
-                              .arg(double(QFileInfo(markup).size()) / 1e6, 0, 'f', 1)
-                              .arg(double(documentXml.size()) / 1e6, 0, 'f', 1);
+                              .arg(order.reads.size())
+                              .arg(megabytes(QFileInfo(files.markup).size()), megabytes(order.documentXml.size()))
+                              .arg(resultChapters)
+                              .arg(results.reads.size())
+                              .arg(megabytes(QFileInfo(resultFiles.markup).size()), megabytes(results.documentXml.size()));
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (!notes.isEmpty())
         std::printf("  left out of the book: %s\n", qUtf8Printable(notes.message().replace(QStringLiteral("\r\n"), QStringLiteral(" "))));

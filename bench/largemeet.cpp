@@ -1,4 +1,5 @@
 #include "largemeet.h"
+#include "awardsgrowth.h"
 #include "officialsgrowth.h"
 #include "orderbookgrowth.h"
 #include "rankedresults.h"
@@ -748,6 +749,7 @@ QList<GrowthStep> growthSteps()
         {QStringLiteral("officials and schedule lines"), growOfficials},
         {QStringLiteral("team staff"), growTeamStaff},
         {QStringLiteral("order book chapters"), growOrderBook},
+        {QStringLiteral("awards"), growAwards},
     };
 }
 

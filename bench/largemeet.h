@@ -86,7 +86,8 @@ QString growthPersonName(QRandomGenerator &random, bool male);
 // then the timetable: every track and field round placed into the six units of a three-day meet,
 // then the ranked results (rankedresults.h): every heat run, entered, ranked and scored, then the
 // officials and the schedule lines (officialsgrowth.h), then the units' staff (teamstaffgrowth.h),
-// then the order book's chapter list as the order-book window leaves it (orderbookgrowth.h).
+// then the order book's chapter list as the order-book window leaves it (orderbookgrowth.h), then
+// the sportsmanship awards, the best coaches and the results book's chapters (awardsgrowth.h).
 QList<GrowthStep> growthSteps();
 
 // Builds the database of the large meet at path (replacing a file there): the sample meet, the

@@ -48,6 +48,7 @@
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 #include "fakes/fakeclients.h"
+#include "services/ui/frmzfup.h"
 #include "services/ui/serviceswindows.h"
 
 #include <QApplication>
@@ -632,6 +633,36 @@ TEST_F(ShellInMeetTest, MenuItem62OpensResultEntryOnlyOnceEveryRoundIsScheduled)
     EXPECT_FALSE(shell->mainWindow()->isVisible());
     EXPECT_EQ(entry->cpRQ()->ListCount(), 3);
     EXPECT_FALSE(entry->NetState()->isEnabled()) << "no data server yet";
+
+    closeAndExit(entry);
+}
+
+// Result entry gets the team-total hooks from the services: with a web code its "总分 微信发布"
+// opens the publishing window, and closing that window enables result entry again.
+TEST_F(ShellInMeetTest, MenuItem62WithAWebCodeOpensTheTeamTotalsWindowFromResultEntry)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (152, '男子', '跳远', '田赛', '#.##', 1)",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1152, 1, 152, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1152, 1)",
+         "DELETE FROM tb_GC WHERE gcID > 0",
+         "INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) VALUES (1, '5月1日（星期六）上午', '2027-05-01', '上午', '2027年5月1日上午')",
+         "INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ, roundName, gcID, timeID) VALUES (1, 1152, 6, 1, 'Y', '决赛', 1, 1)"});
+    ctx.GameCode = QStringLiteral("ABCD");
+    shell->dispatcher()->menuItemChosen(62);
+    auto *entry = qobject_cast<frmCJLR *>(shell->dispatcher()->workForm());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->cmdZFUp()->isVisible());
+    entry->cmdZFUp()->click();
+    auto *page = qobject_cast<frmZFUp *>(entry->frmZFUp());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_EQ(page->GgID, 1);
+    page->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_FALSE(entry->bfrmZFUp);
 
     closeAndExit(entry);
 }

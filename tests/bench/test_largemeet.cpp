@@ -3,12 +3,16 @@
 // rows hang together as a real meet's do.
 #include "largemeet.h"
 
+#include "books/fairplayawards.h"
 #include "books/orderbook.h"
+#include "books/resultsbook.h"
+#include "books/statsengine.h"
 #include "core/aes.h"
 #include "core/appcontext.h"
 #include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "meetdb/meetdbfiles.h"
+#include "setup/subevents.h"
 #include "support/entryformwalk.h"
 #include "support/meetdbtest.h"
 #include "support/meetdbtestfiles.h"
@@ -343,6 +347,55 @@ TEST_F(LargeMeetTest, TheOrderBookHasEveryChapter)
         // The officials, the days and the ceremonies head their sections inside the chapter.
         for (const QString &heading : {QStringLiteral("组委会"), QStringLiteral("大会活动日程"), QStringLiteral("开幕式")})
             EXPECT_TRUE(markup.contains(QStringLiteral("v='%1'").arg(heading))) << heading.toStdString();
+    });
+}
+
+// The awards as the results book's benchmark reads them: some units and athletes awarded, some
+// main-group units' coaches chosen from their own lists at their places there; the book with
+// every chapter ticked writes the statistics, both award chapters and the announcements.
+TEST_F(LargeMeetTest, TheResultsBookHasItsAwardsAndEveryChapter)
+{
+    const QString path = m_dir.filePath(QStringLiteral("large.db"));
+    ASSERT_NO_FATAL_FAILURE(buildDatabase(path));
+    withDatabase(path, [&](const QSqlDatabase &db) {
+        DataAccess da(db);
+        EXPECT_EQ(sqlRows(db, QStringLiteral("SELECT DISTINCT chSel FROM tb_book WHERE bID = 2")), QStringList{QStringLiteral("1")});
+        const int teams = sqlRows(db, QStringLiteral("SELECT tID FROM tb_Team")).size();
+        const int awarded = sqlRows(db, QStringLiteral("SELECT tID FROM tb_Team WHERE sel = 1")).size();
+        EXPECT_GT(awarded, 0);
+        EXPECT_LT(awarded, teams);
+        EXPECT_FALSE(sqlRows(db, QStringLiteral("SELECT athID FROM tb_Ath WHERE sel = 1 AND athID > 0")).isEmpty());
+        EXPECT_FALSE(sqlRows(db, QStringLiteral("SELECT tID FROM tb_ExCoach")).isEmpty());
+        QStringList strayCoaches;
+        for (const QString &row : sqlRows(db, QStringLiteral("SELECT C.Coach, C.Pos, T.coacher, G.GgID = G.gID FROM tb_ExCoach AS C"
+                                                              " JOIN tb_Team AS T ON T.tID = C.tID JOIN tb_Group AS G ON G.gID = T.gID"))) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            if (f.value(3) != QStringLiteral("1") || splitCoachList(f.value(2)).value(f.value(1).toInt()) != f.value(0))
+                strayCoaches << row;
+        }
+        EXPECT_TRUE(strayCoaches.isEmpty()) << strayCoaches.join(QLatin1Char('\n')).toStdString();
+
+        StatsEngine engine(da);
+        QString error;
+        ASSERT_TRUE(engine.run(true, &error)) << error.toStdString();
+        AppContext ctx;
+        ctx.CurGameName = largemeet::LargeMeetName;
+        ctx.BibClothDigits = 4;
+        QFile file(m_dir.filePath(QStringLiteral("results.xml")));
+        MarkupWriter out(file);
+        MsgBoxHook boxes;
+        ASSERT_TRUE(OpenSubEventNames(&da, true));
+        ASSERT_TRUE(WriteResultsBookMarkup(out, ctx, engine, QStringLiteral("A4"), BookAnnouncements{true, {}}, {}, &error))
+            << error.toStdString();
+        OpenSubEventNames(nullptr, false);
+        const QString markup = out.text();
+        out.discard();
+        for (const QString &title : {QStringLiteral("体育道德风尚奖"), QStringLiteral("优秀教练员"), QStringLiteral("成绩公告"),
+                                     QStringLiteral("破纪录统计表")})
+            EXPECT_TRUE(markup.contains(QStringLiteral("<t v='%1'>").arg(title))) << title.toStdString();
+        for (const QString &table : {QStringLiteral("团体总分统计表"), QStringLiteral("男子总分统计表"), QStringLiteral("女子奖牌统计表"),
+                                     QStringLiteral("项目名次统计表")})
+            EXPECT_TRUE(markup.contains(table + QStringLiteral("'>"))) << table.toStdString();
     });
 }
 

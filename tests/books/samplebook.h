@@ -121,6 +121,22 @@ inline QList<QStringList> documentTableCells(const QByteArray &documentXml, cons
     return out;
 }
 
+// The paragraphs of a Word document whose style is the chapter heading, in order.
+inline QStringList headingTexts(const QByteArray &documentXml)
+{
+    QDomDocument doc;
+    EXPECT_TRUE(doc.setContent(documentXml, true));
+    QStringList out;
+    const QDomNodeList paragraphs = doc.elementsByTagNameNS(DocxNs::W, QStringLiteral("p"));
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        const QDomElement p = paragraphs.at(i).toElement();
+        const QDomElement style = p.firstChildElement(QStringLiteral("pPr")).firstChildElement(QStringLiteral("pStyle"));
+        if (style.attributeNS(DocxNs::W, QStringLiteral("val")) == QStringLiteral("1"))
+            out << p.text();
+    }
+    return out;
+}
+
 // The mark of a cell in a vertical merge: "^" for the cell that starts it, "@" for one that
 // continues it, "" for none.
 inline QString verticalMergeMark(const QDomElement &tc)

@@ -448,22 +448,6 @@ TEST_F(OrderBookTest, OlderLayoutCodesAreCheckedWhenTheWindowOpens)
 
 // ---- The sample meet's book ----
 
-// The paragraphs of a Word document whose style is the chapter heading, in order.
-QStringList headingTexts(const QByteArray &documentXml)
-{
-    QDomDocument doc;
-    EXPECT_TRUE(doc.setContent(documentXml, true));
-    QStringList out;
-    const QDomNodeList paragraphs = doc.elementsByTagNameNS(DocxNs::W, QStringLiteral("p"));
-    for (int i = 0; i < paragraphs.size(); ++i) {
-        const QDomElement p = paragraphs.at(i).toElement();
-        const QDomElement style = p.firstChildElement(QStringLiteral("pPr")).firstChildElement(QStringLiteral("pStyle"));
-        if (style.attributeNS(DocxNs::W, QStringLiteral("val")) == QStringLiteral("1"))
-            out << p.text();
-    }
-    return out;
-}
-
 TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
 {
     MsgBoxHook boxes;

@@ -1,6 +1,7 @@
 // The statistics pass: the base-score choice, the copies it keeps of the team rows, the group
 // list, the combined teams' places and totals, and a pass that fails.
 #include "books/statfillers.h"
+#include "books/statgrid.h"
 #include "results/teamstandings.h"
 #include "statsmeet.h"
 

@@ -18,6 +18,7 @@
 #include <ostream>
 
 extern "C" {
+int fuzz_cloudresults_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_jetsql_init(int *argc, char ***argv);
 int fuzz_jetsql_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_marker_replay(const std::uint8_t *data, std::size_t size);
@@ -40,6 +41,7 @@ struct FuzzTarget {
 };
 
 const FuzzTarget fuzzTargets[] = {
+    {"fuzz_cloudresults", fuzz_cloudresults_replay, nullptr},
     {"fuzz_jetsql", fuzz_jetsql_replay, fuzz_jetsql_init},
     {"fuzz_marker", fuzz_marker_replay, nullptr},
     {"fuzz_markup", fuzz_markup_replay, nullptr},

@@ -180,7 +180,9 @@ void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
     mainServices.openSubEventNames = [this](bool open) {
         OpenSubEventNames(ctx.TheMeetDb ? &ctx.TheMeetDb->data() : nullptr, open);
     };
-    mainServices.createHttpClient = [this](QObject *owner) { return new ZEVxmlHttp(ctx, owner); };
+    mainServices.createHttpClient = [this](QObject *owner) {
+        return options.createHttpClient ? options.createHttpClient(owner) : new ZEVxmlHttp(ctx, owner);
+    };
     mainWindow = std::make_unique<frmMain>(ctx, ctx.TheMeetDb->data(), mainServices);
     mainPort = std::make_unique<MainWindowAdapter<frmMain>>(*mainWindow);
     dispatcher = std::make_unique<DispatcherUi>(
@@ -374,9 +376,6 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     // The books use the subsystems below them directly; those reach the books through hooks.
     const BooksWindowContext books{setup};
     bindBooksHooks(books, scheduling, results);
-    registerSchedulingWindows(m->workWindows, scheduling);
-    registerResultsWindows(m->workWindows, results);
-    (m->options.booksRegistration ? m->options.booksRegistration : registerBooksWindows)(m->workWindows, books);
     ServicesWindowContext &online = m->servicesContext;
     online = ServicesWindowContext{&m->ctx, &m->services, setup.PicFlx};
     online.PlaySound = [this](const QString &file) {
@@ -386,6 +385,13 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     online.now = m->options.now;
     online.createHttpClient = m->options.createHttpClient;
     online.settings = &m->settings;
+    // Result entry publishes team totals through the main window's client.
+    bindTeamTotalsHooks(results, online, [this]() -> ZEVxmlHttp * {
+        return m->mainWindow ? m->mainWindow->Http.data() : nullptr;
+    });
+    registerSchedulingWindows(m->workWindows, scheduling);
+    registerResultsWindows(m->workWindows, results);
+    (m->options.booksRegistration ? m->options.booksRegistration : registerBooksWindows)(m->workWindows, books);
     registerServicesWindows(m->workWindows, online);
     m->workWindows.registerWindow(Win::frmFinish, [this](const WindowRequest &request) -> QWidget * {
         if (!m->ctx.TheMeetDb)

@@ -2,7 +2,11 @@
 
 #include "core/appcontext.h"
 #include "online/zevxmlhttp.h"
+#include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
+#include "results/ui/resultswindows.h"
+#include "services/teamtotalspage.h"
+#include "services/ui/frmzfup.h"
 #include "services/ui/frmsignproweb.h"
 #include "services/ui/frmsignprowebgl.h"
 
@@ -43,4 +47,27 @@ void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &
     // One line per window; each window's factory lives beside the window.
     windows.registerWindow(Win::frmSignProWeb, [context](const WindowRequest &) { return newFrmSignProWeb(context); });
     windows.registerWindow(Win::frmSignProWebGL, [context](const WindowRequest &) { return newFrmSignProWebGL(context); });
+}
+
+void bindTeamTotalsHooks(ResultsWindowContext &results, const ServicesWindowContext &context,
+                         std::function<ZEVxmlHttp *()> mainClient)
+{
+    results.UpZFHtml = [context, mainClient](int gID, QString *groupName) -> QString {
+        if (!context.ctx || !context.ctx->TheMeetDb)
+            return {};
+        DataAccess &da = context.ctx->TheMeetDb->data();
+        ZEVxmlHttp *http = mainClient ? mainClient() : nullptr;
+        if (!http) {
+            // Nothing can go out yet; the box still names the group.
+            if (groupName)
+                *groupName = teamTotalsMainGroup(da, gID).gName;
+            return {};
+        }
+        return UpZFHtml(*context.ctx, da, *http, gID, groupName, servicesNow(context));
+    };
+    results.teamTotalsPage = [context, publish = results.UpZFHtml](const TeamTotalsPageRequest &request) -> QWidget * {
+        if (!context.ctx || !context.ctx->TheMeetDb)
+            return nullptr;
+        return newFrmZFUp(context.ctx->TheMeetDb->data(), request, publish);
+    };
 }

@@ -18,6 +18,7 @@ class SettingsStore;
 class WindowServices;
 class WorkWindows;
 class ZEVxmlHttp;
+struct ResultsWindowContext;
 
 // What the services windows are built with; services may be null (then a window skips the
 // help and video buttons' set-up).
@@ -55,3 +56,9 @@ void playServicesSound(const ServicesWindowContext &context, const QString &rela
 QRect servicesScreenRoom(const QWidget *window);
 
 void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &context);
+
+// Fills result entry's team-total hooks: the page of a group's main group published through
+// the main window's client (mainClient; none yet: nothing is published and the time is ""),
+// and the publishing window frmZFUp publishing the same way.
+void bindTeamTotalsHooks(ResultsWindowContext &results, const ServicesWindowContext &context,
+                         std::function<ZEVxmlHttp *()> mainClient);
