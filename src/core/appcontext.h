@@ -58,8 +58,6 @@ struct AppContext : MeetValues {
     // Window-level values.
     bool SchedLocked = false;
     bool SoftUpdated = false;
-    // The updater is downloading a queue of files; the exit offers no close-out meanwhile.
-    bool LvRunning = false;
     // Result entry is loaded; the LAN data service runs (its window sets it).
     bool CJLRLoaded = false;
     bool ServerOn = false;

@@ -131,7 +131,7 @@ void Updater::sendCheck()
 void Updater::listReply(int code, const QString &text)
 {
     AppContext &ctx = *m_options.ctx;
-    ctx.LvRunning = true;
+    m_lvRunning = true;
     const UpdateList list = parseUpdateList(text);
     m_lvFolders = list.folders;
     if (list.speedCapGiven)
@@ -194,7 +194,7 @@ void Updater::listReply(int code, const QString &text)
         DownNextFile();
         return;
     }
-    ctx.LvRunning = false;
+    m_lvRunning = false;
     afterReply(code, text);
 }
 
@@ -214,7 +214,7 @@ void Updater::afterReply(int code, const QString &text)
     setProgress(100, QStringLiteral("无需升级更新！"));
     if (visible())
         MsgBoxEx(QStringLiteral("无需升级更新！"), MsgInformation, QStringLiteral("提示"));
-    m_options.ctx->LvRunning = false;
+    m_lvRunning = false;
     m_lvCode = -std::abs(m_lvCode);
 }
 
@@ -312,7 +312,7 @@ void Updater::DownNextFile()
         QFile::remove(staged);
         refuse(entry.listed.name, QStringLiteral("下载失败或大于更新清单所列"));
         // The queue stops here: nothing is downloading any more.
-        m_options.ctx->LvRunning = false;
+        m_lvRunning = false;
         ShowLvErr(entry.listed.name, QStringLiteral("D"));
         return;
     }
@@ -382,12 +382,12 @@ bool Updater::unload()
         }
     }
     AppContext *ctx = m_options.ctx;
-    if (ctx && ctx->LvRunning) {
+    if (ctx && m_lvRunning) {
         if (ctx->SoftUpdated) {
             setProgress(m_bar, QStringLiteral("软件更新成功"));
             MsgBoxEx(noticeLines(m_lvNotice) + QStringLiteral("\r\n\r\n软件将关闭，再自动重新打开\r\n\r\n暂不动鼠标键盘，请稍候……"),
                      MsgInformation, m_caption);
-            ctx->LvRunning = false;
+            m_lvRunning = false;
             if (m_hooks.programStaged)
                 m_hooks.programStaged();
             return true;
@@ -399,7 +399,7 @@ bool Updater::unload()
     if (visible() && m_hooks.mainLoaded && m_hooks.mainLoaded() && m_hooks.showMainWindow)
         m_hooks.showMainWindow();
     if (ctx)
-        ctx->LvRunning = false;
+        m_lvRunning = false;
     return true;
 }
 

@@ -65,6 +65,10 @@ public:
     void supportClick(bool ctrl, bool rightButton);
 
     int LvCode() const { return m_lvCode; }
+    // A queue of files is being downloaded; the exit offers no close-out meanwhile.
+    bool LvRunning() const { return m_lvRunning; }
+    // Marks a queue as under way (or not), as the list reply does.
+    void setLvRunning(bool running) { m_lvRunning = running; }
     bool ForceSoft() const { return m_forceSoft; }
     QString LvFolders() const { return m_lvFolders; }
     QString LvNotice() const { return m_lvNotice; }
@@ -105,6 +109,7 @@ private:
     QTimer m_tmLV;
     QTimer m_tmLvDF;
     int m_lvCode = 0;
+    bool m_lvRunning = false;
     bool m_forceSoft = false;
     QString m_lvFolders;
     QString m_lvNotice;

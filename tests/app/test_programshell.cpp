@@ -871,7 +871,7 @@ TEST_F(ShellInMeetTest, AboutOpensTheUpdaterWhichOnlyHidesWhileItWorksAndTheExit
     window->updater().sendCheck();
     EXPECT_TRUE(boxes.anyContains(QStringLiteral("是否重新升级更新？")));
     EXPECT_EQ(window->updater().LvCode(), 2);
-    ctx.LvRunning = true;   // as while its queue downloads
+    window->updater().setLvRunning(true);   // as while its queue downloads
     EXPECT_FALSE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(shell->mainWindow()->isVisible());

@@ -280,7 +280,7 @@ TEST_F(UpdaterTest, FilesAreInstalledWhereTheirNamesSayWhenThirtySecondsOlderAnd
     // The window unloaded itself after the last file: the update is told as done.
     EXPECT_TRUE(closed);
     EXPECT_EQ(updater().caption(), QStringLiteral("软件文件更新完成"));
-    EXPECT_FALSE(ctx.LvRunning);
+    EXPECT_FALSE(updater().LvRunning());
     EXPECT_FALSE(ctx.SoftUpdated);
     // Nothing is left in the staging folder.
     EXPECT_TRUE(QDir(updater().stagingFolder()).entryList(QDir::Files).isEmpty());

@@ -77,7 +77,7 @@ struct ProgramShell::Parts {
                 mainWindow->setEnabled(false);
         };
         hooks.closeSubEventNames = [] { OpenSubEventNames(nullptr, false); };
-        hooks.updateRunning = [this] { return ctx.LvRunning; };
+        hooks.updateRunning = [this] { return updater && updater->updater().LvRunning(); };
         // The update program swaps the new program in once this one has ended; it gets the
         // staged program's size and digest from the signed manifest, as an argument list.
         hooks.startUpdater = [this] {
