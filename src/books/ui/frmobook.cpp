@@ -6,6 +6,7 @@
 #include "books/teamcounts.h"
 #include "books/ui/bookswindows.h"
 #include "core/appcontext.h"
+#include "core/dataaccess.h"
 #include "core/msgbox.h"
 #include "documents/athevents.h"
 #include "documents/schedulechapter.h"
