@@ -9,6 +9,7 @@
 #include "app/ui/mainwindow.h"
 #include "app/exitflow.h"
 #include "app/ui/programshell.h"
+#include "services/ui/frmlv.h"
 #include "books/rulesdocument.h"
 #include "books/ui/bookswindows.h"
 #include "books/ui/frmathcardold.h"
@@ -357,6 +358,18 @@ protected:
         for (const char *sql : statements)
             ASSERT_TRUE(ctx.TheMeetDb->RunSql(QString::fromUtf8(sql))) << sql;
     }
+    // One event whose final has its results: the meet is over and was never backed up.
+    void finishOneFinal()
+    {
+        run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+             "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, bm) VALUES (102, '男子', '100米', '径赛', '##.##', 1, 0)",
+             "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+             "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+             "INSERT OR IGNORE INTO tb_GC (gcID, GameCell, gday, gCell, rQ, gcTime) VALUES "
+             "(1, '5月12日（星期一）上午', '2025-05-12', '上午', '2025年5月12日上午', '08:00')",
+             "INSERT INTO tb_ER (gID, eventID, roundID, gN, gcID, isFZ) VALUES (1, 1102, 6, 1, 1, 'N')",
+             "INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1102, 6, 1, 'CJ')"});
+    }
     // Closes the work window the menu opened, which brings the main window back, and ends the
     // program; no box may have been shown on the way.
     void closeAndExit(QWidget *workWindow)
@@ -438,15 +451,7 @@ TEST_F(ShellBooksDocumentTest, MenuItem14WritesTheRulesDocumentAndOpensIt)
 
 TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)
 {
-    // One event whose final has its results: the meet is over and was never backed up.
-    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
-         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, bm) VALUES (102, '男子', '100米', '径赛', '##.##', 1, 0)",
-         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
-         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
-         "INSERT OR IGNORE INTO tb_GC (gcID, GameCell, gday, gCell, rQ, gcTime) VALUES "
-         "(1, '5月12日（星期一）上午', '2025-05-12', '上午', '2025年5月12日上午', '08:00')",
-         "INSERT INTO tb_ER (gID, eventID, roundID, gN, gcID, isFZ) VALUES (1, 1102, 6, 1, 1, 'N')",
-         "INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1102, 6, 1, 'CJ')"});
+    finishOneFinal();
 
     boxes.answer(MsgYes);
     shell->mainWindow()->close();
@@ -941,6 +946,40 @@ TEST_F(ShellInMeetTest, AboutOpensTheBlankWorkbooksWindowWhichStoresTheDeadlineW
     exitProgram();
     for (const ShownBox &b : boxes.shown())
         ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+}
+
+// About's update button opens the updater on a file check. While a check or its downloads run,
+// closing the window only hides it, and the exit of a finished meet offers no close-out.
+TEST_F(ShellInMeetTest, AboutOpensTheUpdaterWhichOnlyHidesWhileItWorksAndTheExitOffersNoCloseOutMeanwhile)
+{
+    finishOneFinal();
+    shell->dispatcher()->buttonChosen(9);
+    auto *about = qobject_cast<frmAbout *>(shell->dispatcher()->workForm());
+    ASSERT_NE(about, nullptr);
+    ASSERT_FALSE(about->cmdLv()->isHidden());
+    EXPECT_EQ(about->cmdLv()->text(), QStringLiteral("软件、文件 更新"));
+    about->cmdLv()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmLV *window = shell->updaterWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->updater().LvCode(), 2);
+    EXPECT_TRUE(window->updater().tmLV().isActive());
+
+    // No service is set up here: the request cannot go, the error is shown and not retried,
+    // and the check stays under way.
+    boxes.answer(MsgOK);
+    boxes.answer(MsgNo);
+    window->updater().sendCheck();
+    EXPECT_TRUE(boxes.anyContains(QStringLiteral("是否重新升级更新？")));
+    EXPECT_EQ(window->updater().LvCode(), 2);
+    window->updater().setLvRunning(true);   // as while its queue downloads
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+
+    exitProgram();
+    EXPECT_FALSE(boxes.anyContains(closeOutOfferText()));
 }
 
 TEST_F(ShellInMeetTest, AboutOpensTheWorkbookImportWhichStoresTheTeamEntryCounterWhenItCloses)

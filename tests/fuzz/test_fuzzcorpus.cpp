@@ -32,6 +32,7 @@ int fuzz_signbookimport_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signteamlist_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signxml_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_trailer_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_updatemanifest_replay(const std::uint8_t *data, std::size_t size);
 }
 
 namespace {
@@ -56,6 +57,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_signteamlist", fuzz_signteamlist_replay, nullptr},
     {"fuzz_signxml", fuzz_signxml_replay, nullptr},
     {"fuzz_trailer", fuzz_trailer_replay, nullptr},
+    {"fuzz_updatemanifest", fuzz_updatemanifest_replay, nullptr},
 };
 
 // The target's name in the test's name, not its bytes.

@@ -33,6 +33,8 @@
 #include "results/ui/resultswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
 #include "services/ui/frmsignprowebtxmbm.h"
+#include "services/ui/frmlv.h"
+#include "services/updateswap.h"
 #include "services/ui/serviceswindows.h"
 #include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
@@ -76,6 +78,18 @@ struct ProgramShell::Parts {
                 mainWindow->setEnabled(false);
         };
         hooks.closeSubEventNames = [] { OpenSubEventNames(nullptr, false); };
+        hooks.updateRunning = [this] { return updater && updater->updater().LvRunning(); };
+        // The update program swaps the new program in once this one has ended; it gets the
+        // staged program's size and digest from the signed manifest, as an argument list.
+        hooks.startUpdater = [this] {
+            const std::optional<UpdateSwapRequest> staged =
+                updater ? updater->updater().stagedProgram() : std::nullopt;
+            if (!staged)
+                return;
+            const QString program = ctx.AppPath + QStringLiteral("/DAT/Lv00.DAT");
+            if (!QProcess::startDetached(program, updateSwapArguments(*staged), ctx.AppPath))
+                qWarning("the update program could not be started");
+        };
         hooks.endProgram = [this] { options.endProgram(); };
         hooks.openSync = [this] { showSync(QStringLiteral("End")); };
         // The close-out window as its menu item opens it: modeless over the hidden main window,
@@ -96,6 +110,7 @@ struct ProgramShell::Parts {
     void showMigration();
     QString runningProgram() const;
     QStringList localRoots() const;
+    frmLV *updaterWindow();
 
     AppContext &ctx;
     SettingsStore &settings;
@@ -128,7 +143,35 @@ struct ProgramShell::Parts {
     ResultEntryLinks resultEntryLinks;
     // What the online and network services' windows are built with.
     ServicesWindowContext servicesContext;
+    // The updater's one window, made at the first check (the start's or About's).
+    QPointer<frmLV> updater;
 };
+
+frmLV *ProgramShell::Parts::updaterWindow()
+{
+    if (updater)
+        return updater;
+    UpdaterHooks hooks;
+    hooks.showLoginIfCurrent = [this] {
+        if (login && services.CurForm() == login)
+            login->show();
+    };
+    hooks.mainLoaded = [this] { return mainWindow != nullptr; };
+    hooks.showMainWindow = [this] {
+        if (mainWindow)
+            mainWindow->show();
+    };
+    // A staged program takes over at the exit: the main window's close saves the meet and
+    // starts the update program; before any meet the program just ends.
+    hooks.programStaged = [this] {
+        if (mainWindow)
+            mainWindow->close();
+        else
+            options.endProgram();
+    };
+    updater = newFrmLV(servicesContext, QFileInfo(runningProgram()).fileName(), std::move(hooks));
+    return updater;
+}
 
 void ProgramShell::Parts::showMainForm(QWidget *loginWindow)
 {
@@ -293,6 +336,12 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
             if (m->mainWindow)
                 m->mainWindow->PCStopMin = minutes;
         };
+        aboutHooks.openUpdater = [this] {
+            frmLV *window = m->updaterWindow();
+            window->SoftLv(2);
+            window->show();
+            window->raise();
+        };
         aboutHooks.openBlankEntryForm = [this] {
             if (m->dispatcher)
                 m->dispatcher->openWindow(WindowRequest{Win::frmSignProExcel, {}});
@@ -370,10 +419,12 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
         showWeChatBinding(m->ctx, loginWindow, createWebEnginePage, &m->services);
     };
     m->firstWindow.deployConverter = m->options.checkConverter;
+    m->firstWindow.startUpdateCheck = [this](int mode) { m->updaterWindow()->SoftLv(mode); };
 }
 
 ProgramShell::~ProgramShell()
 {
+    delete m->updater.data();
     delete m->login.data();
     delete m->sync.data();
     delete m->migration.data();
@@ -381,6 +432,8 @@ ProgramShell::~ProgramShell()
 
 void ProgramShell::start()
 {
+    // Showing a window proves a new program works: the old one kept aside is not needed.
+    dropKeptProgram(m->ctx.AppPath, QFileInfo(m->runningProgram()).fileName());
     m->loader = std::make_unique<SplashLoader>(m->ctx, m->settings, m->firstWindow);
     m->splash = std::make_unique<frmFlash>(*m->loader, m->ctx.AppPath, [this] { m->options.endProgram(); });
     m->splash->setWindowTitle(m->ctx.SoftTitle);
@@ -395,3 +448,4 @@ frmMain *ProgramShell::mainWindow() const { return m->mainWindow.get(); }
 DispatcherUi *ProgramShell::dispatcher() const { return m->dispatcher.get(); }
 WorkWindows &ProgramShell::workWindows() { return m->workWindows; }
 const ServicesWindowContext &ProgramShell::servicesContext() const { return m->servicesContext; }
+frmLV *ProgramShell::updaterWindow() const { return m->updater.data(); }

@@ -18,6 +18,7 @@ class frmFlash;
 class frmLogin;
 class frmSoftAsyc;
 class frmDBTransfer;
+class frmLV;
 class frmMain;
 class DispatcherUi;
 class WorkWindows;
@@ -64,6 +65,8 @@ public:
     WorkWindows &workWindows();
     // The context the services windows were registered with.
     const ServicesWindowContext &servicesContext() const;
+    // The updater's window once a check made it, else null.
+    frmLV *updaterWindow() const;
 
 private:
     struct Parts;
