@@ -2,6 +2,7 @@
 
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmaward.h"
+#include "books/ui/frmbook.h"
 #include "books/ui/frmfsj.h"
 #include "books/ui/frmworker.h"
 #include "books/ui/frmworkrest.h"
@@ -30,5 +31,6 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerWindow(Win::frmWorkRest, [context](const WindowRequest &r) { return newFrmWorkRest(context, r); });
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
     windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
+    windows.registerWindow(Win::frmBook, [context](const WindowRequest &) { return newFrmBook(context); });
     windows.registerWindow(Win::frmAward, [context](const WindowRequest &) { return newFrmAward(context); });
 }
