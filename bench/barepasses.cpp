@@ -327,9 +327,16 @@ bool digestFiles(const QStringList &files, QString *error)
 
 std::optional<double> plainImport(const QString &path, const ReturnedBooks &books, QString *error)
 {
+    return plainImport(
+        path, books, [](const QString &file, QString *why) { return ExcelSheetReader::read(file, why).has_value(); }, error);
+}
+
+std::optional<double> plainImport(const QString &path, const ReturnedBooks &books,
+                                  const std::function<bool(const QString &file, QString *error)> &read, QString *error)
+{
     return bench::timeMs([&] {
         for (const QString &file : books.files)
-            if (!ExcelSheetReader::read(file, error))
+            if (!read(file, error))
                 return false;
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 #include <utility>
@@ -231,6 +232,9 @@ bool digestFiles(const QStringList &files, QString *error);
 // units' old athletes deleted (as an import replaces them) and the same rows inserted bare
 // (new ids from 2000000 and below -2000000). Its milliseconds.
 std::optional<double> plainImport(const QString &path, const ReturnedBooks &books, QString *error);
+// The same with another reader of the files (the entry files of the sign-up site).
+std::optional<double> plainImport(const QString &path, const ReturnedBooks &books,
+                                  const std::function<bool(const QString &file, QString *error)> &read, QString *error);
 
 // ---- Documents (booksbench) ----
 

@@ -2,7 +2,7 @@
 // cells of an entry sheet (the form's header labels always in place, so that the sheet is
 // found), then any cells over it from the input, each as its row, column, kind and text. The
 // family is a fixed one: 甲组 with its sub-group 甲组A, a few events of both sexes, team events
-// among them, and limits on team sizes, quotas and events per athlete.
+// among them, and limits on team sizes, quotas and events per athlete (fuzz/signfamily.h).
 //
 // Checks: a plan holds only cleaned texts within their columns' sizes, births in the stored
 // forms, blocks of the family's groups, athletes only in blocks where the entry form takes
@@ -13,45 +13,12 @@
 #include "entries/signbookimport.h"
 #include "entries/signworkbook.h"
 #include "fuzzinput.h"
+#include "signfamily.h"
 #include "support/signbookheader.h"
 
 #include <QRegularExpression>
 
 namespace {
-
-SignBookFamily fuzzFamily()
-{
-    SignBookFamily family;
-    family.gID = 1;
-    family.groupName = QStringLiteral("甲组");
-    GroupLimitRecord main{QStringLiteral("甲组"), 1, 3, 2, 2, 3, 1, 2, 5, 1};
-    GroupLimitRecord sub{QStringLiteral("甲组A"), 2, 2, 1, 1, 0, 0, 0, 0, 0};
-    family.source.limits = FamilyLimits::of(1, QStringLiteral("甲组"), {main, sub});
-    family.source.groups = {{1, 1, QStringLiteral("甲组")}, {2, 1, QStringLiteral("甲组A")}};
-    const auto event = [](int gID, const char *sex, const char *name, bool team, int eventID, const char *eaLRS, bool outside) {
-        SignGridEvent e;
-        e.gID = gID;
-        e.gName = gID == 1 ? QStringLiteral("甲组") : QStringLiteral("甲组A");
-        e.sex = QString::fromUtf8(sex);
-        e.event = QString::fromUtf8(name);
-        e.team = team;
-        e.evID = eventID - 1000;
-        e.eventID = eventID;
-        e.eaLRS = QString::fromUtf8(eaLRS);
-        e.outsideLimit = outside;
-        return e;
-    };
-    family.source.events = {event(1, "男子", "100米", false, 1101, "", false),
-                            event(1, "女子", "100米", false, 1201, "1", false),
-                            event(1, "男子", "十项全能", false, 1141, "", false),
-                            event(1, "男子", "4×100米", true, 1111, "2-4", false),
-                            event(1, "混合", "4×400米", true, 1311, "", false),
-                            event(2, "男子", "跳远", false, 1151, "1,1", true),
-                            event(2, "男子", "100米", false, 1101, "", false)};
-    family.blocks = signGridBlocks(family.source);
-    family.testEntrantsAllowed = true;
-    return family;
-}
 
 // The form's header labels and titles: the sheet passes the template check with them.
 ExcelSheet fuzzFormSheet()
@@ -84,7 +51,7 @@ bool fuzzCleanText(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const SignBookFamily family = fuzzFamily();
+    static const SignBookFamily family = fuzzSignFamily();
     static const QStringList texts = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("甲组A男"), QStringLiteral("混"),
                                       QStringLiteral("乙组男"), QStringLiteral("√"), QStringLiteral("团体"), QStringLiteral("*"),
                                       QStringLiteral("2010-05-03"), QStringLiteral("10-5-3"), QStringLiteral("号码"),

@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
+#include "core/md5.h"
 #include "core/settingsrows.h"
 #include "core/msgbox.h"
 #include "platform/settingsstore.h"
@@ -33,17 +34,6 @@ QByteArray derive(const QString &password, const QByteArray &salt, int iteration
 {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
                                               kDigestBytes);
-}
-
-// Compares without stopping at the first difference, so the time taken tells nothing.
-bool sameBytes(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 void reportRowFailure(DataAccess &da)

@@ -411,7 +411,10 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
         roundTextsWhy = da.lastError().text();
     const bool subGroupTimes = roundTexts && SubGroupTimesLine(da);
     for (qsizetype i = 0; i < chosen.size(); ++i) {
-        const auto &[chapter, kind] = chosen.at(i);
+        // Named plainly, not bound: a lambda below takes them, which clang's C++20 refuses for
+        // structured bindings.
+        const BookChapter &chapter = chosen.at(i).first;
+        const BookChapterKind kind = chosen.at(i).second;
         if (progress)
             progress(int(i * 100 / chosen.size()), chapter.chName);
         if (kind == BookChapterKind::File) {

@@ -512,6 +512,10 @@ StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int ma
     for (int p = 1; p <= places; ++p)
         format += QStringLiteral("|^") + placeTitle(p);
     SetupStatGrid(grid, 10.5, 2, format);
+    // Each place column knows its place, so that a printout can leave out the later places
+    // after empty ones were dropped.
+    for (int p = 1; p <= places; ++p)
+        grid.setColData(1 + p, p);
     static const QStringList sexes{QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("混")};
     for (const auto &[event, relay] : events) {
         for (const StatGroup &g : shownGroups) {

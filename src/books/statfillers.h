@@ -32,7 +32,8 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
 // the result, the runners of a relay entry (each with their own sex in a mixed event), the name
 // or team letter and the team; a tie or a second scoring round at the same place follows after
 // a blank line. Places shown: up to the best scoring place found in the group (else the first
-// number of its scoring rule), at most maxPlaces; places nobody took are dropped.
+// number of its scoring rule), at most maxPlaces; places nobody took are dropped. Each place
+// column carries its place as column data.
 StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int maxPlaces, GridModel &grid,
                        QString *error = nullptr);
 

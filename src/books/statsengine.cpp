@@ -70,14 +70,18 @@ std::optional<StatBaseScores> readStatBaseScores(DataAccess &da, QString *error)
     }
     StatBaseScores out;
     out.teams = int(*teams);
-    if (out.teams == 0)
+    if (out.teams == 0) {
+        // Nothing to include; the stored choice is read (not made) so that it is kept as it is.
+        out.stored = SettingsRows(da).read(statBaseScoreKey(), QStringLiteral("1")).trimmed() == QStringLiteral("1");
         return out;
+    }
     const SettingsRows::Lookup row = SettingsRows(da).getOrCreate(statBaseScoreKey(), QStringLiteral("1"));
     if (!row.ok()) {
         failWith(error, statFailure(QStringLiteral("读取“含基础分”设置"), da.lastError().text()));
         return std::nullopt;
     }
     out.include = row.row.vval.trimmed() == QStringLiteral("1");
+    out.stored = out.include;
     return out;
 }
 

@@ -90,6 +90,8 @@ inline constexpr int StatComPlaces = 16;
 struct StatBaseScores {
     int teams = 0;        // teams with a base score (all, men's or women's)
     bool include = false;
+    // The choice the row holds ("1" when there is no row), also when no team has a base score.
+    bool stored = true;
 };
 std::optional<StatBaseScores> readStatBaseScores(DataAccess &da, QString *error = nullptr);
 // Stores the choice ("1" or "0"; the row is made when missing).

@@ -35,3 +35,7 @@ public:
 private:
     QString m_tempPathToTidy;
 };
+
+// Equal without stopping at the first difference, so the time a comparison takes tells nothing
+// of where a forged digest or a guessed password differs.
+bool sameBytes(const QByteArray &a, const QByteArray &b);

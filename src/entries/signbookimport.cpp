@@ -133,6 +133,11 @@ std::optional<bool> importTick(const ExcelSheet &sheet, int row, int column)
 
 } // namespace
 
+QString SignBookEntrant::teamLetter(int k, const SignGridEvent &ev) const
+{
+    return k >= 0 && k < teamLetters.size() ? teamLetters.at(k) : importTeamLetter(ev);
+}
+
 // ---- The family --------------------------------------------------------------------------
 
 const GroupLimitRecord *SignBookFamily::blockGroup(const QString &label) const
@@ -345,7 +350,6 @@ std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan,
     unit.family = family.source.limits;
     unit.testEntrantsAllowed = family.testEntrantsAllowed;
     // The athletes as they are counted: the unit's row of a group stands as its gID.
-    QHash<QString, qint64> known;
     QHash<qint64, QList<EntryColumn>> ticked;
     qint64 next = 1;
     for (const SignBookEntrant &e : plan.entrants) {
@@ -356,9 +360,8 @@ std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan,
         };
         LimitsInForce block;
         LoadGroupLimits(block, unit.family, e.groupName, e.sex);
-        const QString key = QString::number(e.gID) + QLatin1Char('|') + e.sex + QLatin1Char('|') + e.name;
-        qint64 athID = known.value(key);
-        if (athID == 0) {
+        // Every athlete row is an athlete of its own (a workbook refuses two of one name in a block).
+        {
             if (!e.testEntrant) {
                 if (const auto excess = teamSizeExcess(unit, block, e.gID)) {
                     QString rule = QStringLiteral("规程规定：") + excess->subject + QStringLiteral("队员最多可报 ")
@@ -369,17 +372,16 @@ std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan,
                     return breach(QString(), rule);
                 }
             }
-            athID = next++;
-            known.insert(key, athID);
-            unit.rows.athletes.append({athID, e.gID, e.sex, e.name});
         }
-        for (const int i : e.events) {
-            const SignGridEvent &ev = family.source.events.at(i);
+        const qint64 athID = next++;
+        unit.rows.athletes.append({athID, e.gID, e.sex, e.name});
+        for (int k = 0; k < e.events.size(); ++k) {
+            const SignGridEvent &ev = family.source.events.at(e.events.at(k));
             EntryColumn column;
             column.event = SignCellEvent{ev.gID, ev.eventID, ev.eaLRS, ev.team};
             column.caption = ev.event;
             column.eventName = ev.event;
-            column.teamLetter = importTeamLetter(ev);
+            column.teamLetter = e.teamLetter(k, ev);
             column.outsideLimit = ev.outsideLimit;
             LimitsInForce limits = block;
             ParseEventLimits(limits, column.event);
@@ -415,8 +417,14 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
     change.group = QString::number(family.gID);
     change.tName = unitName;
     change.deleteAthletes = true;
-    change.fields = teamFieldText({QStringLiteral("TZ"), QStringLiteral("Leader"), QStringLiteral("coacher"), QStringLiteral("Doctor")},
-                                  {plan.TZ, plan.Leader, plan.coacher, plan.Doctor});
+    change.tAName = plan.fullName;
+    QStringList columns{QStringLiteral("TZ"), QStringLiteral("Leader"), QStringLiteral("coacher")};
+    QStringList values{plan.TZ, plan.Leader, plan.coacher};
+    if (plan.writesDoctor) {
+        columns << QStringLiteral("Doctor");
+        values << plan.Doctor;
+    }
+    change.fields = teamFieldText(columns, values);
     TeamFamilyFailure failure;
     if (!AddModfiyTeam(da, change, &failure))
         return failWith(error, failure.description.isEmpty() ? QStringLiteral("参赛单位不能写入") : failure.description);
@@ -427,23 +435,41 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         return failWith(error, QStringLiteral("参赛单位不能读取：") + why.text());
     const qint64 unitID = unitRow->toLongLong();
     const qint64 number = unitID % 1000;
+    // An empty text is stored as '' as the entry form stores it, never as Null.
+    const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
 
-    // The athletes already written, by group, sex and name; team-entry athletes by group, sex
-    // and team letter.
-    QHash<QString, qint64> athletes;
+    if (plan.staff) {
+        if (!da.ExecSql(QStringLiteral("DELETE FROM tb_TeamLD WHERE tID = :tID"), {}, {}, {{QStringLiteral("tID"), unitID}}))
+            return failWith(error, da.lastError().text());
+        for (const SignBookStaff &p : *plan.staff) {
+            if (!da.ExecSql(QStringLiteral("INSERT INTO tb_TeamLD (tID, pID, pName, pJob, Tel, s, pt, p) "
+                                           "VALUES (:tID, :pID, :pName, :pJob, :Tel, :s, :pt, :p)"),
+                            {}, {},
+                            {{QStringLiteral("tID"), unitID}, {QStringLiteral("pID"), p.pID}, {QStringLiteral("pName"), text(p.pName)},
+                             {QStringLiteral("pJob"), text(p.pJob)}, {QStringLiteral("Tel"), text(p.Tel)},
+                             {QStringLiteral("s"), text(p.s)}, {QStringLiteral("pt"), text(p.pt)}, {QStringLiteral("p"), text(p.p)}}))
+                return failWith(error, da.lastError().text());
+        }
+    }
+
+    // Team-entry athletes already written, by group, sex and team letter: one carries every
+    // entry of its team.
+    QHash<QString, qint64> teams;
     QSet<QString> entries;
     for (const SignBookEntrant &e : plan.entrants) {
         const qint64 tID = qint64(e.gID) * 1000 + number;
-        // An empty text is stored as '' as the entry form stores it, never as Null.
-        const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+        // The personal data a workbook does not carry stay Null, as the entry form leaves them.
         const auto add = [&](qint64 athID, const QString &name, const QString &eTeam) {
-            return da.ExecSql(QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark, eTeam) "
-                                             "VALUES (:athID, :tID, :name, :sex, :birth, :aNo, :remark, :eTeam)"),
+            return da.ExecSql(QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark, eTeam, s, pt, p, ATeacher) "
+                                             "VALUES (:athID, :tID, :name, :sex, :birth, :aNo, :remark, :eTeam, :s, :pt, :p, :teacher)"),
                               {}, {},
                               {{QStringLiteral("athID"), athID}, {QStringLiteral("tID"), tID}, {QStringLiteral("name"), text(name)},
                                {QStringLiteral("sex"), e.sex}, {QStringLiteral("birth"), text(e.birth)},
                                {QStringLiteral("aNo"), text(e.aNo)}, {QStringLiteral("remark"), text(e.remark)},
-                               {QStringLiteral("eTeam"), text(eTeam)}});
+                               {QStringLiteral("eTeam"), text(eTeam)}, {QStringLiteral("s"), e.teamRow ? QString() : e.idNumber},
+                               {QStringLiteral("pt"), e.teamRow ? QString() : e.photoType},
+                               {QStringLiteral("p"), e.teamRow ? QString() : e.photo},
+                               {QStringLiteral("teacher"), e.teamRow ? QStringLiteral("") : text(e.teacher)}});
         };
         // An entry of the event's own group: a sub-group's athlete may enter the main group's
         // event, as on the entry form.
@@ -457,25 +483,22 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
                               {{QStringLiteral("athID"), athID}, {QStringLiteral("gID"), ev.gID},
                                {QStringLiteral("eventID"), ev.eventID}, {QStringLiteral("eTeam"), text(eTeam)}});
         };
-        const QString block = QString::number(e.gID) + QLatin1Char('|') + e.sex + QLatin1Char('|');
         if (!e.teamRow) {
-            qint64 &athID = athletes[block + e.name];
-            if (athID == 0) {
-                athID = nextAthID++;
-                if (!add(athID, e.name, QString()))
-                    return failWith(error, da.lastError().text());
-            }
-            for (const int i : e.events) {
-                const SignGridEvent &ev = family.source.events.at(i);
-                if (!enter(athID, ev, importTeamLetter(ev)))
+            const qint64 athID = nextAthID++;
+            if (!add(athID, e.name, QString()))
+                return failWith(error, da.lastError().text());
+            for (int k = 0; k < e.events.size(); ++k) {
+                const SignGridEvent &ev = family.source.events.at(e.events.at(k));
+                if (!enter(athID, ev, e.teamLetter(k, ev)))
                     return failWith(error, da.lastError().text());
             }
             continue;
         }
-        for (const int i : e.events) {
-            const SignGridEvent &ev = family.source.events.at(i);
-            const QString letter = importTeamLetter(ev);
-            qint64 &athID = athletes[QStringLiteral("团体|") + block + letter];
+        const QString block = QString::number(e.gID) + QLatin1Char('|') + e.sex + QLatin1Char('|');
+        for (int k = 0; k < e.events.size(); ++k) {
+            const SignGridEvent &ev = family.source.events.at(e.events.at(k));
+            const QString letter = e.teamLetter(k, ev);
+            qint64 &athID = teams[block + letter];
             if (athID == 0) {
                 athID = nextTmpAthID--;
                 if (!add(athID, QString(), letter))

@@ -79,12 +79,37 @@ struct SignBookEntrant {
     QString aNo;
     QString remark;
     QList<int> events;    // indexes into the family's events it enters
+    // The team each of events is entered with ("B队"), where the file says; beyond the list, the
+    // first team of an event that has several, as a workbook's single column enters.
+    QStringList teamLetters;
+    // What an entry file of the sign-up site carries beside a workbook's columns; a workbook
+    // leaves them Null.
+    QString idNumber;  // tb_Ath.s
+    QString photoType; // tb_Ath.pt
+    QString photo;     // tb_Ath.p
+    QString teacher;   // tb_Ath.ATeacher
+
+    // The team letter of the k-th of events.
+    QString teamLetter(int k, const SignGridEvent &ev) const;
+};
+
+// One of the unit's accompanying staff (tb_TeamLD), its texts cut to their columns.
+struct SignBookStaff {
+    int pID = 0;
+    QString pName, pJob, Tel, s, pt, p;
 };
 
 struct SignBookPlan {
     QString TZ, Leader, coacher, Doctor; // the officials, cut to their columns
     QStringList cutOfficials;            // the labels of officials that had to be cut
-    QList<SignBookEntrant> entrants;
+    QList<SignBookEntrant> entrants;     // each athlete row a new athlete
+    QString fullName;                    // the unit's full name; "" keeps the one it has
+    // An entry file lists its doctors among the coaches (marked 医): the unit's Doctor column
+    // then stays as it is.
+    bool writesDoctor = true;
+    // The unit's accompanying staff on its row of the file's group: they replace the rows it
+    // has; nullopt leaves them.
+    std::optional<QList<SignBookStaff>> staff;
 };
 
 // Why a workbook's value refuses it.
@@ -147,10 +172,10 @@ struct SignBookIds {
 };
 
 // Writes the plan for the unit unitName as one batch (inside a batch already open, one that is
-// undone alone when it fails): AddModfiyTeam with the officials
+// undone alone when it fails): AddModfiyTeam with the officials and the full name
 // (deleting the unit's athletes, and so their entries, in every group of the family), the
-// athletes and team-entry athletes, their entries, and the mark on the unit's row in the file's
-// group. False and why (the meet unchanged, ids as they were) on any failure.
+// staff, the athletes and team-entry athletes (shared by group, sex and team letter), their
+// entries, and the mark on the unit's row in the file's group. False and why (the meet unchanged, ids as they were) on any failure.
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
                        const QString &mark, SignBookIds &ids, QString *error = nullptr);
 

@@ -17,13 +17,6 @@ namespace {
 const QString kTeamFamily = QStringLiteral("gID IN (SELECT gID FROM tb_Group WHERE GgID = <G> AND gID > 0)");
 const SysRowKey kTeamSchoolMode = SysRowKey::of(QStringLiteral("CreTeam"), QStringLiteral("MidPri"));
 
-QString teamErrorBox(const QSqlError &error)
-{
-    const QString number = error.nativeErrorCode().isEmpty() ? QStringLiteral("0") : error.nativeErrorCode();
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return QStringLiteral("Number：") + number + QStringLiteral("\r\n") + QStringLiteral("Description：") + text.trimmed();
-}
-
 // Asked first titled "提示", then titled as given: Yes twice goes on.
 bool teamAskTwice(const QString &prompt, const QString &secondTitle)
 {
@@ -169,6 +162,18 @@ bool TeamList::addUnit(const QString &tName)
     return writeUnit(change);
 }
 
+bool TeamList::addUnit(const QString &tName, const QString &fields, TeamFamilyFailure *failure)
+{
+    TeamChange change;
+    change.tName = tName;
+    change.fields = fields;
+    change.quiet = true;
+    change.group = QString::number(m_group);
+    const bool ok = AddModfiyTeam(m_da, change, failure);
+    reload();
+    return ok;
+}
+
 bool TeamList::renameUnit(int index, const QString &tName)
 {
     TeamChange change = unitChange(index);
@@ -244,15 +249,21 @@ bool TeamList::deleteNumber(int number)
     return batch.finish() || fail(batch.error());
 }
 
-bool TeamList::deleteUnit(int index)
+QString TeamList::errorText(const QSqlError &error)
+{
+    const QString number = error.nativeErrorCode().isEmpty() ? QStringLiteral("0") : error.nativeErrorCode();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return QStringLiteral("Number：") + number + QStringLiteral("\r\n") + QStringLiteral("Description：") + text.trimmed();
+}
+
+bool TeamList::mayDeleteUnit(int index)
 {
     if (index < 0 || index >= count())
         return false;
-    const TeamListRow unit = m_rows[index];
-    const auto grouped = groupedStartListRows(unit.number());
+    const auto grouped = groupedStartListRows(m_rows[index].number());
     if (!grouped) {
         fail(m_da.lastError());
-        MsgBoxEx(teamErrorBox(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
+        MsgBoxEx(errorText(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
         return false;
     }
     if (*grouped > 0) {
@@ -260,16 +271,31 @@ bool TeamList::deleteUnit(int index)
                  MsgInformation, MsgTitleNote);
         return false;
     }
-    if (MsgBoxEx(QStringLiteral("确定删除代表队【") + unit.tName + QStringLiteral("】吗？"),
+    return true;
+}
+
+bool TeamList::removeUnit(int index)
+{
+    if (index < 0 || index >= count())
+        return false;
+    busy(true);
+    const bool ok = deleteNumber(m_rows[index].number());
+    busy(false);
+    reload();
+    return ok;
+}
+
+bool TeamList::deleteUnit(int index)
+{
+    if (!mayDeleteUnit(index))
+        return false;
+    if (MsgBoxEx(QStringLiteral("确定删除代表队【") + m_rows[index].tName + QStringLiteral("】吗？"),
                  MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("操作提示"))
         != MsgYes)
         return false;
-    busy(true);
-    const bool ok = deleteNumber(unit.number());
-    busy(false);
-    reload();
+    const bool ok = removeUnit(index);
     if (!ok)
-        MsgBoxEx(teamErrorBox(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
+        MsgBoxEx(errorText(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
     return ok;
 }
 
@@ -321,7 +347,7 @@ bool TeamList::copyFrom(const TeamListGroup &source)
                                                          m_group));
         if (!athletes) {
             fail(m_da.lastError());
-            MsgBoxEx(teamErrorBox(m_error), MsgCritical, QStringLiteral("单位复制失败！"));
+            MsgBoxEx(TeamList::errorText(m_error), MsgCritical, QStringLiteral("单位复制失败！"));
             return false;
         }
         if (*athletes > 0
@@ -336,7 +362,7 @@ bool TeamList::copyFrom(const TeamListGroup &source)
     busy(false);
     reload();
     if (!ok)
-        MsgBoxEx(teamErrorBox(m_error), MsgCritical, QStringLiteral("单位复制失败！"));
+        MsgBoxEx(TeamList::errorText(m_error), MsgCritical, QStringLiteral("单位复制失败！"));
     return ok;
 }
 
@@ -418,7 +444,7 @@ ClearedEntries TeamList::clearAllEntries()
     out.entriesCleared = clearEntries();
     busy(false);
     if (!out.entriesCleared) {
-        MsgBoxEx(QStringLiteral("清空全部报名信息失败！") + MsgBr2 + teamErrorBox(m_error), MsgCritical,
+        MsgBoxEx(QStringLiteral("清空全部报名信息失败！") + MsgBr2 + TeamList::errorText(m_error), MsgCritical,
                  QStringLiteral("清空全部报名信息"));
         return out;
     }
@@ -429,7 +455,7 @@ ClearedEntries TeamList::clearAllEntries()
     busy(false);
     if (!out.unitsDeleted) {
         fail(m_da.lastError());
-        MsgBoxEx(QStringLiteral("删除参赛单位失败！") + MsgBr2 + teamErrorBox(m_error), MsgCritical,
+        MsgBoxEx(QStringLiteral("删除参赛单位失败！") + MsgBr2 + TeamList::errorText(m_error), MsgCritical,
                  QStringLiteral("清空全部报名信息"));
     }
     return out;

@@ -85,6 +85,9 @@ public:
 
     // Adding, renaming and the full name go through AddModfiyTeam (which tells its failures).
     bool addUnit(const QString &tName);
+    // Adds a unit with further columns (teamFieldText) and shows no box on failure: *failure
+    // says why, for the caller's own box.
+    bool addUnit(const QString &tName, const QString &fields, TeamFamilyFailure *failure);
     bool renameUnit(int index, const QString &tName);
     bool setFullName(int index, const QString &tAName);
 
@@ -93,6 +96,14 @@ public:
     // Deletes unit index (asked first; refused while its athletes have start lists in grouped
     // rounds of any group of the family) and closes the gap in the numbers.
     bool deleteUnit(int index);
+    // Whether unit index may be deleted: not while its athletes have start lists in grouped
+    // rounds of any group of the family (the box says so, as it does when they cannot be read).
+    bool mayDeleteUnit(int index);
+    // Deletes unit index without asking, in one batch, and closes the gap in the numbers;
+    // false (lastError()) when it could not be written. No box.
+    bool removeUnit(int index);
+    // A failed write as the boxes show it: "Number：…", a line break, "Description：…".
+    static QString errorText(const QSqlError &error);
     // Replaces every unit of G's family by the units of another main group (asked first, and
     // asked again when athletes would go).
     bool copyFrom(const TeamListGroup &source);

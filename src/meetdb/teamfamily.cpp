@@ -319,7 +319,7 @@ bool AddModfiyTeam(DataAccess &da, const TeamChange &change, TeamFamilyFailure *
     const bool ok = writer.run(change);
     if (failure)
         *failure = writer.failure();
-    if (ok || writer.failure().groupMissing)
+    if (ok || writer.failure().groupMissing || change.quiet)
         return ok;
     MsgBoxEx(QStringLiteral("添加/修改 单位 发生未知错误！\r\n\r\n") + writer.failure().number + QStringLiteral("：")
                  + writer.failure().description,

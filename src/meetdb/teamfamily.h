@@ -24,6 +24,7 @@ struct TeamChange {
     bool clearTAName = false; // existing unit: its full name is emptied (newTAName "" keeps it)
     int number = 0;           // the unit's number when the caller knows it (a row of the team
                               // list); 0: the number of the main group's row named tName
+    bool quiet = false;       // a failure shows no box: the caller tells it in its own words
 };
 
 // The further columns of a TeamChange as their text form: the column list joined by ",",
@@ -62,8 +63,8 @@ struct TeamFamilyFailure {
 // refused rather than writing into another unit. Column names are checked against
 // tb_Team's own columns (the keys tID and gID may not be given), values are bound and must
 // fit their column's width.
-// On any failure nothing is changed and, unless the group was missing, a box "添加/修改
-// 单位 发生未知错误！" titled "AddModfiyTeam ErrNo:<step>" says why.
+// On any failure nothing is changed and, unless the group was missing or the change is quiet,
+// a box "添加/修改 单位 发生未知错误！" titled "AddModfiyTeam ErrNo:<step>" says why.
 bool AddModfiyTeam(DataAccess &da, const TeamChange &change, TeamFamilyFailure *failure = nullptr);
 
 // Closes the gaps in the unit numbers of a family (of every family when mainGroupID is 0):

@@ -374,3 +374,22 @@ bool SignupTeamService::changePassword(const QString &key, const QString &passwo
                                             false, 30000);
     return handled(outcome, SignTeamPasswordCode, QStringLiteral("修改密码"), false, released);
 }
+
+bool SignupTeamService::addTeam(const QString &group, const QString &team, const QString &password, bool *released)
+{
+    const QString body = group + QStringLiteral("↑") + team + QStringLiteral("↑") + password;
+    const HttpOutcome outcome = m_http.Auth(SignUpAuthScript, SignTeamAddCode, body, nullptr, nullptr, false, 30000);
+    return handled(outcome, SignTeamAddCode, QStringLiteral("新增单位"), false, released);
+}
+
+std::optional<int> SignupTeamService::deleteTeam(const QString &key, bool *released)
+{
+    const HttpOutcome outcome =
+        m_http.Auth(SignUpAuthScript, SignTeamDeleteCode, signTeamRequestKey(key), nullptr, nullptr, false, 30000);
+    if (handled(outcome, SignTeamDeleteCode, QStringLiteral("删除单位"), false, released))
+        return SignTeamDeleteCode;
+    // The service never held the team: deleting it here is all that is left to do.
+    if (outcome.kind == HttpOutcome::Err && outcome.code == 84)
+        return -SignTeamDeleteCode;
+    return std::nullopt;
+}

@@ -129,6 +129,8 @@ bool storeSignManageClose(DataAccess &da, qint64 nextTmpAthID, const QDateTime &
 
 inline constexpr int SignTeamListCode = 3;
 inline constexpr int SignTeamPasswordCode = 5;
+inline constexpr int SignTeamDeleteCode = 4;
+inline constexpr int SignTeamAddCode = 6;
 
 class SignupTeamService {
 public:
@@ -146,6 +148,11 @@ public:
     std::optional<QString> changeDeadline(const QDate &deadline, bool *released = nullptr);
     // Code 5: true when the service took the password (failures are the caller's to tell).
     bool changePassword(const QString &key, const QString &password, bool *released = nullptr);
+    // Code 6: true when the service added the team (failures are the caller's to tell).
+    bool addTeam(const QString &group, const QString &team, const QString &password, bool *released = nullptr);
+    // Code 4 with the grid key: 4 when the service deleted the team, -4 when it did not hold it
+    // (error 84, told by no box), nullopt otherwise (the caller tells it).
+    std::optional<int> deleteTeam(const QString &key, bool *released = nullptr);
 
 private:
     // The reply's end or error handled as the window does; true when code was answered.

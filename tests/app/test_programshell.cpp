@@ -15,6 +15,8 @@
 #include "books/ui/frmaward.h"
 #include "books/ui/frmbook.h"
 #include "books/ui/frmfsj.h"
+#include "books/ui/frminfo.h"
+#include "books/ui/frmobook.h"
 #include "platform/workwindows.h"
 #include "meetdb/archives.h"
 #include "app/ui/frmlogin.h"
@@ -41,6 +43,7 @@
 #include "entries/ui/frmsignup.h"
 #include "platform/ui/combopro.h"
 #include "scheduling/ui/frmsc.h"
+#include "services/ui/frmsignprowebtxmbm.h"
 #include "results/ui/frmcjlr.h"
 #include "platform/ui/netstategif.h"
 #include "setup/subevents.h"
@@ -508,6 +511,50 @@ TEST_F(ShellInMeetTest, MenuItem32OpensTheRoundsOverTheHiddenMainWindow)
     closeAndExit(rounds);
 }
 
+// The rounds window's "团体项目报名" shows the online sign-up's team-event entries modally
+// beside it, and the rounds show the new entry once it closes.
+TEST_F(ShellInMeetTest, TheRoundsWindowsTeamEventButtonOpensTheTeamEntriesAndRefillsAfter)
+{
+    // A relay beside a 100 m its team has entered.
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID, FDC) VALUES (1, '甲组', 1, '8、0、1')",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel, NpG, rounds) VALUES"
+         " (102, '男子', '100米', '径赛', '##.##', 1, 8, '预赛＋决赛')",
+         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1102, 1, 102, 1)",
+         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1102, 1)",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1, 1001, '甲', '男')",
+         "INSERT INTO tb_Sign (athID, gID, eventID) VALUES (1, 1, 1102)",
+         "INSERT INTO tb_evID (evID, sex, event, TF, RF, sel, NpG, rounds, mltperson) VALUES"
+         " (931, '男子', '4×100米', '径赛', '##.##', 1, 8, '决赛', 1)",
+         "INSERT INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1931, 1, 931, 1)",
+         "INSERT INTO tb_Event (gID, eventID, sel, eaLRS) VALUES (1, 1931, 1, '1')"});
+
+    shell->dispatcher()->menuItemChosen(32);
+    auto *rounds = qobject_cast<frmSC *>(shell->dispatcher()->workForm());
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << b.title.toStdString() << " " << b.prompt.toStdString();
+    ASSERT_NE(rounds, nullptr);
+    ASSERT_TRUE(rounds->cmdAutoMultEventSign()->isVisible());
+    const int row = rounds->fgSC()->model().findRow(QString::fromUtf8("4×100米"), ColEvent);
+    ASSERT_GE(row, frmSC::FirstRow);
+    EXPECT_NE(rounds->fgSC()->model().text(row, ColEntries), "1");
+
+    bool modal = false;
+    QTimer::singleShot(0, rounds, [&] {
+        auto *entries = qobject_cast<frmSignProWebTxmBM *>(QApplication::activeModalWidget());
+        if (!entries)
+            return;
+        modal = true;
+        entries->fgTB()->startEdit(1, frmSignProWebTxmBM::ColEntered);
+        entries->close();
+    });
+    rounds->cmdAutoMultEventSign()->click();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(rounds->fgSC()->model().text(row, ColEntries), "1");
+
+    closeAndExit(rounds);
+}
+
 TEST_F(ShellInMeetTest, MenuItem33OpensTheClashStatisticsOverTheHiddenMainWindow)
 {
     // One athlete in the 100 m and the long jump of one group.
@@ -683,6 +730,23 @@ TEST_F(ShellInMeetTest, MenuItem55OpensTheQualifyingMarksOverTheHiddenMainWindow
     closeAndExit(marks);
 }
 
+// Menu item 45 opens the order-book window on the meet once its checks pass; it lists the meet's
+// chapters, and closing it stores their order and brings the main window back.
+TEST_F(ShellInMeetTest, MenuItem45OpensTheOrderBookOverTheHiddenMainWindow)
+{
+    ASSERT_TRUE(shell->workWindows().menuItemAvailable(45));
+    shell->dispatcher()->menuItemChosen(45);
+    auto *book = qobject_cast<frmoBook *>(shell->dispatcher()->workForm());
+    ASSERT_NE(book, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(book->fgBK()->model().rows() - 1, book->chapters().size());
+    EXPECT_FALSE(book->chapters().isEmpty());
+    EXPECT_TRUE(QDir(ctx.AppPath + QStringLiteral("/秩序册")).exists());
+
+    closeAndExit(book);
+}
+
 // Menu item 82 opens the sportsmanship and best-coach window on the meet; its ticks reach the
 // meet, and closing it stores the chosen coaches and brings the main window back.
 TEST_F(ShellInMeetTest, MenuItem82OpensTheSportsmanshipAwardsOverTheHiddenMainWindow)
@@ -728,6 +792,31 @@ TEST_F(ShellInMeetTest, MenuItem83OpensTheResultsBookOverTheHiddenMainWindow)
     book->moveChapter(-1);
 
     book->close();
+// Menu item 63 opens the statistics over the hidden main window; its pass, run from its load
+// timer, lists the groups and fills the totals of the first; closing stores the base-score
+// choice and brings the main window back.
+TEST_F(ShellInMeetTest, MenuItem63OpensTheStatisticsOverTheHiddenMainWindow)
+{
+    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+         "INSERT INTO tb_Team (tID, gID, tName, deScore) VALUES (1901, 1, '统计中学', 5)"});
+
+    ASSERT_TRUE(shell->workWindows().menuItemAvailable(63));
+    shell->dispatcher()->menuItemChosen(63);
+    auto *info = qobject_cast<frmInfo *>(shell->dispatcher()->workForm());
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    EXPECT_TRUE(info->tmLoad()->isActive());
+    EXPECT_EQ(info->tmLoad()->interval(), 300);
+    // The timer's tick, without waiting for it.
+    info->tmLoad_Timer();
+    ASSERT_TRUE(info->engine().hasRun());
+    EXPECT_EQ(info->cpZB()->Text(), QString::fromUtf8("甲组"));
+    EXPECT_EQ(info->TabCode(), "ZF");
+    EXPECT_TRUE(info->chkJCF()->isVisible());
+    info->chkJCF()->click();
+
+    info->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
     EXPECT_TRUE(shell->mainWindow()->isVisible());
@@ -736,6 +825,9 @@ TEST_F(ShellInMeetTest, MenuItem83OpensTheResultsBookOverTheHiddenMainWindow)
         ASSERT_TRUE(stored.exec(QStringLiteral("SELECT chSel FROM tb_book WHERE bID = 2 AND chP = 1")));
         ASSERT_TRUE(stored.next());
         EXPECT_EQ(stored.value(0).toInt(), 1);
+        ASSERT_TRUE(stored.exec(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'JCF'")));
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.value(0).toString(), "0");
     }
     exitProgram();
     EXPECT_TRUE(boxes.shown().isEmpty());

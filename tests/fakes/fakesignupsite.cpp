@@ -68,7 +68,37 @@ struct FakeSignupSite::State {
             }
             return answer(84, QStringLiteral("参赛队不存在"));
         }
+        if (request.code == 6 || request.code == 4) {
+            if (!sites.contains(account))
+                return answer(83, QStringLiteral("未创建过网络报名系统"));
+            return changeTeams(sites[account], int(request.code), body.split(QStringLiteral("↑")));
+        }
         return answer(99, QStringLiteral("未知的请求"));
+    }
+
+    // Code 6 adds a record unless the site holds the team; code 4 removes it (84 when the
+    // site does not hold it). Names are compared without blanks, as the site keeps them.
+    FakeService::Reply changeTeams(Site &site, int code, const QStringList &asked)
+    {
+        const auto bare = [](QString text) { return text.remove(QLatin1Char(' ')); };
+        QStringList records = site.teams.split(QStringLiteral("↓"), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const QStringList fields = records[i].split(QStringLiteral("↑"));
+            if (fields.value(0) != asked.value(0) || bare(fields.value(1)) != bare(asked.value(1)))
+                continue;
+            if (code == 6)
+                return answer(86, QStringLiteral("参赛队已存在"));
+            records.removeAt(i);
+            site.teams = records.isEmpty() ? QString() : records.join(QStringLiteral("↓")) + QStringLiteral("↓");
+            return answer(4, QStringLiteral("4"));
+        }
+        if (code == 4)
+            return answer(84, QStringLiteral("参赛队不存在"));
+        const QStringList added = {asked.value(0), asked.value(1), asked.value(2), QString(),
+                                   now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), QStringLiteral("0"), QString(),
+                                   QString(), QString(), QString::number(100 + records.size())};
+        site.teams += added.join(QStringLiteral("↑")) + QStringLiteral("↓");
+        return answer(6, QStringLiteral("6"));
     }
 
     FakeService::Reply upFile(const FakeService::Request &request)

@@ -11,6 +11,10 @@
 //  - Auth code 3 (team list): "<teams>→<deadline>"; 83 without a site.
 //  - Auth code 5 (a team's password): "<group>↑<team>↑<password>" changes the password of that
 //    team's record and echoes the code; 84 for a team the site does not hold.
+//  - Auth code 6 (add a team): "<group>↑<team>↑<password>" appends its record and echoes the
+//    code; 86 when the site holds the team (names compared without blanks).
+//  - Auth code 4 (delete a team): "<group>↑<team>" removes its record and echoes the code; 84
+//    for a team the site does not hold.
 //  - UpFile codes 1 and 2: the text kept with its upa, answered with the request's code; 84
 //    without a site.
 #pragma once

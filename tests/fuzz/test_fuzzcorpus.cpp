@@ -21,6 +21,7 @@ extern "C" {
 int fuzz_cloudresults_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_jetsql_init(int *argc, char ***argv);
 int fuzz_jetsql_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_lanframe_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_marker_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_markup_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_resultdetail_replay(const std::uint8_t *data, std::size_t size);
@@ -28,6 +29,7 @@ int fuzz_sealed_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_sheetreader_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signbookimport_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signteamlist_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_signxml_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_trailer_replay(const std::uint8_t *data, std::size_t size);
 }
 
@@ -42,6 +44,7 @@ struct FuzzTarget {
 const FuzzTarget fuzzTargets[] = {
     {"fuzz_cloudresults", fuzz_cloudresults_replay, nullptr},
     {"fuzz_jetsql", fuzz_jetsql_replay, fuzz_jetsql_init},
+    {"fuzz_lanframe", fuzz_lanframe_replay, nullptr},
     {"fuzz_marker", fuzz_marker_replay, nullptr},
     {"fuzz_markup", fuzz_markup_replay, nullptr},
     {"fuzz_resultdetail", fuzz_resultdetail_replay, nullptr},
@@ -49,6 +52,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_sheetreader", fuzz_sheetreader_replay, nullptr},
     {"fuzz_signbookimport", fuzz_signbookimport_replay, nullptr},
     {"fuzz_signteamlist", fuzz_signteamlist_replay, nullptr},
+    {"fuzz_signxml", fuzz_signxml_replay, nullptr},
     {"fuzz_trailer", fuzz_trailer_replay, nullptr},
 };
 

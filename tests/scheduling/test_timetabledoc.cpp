@@ -4,6 +4,7 @@
 #include "scheduling/timetabledoc.h"
 
 #include "core/codepage.h"
+#include "documents/schedulechapter.h"
 #include "scheduling/ui/frmrc.h"
 #include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
@@ -128,9 +129,15 @@ TEST_F(TimetableDocTest, TheTimetableWindowsButtonWritesItAndGivesTheWindowBack)
     ASSERT_NE(w.imgWordRC(), nullptr);
     EXPECT_TRUE(w.imgWordRC()->isVisible());
     EXPECT_EQ(w.imgWordRC()->toolTip(), QStringLiteral("导出 Word格式的 日程表"));
+    meet.exec({QStringLiteral("UPDATE tb_ER SET sgbTimes = '09:00|09:05' WHERE gcID > 0")});
     w.imgWordRC()->click();
     EXPECT_EQ(converter.opened, QStringList{target()});
     EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(written(target()).contains(QStringLiteral("09:00\t09:05")));
+    // The order-book window's switch of the sub-group start times reaches this document too.
+    ASSERT_TRUE(SetSubGroupTimesLine(meet.da(), true));
+    w.imgWordRC()->click();
+    EXPECT_TRUE(written(target()).contains(QStringLiteral("09:00\t09:05"))) << written(target()).toStdString();
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

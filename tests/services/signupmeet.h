@@ -45,6 +45,25 @@ INSERT INTO tb_sys (Type, Name, vval) VALUES
 )"));
 }
 
+// A window context on the fake service's sign-up site, with the sign-up's clock on both sides.
+inline void useSignupSite(ServicesWindowContext &context, AppContext &ctx, FakeService &fake, FakeSignupSite &site)
+{
+    context.ctx = &ctx;
+    context.createHttpClient = fakeServiceClients(fake, ctx);
+    context.now = [] { return kSignupNow; };
+    site.setNow(kSignupNow);
+}
+
+// The running site of web code AB12 with its deadline and team list, as the account's.
+inline void setRunningSignupSite(FakeSignupSite &site, const AppContext &ctx, const QString &teams)
+{
+    FakeSignupSite::Site s;
+    s.webCode = QStringLiteral("AB12");
+    s.deadline = QStringLiteral("2025-05-01");
+    s.teams = teams;
+    site.setSite(ctx.OnlineUser, s);
+}
+
 // The heats' states, one "state|isCJ|cTime" per heat.
 inline QStringList signupHeatStates(FixtureMeet &meet)
 {

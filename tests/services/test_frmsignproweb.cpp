@@ -45,12 +45,9 @@ protected:
         fillSignupMeet(meet);
         meet.exec({QStringLiteral("UPDATE tb_sys SET vval = 'AB12' WHERE Name = 'gCode'"),
                    QStringLiteral("INSERT INTO tb_Team (tID, gID, tName) VALUES (3002, 3, '第一百零一中学')")});
-        context.ctx = &ctx;
-        context.createHttpClient = fakeServiceClients(fake, ctx);
-        context.now = [] { return kSignupNow; };
+        useSignupSite(context, ctx, fake, site);
         ctx.GameCode.clear();
         ctx.CurGameName = QStringLiteral("市运会");
-        site.setNow(kSignupNow);
         window = std::make_unique<frmSignProWeb>(ctx, meet.da(), context);
     }
     QString cell(int row, int col) const { return window->fgU()->model().text(row, col); }

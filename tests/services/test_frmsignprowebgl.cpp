@@ -55,15 +55,8 @@ protected:
                    QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (1, 1001, '甲', '男'), (2, 2001, '乙', '男'), "
                                   "(3, 1001, '丙', '女'), (-1, 1001, '', '男')"),
                    QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('TMaID', 'TMaID', '-1'), ('BMLoad', 'LoadDate', '')")});
-        context.ctx = &ctx;
-        context.createHttpClient = fakeServiceClients(fake, ctx);
-        context.now = [] { return kSignupNow; };
-        site.setNow(kSignupNow);
-        FakeSignupSite::Site s;
-        s.webCode = QStringLiteral("AB12");
-        s.deadline = QStringLiteral("2025-05-01");
-        s.teams = kManageTeams;
-        site.setSite(ctx.OnlineUser, s);
+        useSignupSite(context, ctx, fake, site);
+        setRunningSignupSite(site, ctx, kManageTeams);
     }
     void open()
     {
@@ -129,8 +122,12 @@ TEST_F(FrmSignProWebGLTest, LoadingShowsTheTeamsTheirMarkersAndCounts)
     EXPECT_EQ(captions(), (QStringList{QStringLiteral("全部(5)"), QStringLiteral("未导入(4)"), QStringLiteral("已导入(1)"),
                                        QStringLiteral("刚导入(0)"), QStringLiteral("无效(0)")}));
     EXPECT_EQ(window->DateBM()->date(), kSignupDeadline);
-    EXPECT_FALSE(window->cmdTeamEvents()->isVisible());
-    EXPECT_FALSE(window->cmdExport()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->cmdTeamEvents()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->cmdExport()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->actAddTeam()->isVisible());
+    EXPECT_TRUE(window->actDelete()->isVisible());
+    EXPECT_FALSE(window->actPwsTable()->isVisible());
+    EXPECT_FALSE(window->fraNT()->isVisibleTo(window.get()));
     EXPECT_TRUE(window->actPassword()->isEnabled());
     EXPECT_FALSE(window->bWebSign());
     EXPECT_TRUE(boxes.shown().isEmpty());

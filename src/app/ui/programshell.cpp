@@ -32,6 +32,7 @@
 #include "results/resultentrylink.h"
 #include "results/ui/resultswindows.h"
 #include "scheduling/ui/schedulingwindows.h"
+#include "services/ui/frmsignprowebtxmbm.h"
 #include "services/ui/serviceswindows.h"
 #include "setup/subevents.h"
 #include "setup/ui/setupwindows.h"
@@ -321,6 +322,8 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
             ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, eventID1, &m->services);
     };
     scheduling.resultEntry = &m->resultEntry;
+    // The rounds window's team-event entries are the online sign-up's window of them.
+    scheduling.makeTeamEventEntries = [this](QWidget *parent) -> QDialog * { return newFrmSignProWebTxmBM(m->ctx, parent); };
     ResultsWindowContext results{&m->ctx, &m->services};
     results.links = &m->resultEntryLinks;
     results.handle = &m->resultEntry;

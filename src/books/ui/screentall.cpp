@@ -50,5 +50,10 @@ void standScreenTall(QWidget *window, int leastTwips)
     const QRect work = screenTallWorkArea(window);
     window->resize(window->width(), std::max(window->minimumHeight(), work.height() - kScreenTallFrame));
     window->move(work.left() + (work.width() - window->width()) / 2, work.top());
+    keepAtTopWhenTall(window);
+}
+
+void keepAtTopWhenTall(QWidget *window)
+{
     new ScreenTallKeeper(window);
 }

@@ -9,3 +9,6 @@ class QWidget;
 // centred across it. Whenever it later grows taller than nine tenths of the screen it moves back
 // to the top, so that nothing falls off the bottom.
 void standScreenTall(QWidget *window, int leastTwips);
+// Whenever the window grows taller than nine tenths of the usable screen it moves back to the
+// top (standScreenTall does this for its windows; a window that sizes itself asks for it alone).
+void keepAtTopWhenTall(QWidget *window);

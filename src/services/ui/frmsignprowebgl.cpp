@@ -12,10 +12,17 @@
 #include "platform/ui/datefield.h"
 #include "platform/ui/formui.h"
 #include "platform/ui/gridview.h"
+#include "platform/ui/combopro.h"
+#include "entries/teamlist.h"
 #include "services/signupcreation.h"
+#include "services/signupoptions.h"
+#include "services/signupteams.h"
+#include "services/ui/frmsignprowebtxmbm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QGridLayout>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +42,7 @@ const QString kSignManageVideo = QStringLiteral("033 报名_报名管理");
 const QColor kSignManageRed(255, 0, 0);
 const QColor kSignManageBlue(0, 0, 255);
 constexpr int kSignManagePasswordLength = 9;
+constexpr int kSignManageNameLength = 16;
 // The grid's width in twips: the visible columns' sum + 400, at most the first, and the second
 // when the sum stays under the third.
 constexpr int kSignManageGridMost = 11700;
@@ -144,7 +152,7 @@ void frmSignProWebGL::buildControls()
     connect(m_cmdWebAdmin, &QPushButton::clicked, this, &frmSignProWebGL::cmdWebAdmin_Click);
     m_cmdTeamEvents = new QPushButton(QStringLiteral("团体项目报名"), m_fraT);
     m_cmdTeamEvents->setToolTip(QStringLiteral("集中 查看/补报 团体项目报名"));
-    m_cmdTeamEvents->setVisible(false);
+    connect(m_cmdTeamEvents, &QPushButton::clicked, this, &frmSignProWebGL::cmdTeamEvents_Click);
 
     // The export menu: its current-team entries follow the row; the export work itself hangs
     // on the entries' triggered signals.
@@ -153,12 +161,15 @@ void frmSignProWebGL::buildControls()
     m_actWordTable = m_mnuExport->addAction(QStringLiteral("导出当前单位Word报名表"));
     m_actTeamListSeparator = m_mnuExport->addSeparator();
     m_actTeamList = m_mnuExport->addAction(QStringLiteral("导出参赛队一览表"));
+    m_actAddTeam = m_mnuExport->addAction(QStringLiteral("新增单位"));
     m_actDelete = m_mnuExport->addAction(QStringLiteral("删除单位"));
-    for (QAction *a : {m_actPwsTable, m_actWordTable, m_actTeamList, m_actDelete})
+    // The exports show once their work is there; adding and deleting teams are.
+    for (QAction *a : {m_actPwsTable, m_actWordTable, m_actTeamList})
         a->setVisible(false);
+    connect(m_actAddTeam, &QAction::triggered, this, &frmSignProWebGL::showAddPanel);
+    connect(m_actDelete, &QAction::triggered, this, &frmSignProWebGL::deleteCurrentTeam);
     m_cmdExport = new QPushButton(QStringLiteral("导出"), m_fraT);
     m_cmdExport->setMenu(m_mnuExport);
-    m_cmdExport->setVisible(false);
 
     m_mnuPopup = new QMenu(this);
     m_actPassword = m_mnuPopup->addAction(QStringLiteral("修改密码"));
@@ -238,6 +249,84 @@ void frmSignProWebGL::buildControls()
     m_imgV = new QToolButton(this);
     m_imgV->setText(QStringLiteral("视频"));
     m_imgV->setVisible(false);
+    buildAddPanel();
+}
+
+void frmSignProWebGL::buildAddPanel()
+{
+    m_fraNT = new QGroupBox(QStringLiteral("新增网络报名单位"), this);
+    m_fraNT->setAutoFillBackground(true);
+    m_cpG = new ComboPro(m_fraNT);
+    m_txtTName = new QLineEdit(m_fraNT);
+    m_txtTName->setMaxLength(kSignManageNameLength);
+    m_txtPWS = new QLineEdit(m_fraNT);
+    m_txtPWS->setMaxLength(kSignManagePasswordLength);
+    m_cmdAdd = new QPushButton(QStringLiteral("新增"), m_fraNT);
+    m_cmdCancelAdd = new QPushButton(QStringLiteral("取消"), m_fraNT);
+    m_cmdAdd->setDefault(true);
+
+    auto *grid = new QGridLayout(m_fraNT);
+    grid->setContentsMargins(14, 12, 14, 12);
+    grid->setHorizontalSpacing(8);
+    const QStringList labels = {QStringLiteral("组别："), QStringLiteral("单位名称："), QStringLiteral("密码：")};
+    const QList<QWidget *> fields = {m_cpG, m_txtTName, m_txtPWS};
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *label = new QLabel(labels[i], m_fraNT);
+        label->setBuddy(fields[i]);
+        grid->addWidget(label, i, 0, Qt::AlignRight);
+        grid->addWidget(fields[i], i, 1);
+    }
+    const int fieldWidth = QFontMetrics(m_txtTName->font()).horizontalAdvance(QStringLiteral("汉")) * 10;
+    m_txtTName->setMinimumWidth(fieldWidth);
+    m_cpG->setMinimumWidth(fieldWidth);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cmdAdd);
+    buttons->addWidget(m_cmdCancelAdd);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, int(labels.size()), 0, 1, 2);
+    QWidget::setTabOrder(m_cpG, m_txtTName);
+    QWidget::setTabOrder(m_txtTName, m_txtPWS);
+    QWidget::setTabOrder(m_txtPWS, m_cmdAdd);
+    QWidget::setTabOrder(m_cmdAdd, m_cmdCancelAdd);
+
+    // The boxes hold only what a team name or password may hold.
+    connect(m_txtTName, &QLineEdit::editingFinished, this, [this] {
+        const QString cleaned = TeamList::cleanName(m_txtTName->text());
+        if (cleaned != m_txtTName->text())
+            m_txtTName->setText(cleaned);
+    });
+    connect(m_txtPWS, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString cleaned = CleanText(text, QString(), true, 1);
+        if (cleaned != text)
+            m_txtPWS->setText(cleaned);
+    });
+    connect(m_cmdAdd, &QPushButton::clicked, this, &frmSignProWebGL::cmdAdd_Click);
+    // Enter goes from the name to the password, and from the password adds the team.
+    connect(m_txtTName, &QLineEdit::returnPressed, m_txtPWS, qOverload<>(&QWidget::setFocus));
+    connect(m_txtPWS, &QLineEdit::returnPressed, this, &frmSignProWebGL::cmdAdd_Click);
+    connect(m_cmdCancelAdd, &QPushButton::clicked, this, &frmSignProWebGL::hideAddPanel);
+
+    m_cpG->Clear();
+    if (const auto families = readSignTeamFamilies(m_da)) {
+        for (const SignTeamFamily &family : *families) {
+            m_cpG->AddItem(family.gName);
+            m_cpG->setItemData(m_cpG->ListCount() - 1, family.GgID);
+            m_cpG->setItemSt(m_cpG->ListCount() - 1, signFamilyText(family));
+        }
+    }
+    if (m_cpG->ListCount() > 0)
+        m_cpG->setListIndex(0);
+    m_fraNT->setVisible(false);
+}
+
+void frmSignProWebGL::placeAddPanel()
+{
+    if (!m_fraNT)
+        return;
+    m_fraNT->adjustSize();
+    m_fraNT->move(std::max(0, (width() - m_fraNT->width()) / 2), std::max(0, (height() - m_fraNT->height()) / 2));
+    m_fraNT->raise();
 }
 
 void frmSignProWebGL::layOut()
@@ -386,6 +475,7 @@ void frmSignProWebGL::enableCurrentTeam()
     const bool team = r >= 1 && r < g.rows() && !g.rowHidden(r);
     for (QAction *a : {m_actPwsTable, m_actWordTable, m_actPassword, m_actSign, m_actDelete})
         a->setEnabled(team);
+    m_actAddTeam->setEnabled(true);
     m_cmdSign->setEnabled(team);
     m_cmdPassword->setEnabled(team);
 }
@@ -608,7 +698,7 @@ void frmSignProWebGL::showPopup(int row, int col)
     m_fgT->select(row, col);
     m_actPassword->setVisible(bWebSign());
     // The exports show once their work is there (the export button with them).
-    m_actPwsTable->setVisible(bWebSign() && m_cmdExport->isVisible());
+    m_actPwsTable->setVisible(bWebSign() && m_actWordTable->isVisible());
     m_actTeamListSeparator->setVisible(bWebSign());
     m_mnuPopup->popup(QCursor::pos());
 }
@@ -657,6 +747,163 @@ void frmSignProWebGL::signUpClosed()
     m_fgT->setFocus();
 }
 
+// ---- Adding and deleting teams -------------------------------------------------------------
+
+void frmSignProWebGL::showAddPanel()
+{
+    if (m_busy)
+        return;
+    m_fraT->setEnabled(false);
+    placeAddPanel();
+    m_fraNT->setVisible(true);
+    m_txtTName->setFocus();
+}
+
+void frmSignProWebGL::hideAddPanel()
+{
+    m_fraNT->setVisible(false);
+    m_fraT->setEnabled(true);
+    m_fgT->setFocus();
+}
+
+void frmSignProWebGL::cmdAdd_Click()
+{
+    if (m_busy || m_cpG->ListIndex() < 0)
+        return;
+    SignTeamAddRequest request;
+    request.GgID = m_cpG->ItemData(m_cpG->ListIndex());
+    request.groupName = m_cpG->Text();
+    request.typedName = m_txtTName->text();
+    request.typedPassword = m_txtPWS->text();
+    const bool online = bWebSign();
+    const SignTeamAddResult added = addSignTeam(m_da, m_ctx, m_service.get(), request, [this](bool on) {
+        if (on) {
+            SetBusy();
+            m_fraNT->setEnabled(false);
+        } else {
+            EndBusy();
+            m_fraNT->setEnabled(true);
+            m_fraT->setEnabled(false);
+        }
+    });
+    if (added.outcome == SignTeamAddOutcome::Released)
+        return;
+    m_txtTName->setText(added.name);
+    m_txtPWS->setText(added.password);
+    switch (added.outcome) {
+    case SignTeamAddOutcome::NameRefused:
+        m_txtTName->setFocus();
+        return;
+    case SignTeamAddOutcome::PasswordRefused:
+        m_txtPWS->setFocus();
+        return;
+    case SignTeamAddOutcome::Added:
+        break;
+    default:
+        return;
+    }
+    placeNewRow(request.GgID, request.groupName, added.name, added.password);
+    CountStates();
+    m_txtTName->clear();
+    // The uniform initial password stays for the next team.
+    if (added.password != signUpInitialPassword(m_context.settings))
+        m_txtPWS->clear();
+    if (!online) {
+        m_txtTName->setFocus();
+        return;
+    }
+    if (MsgBoxEx(QStringLiteral("新增单位成功") + MsgBr2 + QStringLiteral("是否继续新增单位？"), MsgYesNo | MsgQuestion,
+                 MsgTitleNote)
+        == MsgYes)
+        m_txtTName->setFocus();
+    else
+        hideAddPanel();
+}
+
+void frmSignProWebGL::placeNewRow(int GgID, const QString &groupName, const QString &name, const QString &password)
+{
+    GridModel &g = m_fgT->model();
+    const int row = g.rows();
+    g.setRows(row + 1);
+    g.setText(row, ColKey, groupName + QStringLiteral("＿") + name);
+    g.setCellData(row, ColKey, name);
+    g.setText(row, ColPassword, password);
+    g.setCellData(row, ColPassword, password);
+    g.setBackColor(row, ColPassword, QColor(Qt::white));
+    g.setRowData(row, GgID);
+    g.setRowHeight(row, g.rowHeight(std::max(1, row - 1)));
+    // Below the last team of its group.
+    int to = row;
+    for (int r = row - 1; r >= 1; --r)
+        if (g.rowData(r).isValid() && g.rowData(r).toInt() == GgID) {
+            to = r + 1;
+            break;
+        }
+    if (to != row)
+        g.moveRow(row, to);
+    m_fgT->select(to, ColPassword);
+    m_fgT->showCell(to, ColPassword);
+}
+
+void frmSignProWebGL::deleteCurrentTeam()
+{
+    GridModel &g = m_fgT->model();
+    const int r = m_fgT->row();
+    if (m_busy || r < 1 || r >= g.rows() || g.rowHidden(r))
+        return;
+    SignTeamDeleteRequest request;
+    request.GgID = g.rowData(r).isValid() ? g.rowData(r).toInt() : 0;
+    request.key = g.text(r, ColKey);
+    request.tName = g.cellData(r, ColKey).toString();
+    request.counts = g.text(r, ColCounts);
+    const SignTeamDeleteOutcome outcome = deleteSignTeam(m_da, m_ctx, m_service.get(), request, [this](bool on) {
+        if (on)
+            SetBusy();
+        else
+            EndBusy();
+    });
+    if (outcome != SignTeamDeleteOutcome::Deleted)
+        return;
+    g.removeRow(r);
+    m_fgT->select(std::min(r, g.rows() - 1), std::max(m_fgT->col(), 0));
+    CountStates();
+    NextVisibleRow();
+}
+
+void frmSignProWebGL::cmdTeamEvents_Click()
+{
+    if (m_busy || m_teamEvents)
+        return;
+    if (m_context.services)
+        m_context.services->CloseHelpViews();
+    QApplication::processEvents();
+    auto *entries = new frmSignProWebTxmBM(m_ctx, m_da, this);
+    if (!entries->loaded()) {
+        delete entries;
+        return;
+    }
+    MeLeft = x();
+    MeTop = y();
+    m_teamEvents = entries;
+    entries->setAttribute(Qt::WA_DeleteOnClose);
+    // Over this window's middle, at its top and as tall as it, inside the screen.
+    const QRect mine = frameGeometry();
+    const QRect room = servicesScreenRoom(this);
+    const int top = std::max(room.top(), mine.top());
+    const int frameExtra = 40;
+    entries->resize(entries->width(), std::max(entries->minimumHeight(), std::min(height(), room.bottom() - top - frameExtra)));
+    entries->move(mine.left() + (mine.width() - entries->frameGeometry().width()) / 2, top);
+    connect(entries, &QDialog::finished, this, [this] {
+        // The grid is not reloaded: team entries change no row of it.
+        show();
+        move(MeLeft, MeTop);
+        if (m_context.services)
+            m_context.services->setCurForm(this);
+    });
+    entries->show();
+    hide();
+}
+
 // ---- The busy state -------------------------------------------------------------------------
 
 void frmSignProWebGL::SetBusy(const QString &caption)
@@ -686,6 +933,7 @@ void frmSignProWebGL::EndBusy()
 void frmSignProWebGL::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeAddPanel();
     // A window taller than most of the screen keeps its caption in view.
     const QRect room = servicesScreenRoom(this);
     if (isVisible() && frameGeometry().height() > room.height() * 9 / 10 && frameGeometry().top() > room.top())
@@ -696,6 +944,8 @@ void frmSignProWebGL::closeEvent(QCloseEvent *event)
 {
     if (m_signUp)
         m_signUp->close();
+    if (m_teamEvents)
+        m_teamEvents->close();
     m_fgT->finishEdit(false);
     m_passwordEditing = false;
     QString error;

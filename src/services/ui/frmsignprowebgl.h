@@ -4,15 +4,19 @@
 // it opens and merged in (signupmanage.h), which marks the new tables; the sign-up deadline and
 // team passwords changed on the service; a team's entry form opened from its row.
 //
-// What the team changes, the exports and the table download build on: fgTLoad, RefreshRN,
-// CountStates, NextVisibleRow, SizeCols, the grid, the busy state (fraT), the progress bar dPB,
-// DownSignTables, the export menu (mnuExport) with the pop-up, and the hidden buttons
-// "团体项目报名" and "导出".
+// Teams are added from the panel fraNT ("新增单位") and deleted from the menu ("删除单位")
+// on the service and in the meet together (signupteams.h); "团体项目报名" opens the team-event
+// entries (frmSignProWebTxmBM) with this window hidden meanwhile.
+//
+// What the exports and the table download build on: fgTLoad, RefreshRN, CountStates,
+// NextVisibleRow, SizeCols, the grid, the busy state (fraT), the progress bar dPB,
+// DownSignTables, the export menu (mnuExport, under "导出") with the pop-up.
 #pragma once
 #include "entries/ui/frmsignup.h"
 #include "services/signupmanage.h"
 #include "services/ui/serviceswindows.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -22,7 +26,10 @@
 class DataAccess;
 class DateField;
 class GridView;
+class ComboPro;
 class QAction;
+class QGroupBox;
+class QLineEdit;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -70,6 +77,15 @@ public:
     void openSignUp();
     // "网页报名管理": the site's management page.
     void cmdWebAdmin_Click();
+    // "新增单位" shows the add panel fraNT (fraT off meanwhile); "取消" hides it.
+    void showAddPanel();
+    void hideAddPanel();
+    // "新增": the panel's team added on the service and in the meet, its row placed.
+    void cmdAdd_Click();
+    // "删除单位": the current row's team deleted on the service and in the meet.
+    void deleteCurrentTeam();
+    // "团体项目报名": the team-event entries, this window hidden meanwhile.
+    void cmdTeamEvents_Click();
 
     // The busy state: fraT off, the hourglass (the progress bar shows the caption when given).
     void SetBusy(const QString &caption = QString());
@@ -97,6 +113,15 @@ public:
     QAction *actSign() const { return m_actSign; }
     QAction *actDelete() const { return m_actDelete; }
     QAction *actTeamList() const { return m_actTeamList; }
+    QAction *actAddTeam() const { return m_actAddTeam; }
+    QGroupBox *fraNT() const { return m_fraNT; }
+    ComboPro *cpG() const { return m_cpG; }
+    QLineEdit *txtTName() const { return m_txtTName; }
+    QLineEdit *txtPWS() const { return m_txtPWS; }
+    QPushButton *cmdAdd() const { return m_cmdAdd; }
+    QPushButton *cmdCancelAdd() const { return m_cmdCancelAdd; }
+    // The team-event window while it is open.
+    QDialog *teamEvents() const { return m_teamEvents; }
     QTimer &tmLoad() { return m_tmLoad; }
     frmSignUp *signUp() const { return m_signUp; }
     int FormWidth() const { return m_formWidth; }
@@ -123,6 +148,9 @@ private:
     void passwordEdited(int row);
     void showPopup(int row, int col);
     void selectKey(const QString &key);
+    void buildAddPanel();
+    void placeAddPanel();
+    void placeNewRow(int GgID, const QString &groupName, const QString &name, const QString &password);
 
     AppContext &m_ctx;
     DataAccess &m_da;
@@ -131,6 +159,7 @@ private:
     std::unique_ptr<SignupTeamService> m_service;
     std::function<void(const QString &)> m_openAddress;
     QPointer<frmSignUp> m_signUp;
+    QPointer<QDialog> m_teamEvents;
     QTimer m_tmLoad;
     bool m_loaded = false;
     bool m_busy = false;
@@ -161,6 +190,13 @@ private:
     QAction *m_actDelete = nullptr;
     QAction *m_actTeamList = nullptr;
     QAction *m_actTeamListSeparator = nullptr;
+    QAction *m_actAddTeam = nullptr;
+    QGroupBox *m_fraNT = nullptr;
+    ComboPro *m_cpG = nullptr;
+    QLineEdit *m_txtTName = nullptr;
+    QLineEdit *m_txtPWS = nullptr;
+    QPushButton *m_cmdAdd = nullptr;
+    QPushButton *m_cmdCancelAdd = nullptr;
     QProgressBar *m_dPB = nullptr;
     QToolButton *m_imgV = nullptr;
 };

@@ -1,0 +1,183 @@
+#include "fakes/terminal/testterminal.h"
+
+#include "core/codepage.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+QByteArray terminalDigest(const QByteArray &text, const QByteArray &data)
+{
+    return QMessageAuthenticationCode::hash(data, text, QCryptographicHash::Sha256).toHex().toUpper().left(32);
+}
+
+} // namespace
+
+bool terminalWait(const std::function<bool()> &done, int timeoutMs)
+{
+    // A timer at the deadline wakes the wait even when nothing else happens.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeoutMs);
+    while (!done() && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+TestTerminal::TestTerminal(const QString &pairingCode)
+{
+    for (int i = 0; i < int(m_texts.size()); ++i)
+        m_texts[i] = QMessageAuthenticationCode::hash(QByteArray::number(i), pairingCode.toUtf8(),
+                                                      QCryptographicHash::Sha256)
+                         .toHex()
+                         .toUpper()
+                         .left(23);
+}
+
+TestTerminal::~TestTerminal() = default;
+
+bool TestTerminal::connectTo(const QHostAddress &host, quint16 port, int timeoutMs)
+{
+    m_socket = std::make_unique<QTcpSocket>();
+    m_buffer.clear();
+    m_answers.clear();
+    QObject::connect(m_socket.get(), &QTcpSocket::readyRead, m_socket.get(), [this] { readAnswers(); });
+    m_socket->connectToHost(host, port);
+    return terminalWait([this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, timeoutMs);
+}
+
+bool TestTerminal::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void TestTerminal::close()
+{
+    if (m_socket)
+        m_socket->abort();
+}
+
+QByteArray TestTerminal::payload(const QString &cd, const QString &dat, int k) const
+{
+    const QByteArray data = toCp936(dat);
+    return cd.toLatin1() + data + terminalDigest(m_texts[size_t(k % 9)], data) + QByteArray::number(k);
+}
+
+QByteArray TestTerminal::frame(const QByteArray &payload, int copies)
+{
+    QByteArrayList pieces;
+    for (int i = 0; i < copies; ++i)
+        pieces << payload;
+    return "$BEG$" + pieces.join("$SP$") + "$END$";
+}
+
+void TestTerminal::sendRaw(const QByteArray &bytes)
+{
+    if (m_socket) {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+}
+
+QByteArray TestTerminal::send(const QString &cd, const QString &dat, int k)
+{
+    if (k < 0)
+        k = int(QRandomGenerator::global()->bounded(10));
+    const QByteArray request = payload(cd, dat, k);
+    sendRaw(frame(request));
+    return request.right(33);
+}
+
+void TestTerminal::readAnswers()
+{
+    m_buffer += m_socket->readAll();
+    for (;;) {
+        const qsizetype begin = m_buffer.indexOf("$BEG$");
+        const qsizetype end = begin < 0 ? -1 : m_buffer.indexOf("$END$", begin + 5);
+        if (end < 0)
+            return;
+        const QByteArray body = m_buffer.mid(begin + 5, end - begin - 5);
+        m_buffer.remove(0, end + 5);
+        ++m_frames;
+        Answer answer;
+        if (body.size() >= 3 + 33 + 33) {
+            answer.cd = body.left(3);
+            answer.cmd = body.mid(3, 33);
+            const QByteArray data = body.mid(36, body.size() - 36 - 33);
+            answer.dat = fromCp936(data);
+            const char j = body.back();
+            answer.j = j >= '0' && j <= '9' ? j - '0' : -1;
+            answer.digestOk = answer.j >= 0 && answer.j <= 8
+                && body.mid(body.size() - 33, 32) == terminalDigest(m_texts[size_t(answer.j)], data);
+        }
+        m_answers << answer;
+    }
+}
+
+std::optional<TestTerminal::Answer> TestTerminal::nextAnswer(int timeoutMs)
+{
+    if (!terminalWait([this] { return !m_answers.isEmpty() || !isConnected(); }, timeoutMs) || m_answers.isEmpty())
+        return std::nullopt;
+    return m_answers.takeFirst();
+}
+
+std::optional<TestTerminal::Answer> TestTerminal::request(const QString &cd, const QString &dat, int k, int timeoutMs)
+{
+    const QByteArray cmd = send(cd, dat, k);
+    const std::optional<Answer> answer = nextAnswer(timeoutMs);
+    if (!answer || !answer->digestOk || answer->cmd != cmd || answer->cd != cd.toLatin1())
+        return std::nullopt;
+    return answer;
+}
+
+bool TestTerminal::waitClosed(int timeoutMs)
+{
+    return terminalWait([this] { return !isConnected(); }, timeoutMs);
+}
+
+std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddress &host, quint16 port, int n,
+                                                                 int timeoutMs)
+{
+    // A few at a time, so that the server's backlog never overflows and no handshake waits
+    // for the kernel's retry.
+    constexpr int kBatch = 16;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QElapsedTimer clock;
+    clock.start();
+    while (int(sockets.size()) < n) {
+        const size_t first = sockets.size();
+        for (int i = 0; i < kBatch && int(sockets.size()) < n; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(host, port);
+        }
+        terminalWait(
+            [&sockets, first] {
+                for (size_t i = first; i < sockets.size(); ++i)
+                    if (sockets[i]->state() == QAbstractSocket::HostLookupState
+                        || sockets[i]->state() == QAbstractSocket::ConnectingState)
+                        return false;
+                return true;
+            },
+            int(std::max<qint64>(1, timeoutMs - clock.elapsed())));
+    }
+    return sockets;
+}
+
+std::optional<QString> hearServerAnnouncement(const QHostAddress &address, quint16 port, int timeoutMs)
+{
+    QUdpSocket socket;
+    if (!socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        return std::nullopt;
+    if (!terminalWait([&socket] { return socket.hasPendingDatagrams(); }, timeoutMs))
+        return std::nullopt;
+    QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
+    socket.readDatagram(datagram.data(), datagram.size());
+    return QString::fromLatin1(datagram);
+}

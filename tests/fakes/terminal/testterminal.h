@@ -1,0 +1,76 @@
+// An officials' terminal for the tests, the benchmark and a person at the command line: it pairs
+// with the code the data service shows, sends any command framed as terminals frame it, and
+// checks every answer's digest and echo. It keeps its own small copy of the framing rules, so a
+// fault in the server's is not mirrored here.
+//
+// Waiting runs the calling thread's event loop, so a server in the same thread keeps working
+// meanwhile.
+#pragma once
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTcpSocket;
+
+class TestTerminal {
+public:
+    explicit TestTerminal(const QString &pairingCode);
+    ~TestTerminal();
+    TestTerminal(const TestTerminal &) = delete;
+    TestTerminal &operator=(const TestTerminal &) = delete;
+
+    bool connectTo(const QHostAddress &host, quint16 port, int timeoutMs = 5000);
+    bool isConnected() const;
+    void close();
+
+    // CD, DAT in code page 936, the digest over DAT keyed with text k mod 9, and k.
+    QByteArray payload(const QString &cd, const QString &dat, int k) const;
+    // "$BEG$" + the payload, copies times joined by "$SP$", + "$END$".
+    static QByteArray frame(const QByteArray &payload, int copies = 1);
+    void sendRaw(const QByteArray &bytes);
+    // Sends one request (k drawn at random when -1) and gives its last 33 bytes, which the
+    // answer echoes.
+    QByteArray send(const QString &cd, const QString &dat, int k = -1);
+
+    struct Answer {
+        QByteArray cd;
+        QByteArray cmd;
+        QString dat;
+        int j = -1;
+        bool digestOk = false; // the digest matches text j and j is 0..8
+    };
+    // The next answer received, waiting up to the time-out; none on time-out or when closed.
+    std::optional<Answer> nextAnswer(int timeoutMs = 5000);
+    // Sends a request and waits for an answer that echoes it and checks; none otherwise.
+    std::optional<Answer> request(const QString &cd, const QString &dat, int k = -1, int timeoutMs = 5000);
+    int answersWaiting() const { return int(m_answers.size()); }
+    // Frames received so far, checked or not.
+    int framesReceived() const { return m_frames; }
+    // Waits until the server has closed the connection.
+    bool waitClosed(int timeoutMs = 5000);
+
+private:
+    void readAnswers();
+
+    std::array<QByteArray, 10> m_texts;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_buffer;
+    QList<Answer> m_answers;
+    int m_frames = 0;
+};
+
+// Runs the thread's events until done() holds or the time is out; done() at the end.
+bool terminalWait(const std::function<bool()> &done, int timeoutMs);
+
+// Opens n plain connections (no request sent); those that connected within the time.
+std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddress &host, quint16 port, int n,
+                                                                 int timeoutMs = 5000);
+
+// The text of the first announcement datagram heard on the port of the address; none on time-out.
+std::optional<QString> hearServerAnnouncement(const QHostAddress &address, quint16 port, int timeoutMs = 5000);
