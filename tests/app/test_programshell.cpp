@@ -792,6 +792,19 @@ TEST_F(ShellInMeetTest, MenuItem83OpensTheResultsBookOverTheHiddenMainWindow)
     book->moveChapter(-1);
 
     book->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    {
+        QSqlQuery stored(ctx.TheMeetDb->data().database());
+        ASSERT_TRUE(stored.exec(QStringLiteral("SELECT chSel FROM tb_book WHERE bID = 2 AND chP = 1")));
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.value(0).toInt(), 1);
+    }
+    exitProgram();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 // Menu item 63 opens the statistics over the hidden main window; its pass, run from its load
 // timer, lists the groups and fills the totals of the first; closing stores the base-score
 // choice and brings the main window back.
@@ -822,9 +835,6 @@ TEST_F(ShellInMeetTest, MenuItem63OpensTheStatisticsOverTheHiddenMainWindow)
     EXPECT_TRUE(shell->mainWindow()->isVisible());
     {
         QSqlQuery stored(ctx.TheMeetDb->data().database());
-        ASSERT_TRUE(stored.exec(QStringLiteral("SELECT chSel FROM tb_book WHERE bID = 2 AND chP = 1")));
-        ASSERT_TRUE(stored.next());
-        EXPECT_EQ(stored.value(0).toInt(), 1);
         ASSERT_TRUE(stored.exec(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'JCF'")));
         ASSERT_TRUE(stored.next());
         EXPECT_EQ(stored.value(0).toString(), "0");
