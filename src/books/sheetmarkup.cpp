@@ -4,11 +4,12 @@
 
 #include <QStringList>
 
-void writeSheetHead(MarkupWriter &out, const QString &meetName, const QString &title, const QList<SheetColumn> &columns)
+void writeSheetHead(MarkupWriter &out, const QString &meetName, const QString &title, const QList<SheetColumn> &columns,
+                    const QString &orientation)
 {
     out.beginDocument({{QStringLiteral("pT"), QStringLiteral("A4")},
                        {QStringLiteral("pM"), QStringLiteral("2,2,2.5,2,1.2,1.2")},
-                       {QStringLiteral("or"), QStringLiteral("0")}});
+                       {QStringLiteral("or"), orientation}});
     out.element(QStringLiteral("hf"), {}, MarkText(meetName).marked());
     if (!title.isEmpty())
         out.element(QStringLiteral("M"), {}, MarkText(title).marked());

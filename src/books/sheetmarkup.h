@@ -14,6 +14,8 @@ struct SheetColumn {
     bool number = false; // "d": a cell that reads as a number is stored as one
 };
 
-void writeSheetHead(MarkupWriter &out, const QString &meetName, const QString &title, const QList<SheetColumn> &columns);
+// orientation: "0" landscape, "1" upright.
+void writeSheetHead(MarkupWriter &out, const QString &meetName, const QString &title, const QList<SheetColumn> &columns,
+                    const QString &orientation = QStringLiteral("0"));
 // One data row; the cells are data (they never act as marks).
 void writeSheetRow(MarkupWriter &out, const QStringList &cells);

@@ -14,6 +14,7 @@
 #include "books/ui/bookswindows.h"
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmaward.h"
+#include "books/ui/frmbook.h"
 #include "books/ui/frmfsj.h"
 #include "books/ui/frminfo.h"
 #include "books/ui/frmobook.h"
@@ -778,6 +779,32 @@ TEST_F(ShellInMeetTest, MenuItem82OpensTheSportsmanshipAwardsOverTheHiddenMainWi
         ASSERT_TRUE(stored.exec(QStringLiteral("SELECT Coach || ':' || Pos FROM tb_ExCoach WHERE tID = 1901")));
         ASSERT_TRUE(stored.next());
         EXPECT_EQ(stored.value(0).toString(), QString::fromUtf8("李四:1"));
+    }
+    exitProgram();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(ShellInMeetTest, MenuItem83OpensTheResultsBookOverTheHiddenMainWindow)
+{
+    ASSERT_TRUE(shell->workWindows().menuItemAvailable(83));
+    shell->dispatcher()->menuItemChosen(83);
+    auto *book = qobject_cast<frmBook *>(shell->dispatcher()->workForm());
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_FALSE(shell->mainWindow()->isVisible());
+    ASSERT_GT(book->fgBK()->model().rows(), 2);
+    book->fgBK()->select(2, frmBook::ColName);
+    book->moveChapter(-1);
+
+    book->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->dispatcher()->workForm(), nullptr);
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    {
+        QSqlQuery stored(ctx.TheMeetDb->data().database());
+        ASSERT_TRUE(stored.exec(QStringLiteral("SELECT chSel FROM tb_book WHERE bID = 2 AND chP = 1")));
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.value(0).toInt(), 1);
     }
     exitProgram();
     EXPECT_TRUE(boxes.shown().isEmpty());

@@ -2,6 +2,7 @@
 
 #include "books/ui/frmathcardold.h"
 #include "books/ui/frmaward.h"
+#include "books/ui/frmbook.h"
 #include "books/ui/frmfsj.h"
 #include "books/ui/frminfo.h"
 #include "books/ui/frmobook.h"
@@ -33,6 +34,7 @@ void registerBooksWindows(WorkWindows &windows, const BooksWindowContext &contex
     windows.registerAction(Win::MakeRulesDoc, makeRulesDocAction(context));
     windows.registerWindow(Win::frmoBook, [context](const WindowRequest &) { return newFrmoBook(context); });
     windows.registerWindow(Win::frmFSJ, [context](const WindowRequest &) { return newFrmFSJ(context); });
+    windows.registerWindow(Win::frmBook, [context](const WindowRequest &) { return newFrmBook(context); });
     // The results book fills its statistics from the engine itself, so the window's request
     // value InfoForBook is not read.
     windows.registerWindow(Win::frmInfo, [context](const WindowRequest &) { return newFrmInfo(context); });
