@@ -1004,7 +1004,8 @@ QSet<QString> heatLaneBibs(const QStringList &lines)
 void checkBothBooks(MasterRows &m, const BookRead &book, const char *name, const QStringList &chapters,
                     const std::function<QString(const QString &)> &headingChapter)
 {
-    EXPECT_EQ(chaptersOfHeadings(book.doc.headings(), headingChapter), chapters)
+    EXPECT_EQ(chaptersOfHeadings(book.doc.headings(), headingChapter).join(QStringLiteral(" / ")).toStdString(),
+              chapters.join(QStringLiteral(" / ")).toStdString())
         << "check \"" << name << ": a Heading 1 per chapter in the list's order\"";
     if (book.officeInstalled)
         EXPECT_GE(book.pages, chapters.size()) << "check \"" << name << ": a page per chapter at least\"";
