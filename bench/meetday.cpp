@@ -213,7 +213,7 @@ QStringList DayLog::lines() const
             n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
             n("ties", ties), n("lastPlaceTies", lastPlaceTies), n("heatsDelivered", heatsDelivered),
             n("viewsRanked", viewsRanked), n("customTableSubEvent", customTableSubEvent),
-            n("officialsTyped", officialsTyped), n("scheduleLinesTyped", scheduleLinesTyped),
+            n("officialsTyped", officialsTyped), n("scheduleLinesTyped", scheduleLinesTyped), n("staffListWrites", staffListWrites),
             n("orderBookChapters", orderBookChapters), n("orderBooksBuilt", orderBooksBuilt), n("awardedTeams", awardedTeams),
             n("awardedAthletes", awardedAthletes), n("chosenCoaches", chosenCoaches), n("resultsBookChapters", resultsBookChapters),
             n("resultsBooksBuilt", resultsBooksBuilt), QStringLiteral("orderBookFile=") + orderBookFile,
@@ -333,6 +333,7 @@ bool MeetDay::staffLists(QString *error)
             R = int(posts->size()) + 1;
             if (!jobs.add(R, {{OfficialField::dep, o.dep}, {OfficialField::job, o.job}}))
                 return failWith(error, QStringLiteral("the post %1: %2").arg(o.job, jobs.error()));
+            ++m_log.staffListWrites;
         }
         OrderedList persons = officials.persons(o.cID, R);
         const auto people = persons.load({OfficialField::name});
@@ -346,6 +347,7 @@ bool MeetDay::staffLists(QString *error)
             || !persons.update(P, OfficialField::depbus, QStringLiteral("市体育局"))
             || !persons.update(P, OfficialField::Tel, QStringLiteral("13800000000")))
             return failWith(error, QStringLiteral("the official %1: %2").arg(o.name, persons.error()));
+        m_log.staffListWrites += 5;
         ++m_log.officialsTyped;
     }
     // The ceremonies and the daily timetable typed into the schedule-lines editor, each line
@@ -365,6 +367,7 @@ bool MeetDay::staffLists(QString *error)
         if (!lines.add(p, {{QStringLiteral("sTime"), cleanScheduleText(l.sTime)}})
             || !lines.update(p, QStringLiteral("sDet"), cleanScheduleText(l.sDet)))
             return failWith(error, QStringLiteral("the line %1: %2").arg(l.sDet, lines.error()));
+        m_log.staffListWrites += 2;
         ++m_log.scheduleLinesTyped;
     }
     return true;

@@ -5,7 +5,8 @@
 // The large meet is built, then taken back to the day before the meet: its rounds, heats,
 // results and team figures go, its groups, units, athletes and entries stay. Every run works on
 // a fresh copy of it and runs the day in order:
-//   setup (regulations and one event's own rule)  limit: a durable copy of the meet file (meetbench's)
+//   setup (regulations and one event's own rule,  limit: a durable copy of the meet file (meetbench's), and a bare
+//   the officials and schedule lines typed)       transaction per store the editors made (each cell is written at once)
 //   returned workbooks imported                   limit: each file digested (the import window lists the folder with
 //                                                 the files' digests), the workbook reader over the same files, then the
 //                                                 rows the import wrote inserted by one bare pass (entriesbench's import
@@ -94,7 +95,8 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "meetdaybench: meet written in %.1f s under %s\n", *built / 1000, qUtf8Printable(work.path()));
 
     QList<bench::Phase> phases = {
-        {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
+        {QStringLiteral("1 setup: regulations, two days, an event's own rule, officials and schedule lines typed"),
+         QStringLiteral("a durable copy of the meet file, a bare transaction per store the editors made"), {}, {}, {}},
         {QStringLiteral("2 returned workbooks imported, one refused"),
          QStringLiteral("each file's bytes digested as the list shows them, the workbook reader, then the units' old rows "
                         "deleted and the imported rows inserted bare, a bare commit before each refusal's box (the units' "
@@ -197,7 +199,14 @@ int main(int argc, char *argv[])
                 }
             };
             phase(Setup, [&] { return day.setup(&error); },
-                  [&] { return bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); }); });
+                  [&]() -> std::optional<double> {
+                      // The officials' and schedule lines' editors write each cell at once: a
+                      // bare transaction per store.
+                      const auto copied = bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); });
+                      const auto edits = copied ? bench::bareSmallTransactions(scratch, day.log().staffListWrites, &error)
+                                                : std::nullopt;
+                      return edits ? std::optional<double>(*copied + *edits) : std::nullopt;
+                  });
             // The units fill, check and send their workbooks: their side, not timed.
             ok = ok && day.returnWorkbooks(&error);
             phase(Entries, [&] { return day.importWorkbooks(&error); },
