@@ -40,6 +40,7 @@ frmApp_DB::frmApp_DB(AppContext &ctx, DataAccess &da, const ServicesWindowContex
     m_cmdAppDBUp->setCursor(Qt::PointingHandCursor);
     m_cmdAppDBUp->setAutoDefault(true);
     m_cmdAppDBUp->setDefault(true);
+    m_cmdAppDBUp->setMinimumSize(m_cmdAppDBUp->sizeHint().width() + 24, m_cmdAppDBUp->sizeHint().height() * 5 / 4);
     m_PB = new QProgressBar(this);
     m_PB->setRange(0, 100);
     m_PB->setValue(0);
@@ -73,8 +74,11 @@ frmApp_DB::frmApp_DB(AppContext &ctx, DataAccess &da, const ServicesWindowContex
     QDir().mkpath(publishingFolder(ctx));
 
     const QRect room = servicesScreenRoom(this);
-    const QSize least = minimumSizeHint();
-    resize(std::min(room.width() - 40, std::max(least.width(), 640)), std::min(room.height() - 80, std::max(least.height(), 300)));
+    // A fixed window as tall as its wrapped texts need at its width (the last caption may take
+    // two lines).
+    m_lbPB->setMinimumHeight(m_lbPB->fontMetrics().lineSpacing() * 2 + 4);
+    const int width = std::min(room.width() - 40, std::max(minimumSizeHint().width(), 680));
+    setFixedSize(width, std::max(minimumSizeHint().height(), layout->totalHeightForWidth(width)));
     move(room.center() - rect().center());
 
     if (!QFileInfo::exists(publishingFolder(ctx) + QLatin1Char('/') + PublishingGuideName)) {

@@ -34,7 +34,7 @@ frmSpeFun::frmSpeFun(AppContext &ctx, DataAccess &da, const ServicesWindowContex
         grid->addWidget(label, 0, 0);
         auto *button = new QPushButton(caption, box);
         button->setCursor(Qt::PointingHandCursor);
-        button->setMinimumHeight(button->sizeHint().height() * 3 / 2);
+        button->setMinimumSize(button->sizeHint().width() + 24, button->sizeHint().height() * 3 / 2);
         grid->addWidget(button, 0, 1, Qt::AlignVCenter);
         grid->setColumnStretch(0, 1);
         return std::make_pair(box, button);
@@ -58,15 +58,15 @@ frmSpeFun::frmSpeFun(AppContext &ctx, DataAccess &da, const ServicesWindowContex
     layout->setSpacing(14);
     layout->addWidget(publish);
     layout->addWidget(cloud);
-    layout->addStretch(1);
     setTabOrder(m_cmdAppDBUp, m_cmdCloudTable);
     connect(m_cmdAppDBUp, &QPushButton::clicked, this, [this] { cmdAppDBUp_Click(); });
     connect(m_cmdCloudTable, &QPushButton::clicked, this, [this] { cmdCloudTable_Click(); });
 
     m_http = makeServicesHttpClient(context, this);
     const QRect room = servicesScreenRoom(this);
-    const QSize least = minimumSizeHint();
-    resize(std::min(room.width() - 40, std::max(least.width(), 720)), std::min(room.height() - 80, std::max(least.height(), 360)));
+    // A fixed window as tall as its wrapped texts need at its width.
+    const int width = std::min(room.width() - 40, std::max(minimumSizeHint().width(), 720));
+    setFixedSize(width, std::max(minimumSizeHint().height(), layout->totalHeightForWidth(width)));
     move(room.center() - rect().center());
 }
 
