@@ -134,6 +134,22 @@ TEST_F(FrmAppDBTest, AStepIsRetriedThreeTimesAndTheFourthFailureAsks)
     EXPECT_EQ(w->http(), nullptr) << "the client is released as the window closes";
 }
 
+TEST_F(FrmAppDBTest, ClosingTheWindowDuringARetryEndsTheUpload)
+{
+    haveGuide();
+    auto w = open();
+    w->show();
+    site.failStep(2, 1);
+    w->retryPause = [&w](int) {
+        w->close();
+        return true;
+    };
+    EXPECT_EQ(w->cmdAppDBUp_Click(), BasicUpload::Stopped);
+    EXPECT_EQ(uploadedSteps(), (QList<int>{0, 1}));
+    EXPECT_EQ(w->http(), nullptr);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("错误U:90")});
+}
+
 TEST_F(FrmAppDBTest, YesToTheQuestionGoesOnAndTenFailuresInAllEndTheUpload)
 {
     haveGuide();

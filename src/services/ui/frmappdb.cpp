@@ -136,10 +136,14 @@ bool frmApp_DB::pauseForRetry(int ms)
 {
     if (retryPause)
         return retryPause(ms) && !m_closing;
+    // The window may be closed, and deleted, during the pause.
+    const QPointer<frmApp_DB> self(this);
     QEventLoop loop;
     m_pause = &loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+    if (!self)
+        return false;
     m_pause = nullptr;
     return !m_closing;
 }
@@ -157,8 +161,11 @@ BasicUpload::Outcome frmApp_DB::cmdAppDBUp_Click()
     hooks.meetName = m_lbGameName->text();
     hooks.bridge = &bridge();
     BasicUpload upload(m_ctx, m_da, *m_http, hooks);
+    // Closing the window during a request or a pause ends the upload, and may delete the window.
+    const QPointer<frmApp_DB> self(this);
     const BasicUpload::Outcome outcome = upload.run(m_chkSG->isChecked());
-    m_uploading = false;
+    if (self)
+        m_uploading = false;
     return outcome;
 }
 
