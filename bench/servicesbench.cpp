@@ -10,6 +10,10 @@
 //   the same files plus, in one transaction on another copy, one bare DELETE of each unit's old
 //   athletes (their entries and results go with them by the meet's keys) and one bare INSERT pass
 //   of the same athletes, team-entry athletes and entries.
+//   basic-data upload texts: the rows of every step of the upload to the publishing service
+//   (tables, events, rounds, units, athletes, heats, the meet's results with the status
+//   positions of rows without result, certificate designs) built as the service takes them;
+//   against the same queries read field by field by one bare pass on the same connection.
 //   the data server: 64 paired test terminals on 127.0.0.1 each asking AUT 20 times, one
 //   request after the other, all terminals at once; against the same frames answered with a
 //   fixed frame by a bare loopback echo that checks nothing.
@@ -26,6 +30,7 @@
 #include "core/preparedrows.h"
 #include "entries/signgrid.h"
 #include "meetdb/connection.h"
+#include "services/basicupload.h"
 #include "services/signxmlimport.h"
 
 #include <QCoreApplication>
@@ -33,6 +38,8 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -291,6 +298,54 @@ std::optional<double> importEntryFiles(const QString &path, const ReturnedBooks 
     return ms;
 }
 
+// The upload texts of every step against one bare pass over the same queries, on one connection
+// to the meet at path. The characters built go to *chars.
+std::optional<std::pair<double, double>> timeUploadTexts(const QString &path, int run, qint64 *chars, QString *error)
+{
+    const QString connection = QStringLiteral("servicesbench-upload-%1").arg(run);
+    std::optional<std::pair<double, double>> times;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        AppContext ctx;
+        ctx.CurGameName = QStringLiteral("servicesbench");
+        ctx.AthNoDigits = 4;
+        qint64 fields = 0;
+        const auto bare = bench::timeMs([&] {
+            for (const BasicUploadStep &step : basicUploadSteps()) {
+                if (step.sql.isEmpty())
+                    continue;
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                if (!q.exec(step.sql))
+                    return failWith(error, q.lastError().text());
+                const int count = int(step.quoted.size());
+                while (q.next())
+                    for (int i = 0; i < count; ++i)
+                        fields += q.value(i).isNull() ? 0 : 1;
+            }
+            return true;
+        });
+        *chars = 0;
+        const auto built = bare ? bench::timeMs([&] {
+            for (int step = 0; step < kBasicUploadSteps; ++step) {
+                const std::optional<QString> text = RsToUpString(ctx, da, step, error);
+                if (!text)
+                    return false;
+                *chars += text->size();
+            }
+            return true;
+        })
+                                : std::nullopt;
+        if (bare && built && fields > 0)
+            times = std::make_pair(*built, *bare);
+    }
+    closeMeetConnection(connection);
+    return times;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -352,6 +407,23 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 entry files").arg(entryFiles.files.size()), phases)));
     std::printf("entry files: %lld files (%d imported), %lld athlete rows, %lld entries\n", qint64(entryFiles.files.size()), imported,
                 qint64(entryFiles.athletes.size()), qint64(entryFiles.entries.size()));
+
+    bench::Phase upload{QStringLiteral("basic-data upload texts, every step"), QStringLiteral("one bare pass over the same queries"), 3.0,
+                         {}, {}};
+    qint64 uploadChars = 0;
+    for (int i = 0; i <= runs; ++i) {
+        const auto times = timeUploadTexts(meet, i, &uploadChars, &error);
+        if (!times) {
+            std::fprintf(stderr, "servicesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0)
+            upload.record(times->first, times->second);
+    }
+    const auto results = bench::queryOnce(meet, "SELECT COUNT(*) FROM tb_Result", false, &error);
+    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 results").arg(results.value_or(QStringLiteral("?"))),
+                                                          {upload})));
+    std::printf("upload texts: %lld characters\n", uploadChars);
 
     bench::Phase lan{QStringLiteral("data server: 64 terminals' AUT"), QStringLiteral("bare loopback echo"), 3.0};
     if (!bench::measureLanServer(lan, runs, 64, line.tiny ? 2 : 20, &error)) {
