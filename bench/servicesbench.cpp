@@ -39,6 +39,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -326,7 +327,8 @@ std::optional<double> writeConfirmFormsOf(const QString &path, const QString &ta
                 return failWith(error, QStringLiteral("cannot write %1").arg(target));
             MarkupWriter out(file);
             writeConfirmForms(out, QStringLiteral("servicesbench"), *forms);
-            *chapters = int(out.text().count(QStringLiteral("\r\n<t>")));
+            *chapters = int(std::count_if(forms->teams.cbegin(), forms->teams.cend(),
+                                          [&](const ConfirmTeam &t) { return !forms->athletesOf(t).isEmpty(); }));
             return out.finish(error);
         });
     }

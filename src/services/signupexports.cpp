@@ -163,8 +163,8 @@ std::optional<ConfirmForms> readConfirmForms(DataAccess &da, const std::optional
             a.s = q.at(8).toString();
             a.aNo = q.at(9).toString();
             a.teacher = q.at(10).toString();
-            a.events = events.value(a.athID);
-            forms.athletes[ConfirmForms::teamKey(q.at(0).toInt(), q.at(1).toInt())].append(a);
+            a.events = events.take(a.athID);
+            forms.athletes[ConfirmForms::teamKey(q.at(0).toInt(), q.at(1).toInt())].append(std::move(a));
         }, error))
         return std::nullopt;
     return forms;
