@@ -14,6 +14,9 @@
 //   (tables, events, rounds, units, athletes, heats, the meet's results with the status
 //   positions of rows without result, certificate designs) built as the service takes them;
 //   against the same queries read field by field by one bare pass on the same connection.
+//   confirmation forms: the entry confirmation forms of every team of the large meet read and
+//   written as markup (not converted) into a file; against the same three statements (teams,
+//   events, athletes) stepped through bare on the same file.
 //   the data server: 64 paired test terminals on 127.0.0.1 each asking AUT 20 times, one
 //   request after the other, all terminals at once; against the same frames answered with a
 //   fixed frame by a bare loopback echo that checks nothing.
@@ -31,6 +34,7 @@
 #include "entries/signgrid.h"
 #include "meetdb/connection.h"
 #include "services/basicupload.h"
+#include "services/signupexports.h"
 #include "services/signxmlimport.h"
 
 #include <QCoreApplication>
@@ -346,6 +350,45 @@ std::optional<std::pair<double, double>> timeUploadTexts(const QString &path, in
     return times;
 }
 
+// The three reads of the confirmation forms, as the writer asks them.
+const QList<QByteArray> kConfirmFormReads = {
+    "SELECT T.gID, T.tID % 1000 AS mtID, T.tName, T.leader, T.coacher, G.gName FROM tb_Group AS G INNER JOIN tb_Team AS T "
+    "ON G.gID = T.gID WHERE G.gID = G.GgID ORDER BY T.tID",
+    "SELECT S.athID, ev.event FROM tb_evID AS ev INNER JOIN (tb_JBevent AS E INNER JOIN tb_Sign AS S ON E.eventID = S.eventID) "
+    "ON ev.evID = E.evID ORDER BY S.athID, ev.evID",
+    "SELECT G.GgID, A.tID % 1000 AS mtID, A.athID, A.name, A.sex, G.gName, A.pt, A.p, A.s, A.aNo, A.ATeacher FROM tb_Group AS G "
+    "INNER JOIN (tb_Team AS T INNER JOIN tb_Ath AS A ON T.tID = A.tID) ON G.gID = T.gID ORDER BY A.tID, A.sex, A.athID",
+};
+
+// Every team's confirmation form of the meet at path written as markup into target. Its
+// milliseconds; *chapters counts the teams written.
+std::optional<double> writeConfirmFormsOf(const QString &path, const QString &target, int run, int *chapters, QString *error)
+{
+    const QString connection = QStringLiteral("servicesbench-forms-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        ms = bench::timeMs([&] {
+            const auto forms = readConfirmForms(da, std::nullopt, error);
+            if (!forms)
+                return false;
+            QFile file(target);
+            if (!file.open(QIODevice::WriteOnly))
+                return failWith(error, QStringLiteral("cannot write %1").arg(target));
+            MarkupWriter out(file);
+            writeConfirmForms(out, QStringLiteral("servicesbench"), *forms);
+            *chapters = int(std::count_if(forms->teams.cbegin(), forms->teams.cend(),
+                                          [&](const ConfirmTeam &t) { return !forms->athletesOf(t).isEmpty(); }));
+            return out.finish(error);
+        });
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -424,6 +467,22 @@ int main(int argc, char *argv[])
     std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 results").arg(results.value_or(QStringLiteral("?"))),
                                                           {upload})));
     std::printf("upload texts: %lld characters\n", uploadChars);
+
+    bench::Phase forms{QStringLiteral("confirmation forms of all teams (markup)"),
+                       QStringLiteral("the same teams, events and athletes read bare"), 3.0};
+    int chapters = 0;
+    const QString formsFile = work.filePath(QStringLiteral("forms.xml"));
+    for (int i = 0; i <= runs; ++i) {
+        const auto ms = writeConfirmFormsOf(meet, formsFile, i, &chapters, &error);
+        const auto limit = ms ? bench::timeMs([&] { return bench::bareReads(meet, kConfirmFormReads, &error); }) : std::nullopt;
+        if (!limit) {
+            std::fprintf(stderr, "servicesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0)
+            forms.record(*ms, *limit);
+    }
+    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 teams with athletes").arg(chapters), {forms})));
 
     bench::Phase lan{QStringLiteral("data server: 64 terminals' AUT"), QStringLiteral("bare loopback echo"), 3.0};
     if (!bench::measureLanServer(lan, runs, 64, line.tiny ? 2 : 20, &error)) {
