@@ -31,6 +31,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/preparedrows.h"
+#include "documents/markupwriter.h"
 #include "entries/signgrid.h"
 #include "meetdb/connection.h"
 #include "services/basicupload.h"
@@ -45,6 +46,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
