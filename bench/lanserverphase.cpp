@@ -11,6 +11,7 @@
 
 #include <QTcpServer>
 #include <QFile>
+#include <QSet>
 #include <QTcpSocket>
 
 #include <sqlite3.h>
@@ -129,11 +130,15 @@ std::optional<QList<BenchHeat>> benchHeats(const QString &path, int wanted, QStr
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    if (!ok || heats.size() < wanted) {
-        failWith(error, QStringLiteral("the meet has %1 heats of 8 rows, %2 wanted").arg(heats.size()).arg(wanted));
+    if (!ok || heats.isEmpty()) {
+        failWith(error, QStringLiteral("the meet has no heat of 8 rows"));
         return std::nullopt;
     }
-    return heats;
+    // A small meet has fewer heats than wanted: they are sent again, by other terminals.
+    QList<BenchHeat> sent;
+    for (int i = 0; i < wanted; ++i)
+        sent << heats[i % heats.size()];
+    return sent;
 }
 
 // A result of its own for every run, heat and row, so that every run changes the rows.
@@ -249,6 +254,10 @@ bool measureTerminalResults(Phase &phase, const QString &path, int runs, int ter
     if (!found)
         return false;
     const QList<BenchHeat> &all = *found;
+    QSet<QString> heatKeys;
+    for (const BenchHeat &heat : all)
+        heatKeys.insert(benchGrs(heat));
+    const qsizetype distinct = heatKeys.size();
     // Each terminal sends heats cycles of three requests: AUT, the results of one heat, its rows.
     const int requests = 3 * heats;
     auto heatOf = [heats](size_t terminal, int request) { return int(terminal) * heats + request / 3; };
@@ -301,8 +310,11 @@ bool measureTerminalResults(Phase &phase, const QString &path, int runs, int ter
             // Every heat's rows hold what this run sent.
             const std::optional<qint64> stored =
                 queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result WHERE result LIKE '%1.%'").arg(run % 90 + 10));
-            if (stored.value_or(-1) < qint64(all.size()) * kBenchRowsPerHeat) {
-                ok = failWith(error, QStringLiteral("run %1 stored %2 rows of %3").arg(run).arg(stored.value_or(-1)).arg(all.size() * kBenchRowsPerHeat));
+            if (stored.value_or(-1) < qint64(distinct) * kBenchRowsPerHeat) {
+                ok = failWith(error, QStringLiteral("run %1 stored %2 rows of %3")
+                                         .arg(run)
+                                         .arg(stored.value_or(-1))
+                                         .arg(distinct * kBenchRowsPerHeat));
                 break;
             }
             if (run > 0) {
