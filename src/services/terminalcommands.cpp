@@ -147,9 +147,11 @@ struct TerminalAuthorizer {
         auto *auth = static_cast<TerminalAuthorizer *>(self);
         switch (action) {
         case SQLITE_SELECT:
-        case SQLITE_FUNCTION:
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
+        case SQLITE_FUNCTION:
+            // Loading code is never a terminal's business, even where the connection allows it.
+            return terminalSameName(b, QStringLiteral("load_extension")) ? auth->deny(QStringLiteral("loads code")) : SQLITE_OK;
         case SQLITE_READ:
             return auth->read(a, b, database, inner);
         case SQLITE_INSERT:
@@ -279,7 +281,7 @@ std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *
     const auto sgID = head.size() == 2 ? terminalNumber(head[1], 0, kTerminalMaxHeat) : std::optional<qint64>(0);
     if (head.size() > 2 || !round || !sgID)
         return failWith(why, QStringLiteral("the head is not a round, or a round and a heat")), std::nullopt;
-    TerminalResults results{*round, int(*sgID), {}};
+    TerminalResults results{*round, int(*sgID), head.size() == 2, {}};
     for (const QString &item : list) {
         const QStringList f = item.split(QLatin1Char('|'));
         if (f.size() != 6 && f.size() != 7)
@@ -315,10 +317,11 @@ TerminalCommands::TerminalCommands(DATServer &server, DataAccess &da, const AppC
 {
     connect(&server, &DATServer::DataArrival, this,
             [this, &server](int Index, const QString &, const QString &CD, const QString &cmd, const QString &DAT) {
-                if (const std::optional<QString> reply = answer(CD, DAT))
-                    server.SendData(Index, CD, cmd, *reply);
-                else if (!m_problem.isEmpty())
+                const std::optional<QString> reply = answer(CD, DAT);
+                if (!m_problem.isEmpty())
                     qCInfo(lcTerminals).noquote() << CD << "refused:" << m_problem;
+                if (reply)
+                    server.SendData(Index, CD, cmd, *reply);
             });
 }
 
@@ -475,7 +478,7 @@ bool TerminalCommands::SaveClientResults(const QString &DAT)
     SqlBatch batch(m_da);
     for (const TerminalResultRow &item : sent->rows) {
         // Only rows of the heat named, when one is; a row that is not there is skipped.
-        if (sgID != 0 && item.sgID != sgID)
+        if (sent->oneHeat && item.sgID != sgID)
             continue;
         QVariantMap binds = keys;
         binds.insert(QStringLiteral("sg"), item.sgID);

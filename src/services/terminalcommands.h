@@ -63,6 +63,7 @@ struct TerminalResultRow {
 struct TerminalResults {
     RoundKey round;
     int sgID = 0;
+    bool oneHeat = false; // the head named a heat: rows of other heats are skipped
     QList<TerminalResultRow> rows;
 };
 std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *why = nullptr);

@@ -239,6 +239,7 @@ TEST_F(TerminalCommandsTest, RefusedRequestsChangeNothing)
         {"every team column", "GRS", "SELECT * FROM tb_Team"},
         {"the lock's row around the view", "GRS", "SELECT vval FROM main.tb_sys WHERE Type = '锁定前期'"},
         {"a pragma as a query", "GRS", "PRAGMA table_info(tb_Team)"},
+        {"code loaded by a query", "GRS", "SELECT load_extension('/tmp/nothing')"},
         {"a query that fails", "GRS", "SELECT noSuchColumn FROM tb_Result"},
         {"a query sent as rows (no ￥)", "URS", "SELECT result FROM tb_Result"},
         {"rows of a table terminals may not change", "URS", "SELECT tName FROM tb_Team￥x↓"},
