@@ -347,7 +347,9 @@ bool MeetDay::staffLists(QString *error)
             || !persons.update(P, OfficialField::depbus, QStringLiteral("市体育局"))
             || !persons.update(P, OfficialField::Tel, QStringLiteral("13800000000")))
             return failWith(error, QStringLiteral("the official %1: %2").arg(o.name, persons.error()));
-        m_log.staffListWrites += 5;
+        // The new row with its name, then its unit and telephone always change the file; sex and
+        // level only when they differ from the new row's zeros.
+        m_log.staffListWrites += 3 + (o.woman ? 1 : 0) + (level != 0 ? 1 : 0);
         ++m_log.officialsTyped;
     }
     // The ceremonies and the daily timetable typed into the schedule-lines editor, each line

@@ -75,7 +75,9 @@ struct DayLog {
     // The staff's documents: what the editors were given, what the books held.
     int officialsTyped = 0;       // persons added through the officials editor's lists
     int scheduleLinesTyped = 0;   // ceremony and timetable lines added through the schedule-lines editor
-    int staffListWrites = 0;      // the editors' stores for them (each cell is written at once)
+    // The editors' stores for them that changed the file (each cell is written at once; a cell
+    // typed with the value a new row already holds, a man's sex or no level, writes nothing).
+    int staffListWrites = 0;
     int orderBookChapters = 0;    // chapters ticked for the order book
     int orderBooksBuilt = 0;
     int awardedTeams = 0, awardedAthletes = 0, chosenCoaches = 0;

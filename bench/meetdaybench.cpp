@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
 
     QList<bench::Phase> phases = {
         {QStringLiteral("1 setup: regulations, two days, an event's own rule, officials and schedule lines typed"),
-         QStringLiteral("a durable copy of the meet file, a bare transaction per store the editors made"), {}, {}, {}},
+         QStringLiteral("a durable copy of the meet file, a synced bare one-row write per store the editors made"), {}, {}, {}},
         {QStringLiteral("2 returned workbooks imported, one refused"),
          QStringLiteral("each file's bytes digested as the list shows them, the workbook reader, then the units' old rows "
                         "deleted and the imported rows inserted bare, a bare commit before each refusal's box (the units' "
@@ -200,10 +200,11 @@ int main(int argc, char *argv[])
             };
             phase(Setup, [&] { return day.setup(&error); },
                   [&]() -> std::optional<double> {
-                      // The officials' and schedule lines' editors write each cell at once: a
-                      // bare transaction per store.
+                      // The officials' and schedule lines' editors write each cell at once, each
+                      // store committed and synced on its own: a synced bare one-row write per
+                      // store that changed the file.
                       const auto copied = bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); });
-                      const auto edits = copied ? bench::bareSmallTransactions(scratch, day.log().staffListWrites, &error)
+                      const auto edits = copied ? bench::bareRowStores(scratch, day.log().staffListWrites, &error)
                                                 : std::nullopt;
                       return edits ? std::optional<double>(*copied + *edits) : std::nullopt;
                   });
