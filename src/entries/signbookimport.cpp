@@ -569,9 +569,22 @@ QList<int> SignBookImport::chosenRows(const SignBookList &list, SignBookFilter f
 
 QString SignBookImport::groupList(const SignBookList &list, const QList<int> &rows)
 {
-    QString text = QStringLiteral("|");
+    QStringList groups;
     for (const int i : rows)
-        text += list.rows().at(i).name.group + QLatin1Char('|');
+        groups.append(list.rows().at(i).name.group);
+    return groupList(groups);
+}
+
+QString SignBookImport::groupList(const QStringList &groups)
+{
+    QString text = QStringLiteral("|");
+    QSet<QString> listed;
+    for (const QString &group : groups) {
+        if (listed.contains(group))
+            continue;
+        listed.insert(group);
+        text += group + QLatin1Char('|');
+    }
     return text;
 }
 

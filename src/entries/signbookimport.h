@@ -209,6 +209,8 @@ public:
     static QList<int> chosenRows(const SignBookList &list, SignBookFilter filter);
     // Their group names framed by "|" for ConfirmRegroup ("|甲组|乙组|").
     static QString groupList(const SignBookList &list, const QList<int> &rows);
+    // The same list of group names given as they stand, each once, in their order.
+    static QString groupList(const QStringList &groups);
 
     // Steps 1-10 on one row of the list; the row is marked imported or invalid (a skipped one
     // stays as it was).

@@ -160,6 +160,14 @@ QString speedText(qint64 bytes, qint64 elapsedMs)
          + QStringLiteral("KB/S");
 }
 
+// A download's address with the tick that keeps caches from answering: after the address's own
+// query when it has one ("LoadXml.asp?tID=5&r=…").
+QString withTick(const QString &address, qint64 tick)
+{
+    return address + (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("r=")
+         + QString::number(tick);
+}
+
 HttpOutcome releasedOutcome()
 {
     return HttpOutcome{HttpOutcome::Released, 0, {}, {}, 0};
@@ -524,11 +532,11 @@ HttpOutcome ZEVxmlHttp::downloadWritten(const QString &dFname, const QString &sp
     return HttpOutcome{HttpOutcome::End, 0, {}, speed, bytes};
 }
 
-HttpOutcome ZEVxmlHttp::downloadFailed(const QString &dFname, const QString &why)
+HttpOutcome ZEVxmlHttp::downloadFailed(const QString &dFname, const QString &why, int status)
 {
     qWarning("download of %s failed: %s", qPrintable(dFname), qPrintable(why));
     emit DownFileErr(dFname);
-    return HttpOutcome{HttpOutcome::Err, 0, why, {}, 0};
+    return HttpOutcome{HttpOutcome::Err, status, why, {}, 0};
 }
 
 HttpOutcome ZEVxmlHttp::DownWholeFile(const QString &Url, const QString &dFname, int MaxMilliSecond,
@@ -539,17 +547,18 @@ HttpOutcome ZEVxmlHttp::DownWholeFile(const QString &Url, const QString &dFname,
     const QString timeText = QStringLiteral("no whole file within %1 ms").arg(bounds.totalMs);
     QElapsedTimer overall;
     overall.start();
+    int lastStatus = 0;
     for (int attemptNo = 0; attemptNo < m_settings.attempts; ++attemptNo) {
         int wait = MaxMilliSecond;
         if (bounds.totalMs > 0) {
             const qint64 left = bounds.totalMs - overall.elapsed();
             if (left <= 0) {
                 busy.restore();
-                return downloadFailed(dFname, timeText);
+                return downloadFailed(dFname, timeText, lastStatus);
             }
             wait = int(qMin<qint64>(wait, left));
         }
-        QNetworkRequest request = plainRequest(address + QStringLiteral("?r=") + QString::number(tick()));
+        QNetworkRequest request = plainRequest(withTick(address, tick()));
         // The length announced must be the length written: no transparent decompression.
         request.setRawHeader("Accept-Encoding", "identity");
         // The body goes to the companion as it comes; the companion goes unless it is whole.
@@ -562,10 +571,16 @@ HttpOutcome ZEVxmlHttp::DownWholeFile(const QString &Url, const QString &dFname,
         const Attempt attempt = send("GET", request, {}, wait, &sink);
         if (attempt.released)
             return releasedOutcome();
+        lastStatus = attempt.status;
         if (attempt.overLimit || attempt.sinkFailed) {
             busy.restore();
             return downloadFailed(dFname, attempt.overLimit ? overLimitText(bounds.maxBytes)
-                                                            : QStringLiteral("cannot write beside the target"));
+                                                            : QStringLiteral("cannot write beside the target"), lastStatus);
+        }
+        // Not there is an answer, not a mishap: asking again brings the same.
+        if (attempt.completed && attempt.status == 404) {
+            busy.restore();
+            return downloadFailed(dFname, QStringLiteral("not found"), lastStatus);
         }
         const bool whole = attempt.contentLength < 0 || attempt.contentLength == attempt.received;
         if (attempt.completed && attempt.status == 200 && whole) {
@@ -580,7 +595,7 @@ HttpOutcome ZEVxmlHttp::DownWholeFile(const QString &Url, const QString &dFname,
     }
     busy.restore();
     emit DownFileErr(dFname);
-    return HttpOutcome{HttpOutcome::Err, 0, {}, {}, 0};
+    return HttpOutcome{HttpOutcome::Err, lastStatus, {}, {}, 0};
 }
 
 HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname, int timeoutMs,
@@ -602,24 +617,31 @@ HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname
 
     // The size; without an announced length there is nothing to check the file against.
     qint64 total = -1;
+    int lastStatus = 0;
     for (int attemptNo = 0; attemptNo < m_settings.attempts && total < 0; ++attemptNo) {
         if (within(timeoutMs) == 0)
-            return downloadFailed(dFname, timeText);
-        QNetworkRequest request = plainRequest(address + QStringLiteral("?r=") + QString::number(tick()));
+            return downloadFailed(dFname, timeText, lastStatus);
+        QNetworkRequest request = plainRequest(withTick(address, tick()));
         request.setRawHeader("Accept-Encoding", "identity");
         const Attempt attempt = send("HEAD", request, {}, int(within(timeoutMs)));
         if (attempt.released)
             return releasedOutcome();
+        lastStatus = attempt.status;
         if (attempt.completed && attempt.status == 200) {
             if (attempt.contentLength < 0)
                 return rangeFailed();
             total = attempt.contentLength;
+        } else if (attempt.completed && attempt.status == 404) {
+            break;
         } else if (!pause(1)) {
             return releasedOutcome();
         }
     }
-    if (total < 0)
-        return rangeFailed();
+    if (total < 0) {
+        HttpOutcome failed = rangeFailed();
+        failed.code = lastStatus;
+        return failed;
+    }
     // Nothing is written of a file larger than the caller expects.
     if (total > bounds.maxBytes)
         return downloadFailed(dFname, overLimitText(bounds.maxBytes));
@@ -633,7 +655,7 @@ HttpOutcome ZEVxmlHttp::DownFileRanges(const QString &Url, const QString &dFname
         if (within(timeoutMs) == 0)
             return downloadFailed(dFname, timeText);
         const qint64 n = qMin(m_settings.rangeBytes, total - received);
-        QNetworkRequest request = plainRequest(address + QStringLiteral("?r=") + QString::number(tick()));
+        QNetworkRequest request = plainRequest(withTick(address, tick()));
         request.setRawHeader("Accept-Encoding", "identity");
         request.setRawHeader("Range", QByteArrayLiteral("bytes=") + QByteArray::number(received) + '-'
                                           + QByteArray::number(received + n - 1));

@@ -54,7 +54,7 @@ struct HttpOutcome {
         Released,     // the owner released the client during the wait: nothing raised
     };
     Kind kind = Err;
-    int code = 0;
+    int code = 0;       // a failed download: the last HTTP status it got (0: none)
     QString msg;
     QString speed;      // downloads: "  x.xxKB/S"
     qint64 bytes = 0;   // downloads: bytes written
@@ -83,7 +83,8 @@ public:
     // Downloads Url to dFname: in ranges for ".rar", ".exe" and ".ZIP", else in one GET. The
     // body goes to a companion file beside the target as it arrives; the target is replaced
     // only by a complete file of the announced length. Past the caller's bounds the download
-    // fails with DownFileErr and leaves no companion.
+    // fails with DownFileErr and leaves no companion. A file the server does not have (404)
+    // is asked for once: the outcome's code then says 404.
     HttpOutcome DownFile(const QString &Url, const QString &dFname, int MaxMilliSecond, const DownloadBounds &bounds);
 
     // Deletes a download target; asks the user once to delete it by hand when it stays.
@@ -132,7 +133,7 @@ private:
     HttpOutcome DownWholeFile(const QString &Url, const QString &dFname, int MaxMilliSecond, const DownloadBounds &bounds);
     HttpOutcome DownFileRanges(const QString &Url, const QString &dFname, int timeoutMs, const DownloadBounds &bounds);
     HttpOutcome downloadWritten(const QString &dFname, const QString &speed, qint64 bytes);
-    HttpOutcome downloadFailed(const QString &dFname, const QString &why);
+    HttpOutcome downloadFailed(const QString &dFname, const QString &why, int status = 0);
 
     AppContext &m_ctx;
     HttpClientSettings m_settings;

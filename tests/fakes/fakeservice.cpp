@@ -73,6 +73,7 @@ struct FakeService::State {
     QHash<QString, QList<Reply>> scripts;
     QHash<QString, int> scriptUses;
     QHash<QString, Handler> handlers;
+    QHash<QString, Handler> getHandlers;
     // One handler call at a time, outside the state's lock.
     std::mutex handlerMutex;
     QHash<QString, File> files;
@@ -263,6 +264,21 @@ struct FakeService::State {
         }
         File file;
         int rangedGet = 0;
+        Handler getHandler;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            getHandler = getHandlers.value(seen.url.toLower());
+        }
+        if (getHandler) {
+            Reply reply;
+            {
+                std::lock_guard<std::mutex> lock(handlerMutex);
+                reply = getHandler(seen);
+            }
+            res.status = reply.status;
+            res.set_content(reply.bytes.isEmpty() ? fakeStd(reply.text) : fakeStd(reply.bytes), fakeStd(reply.contentType));
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex);
             auto it = files.find(seen.url.toLower());
@@ -421,6 +437,12 @@ void FakeService::script(const QString &url, Handler handler)
     m_state->scripts.remove(url.toLower());
     m_state->scriptUses.remove(url.toLower());
     m_state->handlers.insert(url.toLower(), std::move(handler));
+}
+
+void FakeService::getScript(const QString &url, Handler handler)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->getHandlers.insert(url.toLower(), std::move(handler));
 }
 
 void FakeService::addFile(const QString &url, const QByteArray &content, FileSwitches switches)

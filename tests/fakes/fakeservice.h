@@ -91,6 +91,10 @@ public:
     // script's answers, as they replace it.
     using Handler = std::function<Reply(const Request &request)>;
     void script(const QString &url, Handler handler);
+    // The answer of a plain GET of url (host word and path, any query) worked out from each
+    // request, with no key or account: a page a service script builds. The reply's status,
+    // content type and bytes (else text) go out as they stand. Runs as script handlers do.
+    void getScript(const QString &url, Handler handler);
     void addFile(const QString &url, const QByteArray &content, FileSwitches switches = {});
     // A web page (UTF-8) under url, host word or any other host first ("www/wx/x.htm",
     // "elsewhere.test/y.htm"), for a browser that reaches the fake as its proxy.

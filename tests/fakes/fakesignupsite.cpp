@@ -3,6 +3,8 @@
 #include "fakes/fakeclients.h"
 
 #include <QHash>
+#include <QUrl>
+#include <QUrlQuery>
 #include <mutex>
 #include <optional>
 
@@ -11,6 +13,20 @@ struct FakeSignupSite::State {
     QHash<QString, Site> sites;
     QString nextWebCode = QStringLiteral("WB01");
     QDateTime now = QDateTime(QDate(2025, 4, 1), QTime(9, 0));
+    QHash<qint64, QByteArray> scriptTables;
+
+    static FakeService::Reply table(const std::optional<QByteArray> &xml)
+    {
+        FakeService::Reply reply;
+        reply.contentType = "text/xml";
+        if (!xml || xml->isEmpty()) {
+            reply.status = 404;
+            reply.text = QStringLiteral("not found");
+            return reply;
+        }
+        reply.bytes = *xml;
+        return reply;
+    }
 
     static FakeService::Reply answer(int code, const QString &text)
     {
@@ -114,9 +130,15 @@ struct FakeSignupSite::State {
     }
 };
 
-FakeSignupSite::FakeSignupSite(FakeService &fake) : m_state(std::make_shared<State>())
+FakeSignupSite::FakeSignupSite(FakeService &fake) : m_fake(fake), m_state(std::make_shared<State>())
 {
     const std::shared_ptr<State> state = m_state;
+    fake.getScript(QStringLiteral("s/LoadXml.asp"), [state](const FakeService::Request &r) {
+        const qint64 id = QUrlQuery(QUrl(r.target)).queryItemValue(QStringLiteral("tID")).toLongLong();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return State::table(state->scriptTables.contains(id) ? std::optional<QByteArray>(state->scriptTables.value(id))
+                                                             : std::nullopt);
+    });
     fake.script(QStringLiteral("s/SignPro_Auth.asp"), [state](const FakeService::Request &r) { return state->auth(r); });
     fake.script(QStringLiteral("s/SignPro_UpFile.asp"), [state](const FakeService::Request &r) { return state->upFile(r); });
 }
@@ -145,4 +167,20 @@ void FakeSignupSite::setNow(const QDateTime &now)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->now = now;
+}
+
+void FakeSignupSite::setTable(const QString &webCode, const QString &key, const QByteArray &xml, bool broken)
+{
+    auto gets = std::make_shared<int>(0);
+    m_fake.getScript(QStringLiteral("s/bmFiles/") + webCode + QStringLiteral("/Tables/") + key + QStringLiteral(".xml"),
+                     [xml, broken, gets](const FakeService::Request &) {
+                         const bool half = broken && (*gets)++ == 0;
+                         return State::table(half ? xml.left(xml.size() / 2) : xml);
+                     });
+}
+
+void FakeSignupSite::setScriptTable(qint64 teamId, const QByteArray &xml)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->scriptTables.insert(teamId, xml);
 }

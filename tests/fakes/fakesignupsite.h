@@ -17,6 +17,8 @@
 //    for a team the site does not hold.
 //  - UpFile codes 1 and 2: the text kept with its upa, answered with the request's code; 84
 //    without a site.
+// It also keeps the teams' entry tables: per web code under "s/bmFiles/<code>/Tables/<key>.xml",
+// and per team id behind the script "s/LoadXml.asp?tID=<id>"; a table it does not hold is 404.
 #pragma once
 #include "fakes/fakeservice.h"
 
@@ -59,7 +61,14 @@ public:
     // The service's clock, for the minutes left of a deadline.
     void setNow(const QDateTime &now);
 
+    // A team's table on the site of a web code. A broken one comes as its first half (a table
+    // that does not read) the first time, whole after.
+    void setTable(const QString &webCode, const QString &key, const QByteArray &xml, bool broken = false);
+    // The table the script hands out for a team id.
+    void setScriptTable(qint64 teamId, const QByteArray &xml);
+
 private:
     struct State;
+    FakeService &m_fake;
     std::shared_ptr<State> m_state;
 };

@@ -472,6 +472,42 @@ TEST_F(OnlineClient, AWholeDownloadReplacesTheTarget)
     EXPECT_TRUE(fake.log().first().target.contains(u("?r=")));
 }
 
+// A file the server does not have is asked for once, whole or ranged, and the outcome carries
+// the status; another failure carries its last status after every attempt. An address with a
+// query of its own keeps it, the tick after it.
+TEST_F(OnlineClient, AMissingFileIsAskedForOnceAndTheStatusIsKept)
+{
+    fake.getScript(u("s/LoadXml.asp"), [](const FakeService::Request &) {
+        FakeService::Reply reply;
+        reply.status = 503;
+        reply.text = u("busy");
+        return reply;
+    });
+    const struct {
+        const char *url;
+        int requests;
+        int code;
+    } cases[] = {
+        {"s/bmFiles/ABCD/Tables/无此表.xml", 1, 404},
+        {"Lv/ZAZIVErov/missing.rar", 1, 404},
+        {"s/LoadXml.asp?tID=17", 6, 503},
+    };
+    const QString target = downloads + u("/t.xml");
+    for (const auto &c : cases) {
+        ZEVxmlHttp client(ctx, nullptr, quick());
+        HttpEventLog log(client);
+        const HttpOutcome outcome = client.DownFile(u(c.url), target, 30000, kRoomy);
+        EXPECT_NE(outcome.kind, HttpOutcome::Released) << c.url;
+        EXPECT_EQ(outcome.code, c.code) << c.url;
+        const QString path = u(c.url).section(QLatin1Char('?'), 0, 0);
+        EXPECT_EQ(fake.log(path).size(), c.requests) << c.url;
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.url;
+        EXPECT_TRUE(downloadFolder().isEmpty()) << c.url;
+    }
+    const QString sent = fake.log(u("s/LoadXml.asp")).first().target;
+    EXPECT_TRUE(sent.contains(u("LoadXml.asp?tID=17&r="))) << sent.toStdString();
+}
+
 TEST_F(OnlineClient, ARangedDownloadComesInPieces)
 {
     const QByteArray content = patternBytes(300000);

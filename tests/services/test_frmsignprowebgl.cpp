@@ -17,6 +17,7 @@
 #include "support/tempappfolder.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -57,6 +58,7 @@ protected:
                    QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('TMaID', 'TMaID', '-1'), ('BMLoad', 'LoadDate', '')")});
         useSignupSite(context, ctx, fake, site);
         setRunningSignupSite(site, ctx, kManageTeams);
+        ctx.TempPath = app.context().TempPath;
     }
     void open()
     {
@@ -92,6 +94,7 @@ protected:
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 
+    TempAppFolder app;
     FakeService fake;
     FakeSignupSite site{fake};
     FixtureMeet meet;
@@ -137,26 +140,29 @@ TEST_F(FrmSignProWebGLTest, TheTeamListIsMergedWithItsCaptionsAndTheFilterFollow
 {
     openMerged();
     EXPECT_TRUE(window->bWebSign());
-    ASSERT_EQ(boxes.shown().size(), 1);
+    // The site holds neither new table: both are marked failed after the download.
+    ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("网上有 2 个新报名表！\r\n\r\n马上下载导入这些报名表"));
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("导入完毕！"));
     const GridModel &g = window->fgT()->model();
     ASSERT_EQ(g.rows(), 7) << "五中 appended, the test team not";
     const int one = rowOf(QStringLiteral("甲组＿一中"));
-    EXPECT_EQ(cell(one, W::ColState), QStringLiteral("新表"));
-    EXPECT_EQ(g.foreColor(one, W::ColState), QColor(0, 0, 255));
+    EXPECT_EQ(cell(one, W::ColState), QStringLiteral("导入错误"));
+    EXPECT_EQ(g.foreColor(one, W::ColState), QColor(255, 0, 0));
+    EXPECT_EQ(g.cellData(one, W::ColState).toString(), QStringLiteral("甲组_一中"));
     EXPECT_EQ(cell(one, W::ColPassword), QStringLiteral("654321"));
     EXPECT_EQ(g.foreColor(one, W::ColPassword), QColor(255, 0, 0));
     EXPECT_EQ(cell(one, W::ColContact), QStringLiteral("王\r\n139"));
     EXPECT_EQ(g.cellData(one, W::ColContact).toLongLong(), 17);
-    EXPECT_EQ(cell(rowOf(QStringLiteral("甲组＿三中")), W::ColState), QStringLiteral("新表"));
+    EXPECT_EQ(cell(rowOf(QStringLiteral("甲组＿三中")), W::ColState), QStringLiteral("导入错误"));
     EXPECT_EQ(cell(rowOf(QStringLiteral("乙组＿二中")), W::ColState), QStringLiteral("新注册"));
     EXPECT_EQ(cell(6, W::ColKey), QStringLiteral("乙组＿五中"));
     EXPECT_FALSE(g.rowData(6).isValid());
     EXPECT_FALSE(g.colHidden(W::ColContact));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT sPassword FROM tb_Team WHERE tID = 1001")).toString(), QStringLiteral("123456"))
         << "the merge changes only the grid";
-    EXPECT_EQ(captions(), (QStringList{QStringLiteral("全部(3)"), QStringLiteral("未导入(3)"), QStringLiteral("已导入(0)"),
-                                       QStringLiteral("刚导入(0)"), QStringLiteral("无效(0)")}));
+    EXPECT_EQ(captions(), (QStringList{QStringLiteral("全部(5)"), QStringLiteral("未导入(3)"), QStringLiteral("已导入(0)"),
+                                       QStringLiteral("刚导入(0)"), QStringLiteral("无效(2)")}));
     expectUsable();
 
     // 未导入 shows the rows without a table time; the hidden current row gives way downwards.
@@ -182,6 +188,48 @@ TEST_F(FrmSignProWebGLTest, TheTeamListIsMergedWithItsCaptionsAndTheFilterFollow
     EXPECT_FALSE(window->actSign()->isEnabled());
     EXPECT_FALSE(window->actPassword()->isEnabled());
     EXPECT_FALSE(window->cmdPassword()->isEnabled());
+}
+
+// Three new tables after the merge: two on the site, imported and blue; one it does not hold
+// (nor its script), red; then the closing notice, the captions and the athlete counts.
+TEST_F(FrmSignProWebGLTest, NewTablesAreFetchedAndImportedAfterTheMerge)
+{
+    setRunningSignupSite(site, ctx,
+                         QStringLiteral("甲组↑一中↑654321↑2025-04-02 08:00:00↑2025-03-01 09:00:00↑1↑↑↑第一中学↑17↓"
+                                        "甲组↑三中↑111111↑2025-03-05 08:00:00↑2025-03-01 09:00:00↑1↑↑↑↑18↓"
+                                        "乙组↑二中↑222222↑2025-03-20 10:00:00↑2025-03-01 10:00:00↑1↑↑↑↑19↓"));
+    const auto table = [](const QString &group, const QString &athletes) {
+        return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r><g v='") + group
+                + QStringLiteral("'><s v='男子'>") + athletes + QStringLiteral("</s></g></r>"))
+            .toUtf8();
+    };
+    site.setTable(QStringLiteral("AB12"), QStringLiteral("甲组_一中"),
+                  table(QStringLiteral("甲组"), QStringLiteral("<a v='张一'><e>100米</e></a><a v='张二'/>")));
+    site.setTable(QStringLiteral("AB12"), QStringLiteral("乙组_二中"),
+                  table(QStringLiteral("乙组"), QStringLiteral("<a v='李一'><e>100米</e></a>")));
+    openMerged();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("网上有 3 个新报名表！\r\n\r\n马上下载导入这些报名表"));
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("导入完毕！"));
+    const GridModel &g = window->fgT()->model();
+    const int one = rowOf(QStringLiteral("甲组＿一中"));
+    const int three = rowOf(QStringLiteral("甲组＿三中"));
+    const int two = rowOf(QStringLiteral("乙组＿二中"));
+    EXPECT_EQ(cell(one, W::ColState), QStringLiteral("刚导入"));
+    EXPECT_EQ(g.foreColor(one, W::ColState), QColor(0, 0, 255));
+    EXPECT_EQ(cell(two, W::ColState), QStringLiteral("刚导入"));
+    EXPECT_EQ(cell(three, W::ColState), QStringLiteral("导入错误"));
+    EXPECT_EQ(g.foreColor(three, W::ColState), QColor(255, 0, 0));
+    EXPECT_EQ(cell(one, W::ColCounts), QStringLiteral("男2名")) << "the athletes counted again";
+    EXPECT_EQ(cell(two, W::ColCounts), QStringLiteral("男1名"));
+    EXPECT_EQ(captions(), (QStringList{QStringLiteral("全部(5)"), QStringLiteral("未导入(2)"), QStringLiteral("已导入(0)"),
+                                       QStringLiteral("刚导入(2)"), QStringLiteral("无效(1)")}));
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT ostMD5 FROM tb_Team WHERE tID = 1001")).toString(),
+              QStringLiteral("25-04-02 08:00:00"));
+    EXPECT_EQ(window->dPB()->value(), 67) << "two of the three";
+    EXPECT_EQ(window->fgT()->row(), 1);
+    expectUsable();
+    EXPECT_TRUE(QDir(ctx.TempPath).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(FrmSignProWebGLTest, TheDeadlineGoesToTheServiceOnceItAnsweredElseIsStoredHere)

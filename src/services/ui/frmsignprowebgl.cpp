@@ -16,6 +16,7 @@
 #include "entries/teamlist.h"
 #include "services/signupcreation.h"
 #include "services/signupoptions.h"
+#include "services/signtabledownload.h"
 #include "services/signupteams.h"
 #include "services/ui/frmsignprowebtxmbm.h"
 
@@ -62,6 +63,86 @@ QString signKeyGroup(const QString &key)
 {
     return key.section(QStringLiteral("＿"), 0, 0);
 }
+
+// The grid's side of the table download.
+class SignManageTables : public SignTableGrid {
+public:
+    explicit SignManageTables(frmSignProWebGL &window) : m_window(window) {}
+
+    int tableRows() const override { return g().rows(); }
+    SignTableRow tableRow(int row) const override
+    {
+        const GridModel &m = g();
+        SignTableRow values;
+        values.key = m.text(row, frmSignProWebGL::ColKey);
+        values.fileKey = m.cellData(row, frmSignProWebGL::ColState).toString();
+        values.serviceId = m.cellData(row, frmSignProWebGL::ColContact).toLongLong();
+        values.tableTime = m.text(row, frmSignProWebGL::ColTime);
+        values.fullName = m.text(row, frmSignProWebGL::ColFullName);
+        values.marked = m.text(row, frmSignProWebGL::ColMark) == QStringLiteral("-1");
+        values.hidden = m.rowHidden(row);
+        return values;
+    }
+    void showTableRow(int row) override
+    {
+        GridView *grid = m_window.fgT();
+        // Three visible rows above it, where there are.
+        int top = row;
+        for (int r = row - 1, above = 0; r >= 1 && above < 3; --r)
+            if (!g().rowHidden(r)) {
+                top = r;
+                ++above;
+            }
+        grid->setTopRow(top);
+        grid->select(row, std::max(grid->col(), 0));
+    }
+    void setTableState(int row, const QString &state) override
+    {
+        g().setText(row, frmSignProWebGL::ColState, state);
+        const QColor colour = signStateColour(state);
+        g().setForeColor(row, frmSignProWebGL::ColState, colour.isValid() ? std::optional<QColor>(colour) : std::nullopt);
+    }
+    void tableImported(int row, int gID, const QString &team) override
+    {
+        g().setRowData(row, gID);
+        g().setCellData(row, frmSignProWebGL::ColKey, team);
+    }
+    void setTableProgress(int percent) override
+    {
+        QProgressBar *bar = m_window.dPB();
+        if (percent < 0) {
+            bar->setVisible(false);
+            return;
+        }
+        bar->setFormat(QStringLiteral("%p%"));
+        bar->setValue(percent);
+    }
+    void CountStates() override { m_window.CountStates(); }
+    void RefreshRN() override { m_window.RefreshRN(); }
+    void setTablesWorking(bool working) override
+    {
+        if (working) {
+            m_window.SetBusy();
+            m_window.dPB()->setVisible(true);
+            return;
+        }
+        m_window.EndBusy();
+        if (g().rows() > 1) {
+            m_window.fgT()->select(1, std::max(m_window.fgT()->col(), 0));
+            m_window.NextVisibleRow();
+        }
+    }
+    void setTablesHourglass(bool on) override
+    {
+        // The busy state's hourglass changes shape; the busy state itself stays.
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(on ? Qt::WaitCursor : Qt::ArrowCursor);
+    }
+
+private:
+    GridModel &g() const { return m_window.fgT()->model(); }
+    frmSignProWebGL &m_window;
+};
 
 } // namespace
 
@@ -498,6 +579,12 @@ void frmSignProWebGL::SizeCols()
     for (int r = 1; r < g.rows(); ++r)
         g.setRowHeight(r, g.rowHeight(r) + 60);
     m_fgT->autoSizeCols(0, Columns - 1);
+    // Every state word a table download writes fits as it is, with no column moving meanwhile.
+    const QFontMetrics stateFont(m_fgT->cellFont(std::min(1, g.rows() - 1), ColState));
+    int stateWidth = 0;
+    for (const QString &word : {SignState::Importing, SignState::JustImported, SignState::ImportFailed})
+        stateWidth = std::max(stateWidth, stateFont.horizontalAdvance(word));
+    g.setColWidth(ColState, std::max(g.colWidth(ColState), pixelsToTwips(stateWidth) + 150));
     // The header holds two-line titles whole.
     const int twoLines = pixelsToTwips(2 * QFontMetrics(m_fgT->cellFont(0, ColContact)).height() + 10);
     g.setRowHeight(0, std::max(g.rowHeightMin() * 8 / 5, twoLines));
@@ -612,6 +699,9 @@ void frmSignProWebGL::MergeWebTeams(const QString &reply)
         m_dPB->setValue(0);
         m_dPB->setVisible(true);
         DownSignTables();
+        // Closed meanwhile: nothing more is touched.
+        if (m_Unloading)
+            return;
         SizeCols();
         m_dPB->setVisible(false);
     }
@@ -620,6 +710,14 @@ void frmSignProWebGL::MergeWebTeams(const QString &reply)
 
 void frmSignProWebGL::DownSignTables()
 {
+    if (m_Unloading || (m_tables && m_tables->running()))
+        return;
+    if (!m_tableGrid)
+        m_tableGrid = std::make_unique<SignManageTables>(*this);
+    m_tableFetcher = std::make_unique<SignTableHttpFetcher>(m_http, m_ctx.TempPath);
+    m_tables = std::make_unique<SignTableDownload>(m_da, m_ctx, *m_tableGrid, *m_tableFetcher,
+                                                   readSignXmlCaps(m_context.settings));
+    m_tables->DownSignTables();
 }
 
 void frmSignProWebGL::cmdModifySeDate_Click()
@@ -960,8 +1058,10 @@ void frmSignProWebGL::closeEvent(QCloseEvent *event)
         }
     }
     m_tmLoad.stop();
-    // A request still waiting ends at once and does nothing more.
+    // A request or a table download still waiting ends at once and does nothing more.
     m_Unloading = true;
+    if (m_tables)
+        m_tables->Unload();
     m_service.reset();
     delete m_http;
     EndBusy();

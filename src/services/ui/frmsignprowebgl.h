@@ -25,6 +25,9 @@
 
 class DataAccess;
 class DateField;
+class SignTableDownload;
+class SignTableFetcher;
+class SignTableGrid;
 class GridView;
 class ComboPro;
 class QAction;
@@ -62,8 +65,7 @@ public:
     void NextVisibleRow();
     // Column widths, hidden empty columns and the window's width from them.
     void SizeCols();
-    // Fetches and imports the tables marked for download. Not built yet: the marked rows keep
-    // their state 新表.
+    // Fetches and imports the tables marked for download, one at a time (SignTableDownload).
     void DownSignTables();
 
     // The service's team list merged into the grid (tmLoad's work).
@@ -126,6 +128,8 @@ public:
     frmSignUp *signUp() const { return m_signUp; }
     int FormWidth() const { return m_formWidth; }
     ZEVxmlHttp *http() const { return m_http; }
+    // The table download while one runs (or ran).
+    SignTableDownload *tableDownload() const { return m_tables.get(); }
     // Where a web address goes (tests keep it); empty: the desktop's browser.
     void setAddressOpener(std::function<void(const QString &)> open) { m_openAddress = std::move(open); }
 
@@ -157,6 +161,9 @@ private:
     ServicesWindowContext m_context;
     QPointer<ZEVxmlHttp> m_http;
     std::unique_ptr<SignupTeamService> m_service;
+    std::unique_ptr<SignTableGrid> m_tableGrid;
+    std::unique_ptr<SignTableFetcher> m_tableFetcher;
+    std::unique_ptr<SignTableDownload> m_tables;
     std::function<void(const QString &)> m_openAddress;
     QPointer<frmSignUp> m_signUp;
     QPointer<QDialog> m_teamEvents;

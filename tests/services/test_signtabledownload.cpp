@@ -1,0 +1,381 @@
+// Fetching the marked entry tables one by one and importing each, on the small sign-up meet of
+// signupmeet.h: the run over the rows (states, progress, the question after failures in a row,
+// hidden rows, closing mid-run, a table failing among others) with tables handed out by a
+// scripted fetcher; and the chain of fallbacks against the fake sign-up site through the HTTP
+// client (the table, the service script, the copy, the size cap, a key naming a path).
+#include "core/appcontext.h"
+#include "core/msgbox.h"
+#include "online/zevxmlhttp.h"
+#include "services/signtabledownload.h"
+#include "services/signupmanage.h"
+#include "services/signupmeet.h"
+#include "support/msgboxhook.h"
+#include "support/tempappfolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QHash>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// An entry file with one athlete in the men's 100 m of a group.
+QByteArray entryTable(const QString &athlete, const QString &group = QStringLiteral("甲组"))
+{
+    return (u("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r><g v='") + group + u("'><s v='男子'><a v='") + athlete
+            + u("'><e>100米</e></a></s></g></r>"))
+        .toUtf8();
+}
+
+// The grid as the run sees it, with what the run did to it.
+class RecordingGrid : public SignTableGrid {
+public:
+    struct Row {
+        SignTableRow values;
+        QString state = SignState::NewTable;
+    };
+    QList<Row> rows{Row{}}; // row 0: the titles
+    QList<int> progress;
+    QStringList calls;
+    std::function<void(int row)> onShow;
+
+    void add(const QString &key, qint64 serviceId = 0, bool marked = true, bool hidden = false)
+    {
+        Row row;
+        row.values.key = key;
+        row.values.fileKey = QString(key).replace(u("＿"), u("_"));
+        row.values.serviceId = serviceId;
+        row.values.tableTime = u("25-04-02 08:00:00");
+        row.values.marked = marked;
+        row.values.hidden = hidden;
+        if (!marked)
+            row.state.clear();
+        rows.append(row);
+    }
+    QStringList states() const
+    {
+        QStringList all;
+        for (int r = 1; r < rows.size(); ++r)
+            all << rows[r].state;
+        return all;
+    }
+
+    int tableRows() const override { return int(rows.size()); }
+    SignTableRow tableRow(int row) const override { return rows.at(row).values; }
+    void showTableRow(int row) override
+    {
+        calls << u("show %1").arg(row);
+        if (onShow)
+            onShow(row);
+    }
+    void setTableState(int row, const QString &state) override { rows[row].state = state; }
+    void tableImported(int row, int gID, const QString &team) override { calls << u("imported %1 %2 %3").arg(row).arg(gID).arg(team); }
+    void setTableProgress(int percent) override { progress << percent; }
+    void CountStates() override { calls << u("CountStates"); }
+    void RefreshRN() override { calls << u("RefreshRN"); }
+    void setTablesWorking(bool working) override { calls << (working ? u("working") : u("idle")); }
+    void setTablesHourglass(bool on) override { calls << (on ? u("hourglass") : u("pointer")); }
+};
+
+// Hands out what each address is given (the last answer repeats), and logs the addresses.
+class ScriptedFetcher : public SignTableFetcher {
+public:
+    QHash<QString, QList<SignTableFetch>> answers;
+    QStringList asked;
+    std::function<void()> onFetch;
+
+    void table(const QString &fileKey, const QByteArray &bytes)
+    {
+        answers[SignTableDownload::tableUrl(u("AB12"), fileKey)] = {SignTableFetch{SignTableFetch::Got, bytes, {}}};
+    }
+    SignTableFetch fetch(const QString &url, const DownloadBounds &bounds) override
+    {
+        asked << url;
+        EXPECT_GT(bounds.maxBytes, 0);
+        EXPECT_GT(bounds.totalMs, 0);
+        if (onFetch)
+            onFetch();
+        const QList<SignTableFetch> list = answers.value(url);
+        if (list.isEmpty())
+            return SignTableFetch{SignTableFetch::Failed, {}, u("unreachable")};
+        const int used = uses[url]++;
+        return list.at(std::min<qsizetype>(used, list.size() - 1));
+    }
+
+private:
+    QHash<QString, int> uses;
+};
+
+class SignTableDownloadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fillSignupMeet(meet);
+        ctx.GameCode = u("AB12");
+        ctx.NextTmpAthID = -1;
+    }
+    void run(SignTableFetcher &fetcher, int secondMs = 1000)
+    {
+        download = std::make_unique<SignTableDownload>(meet.da(), ctx, grid, fetcher, SignXmlCaps{});
+        download->setSecondMs(secondMs);
+        download->DownSignTables();
+    }
+    QStringList athletes() { return meet.rows(u("SELECT T.gID, T.tName, A.name FROM tb_Ath A JOIN tb_Team T ON T.tID = A.tID ORDER BY A.name")); }
+
+    FixtureMeet meet;
+    AppContext ctx;
+    MsgBoxHook boxes;
+    RecordingGrid grid;
+    std::unique_ptr<SignTableDownload> download;
+};
+
+// ---- The run over the rows -----------------------------------------------------------------
+
+struct RunCase {
+    const char *name;
+    const char *outcomes;   // per row: o imported, x failed, h hidden and marked, - not marked
+    QList<int> answers;     // to the questions, in order
+    QStringList states;
+    int questions;          // "连续 k 个…" boxes
+    bool finished;          // "导入完毕！" shown, the counts refreshed
+    int lastProgress;       // before the bar is hidden
+};
+
+void PrintTo(const RunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SignTableRuns : public SignTableDownloadTest, public testing::WithParamInterface<RunCase> {};
+
+const QString kOk = SignState::JustImported;
+const QString kBad = SignState::ImportFailed;
+const QString kNew = SignState::NewTable;
+
+const RunCase kRunCases[] = {
+    {"the_question_comes_after_three_failures_in_a_row", "xxoxxx", {MsgYes}, {kBad, kBad, kOk, kBad, kBad, kBad}, 1, true, 17},
+    {"no_ends_the_run_without_its_notice", "xxxoo", {MsgNo}, {kBad, kBad, kBad, kNew, kNew}, 1, false, 0},
+    {"progress_counts_successes", "ooxo", {}, {kOk, kOk, kBad, kOk}, 0, true, 75},
+    {"hidden_and_unmarked_rows_are_left_alone", "oh-o", {}, {kOk, kNew, QString(), kOk}, 0, true, 67},
+};
+
+TEST_P(SignTableRuns, RowsStatesProgressAndQuestions)
+{
+    const RunCase &c = GetParam();
+    ScriptedFetcher fetcher;
+    const QString outcomes = QString::fromLatin1(c.outcomes);
+    QStringList fetchedKeys;
+    for (int i = 0; i < outcomes.size(); ++i) {
+        const QString team = u("队%1").arg(i + 1);
+        grid.add(u("甲组＿") + team, 0, outcomes[i] != QLatin1Char('-'), outcomes[i] == QLatin1Char('h'));
+        if (outcomes[i] == QLatin1Char('o'))
+            fetcher.table(u("甲组_") + team, entryTable(u("选手%1").arg(i + 1)));
+        if (outcomes[i] == QLatin1Char('o') || outcomes[i] == QLatin1Char('x'))
+            fetchedKeys << SignTableDownload::tableUrl(u("AB12"), u("甲组_") + team);
+    }
+    for (const int answer : c.answers)
+        boxes.answer(answer);
+    run(fetcher);
+
+    EXPECT_EQ(grid.states(), c.states);
+    fetcher.asked.removeDuplicates();
+    EXPECT_EQ(fetcher.asked.mid(0, fetchedKeys.size()), fetchedKeys.mid(0, fetcher.asked.size()))
+        << "marked, shown rows in grid order";
+    int questions = 0;
+    for (const ShownBox &box : boxes.shown())
+        if (box.prompt.startsWith(u("连续 "))) {
+            ++questions;
+            EXPECT_EQ(box.prompt, u("连续 3 个报名表下载导入不成功！\r\n\r\n是否继续下载导入报名表？"));
+            EXPECT_EQ(box.style, MsgYesNo | MsgQuestion | MsgDefaultButton2);
+        }
+    EXPECT_EQ(questions, c.questions);
+    EXPECT_EQ(boxes.anyContains(u("导入完毕！")), c.finished);
+    EXPECT_EQ(grid.calls.contains(u("RefreshRN")), c.finished);
+    ASSERT_FALSE(grid.progress.isEmpty());
+    QList<int> shownProgress = grid.progress;
+    shownProgress.removeAll(-1);
+    EXPECT_EQ(shownProgress.last(), c.lastProgress);
+    EXPECT_EQ(grid.calls.first(), u("working"));
+    EXPECT_EQ(grid.calls.last(), u("idle"));
+    EXPECT_FALSE(download->running());
+    // What was imported stands in the meet.
+    int imported = 0;
+    for (const QString &state : grid.states())
+        imported += state == kOk;
+    EXPECT_EQ(athletes().size(), imported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SignTableRuns, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+
+TEST_F(SignTableDownloadTest, ATableFailingAmongOthersLeavesItsTeamAsItWas)
+{
+    meet.exec({u("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (7, 3001, '老队员', '男')"),
+               u("CREATE TRIGGER refuse AFTER INSERT ON tb_Ath WHEN NEW.name = '坏人' BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    ScriptedFetcher fetcher;
+    grid.add(u("甲组＿一中"));
+    grid.add(u("乙组＿二中"));
+    grid.add(u("甲组＿三中"));
+    fetcher.table(u("甲组_一中"), entryTable(u("张一")));
+    fetcher.table(u("乙组_二中"), entryTable(u("坏人"), u("乙组")));
+    fetcher.table(u("甲组_三中"), entryTable(u("张三")));
+    run(fetcher);
+    EXPECT_EQ(grid.states(), (QStringList{kOk, kBad, kOk}));
+    EXPECT_EQ(athletes(), (QStringList{u("1|一中|张一"), u("1|三中|张三"), u("3|二中|老队员")}));
+    EXPECT_TRUE(grid.calls.contains(u("imported 1 1 一中")));
+    EXPECT_EQ(meet.value(u("SELECT ostMD5 FROM tb_Team WHERE tID = 3001")).toString(), QString());
+    EXPECT_EQ(meet.value(u("SELECT ostMD5 FROM tb_Team WHERE tID = 1001")).toString(), u("25-04-02 08:00:00"));
+    QSqlDatabase db = meet.db();
+    EXPECT_TRUE(db.transaction()) << "no transaction is left open";
+    db.rollback();
+}
+
+TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAskFirstAndNoFetchesNothing)
+{
+    meet.exec({u("UPDATE tb_ER SET isFZ = 'Y'")});
+    ScriptedFetcher fetcher;
+    grid.add(u("甲组＿一中"));
+    grid.add(u("乙组＿二中"));
+    grid.add(u("甲组＿三中"));
+    boxes.answer(MsgNo);
+    run(fetcher);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().first().prompt.contains(u("赛前分组")));
+    EXPECT_TRUE(fetcher.asked.isEmpty());
+    EXPECT_EQ(grid.states(), (QStringList{kNew, kNew, kNew}));
+    EXPECT_EQ(grid.calls, QStringList{u("idle")});
+}
+
+// Closing the window while a table is fetched, or while a row waits out its minute, ends the
+// run there: nothing further is fetched, written, shown or counted.
+TEST_F(SignTableDownloadTest, ClosingMidRunTouchesNothingMore)
+{
+    for (const bool duringWait : {false, true}) {
+        SCOPED_TRACE(duringWait ? "during the minute's wait" : "during a fetch");
+        grid.rows = {RecordingGrid::Row{}};
+        grid.progress.clear();
+        grid.calls.clear();
+        boxes.clear();
+        ScriptedFetcher fetcher;
+        grid.add(u("甲组＿一中"));
+        grid.add(u("甲组＿三中"));
+        grid.add(u("甲组＿五中"));
+        fetcher.table(u("甲组_一中"), entryTable(u("张一")));
+        const QString second = SignTableDownload::tableUrl(u("AB12"), u("甲组_三中"));
+        fetcher.onFetch = [&] {
+            if (fetcher.asked.last() != second)
+                return;
+            if (duringWait)
+                QTimer::singleShot(0, download.get(), [&] { download->Unload(); });
+            else
+                download->Unload();
+        };
+        fetcher.answers[second] = {SignTableFetch{duringWait ? SignTableFetch::NotFound : SignTableFetch::Released, {}, {}}};
+        run(fetcher, duringWait ? 60000 : 1000);
+        EXPECT_EQ(grid.states(), (QStringList{kOk, SignState::Importing, kNew}));
+        EXPECT_EQ(fetcher.asked.size(), 2);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_FALSE(grid.calls.contains(u("idle")));
+        EXPECT_FALSE(grid.calls.contains(u("RefreshRN")));
+        EXPECT_EQ(grid.progress, QList<int>{33});
+        EXPECT_FALSE(download->tmSec().isActive());
+    }
+}
+
+// ---- The chain against the site ------------------------------------------------------------
+
+struct ChainCase {
+    const char *name;
+    const char *key;
+    qint64 serviceId;
+    std::function<void(FakeSignupSite &)> site;
+    QStringList paths;   // the requests, in order (host word and path)
+    QString state;
+    int athletes;
+};
+
+void PrintTo(const ChainCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QByteArray kTable = entryTable(QStringLiteral("张一"));
+
+const ChainCase kChainCases[] = {
+    {"the_table_is_there", "甲组_一中", 17, [](FakeSignupSite &s) { s.setTable(u("AB12"), u("甲组_一中"), kTable); },
+     {u("s/bmFiles/AB12/Tables/甲组_一中.xml")}, SignState::JustImported, 1},
+    {"missing_with_an_id_takes_the_script", "甲组_一中", 17, [](FakeSignupSite &s) { s.setScriptTable(17, kTable); },
+     {u("s/bmFiles/AB12/Tables/甲组_一中.xml"), u("s/LoadXml.asp")}, SignState::JustImported, 1},
+    {"missing_here_and_at_the_script", "甲组_一中", 17, [](FakeSignupSite &) {},
+     {u("s/bmFiles/AB12/Tables/甲组_一中.xml"), u("s/LoadXml.asp")}, SignState::ImportFailed, 0},
+    {"missing_without_an_id_waits_out_its_minute", "甲组_一中", 0, [](FakeSignupSite &s) { s.setScriptTable(0, kTable); },
+     {u("s/bmFiles/AB12/Tables/甲组_一中.xml")}, SignState::ImportFailed, 0},
+    {"a_broken_table_is_fetched_again_as_the_copy", "甲组_一中", 17,
+     [](FakeSignupSite &s) { s.setTable(u("AB12"), u("甲组_一中"), kTable, true); },
+     {u("s/bmFiles/AB12/Tables/甲组_一中.xml"), u("s/bmFiles/AB12/Tables/甲组_一中.xml")}, SignState::JustImported, 1},
+    {"a_table_above_the_cap_is_not_written", "甲组_一中", 17,
+     [](FakeSignupSite &s) { s.setTable(u("AB12"), u("甲组_一中"), kTable + QByteArray(5000, ' ')); },
+     {u("s/bmFiles/AB12/Tables/甲组_一中.xml"), u("s/bmFiles/AB12/Tables/甲组_一中.xml")}, SignState::ImportFailed, 0},
+    {"a_key_naming_a_path_stays_an_address", "../../甲组_一中", 17,
+     [](FakeSignupSite &s) { s.setTable(u("AB12"), u("../../甲组_一中"), kTable); },
+     {u("s/bmFiles/AB12/Tables/../../甲组_一中.xml")}, SignState::JustImported, 1},
+};
+
+class SignTableChain : public SignTableDownloadTest, public testing::WithParamInterface<ChainCase> {};
+
+TEST_P(SignTableChain, FallbacksAgainstTheSite)
+{
+    const ChainCase &c = GetParam();
+    FakeService fake;
+    ASSERT_TRUE(fake.listening());
+    FakeSignupSite site(fake);
+    c.site(site);
+    TempAppFolder app;
+    const AppContext folders = app.context();
+    ctx.TempPath = folders.TempPath;
+    fake.pointAt(ctx);
+    HttpClientSettings settings;
+    settings.hostMap = fake.hostMap();
+    settings.attempts = 3;   // a 404 is still asked for once
+    ZEVxmlHttp http(ctx, nullptr, settings);
+    SignTableHttpFetcher fetcher(&http, ctx.TempPath);
+
+    grid.add(u("甲组＿一中"), c.serviceId);
+    grid.rows[1].values.fileKey = u(c.key);
+    download = std::make_unique<SignTableDownload>(meet.da(), ctx, grid, fetcher, SignXmlCaps{kTable.size() + 100, 1000, 1000});
+    download->setSecondMs(c.serviceId > 0 ? 1000 : 1);
+    download->DownSignTables();
+
+    QStringList paths;
+    for (const FakeService::Request &request : fake.log())
+        paths << request.url;
+    EXPECT_EQ(paths, c.paths);
+    if (paths.contains(u("s/LoadXml.asp")))
+        EXPECT_TRUE(fake.log(u("s/LoadXml.asp")).first().target.contains(u("LoadXml.asp?tID=17&r=")));
+    EXPECT_EQ(grid.states(), QStringList{c.state});
+    EXPECT_EQ(athletes().size(), c.athletes);
+    EXPECT_TRUE(boxes.anyContains(u("导入完毕！")));
+    // Nothing of a download stays, inside Temp or beside it.
+    QStringList left;
+    QDirIterator files(QFileInfo(app.path()).path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(u(".xml")) || path.contains(u("SignTable")))
+            left << path;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Site, SignTableChain, testing::ValuesIn(kChainCases),
+                         [](const testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
+
+} // namespace
