@@ -10,6 +10,13 @@
 //   the same files plus, in one transaction on another copy, one bare DELETE of each unit's old
 //   athletes (their entries and results go with them by the meet's keys) and one bare INSERT pass
 //   of the same athletes, team-entry athletes and entries.
+//   basic-data upload texts: the rows of every step of the upload to the publishing service
+//   (tables, events, rounds, units, athletes, heats, the meet's results with the status
+//   positions of rows without result, certificate designs) built as the service takes them;
+//   against the same queries read field by field by one bare pass on the same connection.
+//   confirmation forms: the entry confirmation forms of every team of the large meet read and
+//   written as markup (not converted) into a file; against the same three statements (teams,
+//   events, athletes) stepped through bare on the same file.
 //   the data server: 64 paired test terminals on 127.0.0.1 each asking AUT 20 times, one
 //   request after the other, all terminals at once; against the same frames answered with a
 //   fixed frame by a bare loopback echo that checks nothing.
@@ -24,8 +31,11 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/preparedrows.h"
+#include "documents/markupwriter.h"
 #include "entries/signgrid.h"
 #include "meetdb/connection.h"
+#include "services/basicupload.h"
+#include "services/signupexports.h"
 #include "services/signxmlimport.h"
 
 #include <QCoreApplication>
@@ -33,7 +43,10 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -291,6 +304,93 @@ std::optional<double> importEntryFiles(const QString &path, const ReturnedBooks 
     return ms;
 }
 
+// The upload texts of every step against one bare pass over the same queries, on one connection
+// to the meet at path. The characters built go to *chars.
+std::optional<std::pair<double, double>> timeUploadTexts(const QString &path, int run, qint64 *chars, QString *error)
+{
+    const QString connection = QStringLiteral("servicesbench-upload-%1").arg(run);
+    std::optional<std::pair<double, double>> times;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        AppContext ctx;
+        ctx.CurGameName = QStringLiteral("servicesbench");
+        ctx.AthNoDigits = 4;
+        qint64 fields = 0;
+        const auto bare = bench::timeMs([&] {
+            for (const BasicUploadStep &step : basicUploadSteps()) {
+                if (step.sql.isEmpty())
+                    continue;
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                if (!q.exec(step.sql))
+                    return failWith(error, q.lastError().text());
+                const int count = int(step.quoted.size());
+                while (q.next())
+                    for (int i = 0; i < count; ++i)
+                        fields += q.value(i).isNull() ? 0 : 1;
+            }
+            return true;
+        });
+        *chars = 0;
+        const auto built = bare ? bench::timeMs([&] {
+            for (int step = 0; step < kBasicUploadSteps; ++step) {
+                const std::optional<QString> text = RsToUpString(ctx, da, step, error);
+                if (!text)
+                    return false;
+                *chars += text->size();
+            }
+            return true;
+        })
+                                : std::nullopt;
+        if (bare && built && fields > 0)
+            times = std::make_pair(*built, *bare);
+    }
+    closeMeetConnection(connection);
+    return times;
+}
+
+// The three reads of the confirmation forms, as the writer asks them.
+const QList<QByteArray> kConfirmFormReads = {
+    "SELECT T.gID, T.tID % 1000 AS mtID, T.tName, T.leader, T.coacher, G.gName FROM tb_Group AS G INNER JOIN tb_Team AS T "
+    "ON G.gID = T.gID WHERE G.gID = G.GgID ORDER BY T.tID",
+    "SELECT S.athID, ev.event FROM tb_evID AS ev INNER JOIN (tb_JBevent AS E INNER JOIN tb_Sign AS S ON E.eventID = S.eventID) "
+    "ON ev.evID = E.evID ORDER BY S.athID, ev.evID",
+    "SELECT G.GgID, A.tID % 1000 AS mtID, A.athID, A.name, A.sex, G.gName, A.pt, A.p, A.s, A.aNo, A.ATeacher FROM tb_Group AS G "
+    "INNER JOIN (tb_Team AS T INNER JOIN tb_Ath AS A ON T.tID = A.tID) ON G.gID = T.gID ORDER BY A.tID, A.sex, A.athID",
+};
+
+// Every team's confirmation form of the meet at path written as markup into target. Its
+// milliseconds; *chapters counts the teams written.
+std::optional<double> writeConfirmFormsOf(const QString &path, const QString &target, int run, int *chapters, QString *error)
+{
+    const QString connection = QStringLiteral("servicesbench-forms-%1").arg(run);
+    std::optional<double> ms;
+    {
+        QSqlDatabase db = openMeetConnection(path, connection, error);
+        if (!db.isOpen())
+            return std::nullopt;
+        DataAccess da(db);
+        ms = bench::timeMs([&] {
+            const auto forms = readConfirmForms(da, std::nullopt, error);
+            if (!forms)
+                return false;
+            QFile file(target);
+            if (!file.open(QIODevice::WriteOnly))
+                return failWith(error, QStringLiteral("cannot write %1").arg(target));
+            MarkupWriter out(file);
+            writeConfirmForms(out, QStringLiteral("servicesbench"), *forms);
+            *chapters = int(std::count_if(forms->teams.cbegin(), forms->teams.cend(),
+                                          [&](const ConfirmTeam &t) { return !forms->athletesOf(t).isEmpty(); }));
+            return out.finish(error);
+        });
+    }
+    closeMeetConnection(connection);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -352,6 +452,39 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 entry files").arg(entryFiles.files.size()), phases)));
     std::printf("entry files: %lld files (%d imported), %lld athlete rows, %lld entries\n", qint64(entryFiles.files.size()), imported,
                 qint64(entryFiles.athletes.size()), qint64(entryFiles.entries.size()));
+
+    bench::Phase upload{QStringLiteral("basic-data upload texts, every step"), QStringLiteral("one bare pass over the same queries"), 3.0,
+                         {}, {}};
+    qint64 uploadChars = 0;
+    for (int i = 0; i <= runs; ++i) {
+        const auto times = timeUploadTexts(meet, i, &uploadChars, &error);
+        if (!times) {
+            std::fprintf(stderr, "servicesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0)
+            upload.record(times->first, times->second);
+    }
+    const auto results = bench::queryOnce(meet, "SELECT COUNT(*) FROM tb_Result", false, &error);
+    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 results").arg(results.value_or(QStringLiteral("?"))),
+                                                          {upload})));
+    std::printf("upload texts: %lld characters\n", uploadChars);
+
+    bench::Phase forms{QStringLiteral("confirmation forms of all teams (markup)"),
+                       QStringLiteral("the same teams, events and athletes read bare"), 3.0};
+    int chapters = 0;
+    const QString formsFile = work.filePath(QStringLiteral("forms.xml"));
+    for (int i = 0; i <= runs; ++i) {
+        const auto ms = writeConfirmFormsOf(meet, formsFile, i, &chapters, &error);
+        const auto limit = ms ? bench::timeMs([&] { return bench::bareReads(meet, kConfirmFormReads, &error); }) : std::nullopt;
+        if (!limit) {
+            std::fprintf(stderr, "servicesbench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (i > 0)
+            forms.record(*ms, *limit);
+    }
+    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 teams with athletes").arg(chapters), {forms})));
 
     bench::Phase lan{QStringLiteral("data server: 64 terminals' AUT"), QStringLiteral("bare loopback echo"), 3.0};
     if (!bench::measureLanServer(lan, runs, 64, line.tiny ? 2 : 20, &error)) {

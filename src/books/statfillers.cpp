@@ -666,7 +666,7 @@ StatFill FillGradeGrid(const StatsEngine &engine, GridModel &grid, QList<StatGra
         const bool total = isTotalRound(roundName);
         graded.append({rs->text(8),
                        {QString(), rs->text(3), rs->text(0), event, total ? QString() : roundName, total ? QString() : rs->text(6),
-                        rs->text(2), rs->text(4), rs->text(7), gradeWind(event, rs->text(10), rs->text(9), rs->text(7))}});
+                        rs->text(2), rs->text(4), rs->text(7), gradeWind(event, rs->text(10), rs->text(9), rs->text(7)), total}});
     }
     if (graded.isEmpty()) {
         ShowNoInfo(grid);

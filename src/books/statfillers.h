@@ -53,6 +53,7 @@ struct StatGradeRow {
     QString tName;
     QString result;
     QString wind;        // may be empty
+    bool total = false;  // a combined event's total (no round, no heat)
 };
 
 // The grades achieved at the meet, in the order of the meet-wide grade list: grade, group,

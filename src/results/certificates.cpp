@@ -185,15 +185,22 @@ QString jumpCertificateWind(const QString &event, const QString &result, const Q
 void writeGradeCertificates(MarkupWriter &out, const QList<GradeCertificate> &certificates)
 {
     out.beginDocument({{QStringLiteral("v"), QStringLiteral("奖证")}});
-    for (const GradeCertificate &c : certificates)
-        out.empty(QStringLiteral("a"), {{QStringLiteral("g"), c.meetName},
-                                        {QStringLiteral("d"), c.dateText},
-                                        {QStringLiteral("n"), withoutStar(c.name)},
-                                        {QStringLiteral("s"), c.sex},
-                                        {QStringLiteral("t"), c.team},
-                                        {QStringLiteral("e"), c.event},
-                                        {QStringLiteral("c"), c.result},
-                                        {QStringLiteral("f"), c.wind}});
+    for (const GradeCertificate &c : certificates) {
+        // The statistics window's certificates carry no meet name or day (their templates do):
+        // an empty one is left out rather than filling the template's field with nothing.
+        MarkupAttrs attrs;
+        if (!c.meetName.isEmpty())
+            attrs.add(QStringLiteral("g"), c.meetName);
+        if (!c.dateText.isEmpty())
+            attrs.add(QStringLiteral("d"), c.dateText);
+        attrs.add(QStringLiteral("n"), withoutStar(c.name))
+            .add(QStringLiteral("s"), c.sex)
+            .add(QStringLiteral("t"), c.team)
+            .add(QStringLiteral("e"), c.event)
+            .add(QStringLiteral("c"), c.result)
+            .add(QStringLiteral("f"), c.wind);
+        out.empty(QStringLiteral("a"), attrs);
+    }
 }
 
 QString gradeTemplatePath(const QString &appPath, RoundKind kind)

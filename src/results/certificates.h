@@ -106,6 +106,7 @@ QList<GradeCertificate> gradeCertificates(const CertificateRound &round, const Q
 // "<appPath>/成绩证明/<unit> <kind> <event-round>-<heat>.DOCX", one plain file name.
 QString gradeCertificateTarget(const QString &appPath, const QString &unitText, const QString &kindText,
                                const QString &eventRound, const QString &heatText);
+// Root 奖证, one a per certificate: g, d (each left out when empty), n, s, t, e, c, f.
 void writeGradeCertificates(MarkupWriter &out, const QList<GradeCertificate> &certificates);
 // "<appPath>/成绩证明/模板/成绩证明-<kind>.docx", kind 径赛, 田赛 or 全能.
 QString gradeTemplatePath(const QString &appPath, RoundKind kind);

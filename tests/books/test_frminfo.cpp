@@ -1,11 +1,12 @@
 // The statistics window on a small meet with results: what each tab shows, the base-score box
 // and its stored choice, the combined teams set up from the window, the result lists' chain of
-// selectors across groups, the printouts' titles and the placings printed with their first
-// twelve places.
+// selectors across groups, the printouts' titles, the placings printed with their first
+// twelve places, and the award information and result certificates made from their buttons.
 #include "books/ui/frminfo.h"
 
 #include "books/statgrid.h"
 #include "core/appcontext.h"
+#include "core/codepage.h"
 #include "platform/settingsstore.h"
 #include "documents/gridprint.h"
 #include "documents/vsprint.h"
@@ -16,11 +17,14 @@
 #include "platform/ui/gridview.h"
 #include "setup/ui/frmcomgroup.h"
 #include "statsmeet.h"
+#include "support/copyingconverter.h"
+#include "support/inputboxhook.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -97,7 +101,7 @@ protected:
     // The window shown, its pass run at once rather than after its timer.
     std::unique_ptr<frmInfo> open()
     {
-        auto w = std::make_unique<frmInfo>(ctx, m.meet.da());
+        auto w = std::make_unique<frmInfo>(ctx, m.meet.da(), nullptr, frmInfo::Pictures{}, &converter.bridge);
         w->show();
         w->tmLoad_Timer();
         return w;
@@ -105,7 +109,9 @@ protected:
     QString storedChoice() { return m.meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'JCF'")).toString(); }
 
     StatsMeet m;
-    AppContext ctx;
+    TempAppFolder folder;
+    AppContext ctx = folder.context();
+    CopyingBridge converter{ctx, folder.file(QStringLiteral("conv.sh"))};
     MsgBoxHook boxes;
 };
 
@@ -161,9 +167,12 @@ TEST_F(FrmInfoTest, EachTabShowsItsSelectorsAndItsTable)
             EXPECT_GE(w->cpB()->width(), twipsToPixels(c.cpBWidth));
         EXPECT_EQ(w->cmdComGroup()->isVisible(), c.comGroup);
         EXPECT_EQ(w->chkJCF()->isVisible(), c.baseBox);
-        // The award buttons come with their own work.
-        EXPECT_FALSE(w->cmdBJTJ()->isVisible());
-        EXPECT_FALSE(w->cmdZM()->isVisible());
+        // The award information on the totals, the certificates on the grades (without any
+        // grade there is nothing to certify).
+        EXPECT_EQ(w->cmdBJTJ()->isVisible(), c.tab == 0);
+        EXPECT_EQ(w->cmdZM()->isVisible(), c.tab == 3);
+        if (c.tab == 3)
+            EXPECT_FALSE(w->cmdZM()->isEnabled());
         EXPECT_TRUE(w->Frame1()->isVisible());
         const GridModel &grid = w->fgI()->model();
         EXPECT_EQ(!showsNoInfo(grid), c.table);
@@ -374,6 +383,106 @@ TEST_F(FrmInfoTest, AMeetWithoutGroupsShowsTheEmptyState)
     w->C1Tab()->setCurrentIndex(6);
     EXPECT_TRUE(showsNoInfo(w->fgI()->model()));
     EXPECT_FALSE(w->cpA()->isVisible());
+}
+
+// The award button asks until it gets 1 … 20 or nothing; a number starts the answer.
+TEST_F(FrmInfoTest, TheAwardButtonAsksForThePlacesAndWritesTheAwardInformation)
+{
+    infoMeet(m);
+    auto w = open();
+    ASSERT_TRUE(w->cmdBJTJ()->isVisible());
+    const QString target = ctx.OutPath + QStringLiteral("/颁奖信息.DOCX");
+    {
+        InputBoxHook inputs;
+        inputs.answer(QStringLiteral("25"));
+        inputs.answer(QStringLiteral("0"));
+        w->cmdBJTJ()->click();
+        ASSERT_EQ(inputs.asked().size(), 2);
+        EXPECT_EQ(inputs.asked().at(0).prompt, QStringLiteral("请输入颁奖最大名次数（1～20）："));
+        EXPECT_EQ(inputs.asked().at(0).proposed, QStringLiteral("8"));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("颁奖最大名次数只能是：1～20"));
+        EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    {
+        InputBoxHook inputs;
+        inputs.cancel();
+        w->cmdBJTJ()->click();
+        EXPECT_EQ(inputs.asked().size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    boxes.clear();
+    InputBoxHook inputs;
+    inputs.answer(QStringLiteral("1名"));
+    w->cmdBJTJ()->click();
+    EXPECT_EQ(inputs.asked().size(), 1);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(converter.opened, QStringList{target});
+    QFile produced(target);
+    ASSERT_TRUE(produced.open(QIODevice::ReadOnly));
+    const QString markup = fromCp936(produced.readAll());
+    // Every group with its three views, the first place only.
+    EXPECT_TRUE(markup.contains(QStringLiteral("<p v='乙组女子团体总分榜' s='DTname'/>")));
+    EXPECT_EQ(markup.count(QStringLiteral("第一名")), markup.count(QStringLiteral("<L ")));
+    EXPECT_FALSE(markup.contains(QStringLiteral("第二名")));
+    EXPECT_TRUE(w->isEnabled());
+    // The window still shows what it showed.
+    EXPECT_EQ(w->cpZB()->ListIndex(), 0);
+    EXPECT_EQ(w->sexView(), StatSexView::Team);
+}
+
+// The certificates take the rows of the grades table: all of them, or the current one, which
+// alone opens its document; the rows at work become the current one.
+TEST_F(FrmInfoTest, TheCertificateButtonWritesTheGradedRows)
+{
+    infoMeet(m);
+    m.group(0, QStringLiteral("全部"));
+    m.meet.exec({QStringLiteral("INSERT INTO tb_DJscore (gID, djID, DJcode, djRemark, sel) VALUES"
+                                " (0, 1, 'J2', '二级', 1), (1, 1, 'J2', '二级', 1), (3, 1, 'J2', '二级', 1)"),
+                 QStringLiteral("UPDATE tb_Result SET isDJ = 'J2', result = '11.00' WHERE athID IN (101, 102, 302)")});
+    auto w = open();
+    w->C1Tab()->setCurrentIndex(3);
+    ASSERT_TRUE(w->cmdZM()->isVisible());
+    ASSERT_TRUE(w->cmdZM()->isEnabled());
+    ASSERT_EQ(w->gradeRows().size(), 3);
+    const GridModel &grid = w->fgI()->model();
+
+    boxes.answer(MsgCancel);
+    w->cmdZM()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("是否生成所有运动员的成绩证明？")));
+    EXPECT_EQ(boxes.shown().at(0).style, MsgYesNoCancel | MsgQuestion);
+    EXPECT_FALSE(QDir(ctx.AppPath + QStringLiteral("/成绩证明")).exists() &&
+                 !QDir(ctx.AppPath + QStringLiteral("/成绩证明")).entryList(QDir::Files).isEmpty());
+
+    boxes.clear();
+    w->fgI()->select(grid.fixedRows() + 2, 0);
+    boxes.answer(MsgNo);
+    w->cmdZM()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(1).prompt, QStringLiteral("成绩证明生成完成！"));
+    ASSERT_EQ(converter.opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(converter.opened.at(0)).fileName().endsWith(QStringLiteral(" 西城 选手302.DOCX")))
+        << converter.opened.at(0).toStdString();
+
+    boxes.clear();
+    boxes.answer(MsgYes);
+    w->cmdZM()->click();
+    EXPECT_EQ(converter.opened.size(), 1) << "all rows open nothing";
+    const QStringList made = QDir(ctx.AppPath + QStringLiteral("/成绩证明")).entryList(QDir::Files);
+    EXPECT_EQ(made.size(), 3) << made.join(QLatin1Char(',')).toStdString();
+    // The last row taken is the current one, at the top.
+    EXPECT_EQ(w->fgI()->row(), grid.fixedRows() + 2);
+    EXPECT_TRUE(w->isEnabled());
+
+    // Again: both documents are there and named.
+    boxes.clear();
+    boxes.answer(MsgYes);
+    w->cmdZM()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(1).prompt.contains(QStringLiteral("二级 甲组 男子 100米 决赛.DOCX")))
+        << boxes.shown().at(1).prompt.toStdString();
 }
 
 struct TitleCase {

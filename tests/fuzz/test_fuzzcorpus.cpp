@@ -22,6 +22,7 @@ int fuzz_cloudresults_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_jetsql_init(int *argc, char ***argv);
 int fuzz_jetsql_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_lanframe_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_publishing_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_relaysite_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_marker_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_markup_replay(const std::uint8_t *data, std::size_t size);
@@ -49,6 +50,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_lanframe", fuzz_lanframe_replay, nullptr},
     {"fuzz_marker", fuzz_marker_replay, nullptr},
     {"fuzz_markup", fuzz_markup_replay, nullptr},
+    {"fuzz_publishing", fuzz_publishing_replay, nullptr},
     {"fuzz_relaysite", fuzz_relaysite_replay, nullptr},
     {"fuzz_resultdetail", fuzz_resultdetail_replay, nullptr},
     {"fuzz_sealed", fuzz_sealed_replay, nullptr},

@@ -13,11 +13,13 @@
 #include "platform/ui/gridview.h"
 #include "platform/workwindows.h"
 #include "services/signupmeet.h"
+#include "support/copyingconverter.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -129,7 +131,9 @@ TEST_F(FrmSignProWebGLTest, LoadingShowsTheTeamsTheirMarkersAndCounts)
     EXPECT_TRUE(window->cmdExport()->isVisibleTo(window.get()));
     EXPECT_TRUE(window->actAddTeam()->isVisible());
     EXPECT_TRUE(window->actDelete()->isVisible());
-    EXPECT_FALSE(window->actPwsTable()->isVisible());
+    for (QAction *a : {window->actPwsTable(), window->actWordTable(), window->actWordAll(), window->actEntryInfo(),
+                       window->actTeamStaff(), window->actTeamList()})
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
     EXPECT_FALSE(window->fraNT()->isVisibleTo(window.get()));
     EXPECT_TRUE(window->actPassword()->isEnabled());
     EXPECT_FALSE(window->bWebSign());
@@ -379,6 +383,53 @@ TEST_F(FrmSignProWebGLTest, ClosingStoresTheCounterAndTheTimeAndAsksWhileBusy)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(stored(QStringLiteral("TMaID")), QStringLiteral("-7"));
     EXPECT_EQ(stored(QStringLiteral("LoadDate")), QStringLiteral("2025-04-01 09:00:00"));
+}
+
+TEST_F(FrmSignProWebGLTest, EachExportEntryWritesItsFileIntoTheExportFolder)
+{
+    TempAppFolder app;
+    ctx.setAppPath(app.path());
+    ctx.CachePath = app.context().CachePath;
+    ctx.CurGameName = QStringLiteral("春季运动会");
+    ASSERT_TRUE(QDir().mkpath(ctx.OutPath));
+    CopyingBridge converter(ctx, app.file(QStringLiteral("fakeconv")));
+    context.bridge = &converter.bridge;
+    meet.exec({QStringLiteral("INSERT INTO tb_TeamLD (tID, pID, pJob, pName, Tel) VALUES (1001, 1, '领队', '张', '139')")});
+    openMerged();
+    boxes.clear();   // the merge's note of new tables
+    const auto written = [&](QAction *action, const QString &file) {
+        converter.opened.clear();
+        action->trigger();
+        expectUsable();
+        EXPECT_EQ(converter.opened, QStringList{ctx.OutPath + QLatin1Char('/') + file}) << action->text().toStdString();
+    };
+    window->fgT()->select(rowOf(QStringLiteral("甲组＿一中")), 0);
+    written(window->actWordTable(), QStringLiteral("参赛确认表—甲组＿一中.DOCX"));
+    written(window->actPwsTable(), QStringLiteral("密码表(网络报名)-甲组＿一中.DOCX"));
+    written(window->actWordAll(), QStringLiteral("参赛确认表.DOCX"));
+    written(window->actTeamList(), QStringLiteral("网络报名-参赛队一览表.XLSX"));
+    written(window->actTeamStaff(), QStringLiteral("网络报名-参赛队之随队人员一览表.XLSX"));
+    written(window->actEntryInfo(), QStringLiteral("报名信息—春季运动会.XLSX"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // The registered teams as the grid lists them, the rows the filter hides too.
+    window->optVis(2)->setChecked(true);
+    written(window->actTeamList(), QStringLiteral("网络报名-参赛队一览表.XLSX"));
+    QFile list(converter.opened.value(0));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(list.readAll()).count(QStringLiteral("<L>")), window->fgT()->model().rows() - 1);
+
+    // A team that only the site knows has no entries here; a name that quotes is looked up as it is.
+    window->optVis(0)->setChecked(true);
+    window->fgT()->select(rowOf(QStringLiteral("乙组＿五中")), 0);
+    converter.opened.clear();
+    window->actWordTable()->trigger();
+    EXPECT_TRUE(converter.opened.isEmpty());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("本队无报名信息，可能未报名"));
+    meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (9, 1004, '钱', '男')")});
+    window->fgT()->select(rowOf(QStringLiteral("甲组＿x'OR'1'='1")), 0);
+    written(window->actWordTable(), QStringLiteral("参赛确认表—甲组＿x'OR'1'='1.DOCX"));
 }
 
 TEST_F(FrmSignProWebGLTest, MenuCode23OpensTheWindowThroughTheRegistry)

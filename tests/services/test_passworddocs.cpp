@@ -14,6 +14,7 @@
 #include "support/officepdf.h"
 #include "support/sourcetree.h"
 #include "support/tempappfolder.h"
+#include "support/writtenmarkup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,23 +36,6 @@ QList<SignTeamRow> pwsTeams(int count)
     return teams;
 }
 
-// The markup file a writer makes, as text.
-QString pwsMarkup(const std::function<void(MarkupWriter &)> &write)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("doc.xml")));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    {
-        MarkupWriter out(file);
-        write(out);
-        QString error;
-        EXPECT_TRUE(out.finish(&error)) << error.toStdString();
-    }
-    QFile written(file.fileName());
-    EXPECT_TRUE(written.open(QIODevice::ReadOnly));
-    return fromGb18030(written.readAll());
-}
-
 struct PwsDocCase {
     const char *name;   // the kept copy
     bool cards;
@@ -65,7 +49,7 @@ TEST_P(PwsDocCaseTest, TheDocumentMatchesTheKeptCopy)
 {
     const PwsDocCase &c = GetParam();
     const QList<SignTeamRow> teams = pwsTeams(c.teams);
-    const QString markup = pwsMarkup([&](MarkupWriter &out) {
+    const QString markup = writtenMarkup([&](MarkupWriter &out) {
         if (c.cards)
             writeSignPasswordCards(out, kPwsSite, signPasswordCards(teams, c.uniform, QStringLiteral("804179")));
         else

@@ -1,11 +1,17 @@
 #include "books/ui/frminfo.h"
 
+#include "books/awardinfo.h"
+#include "books/resultcertificates.h"
 #include "books/statgrid.h"
 #include "books/ui/bookswindows.h"
 #include "books/ui/screentall.h"
 #include "core/appcontext.h"
+#include "core/inputbox.h"
+#include "core/jetfunctions.h"
 #include "core/msgbox.h"
+#include "documents/docbridge.h"
 #include "documents/gridprint.h"
+#include "documents/ui/bridgeui.h"
 #include "meetdb/meetdb.h"
 #include "platform/twips.h"
 #include "platform/ui/combopro.h"
@@ -41,9 +47,6 @@ constexpr int kInfoGroupWidth = 1800;
 constexpr int kInfoLoadDelayMs = 300;
 // What the title bar and the frame take beyond the window's own height.
 constexpr int kInfoFrame = 40;
-// The award information and the result certificates come with their own work; until then
-// their buttons stay hidden.
-constexpr bool kInfoAwardButtons = false;
 
 const QColor kInfoHeaderMark(255, 0, 0);
 
@@ -105,12 +108,14 @@ void syncInfoSelector(ComboPro &box, const ResultSelector &selector, int designT
 QWidget *newFrmInfo(const BooksWindowContext &context)
 {
     DataAccess *da = context.meetData();
-    return da ? new frmInfo(*context.ctx, *da, context.services, context.PicFlx) : nullptr;
+    return da ? new frmInfo(*context.ctx, *da, context.services, context.PicFlx, context.bridge) : nullptr;
 }
 
-frmInfo::frmInfo(const AppContext &ctx, DataAccess &da, WindowServices *services, Pictures PicFlx, QWidget *parent)
+frmInfo::frmInfo(AppContext &ctx, DataAccess &da, WindowServices *services, Pictures PicFlx, DocBridge *bridge,
+                 QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_ctx(ctx), m_da(da), m_services(services), m_pictures(std::move(PicFlx)), m_engine(da), m_lists(da, ctx.AthNoDigits)
+      m_ctx(ctx), m_da(da), m_services(services), m_pictures(std::move(PicFlx)), m_bridge(bridge), m_engine(da),
+      m_lists(da, ctx.AthNoDigits)
 {
     setWindowTitle(ctx.SoftTitle + QStringLiteral("__信息查询"));
     buildLayout();
@@ -146,6 +151,15 @@ frmInfo::frmInfo(const AppContext &ctx, DataAccess &da, WindowServices *services
 }
 
 frmInfo::~frmInfo() = default;
+
+DocBridge &frmInfo::bridge()
+{
+    if (m_bridge)
+        return *m_bridge;
+    if (!m_ownBridge)
+        m_ownBridge = std::make_unique<ProgramDocBridge>(m_ctx);
+    return m_ownBridge->bridge();
+}
 
 void frmInfo::buildLayout()
 {
@@ -247,7 +261,9 @@ void frmInfo::buildLayout()
     setTabOrder(m_optMW[2], m_cpA);
     setTabOrder(m_cpA, m_cpB);
     setTabOrder(m_cpB, m_chkJCF);
-    setTabOrder(m_chkJCF, m_cmdComGroup);
+    setTabOrder(m_chkJCF, m_cmdBJTJ);
+    setTabOrder(m_cmdBJTJ, m_cmdZM);
+    setTabOrder(m_cmdZM, m_cmdComGroup);
     setTabOrder(m_cmdComGroup, m_fgI);
 
     connect(m_C1Tab, &QTabBar::currentChanged, this, [this](int tab) {
@@ -261,6 +277,8 @@ void frmInfo::buildLayout()
     connect(sexes, &QButtonGroup::idClicked, this, &frmInfo::sexChosen);
     connect(m_chkJCF, &QCheckBox::clicked, this, &frmInfo::baseScoresToggled);
     connect(m_cmdComGroup, &QPushButton::clicked, this, &frmInfo::openComGroup);
+    connect(m_cmdBJTJ, &QPushButton::clicked, this, &frmInfo::cmdBJTJ_Click);
+    connect(m_cmdZM, &QPushButton::clicked, this, &frmInfo::cmdZM_Click);
     connect(m_cpA, &ComboPro::Change, this, [this] { selectorChanged(true); });
     connect(m_cpB, &ComboPro::Change, this, [this] { selectorChanged(false); });
     connect(m_UpDownTB, &QSpinBox::valueChanged, this,
@@ -402,7 +420,7 @@ void frmInfo::ShowStatTab(int tab)
     m_cmdBJTJ->hide();
     m_chkJCF->hide();
     m_cmdComGroup->setVisible(which == StatTab::Totals || which == StatTab::Medals);
-    m_cmdZM->setVisible(kInfoAwardButtons && which == StatTab::Grades);
+    m_cmdZM->setVisible(which == StatTab::Grades);
     placeSelectors(layout);
 
     GridModel &grid = m_fgI->model();
@@ -412,7 +430,7 @@ void frmInfo::ShowStatTab(int tab)
     m_filling = true;
     switch (which) {
     case StatTab::Totals:
-        m_cmdBJTJ->setVisible(kInfoAwardButtons);
+        m_cmdBJTJ->setVisible(true);
         m_chkJCF->setVisible(m_baseTeams > 0);
         fill = hasGroup ? FillTotalGrid(m_engine, m_group, m_sexView, grid, &error) : StatFill::NoInfo;
         break;
@@ -425,6 +443,7 @@ void frmInfo::ShowStatTab(int tab)
     case StatTab::Grades:
         m_gradeRows.clear();
         fill = FillGradeGrid(m_engine, grid, &m_gradeRows, &error);
+        m_cmdZM->setEnabled(fill == StatFill::Shown);
         break;
     case StatTab::Placings:
         fill = hasGroup ? FillPlaceGrid(m_engine, m_group, StatScreenPlaces, grid, &error) : StatFill::NoInfo;
@@ -554,6 +573,51 @@ void frmInfo::printTable()
     }
     for (const int c : hidden)
         grid.setColHidden(c, false);
+}
+
+void frmInfo::cmdBJTJ_Click()
+{
+    int places = 0;
+    for (;;) {
+        const std::optional<QString> answer = InputBoxEx(QStringLiteral("请输入颁奖最大名次数（1～20）："),
+                                                         m_ctx.SoftTitle, QStringLiteral("8"));
+        // The number the answer starts with, as the box has always read it ("8名" is 8).
+        places = answer ? int(jetVal(*answer).toDouble()) : 0;
+        if (places >= 0 && places <= AwardInfoMostPlaces)
+            break;
+        MsgBoxEx(QStringLiteral("颁奖最大名次数只能是：1～20"), MsgInformation, MsgTitleNote);
+    }
+    if (places == 0)
+        return;
+    QString error;
+    bool made = false;
+    {
+        InfoBusy busy(this);
+        made = MakeAwardInfo(m_ctx, bridge(), m_engine, places, &error);
+    }
+    if (!made && !error.isEmpty())
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+}
+
+void frmInfo::cmdZM_Click()
+{
+    GridModel &grid = m_fgI->model();
+    const int answer = MsgBoxEx(resultCertificateQuestion(), MsgYesNoCancel | MsgQuestion, MsgTitleNote);
+    const QList<int> chosen = resultCertificateRows(answer, int(m_gradeRows.size()), m_fgI->row() - grid.fixedRows());
+    if (chosen.isEmpty())
+        return;
+    ResultCertificateRun run;
+    {
+        InfoBusy busy(this);
+        run = MakeResultCertificates(m_ctx, bridge(), m_gradeRows, chosen, answer == MsgNo, [this, &grid](int row) {
+            // The row at work is the current one and stands at the top of the grid.
+            const int r = grid.fixedRows() + row;
+            m_fgI->select(r, m_fgI->col());
+            m_fgI->setTopRow(r);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    }
+    MsgBoxEx(resultCertificatesDoneText(run), run.error.isEmpty() ? MsgInformation : MsgExclamation, MsgTitleNote);
 }
 
 void frmInfo::resizeEvent(QResizeEvent *event)

@@ -5,8 +5,9 @@
 // and after the combined teams were set up; the tables are the fillers of books/statfillers.h
 // and books/resultlists.h, and what each tab shows is books/statscreen.h.
 //
-// The award information and the result certificates work on this window too: its group
-// selector, sex options, grid and the engine are reachable through the accessors below.
+// Two buttons make documents from what the window shows: "颁奖所需" on the totals tab the
+// award ceremony information (books/awardinfo.h), "成绩证明" on the grades tab the result
+// certificates of the grades table (books/resultcertificates.h).
 #pragma once
 #include "books/resultlists.h"
 #include "books/statscreen.h"
@@ -16,9 +17,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class ComboPro;
 class DataAccess;
+class DocBridge;
+class ProgramDocBridge;
 class GridView;
 class QCheckBox;
 class QGroupBox;
@@ -42,8 +46,9 @@ public:
     // The main window's picture store, handed on to the combined-teams window.
     using Pictures = std::function<QPixmap(int row, int column)>;
 
-    frmInfo(const AppContext &ctx, DataAccess &da, WindowServices *services = nullptr, Pictures PicFlx = {},
-            QWidget *parent = nullptr);
+    // bridge: the document bridge of the two buttons; null: the program's own, made on first use.
+    frmInfo(AppContext &ctx, DataAccess &da, WindowServices *services = nullptr, Pictures PicFlx = {},
+            DocBridge *bridge = nullptr, QWidget *parent = nullptr);
     ~frmInfo() override;
 
     QTabBar *C1Tab() const { return m_C1Tab; }
@@ -91,6 +96,11 @@ public:
     // Shows a tab's table for the current group and sex view.
     void ShowStatTab(int tab);
 
+    // "颁奖所需": asks for the places to honour (1 … 20) and writes the award information.
+    void cmdBJTJ_Click();
+    // "成绩证明": asks for all rows or the current one and writes their result certificates.
+    void cmdZM_Click();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -110,11 +120,14 @@ private:
     void highlightHeader();
     void printTable();
     void placeSelectors(const StatTabLayout &layout);
+    DocBridge &bridge();
 
-    const AppContext &m_ctx;
+    AppContext &m_ctx;
     DataAccess &m_da;
     WindowServices *m_services;
     Pictures m_pictures;
+    DocBridge *m_bridge;
+    std::unique_ptr<ProgramDocBridge> m_ownBridge;
     StatsEngine m_engine;
     ResultLists m_lists;
     QTimer m_tmLoad;

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
+#include "documents/ui/bridgeui.h"
 #include "entries/signworkbook.h"
 #include "meetdb/meetdb.h"
 #include "online/zevxmlhttp.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/combopro.h"
 #include "entries/teamlist.h"
 #include "services/signupcreation.h"
+#include "services/signupexports.h"
 #include "services/signupoptions.h"
 #include "services/signtabledownload.h"
 #include "services/signupteams.h"
@@ -235,18 +237,24 @@ void frmSignProWebGL::buildControls()
     m_cmdTeamEvents->setToolTip(QStringLiteral("集中 查看/补报 团体项目报名"));
     connect(m_cmdTeamEvents, &QPushButton::clicked, this, &frmSignProWebGL::cmdTeamEvents_Click);
 
-    // The export menu: its current-team entries follow the row; the export work itself hangs
-    // on the entries' triggered signals.
+    // The export menu: its current-team entries follow the row.
     m_mnuExport = new QMenu(QStringLiteral("导出"), this);
     m_actPwsTable = m_mnuExport->addAction(QStringLiteral("导出当前单位密码表"));
     m_actWordTable = m_mnuExport->addAction(QStringLiteral("导出当前单位Word报名表"));
-    m_actTeamListSeparator = m_mnuExport->addSeparator();
+    m_actWordAll = m_mnuExport->addAction(QStringLiteral("导出全部Word报名表"));
+    m_mnuExport->addSeparator();
+    m_actEntryInfo = m_mnuExport->addAction(QStringLiteral("导出全部Excel报名信息"));
+    m_actTeamStaff = m_mnuExport->addAction(QStringLiteral("导出全部Excel随队人员"));
     m_actTeamList = m_mnuExport->addAction(QStringLiteral("导出参赛队一览表"));
+    m_actTeamListSeparator = m_mnuExport->addSeparator();
     m_actAddTeam = m_mnuExport->addAction(QStringLiteral("新增单位"));
     m_actDelete = m_mnuExport->addAction(QStringLiteral("删除单位"));
-    // The exports show once their work is there; adding and deleting teams are.
-    for (QAction *a : {m_actPwsTable, m_actWordTable, m_actTeamList})
-        a->setVisible(false);
+    connect(m_actPwsTable, &QAction::triggered, this, &frmSignProWebGL::exportPwsTable);
+    connect(m_actWordTable, &QAction::triggered, this, [this] { exportWordTable(true); });
+    connect(m_actWordAll, &QAction::triggered, this, [this] { exportWordTable(false); });
+    connect(m_actEntryInfo, &QAction::triggered, this, &frmSignProWebGL::exportEntryInfo);
+    connect(m_actTeamStaff, &QAction::triggered, this, &frmSignProWebGL::exportTeamStaff);
+    connect(m_actTeamList, &QAction::triggered, this, &frmSignProWebGL::exportTeamList);
     connect(m_actAddTeam, &QAction::triggered, this, &frmSignProWebGL::showAddPanel);
     connect(m_actDelete, &QAction::triggered, this, &frmSignProWebGL::deleteCurrentTeam);
     m_cmdExport = new QPushButton(QStringLiteral("导出"), m_fraT);
@@ -549,11 +557,16 @@ void frmSignProWebGL::NextVisibleRow()
     enableCurrentTeam();
 }
 
-void frmSignProWebGL::enableCurrentTeam()
+int frmSignProWebGL::currentTeamRow() const
 {
     const GridModel &g = m_fgT->model();
     const int r = m_fgT->row();
-    const bool team = r >= 1 && r < g.rows() && !g.rowHidden(r);
+    return r >= 1 && r < g.rows() && !g.rowHidden(r) ? r : 0;
+}
+
+void frmSignProWebGL::enableCurrentTeam()
+{
+    const bool team = currentTeamRow() > 0;
     for (QAction *a : {m_actPwsTable, m_actWordTable, m_actPassword, m_actSign, m_actDelete})
         a->setEnabled(team);
     m_actAddTeam->setEnabled(true);
@@ -794,9 +807,9 @@ void frmSignProWebGL::showPopup(int row, int col)
     if (row < 1 || row >= g.rows() || col < 0 || g.rowHidden(row))
         return;
     m_fgT->select(row, col);
+    // The password work needs the service to have answered.
     m_actPassword->setVisible(bWebSign());
-    // The exports show once their work is there (the export button with them).
-    m_actPwsTable->setVisible(bWebSign() && m_actWordTable->isVisible());
+    m_actPwsTable->setVisible(bWebSign());
     m_actTeamListSeparator->setVisible(bWebSign());
     m_mnuPopup->popup(QCursor::pos());
 }
@@ -1024,6 +1037,75 @@ void frmSignProWebGL::EndBusy()
     if (m_busy)
         QApplication::restoreOverrideCursor();
     m_busy = false;
+}
+
+// ---- Exports ---------------------------------------------------------------------------------
+
+DocBridge &frmSignProWebGL::bridge()
+{
+    if (m_context.bridge)
+        return *m_context.bridge;
+    if (!m_ownBridge)
+        m_ownBridge = std::make_unique<ProgramDocBridge>(m_ctx);
+    return m_ownBridge->bridge();
+}
+
+std::function<void(bool)> frmSignProWebGL::exportBusy()
+{
+    return [this](bool on) { on ? SetBusy() : EndBusy(); };
+}
+
+void frmSignProWebGL::exportWordTable(bool currentTeam)
+{
+    if (m_busy)
+        return;
+    const SignExportBusy busy = exportBusy();
+    if (!currentTeam) {
+        OutConfirmTable(m_ctx, bridge(), m_da, std::nullopt, QString(), busy);
+        return;
+    }
+    const int row = currentTeamRow();
+    if (row == 0)
+        return;
+    const GridModel &g = m_fgT->model();
+    // A team only the site knows (no row data yet) has no entries here.
+    const std::optional<int> tID =
+        g.rowData(row).isValid() ? findConfirmTeam(m_da, g.rowData(row).toInt(), g.cellData(row, ColKey).toString()) : std::nullopt;
+    if (!tID) {
+        MsgBoxEx(QStringLiteral("本队无报名信息，可能未报名"), MsgInformation, MsgTitleNote);
+        return;
+    }
+    OutConfirmTable(m_ctx, bridge(), m_da, ConfirmFilter{g.rowData(row).toInt(), *tID}, g.text(row, ColKey), busy);
+}
+
+void frmSignProWebGL::exportPwsTable()
+{
+    const int row = currentTeamRow();
+    if (m_busy || row == 0)
+        return;
+    const GridModel &g = m_fgT->model();
+    exportTeamPasswordCard(m_ctx, bridge(), g.text(row, ColKey), g.text(row, ColPassword), m_DateBM->date(),
+                           signUpInitialPassword(m_context.settings), exportBusy());
+}
+
+void frmSignProWebGL::exportTeamList()
+{
+    if (m_busy)
+        return;
+    exportRegisteredTeams(m_ctx, bridge(), gridSheet(m_fgT->model(), ColMark, ColContact),
+                          exportBusy());
+}
+
+void frmSignProWebGL::exportTeamStaff()
+{
+    if (!m_busy)
+        ::exportTeamStaff(m_ctx, bridge(), m_da, exportBusy());
+}
+
+void frmSignProWebGL::exportEntryInfo()
+{
+    if (!m_busy)
+        ::exportEntryInfo(m_ctx, bridge(), m_da, exportBusy());
 }
 
 // ---- Size and closing -----------------------------------------------------------------------

@@ -8,9 +8,12 @@
 // on the service and in the meet together (signupteams.h); "团体项目报名" opens the team-event
 // entries (frmSignProWebTxmBM) with this window hidden meanwhile.
 //
-// What the exports and the table download build on: fgTLoad, RefreshRN, CountStates,
-// NextVisibleRow, SizeCols, the grid, the busy state (fraT), the progress bar dPB,
-// DownSignTables, the export menu (mnuExport, under "导出") with the pop-up.
+// The menu "导出" (also the grid's pop-up) hands the entries out (signupexports.h): the entry
+// confirmation forms of all teams or of the current one, the current team's password card, and
+// the spreadsheets of all entry information, the accompanying staff and the teams as listed.
+//
+// The new tables the merge marks are fetched and imported one at a time by DownSignTables
+// (signtabledownload.h), with the busy state (fraT) and the progress bar dPB.
 #pragma once
 #include "entries/ui/frmsignup.h"
 #include "services/signupmanage.h"
@@ -25,6 +28,8 @@
 
 class DataAccess;
 class DateField;
+class DocBridge;
+class ProgramDocBridge;
 class SignTableDownload;
 class SignTableFetcher;
 class SignTableGrid;
@@ -89,6 +94,13 @@ public:
     // "团体项目报名": the team-event entries, this window hidden meanwhile.
     void cmdTeamEvents_Click();
 
+    // The exports of the menu "导出". The current team's need a visible data row.
+    void exportWordTable(bool currentTeam);
+    void exportPwsTable();
+    void exportTeamList();
+    void exportTeamStaff();
+    void exportEntryInfo();
+
     // The busy state: fraT off, the hourglass (the progress bar shows the caption when given).
     void SetBusy(const QString &caption = QString());
     void EndBusy();
@@ -111,6 +123,9 @@ public:
     // The export menu's entries for the current team (enabled with a visible data row).
     QAction *actPwsTable() const { return m_actPwsTable; }
     QAction *actWordTable() const { return m_actWordTable; }
+    QAction *actWordAll() const { return m_actWordAll; }
+    QAction *actEntryInfo() const { return m_actEntryInfo; }
+    QAction *actTeamStaff() const { return m_actTeamStaff; }
     QAction *actPassword() const { return m_actPassword; }
     QAction *actSign() const { return m_actSign; }
     QAction *actDelete() const { return m_actDelete; }
@@ -155,6 +170,11 @@ private:
     void buildAddPanel();
     void placeAddPanel();
     void placeNewRow(int GgID, const QString &groupName, const QString &name, const QString &password);
+    DocBridge &bridge();
+    // The hourglass and the controls off while an export writes.
+    std::function<void(bool)> exportBusy();
+    // The current row when it is a visible data row, else 0.
+    int currentTeamRow() const;
 
     AppContext &m_ctx;
     DataAccess &m_da;
@@ -192,6 +212,9 @@ private:
     QMenu *m_mnuPopup = nullptr;
     QAction *m_actPwsTable = nullptr;
     QAction *m_actWordTable = nullptr;
+    QAction *m_actWordAll = nullptr;
+    QAction *m_actEntryInfo = nullptr;
+    QAction *m_actTeamStaff = nullptr;
     QAction *m_actPassword = nullptr;
     QAction *m_actSign = nullptr;
     QAction *m_actDelete = nullptr;
@@ -206,6 +229,7 @@ private:
     QPushButton *m_cmdCancelAdd = nullptr;
     QProgressBar *m_dPB = nullptr;
     QToolButton *m_imgV = nullptr;
+    std::unique_ptr<ProgramDocBridge> m_ownBridge;
 };
 
 // The factory of the window registry: nullptr without an open meet, or when the teams could

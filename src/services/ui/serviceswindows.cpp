@@ -10,6 +10,7 @@
 #include "services/ui/frmzfup.h"
 #include "services/ui/frmsignproweb.h"
 #include "services/ui/frmsignprowebgl.h"
+#include "services/ui/frmspefun.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -49,6 +50,7 @@ void registerServicesWindows(WorkWindows &windows, const ServicesWindowContext &
     windows.registerWindow(Win::frmSignProWeb, [context](const WindowRequest &) { return newFrmSignProWeb(context); });
     windows.registerWindow(Win::frmSignProWebGL, [context](const WindowRequest &) { return newFrmSignProWebGL(context); });
     windows.registerWindow(Win::frmBC, [context](const WindowRequest &) { return newFrmBC(context); });
+    windows.registerWindow(Win::frmSpeFun, [context](const WindowRequest &) { return newFrmSpeFun(context); });
 }
 
 void bindTeamTotalsHooks(ResultsWindowContext &results, const ServicesWindowContext &context,
