@@ -20,6 +20,10 @@
 //   the data server: 64 paired test terminals on 127.0.0.1 each asking AUT 20 times, one
 //   request after the other, all terminals at once; against the same frames answered with a
 //   fixed frame by a bare loopback echo that checks nothing.
+//   the terminals' results: 64 paired test terminals each sending, 10 times over, AUT, the results
+//   of one heat of its own (8 rows, UCJ) and a query of that heat's rows (GRS), all terminals at
+//   once, stored on the meet; against the same frames through the bare echo plus the same rows
+//   written by bare SQL on a copy, one transaction per heat. Each run writes results of its own.
 // Every run works on a fresh copy of the meet. Everything lies in a temporary folder of its own,
 // removed at the end (unless --keep).
 #include "barepasses.h"
@@ -491,7 +495,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "servicesbench: %s\n", qUtf8Printable(error));
         return 1;
     }
-    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("data server on 127.0.0.1"), {lan})));
+    bench::Phase results{QStringLiteral("terminals' results: 64 terminals' UCJ of 8 rows, AUT and GRS between"),
+                         QStringLiteral("bare loopback echo plus the rows written by bare SQL"), 3.0};
+    double rowsPerSecond = 0;
+    const QString terminalsMeet = work.filePath(QStringLiteral("terminals.db"));
+    if (!QFile::copy(meet, terminalsMeet)
+        || !bench::measureTerminalResults(results, terminalsMeet, runs, 64, line.tiny ? 1 : 10, &rowsPerSecond, &error)) {
+        std::fprintf(stderr, "servicesbench: %s\n", qUtf8Printable(error.isEmpty() ? QStringLiteral("cannot copy the meet") : error));
+        return 1;
+    }
+    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("data server on 127.0.0.1"), {lan, results})));
+    std::printf("terminals' results: %.0f rows stored per second\n", rowsPerSecond);
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);
     return 0;

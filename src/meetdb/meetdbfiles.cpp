@@ -315,48 +315,37 @@ qint64 sqliteDatabaseLength(const QByteArray &header)
     return pageSize * pageCount;
 }
 
+SqliteWorkBound::SqliteWorkBound(sqlite3 *db, SqliteWorkLimit limit) : m_db(db), m_limit(limit)
+{
+    m_clock.start();
+    sqlite3_progress_handler(m_db, kStepsPerCall, &SqliteWorkBound::onProgress, this);
+}
+
+SqliteWorkBound::~SqliteWorkBound()
+{
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+QString SqliteWorkBound::why() const
+{
+    return QStringLiteral("more work than allowed (%1 steps, %2 ms)").arg(m_steps).arg(m_clock.elapsed());
+}
+
+int SqliteWorkBound::onProgress(void *self)
+{
+    auto *bound = static_cast<SqliteWorkBound *>(self);
+    bound->m_steps += kStepsPerCall;
+    if (bound->m_steps > bound->m_limit.steps || bound->m_clock.elapsed() > bound->m_limit.ms)
+        bound->m_exceeded = true;
+    return bound->m_exceeded ? 1 : 0;
+}
+
 bool isCompleteDatabase(const QString &path, QString *error)
 {
     return checkDatabaseFile(path, error) == DbFileCheck::Complete;
 }
 
 namespace {
-
-// SQLite's progress handler, counting the steps of one connection's statements: past the
-// limit, the running statement ends with SQLITE_INTERRUPT.
-class SqliteWorkBound {
-public:
-    SqliteWorkBound(sqlite3 *db, SqliteWorkLimit limit) : m_db(db), m_limit(limit)
-    {
-        m_clock.start();
-        sqlite3_progress_handler(m_db, kStepsPerCall, &SqliteWorkBound::onProgress, this);
-    }
-    ~SqliteWorkBound() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
-    SqliteWorkBound(const SqliteWorkBound &) = delete;
-    SqliteWorkBound &operator=(const SqliteWorkBound &) = delete;
-    bool exceeded() const { return m_exceeded; }
-    QString why() const
-    {
-        return QStringLiteral("more work than a meet file needs (%1 steps, %2 ms)").arg(m_steps).arg(m_clock.elapsed());
-    }
-
-private:
-    static constexpr int kStepsPerCall = 10000;
-    static int onProgress(void *self)
-    {
-        auto *bound = static_cast<SqliteWorkBound *>(self);
-        bound->m_steps += kStepsPerCall;
-        if (bound->m_steps > bound->m_limit.steps || bound->m_clock.elapsed() > bound->m_limit.ms)
-            bound->m_exceeded = true;
-        return bound->m_exceeded ? 1 : 0;
-    }
-
-    sqlite3 *m_db;
-    SqliteWorkLimit m_limit;
-    QElapsedTimer m_clock;
-    qint64 m_steps = 0;
-    bool m_exceeded = false;
-};
 
 // A read-only connection to the database at the start of a file that never writes, locks or
 // journals it.

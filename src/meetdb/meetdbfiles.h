@@ -17,11 +17,13 @@
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
 class aES;
 class QSqlDatabase;
+struct sqlite3;
 
 inline constexpr int DbTrailerSize = 176;
 inline constexpr int SessionMarkerSize = 544;
@@ -140,6 +142,29 @@ struct SqliteWorkLimit {
     int ms;
 };
 inline constexpr SqliteWorkLimit MeetCheckWorkLimit{20'000'000, 10'000};
+// SQLite's progress handler on one connection while it lives, counting the steps of the
+// connection's statements: past the limit's steps or time, the running statement ends with
+// SQLITE_INTERRUPT and exceeded() tells it was the bound. One bound per connection at a time.
+class SqliteWorkBound {
+public:
+    SqliteWorkBound(sqlite3 *db, SqliteWorkLimit limit);
+    ~SqliteWorkBound();
+    SqliteWorkBound(const SqliteWorkBound &) = delete;
+    SqliteWorkBound &operator=(const SqliteWorkBound &) = delete;
+    bool exceeded() const { return m_exceeded; }
+    // The work done when it stopped, for a message.
+    QString why() const;
+
+private:
+    static constexpr int kStepsPerCall = 10000;
+    static int onProgress(void *self);
+
+    sqlite3 *m_db;
+    SqliteWorkLimit m_limit;
+    QElapsedTimer m_clock;
+    qint64 m_steps = 0;
+    bool m_exceeded = false;
+};
 // Whether the settings table (tb_sys) of the database at the start of the file reads to its end
 // within the limit, the file only read: Complete; Damaged when it is missing, cannot be read, or
 // needs more work than allowed; Unreadable when the file could not be opened at all.

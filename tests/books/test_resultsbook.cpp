@@ -323,6 +323,15 @@ TEST_F(ResultsBookTest, AnOfficeProgramOpensTheConvertedBookOnA4AndB5)
         EXPECT_EQ(std::next(east, 1)->mid(0, 5), (QStringList{QStringLiteral("@"), QStringLiteral("@"), QStringLiteral("@"),
                                                                QStringLiteral("@"), QStringLiteral("甲组A 男")}));
         EXPECT_EQ(std::next(east, 2)->value(4), QStringLiteral("女"));
+        // Every table stays within the margins: the twelve places of 乙组's placings are wider
+        // than a page's text and would be cut off at both sides.
+        static const QRegularExpression pageRe(QStringLiteral("<w:pgSz w:w=\"(\\d+)\"[^>]*/><w:pgMar [^>]*w:left=\"(\\d+)\" w:right=\"(\\d+)\""));
+        const QRegularExpressionMatch pg = pageRe.match(QString::fromUtf8(document));
+        ASSERT_TRUE(pg.hasMatch());
+        const int room = pg.captured(1).toInt() - pg.captured(2).toInt() - pg.captured(3).toInt();
+        static const QRegularExpression tableWidth(QStringLiteral("<w:tblW w:w=\"(\\d+)\""));
+        for (auto i = tableWidth.globalMatch(QString::fromUtf8(document)); i.hasNext();)
+            EXPECT_LE(i.next().captured(1).toInt(), room);
     }
     EXPECT_TRUE(xml.at(0).contains("<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"));
     EXPECT_TRUE(xml.at(1).contains("<w:pgSz w:w=\"10318\" w:h=\"14570\"/>"));

@@ -32,6 +32,7 @@ int fuzz_sheetreader_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signbookimport_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signteamlist_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signxml_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_terminaldata_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_trailer_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_updatemanifest_replay(const std::uint8_t *data, std::size_t size);
 }
@@ -58,6 +59,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_signbookimport", fuzz_signbookimport_replay, nullptr},
     {"fuzz_signteamlist", fuzz_signteamlist_replay, nullptr},
     {"fuzz_signxml", fuzz_signxml_replay, nullptr},
+    {"fuzz_terminaldata", fuzz_terminaldata_replay, nullptr},
     {"fuzz_trailer", fuzz_trailer_replay, nullptr},
     {"fuzz_updatemanifest", fuzz_updatemanifest_replay, nullptr},
 };

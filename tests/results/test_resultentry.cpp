@@ -6,6 +6,7 @@
 
 #include "results/resultentrylink.h"
 #include "setup/subevents.h"
+#include "support/countingentrylink.h"
 #include "support/msgboxhook.h"
 #include "resultentrymeet.h"
 
@@ -352,27 +353,11 @@ TEST_F(ResultEntryTest, SettingsRowsTakeTheirDefaultsAndThePrintRowIsWrittenBack
     EXPECT_EQ(again->zfRsyn, 0);
 }
 
-// A link as the window gives it.
-class FakeLink : public ResultEntryLink {
-public:
-    QString gerID() const override { return shownGerID; }
-    int sgID() const override { return shownSgID; }
-    QString optCJt() const override { return list; }
-    void cpXZ_Change() override { ++reloads; }
-    void setServerOnLine(bool) override {}
-    void setServerIndicatorEnabled(bool) override {}
-    void setWindowEnabled(bool) override {}
-    QString shownGerID = QStringLiteral("1110100");
-    int shownSgID = 2;
-    QString list = QStringLiteral("未编");
-    int reloads = 0;
-};
-
 TEST(ResultEntryLinkTest, ADeliveryReloadsOnlyTheHeatShownInTheReviewList)
 {
     ResultEntryLinks links;
     EXPECT_FALSE(links.delivered(1110100, 2)) << "nothing is loaded";
-    FakeLink link;
+    CountingEntryLink link;
     links.attach(&link);
     EXPECT_FALSE(links.delivered(1110100, 1));
     EXPECT_FALSE(links.delivered(1110106, 2));

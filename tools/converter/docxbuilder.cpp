@@ -181,6 +181,7 @@ private:
     void fieldChar(const char *type);
     void sectionProperties(const DocxSection &section);
     void cellBorders(DocxBorders mode);
+    void fitWidthsToPage();
 
     const DocxStyleBook &m_styles;
     DocxExtras &m_extras;
@@ -462,6 +463,25 @@ void DocxBodyWriter::cellBorders(DocxBorders mode)
     w.end();
 }
 
+// Columns sized for the screen can add up to more than the page holds (twelve places of a
+// placings table on B5): a fixed-layout table would then run past the margins and be cut off,
+// so such a table is narrowed to the text width, each column in proportion.
+void DocxBodyWriter::fitWidthsToPage()
+{
+    DocxPageSize page = m_openSection.page;
+    if (m_openSection.landscape != (page.width > page.height))
+        std::swap(page.width, page.height);
+    const QList<double> &margins = m_openSection.margins;
+    const int room = page.width - (margins.size() >= 4 ? cmToTwips(margins[2]) + cmToTwips(margins[3]) : 0);
+    qint64 total = 0;
+    for (const int tw : m_widths)
+        total += tw;
+    if (room <= 0 || total <= room)
+        return;
+    for (int &tw : m_widths)
+        tw = int(qint64(tw) * room / total);
+}
+
 bool docxIsBlockRow(const QString &name)
 {
     return name == QStringLiteral("tT") || name == QStringLiteral("tH") || name == QStringLiteral("tb") || name == QStringLiteral("te");
@@ -513,6 +533,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
         for (int i = 0; i < columns; ++i)
             m_widths.append(cmToTwips(16.0 / columns));
     }
+    fitWidthsToPage();
     DocxBorders borders = DocxBorders::All;
     if (tt.attr(QStringLiteral("br")) == QStringLiteral("1"))
         borders = DocxBorders::None;
