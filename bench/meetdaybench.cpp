@@ -5,8 +5,9 @@
 // The large meet is built, then taken back to the day before the meet: its rounds, heats,
 // results and team figures go, its groups, units, athletes and entries stay. Every run works on
 // a fresh copy of it and runs the day in order:
-//   setup (regulations and one event's own rule,  limit: a durable copy of the meet file (meetbench's), and a bare
-//   the officials and schedule lines typed)       transaction per store the editors made (each cell is written at once)
+//   setup (regulations and one event's own rule,  limit: a durable copy of the meet file (meetbench's), and a synced
+//   the officials and schedule lines typed)       bare one-row write per store the editors made that changed the file
+//                                                 (each cell is written, committed and synced at once)
 //   returned workbooks imported                   limit: each file digested (the import window lists the folder with
 //                                                 the files' digests), the workbook reader over the same files, then the
 //                                                 rows the import wrote inserted by one bare pass (entriesbench's import
