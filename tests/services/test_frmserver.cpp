@@ -3,6 +3,8 @@
 #include "services/ui/frmserver.h"
 
 #include "core/appcontext.h"
+#include "fakes/fakeclients.h"
+#include "fakes/fakecloudresults.h"
 #include "fakes/terminal/testterminal.h"
 #include "platform/settingsstore.h"
 #include "platform/ui/combopro.h"
@@ -182,6 +184,23 @@ TEST_F(FrmServerTest, NewPairingCodeLeavesTheOldTerminalUnanswered)
     TestTerminal paired(newCode);
     ASSERT_TRUE(paired.connectTo(QHostAddress::LocalHost, window->server()->serverPort()));
     EXPECT_TRUE(paired.request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+TEST_F(FrmServerTest, WithAWebCodeTheCloudResultsArePolledAtOnce)
+{
+    FakeService fake;
+    ASSERT_TRUE(fake.listening());
+    FakeCloudResults cloud(fake);
+    ctx.GameCode = QStringLiteral("ABCD");
+    context.createHttpClient = fakeServiceClients(fake, ctx);
+    load();
+    ASSERT_NE(window->http(), nullptr);
+    ASSERT_NE(window->poll(), nullptr);
+    EXPECT_FALSE(window->netState()->isHidden());
+    EXPECT_TRUE(terminalWait([&] { return !fake.log(QStringLiteral("s/bpDnResult.asp")).isEmpty(); }, 5000));
+    EXPECT_TRUE(terminalWait([&] { return window->OnLine(); }, 5000));
+    EXPECT_TRUE(window->netState()->OnLine());
+    EXPECT_TRUE(entry.serverOnLine) << "result entry's indicator follows";
 }
 
 TEST_F(FrmServerTest, ClosingAsksAndOnlyYesEndsTheService)

@@ -281,6 +281,13 @@ void frmServer::showCode()
 
 void frmServer::showFromTray()
 {
+    if (!m_placed) {
+        // Centred on its screen the first time; after that where the operator left it.
+        m_placed = true;
+        adjustSize();
+        const QRect room = servicesScreenRoom(this);
+        move(room.center() - QPoint(width() / 2, height() / 2));
+    }
     showNormal();
     raise();
     activateWindow();

@@ -107,6 +107,7 @@ private:
     int m_rbgcID = 0;
     bool m_loaded = false;
     bool m_unloaded = false;
+    bool m_placed = false;
 
     std::unique_ptr<DATServer> m_server;
     std::unique_ptr<TerminalCommands> m_commands;
