@@ -743,7 +743,9 @@ TEST_F(ShellInMeetTest, ResultEntryStartsTheDataServiceWhoseTerminalsResultsReac
 {
     for (const auto &[name, value] : {std::pair{"DatListenAddress", "127.0.0.1"}, std::pair{"DatListenPort", "0"},
                                       std::pair{"DatAnnounceTarget", "127.0.0.1"},
-                                      std::pair{"DatAnnounceBindAddress", "127.0.0.1"}})
+                                      std::pair{"DatAnnounceBindAddress", "127.0.0.1"},
+                                      // no tick within the test: the announcement tests listen on loopback too
+                                      std::pair{"DatAnnounceIntervalMs", "3600000"}})
         ASSERT_TRUE(settings->SaveAppSetting(QString::fromLatin1(name), QString::fromLatin1(value)));
     longJumpFinalInOneUnit();
     run({"INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1152, 6, 1, 'CJ')",

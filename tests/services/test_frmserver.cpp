@@ -96,6 +96,7 @@ protected:
         ServerAnnouncementOptions announce;
         announce.target = QHostAddress::LocalHost;
         announce.bindAddress = QHostAddress::LocalHost;
+        announce.intervalMs = 3600000; // no tick within a test: the announcement tests listen on loopback
         setup.announcementOptions = announce;
         setup.adapters = [] {
             return QList<AnnouncedAdapter>{{QStringLiteral("eth0"), QStringLiteral("192.168.1.5"),
