@@ -15,9 +15,9 @@ namespace {
 
 const QString kPairingSetting = QStringLiteral("DatPairingCode");
 
-// One number of the options: the stored value when it is a whole number within its range,
-// else the default, which is then stored so that the operator finds every knob in the file.
-int numberSetting(SettingsStore *settings, const QString &name, int fallback, int low, int high)
+} // namespace
+
+int lanNumberSetting(SettingsStore *settings, const QString &name, int fallback, int low, int high)
 {
     if (!settings)
         return fallback;
@@ -30,8 +30,6 @@ int numberSetting(SettingsStore *settings, const QString &name, int fallback, in
     return fallback;
 }
 
-} // namespace
-
 DATServerOptions readDATServerOptions(SettingsStore *settings)
 {
     DATServerOptions options;
@@ -43,15 +41,15 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
         else if (!settings->SaveAppSetting(QStringLiteral("DatListenAddress"), QStringLiteral("0.0.0.0")))
             qWarning("could not store the data service's listening address");
     }
-    options.port = quint16(numberSetting(settings, QStringLiteral("DatListenPort"), options.port, 0, 65535));
-    options.maxConnections = numberSetting(settings, QStringLiteral("DatMaxConnections"), options.maxConnections, 1, 4096);
-    options.maxFrameBytes = numberSetting(settings, QStringLiteral("DatMaxFrameBytes"), options.maxFrameBytes, 64, 1 << 28);
-    options.frameTimeoutMs = numberSetting(settings, QStringLiteral("DatFrameTimeoutMs"), options.frameTimeoutMs, 1, 3600000);
-    options.connectionRate = numberSetting(settings, QStringLiteral("DatConnectionRate"), options.connectionRate, 1, 1000000);
-    options.peerRate = numberSetting(settings, QStringLiteral("DatPeerRate"), options.peerRate, 1, 1000000);
-    options.failureLimit = numberSetting(settings, QStringLiteral("DatFailureLimit"), options.failureLimit, 1, 1000000);
+    options.port = quint16(lanNumberSetting(settings, QStringLiteral("DatListenPort"), options.port, 0, 65535));
+    options.maxConnections = lanNumberSetting(settings, QStringLiteral("DatMaxConnections"), options.maxConnections, 1, 4096);
+    options.maxFrameBytes = lanNumberSetting(settings, QStringLiteral("DatMaxFrameBytes"), options.maxFrameBytes, 64, 1 << 28);
+    options.frameTimeoutMs = lanNumberSetting(settings, QStringLiteral("DatFrameTimeoutMs"), options.frameTimeoutMs, 1, 3600000);
+    options.connectionRate = lanNumberSetting(settings, QStringLiteral("DatConnectionRate"), options.connectionRate, 1, 1000000);
+    options.peerRate = lanNumberSetting(settings, QStringLiteral("DatPeerRate"), options.peerRate, 1, 1000000);
+    options.failureLimit = lanNumberSetting(settings, QStringLiteral("DatFailureLimit"), options.failureLimit, 1, 1000000);
     options.unpairedTimeoutMs =
-        numberSetting(settings, QStringLiteral("DatUnpairedTimeoutMs"), options.unpairedTimeoutMs, 1, 86400000);
+        lanNumberSetting(settings, QStringLiteral("DatUnpairedTimeoutMs"), options.unpairedTimeoutMs, 1, 86400000);
     return options;
 }
 

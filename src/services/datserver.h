@@ -35,6 +35,11 @@ struct DATServerOptions {
     int unpairedTimeoutMs = 60000; // a connection without a checked request this long is closed
 };
 
+// One number setting of the data service: the stored value when it is a whole number within
+// [low, high], else the fallback, which is then stored so that the operator finds every knob in
+// the file (null settings: the fallback).
+int lanNumberSetting(SettingsStore *settings, const QString &name, int fallback, int low, int high);
+
 // The options from the machine's settings, each missing or unusable one written with its
 // default (null settings: the defaults).
 DATServerOptions readDATServerOptions(SettingsStore *settings);

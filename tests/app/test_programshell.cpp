@@ -53,9 +53,15 @@
 #include "support/tempappfolder.h"
 #include "fakes/fakeclients.h"
 #include "services/ui/frmzfup.h"
+#include "services/ui/frmserver.h"
+#include "services/terminalcommands.h"
+#include "fakes/terminal/testterminal.h"
 #include "services/ui/serviceswindows.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QDir>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -358,6 +364,17 @@ protected:
     {
         for (const char *sql : statements)
             ASSERT_TRUE(ctx.TheMeetDb->RunSql(QString::fromUtf8(sql))) << sql;
+    }
+    // A long jump final placed in the meet's one unit, ready for result entry.
+    void longJumpFinalInOneUnit()
+    {
+        run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
+             "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (152, '男子', '跳远', '田赛', '#.##', 1)",
+             "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1152, 1, 152, 1)",
+             "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1152, 1)",
+             "DELETE FROM tb_GC WHERE gcID > 0",
+             "INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) VALUES (1, '5月1日（星期六）上午', '2027-05-01', '上午', '2027年5月1日上午')",
+             "INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ, roundName, gcID, timeID) VALUES (1, 1152, 6, 1, 'Y', '决赛', 1, 1)"});
     }
     // One event whose final has its results: the meet is over and was never backed up.
     void finishOneFinal()
@@ -674,13 +691,20 @@ TEST_F(ShellInMeetTest, MenuItem62OpensResultEntryOnlyOnceEveryRoundIsScheduled)
     boxes.clear();
 
     run({"UPDATE tb_ER SET gcID = 1, timeID = 1 WHERE eventID = 1152"});
+    boxes.answer(MsgNo);
     shell->dispatcher()->menuItemChosen(62);
     auto *entry = qobject_cast<frmCJLR *>(shell->dispatcher()->workForm());
     ASSERT_NE(entry, nullptr) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
     EXPECT_TRUE(entry->isVisible());
     EXPECT_FALSE(shell->mainWindow()->isVisible());
     EXPECT_EQ(entry->cpRQ()->ListCount(), 3);
-    EXPECT_FALSE(entry->NetState()->isEnabled()) << "no data server yet";
+    // The indicator opens the data service, offered once at the opening and declined here.
+    EXPECT_TRUE(entry->NetState()->isEnabled());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.anyContains(QStringLiteral("是否马上启动〖服务器(接收、发送数据)〗服务！")));
+    EXPECT_EQ(shell->dataServerWindow(), nullptr);
+    EXPECT_FALSE(ctx.ServerOn);
+    boxes.clear();
 
     closeAndExit(entry);
 }
@@ -689,17 +713,14 @@ TEST_F(ShellInMeetTest, MenuItem62OpensResultEntryOnlyOnceEveryRoundIsScheduled)
 // opens the publishing window, and closing that window enables result entry again.
 TEST_F(ShellInMeetTest, MenuItem62WithAWebCodeOpensTheTeamTotalsWindowFromResultEntry)
 {
-    run({"INSERT OR IGNORE INTO tb_Group (gID, gName, GgID) VALUES (1, '甲组', 1)",
-         "INSERT OR IGNORE INTO tb_evID (evID, sex, event, TF, RF, sel) VALUES (152, '男子', '跳远', '田赛', '#.##', 1)",
-         "INSERT OR IGNORE INTO tb_JBevent (eventID, agID, evID, sel) VALUES (1152, 1, 152, 1)",
-         "INSERT OR IGNORE INTO tb_Event (gID, eventID, sel) VALUES (1, 1152, 1)",
-         "DELETE FROM tb_GC WHERE gcID > 0",
-         "INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) VALUES (1, '5月1日（星期六）上午', '2027-05-01', '上午', '2027年5月1日上午')",
-         "INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ, roundName, gcID, timeID) VALUES (1, 1152, 6, 1, 'Y', '决赛', 1, 1)"});
+    longJumpFinalInOneUnit();
     ctx.GameCode = QStringLiteral("ABCD");
+    boxes.answer(MsgNo);
     shell->dispatcher()->menuItemChosen(62);
     auto *entry = qobject_cast<frmCJLR *>(shell->dispatcher()->workForm());
     ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(shell->dataServerWindow(), nullptr);
+    boxes.clear(); // the data service's offer, declined
     ASSERT_TRUE(entry->cmdZFUp()->isVisible());
     entry->cmdZFUp()->click();
     auto *page = qobject_cast<frmZFUp *>(entry->frmZFUp());
@@ -711,6 +732,80 @@ TEST_F(ShellInMeetTest, MenuItem62WithAWebCodeOpensTheTeamTotalsWindowFromResult
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_FALSE(entry->bfrmZFUp);
+
+    closeAndExit(entry);
+}
+
+// The data service through the shell, all on 127.0.0.1: started from result entry's offer, a
+// paired terminal's results land in the meet and in result entry, the service outlives result
+// entry, a new pairing code shuts the old terminal out, and closing it ends it.
+TEST_F(ShellInMeetTest, ResultEntryStartsTheDataServiceWhoseTerminalsResultsReachTheMeet)
+{
+    for (const auto &[name, value] : {std::pair{"DatListenAddress", "127.0.0.1"}, std::pair{"DatListenPort", "0"},
+                                      std::pair{"DatAnnounceTarget", "127.0.0.1"},
+                                      std::pair{"DatAnnounceBindAddress", "127.0.0.1"},
+                                      // no tick within the test: the announcement tests listen on loopback too
+                                      std::pair{"DatAnnounceIntervalMs", "3600000"}})
+        ASSERT_TRUE(settings->SaveAppSetting(QString::fromLatin1(name), QString::fromLatin1(value)));
+    longJumpFinalInOneUnit();
+    run({"INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1152, 6, 1, 'CJ')",
+         "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
+         "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (11, 1001, '甲', '男')",
+         "INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, result, pos, mpos) VALUES (1, 1152, 6, 1, 1, 11, '', 0, 0)"});
+
+    boxes.answer(MsgYes);
+    shell->dispatcher()->menuItemChosen(62);
+    auto *entry = qobject_cast<frmCJLR *>(shell->dispatcher()->workForm());
+    ASSERT_NE(entry, nullptr);
+    QPointer<frmServer> server = shell->dataServerWindow();
+    ASSERT_NE(server, nullptr) << "the offer answered Yes starts the service";
+    EXPECT_TRUE(server->isVisible());
+    EXPECT_TRUE(ctx.ServerOn);
+    EXPECT_TRUE(entry->NetState()->OnLine());
+    EXPECT_EQ(server->http(), nullptr) << "no web code: no client";
+    EXPECT_EQ(server->poll(), nullptr);
+    server->cmdHide_Click();
+    EXPECT_TRUE(server->announcement()->isRunning());
+
+    const quint16 port = server->server()->serverPort();
+    TestTerminal terminal(server->pairingCode());
+    ASSERT_TRUE(terminal.connectTo(QHostAddress::LocalHost, port));
+    const auto stored = terminal.request(QStringLiteral("UCJ"), QStringLiteral("1115206|1￥;1|1|6.50|1|650|"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->dat, TerminalCommands::ResultsStored);
+    const auto rows = queryTexts(ctx.TheMeetDb->data(), QStringLiteral("SELECT result || '|' || pos FROM tb_Result WHERE athID = 11"));
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(*rows, QStringList{QStringLiteral("6.50|1")});
+
+    // Result entry closed and opened again finds the service running and asks nothing.
+    entry->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(server.isNull());
+    EXPECT_TRUE(server->server()->isListening());
+    boxes.clear();
+    shell->dispatcher()->menuItemChosen(62);
+    entry = qobject_cast<frmCJLR *>(shell->dispatcher()->workForm());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(entry->NetState()->OnLine());
+
+    // A new code: the terminal paired with the old one is no longer answered.
+    server->cmdNewCode_Click();
+    QSignalSpy refused(server->server(), &DATServer::FrameRefused);
+    terminal.send(QStringLiteral("AUT"), QString());
+    EXPECT_TRUE(terminalWait([&refused] { return !refused.isEmpty(); }, 5000));
+    EXPECT_EQ(terminal.answersWaiting(), 0);
+
+    boxes.answer(MsgYes);
+    EXPECT_TRUE(server->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(server.isNull());
+    EXPECT_EQ(shell->dataServerWindow(), nullptr);
+    EXPECT_FALSE(ctx.ServerOn);
+    EXPECT_FALSE(entry->NetState()->isEnabled());
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
+    boxes.clear();
 
     closeAndExit(entry);
 }

@@ -34,6 +34,7 @@
 #include "scheduling/ui/schedulingwindows.h"
 #include "services/ui/frmsignprowebtxmbm.h"
 #include "services/ui/frmlv.h"
+#include "services/ui/frmserver.h"
 #include "services/updateswap.h"
 #include "services/ui/serviceswindows.h"
 #include "setup/subevents.h"
@@ -145,7 +146,21 @@ struct ProgramShell::Parts {
     ServicesWindowContext servicesContext;
     // The updater's one window, made at the first check (the start's or About's).
     QPointer<frmLV> updater;
+    // The data service's one window, made when result entry first asks for it; it runs on
+    // after result entry closes, until it is closed itself.
+    QPointer<frmServer> dataServer;
+    frmServer *dataServerWindow(bool create);
 };
+
+frmServer *ProgramShell::Parts::dataServerWindow(bool create)
+{
+    if (dataServer || !create || !ctx.TheMeetDb)
+        return dataServer;
+    DataServiceSetup setup;
+    setup.meet = ctx.TheMeetDb;
+    dataServer = new frmServer(ctx, ctx.TheMeetDb->data(), servicesContext, std::move(setup));
+    return dataServer;
+}
 
 frmLV *ProgramShell::Parts::updaterWindow()
 {
@@ -388,10 +403,12 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     online.now = m->options.now;
     online.createHttpClient = m->options.createHttpClient;
     online.settings = &m->settings;
+    online.links = &m->resultEntryLinks;
     // Result entry publishes team totals through the main window's client.
     bindTeamTotalsHooks(results, online, [this]() -> ZEVxmlHttp * {
         return m->mainWindow ? m->mainWindow->Http.data() : nullptr;
     });
+    bindDataServerHooks(results, [this](bool create) { return m->dataServerWindow(create); });
     registerSchedulingWindows(m->workWindows, scheduling);
     registerResultsWindows(m->workWindows, results);
     (m->options.booksRegistration ? m->options.booksRegistration : registerBooksWindows)(m->workWindows, books);
@@ -424,6 +441,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
 
 ProgramShell::~ProgramShell()
 {
+    delete m->dataServer.data();
     delete m->updater.data();
     delete m->login.data();
     delete m->sync.data();
@@ -449,3 +467,4 @@ DispatcherUi *ProgramShell::dispatcher() const { return m->dispatcher.get(); }
 WorkWindows &ProgramShell::workWindows() { return m->workWindows; }
 const ServicesWindowContext &ProgramShell::servicesContext() const { return m->servicesContext; }
 frmLV *ProgramShell::updaterWindow() const { return m->updater.data(); }
+frmServer *ProgramShell::dataServerWindow() const { return m->dataServer.data(); }

@@ -25,6 +25,7 @@ class WorkWindows;
 class ZEVxmlHttp;
 class QObject;
 struct ServicesWindowContext;
+class frmServer;
 
 class ProgramShell {
 public:
@@ -67,6 +68,8 @@ public:
     const ServicesWindowContext &servicesContext() const;
     // The updater's window once a check made it, else null.
     frmLV *updaterWindow() const;
+    // The data service's window while it exists, else null.
+    frmServer *dataServerWindow() const;
 
 private:
     struct Parts;

@@ -14,6 +14,7 @@ class DocBridge;
 class QObject;
 class QRect;
 class QWidget;
+class ResultEntryLinks;
 class SettingsStore;
 class WindowServices;
 class WorkWindows;
@@ -40,6 +41,9 @@ struct ServicesWindowContext {
     SettingsStore *settings = nullptr;
     // The document converter's bridge (tests copy instead of converting); null: the program's own.
     DocBridge *bridge = nullptr;
+    // The program's one holder of result entry's link (the data service tells result entry of
+    // delivered heats and of the server's state through it); null: result entry is not told.
+    ResultEntryLinks *links = nullptr;
 };
 
 // The sound the services play when something arrived.
