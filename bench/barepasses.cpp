@@ -235,6 +235,25 @@ std::optional<double> bareSmallTransactions(const QString &path, int count, QStr
     });
 }
 
+std::optional<double> bareRowStores(const QString &path, int count, QString *error)
+{
+    BareMeet db(path);
+    const auto wrote = [&](const char *sql) {
+        if (!db.exec(sql, error))
+            return false;
+        return db.changes() == 1 || failWith(error, QStringLiteral("%1 schedule lines changed where one was meant").arg(db.changes()));
+    };
+    return timeMs([&] {
+        for (int i = 0; i < count; ++i)
+            if (!db.exec("BEGIN", error)
+                || !wrote("UPDATE tb_wrd SET sDet = sDet || '.' WHERE rowid = (SELECT min(rowid) FROM tb_wrd)")
+                || !wrote("UPDATE tb_wrd SET sDet = substr(sDet, 1, length(sDet) - 1) WHERE rowid = (SELECT min(rowid) FROM tb_wrd)")
+                || !db.exec("COMMIT", error))
+                return false;
+        return true;
+    });
+}
+
 bool bareTimetableStore(const QString &path, QString *error)
 {
     BareMeet db(path);

@@ -97,6 +97,9 @@ public:
         return written ? true : fail(sql, error);
     }
 
+    // Rows the last statement changed.
+    int changes() const { return m_failed ? 0 : sqlite3_changes(m_db); }
+
 private:
     static void bind(sqlite3_stmt *stmt, const QVariantList &binds)
     {
@@ -152,6 +155,11 @@ std::optional<double> bareReinsert(const QString &path, const QList<QByteArray> 
 // The least a change in a transaction of its own costs: count transactions, each changing one
 // row and putting it back; the milliseconds.
 std::optional<double> bareSmallTransactions(const QString &path, int count, QString *error);
+// What a store of one typed cell costs when it changes the file: count transactions, each
+// changing a schedule line's text and putting it back, so that every commit writes and syncs
+// its page as a store does (a change that leaves the bytes as they were syncs nothing). Fails
+// when the file has no schedule line to write; the milliseconds.
+std::optional<double> bareRowStores(const QString &path, int count, QString *error);
 // The timetable's positions written: every round's unit, position and start set (after a touch
 // that changes them, so that the pages are written as a store writes them), one transaction.
 bool bareTimetableStore(const QString &path, QString *error);

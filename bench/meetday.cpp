@@ -8,6 +8,15 @@
 #include "core/failwith.h"
 #include "core/md5.h"
 #include "core/msgbox.h"
+#include "books/fairplayawards.h"
+#include "books/officials.h"
+#include "books/orderbook.h"
+#include "books/orderbookoptions.h"
+#include "books/resultsbook.h"
+#include "books/resultsbookchoices.h"
+#include "books/schedulelines.h"
+#include "books/statsengine.h"
+#include "documents/docbridge.h"
 #include "entries/bibranges.h"
 #include "entries/signbookimport.h"
 #include "entries/signbooks.h"
@@ -203,7 +212,55 @@ QStringList DayLog::lines() const
             n("roundsPlaced", roundsPlaced), n("roundsUnplaced", roundsUnplaced), n("daysAdded", daysAdded), n("clashes", clashes), n("heatsTyped", heatsTyped), n("roundsAdvanced", roundsAdvanced), n("handTimes", handTimes),
             n("windyHeats", windyHeats), n("noShows", noShows), n("disqualified", disqualified), n("noMarks", noMarks),
             n("ties", ties), n("lastPlaceTies", lastPlaceTies), n("heatsDelivered", heatsDelivered),
-            n("viewsRanked", viewsRanked), n("customTableSubEvent", customTableSubEvent), n("boxes", boxes.size())};
+            n("viewsRanked", viewsRanked), n("customTableSubEvent", customTableSubEvent),
+            n("officialsTyped", officialsTyped), n("scheduleLinesTyped", scheduleLinesTyped), n("staffListWrites", staffListWrites),
+            n("orderBookChapters", orderBookChapters), n("orderBooksBuilt", orderBooksBuilt), n("awardedTeams", awardedTeams),
+            n("awardedAthletes", awardedAthletes), n("chosenCoaches", chosenCoaches), n("resultsBookChapters", resultsBookChapters),
+            n("resultsBooksBuilt", resultsBooksBuilt), QStringLiteral("orderBookFile=") + orderBookFile,
+            QStringLiteral("resultsBookFile=") + resultsBookFile, n("boxes", boxes.size())};
+}
+
+QList<DayOfficial> dayOfficials()
+{
+    // Every class of officials gets its posts; the working bodies theirs by department.
+    return {
+        {0, QString(), QStringLiteral("主任"), QStringLiteral("高建华"), false},
+        {0, QString(), QStringLiteral("副主任"), QStringLiteral("林晓红"), true},
+        {1, QStringLiteral("竞赛处"), QStringLiteral("处长"), QStringLiteral("孙志强"), false},
+        {1, QStringLiteral("后勤处"), QStringLiteral("干事"), QStringLiteral("马丽娟"), true},
+        {2, QString(), QStringLiteral("仲裁委员会主任"), QStringLiteral("何振东"), false},
+        {3, QString(), QStringLiteral("总裁判长"), QStringLiteral("罗国平"), false},
+        {3, QString(), QStringLiteral("径赛裁判长"), QStringLiteral("梁秀英"), true},
+        {3, QString(), QStringLiteral("径赛裁判长"), QStringLiteral("宋立新"), false},
+    };
+}
+
+QList<DayScheduleLine> dayScheduleLines()
+{
+    return {
+        {ScheduleOpening, QStringLiteral("8:00"), QStringLiteral("运动员入场式")},
+        {ScheduleOpening, QStringLiteral("8:20"), QStringLiteral("升国旗、奏国歌")},
+        {ScheduleClosing, QStringLiteral("16:40"), QStringLiteral("颁发团体奖")},
+        {ScheduleTimetable, QStringLiteral("6:40"), QStringLiteral("起床早操")},
+        {ScheduleTimetable, QStringLiteral("12:00-14:00"), QStringLiteral("午餐午休")},
+        {ScheduleTimetable, QStringLiteral("21:30"), QStringLiteral("熄灯就寝")},
+    };
+}
+
+QString dayLeader(int unit)
+{
+    return QStringLiteral("领队") + QString::number(unit);
+}
+
+QString dayCoaches(int unit)
+{
+    // The leader coaches too; a woman's name carries her mark.
+    return QStringLiteral("教练%1、女教练%1(女)、领队%1(兼)").arg(unit);
+}
+
+QString dayDoctor(int unit)
+{
+    return unit % 2 == 0 ? QStringLiteral("队医") + QString::number(unit) : QString();
 }
 
 QString MeetDay::heatKey(int gID, int eventID, int roundID, int sgID)
@@ -251,7 +308,71 @@ bool MeetDay::setup(QString *error)
         return false;
     if (!relay->isEmpty() && !GroupEvents(m_da).setLimit(relay->first().at(0).toInt(), relay->first().at(1).toInt(), TwoRelayTeams))
         return failWith(error, QStringLiteral("the relay's teams per unit: %1").arg(m_da.lastError().text()));
-    return customScoringTable(error);
+    return customScoringTable(error) && staffLists(error);
+}
+
+bool MeetDay::staffLists(QString *error)
+{
+    // The officials typed into the officials editor: a post appended to its class's list (the
+    // same post again takes the next person), each person appended to the post's list, then
+    // sex, level, unit and telephone typed in their cells.
+    Officials officials(m_da);
+    const std::optional<QList<OfficialsItem>> levels = officials.levels();
+    if (!levels)
+        return failWith(error, QStringLiteral("the referee levels: ") + officials.error());
+    for (const DayOfficial &o : dayOfficials()) {
+        OrderedList jobs = officials.jobs(o.cID);
+        const auto posts = jobs.load({OfficialField::dep, OfficialField::job});
+        if (!posts)
+            return failWith(error, QStringLiteral("the posts of class %1: %2").arg(o.cID).arg(jobs.error()));
+        int R = 0;
+        for (int i = 0; i < posts->size(); ++i)
+            if (posts->at(i).value(0).toString() == o.dep && posts->at(i).value(1).toString() == o.job)
+                R = i + 1;
+        if (R == 0) {
+            R = int(posts->size()) + 1;
+            if (!jobs.add(R, {{OfficialField::dep, o.dep}, {OfficialField::job, o.job}}))
+                return failWith(error, QStringLiteral("the post %1: %2").arg(o.job, jobs.error()));
+            ++m_log.staffListWrites;
+        }
+        OrderedList persons = officials.persons(o.cID, R);
+        const auto people = persons.load({OfficialField::name});
+        if (!people)
+            return failWith(error, QStringLiteral("the persons of %1: %2").arg(o.job, persons.error()));
+        const int P = int(people->size()) + 1;
+        // The referees have a level; the committee and the working bodies have none.
+        const int level = o.cID >= 2 && !levels->isEmpty() ? levels->first().id : 0;
+        if (!persons.add(P, {{OfficialField::name, cleanOfficialName(o.name)}})
+            || !persons.update(P, OfficialField::sex, o.woman ? 1 : 0) || !persons.update(P, OfficialField::jlID, level)
+            || !persons.update(P, OfficialField::depbus, QStringLiteral("市体育局"))
+            || !persons.update(P, OfficialField::Tel, QStringLiteral("13800000000")))
+            return failWith(error, QStringLiteral("the official %1: %2").arg(o.name, persons.error()));
+        // The new row with its name, then its unit and telephone always change the file; sex and
+        // level only when they differ from the new row's zeros.
+        m_log.staffListWrites += 3 + (o.woman ? 1 : 0) + (level != 0 ? 1 : 0);
+        ++m_log.officialsTyped;
+    }
+    // The ceremonies and the daily timetable typed into the schedule-lines editor, each line
+    // appended to its set.
+    ScheduleLines schedule(m_da);
+    for (const DayScheduleLine &l : dayScheduleLines()) {
+        const std::optional<bool> there = schedule.setExists(l.ID);
+        if (!there)
+            return failWith(error, QStringLiteral("the schedule sets: ") + schedule.error());
+        if (!*there)
+            return failWith(error, QStringLiteral("the meet has no schedule set %1").arg(l.ID));
+        OrderedList lines = schedule.lines(l.ID);
+        const auto have = lines.load({QStringLiteral("sTime")});
+        if (!have)
+            return failWith(error, QStringLiteral("the lines of set %1: %2").arg(l.ID).arg(lines.error()));
+        const int p = int(have->size()) + 1;
+        if (!lines.add(p, {{QStringLiteral("sTime"), cleanScheduleText(l.sTime)}})
+            || !lines.update(p, QStringLiteral("sDet"), cleanScheduleText(l.sDet)))
+            return failWith(error, QStringLiteral("the line %1: %2").arg(l.sDet, lines.error()));
+        m_log.staffListWrites += 2;
+        ++m_log.scheduleLinesTyped;
+    }
+    return true;
 }
 
 bool MeetDay::customScoringTable(QString *error)
@@ -359,6 +480,9 @@ bool MeetDay::returnWorkbooks(QString *error)
                 SignBookFill fill;
                 fill.unit = t.at(2).toString();
                 fill.TZ = QStringLiteral("团长") + QString::number(number);
+                fill.Leader = dayLeader(number);
+                fill.coacher = dayCoaches(number);
+                fill.Doctor = dayDoctor(number);
                 for (const SignBookBlock &b : L.blocks) {
                     const QString key = QString::number(b.gID * 1000 + number) + QLatin1Char('|') + b.sex;
                     // A unit fills its form within the limits: the meet it comes from may hold
@@ -1193,12 +1317,143 @@ bool MeetDay::totals(QString *error)
     BoxLog boxes(m_log.boxes);
     // The statistics pass ends on the mixed athletes; the rows are left with the counts and
     // totals of every athlete, as the results book prints them first.
-    if (!largemeet::statisticsPass(m_da, error))
-        return false;
+    return largemeet::statisticsPass(m_da, error) && teamTotals(error);
+}
+
+bool MeetDay::teamTotals(QString *error)
+{
     SqlBatch batch(m_da);
     if (!CalcTeamPlaces(m_da, QStringLiteral(" "), 0, error) || !CalcTeamScore(m_da, QString(), true, 0, error))
         return false;
     return batch.finish() || failWith(error, batch.error().text());
+}
+
+// ---- the books ----
+
+bool MeetDay::orderBook(DocBridge &bridge, const BookChapterHook &chapter, QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    // The order-book window: every chapter ticked in the list's order, the layouts it asks
+    // about confirmed (the rosters with bibs, names and events, the heats with bibs, names and
+    // units), the paper A4.
+    std::optional<QList<BookChapter>> list = readChapterList(m_da, error);
+    if (!list)
+        return false;
+    if (list->isEmpty())
+        return failWith(error, QStringLiteral("the meet has no order book chapters"));
+    for (BookChapter &c : *list)
+        c.chSel = true;
+    if (!SaveChapterList(m_da, *list, error))
+        return false;
+    for (const QString &name : {RosterChapterName, HeatChapterName})
+        if (!CheckChapterLayout(m_da, name, error))
+            return false;
+    const RosterLayout roster{0, false};
+    const BookHeatLayout heats{true, true, true, false, false};
+    const QList<BookPaper> papers = bookPaperItems();
+    const auto a4 = std::find_if(papers.cbegin(), papers.cend(), [](const BookPaper &p) { return p.code == QStringLiteral("A4"); });
+    if (a4 == papers.cend() || !storeChapterLayout(m_da, RosterChapterName, roster.code(), roster.description(), error)
+        || !storeChapterLayout(m_da, HeatChapterName, heats.code(), heats.description(), error)
+        || !storeBookPaper(m_da, a4->item, error))
+        return false;
+    // The bibs print with the six digits the numbering gave them.
+    if (!storeBookBibDigits(m_ctx, m_da, 6, error))
+        return false;
+    m_log.orderBookChapters = int(list->size());
+    // The build command, as the window's button runs it.
+    const OrderBookBuild built = CreateOrderBook(m_ctx, bridge, m_da, readBookPaper(m_da).code, bookTableOpen(true),
+                                                 [&chapter](int, const QString &name) {
+                                                     if (chapter && !name.isEmpty())
+                                                         chapter(name);
+                                                 });
+    if (!built.converted)
+        return failWith(error, QStringLiteral("the order book was not made: %1 %2")
+                                   .arg(built.error, m_log.boxes.isEmpty() ? QString() : m_log.boxes.last()));
+    if (!built.notes.leftOut.isEmpty() || !built.notes.tidyFailure.isEmpty())
+        return failWith(error, QStringLiteral("the order book left out: ") + built.notes.message());
+    m_log.orderBookFile = built.target;
+    ++m_log.orderBooksBuilt;
+    return true;
+}
+
+bool MeetDay::awards(QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    // The selection window: some units and some of their athletes ticked for the sportsmanship
+    // award, one or two coaches of some main-group units chosen, the coaches' order written
+    // again as the window closes.
+    QRandomGenerator random = stream("awards");
+    FairPlayAwards awards(m_da);
+    const std::optional<QList<FairPlayTeam>> teams = awards.teams();
+    if (!teams)
+        return failWith(error, awards.error());
+    for (const FairPlayTeam &t : *teams) {
+        if (random.bounded(3) != 0)
+            continue;
+        if (!awards.awardTeam(t.tID, true))
+            return failWith(error, awards.error());
+        ++m_log.awardedTeams;
+        const std::optional<QList<FairPlayAthlete>> athletes = awards.athletes(t.tID);
+        if (!athletes)
+            return failWith(error, awards.error());
+        if (athletes->isEmpty())
+            continue;
+        if (!awards.awardAthlete(athletes->at(random.bounded(int(athletes->size()))).athID, true))
+            return failWith(error, awards.error());
+        ++m_log.awardedAthletes;
+    }
+    std::optional<QList<CoachChoice>> coaches = awards.coaches();
+    if (!coaches)
+        return failWith(error, awards.error());
+    int lastTeam = 0;
+    bool teamChosen = false;
+    for (CoachChoice &c : *coaches) {
+        if (c.tID != lastTeam) {
+            lastTeam = c.tID;
+            teamChosen = random.bounded(2) == 0;
+        }
+        // The first coach of a chosen unit, now and then the second too.
+        if (!teamChosen || c.pos > 1 || (c.pos == 1 && random.bounded(2) == 0) || c.ticked)
+            continue;
+        if (!awards.chooseCoach(c, true))
+            return failWith(error, awards.error());
+        c.ticked = true;
+    }
+    if (!awards.storeCoaches(*coaches))
+        return failWith(error, awards.error());
+    m_log.chosenCoaches = int(queryNumber(m_da, QStringLiteral("SELECT count(*) FROM tb_ExCoach")).value_or(0));
+    return true;
+}
+
+bool MeetDay::resultsBook(DocBridge &bridge, QString *error)
+{
+    BoxLog boxes(m_log.boxes);
+    // The results book window: all nine chapters ticked in the list's order, every day's
+    // announcements, B5; the book read from the statistics pass the window runs.
+    std::optional<QList<ResultsBookChapter>> list = readResultsBookList(m_da, error);
+    if (!list)
+        return false;
+    for (ResultsBookChapter &c : *list)
+        c.chSel = true;
+    const std::optional<int> ticked = SaveBookChapters(m_da, *list, error);
+    if (!ticked)
+        return false;
+    m_log.resultsBookChapters = *ticked;
+    StatsEngine engine(m_da);
+    const std::optional<StatBaseScores> base = readStatBaseScores(m_da, error);
+    if (!base || !engine.run(base->include, error))
+        return false;
+    const QString target = resultsBookTarget(m_ctx);
+    if (bridge.PrepDocFile(target, 0) != 0)
+        return failWith(error, QStringLiteral("the results book's file is held: ") + target);
+    if (!InfoCreatBook(m_ctx, bridge, engine, QStringLiteral("B5"), target, BookAnnouncements{true, {}}, {}, error))
+        return error && !error->isEmpty() ? false : failWith(error, QStringLiteral("the results book was not converted"));
+    m_log.resultsBookFile = target;
+    ++m_log.resultsBooksBuilt;
+    // The book's pass, like the statistics window's, leaves the team rows with the mixed
+    // entries' figures (its last pass); the totals of every athlete are put back, as the team
+    // totals window shows them.
+    return teamTotals(error);
 }
 
 } // namespace meetday

@@ -21,6 +21,7 @@
 #include <optional>
 
 class DataAccess;
+class DocBridge;
 struct AppContext;
 
 namespace meetday {
@@ -71,6 +72,18 @@ struct DayLog {
     // showed (a heat, a round's "综合", a combined total), the transactions made on it (the
     // terminals' delivery, the load, each verb, the finish).
     QList<std::pair<largemeet::RankedView, int>> heatWrites;
+    // The staff's documents: what the editors were given, what the books held.
+    int officialsTyped = 0;       // persons added through the officials editor's lists
+    int scheduleLinesTyped = 0;   // ceremony and timetable lines added through the schedule-lines editor
+    // The editors' stores for them that changed the file (each cell is written at once; a cell
+    // typed with the value a new row already holds, a man's sex or no level, writes nothing).
+    int staffListWrites = 0;
+    int orderBookChapters = 0;    // chapters ticked for the order book
+    int orderBooksBuilt = 0;
+    int awardedTeams = 0, awardedAthletes = 0, chosenCoaches = 0;
+    int resultsBookChapters = 0;  // chapters ticked for the results book
+    int resultsBooksBuilt = 0;
+    QString orderBookFile, resultsBookFile; // the Word documents the books were converted into
 
     // "name=value" for every count above, the boxes left out.
     QStringList lines() const;
@@ -79,6 +92,30 @@ struct DayLog {
 // Is called after each heat's results were committed: the program has told the operator
 // the heat is saved. The heat's rows as typed.
 using HeatSaved = std::function<void(const QList<TypedResult> &heat)>;
+
+// What the staff type into the officials editor: a post of a class and one person on it.
+struct DayOfficial {
+    int cID = 0;
+    QString dep, job, name;
+    bool woman = false;
+};
+// The officials the day adds, one or more in every class (names of three characters, stored
+// as typed).
+QList<DayOfficial> dayOfficials();
+// What the staff type into the schedule-lines editor: the set (0 opening, 1 closing, 2 the daily
+// timetable), the time and the content.
+struct DayScheduleLine {
+    int ID = 0;
+    QString sTime, sDet;
+};
+QList<DayScheduleLine> dayScheduleLines();
+// The staff lines of the returned workbooks: a unit's leader, coaches and doctor, by its number.
+QString dayLeader(int unit);
+QString dayCoaches(int unit);
+QString dayDoctor(int unit);
+
+// Told before each chapter of the order book as its build goes (the chapter's name).
+using BookChapterHook = std::function<void(const QString &chapter)>;
 
 class MeetDay {
 public:
@@ -122,6 +159,15 @@ public:
     bool results(QString *error);
     // 6. The records set at the meet, the place counts and the team totals with base scores.
     bool totals(QString *error);
+    // 4b. The order book, before the meet: every chapter ticked in the list's order (the
+    //     rosters with bibs, names and events, the heats with bibs, names and units), A4, built
+    //     through its build command and converted by bridge. chapter is told before each one.
+    bool orderBook(DocBridge &bridge, const BookChapterHook &chapter, QString *error);
+    // 6b. The sportsmanship awards and the best coaches chosen in their selection's logic.
+    bool awards(QString *error);
+    // 6c. The results book after the statistics pass: all nine chapters and every day's
+    //     announcements, B5, converted by bridge.
+    bool resultsBook(DocBridge &bridge, QString *error);
 
     const DayLog &log() const { return m_log; }
     // The key done holds for a heat: "gID|eventID|roundID|sgID".
@@ -131,6 +177,10 @@ private:
     QRandomGenerator stream(const char *phase) const;
     // Part of setup: one combined event's custom scoring table.
     bool customScoringTable(QString *error);
+    // The team places and totals of every athlete, base scores included.
+    bool teamTotals(QString *error);
+    // Part of setup: the officials, the ceremonies and the daily timetable typed in.
+    bool staffLists(QString *error);
 
     DataAccess &m_da;
     AppContext &m_ctx;

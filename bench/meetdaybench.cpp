@@ -5,7 +5,9 @@
 // The large meet is built, then taken back to the day before the meet: its rounds, heats,
 // results and team figures go, its groups, units, athletes and entries stay. Every run works on
 // a fresh copy of it and runs the day in order:
-//   setup (regulations and one event's own rule)  limit: a durable copy of the meet file (meetbench's)
+//   setup (regulations and one event's own rule,  limit: a durable copy of the meet file (meetbench's), and a synced
+//   the officials and schedule lines typed)       bare one-row write per store the editors made that changed the file
+//                                                 (each cell is written, committed and synced at once)
 //   returned workbooks imported                   limit: each file digested (the import window lists the folder with
 //                                                 the files' digests), the workbook reader over the same files, then the
 //                                                 rows the import wrote inserted by one bare pass (entriesbench's import
@@ -25,8 +27,15 @@
 //   heat, rounds ranked whole, the qualifiers     showed (the terminals' delivery, the load, each verb, the
 //   advanced, again until the finals are done     finish) one bare SELECT and rewrite of the view's rows
 //                                                 (resultsbench's ranking and typing limits)
+//   the order book (after the rounds): every       limit: booksbench's order-book rows: each statement the build read
+//   chapter, A4, built and converted by the        (traced as it ran) stepped through once on a plain connection to a
+//   build's converter                              copy holding the advancement texts' column, then the book's
+//                                                 word/document.xml and the template's parts zipped by libzip
 //   records, place counts and team totals         limit: the team totals' sources scanned once per pass and the team
 //                                                 rows rewritten (resultsbench's statistics limit)
+//   the results book (after the awards, not       limit: the statistics pass's team sources scanned and the team rows
+//   timed): its statistics pass, nine chapters     rewritten, then booksbench's results-book rows: each statement the
+//   and every day's announcements, B5, converted  book read stepped through once, and the document's parts zipped
 // The limits that write run on a scratch copy of the run's file taken after the phase (not timed).
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "barepasses.h"
@@ -38,9 +47,13 @@
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "documents/docbridge.h"
 #include "entries/signbooks.h"
 #include "meetdb/connection.h"
 #include "platform/excelsheetreader.h"
+#include "stocktemplates.h"
+#include "templatebuilder.h"
+#include "zipparts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +62,14 @@
 
 namespace {
 
-enum DayPhase { Setup, Entries, Bibs, Rounds, Results, Totals, PhaseCount };
+enum DayPhase { Setup, Entries, Bibs, Rounds, OrderBook, Results, Totals, ResultsBook, PhaseCount };
+
+// The bridge's boxes, kept for the message when a book fails.
+class QuietBridgeMessages : public BridgeMessages {
+public:
+    void show(int entry, const QString &params, bool) override { shown << QString::number(entry) + params; }
+    QStringList shown;
+};
 
 } // namespace
 
@@ -76,7 +96,8 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "meetdaybench: meet written in %.1f s under %s\n", *built / 1000, qUtf8Printable(work.path()));
 
     QList<bench::Phase> phases = {
-        {QStringLiteral("1 setup: regulations, two days, an event's own rule"), QStringLiteral("a durable copy of the meet file"), {}, {}, {}},
+        {QStringLiteral("1 setup: regulations, two days, an event's own rule, officials and schedule lines typed"),
+         QStringLiteral("a durable copy of the meet file, a synced bare one-row write per store the editors made"), {}, {}, {}},
         {QStringLiteral("2 returned workbooks imported, one refused"),
          QStringLiteral("each file's bytes digested as the list shows them, the workbook reader, then the units' old rows "
                         "deleted and the imported rows inserted bare, a bare commit before each refusal's box (the units' "
@@ -87,10 +108,16 @@ int main(int argc, char *argv[])
          QStringLiteral("rounds and heats written bare, start lists written bare, a bare transaction per late change, "
                         "positions written, clash rows scanned and their pairs written"),
          {}, {}, {}},
+        {QStringLiteral("4b order book: every chapter, A4, converted"),
+         QStringLiteral("the reads of the build stepped through bare, the document's parts zipped by libzip"), {}, {}, {}},
         {QStringLiteral("5 results delivered or typed, ranked, advanced, to the finals"),
          QStringLiteral("a bare read and rewrite of the view per transaction result entry made on it"), {}, {}, {}},
         {QStringLiteral("6 records, place counts, team totals"),
          QStringLiteral("the team sources scanned per pass, the team rows rewritten"), {}, {}, {}},
+        {QStringLiteral("6c results book: statistics pass, nine chapters, every day's announcements, B5, converted"),
+         QStringLiteral("the team sources scanned per pass, the book's reads stepped through bare, the document's parts "
+                        "zipped by libzip"),
+         {}, {}, {}},
     };
     // Every phase within three times its limit.
     for (bench::Phase &p : phases)
@@ -133,6 +160,22 @@ int main(int argc, char *argv[])
         }
         AppContext ctx;
         ctx.setAppPath(appPath);
+        ctx.CachePath = appPath + QStringLiteral("/DAT/");
+        ctx.CurGameName = largemeet::LargeMeetName;
+        ctx.BibClothDigits = 6;
+        ctx.AthNoDigits = 6;
+        // The program folder's documents: the stock templates and the default template.
+        const QString templ = appPath + QStringLiteral("/DAT/J000.DAT");
+        if (!QDir().mkpath(appPath + QStringLiteral("/Temp")) || !writeStockTemplates(appPath, largemeet::defaultDataDir(), &error)
+            || !writeDefaultTemplate(templ, &error)) {
+            std::fprintf(stderr, "meetdaybench: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        QuietBridgeMessages messages;
+        BridgeHooks hooks;
+        hooks.open = [](const QString &) { return true; };
+        DocBridge bridge(ctx, messages, hooks);
+        bridge.setConverterPath(QStringLiteral(MEET_CONVERTER_EXE));
         const QString connection = QStringLiteral("meetdaybench-%1").arg(run);
         double ms[PhaseCount] = {};
         double limit[PhaseCount] = {};
@@ -157,7 +200,15 @@ int main(int argc, char *argv[])
                 }
             };
             phase(Setup, [&] { return day.setup(&error); },
-                  [&] { return bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); }); });
+                  [&]() -> std::optional<double> {
+                      // The officials' and schedule lines' editors write each cell at once, each
+                      // store committed and synced on its own: a synced bare one-row write per
+                      // store that changed the file.
+                      const auto copied = bench::timeMs([&] { return bench::durableCopy(copy, scratch, &error); });
+                      const auto edits = copied ? bench::bareRowStores(scratch, day.log().staffListWrites, &error)
+                                                : std::nullopt;
+                      return edits ? std::optional<double>(*copied + *edits) : std::nullopt;
+                  });
             // The units fill, check and send their workbooks: their side, not timed.
             ok = ok && day.returnWorkbooks(&error);
             phase(Entries, [&] { return day.importWorkbooks(&error); },
@@ -227,6 +278,37 @@ int main(int argc, char *argv[])
                       return pairs ? std::optional<double>(*stored + *grouping + *late + *timetable + *clashes + *pairs)
                                    : std::nullopt;
                   });
+            // A book's limit: the reads its build made, stepped through bare on a scratch copy
+            // (with prepare, before), and its document's parts zipped.
+            QList<QByteArray> reads;
+            const auto traced = [&](const std::function<bool()> &build) {
+                bench::ReadTrace trace(db);
+                const bool built = build();
+                reads = trace.statements();
+                return built;
+            };
+            const auto bookLimit = [&](const QString &book, const std::function<bool()> &prepare) -> std::optional<double> {
+                if (!scratchCopy() || !prepare())
+                    return std::nullopt;
+                const auto read = bench::timeMs([&] { return bench::bareReads(scratch, reads, &error); });
+                const std::optional<ZipParts> parts = read ? ZipParts::read(book, &error) : std::nullopt;
+                const QByteArray xml = parts ? parts->part(QStringLiteral("word/document.xml")) : QByteArray();
+                if (xml.isEmpty()) {
+                    if (error.isEmpty())
+                        error = book + QStringLiteral(" has no word/document.xml");
+                    return std::nullopt;
+                }
+                const auto zip = bench::timeMs([&] {
+                    return bench::bareDocxWrite(templ, xml, work.filePath(QStringLiteral("bare.docx")), &error);
+                });
+                return zip ? std::optional<double>(*read + *zip) : std::nullopt;
+            };
+            phase(OrderBook, [&] { return traced([&] { return day.orderBook(bridge, {}, &error); }); },
+                  [&] {
+                      return bookLimit(day.log().orderBookFile, [&] {
+                          return bench::queryOnce(scratch, "ALTER TABLE tb_ER ADD COLUMN LQ TEXT(16)", true, &error).has_value();
+                      });
+                  });
             phase(Results, [&] { return day.results(&error); },
                   [&]() -> std::optional<double> {
                       double total = 0;
@@ -244,6 +326,16 @@ int main(int argc, char *argv[])
                   [&] {
                       // The statistics pass's four (all, men, women, mixed) and the all-athlete pass after them.
                       return bench::timeMs([&] { return bench::bareTeamPass(copy, bench::teamSourceScans({}), 5, " WHERE gID > 0", &error); });
+                  });
+            // The awards chosen in their window: the operators' work, not timed.
+            ok = ok && day.awards(&error);
+            phase(ResultsBook, [&] { return traced([&] { return day.resultsBook(bridge, &error); }); },
+                  [&]() -> std::optional<double> {
+                      const auto pass = bench::timeMs([&] {
+                          return bench::bareTeamPass(copy, bench::teamSourceScans({}), 5, " WHERE gID > 0", &error);
+                      });
+                      const auto book = pass ? bookLimit(day.log().resultsBookFile, [] { return true; }) : std::nullopt;
+                      return book ? std::optional<double>(*pass + *book) : std::nullopt;
                   });
             last = day.log();
         }
@@ -263,7 +355,7 @@ int main(int argc, char *argv[])
                 line.runs);
     const QString title = QStringLiteral("large meet: %1 of %2 workbooks imported (the rest refused), %3 athletes numbered, "
                                          "%4 rounds stored, %5 grouped, %6 placed (%7 left over, %11 days added), %8 clashes, "
-                                         "%9 heats typed, %10 rounds advanced")
+                                         "%9 heats typed, %10 rounds advanced; order book of %12 chapters, results book of %13")
                               .arg(last.workbooksImported)
                               .arg(last.workbooksWritten + (last.refusedWorkbook.isEmpty() ? 0 : 1))
                               .arg(last.numberedAthletes)
@@ -274,7 +366,9 @@ int main(int argc, char *argv[])
                               .arg(last.clashes)
                               .arg(last.heatsTyped)
                               .arg(last.roundsAdvanced)
-                              .arg(last.daysAdded);
+                              .arg(last.daysAdded)
+                              .arg(last.orderBookChapters)
+                              .arg(last.resultsBookChapters);
     std::printf("%s\n", qUtf8Printable(bench::phaseTable(title, phases)));
     if (*boxes > 0)
         std::printf("(%d boxes answered by their default button)\n", *boxes);

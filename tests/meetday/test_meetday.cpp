@@ -5,6 +5,11 @@
 // each check failing under its own name: among them the combined events' points against the
 // public formula, the meet's custom table and the place count (one meet runs without one
 // standard table), and the place points of a final level at its last scoring place.
+// The staff's documents go with the day: the order book after the rounds (a third child dies
+// inside its build, at a chapter drawn from the seed, and the next start builds it again), the
+// awards and the results book after the totals. Each book is converted by the build's
+// converter, printed through LibreOffice and opened by it, and its document.xml is read back
+// against the final master by plain SQL.
 #include "meetday.h"
 
 #include "app/splashloader.h"
@@ -16,7 +21,11 @@
 #include "meetdb/interruptedsave.h"
 #include "meetdb/meetdb.h"
 #include "meetdb/meetdbfiles.h"
+#include "documents/docbridge.h"
 #include "platform/settingsstore.h"
+#include "stocktemplates.h"
+#include "support/officepdf.h"
+#include "templatebuilder.h"
 #include "support/sourcetree.h"
 #include "support/tempappfolder.h"
 #include "support/testchild.h"
@@ -29,6 +38,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <unistd.h>
@@ -41,7 +51,8 @@ constexpr quint32 kDaySeed = 86;
 const char *const kAppEnv = "MEETDAY_APP";
 const char *const kSettingsEnv = "MEETDAY_SETTINGS";
 const char *const kReportEnv = "MEETDAY_REPORT";
-const char *const kKillEnv = "MEETDAY_KILL"; // "heat:N" or "save:N" (the Nth stage the save reaches)
+const char *const kKillEnv = "MEETDAY_KILL"; // "heat:N", "save:N" (the Nth stage the save reaches) or "book:N" (chapter)
+const char *const kConverterEnv = "MEETDAY_CONVERTER";
 
 AppContext dayContext(const QString &appPath)
 {
@@ -50,6 +61,84 @@ AppContext dayContext(const QString &appPath)
     ctx.SoftVer = QStringLiteral(MEET_SOFT_VERSION);
     ctx.CachePath = appPath + QStringLiteral("/DAT/");
     return ctx;
+}
+
+// The bridge of the day: it runs the build's converter through a small script that keeps a copy
+// of each markup file beside the books (the bridge deletes its own), prints through LibreOffice
+// into the day's folder and notes what it opened.
+class DayBridge : public BridgeMessages {
+public:
+    DayBridge(AppContext &ctx, const QString &converter)
+        : m_printFolder(QFileInfo(converter).path() + QStringLiteral("/printed")), bridge(ctx, *this, hooks())
+    {
+        bridge.setConverterPath(converter);
+    }
+    // The script around the build's converter, in folder; its kept markup files go to
+    // folder/markup named after the document they became.
+    static QString writeConverter(const QString &folder)
+    {
+        const QString path = folder + QStringLiteral("/converter.sh");
+        QFile f(path);
+        if (!QDir().mkpath(folder + QStringLiteral("/markup")) || !f.open(QIODevice::WriteOnly))
+            return QString();
+        const QByteArray keep = QFile::encodeName(folder + QStringLiteral("/markup"));
+        const QByteArray script = "#!/bin/sh\ncp \"$1\" \"" + keep + "/$(basename \"$3\" .DAT).xml\" || exit 9\nexec \""
+                                  MEET_CONVERTER_EXE "\" \"$@\"\n";
+        if (f.write(script) != script.size())
+            return QString();
+        f.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    static QString keptMarkup(const QString &converter, const QString &document)
+    {
+        return QFileInfo(converter).path() + QStringLiteral("/markup/") + QFileInfo(document).fileName() + QStringLiteral(".xml");
+    }
+    void show(int entry, const QString &params, bool) override { shown << QString::number(entry) + params; }
+    QString printFolder() const { return m_printFolder; }
+
+    QStringList shown, opened, printed;
+
+private:
+    BridgeHooks hooks()
+    {
+        BridgeHooks h;
+        h.open = [this](const QString &path) {
+            opened << path;
+            return true;
+        };
+        // LibreOffice headless, with a profile of its own, prints the file to a PDF file in the
+        // day's folder. Its --print-to-file needs an installed printer and writes nothing on a
+        // machine without one (a build machine has none), so the print goes to the PDF writer.
+        h.print = [this](const QString &path) {
+            const QString soffice = officeProgram();
+            QTemporaryDir profile;
+            if (soffice.isEmpty() || !profile.isValid() || !QDir().mkpath(m_printFolder))
+                return false;
+            QProcess office;
+            office.setProcessChannelMode(QProcess::MergedChannels);
+            office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                   QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                                   QStringLiteral("pdf"), QStringLiteral("--outdir"), m_printFolder, path});
+            if (!office.waitForFinished(240000) || office.exitCode() != 0)
+                return false;
+            printed << m_printFolder + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".pdf");
+            return true;
+        };
+        return h;
+    }
+    QString m_printFolder;
+
+public:
+    DocBridge bridge;
+};
+
+// The program folder's document files as the build lays them down: the stock templates and the
+// default template.
+bool writeDayTemplates(const QString &appPath, QString *error)
+{
+    return writeStockTemplates(appPath, sourceTreePath(QStringLiteral("tools/masterdb/data")), error)
+           && writeDefaultTemplate(appPath + QStringLiteral("/DAT/J000.DAT"), error);
 }
 
 // The day's report: a line per phase done and per result of a heat saved, each on the disk
@@ -133,6 +222,7 @@ int firstHalf()
     if (!db.ABC(QString()))
         return 4;
     meetday::MeetDay day(db.data(), ctx, kDaySeed);
+    DayBridge books(ctx, qEnvironmentVariable(kConverterEnv));
     QString error;
     const auto phase = [&](const char *name, bool ok) {
         if (!ok) {
@@ -150,6 +240,14 @@ int firstHalf()
     if (!phase("setup", day.setup(&error)) || !phase("entries", day.entries(&error)) || !phase("bibs", day.bibs(&error))
         || !phase("rounds", day.rounds(&error)))
         return 5;
+    // The order book, killed at a chapter of its build when so asked.
+    int chapters = 0;
+    const bool killInBook = kill.value(0) == QStringLiteral("book");
+    if (!phase("order book", day.orderBook(books.bridge, [&](const QString &) {
+                   if (killInBook && ++chapters == killAt)
+                       ::kill(::getpid(), SIGKILL);
+               }, &error)))
+        return 8;
     int heats = 0;
     const bool killInHeats = kill.value(0) == QStringLiteral("heat");
     if (!phase("first rounds", day.typeHeats({}, reportHeats(report, [&] {
@@ -732,6 +830,437 @@ void checkPhases(const QString &master, const ReportRead &first)
     EXPECT_GT(number(QStringLiteral("SELECT count(*) FROM tb_Team WHERE IFNULL(allScore, 0) > 0")), 0) << "check \"team totals\"";
 }
 
+// ---- The books, read back from what the converter and LibreOffice made of them ----
+
+// What a Word document shows: its paragraphs with their styles, and its tables' rows.
+struct DocumentText {
+    QList<std::pair<QString, QString>> paragraphs; // style id, text
+    QList<QStringList> rows;                        // cell texts (a cell's paragraphs joined by "/")
+    QStringList lines;                              // each row's cells joined by "|", each paragraph outside tables
+    QStringList lineHeading;                        // the Heading 1 each line stands under ("" before the first)
+    QStringList headings() const
+    {
+        QStringList out;
+        for (const auto &[style, text] : paragraphs)
+            if (style == QStringLiteral("1"))
+                out << text;
+        return out;
+    }
+    // The lines under the headings that pass under.
+    QStringList linesUnder(const std::function<bool(const QString &heading)> &under) const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (!lineHeading.at(i).isEmpty() && under(lineHeading.at(i)))
+                out << lines.at(i);
+        return out;
+    }
+    QStringList linesUnder(const QString &heading) const
+    {
+        return linesUnder([&heading](const QString &h) { return h == heading; });
+    }
+};
+
+DocumentText readDocumentXml(const QByteArray &xml)
+{
+    DocumentText doc;
+    QXmlStreamReader r(xml);
+    QString style, text, cell;
+    QStringList row;
+    QString heading;
+    int tables = 0;
+    const auto addLine = [&](const QString &line) {
+        doc.lines << line;
+        doc.lineHeading << heading;
+    };
+    while (!r.atEnd()) {
+        r.readNext();
+        const QStringView name = r.name();
+        if (r.isStartElement()) {
+            if (name == u"p")
+                style.clear(), text.clear();
+            else if (name == u"pStyle")
+                style = r.attributes().value(QStringLiteral("w:val")).toString();
+            else if (name == u"t")
+                text += r.readElementText();
+            else if (name == u"tab")
+                text += QLatin1Char(' ');
+            else if (name == u"tbl")
+                ++tables;
+            else if (name == u"tr")
+                row.clear();
+            else if (name == u"tc")
+                cell.clear();
+        } else if (r.isEndElement()) {
+            if (name == u"p") {
+                doc.paragraphs.append({style, text});
+                if (style == QStringLiteral("1"))
+                    heading = text;
+                if (tables > 0)
+                    cell += (cell.isEmpty() ? QString() : QStringLiteral("/")) + text;
+                else
+                    addLine(text);
+            } else if (name == u"tc") {
+                row << cell;
+            } else if (name == u"tr") {
+                doc.rows << row;
+                addLine(row.join(QLatin1Char('|')));
+            } else if (name == u"tbl") {
+                --tables;
+            }
+        }
+    }
+    return doc;
+}
+
+// A book as the staff get it: its markup opened by LibreOffice, printed through the bridge.
+struct BookRead {
+    DocumentText doc;
+    int pages = -1;
+    bool officeInstalled = false;
+};
+
+BookRead readBook(DayBridge &books, const QString &converter, const QString &appPath, const QString &document, const char *kind)
+{
+    BookRead out;
+    const QString kept = DayBridge::keptMarkup(converter, document);
+    EXPECT_TRUE(QFile::exists(kept)) << "check \"" << kind << " converted\": no markup at " << kept.toStdString();
+    const QString templ = appPath + QStringLiteral("/DAT/J000.DAT");
+    const OfficeOpened opened = openedByOffice(kept, templ);
+    EXPECT_TRUE(opened.reason.isEmpty()) << kind << ": " << opened.reason.toStdString();
+    out.doc = readDocumentXml(opened.documentXml);
+    out.pages = opened.pages;
+    out.officeInstalled = opened.officeInstalled;
+    // Printed as the print button does: converted again and handed to the office program.
+    const QString markup = QFileInfo(converter).path() + QStringLiteral("/print-") + QString::fromLatin1(kind) + QStringLiteral(".xml");
+    QFile::remove(markup);
+    EXPECT_TRUE(QFile::copy(kept, markup));
+    const QString target = QFileInfo(converter).path() + QStringLiteral("/") + QFileInfo(document).fileName();
+    if (out.officeInstalled) {
+        EXPECT_NE(books.bridge.ConvertXmlDoc(QString::fromLatin1(kind), markup, target, templ, 2), 0)
+            << "check \"" << kind << " printed\": " << books.shown.join(QLatin1Char(';')).toStdString();
+        const QString printed = books.printed.isEmpty() ? QString() : books.printed.last();
+        EXPECT_TRUE(printed.contains(QFileInfo(target).completeBaseName()) && QFileInfo(printed).size() > 0)
+            << "check \"" << kind << " printed into the day's folder\": " << printed.toStdString();
+    }
+    return out;
+}
+
+
+// The chapters the Heading 1 paragraphs stand for, in order, a chapter once however many
+// headings it has; headingChapter names the chapter of a heading ("" for none).
+QStringList chaptersOfHeadings(const QStringList &headings, const std::function<QString(const QString &)> &headingChapter)
+{
+    QStringList out;
+    for (const QString &h : headings) {
+        const QString chapter = headingChapter(h);
+        const QString shown = chapter.isEmpty() ? QStringLiteral("?") + h : chapter;
+        if (out.isEmpty() || out.last() != shown)
+            out << shown;
+    }
+    return out;
+}
+
+// A bib as the books print it: the meet's six digits.
+QString printedBib(const QString &athID)
+{
+    return athID.rightJustified(6, QLatin1Char('0'));
+}
+
+// The heats of the chapter: under a round's line ("…人|…组|…"), the heats one after the other,
+// a heat's rows of lanes (or orders, eight to a line) each with its row of bibs under it; the
+// first row of a heat is marked "N组" when the round has more than one. "heat|lane|bib" for each
+// filled cell.
+QSet<QString> heatLaneBibs(const QStringList &lines)
+{
+    static const QRegularExpression heat(QStringLiteral("^\\d+组$"));
+    static const QRegularExpression round(QStringLiteral("\\d+人\\|\\d+组\\|"));
+    static const QRegularExpression number(QStringLiteral("^\\d*$"));
+    const auto allMatch = [](const QStringList &cells, const QRegularExpression &re) {
+        return cells.size() > 1 && std::all_of(cells.cbegin() + 1, cells.cend(), [&](const QString &c) { return re.match(c).hasMatch(); })
+               && std::any_of(cells.cbegin() + 1, cells.cend(), [](const QString &c) { return !c.isEmpty(); });
+    };
+    QSet<QString> out;
+    QString current = QStringLiteral("1组");
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (round.match(lines.at(i)).hasMatch()) {
+            current = QStringLiteral("1组");
+            continue;
+        }
+        const QStringList lanes = lines.at(i).split(QLatin1Char('|'));
+        const QStringList bibs = lines.at(i + 1).split(QLatin1Char('|'));
+        if (!allMatch(lanes, number) || !allMatch(bibs, number))
+            continue;
+        if (heat.match(lanes.first()).hasMatch())
+            current = lanes.first();
+        for (qsizetype k = 1; k < lanes.size() && k < bibs.size(); ++k)
+            if (!lanes.at(k).isEmpty() && !bibs.at(k).isEmpty())
+                out.insert(current + QLatin1Char('|') + lanes.at(k) + QLatin1Char('|') + bibs.at(k));
+        ++i;
+    }
+    return out;
+}
+
+void checkBothBooks(MasterRows &m, const BookRead &book, const char *name, const QStringList &chapters,
+                    const std::function<QString(const QString &)> &headingChapter)
+{
+    EXPECT_EQ(chaptersOfHeadings(book.doc.headings(), headingChapter).join(QStringLiteral(" / ")).toStdString(),
+              chapters.join(QStringLiteral(" / ")).toStdString())
+        << "check \"" << name << ": a Heading 1 per chapter in the list's order\"";
+    if (book.officeInstalled)
+        EXPECT_GE(book.pages, chapters.size()) << "check \"" << name << ": a page per chapter at least\"";
+    expectNoRows("the meet keeps no advancement texts' column",
+                 m.rows(QStringLiteral("SELECT name FROM pragma_table_info('tb_ER') WHERE name = 'LQ'")));
+}
+
+// The order book against the final master: the chapters, the rosters, the heats of the first
+// rounds, the schedule, the officials and the daily timetable as typed.
+void checkOrderBook(const QString &master, const BookRead &book)
+{
+    MasterRows m(master);
+    ASSERT_TRUE(m.ok());
+    const QStringList chapters = m.rows(QStringLiteral("SELECT chName FROM tb_book WHERE bID = 1 AND chSel = 1 ORDER BY chP"));
+    ASSERT_EQ(chapters.size(), 12) << "check \"every chapter of the order book ticked\"";
+    // Chapters that print sections of their own: the officials by class (the arbitration's
+    // posts each), the activities and the timetable, the two ceremonies, a category of records
+    // each.
+    QHash<QString, QString> sections;
+    for (const char *h : {"组委会", "工作机构", "仲裁及评委", "裁判名单"})
+        sections.insert(QString::fromUtf8(h), QStringLiteral("组委会、工作机构、仲裁裁判等"));
+    for (const QString &job : m.rows(QStringLiteral("SELECT job FROM tb_job WHERE cID = 2")))
+        sections.insert(job, QStringLiteral("组委会、工作机构、仲裁裁判等"));
+    for (const char *h : {"大会活动日程", "作息时间表"})
+        sections.insert(QString::fromUtf8(h), QStringLiteral("活动日程、作息时间"));
+    for (const char *h : {"开幕式", "闭幕式"})
+        sections.insert(QString::fromUtf8(h), QStringLiteral("开闭幕式"));
+    for (const QString &category : m.rows(QStringLiteral("SELECT name FROM tb_record")))
+        sections.insert(category, QStringLiteral("最高纪录表"));
+    const auto chapterOf = [&](const QString &h) { return chapters.contains(h) ? h : sections.value(h); };
+    checkBothBooks(m, book, "order book", chapters, chapterOf);
+    const auto under = [&](const char *chapter) {
+        return book.doc.linesUnder([&](const QString &h) { return chapterOf(h) == QString::fromUtf8(chapter); });
+    };
+
+    // Every athlete with an entry in the rosters: bib, then name.
+    {
+        const QString roster = under("代表队名单").join(QLatin1Char('\n'));
+        QStringList missing;
+        for (const QString &a : m.rows(QStringLiteral("SELECT DISTINCT A.athID, A.name FROM tb_Ath A JOIN tb_Sign S ON S.athID = A.athID "
+                                                      "WHERE A.athID > 0 ORDER BY A.athID"))) {
+            const QString cells = printedBib(a.section(QLatin1Char('|'), 0, 0)) + QLatin1Char('|') + a.section(QLatin1Char('|'), 1);
+            if (!roster.contains(cells))
+                missing << a;
+        }
+        expectNoRows("order book: every athlete entered in the rosters with the bib", missing);
+    }
+    // Every heat of a first round with its athletes' lanes (or orders) and bibs; a relay runs
+    // under its team's name, without a bib.
+    {
+        const QSet<QString> printed = heatLaneBibs(under("竞赛分组表"));
+        QStringList missing;
+        for (const QString &r : m.rows(QStringLiteral(
+                 "SELECT R.gID, R.eventID, R.roundID, R.sgID, R.LO, R.athID FROM tb_Result R JOIN tb_ER E ON E.gID = R.gID "
+                 "AND E.eventID = R.eventID AND E.roundID = R.roundID WHERE R.athID > 0 AND R.sgID < 100 AND IFNULL(E.gcID, 0) > 0 "
+                 "AND R.roundID = (SELECT min(X.roundID) FROM tb_ER X WHERE X.gID = R.gID AND X.eventID = R.eventID "
+                 "AND X.roundID <> 9 AND IFNULL(X.gcID, 0) > 0)"))) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            if (!printed.contains(f.at(3) + QStringLiteral("组|") + f.at(4) + QLatin1Char('|') + printedBib(f.at(5))))
+                missing << r;
+        }
+        expectNoRows("order book: every first-round heat with its lanes and bibs", missing);
+    }
+    // Every round placed in a unit in the schedule, in the order of the units and of the start
+    // times within a unit's track or field events.
+    {
+        const QStringList lines = under("竞赛日程表");
+        QStringList missing, disordered;
+        struct Placed {
+            int gcID;
+            QString TF, time;
+            qsizetype line;
+            QString row;
+        };
+        QList<Placed> placed;
+        for (const QString &r : m.rows(QStringLiteral(
+                 "SELECT G.gName, V.event, E.roundName, E.bsTime, E.gcID, V.TF FROM tb_ER E JOIN tb_Group G ON G.gID = E.gID "
+                 "JOIN tb_JBevent J ON J.eventID = E.eventID JOIN tb_evID V ON V.evID = J.evID WHERE IFNULL(E.gcID, 0) > 0 "
+                 "AND E.roundID <> 9 ORDER BY E.gcID, E.bsTime"))) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            // A combined event's sub-event round ("2/4") shows under the combined event's name.
+            const QString event = f.at(2).contains(QLatin1Char('/')) ? QLatin1Char('_') + f.at(1) + QLatin1Char('|')
+                                                                     : QLatin1Char(' ') + f.at(1) + QLatin1Char('|') + f.at(2) + QLatin1Char('|');
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < lines.size() && at < 0; ++i)
+                if (lines.at(i).contains(f.at(0) + QLatin1Char(' ')) && lines.at(i).contains(event)
+                    && lines.at(i).endsWith(QLatin1Char('|') + f.at(3)))
+                    at = i;
+            if (at < 0)
+                missing << r;
+            else
+                placed.append({f.at(4).toInt(), f.at(5), f.at(3), at, r});
+        }
+        for (const Placed &a : std::as_const(placed))
+            for (const Placed &b : std::as_const(placed))
+                if ((a.gcID < b.gcID || (a.gcID == b.gcID && a.TF == b.TF && a.time < b.time)) && a.line > b.line)
+                    disordered << a.row + QStringLiteral(" after ") + b.row;
+        expectNoRows("order book: every placed round in the schedule", missing);
+        expectNoRows("order book: the schedule in unit and start order", disordered.mid(0, 20));
+    }
+    // The officials and the schedule lines as the staff typed them: in the meet, and printed.
+    {
+        const QString officials = under("组委会、工作机构、仲裁裁判等").join(QLatin1Char('\n'));
+        QStringList wrong;
+        for (const meetday::DayOfficial &o : meetday::dayOfficials()) {
+            const QStringList stored = m.rows(QStringLiteral("SELECT p.sex FROM tb_per p JOIN tb_job j ON j.cID = p.cID AND j.R = p.R "
+                                                             "WHERE p.cID = ? AND IFNULL(j.dep, '') = ? AND j.job = ? AND p.name = ?"),
+                                              {o.cID, o.dep.isEmpty() ? QStringLiteral("") : o.dep, o.job, o.name});
+            if (stored != QStringList{o.woman ? QStringLiteral("1") : QStringLiteral("0")}
+                || !officials.contains(o.name + (o.woman ? QStringLiteral("(女)") : QString())))
+                wrong << o.name + QStringLiteral(": ") + stored.join(QLatin1Char(','));
+        }
+        expectNoRows("order book: the officials as typed", wrong);
+        const QString schedule = (under("活动日程、作息时间") + under("开闭幕式")).join(QLatin1Char('\n'));
+        QStringList lines;
+        for (const meetday::DayScheduleLine &l : meetday::dayScheduleLines()) {
+            const QStringList stored = m.rows(QStringLiteral("SELECT count(*) FROM tb_wrd WHERE ID = ? AND sTime = ? AND sDet = ?"),
+                                              {l.ID, l.sTime, l.sDet});
+            const QString cells = l.ID == 2 ? l.sTime + QLatin1Char('|') + l.sDet + QLatin1Char('|')
+                                            : QLatin1Char('|') + l.sDet + QLatin1Char('|') + l.sTime;
+            if (stored != QStringList{QStringLiteral("1")} || !schedule.contains(cells))
+                lines << l.sTime + QLatin1Char(' ') + l.sDet;
+        }
+        expectNoRows("order book: the ceremonies and the daily timetable as typed", lines);
+    }
+}
+
+// The results book against the final master: the chapters, the totals and medal tables, the
+// records, the placings of the main groups and the award chapters.
+void checkResultsBook(const QString &master, const BookRead &book)
+{
+    MasterRows m(master);
+    ASSERT_TRUE(m.ok());
+    // The chapters by their ID, each heading ending in its table's name (the totals and medals
+    // by sex under the sex's name); the announcements after them.
+    const QHash<int, QStringList> endings = {
+        {1, {QStringLiteral("体育道德风尚奖")}}, {2, {QStringLiteral("团体总分统计表")}},
+        {3, {QStringLiteral("男子总分统计表"), QStringLiteral("女子总分统计表")}}, {4, {QStringLiteral("团体奖牌统计表")}},
+        {5, {QStringLiteral("男子奖牌统计表"), QStringLiteral("女子奖牌统计表")}}, {6, {QStringLiteral("破纪录统计表")}},
+        {7, {QStringLiteral("达等级统计表")}}, {8, {QStringLiteral("项目名次统计表")}}, {9, {QStringLiteral("优秀教练员")}},
+        {10, {QStringLiteral("成绩公告")}}};
+    QStringList chapters = m.rows(QStringLiteral("SELECT ID FROM tb_book WHERE bID = 2 AND chSel = 1 ORDER BY chP"));
+    ASSERT_EQ(chapters.size(), 9) << "check \"every chapter of the results book ticked\"";
+    chapters << QStringLiteral("10");
+    const auto chapterOf = [&](const QString &h) {
+        for (auto it = endings.cbegin(); it != endings.cend(); ++it)
+            for (const QString &e : it.value())
+                if (h.endsWith(e))
+                    return QString::number(it.key());
+        return QString();
+    };
+    checkBothBooks(m, book, "results book", chapters, chapterOf);
+    const auto cellsOf = [](const QStringList &lines) {
+        QList<QStringList> out;
+        for (const QString &l : lines)
+            out << l.split(QLatin1Char('|'));
+        return out;
+    };
+    // Each group's totals table: a unit's total as the team rows hold it.
+    {
+        QStringList wrong;
+        for (const QString &t : m.rows(QStringLiteral("SELECT G.gName, T.tName, T.allScore FROM tb_Team T JOIN tb_Group G ON G.gID = T.gID "
+                                                      "WHERE T.gID > 0 AND IFNULL(T.allScore, 0) > 0"))) {
+            const QStringList f = t.split(QLatin1Char('|'));
+            const QString total = QString::number(f.at(2).toDouble(), 'g', 10);
+            const QList<QStringList> rows = cellsOf(book.doc.linesUnder(f.at(0) + QStringLiteral("团体总分统计表")));
+            if (std::none_of(rows.cbegin(), rows.cend(), [&](const QStringList &r) { return r.value(1) == f.at(1) && r.value(2) == total; }))
+                wrong << t;
+        }
+        expectNoRows("results book: the totals tables hold the team totals", wrong);
+    }
+    // Each group's medal table: a unit's first, second and third places of the finals.
+    {
+        QStringList wrong;
+        for (const QString &t : m.rows(QStringLiteral(
+                 "SELECT G.gName, T.tName, sum(R.mpos = 1), sum(R.mpos = 2), sum(R.mpos = 3) FROM tb_Result R JOIN tb_Ath A "
+                 "ON A.athID = R.athID JOIN tb_Team T ON T.tID = A.tID JOIN tb_Group G ON G.gID = T.gID "
+                 "WHERE R.mpos BETWEEN 1 AND 3 AND R.score > 0 GROUP BY T.tID"))) {
+            const QStringList f = t.split(QLatin1Char('|'));
+            const auto shown = [](const QString &n) { return n == QStringLiteral("0") ? QString() : n; };
+            const QList<QStringList> rows = cellsOf(book.doc.linesUnder(f.at(0) + QStringLiteral("团体奖牌统计表")));
+            if (std::none_of(rows.cbegin(), rows.cend(), [&](const QStringList &r) {
+                    return r.value(1) == f.at(1) && r.value(2) == shown(f.at(2)) && r.value(3) == shown(f.at(3)) && r.value(4) == shown(f.at(4));
+                }))
+                wrong << t;
+        }
+        expectNoRows("results book: the medal tables count places 1 to 3", wrong);
+    }
+    // Every record set at the meet: its athlete (or relay team) and mark.
+    {
+        const QList<QStringList> rows = cellsOf(book.doc.linesUnder(QStringLiteral("破纪录统计表")));
+        QStringList missing;
+        for (const QString &r : m.rows(QStringLiteral("SELECT CASE WHEN TJ.athID > 0 THEN A.name ELSE '' END, T.tName, TJ.result "
+                                                      "FROM tb_recordTJ TJ JOIN tb_Ath A ON A.athID = TJ.athID JOIN tb_Team T ON T.tID = A.tID"))) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            if (std::none_of(rows.cbegin(), rows.cend(), [&](const QStringList &c) {
+                    return c.value(5) == f.at(0) && c.value(6) == f.at(1) && c.value(8) == f.at(2);
+                }))
+                missing << r;
+        }
+        EXPECT_FALSE(m.rows(QStringLiteral("SELECT 1 FROM tb_recordTJ")).isEmpty()) << "check \"a record set at the meet\"";
+        expectNoRows("results book: every record set in 破纪录统计表", missing);
+    }
+    // The main groups' placings: in each final (and combined total) every place the table has
+    // columns for (up to 12) holds its athlete or relay team, with the unit.
+    {
+        QStringList wrong;
+        int placings = 0;
+        for (const QString &r : m.rows(QStringLiteral(
+                 "SELECT G.gName, V.event, R.mpos, CASE WHEN R.athID > 0 THEN A.name ELSE '' END, T.tName FROM tb_Result R "
+                 "JOIN tb_Ath A ON A.athID = R.athID JOIN tb_Team T ON T.tID = A.tID JOIN tb_Group G ON G.gID = R.gID "
+                 "JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID V ON V.evID = J.evID "
+                 "WHERE G.GgID = G.gID AND R.mpos BETWEEN 1 AND 12 AND R.score > 0 AND R.sgID < 100 "
+                 "AND (R.roundID = 9 OR R.roundID = (SELECT max(E.roundID) FROM tb_ER E WHERE E.gID = R.gID "
+                 "AND E.eventID = R.eventID AND E.roundID < 9)) AND A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★'"))) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            const QList<QStringList> rows = cellsOf(book.doc.linesUnder(f.at(0) + QStringLiteral("项目名次统计表")));
+            if (rows.isEmpty()) {
+                wrong << r + QStringLiteral(" (no table)");
+                continue;
+            }
+            qsizetype places = 0;
+            for (const QStringList &c : rows)
+                places = std::max(places, c.filter(QRegularExpression(QStringLiteral("^第.+名$"))).size());
+            const int place = f.at(2).toInt();
+            if (place > places)
+                continue;
+            ++placings;
+            if (std::none_of(rows.cbegin(), rows.cend(), [&](const QStringList &c) {
+                    return c.value(0) == f.at(1) && c.value(place + 1).contains(f.at(3)) && c.value(place + 1).contains(f.at(4));
+                }))
+                wrong << r;
+        }
+        EXPECT_GT(placings, 0);
+        expectNoRows("results book: the main groups' placings", wrong);
+    }
+    // The sportsmanship awards and the best coaches as chosen.
+    {
+        const QString fairPlay = book.doc.linesUnder(QStringLiteral("体育道德风尚奖")).join(QLatin1Char('\n'));
+        const QString coaches = book.doc.linesUnder(QStringLiteral("优秀教练员")).join(QLatin1Char('\n'));
+        QStringList missing;
+        const QStringList teams = m.rows(QStringLiteral("SELECT tName FROM tb_Team WHERE sel = 1"));
+        const QStringList athletes = m.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE sel = 1 AND athID > 0"));
+        const QStringList chosen = m.rows(QStringLiteral("SELECT T.tName, C.Coach FROM tb_ExCoach C JOIN tb_Team T ON T.tID = C.tID"));
+        EXPECT_FALSE(teams.isEmpty() || athletes.isEmpty() || chosen.isEmpty()) << "check \"awards and coaches chosen\"";
+        for (const QString &t : teams + athletes)
+            if (!fairPlay.contains(t))
+                missing << t;
+        for (const QString &c : chosen)
+            if (!coaches.contains(c.section(QLatin1Char('|'), 0, 0) + QStringLiteral("：|")) || !coaches.contains(c.section(QLatin1Char('|'), 1)))
+                missing << c;
+        expectNoRows("results book: the chosen units, athletes and coaches", missing);
+    }
+}
+
 class MeetDayTest : public testing::TestWithParam<const char *> {};
 
 TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHolds)
@@ -748,6 +1277,9 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
     options.random = &passwords;
     QString report, error;
     ASSERT_TRUE(masterdb::generateProgramFolder(aES(), app.path(), options, &report, &error)) << error.toStdString();
+    ASSERT_TRUE(writeDayTemplates(app.path(), &error)) << error.toStdString();
+    const QString converter = DayBridge::writeConverter(machine.filePath(QStringLiteral("books")));
+    ASSERT_FALSE(converter.isEmpty());
     // The meet killed while it saves (its first half runs whole) has lost the standard tables of
     // the 400 m: the four-event competition's 400 m is scored by place count, and the operator
     // is told when the round is chosen.
@@ -767,14 +1299,17 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
     // The kill: after a heat drawn from the seed, or at a stage of the save drawn from it.
     QRandomGenerator draw(kDaySeed);
     const QString mode = QString::fromLatin1(GetParam());
-    const QString kill = mode + QLatin1Char(':') + QString::number(mode == QStringLiteral("heat") ? draw.bounded(1, 40)
-                                                                                                : draw.bounded(1, 22));
+    const int killAt = mode == QStringLiteral("heat") ? draw.bounded(1, 40)
+                       : mode == QStringLiteral("book")  ? draw.bounded(2, 12)
+                                                         : draw.bounded(1, 22);
+    const QString kill = mode + QLatin1Char(':') + QString::number(killAt);
     QProcess child;
     QProcessEnvironment env;
     env.insert(QString::fromLatin1(kAppEnv), app.path());
     env.insert(QString::fromLatin1(kSettingsEnv), settingsFile);
     env.insert(QString::fromLatin1(kReportEnv), reportFile);
     env.insert(QString::fromLatin1(kKillEnv), kill);
+    env.insert(QString::fromLatin1(kConverterEnv), converter);
     startTestChild(child, QStringLiteral("meetday-first-half"), env);
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray childErrors = child.readAllStandardError();
@@ -793,10 +1328,17 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
     EXPECT_NE(recovered, Recovery::NotSaved);
 
     // The day goes on from what was reported saved.
+    DayBridge books(ctx, converter);
+    QString orderBookFile, resultsBookFile;
     {
         MeetDb db(ctx, settings, ctx);
         ASSERT_TRUE(db.ABC(QString()));
         meetday::MeetDay day(db.data(), ctx, kDaySeed);
+        // A book that died in its build is built again.
+        if (mode == QStringLiteral("book")) {
+            EXPECT_FALSE(first.phases.contains(QStringLiteral("order book")));
+            ASSERT_TRUE(day.orderBook(books.bridge, {}, &error)) << error.toStdString();
+        }
         DayReport more(reportFile);
         ASSERT_TRUE(more.open());
         QSet<QString> done = first.heats;
@@ -818,6 +1360,10 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
             ASSERT_TRUE(day.rankRounds(&error)) << error.toStdString();
         }
         ASSERT_TRUE(day.totals(&error)) << error.toStdString();
+        ASSERT_TRUE(day.awards(&error)) << error.toStdString();
+        ASSERT_TRUE(day.resultsBook(books.bridge, &error)) << error.toStdString();
+        orderBookFile = day.log().orderBookFile;
+        resultsBookFile = day.log().resultsBookFile;
         // The second half typed what was left, with every kind of row the generator makes.
         const meetday::DayLog &second = day.log();
         EXPECT_GT(second.heatsTyped, 0);
@@ -839,8 +1385,14 @@ TEST_P(MeetDayTest, TheDayKilledInTheMiddleGoesOnFromWhatWasSavedAndEveryCheckHo
     checkPhases(ctx.MasterDbFile, first);
     runIndependentChecks(ctx.MasterDbFile, all);
     checkCombinedPoints(ctx.MasterDbFile, app.path(), withoutTable);
+    const QString orderFile = orderBookFile.isEmpty() ? first.log.value(QStringLiteral("orderBookFile")) : orderBookFile;
+    const BookRead order = readBook(books, converter, app.path(), orderFile, "order");
+    const BookRead results = readBook(books, converter, app.path(), resultsBookFile, "results");
+    EXPECT_TRUE(books.opened.contains(resultsBookFile)) << "check \"the results book opened after its build\"";
+    checkOrderBook(ctx.MasterDbFile, order);
+    checkResultsBook(ctx.MasterDbFile, results);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kill, MeetDayTest, testing::Values("heat", "save"));
+INSTANTIATE_TEST_SUITE_P(Kill, MeetDayTest, testing::Values("heat", "save", "book"));
 
 } // namespace
