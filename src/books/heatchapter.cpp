@@ -29,8 +29,9 @@ struct HeatChapterEntry {
 
 // What the paper and the layout code decide.
 struct HeatChapterLayout {
-    QList<double> headWidths;
-    QList<double> heatWidths;
+    // The widths as their cw texts: every round writes them again.
+    QString headWidths;
+    QString heatWidths;
     int nameWidth = 8;
     MarkupAttrs rowAttrs;
     bool bibRow = false;
@@ -46,12 +47,12 @@ HeatChapterLayout heatChapterLayout(const QString &paper, int code, int bibDigit
     const QList<double> wideHead{7.2, 1.65, 1.35, 1.25, 3.8, 1.25};
     const QList<double> narrowHead{6.7, 1.3, 1.2, 1.1, 3.5, 1.1};
     if (paper == QLatin1String("A4")) {
-        l.headWidths = wideHead;
-        l.heatWidths = QList<double>{1.3} + QList<double>(kHeatLineCells, 1.9);
+        l.headWidths = markupWidths(wideHead);
+        l.heatWidths = markupWidths(QList<double>{1.3} + QList<double>(kHeatLineCells, 1.9));
         l.nameWidth = 9;
     } else {
-        l.headWidths = narrowHead;
-        l.heatWidths = QList<double>{paper == QLatin1String("16K") ? 1.1 : 1.3} + QList<double>(kHeatLineCells, 1.7);
+        l.headWidths = markupWidths(narrowHead);
+        l.heatWidths = markupWidths(QList<double>{paper == QLatin1String("16K") ? 1.1 : 1.3} + QList<double>(kHeatLineCells, 1.7));
         l.nameWidth = 8;
     }
     l.rowAttrs = (code & HeatSmallType) ? MarkupAttrs{{QStringLiteral("LH"), QStringLiteral(".4")}, {QStringLiteral("FZ"), QStringLiteral("10.5")}}
@@ -100,7 +101,7 @@ void writeHeatRoundHeader(MarkupWriter &out, const HeatChapterLayout &layout, co
                           const ScheduledRound &r, bool firstOfKind, bool subGroupTimesLine)
 {
     out.begin(QStringLiteral("tt"), tableOpen);
-    out.columnWidths(layout.headWidths);
+    out.element(QStringLiteral("cw"), {}, layout.headWidths);
     out.alignments(QStringLiteral("-|+|+|+|+|+"));
     if (!firstOfKind)
         out.row(QList<MarkupCell>(6), {{QStringLiteral("LH"), QStringLiteral(".25")}});
@@ -139,11 +140,13 @@ void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
     const MarkupAttrs spacerAttrs{{QStringLiteral("LH"), QStringLiteral(".2")}};
     const bool individual = !r.team;
     const bool bibShown = layout.bibRow && individual;
+    // The entries by heat, in lane (or order) order as read: one pass over a round however many
+    // heats it has.
+    QHash<int, QList<const HeatChapterEntry *>> byHeat;
+    for (const HeatChapterEntry &e : entries)
+        byHeat[e.sgID].append(&e);
     for (int heat = 1; heat <= r.gN; ++heat) {
-        QList<HeatChapterEntry> rows;
-        for (const HeatChapterEntry &e : entries)
-            if (e.sgID == heat)
-                rows.append(e);
+        const QList<const HeatChapterEntry *> rows = byHeat.value(heat);
         if (rows.isEmpty())
             continue;
         HeatLine line;
@@ -173,7 +176,7 @@ void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
         // A line holds the orders of one block of eight; a block without anybody is no line.
         const auto blockOf = [](int LO) { return LO >= 1 ? (LO - 1) / kHeatLineCells : (LO / kHeatLineCells) - 1; };
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            const HeatChapterEntry &e = rows.at(i);
+            const HeatChapterEntry &e = *rows.at(i);
             const int block = blockOf(e.LO);
             const int cell = e.LO - block * kHeatLineCells;
             if (!layout.saveLaneRows)
@@ -186,7 +189,7 @@ void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
                 line.name[cell] = FitTextWidth(e.eTeam, layout.nameWidth);
             if (r.team || layout.teamRow)
                 line.team[cell] = FitTextWidth(e.tName, layout.nameWidth);
-            if (i + 1 == rows.size() || blockOf(rows.at(i + 1).LO) != block)
+            if (i + 1 == rows.size() || blockOf(rows.at(i + 1)->LO) != block)
                 writeLine();
         }
     }
@@ -212,7 +215,7 @@ void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const Ma
     }
     const bool sharedHeader = layout.saveLaneRows && r.kind == QStringLiteral("径赛") && last <= kHeatLineCells;
     out.begin(QStringLiteral("tt"), tableOpen);
-    out.columnWidths(layout.heatWidths);
+    out.element(QStringLiteral("cw"), {}, layout.heatWidths);
     out.alignments(QStringLiteral("-|^|^|^|^|^|^|^|^"));
     if (sharedHeader)
         out.row(heatLaneHeader(first, last), layout.rowAttrs);

@@ -32,15 +32,19 @@ bool needsXmlEscape(QChar c)
 
 } // namespace
 
-QString escapeMarkupXml(const QString &text)
+namespace {
+
+// The text escaped onto the end of out.
+void appendEscapedMarkup(QString &out, const QString &text)
 {
-    // Most texts need nothing: they are handed on without a copy.
-    if (std::none_of(text.cbegin(), text.cend(), needsXmlEscape))
-        return text;
-    QString out;
-    out.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const auto from = std::find_if(text.cbegin(), text.cend(), needsXmlEscape);
+    if (from == text.cend()) {
+        out += text;
+        return;
+    }
+    out += QStringView(text.cbegin(), from);
+    for (auto it = from; it != text.cend(); ++it) {
+        switch (it->unicode()) {
         case '&': out += QStringLiteral("&amp;"); break;
         case '<': out += QStringLiteral("&lt;"); break;
         case '>': out += QStringLiteral("&gt;"); break;
@@ -48,12 +52,24 @@ QString escapeMarkupXml(const QString &text)
         case '"': out += QStringLiteral("&quot;"); break;
         default:
             // Control characters other than tab cannot stand in XML 1.0 at all.
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            if (it->unicode() < 0x20 && *it != QLatin1Char('\t'))
                 out += QLatin1Char(' ');
             else
-                out += c;
+                out += *it;
         }
     }
+}
+
+} // namespace
+
+QString escapeMarkupXml(const QString &text)
+{
+    // Most texts need nothing: they are handed on without a copy.
+    if (std::none_of(text.cbegin(), text.cend(), needsXmlEscape))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    appendEscapedMarkup(out, text);
     return out;
 }
 
@@ -277,7 +293,7 @@ void MarkupWriter::element(const QString &name, const MarkupAttrs &attrs, const 
     m_text += name;
     attrs.appendTo(m_text);
     m_text += QLatin1Char('>');
-    m_text += escapeMarkupXml(marked);
+    appendEscapedMarkup(m_text, marked);
     m_text += QStringLiteral("</");
     m_text += name;
     m_text += QStringLiteral(">\r\n");
@@ -293,15 +309,37 @@ void MarkupWriter::paragraph(const MarkText &text, const QString &style)
 
 void MarkupWriter::row(const QList<MarkupCell> &cells, const MarkupAttrs &attrs)
 {
-    element(QStringLiteral("L"), attrs, markupRow(cells));
+    // As element() with markupRow's text, each cell escaped straight onto the document: the
+    // rows are most of a long chapter.
+    m_text += QStringLiteral("<L");
+    attrs.appendTo(m_text);
+    m_text += QLatin1Char('>');
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            m_text += QLatin1Char('|');
+        const MarkupCell &cell = cells.at(i);
+        if (cell.merge == MarkupCell::Merge::None && !cell.note && (cell.shrinkPercent <= 0 || cell.shrinkPercent >= 100))
+            appendEscapedMarkup(m_text, cell.content.marked());
+        else
+            appendEscapedMarkup(m_text, cell.marked());
+    }
+    m_text += QStringLiteral("</L>\r\n");
+}
+
+QString markupWidths(const QList<double> &cm)
+{
+    QString out;
+    for (qsizetype i = 0; i < cm.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char('|');
+        out += markupNumber(cm.at(i));
+    }
+    return out;
 }
 
 void MarkupWriter::columnWidths(const QList<double> &cm)
 {
-    QStringList parts;
-    for (const double w : cm)
-        parts.append(markupNumber(w));
-    element(QStringLiteral("cw"), {}, parts.join(QLatin1Char('|')));
+    element(QStringLiteral("cw"), {}, markupWidths(cm));
 }
 
 void MarkupWriter::alignments(const QString &codes)

@@ -156,3 +156,5 @@ private:
 
 // Number in the plain form the converter reads: a point, no trailing zeros ("2.5", "3").
 QString markupNumber(double value, int decimals = 2);
+// The text of a cw element: the widths in cm as markupNumber writes them, joined by "|".
+QString markupWidths(const QList<double> &cm);

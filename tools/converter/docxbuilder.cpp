@@ -2,6 +2,7 @@
 
 #include "docxinclude.h"
 #include "docxnames.h"
+#include "docxxmlout.h"
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -33,7 +34,7 @@ std::optional<DocxPageSize> docxPageSize(const QString &paper)
 
 // A picture element's drawing, fitted into the box (cm); "" when it is an empty picture cell
 // or cannot be read, which leaves the place empty with a note on the error output.
-QString docxPicture(DocxExtras &extras, const MarkupNode &p, double boxW, double boxH, const QString &photoType)
+QByteArray docxPictureXml(DocxExtras &extras, const MarkupNode &p, double boxW, double boxH, const QString &photoType)
 {
     std::optional<DocxImage> image;
     QString why;
@@ -57,7 +58,13 @@ QString docxPicture(DocxExtras &extras, const MarkupNode &p, double boxW, double
         extras.notes.append(QStringLiteral("line %1: picture left out: %2").arg(p.line).arg(why));
         return {};
     }
-    return extras.rawMarker(extras.drawing(extras.addImage(*image), wCm, hCm));
+    return extras.drawing(extras.addImage(*image), wCm, hCm);
+}
+
+QString docxPicture(DocxExtras &extras, const MarkupNode &p, double boxW, double boxH, const QString &photoType)
+{
+    const QByteArray drawing = docxPictureXml(extras, p, boxW, boxH, photoType);
+    return drawing.isEmpty() ? QString() : extras.rawMarker(drawing);
 }
 
 namespace {
@@ -165,20 +172,20 @@ private:
     void pageBreak();
     void tableOfContents(const MarkupNode &root);
     void paragraph(const QList<MarkRun> &runs, const QString &style, const QString &align, const DocxRunLook &look,
-                   bool breakBefore = false, const QString &picture = QString());
+                   bool breakBefore = false, const QByteArray &picture = QByteArray());
     bool includeChapter(const MarkupNode &t, QString *error);
-    QString picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType = QString());
+    QByteArray picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType = QString());
     void rawXml(const QByteArray &fragment);
     void runs(const QList<MarkRun> &list, const DocxRunLook &look);
     void textRun(const QString &text, bool bold, const DocxRunLook &look);
-    void fieldChar(const QString &type);
+    void fieldChar(const char *type);
     void sectionProperties(const DocxSection &section);
     void cellBorders(DocxBorders mode);
     void fitWidthsToPage();
 
     const DocxStyleBook &m_styles;
     DocxExtras &m_extras;
-    QXmlStreamWriter w;
+    DocxXmlOut w;
     bool m_bodyStarted = false;
     bool m_keepNext = false;       // the paragraphs of a block keep its table on one page
     bool m_hasHeader = false;
@@ -193,34 +200,34 @@ void DocxBodyWriter::textRun(const QString &text, bool bold, const DocxRunLook &
 {
     const QStringList pieces = look.tabsForBars ? text.split(QLatin1Char('|')) : QStringList{text};
     for (int i = 0; i < pieces.size(); ++i) {
-        w.writeStartElement(DocxNs::W, QStringLiteral("r"));
+        w.start("w:r");
         if (bold || look.scalePercent || look.halfPoints) {
-            w.writeStartElement(DocxNs::W, QStringLiteral("rPr"));
+            w.start("w:rPr");
             if (bold) {
-                w.writeEmptyElement(DocxNs::W, QStringLiteral("b"));
-                w.writeEmptyElement(DocxNs::W, QStringLiteral("bCs"));
+                w.empty("w:b");
+                w.empty("w:bCs");
             }
             if (look.scalePercent) {
-                w.writeEmptyElement(DocxNs::W, QStringLiteral("w"));
-                w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(look.scalePercent));
+                w.empty("w:w");
+                w.attribute("w:val", look.scalePercent);
             }
             if (look.halfPoints) {
-                w.writeEmptyElement(DocxNs::W, QStringLiteral("sz"));
-                w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(look.halfPoints));
-                w.writeEmptyElement(DocxNs::W, QStringLiteral("szCs"));
-                w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(look.halfPoints));
+                w.empty("w:sz");
+                w.attribute("w:val", look.halfPoints);
+                w.empty("w:szCs");
+                w.attribute("w:val", look.halfPoints);
             }
-            w.writeEndElement();
+            w.end();
         }
         if (i > 0)
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("tab"));
+            w.empty("w:tab");
         if (!pieces[i].isEmpty()) {
-            w.writeStartElement(DocxNs::W, QStringLiteral("t"));
-            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            w.writeCharacters(pieces[i]);
-            w.writeEndElement();
+            w.start("w:t");
+            w.attribute("xml:space", "preserve");
+            w.characters(pieces[i]);
+            w.end();
         }
-        w.writeEndElement();
+        w.end();
     }
 }
 
@@ -228,9 +235,9 @@ void DocxBodyWriter::runs(const QList<MarkRun> &list, const DocxRunLook &look)
 {
     for (const MarkRun &run : list) {
         if (run.lineBreak) {
-            w.writeStartElement(DocxNs::W, QStringLiteral("r"));
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("br"));
-            w.writeEndElement();
+            w.start("w:r");
+            w.empty("w:br");
+            w.end();
         } else {
             textRun(run.text, run.bold, look);
         }
@@ -238,44 +245,44 @@ void DocxBodyWriter::runs(const QList<MarkRun> &list, const DocxRunLook &look)
 }
 
 void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style, const QString &align,
-                               const DocxRunLook &look, bool breakBefore, const QString &picture)
+                               const DocxRunLook &look, bool breakBefore, const QByteArray &picture)
 {
-    w.writeStartElement(DocxNs::W, QStringLiteral("p"));
+    w.start("w:p");
     if (!style.isEmpty() || !align.isEmpty() || breakBefore || m_keepNext) {
-        w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
+        w.start("w:pPr");
         if (!style.isEmpty()) {
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("pStyle"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("val"), style);
+            w.empty("w:pStyle");
+            w.attribute("w:val", style);
         }
         if (m_keepNext)
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("keepNext"));
+            w.empty("w:keepNext");
         if (breakBefore)
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("pageBreakBefore"));
+            w.empty("w:pageBreakBefore");
         if (!align.isEmpty()) {
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("jc"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("val"), align);
+            w.empty("w:jc");
+            w.attribute("w:val", align);
         }
-        w.writeEndElement();
+        w.end();
     }
     runs(list, look);
     if (!picture.isEmpty()) {
-        w.writeStartElement(DocxNs::W, QStringLiteral("r"));
-        w.writeComment(picture);
-        w.writeEndElement();
+        w.start("w:r");
+        w.raw(picture);
+        w.end();
     }
-    w.writeEndElement();
+    w.end();
     m_bodyStarted = true;
     m_contentInOpen = true;
 }
 
 void DocxBodyWriter::rawXml(const QByteArray &fragment)
 {
-    w.writeComment(m_extras.rawMarker(fragment));
+    w.raw(fragment);
 }
 
-QString DocxBodyWriter::picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType)
+QByteArray DocxBodyWriter::picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType)
 {
-    return docxPicture(m_extras, p, boxW, boxH, photoType);
+    return docxPictureXml(m_extras, p, boxW, boxH, photoType);
 }
 
 bool DocxBodyWriter::includeChapter(const MarkupNode &t, QString *error)
@@ -303,21 +310,21 @@ bool DocxBodyWriter::includeChapter(const MarkupNode &t, QString *error)
 
 void DocxBodyWriter::pageBreak()
 {
-    w.writeStartElement(DocxNs::W, QStringLiteral("p"));
-    w.writeStartElement(DocxNs::W, QStringLiteral("r"));
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("br"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("page"));
-    w.writeEndElement();
-    w.writeEndElement();
+    w.start("w:p");
+    w.start("w:r");
+    w.empty("w:br");
+    w.attribute("w:type", "page");
+    w.end();
+    w.end();
     m_bodyStarted = true;
 }
 
-void DocxBodyWriter::fieldChar(const QString &type)
+void DocxBodyWriter::fieldChar(const char *type)
 {
-    w.writeStartElement(DocxNs::W, QStringLiteral("r"));
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("fldChar"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("fldCharType"), type);
-    w.writeEndElement();
+    w.start("w:r");
+    w.empty("w:fldChar");
+    w.attribute("w:fldCharType", type);
+    w.end();
 }
 
 // The contents: a TOC field over the chapter titles, with the titles as its cached entries so
@@ -334,27 +341,27 @@ void DocxBodyWriter::tableOfContents(const MarkupNode &root)
     if (titles.isEmpty())
         titles.append(QString());
     for (int i = 0; i < titles.size(); ++i) {
-        w.writeStartElement(DocxNs::W, QStringLiteral("p"));
+        w.start("w:p");
         if (!tocStyle.isEmpty()) {
-            w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("pStyle"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("val"), tocStyle);
-            w.writeEndElement();
+            w.start("w:pPr");
+            w.empty("w:pStyle");
+            w.attribute("w:val", tocStyle);
+            w.end();
         }
         if (i == 0) {
-            fieldChar(QStringLiteral("begin"));
-            w.writeStartElement(DocxNs::W, QStringLiteral("r"));
-            w.writeStartElement(DocxNs::W, QStringLiteral("instrText"));
-            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            w.writeCharacters(QStringLiteral(" TOC \\o \"1-1\" \\h \\z \\u "));
-            w.writeEndElement();
-            w.writeEndElement();
-            fieldChar(QStringLiteral("separate"));
+            fieldChar("begin");
+            w.start("w:r");
+            w.start("w:instrText");
+            w.attribute("xml:space", "preserve");
+            w.characters(QStringLiteral(" TOC \\o \"1-1\" \\h \\z \\u "));
+            w.end();
+            w.end();
+            fieldChar("separate");
         }
         runs(parseMarkRuns(titles[i]), {});
         if (i == titles.size() - 1)
-            fieldChar(QStringLiteral("end"));
-        w.writeEndElement();
+            fieldChar("end");
+        w.end();
     }
     m_bodyStarted = true;
 }
@@ -443,17 +450,17 @@ void DocxBodyWriter::cellBorders(DocxBorders mode)
 {
     if (mode == DocxBorders::TemplateStyle)
         return;
-    w.writeStartElement(DocxNs::W, QStringLiteral("tblBorders"));
-    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
-        w.writeEmptyElement(DocxNs::W, QString::fromLatin1(side));
-        w.writeAttribute(DocxNs::W, QStringLiteral("val"), mode == DocxBorders::All ? QStringLiteral("single") : QStringLiteral("nil"));
+    w.start("w:tblBorders");
+    for (const char *side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+        w.empty(side);
+        w.attribute("w:val", mode == DocxBorders::All ? "single" : "nil");
         if (mode == DocxBorders::All) {
-            w.writeAttribute(DocxNs::W, QStringLiteral("sz"), QStringLiteral("4"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("space"), QStringLiteral("0"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("color"), QStringLiteral("000000"));
+            w.attribute("w:sz", "4");
+            w.attribute("w:space", "0");
+            w.attribute("w:color", "000000");
         }
     }
-    w.writeEndElement();
+    w.end();
 }
 
 // Columns sized for the screen can add up to more than the page holds (twelve places of a
@@ -533,13 +540,13 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     else if (tt.attr(QStringLiteral("tb")) == QStringLiteral("1"))
         borders = DocxBorders::TemplateStyle;
 
-    w.writeStartElement(DocxNs::W, QStringLiteral("tbl"));
-    w.writeStartElement(DocxNs::W, QStringLiteral("tblPr"));
+    w.start("w:tbl");
+    w.start("w:tblPr");
     if (borders == DocxBorders::TemplateStyle) {
         const QString style = m_styles.find(DocxStyle::TableName, QStringLiteral("table"));
         if (!style.isEmpty()) {
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("tblStyle"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("val"), style);
+            w.empty("w:tblStyle");
+            w.attribute("w:val", style);
         } else {
             borders = DocxBorders::All;
         }
@@ -547,28 +554,28 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     int total = 0;
     for (const int tw : m_widths)
         total += tw;
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("tblW"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(total));
-    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("jc"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("val"), QStringLiteral("center"));
+    w.empty("w:tblW");
+    w.attribute("w:w", total);
+    w.attribute("w:type", "dxa");
+    w.empty("w:jc");
+    w.attribute("w:val", "center");
     cellBorders(borders);
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("tblLayout"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("fixed"));
-    w.writeStartElement(DocxNs::W, QStringLiteral("tblCellMar"));
-    for (const char *side : {"left", "right"}) {
-        w.writeEmptyElement(DocxNs::W, QString::fromLatin1(side));
-        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(kDocxCellMargin));
-        w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
+    w.empty("w:tblLayout");
+    w.attribute("w:type", "fixed");
+    w.start("w:tblCellMar");
+    for (const char *side : {"w:left", "w:right"}) {
+        w.empty(side);
+        w.attribute("w:w", kDocxCellMargin);
+        w.attribute("w:type", "dxa");
     }
-    w.writeEndElement();
-    w.writeEndElement(); // tblPr
-    w.writeStartElement(DocxNs::W, QStringLiteral("tblGrid"));
+    w.end();
+    w.end(); // tblPr
+    w.start("w:tblGrid");
     for (const int tw : m_widths) {
-        w.writeEmptyElement(DocxNs::W, QStringLiteral("gridCol"));
-        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(tw));
+        w.empty("w:gridCol");
+        w.attribute("w:w", tw);
     }
-    w.writeEndElement();
+    w.end();
     QList<int> openMerges(m_widths.size(), 0);
     bool anyRow = false;
     // A block is one heat: it stays on one page.
@@ -619,7 +626,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
         if (!tableRow(empty, openMerges, aligns, error))
             return false;
     }
-    w.writeEndElement(); // tbl
+    w.end(); // tbl
     m_contentInOpen = true;
     // A paragraph after every table keeps two tables in a row apart.
     paragraph({}, {}, {}, {});
@@ -865,47 +872,47 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         fontPt = std::max(6.0, std::floor(rowHeightCm * 72 / 2.54 / 1.5 * 2) / 2);
     const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
 
-    w.writeStartElement(DocxNs::W, QStringLiteral("tr"));
+    w.start("w:tr");
     if (isHead || rowHeightCm > 0 || block) {
-        w.writeStartElement(DocxNs::W, QStringLiteral("trPr"));
+        w.start("w:trPr");
         if (block)
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("cantSplit"));
+            w.empty("w:cantSplit");
         if (rowHeightCm > 0) {
             // A table row's LH is its least height: a header of two lines or a name that wraps
             // in a narrow column makes it taller. A row with nothing in it is a spacer and keeps
             // its height (an empty line of text is taller than a thin gap between two heats),
             // and a block's rh holds exactly (record sheets fill their pages by it).
             const bool grows = l.has(QStringLiteral("LH")) && docxRowHasContent(out, l);
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("trHeight"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(cmToTwips(rowHeightCm)));
-            w.writeAttribute(DocxNs::W, QStringLiteral("hRule"), grows ? QStringLiteral("atLeast") : QStringLiteral("exact"));
+            w.empty("w:trHeight");
+            w.attribute("w:val", cmToTwips(rowHeightCm));
+            w.attribute("w:hRule", grows ? "atLeast" : "exact");
         }
         if (isHead && !block)
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("tblHeader"));
-        w.writeEndElement();
+            w.empty("w:tblHeader");
+        w.end();
     }
     for (const DocxTableCell &c : out) {
         int width = 0;
         for (int k = c.column; k < c.column + c.span; ++k)
             width += m_widths[k];
-        w.writeStartElement(DocxNs::W, QStringLiteral("tc"));
-        w.writeStartElement(DocxNs::W, QStringLiteral("tcPr"));
-        w.writeEmptyElement(DocxNs::W, QStringLiteral("tcW"));
-        w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(width));
-        w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("dxa"));
+        w.start("w:tc");
+        w.start("w:tcPr");
+        w.empty("w:tcW");
+        w.attribute("w:w", width);
+        w.attribute("w:type", "dxa");
         if (c.span > 1) {
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("gridSpan"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("val"), QString::number(c.span));
+            w.empty("w:gridSpan");
+            w.attribute("w:val", c.span);
         }
         if (c.vmerge == DocxTableCell::VMerge::Restart) {
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("vMerge"));
-            w.writeAttribute(DocxNs::W, QStringLiteral("val"), QStringLiteral("restart"));
+            w.empty("w:vMerge");
+            w.attribute("w:val", "restart");
         } else if (c.vmerge == DocxTableCell::VMerge::Continue) {
-            w.writeEmptyElement(DocxNs::W, QStringLiteral("vMerge"));
+            w.empty("w:vMerge");
         }
-        w.writeEmptyElement(DocxNs::W, QStringLiteral("vAlign"));
-        w.writeAttribute(DocxNs::W, QStringLiteral("val"), QStringLiteral("center"));
-        w.writeEndElement(); // tcPr
+        w.empty("w:vAlign");
+        w.attribute("w:val", "center");
+        w.end(); // tcPr
         DocxRunLook look;
         look.scalePercent = c.shrinkPercent;
         look.halfPoints = fontPt > 0 ? int(std::lround(fontPt * 2)) : 0;
@@ -920,7 +927,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         }
         // Pictures fit the cell: its width less the cell margins, the row's height less a little.
         const double boxW = std::max(0.2, (width - 2 * kDocxCellMargin) * 2.54 / 1440), boxH = rowHeightCm > 0.3 ? rowHeightCm - 0.2 : 3.5;
-        QString pic;
+        QByteArray pic;
         if (c.picture)
             pic = picture(*c.picture, boxW, boxH);
         else if (l.has(QStringLiteral("p")) && c.column + c.span == columns && c.vmerge != DocxTableCell::VMerge::Continue) {
@@ -931,9 +938,9 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             pic = picture(photo, boxW, boxH, l.attr(QStringLiteral("pt")));
         }
         paragraph(c.vmerge == DocxTableCell::VMerge::Continue ? QList<MarkRun>() : c.runs, style, c.picture ? QStringLiteral("center") : align, look, false, pic);
-        w.writeEndElement(); // tc
+        w.end(); // tc
     }
-    w.writeEndElement(); // tr
+    w.end(); // tr
     return true;
 }
 
@@ -966,11 +973,11 @@ void DocxBodyWriter::sectionBreak()
 {
     if (!m_contentInOpen)
         return;
-    w.writeStartElement(DocxNs::W, QStringLiteral("p"));
-    w.writeStartElement(DocxNs::W, QStringLiteral("pPr"));
+    w.start("w:p");
+    w.start("w:pPr");
     sectionProperties(m_openSection);
-    w.writeEndElement();
-    w.writeEndElement();
+    w.end();
+    w.end();
     m_contentInOpen = false;
     m_bodyStarted = false; // the next section starts on a page of its own already
 }
@@ -1007,29 +1014,29 @@ void DocxBodyWriter::sectionProperties(const DocxSection &section)
     if (section.landscape != (page.width > page.height))
         std::swap(page.width, page.height);
     const QList<double> &margins = section.margins;
-    w.writeStartElement(DocxNs::W, QStringLiteral("sectPr"));
+    w.start("w:sectPr");
     if (m_hasHeader) {
-        w.writeEmptyElement(DocxNs::W, QStringLiteral("headerReference"));
-        w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("default"));
-        w.writeAttribute(DocxNs::R, QStringLiteral("id"), QStringLiteral("rIdMeetHeader"));
+        w.empty("w:headerReference");
+        w.attribute("w:type", "default");
+        w.attribute("r:id", "rIdMeetHeader");
     }
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("footerReference"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("type"), QStringLiteral("default"));
-    w.writeAttribute(DocxNs::R, QStringLiteral("id"), QStringLiteral("rIdMeetFooter"));
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("pgSz"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("w"), QString::number(page.width));
-    w.writeAttribute(DocxNs::W, QStringLiteral("h"), QString::number(page.height));
+    w.empty("w:footerReference");
+    w.attribute("w:type", "default");
+    w.attribute("r:id", "rIdMeetFooter");
+    w.empty("w:pgSz");
+    w.attribute("w:w", page.width);
+    w.attribute("w:h", page.height);
     if (section.landscape)
-        w.writeAttribute(DocxNs::W, QStringLiteral("orient"), QStringLiteral("landscape"));
-    w.writeEmptyElement(DocxNs::W, QStringLiteral("pgMar"));
-    w.writeAttribute(DocxNs::W, QStringLiteral("top"), QString::number(cmToTwips(margins[0])));
-    w.writeAttribute(DocxNs::W, QStringLiteral("bottom"), QString::number(cmToTwips(margins[1])));
-    w.writeAttribute(DocxNs::W, QStringLiteral("left"), QString::number(cmToTwips(margins[2])));
-    w.writeAttribute(DocxNs::W, QStringLiteral("right"), QString::number(cmToTwips(margins[3])));
-    w.writeAttribute(DocxNs::W, QStringLiteral("header"), QString::number(cmToTwips(margins[4])));
-    w.writeAttribute(DocxNs::W, QStringLiteral("footer"), QString::number(cmToTwips(margins[5])));
-    w.writeAttribute(DocxNs::W, QStringLiteral("gutter"), QStringLiteral("0"));
-    w.writeEndElement();
+        w.attribute("w:orient", "landscape");
+    w.empty("w:pgMar");
+    w.attribute("w:top", cmToTwips(margins[0]));
+    w.attribute("w:bottom", cmToTwips(margins[1]));
+    w.attribute("w:left", cmToTwips(margins[2]));
+    w.attribute("w:right", cmToTwips(margins[3]));
+    w.attribute("w:header", cmToTwips(margins[4]));
+    w.attribute("w:footer", cmToTwips(margins[5]));
+    w.attribute("w:gutter", "0");
+    w.end();
 }
 
 bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QString *error)
@@ -1040,8 +1047,7 @@ bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QStri
         return false;
     m_rootSection.landscape = false; // the root's orientation is its paper's
     m_openSection = m_rootSection;
-    w.setAutoFormatting(false);
-    docxStartDocument(w);
+    w.startDocument();
     if (root.attr(QStringLiteral("content")) == QStringLiteral("1"))
         tableOfContents(root);
     if (!contents(root.children, true, error))
@@ -1049,9 +1055,9 @@ bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QStri
     if (!m_bodyStarted)
         paragraph({}, {}, {}, {});
     sectionProperties(m_openSection);
-    w.writeEndElement(); // body
-    w.writeEndElement(); // document
-    w.writeEndDocument();
+    w.end(); // body
+    w.end(); // document
+    w.endDocument();
     return true;
 }
 

@@ -21,6 +21,9 @@ int cmToTwips(double cm);
 // The marker of a picture element's drawing (a QR code at its size, a photograph fitted into
 // the box in cm); "" for an empty picture cell or a picture that cannot be read, which is noted.
 QString docxPicture(DocxExtras &extras, const MarkupNode &p, double boxW, double boxH, const QString &photoType = QString());
+// The same drawing as XML to place directly; "" in the same cases.
+QByteArray docxPictureXml(DocxExtras &extras, const MarkupNode &p, double boxW, double boxH,
+                          const QString &photoType = QString());
 
 // Notes of what was left out (unreadable pictures and included files) are added to notes.
 bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QString *error, QStringList *notes = nullptr);

@@ -154,6 +154,9 @@ QString DocxExtras::rawMarker(const QByteArray &fragment)
 
 bool DocxExtras::resolveRaw(QByteArray &xml) const
 {
+    // A document body places its fragments itself: nothing to look for in a long part.
+    if (m_raw.isEmpty())
+        return true;
     static const QByteArray open = "<!--meetraw:";
     // Made once at its full size: an included chapter may make the part large.
     qsizetype size = xml.size();

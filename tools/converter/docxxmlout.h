@@ -1,0 +1,107 @@
+// WordprocessingML written straight into a UTF-8 buffer. A long document is
+// hundreds of thousands of small elements (table cells, runs); QXmlStreamWriter
+// encodes and writes each piece through a device on its own, which cost more
+// than all the rest of a conversion. This writer appends the same bytes
+// QXmlStreamWriter writes for the same calls (no auto-formatting, namespaces
+// declared on the root, "<a/>" for an element closed without content), so the
+// documents stay as they were.
+//
+// Names are qualified names given as literals ("w:p", "xml:space"). Texts and
+// attribute values are escaped as QXmlStreamWriter escapes them: & < > "
+// always; tab, line feed and carriage return as character references in
+// attribute values only; characters XML cannot hold (other control characters,
+// U+FFFE, U+FFFF) left out; a lone surrogate becomes U+FFFD.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+class DocxXmlOut {
+public:
+    // Writes at the end of *out, which holds exactly what was written once the
+    // document is ended (or the writer goes).
+    explicit DocxXmlOut(QByteArray *out) : m_out(*out), m_base(out->data()), m_used(out->size()) {}
+    ~DocxXmlOut() { m_out.resize(m_used); }
+    DocxXmlOut(const DocxXmlOut &) = delete;
+    DocxXmlOut &operator=(const DocxXmlOut &) = delete;
+
+    // The declaration, w:document with the w and r namespaces, and w:body opened.
+    void startDocument();
+    void start(std::string_view name)
+    {
+        closeStartTag();
+        put('<');
+        put(name);
+        m_open.push_back(name);
+        m_inStartTag = true;
+    }
+    // An element without content: attributes may follow, the next call closes it.
+    void empty(std::string_view name)
+    {
+        closeStartTag();
+        put('<');
+        put(name);
+        m_inStartTag = true;
+        m_inEmpty = true;
+    }
+    void attribute(std::string_view name, QStringView value);
+    void attribute(std::string_view name, const char *value) { attribute(name, QLatin1StringView(value)); }
+    void attribute(std::string_view name, QLatin1StringView value);
+    void attribute(std::string_view name, qint64 value);
+    void characters(QStringView text)
+    {
+        closeStartTag();
+        escaped(text, false);
+    }
+    void comment(QStringView text);
+    // Markup that is already XML (an included chapter's body, a drawing), placed
+    // as it stands.
+    void raw(const QByteArray &xml)
+    {
+        closeStartTag();
+        put(xml.constData(), xml.size());
+    }
+    // Closes the innermost open element ("<a/>" when it got nothing).
+    void end();
+    // Closes every open element; a line feed ends the part.
+    void endDocument();
+
+private:
+    void closeStartTag()
+    {
+        if (!m_inStartTag)
+            return;
+        if (m_inEmpty)
+            put("/>", 2);
+        else
+            put('>');
+        m_inStartTag = false;
+        m_inEmpty = false;
+    }
+    void escaped(QStringView text, bool inAttribute);
+    // Room for n more bytes at m_used.
+    char *room(qsizetype n)
+    {
+        if (m_used + n > m_out.size())
+            grow(n);
+        char *at = m_base + m_used;
+        m_used += n;
+        return at;
+    }
+    void grow(qsizetype n);
+    void put(char c) { *room(1) = c; }
+    void put(const char *s, qsizetype n) { std::memcpy(room(n), s, size_t(n)); }
+    void put(std::string_view s) { put(s.data(), qsizetype(s.size())); }
+
+    // The buffer runs ahead of what is written: m_used bytes of it are the
+    // document.
+    QByteArray &m_out;
+    char *m_base = nullptr;
+    qsizetype m_used = 0;
+    std::vector<std::string_view> m_open;
+    bool m_inStartTag = false;
+    bool m_inEmpty = false;
+};
