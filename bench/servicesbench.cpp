@@ -469,8 +469,8 @@ int main(int argc, char *argv[])
         if (i > 0)
             upload.record(times->first, times->second);
     }
-    const auto results = bench::queryOnce(meet, "SELECT COUNT(*) FROM tb_Result", false, &error);
-    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 results").arg(results.value_or(QStringLiteral("?"))),
+    const auto resultCount = bench::queryOnce(meet, "SELECT COUNT(*) FROM tb_Result", false, &error);
+    std::printf("\n%s", qUtf8Printable(bench::phaseTable(QStringLiteral("large meet: %1 results").arg(resultCount.value_or(QStringLiteral("?"))),
                                                           {upload})));
     std::printf("upload texts: %lld characters\n", uploadChars);
 

@@ -47,6 +47,9 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
     return out;
 }
 
+// ASCII runs at most this long between other characters are converted along with them.
+constexpr qsizetype kShortAsciiRun = 24;
+
 // A text in one of the Chinese code pages; characters without a form there (and unpaired
 // surrogates) become '?'.
 QByteArray encodeChinese(const char *codePage, const QString &text)
@@ -67,6 +70,18 @@ QByteArray encodeChinese(const char *codePage, const QString &text)
         qsizetype j = i + 1;
         while (j < count && (chars[j].unicode() < 0x80) == ascii)
             ++j;
+        // A few ASCII characters between other ones go through iconv with them: a call for each
+        // short run (a name, a "|" between cells) costs more than the copy it saves.
+        while (!ascii && j < count) {
+            qsizetype k = j;
+            while (k < count && chars[k].unicode() < 0x80 && k - j < kShortAsciiRun)
+                ++k;
+            if (k == count || chars[k].unicode() < 0x80)
+                break;
+            while (k < count && chars[k].unicode() >= 0x80)
+                ++k;
+            j = k;
+        }
         // At most four bytes for each UTF-16 unit.
         if (out.size() < used + 4 * (j - i))
             out.resize(std::max(2 * out.size(), used + 4 * (j - i)));

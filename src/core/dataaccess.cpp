@@ -227,43 +227,63 @@ bool runKeptAction(sqlite3_stmt *stmt, QSqlError *error, int *changes, QVariant 
     return ran;
 }
 
-// Every row of a statement whose values are bound straight (applyStraight), read on SQLite
-// itself field by field as Qt's SQLite driver reads them: an integer as int64, a real as double,
-// a blob as bytes, text as text; Null as an invalid QVariant (as queryRows gives it). nullopt
-// (and *error, as QSqlQuery describes it) when a step fails. Left reset and without values.
-std::optional<QList<QVariantList>> readStraightRows(sqlite3_stmt *stmt, QSqlError *error)
-{
-    QList<QVariantList> rows;
-    const int fields = sqlite3_column_count(stmt);
-    int res = SQLITE_OK;
-    while ((res = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(fields);
-        for (int i = 0; i < fields; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER:
-                row << QVariant(qint64(sqlite3_column_int64(stmt, i)));
-                break;
-            case SQLITE_FLOAT:
-                row << QVariant(sqlite3_column_double(stmt, i));
-                break;
-            case SQLITE_NULL:
-                row << QVariant();
-                break;
-            case SQLITE_BLOB: {
-                const char *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, i));
-                row << QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, i)));
-                break;
-            }
-            default: {
-                const QChar *text = reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, i));
-                row << QVariant(QString(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar))));
-                break;
-            }
-            }
+// A row of a statement whose values are bound straight (applyStraight), read on SQLite itself
+// field by field as Qt's SQLite driver reads them: an integer as int64, a real as double, a blob
+// as bytes, text as text; Null as an invalid QVariant (as queryRows gives it). Text and numbers
+// asked for as such come straight from SQLite, without a QVariant in between.
+class StraightRow final : public QueryRow {
+public:
+    explicit StraightRow(sqlite3_stmt *stmt) : m_stmt(stmt), m_fields(sqlite3_column_count(stmt)) {}
+    int count() const override { return m_fields; }
+    QVariant value(int i) const override
+    {
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, i));
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_BLOB: {
+            const char *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+            return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_stmt, i)));
         }
-        rows << row;
+        default: return QVariant(storedText(i));
+        }
     }
+    QString text(int i) const override
+    {
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_TEXT: return storedText(i);
+        case SQLITE_NULL: return QString();
+        default: return QueryRow::text(i);
+        }
+    }
+    qint64 number(int i) const override
+    {
+        if (sqlite3_column_type(m_stmt, i) == SQLITE_INTEGER)
+            return sqlite3_column_int64(m_stmt, i);
+        return QueryRow::number(i);
+    }
+
+private:
+    // The meet's files hold their text as UTF-8: asked for as UTF-8, SQLite hands it over as it
+    // lies, without converting it into a buffer of its own first.
+    QString storedText(int i) const
+    {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, i));
+    }
+
+    sqlite3_stmt *m_stmt;
+    int m_fields;
+};
+
+// Every row of a statement whose values are bound straight, handed to row as it is read. False
+// (and *error, as QSqlQuery describes it) when a step fails. Left reset and without values.
+bool stepStraightRows(sqlite3_stmt *stmt, const std::function<void(const QueryRow &)> &row, QSqlError *error)
+{
+    const StraightRow current(stmt);
+    int res = SQLITE_OK;
+    while ((res = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(current);
     const bool done = res == SQLITE_DONE;
     if (!done)
         *error = QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
@@ -271,10 +291,24 @@ std::optional<QList<QVariantList>> readStraightRows(sqlite3_stmt *stmt, QSqlErro
     // Left without its rows and values, so that it holds no lock and no text until its next run.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!done)
-        return std::nullopt;
-    return rows;
+    return done;
 }
+
+// A row read through Qt: its values as QSqlQuery gives them, Null as an invalid QVariant.
+class QtRow final : public QueryRow {
+public:
+    QtRow(const QSqlQuery &q, int fields) : m_q(q), m_fields(fields) {}
+    int count() const override { return m_fields; }
+    QVariant value(int i) const override
+    {
+        const QVariant v = m_q.value(i);
+        return v.isNull() ? QVariant() : v;
+    }
+
+private:
+    const QSqlQuery &m_q;
+    int m_fields;
+};
 
 // The statement whose values Qt binds for this run: q itself, or, when q is kept by an open batch
 // of da, the same text prepared for this run alone. Qt keeps the values of a statement's last
@@ -295,14 +329,34 @@ std::shared_ptr<QSqlQuery> qtStatement(const DataAccess &da, const QSqlDatabase 
 
 } // namespace
 
-std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql, const SqlBinds &binds, QSqlError *error)
+QString QueryRow::text(int i) const
+{
+    return value(i).toString();
+}
+
+qint64 QueryRow::number(int i) const
+{
+    return value(i).toLongLong();
+}
+
+QVariantList QueryRow::values() const
+{
+    QVariantList out;
+    out.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        out << value(i);
+    return out;
+}
+
+bool forEachQueryRow(DataAccess &da, const QString &sql, const SqlBinds &binds, const std::function<void(const QueryRow &)> &row,
+                     QSqlError *error)
 {
     QSqlError why;
     const auto fail = [&] {
         qCWarning(lcSql).noquote() << "rows not read:" << why.text();
         if (error)
             *error = why;
-        return std::nullopt;
+        return false;
     };
     if (!da.database().isOpen()) {
         why = QSqlError(QStringLiteral("connection"), QStringLiteral("the meet database is not open"), QSqlError::ConnectionError);
@@ -312,12 +366,8 @@ std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql,
     if (!kept)
         return fail();
     // Read on SQLite itself when the values could be bound there.
-    if (applyStraight(binds, *kept, sqliteStatement(*kept))) {
-        auto rows = readStraightRows(sqliteStatement(*kept), &why);
-        if (!rows)
-            return fail();
-        return rows;
-    }
+    if (applyStraight(binds, *kept, sqliteStatement(*kept)))
+        return stepStraightRows(sqliteStatement(*kept), row, &why) || fail();
     const std::shared_ptr<QSqlQuery> q = qtStatement(da, da.database(), sql, kept, &why);
     if (!q)
         return fail();
@@ -326,17 +376,9 @@ std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql,
         why = q->lastError();
         return fail();
     }
-    QList<QVariantList> rows;
-    const int fields = q->record().count();
-    while (q->next()) {
-        QVariantList row;
-        row.reserve(fields);
-        for (int i = 0; i < fields; ++i) {
-            const QVariant v = q->value(i);
-            row << (v.isNull() ? QVariant() : v);
-        }
-        rows << row;
-    }
+    const QtRow current(*q, q->record().count());
+    while (q->next())
+        row(current);
     const QSqlError late = q->lastError();
     // Left without its rows, so that it holds no lock until its next run.
     q->finish();
@@ -344,6 +386,14 @@ std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql,
         why = late;
         return fail();
     }
+    return true;
+}
+
+std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql, const SqlBinds &binds, QSqlError *error)
+{
+    QList<QVariantList> rows;
+    if (!forEachQueryRow(da, sql, binds, [&](const QueryRow &r) { rows << r.values(); }, error))
+        return std::nullopt;
     return rows;
 }
 

@@ -9,9 +9,28 @@
 
 #include <QList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // Every row's fields, read forward once without a recordset (Null as an invalid QVariant, as a
 // recordset gives it). nullopt (and *error) when the statement fails.
 std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql, const SqlBinds &binds = {},
                                              QSqlError *error = nullptr);
+
+// One row while it is read (forEachQueryRow); it stands only for the call it is handed to.
+class QueryRow {
+public:
+    virtual ~QueryRow() = default;
+    virtual int count() const = 0;
+    // The field as queryRows gives it.
+    virtual QVariant value(int i) const = 0;
+    // value(i).toString() and value(i).toLongLong(), read without a QVariant where the field allows.
+    virtual QString text(int i) const;
+    virtual qint64 number(int i) const;
+    QVariantList values() const;
+};
+
+// Every row handed to row as it is read, none kept: for a long read turned into something else
+// at once. False (and *error) when the statement fails; row may have seen some rows by then.
+bool forEachQueryRow(DataAccess &da, const QString &sql, const SqlBinds &binds, const std::function<void(const QueryRow &)> &row,
+                     QSqlError *error = nullptr);

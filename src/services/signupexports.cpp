@@ -78,16 +78,13 @@ SignExportOutcome signExportUnreadable(const QString &why)
     return SignExportOutcome::Stopped;
 }
 
-// Every row of a query with bound values; false (and why) when it failed.
-bool forEachSignExportRow(DataAccess &da, const QString &sql, const SqlBinds &binds, const std::function<void(const QVariantList &)> &row,
+// Every row of a query with bound values, handed on as it is read; false (and why) when it failed.
+bool forEachSignExportRow(DataAccess &da, const QString &sql, const SqlBinds &binds, const std::function<void(const QueryRow &)> &row,
                           QString *error)
 {
     QSqlError why;
-    const auto rows = queryRows(da, sql, binds, &why);
-    if (!rows)
+    if (!forEachQueryRow(da, sql, binds, row, &why))
         return failWith(error, why.text().trimmed());
-    for (const QVariantList &r : *rows)
-        row(r);
     return true;
 }
 
@@ -134,9 +131,9 @@ std::optional<ConfirmForms> readConfirmForms(DataAccess &da, const std::optional
     }
     // The teams by their key, as the window lists them.
     teamSql += QStringLiteral(" ORDER BY T.tID");
-    if (!forEachSignExportRow(da, teamSql, binds, [&](const QVariantList &q) {
-            forms.teams.append({q.at(0).toInt(), q.at(1).toInt(), q.at(2).toString(), q.at(3).toString(),
-                                q.at(4).toString(), q.at(5).toString()});
+    if (!forEachSignExportRow(da, teamSql, binds, [&](const QueryRow &q) {
+            forms.teams.append({q.value(0).toInt(), q.value(1).toInt(), q.text(2), q.text(3),
+                                q.text(4), q.text(5)});
         }, error))
         return std::nullopt;
     if (forms.teams.isEmpty())
@@ -146,25 +143,25 @@ std::optional<ConfirmForms> readConfirmForms(DataAccess &da, const std::optional
     if (!forEachSignExportRow(da,
                               QStringLiteral("SELECT S.athID, ev.event FROM tb_evID AS ev INNER JOIN (tb_JBevent AS E INNER JOIN tb_Sign AS S "
                                              "ON E.eventID = S.eventID) ON ev.evID = E.evID ORDER BY S.athID, ev.evID"),
-                              {}, [&](const QVariantList &q) { events[q.at(0).toLongLong()].append(q.at(1).toString()); }, error))
+                              {}, [&](const QueryRow &q) { events[q.number(0)].append(q.text(1)); }, error))
         return std::nullopt;
     const QString athleteSql =
         QStringLiteral("SELECT G.GgID, A.tID % 1000 AS mtID, A.athID, A.name, A.sex, G.gName, A.pt, A.p, A.s, A.aNo, A.ATeacher "
                        "FROM tb_Group AS G INNER JOIN (tb_Team AS T INNER JOIN tb_Ath AS A ON T.tID = A.tID) ON G.gID = T.gID")
         + athleteWhere + QStringLiteral(" ORDER BY A.tID, A.sex, A.athID");
-    if (!forEachSignExportRow(da, athleteSql, binds, [&](const QVariantList &q) {
+    if (!forEachSignExportRow(da, athleteSql, binds, [&](const QueryRow &q) {
             ConfirmAthlete a;
-            a.athID = q.at(2).toLongLong();
-            a.name = q.at(3).toString();
-            a.sex = q.at(4).toString();
-            a.gName = q.at(5).toString();
-            a.pt = q.at(6).toString();
-            a.p = q.at(7).toString();
-            a.s = q.at(8).toString();
-            a.aNo = q.at(9).toString();
-            a.teacher = q.at(10).toString();
+            a.athID = q.number(2);
+            a.name = q.text(3);
+            a.sex = q.text(4);
+            a.gName = q.text(5);
+            a.pt = q.text(6);
+            a.p = q.text(7);
+            a.s = q.text(8);
+            a.aNo = q.text(9);
+            a.teacher = q.text(10);
             a.events = events.take(a.athID);
-            forms.athletes[ConfirmForms::teamKey(q.at(0).toInt(), q.at(1).toInt())].append(std::move(a));
+            forms.athletes[ConfirmForms::teamKey(q.value(0).toInt(), q.value(1).toInt())].append(std::move(a));
         }, error))
         return std::nullopt;
     return forms;
@@ -191,22 +188,36 @@ void writeConfirmForms(MarkupWriter &out, const QString &meetName, const Confirm
         out.alignments(QStringLiteral("^|^|^|-|-"));
         out.row({QStringLiteral("组别"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("项目"), QStringLiteral("备注")},
                 {{QStringLiteral("Head"), QStringLiteral("Y")}});
+        // Each row's cells are marked straight into one line: five plain cells joined by "|".
+        QString line;
         for (const ConfirmAthlete &a : athletes) {
             const QString events = a.events.join(QStringLiteral("、"));
             MarkText remark;
             confirmRemark(a, remark);
             MarkupAttrs photo;
-            MarkText eventCell(events);
+            line.clear();
+            line += markupData(a.gName);
+            line += QLatin1Char('|');
+            line += markupData(a.name);
+            line += QLatin1Char('|');
+            line += markupData(a.sex);
+            line += QLatin1Char('|');
             if (!a.p.isEmpty() && !a.pt.isEmpty()) {
                 photo = {{QStringLiteral("pt"), a.pt}, {QStringLiteral("p"), a.p}};
                 // Beside a photo the remark goes under the events, in one cell.
                 if (!remark.isEmpty()) {
-                    eventCell = MarkText(QStringLiteral("项目：") + events).lineBreak();
-                    confirmRemark(a, eventCell);
+                    line += MarkText(QStringLiteral("项目：") + events).lineBreak().marked();
+                    line += remark.marked();
                     remark = MarkText();
+                } else {
+                    line += markupData(events);
                 }
+            } else {
+                line += markupData(events);
             }
-            out.row({MarkupCell(a.gName), MarkupCell(a.name), MarkupCell(a.sex), MarkupCell(eventCell), MarkupCell(remark)}, photo);
+            line += QLatin1Char('|');
+            line += remark.marked();
+            out.element(QStringLiteral("L"), photo, line);
         }
         out.end();
     }
@@ -304,9 +315,9 @@ std::optional<QList<TeamStaffRow>> readTeamStaff(DataAccess &da, QString *error)
                               QStringLiteral("SELECT tb_Group.gName, tb_Team.tName, tb_TeamLD.pJob, tb_TeamLD.pName, tb_TeamLD.Tel "
                                              "FROM tb_Group INNER JOIN (tb_Team INNER JOIN tb_TeamLD ON tb_Team.tID = tb_TeamLD.tID) "
                                              "ON tb_Group.gID = tb_Team.gID ORDER BY tb_TeamLD.tID, tb_TeamLD.pID"),
-                              {}, [&](const QVariantList &q) {
-                                  rows.append({q.at(0).toString(), q.at(1).toString(), q.at(2).toString(), q.at(3).toString(),
-                                               q.at(4).toString()});
+                              {}, [&](const QueryRow &q) {
+                                  rows.append({q.text(0), q.text(1), q.text(2), q.text(3),
+                                               q.text(4)});
                               }, error))
         return std::nullopt;
     return rows;
@@ -362,7 +373,7 @@ std::optional<EntryInfo> readEntryInfo(DataAccess &da, QString *error)
         if (!forEachSignExportRow(da,
                                   QStringLiteral("SELECT athID, eventID, mpos FROM tb_Result WHERE (roundID = 6 OR roundID = 9) "
                                                  "AND (mpos >= 0 AND mpos <= 3) AND score > 0 ORDER BY athID, eventID"),
-                                  {}, [&](const QVariantList &q) { medals[q.at(0).toLongLong()].insert(q.at(1).toInt(), q.at(2).toString()); }, error))
+                                  {}, [&](const QueryRow &q) { medals[q.number(0)].insert(q.value(1).toInt(), q.text(2)); }, error))
             return std::nullopt;
         info.medalTeachers = !medals.isEmpty();
     }
@@ -371,22 +382,22 @@ std::optional<EntryInfo> readEntryInfo(DataAccess &da, QString *error)
                               QStringLiteral("SELECT S.athID, ev.event, S.eventID FROM tb_evID AS ev INNER JOIN (tb_JBevent AS Je INNER JOIN "
                                              "tb_Sign AS S ON Je.eventID = S.eventID) ON ev.evID = Je.evID WHERE S.athID > 0 "
                                              "ORDER BY S.athID, ev.evID"),
-                              {}, [&](const QVariantList &q) { events[q.at(0).toLongLong()].append({q.at(2).toInt(), q.at(1).toString()}); }, error))
+                              {}, [&](const QueryRow &q) { events[q.number(0)].append({q.value(2).toInt(), q.text(1)}); }, error))
         return std::nullopt;
     if (!forEachSignExportRow(da,
                               QStringLiteral("SELECT G.gName, T.tName, A.s, A.sex, A.name, A.aNo, A.athID, A.ATeacher FROM (tb_Group AS G "
                                              "INNER JOIN tb_Team AS T ON G.gID = T.gID) INNER JOIN tb_Ath AS A ON T.tID = A.tID "
                                              "WHERE A.athID > 0 ORDER BY G.gID, T.tID, A.athID"),
-                              {}, [&](const QVariantList &q) {
+                              {}, [&](const QueryRow &q) {
                                   EntryInfoAthlete a;
-                                  a.group = q.at(0).toString();
-                                  a.team = q.at(1).toString();
-                                  a.s = q.at(2).toString();
-                                  a.sex = q.at(3).toString();
-                                  a.name = q.at(4).toString();
-                                  a.aNo = q.at(5).toString();
-                                  a.athID = q.at(6).toLongLong();
-                                  a.teacher = q.at(7).toString();
+                                  a.group = q.text(0);
+                                  a.team = q.text(1);
+                                  a.s = q.text(2);
+                                  a.sex = q.text(3);
+                                  a.name = q.text(4);
+                                  a.aNo = q.text(5);
+                                  a.athID = q.number(6);
+                                  a.teacher = q.text(7);
                                   const auto medal = medals.constFind(a.athID);
                                   a.medal = info.medalTeachers && medal != medals.cend();
                                   for (const auto &[eventID, name] : events.value(a.athID)) {
