@@ -225,7 +225,7 @@ void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const Ma
 } // namespace
 
 bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, int code, const MarkupAttrs &tableOpen,
-                      bool subGroupTimesLine, int bibDigits, QString *error)
+                      bool subGroupTimesLine, int bibDigits, QString *error, ScheduledRoundsRead *shared)
 {
     QSqlError why;
     const std::optional<QHash<qint64, QList<HeatChapterEntry>>> entries = readHeatChapterEntries(da, &why);
@@ -234,7 +234,8 @@ bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, i
     if (entries->isEmpty())
         return true;
     QString roundsWhy;
-    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da, &roundsWhy);
+    ScheduledRoundsRead own;
+    const QList<ScheduledRound> *rounds = (shared ? shared : &own)->rounds(da, &roundsWhy);
     if (!rounds)
         return failWith(error, QStringLiteral("赛次读取失败：") + roundsWhy);
 

@@ -87,6 +87,13 @@ std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString
     return rounds;
 }
 
+const QList<ScheduledRound> *ScheduledRoundsRead::rounds(DataAccess &da, QString *error)
+{
+    if (!m_rounds)
+        m_rounds = readScheduledRounds(da, error);
+    return m_rounds ? &*m_rounds : nullptr;
+}
+
 QString roundLQText(int MC, int CJ, int nextRoundID)
 {
     QString text;
@@ -165,10 +172,11 @@ bool DropRoundLQ(DataAccess &da, QString *error)
 }
 
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
-                          bool subGroupTimesLine, QString *error)
+                          bool subGroupTimesLine, QString *error, ScheduledRoundsRead *shared)
 {
     QString why;
-    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da, &why);
+    ScheduledRoundsRead own;
+    const QList<ScheduledRound> *rounds = (shared ? shared : &own)->rounds(da, &why);
     if (!rounds)
         return failWith(error, QStringLiteral("日程读取失败：") + why);
     if (rounds->isEmpty())
