@@ -70,17 +70,16 @@ HeatChapterLayout heatChapterLayout(const QString &paper, int code, int bibDigit
 std::optional<QHash<qint64, QList<HeatChapterEntry>>> readHeatChapterEntries(DataAccess &da, QSqlError *why)
 {
     // A large meet's start lists are tens of thousands of rows: read forward once.
-    const std::optional<QList<QVariantList>> rows = queryRows(da, QStringLiteral(
+    QHash<qint64, QList<HeatChapterEntry>> lists;
+    const bool read = forEachRow(da, QStringLiteral(
         "SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID AS gerID, R.sgID, R.LO, R.athID, A.name, A.eTeam, T.tName"
         " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
         " INNER JOIN tb_ER AS ER ON ER.gID = R.gID AND ER.eventID = R.eventID AND ER.roundID = R.roundID"
-        " WHERE R.sgID >= 1 ORDER BY gerID, R.sgID, R.LO"), {}, why);
-    if (!rows)
+        " WHERE R.sgID >= 1 ORDER BY gerID, R.sgID, R.LO"), {}, [&lists](const SqlRowView &r) {
+            lists[r.toLongLong(0)].append({r.toInt(1), r.toInt(2), r.toLongLong(3), r.text(4), r.text(5), r.text(6)});
+        }, why);
+    if (!read)
         return std::nullopt;
-    QHash<qint64, QList<HeatChapterEntry>> lists;
-    for (const QVariantList &r : *rows)
-        lists[r.at(0).toLongLong()].append({r.at(1).toInt(), r.at(2).toInt(), r.at(3).toLongLong(), jetCStr(r.at(4)),
-                                            jetCStr(r.at(5)), jetCStr(r.at(6))});
     return lists;
 }
 
@@ -226,7 +225,7 @@ void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const Ma
 } // namespace
 
 bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, int code, const MarkupAttrs &tableOpen,
-                      bool subGroupTimesLine, int bibDigits, QString *error)
+                      bool subGroupTimesLine, int bibDigits, QString *error, ScheduledRoundsRead *shared)
 {
     QSqlError why;
     const std::optional<QHash<qint64, QList<HeatChapterEntry>>> entries = readHeatChapterEntries(da, &why);
@@ -235,7 +234,8 @@ bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, i
     if (entries->isEmpty())
         return true;
     QString roundsWhy;
-    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da, &roundsWhy);
+    ScheduledRoundsRead own;
+    const QList<ScheduledRound> *rounds = (shared ? shared : &own)->rounds(da, &roundsWhy);
     if (!rounds)
         return failWith(error, QStringLiteral("赛次读取失败：") + roundsWhy);
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 class DataAccess;
+class ScheduledRoundsRead;
 
 // The chapter's layout code: 32 plus the options chosen.
 enum HeatChapterOption {
@@ -28,5 +29,6 @@ enum HeatChapterOption {
 // sub-group start times under its header; bibDigits the digits of the bib numbers (0: the meet
 // prints none). BuildRoundLQ must have run. Writes nothing when no heat holds anybody. False
 // (and nothing written) when the meet cannot be read, with why in *error.
+// The rounds come from shared when given, else are read for this chapter alone.
 bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, int code, const MarkupAttrs &tableOpen,
-                      bool subGroupTimesLine, int bibDigits, QString *error = nullptr);
+                      bool subGroupTimesLine, int bibDigits, QString *error = nullptr, ScheduledRoundsRead *shared = nullptr);

@@ -70,7 +70,7 @@ void includeStockChapter(MarkupWriter &out, const AppContext &ctx, const BookCha
 // Writes one chapter by its writer; false (and why) when the writer could not read the meet.
 bool writeChapterByWriter(MarkupWriter &out, AppContext &ctx, DataAccess &da, const BookChapter &chapter,
                           BookChapterKind kind, const QString &paper, const MarkupAttrs &tableOpen, bool subGroupTimes,
-                          QString *why)
+                          ScheduledRoundsRead &rounds, QString *why)
 {
     switch (kind) {
     case BookChapterKind::Workers:
@@ -82,9 +82,9 @@ bool writeChapterByWriter(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
     case BookChapterKind::Roster:
         return WriteRosterChapter(out, da, ctx, paper, chapter.Parameter, tableOpen, why);
     case BookChapterKind::Schedule:
-        return WriteScheduleChapter(out, da, paper, tableOpen, subGroupTimes, why);
+        return WriteScheduleChapter(out, da, paper, tableOpen, subGroupTimes, why, &rounds);
     case BookChapterKind::Heats:
-        return WriteHeatChapter(out, da, paper, chapter.Parameter, tableOpen, subGroupTimes, ctx.BibClothDigits, why);
+        return WriteHeatChapter(out, da, paper, chapter.Parameter, tableOpen, subGroupTimes, ctx.BibClothDigits, why, &rounds);
     case BookChapterKind::Counts:
         return WriteCountChapter(out, da, ctx, paper, why);
     case BookChapterKind::Records:
@@ -410,6 +410,10 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
     if (roundTexts && !roundTextsBuilt && roundTextsWhy.isEmpty())
         roundTextsWhy = da.lastError().text();
     const bool subGroupTimes = roundTexts && SubGroupTimesLine(da);
+    // The schedule and the heats show the same rounds. No chapter changes the rounds or what
+    // they are read with (the rosters store the athletes' event lists, the counts the units'
+    // areas), so they are read once for the book.
+    ScheduledRoundsRead rounds;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         // Named plainly, not bound: a lambda below takes them, which clang's C++20 refuses for
         // structured bindings.
@@ -433,7 +437,7 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
         const MarkupWriter::Savepoint point = out.savepoint();
         QString writerWhy;
         const bool written = step([&] {
-            return writeChapterByWriter(out, ctx, da, chapter, kind, paper, tableOpen, subGroupTimes, &writerWhy);
+            return writeChapterByWriter(out, ctx, da, chapter, kind, paper, tableOpen, subGroupTimes, rounds, &writerWhy);
         });
         // A writer leaves nothing behind when it fails; an element it left open would spoil the
         // whole book, so that goes too.

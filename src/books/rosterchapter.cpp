@@ -123,16 +123,16 @@ std::optional<RosterData> readRoster(DataAccess &da, QString *error)
         data.subRows[s.at(1).toLongLong() * 1000 + tID % 1000].append({tID, jetCStr(s.at(2))});
     }
 
-    const auto athletes = queryRows(da, QStringLiteral("SELECT tID, athID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(s, ''), IFNULL(p, ''),"
-                                             " IFNULL(events, '') FROM tb_Ath ORDER BY tID, athID"), {}, &why);
-    if (!athletes)
-        return fail(QStringLiteral("运动员读取失败："));
-    for (const QVariantList &a : *athletes) {
-        const QString sex = jetCStr(a.at(3));
-        data.athletes[a.at(0).toLongLong()].append({a.at(1).toLongLong(), jetCStr(a.at(2)), sex.isEmpty() ? QChar() : sex.front(),
-                                                    jetCStr(a.at(4)), jetCStr(a.at(5)), jetCStr(a.at(6))});
+    const bool athletesRead = forEachRow(da, QStringLiteral("SELECT tID, athID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(s, ''), IFNULL(p, ''),"
+                                                         " IFNULL(events, '') FROM tb_Ath ORDER BY tID, athID"), {},
+                                         [&data](const SqlRowView &a) {
+        const QString sex = a.text(3);
+        data.athletes[a.toLongLong(0)].append({a.toLongLong(1), a.text(2), sex.isEmpty() ? QChar() : sex.front(), a.text(4),
+                                               a.text(5), a.text(6)});
         data.anyAthlete = true;
-    }
+    }, &why);
+    if (!athletesRead)
+        return fail(QStringLiteral("运动员读取失败："));
     return data;
 }
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3_stmt;
+
 // Every row's fields, read forward once without a recordset (Null as an invalid QVariant, as a
 // recordset gives it). nullopt (and *error) when the statement fails.
 std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql, const SqlBinds &binds = {},
@@ -34,3 +36,28 @@ public:
 // at once. False (and *error) when the statement fails; row may have seen some rows by then.
 bool forEachQueryRow(DataAccess &da, const QString &sql, const SqlBinds &binds, const std::function<void(const QueryRow &)> &row,
                      QSqlError *error = nullptr);
+
+// One row as forEachRow hands it over: its fields read where they lie, without a row of
+// QVariants in between. Good only during the call it is handed to.
+class SqlRowView
+{
+public:
+    explicit SqlRowView(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    explicit SqlRowView(const QVariantList *row) : m_row(row) {}
+    // The field as queryRows gives it (Null as an invalid QVariant).
+    QVariant value(int i) const;
+    qint64 toLongLong(int i) const;
+    int toInt(int i) const { return int(toLongLong(i)); }
+    // The field as jetCStr gives it: Null as a null text, a real as the program writes numbers.
+    QString text(int i) const;
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    const QVariantList *m_row = nullptr;
+};
+
+// Every row of the statement handed to each in turn, read forward once as queryRows reads them
+// but without keeping them: for the large reads whose rows go straight into the caller's own
+// values. False (and *error) when the statement fails; each may have seen rows by then.
+bool forEachRow(DataAccess &da, const QString &sql, const SqlBinds &binds,
+                const std::function<void(const SqlRowView &)> &each, QSqlError *error = nullptr);

@@ -35,17 +35,16 @@ bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
     // Individual events before team events, each kind in catalogue order.
     // A large meet has thousands of athletes: the rows are read forward once.
     QSqlError why;
-    const auto entries = queryRows(da, QStringLiteral("SELECT S.athID, V.event, V.sex, IFNULL(S.eTeam, '') AS eTeam FROM tb_Sign AS S"
+    QHash<qint64, QStringList> names;
+    const bool read = forEachRow(da, QStringLiteral("SELECT S.athID, V.event, V.sex, IFNULL(S.eTeam, '') AS eTeam FROM tb_Sign AS S"
                                             " INNER JOIN tb_JBevent AS J ON J.eventID = S.eventID"
                                             " INNER JOIN tb_evID AS V ON V.evID = J.evID"
-                                            " ORDER BY S.athID, V.mltperson, V.evID"), {}, &why);
-    if (!entries)
+                                            " ORDER BY S.athID, V.mltperson, V.evID"), {}, [&names](const SqlRowView &e) {
+        const qint64 athID = e.toLongLong(0);
+        names[athID].append(athEventName(e.text(1), e.text(2), e.text(3), athID));
+    }, &why);
+    if (!read)
         return failWith(error, QStringLiteral("报名项目读取失败：") + why.text());
-    QHash<qint64, QStringList> names;
-    for (const QVariantList &e : *entries) {
-        const qint64 athID = e.at(0).toLongLong();
-        names[athID].append(athEventName(jetCStr(e.at(1)), jetCStr(e.at(2)), jetCStr(e.at(3)), athID));
-    }
 
     auto athletes = da.OpenRs(QStringLiteral("SELECT athID, events FROM tb_Ath ORDER BY athID"));
     if (!athletes)

@@ -46,7 +46,8 @@ qint64 ScheduledRound::gerID() const
 std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString *error)
 {
     QSqlError why;
-    const std::optional<QList<QVariantList>> rows = queryRows(da, QStringLiteral(
+    QList<ScheduledRound> rounds;
+    const bool read = forEachRow(da, QStringLiteral(
         "SELECT ER.gcID, COALESCE(GC.GameCell, '') AS GameCell, COALESCE(V.TF, '') AS TF, ER.timeID,"
         " COALESCE(G.gName, '') || ' ' || COALESCE(V.sex, '') || ' ' AS gsName, V.event AS eName, ER.roundName,"
         " ER.athN, ER.gN, ER.bsTime, V.mltperson, ER.LQ, ER.gID, ER.eventID, ER.roundID, ER.sgbTimes,"
@@ -58,35 +59,39 @@ std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString
         "  AND C.evID = ER.roundID + 300 + 100 * ((ER.eventID % 1000) / 100)"
         " WHERE ER.gcID > 0 AND ER.timeID > 0"
         " ORDER BY ER.gcID, CASE V.TF WHEN '径赛' THEN 0 WHEN '全能' THEN 1 WHEN '田赛' THEN 2 ELSE 3 END, V.TF,"
-        " ER.timeID, ER.gID, ER.eventID, ER.roundID"), {}, &why);
-    if (!rows) {
+        " ER.timeID, ER.gID, ER.eventID, ER.roundID"), {}, [&rounds](const SqlRowView &f) {
+        ScheduledRound r;
+        r.gcID = f.toInt(0);
+        r.gameCell = f.text(1);
+        r.kind = f.text(2);
+        r.timeID = f.toInt(3);
+        r.gsName = f.text(4);
+        r.eName = f.text(5);
+        r.roundName = f.text(6);
+        r.athN = f.toInt(7);
+        r.gN = f.toInt(8);
+        r.bsTime = f.text(9);
+        r.team = f.toInt(10) == 1;
+        r.LQ = f.text(11);
+        r.gID = f.toInt(12);
+        r.eventID = f.toInt(13);
+        r.roundID = f.toInt(14);
+        r.sgbTimes = f.text(15);
+        r.subEventName = f.text(16);
+        rounds.append(r);
+    }, &why);
+    if (!read) {
         failWith(error, why.text());
         return std::nullopt;
     }
-    QList<ScheduledRound> rounds;
-    rounds.reserve(rows->size());
-    for (const QVariantList &f : *rows) {
-        ScheduledRound r;
-        r.gcID = f.at(0).toInt();
-        r.gameCell = jetCStr(f.at(1));
-        r.kind = jetCStr(f.at(2));
-        r.timeID = f.at(3).toInt();
-        r.gsName = jetCStr(f.at(4));
-        r.eName = jetCStr(f.at(5));
-        r.roundName = jetCStr(f.at(6));
-        r.athN = f.at(7).toInt();
-        r.gN = f.at(8).toInt();
-        r.bsTime = jetCStr(f.at(9));
-        r.team = f.at(10).toInt() == 1;
-        r.LQ = jetCStr(f.at(11));
-        r.gID = f.at(12).toInt();
-        r.eventID = f.at(13).toInt();
-        r.roundID = f.at(14).toInt();
-        r.sgbTimes = jetCStr(f.at(15));
-        r.subEventName = jetCStr(f.at(16));
-        rounds.append(r);
-    }
     return rounds;
+}
+
+const QList<ScheduledRound> *ScheduledRoundsRead::rounds(DataAccess &da, QString *error)
+{
+    if (!m_rounds)
+        m_rounds = readScheduledRounds(da, error);
+    return m_rounds ? &*m_rounds : nullptr;
 }
 
 QString roundLQText(int MC, int CJ, int nextRoundID)
@@ -167,10 +172,11 @@ bool DropRoundLQ(DataAccess &da, QString *error)
 }
 
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
-                          bool subGroupTimesLine, QString *error)
+                          bool subGroupTimesLine, QString *error, ScheduledRoundsRead *shared)
 {
     QString why;
-    const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(da, &why);
+    ScheduledRoundsRead own;
+    const QList<ScheduledRound> *rounds = (shared ? shared : &own)->rounds(da, &why);
     if (!rounds)
         return failWith(error, QStringLiteral("日程读取失败：") + why);
     if (rounds->isEmpty())

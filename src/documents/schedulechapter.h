@@ -41,6 +41,20 @@ struct ScheduledRound {
 // be there (BuildRoundLQ). nullopt when they cannot be read (why in *error).
 std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString *error = nullptr);
 
+// The scheduled rounds for the chapters of one document that each show them, read when first
+// asked for and then kept, so that the schedule and the heats of a book read them once. Only
+// for a run in which nothing changes the rounds, their events, groups or units between the
+// chapters. A failed read is not kept: the next chapter reads again.
+class ScheduledRoundsRead
+{
+public:
+    // nullptr (and *error) when they cannot be read.
+    const QList<ScheduledRound> *rounds(DataAccess &da, QString *error = nullptr);
+
+private:
+    std::optional<QList<ScheduledRound>> m_rounds;
+};
+
 // The advancement text of an ordinary round (roundID 0..6) with MC admitted by place from each
 // heat and CJ by performance, nextRoundID the round it feeds (-1: none): "3Ｑ＋2ｑ 决",
 // "每组取前3名", "按成绩取4名 次"; "" when it admits nobody.
@@ -59,8 +73,9 @@ bool DropRoundLQ(DataAccess &da, QString *error = nullptr);
 // and, with subGroupTimesLine, a line of the round's sub-group start times under it. paper "A4"
 // sets the wider columns. Writes nothing when no round is scheduled. BuildRoundLQ must have run.
 // False (and nothing written) when the rounds cannot be read, with why in *error.
+// The rounds come from shared when given, else are read for this chapter alone.
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
-                          bool subGroupTimesLine, QString *error = nullptr);
+                          bool subGroupTimesLine, QString *error = nullptr, ScheduledRoundsRead *shared = nullptr);
 
 // The line of a round's sub-group start times under its row in the schedule and heats chapters:
 // one note over the row's six cells, the stored "|" between the times a tab.

@@ -1,4 +1,5 @@
 #include "core/dataaccess.h"
+#include "core/jetfunctions.h"
 #include "core/preparedrows.h"
 #include "support/memorydb.h"
 
@@ -622,6 +623,51 @@ TEST_F(DataAccessTest, QueryRowsReadsEveryKindOfFieldAsQtDoesInAndOutsideABatch)
         EXPECT_TRUE(batch.finish());
     }
     EXPECT_EQ(queryRows(da, QStringLiteral("SELECT v FROM kinds WHERE k = 0"))->size(), 0);
+}
+
+TEST_F(DataAccessTest, RowsHandedOverOneByOneHoldWhatQueryRowsReads)
+{
+    mem.exec({"CREATE TABLE kinds (k INTEGER PRIMARY KEY, v)",
+              "INSERT INTO kinds VALUES (1, NULL), (2, ''), (3, '田径运动会·张三'), (4, 4611686018427387904),"
+              " (5, -9223372036854775808), (6, 0.1), (7, 2.5), (8, x'3132'), (9, 'a' || char(0) || 'b'), (10, 12.0),"
+              " (11, '12'), (12, ' 7x')"});
+    const QString sql = QStringLiteral("SELECT k, v FROM kinds WHERE ? IS NOT NULL ORDER BY k");
+    // A date is bound by Qt, not straight: the rows then come the long way.
+    for (const QVariant &from : {QVariant(1), QVariant(QDate(2026, 12, 16))}) {
+        const auto want = queryRows(da, sql, SqlBinds::positional({from}));
+        ASSERT_TRUE(want);
+        QList<QVariantList> got;
+        QStringList texts, wantTexts;
+        QList<qint64> numbers, wantNumbers;
+        EXPECT_TRUE(forEachRow(da, sql, SqlBinds::positional({from}), [&](const SqlRowView &row) {
+            got.append({row.value(0), row.value(1)});
+            texts << row.text(1);
+            numbers << row.toLongLong(1);
+        }));
+        for (const QVariantList &row : *want) {
+            wantTexts << jetCStr(row.at(1));
+            wantNumbers << row.at(1).toLongLong();
+        }
+        ASSERT_EQ(want->size(), 12);
+        EXPECT_EQ(got, *want) << from.toString().toStdString();
+        EXPECT_EQ(texts, wantTexts) << from.toString().toStdString();
+        EXPECT_EQ(texts.first().isNull(), wantTexts.first().isNull());
+        EXPECT_EQ(numbers, wantNumbers) << from.toString().toStdString();
+    }
+    // A failure says what queryRows says, and the statement reads again afterwards.
+    SqlBatch batch(da);
+    const QString failing = QStringLiteral("SELECT k, abs(v) FROM kinds WHERE k >= ? ORDER BY k");
+    QSqlError want, got;
+    EXPECT_FALSE(queryRows(da, failing, SqlBinds::positional({5}), &want));
+    int seen = 0;
+    EXPECT_FALSE(forEachRow(da, failing, SqlBinds::positional({5}), [&](const SqlRowView &) { ++seen; }, &got));
+    EXPECT_EQ(got.text(), want.text());
+    EXPECT_EQ(seen, 0);
+    EXPECT_TRUE(forEachRow(da, failing, SqlBinds::positional({6}), [&](const SqlRowView &) { ++seen; }));
+    EXPECT_EQ(seen, 7);
+    EXPECT_FALSE(forEachRow(da, QStringLiteral("SELECT nope FROM kinds"), {}, [&](const SqlRowView &) {}, &got));
+    EXPECT_TRUE(got.text().contains(QStringLiteral("nope"))) << got.text().toStdString();
+    EXPECT_TRUE(batch.finish());
 }
 
 TEST_F(DataAccessTest, AReadThatFailsIsReportedAsQtReportsItAndTheStatementRunsAgain)
