@@ -256,6 +256,7 @@ public:
         default: return QueryRow::text(i);
         }
     }
+    bool storedAsText(int i) const override { return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT; }
     qint64 number(int i) const override
     {
         if (sqlite3_column_type(m_stmt, i) == SQLITE_INTEGER)
@@ -334,6 +335,11 @@ QString QueryRow::text(int i) const
     return value(i).toString();
 }
 
+bool QueryRow::storedAsText(int i) const
+{
+    return value(i).typeId() == QMetaType::QString;
+}
+
 qint64 QueryRow::number(int i) const
 {
     return value(i).toLongLong();
@@ -397,79 +403,15 @@ std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql,
     return rows;
 }
 
-QVariant SqlRowView::value(int i) const
-{
-    if (m_row)
-        return m_row->at(i);
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
-    default:
-        return QVariant(QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
-                                sqlite3_column_bytes16(m_stmt, i) / qsizetype(sizeof(QChar))));
-    }
-}
-
-qint64 SqlRowView::toLongLong(int i) const
-{
-    // Only a stored integer is taken straight; anything else converts as a QVariant would.
-    if (m_stmt && sqlite3_column_type(m_stmt, i) == SQLITE_INTEGER)
-        return sqlite3_column_int64(m_stmt, i);
-    return value(i).toLongLong();
-}
-
 QString SqlRowView::text(int i) const
 {
-    if (m_stmt && sqlite3_column_type(m_stmt, i) == SQLITE_TEXT)
-        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
-                       sqlite3_column_bytes16(m_stmt, i) / qsizetype(sizeof(QChar)));
-    return jetCStr(value(i));
+    return m_row.storedAsText(i) ? m_row.text(i) : jetCStr(m_row.value(i));
 }
 
 bool forEachRow(DataAccess &da, const QString &sql, const SqlBinds &binds,
                 const std::function<void(const SqlRowView &)> &each, QSqlError *error)
 {
-    QSqlError why;
-    const auto fail = [&] {
-        qCWarning(lcSql).noquote() << "rows not read:" << why.text();
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (!da.database().isOpen()) {
-        why = QSqlError(QStringLiteral("connection"), QStringLiteral("the meet database is not open"), QSqlError::ConnectionError);
-        return fail();
-    }
-    const std::shared_ptr<QSqlQuery> kept = keptStatement(da, da.database(), sql, &why);
-    if (!kept)
-        return fail();
-    sqlite3_stmt *stmt = sqliteStatement(*kept);
-    if (!applyStraight(binds, *kept, stmt)) {
-        // Values SQLite cannot take straight go the long way, through queryRows.
-        const auto rows = queryRows(da, sql, binds, error);
-        if (!rows)
-            return false;
-        for (const QVariantList &row : *rows)
-            each(SqlRowView(&row));
-        return true;
-    }
-    int res = SQLITE_OK;
-    while ((res = sqlite3_step(stmt)) == SQLITE_ROW)
-        each(SqlRowView(stmt));
-    const bool done = res == SQLITE_DONE;
-    if (!done)
-        why = QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
-                        QSqlError::ConnectionError, QString::number(res));
-    // Left without its rows and values, so that it holds no lock and no text until its next run.
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return done || fail();
+    return forEachQueryRow(da, sql, binds, [&](const QueryRow &row) { each(SqlRowView(row)); }, error);
 }
 
 // ---- DataAccess --------------------------------------------------------------------------

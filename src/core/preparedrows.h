@@ -12,8 +12,6 @@
 #include <functional>
 #include <optional>
 
-struct sqlite3_stmt;
-
 // Every row's fields, read forward once without a recordset (Null as an invalid QVariant, as a
 // recordset gives it). nullopt (and *error) when the statement fails.
 std::optional<QList<QVariantList>> queryRows(DataAccess &da, const QString &sql, const SqlBinds &binds = {},
@@ -29,6 +27,8 @@ public:
     // value(i).toString() and value(i).toLongLong(), read without a QVariant where the field allows.
     virtual QString text(int i) const;
     virtual qint64 number(int i) const;
+    // Whether the field holds text (not a number, Null or bytes).
+    virtual bool storedAsText(int i) const;
     QVariantList values() const;
 };
 
@@ -37,27 +37,26 @@ public:
 bool forEachQueryRow(DataAccess &da, const QString &sql, const SqlBinds &binds, const std::function<void(const QueryRow &)> &row,
                      QSqlError *error = nullptr);
 
-// One row as forEachRow hands it over: its fields read where they lie, without a row of
-// QVariants in between. Good only during the call it is handed to.
+// One row as forEachRow hands it over: a QueryRow whose text is read as jetCStr reads it.
+// Good only during the call it is handed to.
 class SqlRowView
 {
 public:
-    explicit SqlRowView(sqlite3_stmt *stmt) : m_stmt(stmt) {}
-    explicit SqlRowView(const QVariantList *row) : m_row(row) {}
+    explicit SqlRowView(const QueryRow &row) : m_row(row) {}
     // The field as queryRows gives it (Null as an invalid QVariant).
-    QVariant value(int i) const;
-    qint64 toLongLong(int i) const;
+    QVariant value(int i) const { return m_row.value(i); }
+    qint64 toLongLong(int i) const { return m_row.number(i); }
     int toInt(int i) const { return int(toLongLong(i)); }
     // The field as jetCStr gives it: Null as a null text, a real as the program writes numbers.
     QString text(int i) const;
 
 private:
-    sqlite3_stmt *m_stmt = nullptr;
-    const QVariantList *m_row = nullptr;
+    const QueryRow &m_row;
 };
 
 // Every row of the statement handed to each in turn, read forward once as queryRows reads them
-// but without keeping them: for the large reads whose rows go straight into the caller's own
-// values. False (and *error) when the statement fails; each may have seen rows by then.
+// but without keeping them (forEachQueryRow, with jetCStr's text): for the large reads whose rows
+// go straight into the caller's own values. False (and *error) when the statement fails; each
+// may have seen rows by then.
 bool forEachRow(DataAccess &da, const QString &sql, const SqlBinds &binds,
                 const std::function<void(const SqlRowView &)> &each, QSqlError *error = nullptr);
