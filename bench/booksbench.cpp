@@ -5,10 +5,9 @@
 // with bibs, names and units), its stock documents and the operator's chapter files in a program
 // folder laid out as the build lays it out:
 //   writing the markup: the chapter list read, every chapter written as the build writes it
-//   (the athletes' event lists rebuilt, the rounds' advancement texts added and taken away, the
-//   people counted) into one markup file; limit: every statement the chapters read, traced in the
-//   warm-up run, stepped through once on a plain connection to a copy of the meet that holds the
-//   advancement texts' column.
+//   (the athletes' event lists rebuilt, the people counted) into one markup file; limit: every
+//   statement the chapters read, traced in the warm-up run, stepped through once on a plain
+//   connection to the meet.
 //   the conversion: the converter program run on that markup as the bridge runs it, into the
 //   Word document; limit: the document's word/document.xml and the default template's parts
 //   written into a package by libzip.
@@ -204,7 +203,6 @@ int main(int argc, char *argv[])
                           work.filePath(QStringLiteral("bare.docx"))};
     const BookFiles resultFiles{work.filePath(QStringLiteral("results.xml")), work.filePath(QStringLiteral("results.docx.DAT")),
                                 templ, work.filePath(QStringLiteral("bare-results.docx"))};
-    const QString bareMeet = work.filePath(QStringLiteral("reads.db"));
     const QString connection = QStringLiteral("booksbench");
     BookTimed order;
     BookTimed results;
@@ -226,15 +224,7 @@ int main(int argc, char *argv[])
         ok = ok && timeBook(
                  db, line.runs, files,
                  [&](bool warmUp, QString *why) { return writeBookMarkup(ctx, da, paper.code, files.markup, warmUp ? &notes : nullptr, why); },
-                 [&](QString *why) -> std::optional<QString> {
-                     // The limit's copy of the meet holds the column the chapters read the
-                     // advancement texts from.
-                     QFile::remove(bareMeet);
-                     if (!QFile::copy(meet, bareMeet)
-                         || !bench::queryOnce(bareMeet, "ALTER TABLE tb_ER ADD COLUMN LQ TEXT(16)", true, why).has_value())
-                         return std::nullopt;
-                     return bareMeet;
-                 },
+                 [&](QString *) -> std::optional<QString> { return meet; },
                  phases[0], phases[1], &order, &error);
 
         // The results book reads what one statistics pass left, as its window has it.

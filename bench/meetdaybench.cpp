@@ -29,7 +29,7 @@
 //                                                 (resultsbench's ranking and typing limits)
 //   the order book (after the rounds): every       limit: booksbench's order-book rows: each statement the build read
 //   chapter, A4, built and converted by the        (traced as it ran) stepped through once on a plain connection to a
-//   build's converter                              copy holding the advancement texts' column, then the book's
+//   build's converter                              copy of the meet, then the book's
 //                                                 word/document.xml and the template's parts zipped by libzip
 //   records, place counts and team totals         limit: the team totals' sources scanned once per pass and the team
 //                                                 rows rewritten (resultsbench's statistics limit)
@@ -278,8 +278,8 @@ int main(int argc, char *argv[])
                       return pairs ? std::optional<double>(*stored + *grouping + *late + *timetable + *clashes + *pairs)
                                    : std::nullopt;
                   });
-            // A book's limit: the reads its build made, stepped through bare on a scratch copy
-            // (with prepare, before), and its document's parts zipped.
+            // A book's limit: the reads its build made, stepped through bare on a scratch copy,
+            // and its document's parts zipped.
             QList<QByteArray> reads;
             const auto traced = [&](const std::function<bool()> &build) {
                 bench::ReadTrace trace(db);
@@ -287,8 +287,8 @@ int main(int argc, char *argv[])
                 reads = trace.statements();
                 return built;
             };
-            const auto bookLimit = [&](const QString &book, const std::function<bool()> &prepare) -> std::optional<double> {
-                if (!scratchCopy() || !prepare())
+            const auto bookLimit = [&](const QString &book) -> std::optional<double> {
+                if (!scratchCopy())
                     return std::nullopt;
                 const auto read = bench::timeMs([&] { return bench::bareReads(scratch, reads, &error); });
                 const std::optional<ZipParts> parts = read ? ZipParts::read(book, &error) : std::nullopt;
@@ -305,9 +305,7 @@ int main(int argc, char *argv[])
             };
             phase(OrderBook, [&] { return traced([&] { return day.orderBook(bridge, {}, &error); }); },
                   [&] {
-                      return bookLimit(day.log().orderBookFile, [&] {
-                          return bench::queryOnce(scratch, "ALTER TABLE tb_ER ADD COLUMN LQ TEXT(16)", true, &error).has_value();
-                      });
+                      return bookLimit(day.log().orderBookFile);
                   });
             phase(Results, [&] { return day.results(&error); },
                   [&]() -> std::optional<double> {
@@ -334,7 +332,7 @@ int main(int argc, char *argv[])
                       const auto pass = bench::timeMs([&] {
                           return bench::bareTeamPass(copy, bench::teamSourceScans({}), 5, " WHERE gID > 0", &error);
                       });
-                      const auto book = pass ? bookLimit(day.log().resultsBookFile, [] { return true; }) : std::nullopt;
+                      const auto book = pass ? bookLimit(day.log().resultsBookFile) : std::nullopt;
                       return book ? std::optional<double>(*pass + *book) : std::nullopt;
                   });
             last = day.log();

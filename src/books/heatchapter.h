@@ -3,9 +3,7 @@
 // round, entrants, heats, advancement, start time) and its heats, eight lanes or trial orders
 // to a line, in rows of lanes, bibs, names and units as the operator chose them.
 //
-//     BuildRoundLQ(da);                                              // the advancement texts
 //     WriteHeatChapter(out, da, "A4", 32 + 8 + 4, {{"br", "0"}}, SubGroupTimesLine(da), 4);
-//     DropRoundLQ(da);
 #pragma once
 #include "documents/markupwriter.h"
 
@@ -27,7 +25,7 @@ enum HeatChapterOption {
 // Writes the chapter into an open document. paper "A4", "B5" or "16K" sets the widths;
 // tableOpen the attributes of every table's start tag; subGroupTimesLine prints a round's
 // sub-group start times under its header; bibDigits the digits of the bib numbers (0: the meet
-// prints none). BuildRoundLQ must have run. Writes nothing when no heat holds anybody. False
+// prints none). Writes nothing when no heat holds anybody. False
 // (and nothing written) when the meet cannot be read, with why in *error.
 // The rounds come from shared when given, else are read for this chapter alone.
 bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, int code, const MarkupAttrs &tableOpen,

@@ -94,11 +94,6 @@ bool writeChapterByWriter(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
     }
 }
 
-bool needsRoundLQ(BookChapterKind kind)
-{
-    return kind == BookChapterKind::Schedule || kind == BookChapterKind::Heats;
-}
-
 } // namespace
 
 BookChapterKind bookChapterKind(const QString &chName)
@@ -379,7 +374,6 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
     if (!list)
         return failWith(error, QStringLiteral("章节列表不能读取：") + why);
     QList<std::pair<BookChapter, BookChapterKind>> chosen;
-    bool roundTexts = false;
     for (const BookChapter &chapter : *list) {
         BookChapterKind kind = bookChapterKind(chapter.chName);
         if (kind == BookChapterKind::Unknown && !chapter.fName.isEmpty())
@@ -387,14 +381,13 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
         if (!chapter.chSel || kind == BookChapterKind::Unknown)
             continue;
         chosen.append({chapter, kind});
-        roundTexts = roundTexts || needsRoundLQ(kind);
     }
 
     out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("秩序册")}, {QStringLiteral("content"), QStringLiteral("1")}}
                           .append(PaperAttr(paper, ctx.CurGameName)));
     // What the book changes in the meet is one transaction: the disk is synced once, and a build
-    // that stops halfway (even the program ending) leaves no work column behind. Each step
-    // stands or falls by itself inside it.
+    // that stops halfway (even the program ending) leaves nothing half done. Each step stands or
+    // falls by itself inside it.
     SqlBatch work(da);
     const auto step = [&da](const std::function<bool()> &run) {
         SqlBatch own(da, SqlBatch::OwnFailure{});
@@ -403,13 +396,7 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
         own.rollback();
         return false;
     };
-    // The schedule and the heats show each round's advancement text from a work column of the
-    // rounds; it is there only while they are written.
-    QString roundTextsWhy;
-    const bool roundTextsBuilt = roundTexts && step([&] { return BuildRoundLQ(da, &roundTextsWhy); });
-    if (roundTexts && !roundTextsBuilt && roundTextsWhy.isEmpty())
-        roundTextsWhy = da.lastError().text();
-    const bool subGroupTimes = roundTexts && SubGroupTimesLine(da);
+    const bool subGroupTimes = SubGroupTimesLine(da);
     // The schedule and the heats show the same rounds. No chapter changes the rounds or what
     // they are read with (the rosters store the athletes' event lists, the counts the units'
     // areas), so they are read once for the book.
@@ -430,10 +417,6 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
             includeStockChapter(out, ctx, chapter, kind, paper, told);
             continue;
         }
-        if (needsRoundLQ(kind) && !roundTextsBuilt) {
-            told.leftOut << chapter.chName + QStringLiteral("：") + roundTextsWhy;
-            continue;
-        }
         const MarkupWriter::Savepoint point = out.savepoint();
         QString writerWhy;
         const bool written = step([&] {
@@ -446,11 +429,6 @@ bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, co
             told.leftOut << chapter.chName + QStringLiteral("：")
                                 + (writerWhy.isEmpty() ? QStringLiteral("章节的内容不完整") : writerWhy);
         }
-    }
-    if (roundTexts) {
-        QString dropWhy;
-        if (!DropRoundLQ(da, &dropWhy))
-            return failWith(error, dropWhy);
     }
     if (!work.finish())
         return failWith(error, QStringLiteral("《秩序册》对比赛数据的改动未能保存：") + work.error().text());

@@ -180,12 +180,11 @@ struct OrderBookNotes {
 };
 
 // Writes the book into an open writer: the root (秩序册 with contents, paper code "A4", "B5" or
-// "16K") and every ticked chapter in list order, each table opened with tableOpen. The rounds'
-// advancement texts are added before the chapters and taken away again after them, also when a
-// writer failed, so the meet's schema is what it was. What the book changes in the meet is one
-// transaction, each chapter a step of it: a chapter whose writer fails is undone and left out
-// (notes->leftOut) and the book goes on. False (and why, nothing changed) when the chapter list
-// cannot be read, the work column cannot be taken away or the transaction cannot be committed;
+// "16K") and every ticked chapter in list order, each table opened with tableOpen. The meet's
+// schema is never changed: the rounds' advancement texts and the counts travel in memory. What
+// the book changes in the meet is one transaction, each chapter a step of it: a chapter whose
+// writer fails is undone and left out (notes->leftOut) and the book goes on. False (and why,
+// nothing changed) when the chapter list cannot be read or the transaction cannot be committed;
 // the caller gives the document up then.
 bool WriteOrderBookMarkup(MarkupWriter &out, AppContext &ctx, DataAccess &da, const QString &paper,
                           const MarkupAttrs &tableOpen, const OrderBookProgress &progress, OrderBookNotes *notes,

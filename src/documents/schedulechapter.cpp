@@ -2,14 +2,9 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
-#include "core/jetfunctions.h"
 #include "core/preparedrows.h"
 #include "core/settingsrows.h"
-#include "meetdb/schema.h"
-#include "meetdb/schemacreate.h"
-#include "meetdb/schemaprobe.h"
 
-#include <QMap>
 #include <optional>
 
 namespace {
@@ -50,8 +45,10 @@ std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString
     const bool read = forEachRow(da, QStringLiteral(
         "SELECT ER.gcID, COALESCE(GC.GameCell, '') AS GameCell, COALESCE(V.TF, '') AS TF, ER.timeID,"
         " COALESCE(G.gName, '') || ' ' || COALESCE(V.sex, '') || ' ' AS gsName, V.event AS eName, ER.roundName,"
-        " ER.athN, ER.gN, ER.bsTime, V.mltperson, ER.LQ, ER.gID, ER.eventID, ER.roundID, ER.sgbTimes,"
-        " COALESCE(C.ERname, '') AS subName"
+        " ER.athN, ER.gN, ER.bsTime, V.mltperson, ER.MC, ER.gID, ER.eventID, ER.roundID, ER.sgbTimes,"
+        " COALESCE(C.ERname, '') AS subName, ER.CJ,"
+        " COALESCE((SELECT MIN(N.roundID) FROM tb_ER AS N WHERE N.gID = ER.gID AND N.eventID = ER.eventID"
+        "  AND N.roundID > ER.roundID AND N.roundID <= 6), -1) AS nextRound"
         " FROM tb_GC AS GC INNER JOIN tb_ER AS ER ON GC.gcID = ER.gcID"
         " INNER JOIN tb_JBevent AS J ON ER.eventID = J.eventID INNER JOIN tb_evID AS V ON V.evID = J.evID"
         " INNER JOIN tb_Group AS G ON ER.gID = G.gID"
@@ -72,12 +69,16 @@ std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString
         r.gN = f.toInt(8);
         r.bsTime = f.text(9);
         r.team = f.toInt(10) == 1;
-        r.LQ = f.text(11);
         r.gID = f.toInt(12);
         r.eventID = f.toInt(13);
         r.roundID = f.toInt(14);
         r.sgbTimes = f.text(15);
         r.subEventName = f.text(16);
+        // An ordinary round says whom it admits to the event's next ordinary round.
+        const int MC = f.toInt(11);
+        const int CJ = f.toInt(17);
+        if (r.roundID <= 6 && (MC != 0 || CJ != 0))
+            r.LQ = roundLQText(MC, CJ, f.toInt(18));
         rounds.append(r);
     }, &why);
     if (!read) {
@@ -111,64 +112,6 @@ QString roundLQText(int MC, int CJ, int nextRoundID)
     case 6: return text + QStringLiteral(" 决");
     default: return text;
     }
-}
-
-bool BuildRoundLQ(DataAccess &da, QString *error)
-{
-    const QSqlDatabase db = da.database();
-    if (!liveColumn(db, QStringLiteral("tb_ER"), QStringLiteral("LQ"))) {
-        const SchemaColumn *LQ = meetSchema().table(QStringLiteral("tb_ER"))->workColumn(QStringLiteral("LQ"));
-        QString reason;
-        if (!addSchemaColumn(db, QStringLiteral("tb_ER"), *LQ, &reason))
-            return failWith(error, QStringLiteral("无法添加晋级说明列：") + reason);
-    }
-    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, MC, CJ FROM tb_ER WHERE roundID <> 9"
-                                       " ORDER BY gID, eventID, roundID"));
-    if (!rs)
-        return failWith(error, QStringLiteral("赛次读取失败：") + da.lastError().text());
-    struct LQRound {
-        int gID, eventID, roundID, MC, CJ;
-    };
-    QList<LQRound> rounds;
-    for (; !rs->Eof(); rs->MoveNext())
-        rounds.append({rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt(), rs->value(3).toInt(),
-                       rs->value(4).toInt()});
-    rs.reset();
-
-    SqlBatch batch(da);
-    for (qsizetype i = 0; i < rounds.size(); ++i) {
-        const LQRound &r = rounds[i];
-        QString text;
-        if (r.roundID <= 6 && (r.MC != 0 || r.CJ != 0)) {
-            // The rounds are in roundID order, so the next ordinary round of the event follows.
-            int next = -1;
-            for (qsizetype j = i + 1; j < rounds.size() && rounds[j].gID == r.gID && rounds[j].eventID == r.eventID; ++j)
-                if (rounds[j].roundID <= 6) {
-                    next = rounds[j].roundID;
-                    break;
-                }
-            text = roundLQText(r.MC, r.CJ, next);
-        }
-        // An empty text, not Null: the heats chapter reads the column as text.
-        if (text.isNull())
-            text = QStringLiteral("");
-        if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET LQ = :lq WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
-                        {{QStringLiteral("lq"), text}, {QStringLiteral("g"), r.gID}, {QStringLiteral("e"), r.eventID},
-                         {QStringLiteral("r"), r.roundID}}))
-            break;
-    }
-    if (!batch.finish())
-        return failWith(error, QStringLiteral("晋级说明未能保存：") + batch.error().text());
-    return true;
-}
-
-bool DropRoundLQ(DataAccess &da, QString *error)
-{
-    if (!liveColumn(da.database(), QStringLiteral("tb_ER"), QStringLiteral("LQ")))
-        return true;
-    if (da.ExecSql(QStringLiteral("ALTER TABLE tb_ER DROP COLUMN LQ")))
-        return true;
-    return failWith(error, QStringLiteral("晋级说明列未能删除：") + da.lastError().text());
 }
 
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,

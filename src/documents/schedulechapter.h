@@ -1,10 +1,9 @@
 // The competition schedule chapter (竞赛日程表): every scheduled round by half-day unit and by
 // kind, as the order book prints it and the timetable window exports it on its own; and the
-// advancement texts of the rounds (tb_ER.LQ) that the chapter and the heats chapter show.
+// advancement texts of the rounds that the chapter and the heats chapter show, made from each
+// round's admission rule as the rounds are read (the meet stores no such text).
 //
-//     BuildRoundLQ(da);                                    // adds and fills tb_ER.LQ
 //     WriteScheduleChapter(out, da, "A4", {{"br", "0"}}, false);
-//     DropRoundLQ(da);                                     // the schema as it was
 #pragma once
 #include "documents/markupwriter.h"
 
@@ -37,8 +36,9 @@ struct ScheduledRound {
     qint64 gerID() const;
 };
 
-// The rounds placed in a unit, in unit, kind (径赛, 全能, 田赛) and position order. tb_ER.LQ must
-// be there (BuildRoundLQ). nullopt when they cannot be read (why in *error).
+// The rounds placed in a unit, in unit, kind (径赛, 全能, 田赛) and position order, each ordinary
+// round with its advancement text (roundLQText of its MC, CJ and the event's next ordinary round,
+// placed or not). nullopt when they cannot be read (why in *error).
 std::optional<QList<ScheduledRound>> readScheduledRounds(DataAccess &da, QString *error = nullptr);
 
 // The scheduled rounds for the chapters of one document that each show them, read when first
@@ -60,18 +60,11 @@ private:
 // "每组取前3名", "按成绩取4名 次"; "" when it admits nobody.
 QString roundLQText(int MC, int CJ, int nextRoundID);
 
-// Adds the work column tb_ER.LQ when it is missing and fills it for every round but the combined
-// totals (roundID 9), in one batch. False (and why) when the column cannot be added or the texts
-// cannot be stored; the column may then stay, so callers drop it in every case.
-bool BuildRoundLQ(DataAccess &da, QString *error = nullptr);
-// Drops tb_ER.LQ again; true when it is gone (or was never there).
-bool DropRoundLQ(DataAccess &da, QString *error = nullptr);
-
 // Writes the chapter into an open document: a unit paragraph ("RCunit") once per unit, a kind
 // paragraph ("RCtf") and one table per unit and kind, opened with tableOpen's attributes, one row
 // per round in position order (a sub-event round names its sub-event over the first two cells)
 // and, with subGroupTimesLine, a line of the round's sub-group start times under it. paper "A4"
-// sets the wider columns. Writes nothing when no round is scheduled. BuildRoundLQ must have run.
+// sets the wider columns. Writes nothing when no round is scheduled.
 // False (and nothing written) when the rounds cannot be read, with why in *error.
 // The rounds come from shared when given, else are read for this chapter alone.
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,

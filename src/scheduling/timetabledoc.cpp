@@ -35,14 +35,7 @@ bool ExportTimetableDoc(AppContext &ctx, DocBridge &bridge, DataAccess &da, bool
     return MakeMarkupDocument(ctx, bridge, QStringLiteral("日程表"), target, 1, [&](MarkupWriter &out, QString *why) {
         out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("秩序册")}}.append(
             PaperAttr(QStringLiteral("A4"), ctx.CurGameName)));
-        const bool written = BuildRoundLQ(da, why)
-                             && WriteScheduleChapter(out, da, QStringLiteral("A4"), {{QStringLiteral("br"), QStringLiteral("0")}},
-                                                     subGroupTimesLine, why);
-        // The work column goes again before the conversion, written or not, so the meet's schema
-        // is what it was.
-        QString dropWhy;
-        if (!DropRoundLQ(da, &dropWhy) && written)
-            return failWith(why, dropWhy);
-        return written;
+        return WriteScheduleChapter(out, da, QStringLiteral("A4"), {{QStringLiteral("br"), QStringLiteral("0")}},
+                                    subGroupTimesLine, why);
     }, error);
 }

@@ -12,10 +12,9 @@ struct AppContext;
 // made one safe file name (it comes from the database, which a restore can fill with anything).
 QString timetableDocTarget(const AppContext &ctx);
 
-// Writes and opens the document. The advancement column tb_ER.LQ is added for the chapter and
-// dropped again before the conversion whether or not writing succeeded, so the schema is the
-// same afterwards. subGroupTimesLine: the sub-group start times under their rounds. False when
-// the target could not be readied or the conversion failed (the bridge has said why), or when
-// the rounds could not be prepared or the markup written (why in *error).
+// Writes and opens the document; the meet's schema is left as it is. subGroupTimesLine: the
+// sub-group start times under their rounds. False when the target could not be readied or the
+// conversion failed (the bridge has said why), or when the rounds could not be prepared or the
+// markup written (why in *error).
 bool ExportTimetableDoc(AppContext &ctx, DocBridge &bridge, DataAccess &da, bool subGroupTimesLine = false,
                         QString *error = nullptr);

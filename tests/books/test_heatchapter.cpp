@@ -98,7 +98,6 @@ class HeatChapterCaseTest : public HeatChapterTest, public testing::WithParamInt
 TEST_P(HeatChapterCaseTest, TheChapterMatchesTheKeptCopy)
 {
     meet.execScript(bookCaseFile(QString::fromLatin1(GetParam().name), QStringLiteral("input.sql")));
-    ASSERT_TRUE(BuildRoundLQ(meet.da()));
     QString error;
     const QString text = chapter(GetParam(), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -117,17 +116,16 @@ TEST_F(HeatChapterTest, NoStartListWritesNothingAndAFailedReadSaysWhy)
     meet.addRound(1, 1101, 0, 2, 1, QStringLiteral("Y"));
     meet.addHeat(1, 1101, 0, 1);
     meet.exec({QStringLiteral("UPDATE tb_ER SET timeID = 1")});
-    ASSERT_TRUE(BuildRoundLQ(meet.da()));
     QString error;
     EXPECT_EQ(chapter(plain, &error), QStringLiteral("<?xml version='1.0' encoding='GB18030' ?><r>\r\n"));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 
-    // Without the advancement texts the rounds cannot be read: nothing is written.
+    // Without the units the rounds cannot be read: nothing is written.
     meet.addAthlete(101, 1001, QStringLiteral("赵一"));
-    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID) VALUES (1, 1101, 0, 1, 1, 101)")});
-    ASSERT_TRUE(DropRoundLQ(meet.da()));
+    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID) VALUES (1, 1101, 0, 1, 1, 101)"),
+               QStringLiteral("DROP TABLE tb_GC")});
     EXPECT_EQ(chapter(plain, &error), QString());
-    EXPECT_TRUE(error.contains(QStringLiteral("LQ"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("tb_GC"))) << error.toStdString();
 }
 
 // The cells of each row of the tables of a Word document, a cell that spans columns marked
@@ -153,12 +151,12 @@ TEST(SampleMeetHeatChapter, AnOfficeProgramOpensTheChapter)
     ASSERT_TRUE(dir.isValid());
     const QString markup = writeSampleBook(dir, QStringLiteral("books-sample-heats"), [](MarkupWriter &out, DataAccess &da, QString *error) {
         scheduleSampleMeet(da);
-        if (testing::Test::HasFailure() || !OpenSubEventNames(&da, true) || !BuildRoundLQ(da, error))
+        if (testing::Test::HasFailure() || !OpenSubEventNames(&da, true))
             return false;
         const bool written = WriteHeatChapter(out, da, QStringLiteral("A4"), 32 + HeatNameRow + HeatTeamRow + HeatSaveLaneRows,
                                               {{QStringLiteral("br"), QStringLiteral("0")}}, false, 4, error);
         OpenSubEventNames(nullptr, false);
-        return written && DropRoundLQ(da, error);
+        return written;
     });
     ASSERT_FALSE(markup.isEmpty());
 

@@ -271,21 +271,22 @@ TEST_F(OrderBookTest, TheSchemaIsAsItWasAfterABuildAlsoAfterAFailure)
     ASSERT_TRUE(build().converted);
     EXPECT_EQ(schema(), before);
 
-    // The advancement texts cannot be stored: the schedule and the heats are left out and named,
-    // the rest of the book is made, and the work column is gone again.
-    meet.exec({QStringLiteral("CREATE TRIGGER lq_refused BEFORE UPDATE ON tb_ER BEGIN SELECT RAISE(ABORT, 'injected'); END")});
-    const QStringList withTrigger = schema();
+    // The rounds cannot be read: the schedule and the heats are left out and named, the rest of
+    // the book is made, and the schema stays as it is.
+    meet.exec({QStringLiteral("ALTER TABLE tb_GC RENAME TO tb_GC_away")});
+    const QStringList withoutUnits = schema();
     OrderBookBuild built = build();
     ASSERT_TRUE(built.converted);
-    EXPECT_EQ(schema(), withTrigger);
+    EXPECT_EQ(schema(), withoutUnits);
     ASSERT_EQ(built.notes.leftOut.size(), 2);
     EXPECT_TRUE(built.notes.leftOut.at(0).startsWith(ScheduleChapterName + QStringLiteral("：")));
-    EXPECT_TRUE(built.notes.leftOut.at(1).contains(QStringLiteral("injected"))) << built.notes.leftOut.at(1).toStdString();
+    EXPECT_TRUE(built.notes.leftOut.at(1).startsWith(HeatChapterName + QStringLiteral("：")));
+    EXPECT_TRUE(built.notes.leftOut.at(1).contains(QStringLiteral("tb_GC"))) << built.notes.leftOut.at(1).toStdString();
     EXPECT_FALSE(chapters(book(built)).contains(HeatChapterName));
     EXPECT_TRUE(chapters(book(built)).contains(RosterChapterName));
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown().first().prompt.contains(HeatChapterName));
-    meet.exec({QStringLiteral("DROP TRIGGER lq_refused")});
+    meet.exec({QStringLiteral("ALTER TABLE tb_GC_away RENAME TO tb_GC")});
 
     // A writer that fails halfway leaves nothing of its chapter.
     boxes.clear();

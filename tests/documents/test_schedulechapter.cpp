@@ -1,6 +1,6 @@
 // The schedule chapter on a small meet: the advancement texts of the rounds, the markup against
 // kept copies (the sub-group line off and on, a field-only unit, a sub-event round), the B5
-// widths, nothing without scheduled rounds, and the work column dropped again.
+// widths, nothing without scheduled rounds, and the schema left as it was.
 #include "documents/schedulechapter.h"
 
 #include "documents/markupwriter.h"
@@ -97,28 +97,33 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ScheduleChapterTest, TheAdvancementTextsFillEveryRoundButTheTotalAndTheColumnGoesAgain)
+TEST_F(ScheduleChapterTest, EveryScheduledRoundReadsWithItsAdvancementTextAndTheSchemaStays)
 {
     const QString before = tableSql();
-    ASSERT_TRUE(BuildRoundLQ(meet.da()));
-    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, roundID, LQ FROM tb_ER ORDER BY eventID, roundID")),
-              (QStringList{QStringLiteral("1102|0|3Ｑ＋2ｑ 决"), QStringLiteral("1102|6|按成绩取8名"),
-                           QStringLiteral("1102|10|"), QStringLiteral("1152|0|按成绩取12名 决"),
-                           QStringLiteral("1152|6|每组取前3名"), QStringLiteral("1301|6|按成绩取6名"),
-                           QStringLiteral("1410|9|<null>")}));
-    // A second run finds the column there and writes the texts again.
-    meet.exec({QStringLiteral("UPDATE tb_ER SET MC = 0, CJ = 4 WHERE eventID = 1102 AND roundID = 0")});
-    ASSERT_TRUE(BuildRoundLQ(meet.da()));
-    EXPECT_EQ(meet.value(QStringLiteral("SELECT LQ FROM tb_ER WHERE eventID = 1102 AND roundID = 0")).toString(),
-              QStringLiteral("按成绩取4名 决"));
-    ASSERT_TRUE(DropRoundLQ(meet.da()));
+    const auto texts = [this] {
+        QString why;
+        const std::optional<QList<ScheduledRound>> rounds = readScheduledRounds(meet.da(), &why);
+        EXPECT_TRUE(rounds.has_value()) << why.toStdString();
+        QStringList lines;
+        for (const ScheduledRound &r : rounds.value_or(QList<ScheduledRound>()))
+            lines << QStringLiteral("%1|%2|%3").arg(r.eventID).arg(r.roundID).arg(r.LQ);
+        lines.sort();
+        return lines;
+    };
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("1102|0|3Ｑ＋2ｑ 决"), QStringLiteral("1102|10|"),
+                                    QStringLiteral("1102|6|按成绩取8名"), QStringLiteral("1152|0|按成绩取12名 决"),
+                                    QStringLiteral("1152|6|每组取前3名"), QStringLiteral("1301|6|按成绩取6名")}));
+    // A changed rule is read again; the next round names itself even while it is not placed.
+    meet.exec({QStringLiteral("UPDATE tb_ER SET MC = 0, CJ = 4 WHERE eventID = 1102 AND roundID = 0"),
+               QStringLiteral("UPDATE tb_ER SET timeID = 0 WHERE eventID = 1102 AND roundID = 6")});
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("1102|0|按成绩取4名 决"), QStringLiteral("1102|10|"),
+                                    QStringLiteral("1152|0|按成绩取12名 决"), QStringLiteral("1152|6|每组取前3名"),
+                                    QStringLiteral("1301|6|按成绩取6名")}));
     EXPECT_EQ(tableSql(), before);
-    EXPECT_TRUE(DropRoundLQ(meet.da())) << "nothing to drop is no failure";
 }
 
 TEST_F(ScheduleChapterTest, TheChapterMatchesTheKeptCopies)
 {
-    ASSERT_TRUE(BuildRoundLQ(meet.da()));
     QString text;
     ASSERT_TRUE(chapter(QStringLiteral("A4"), false, text));
     EXPECT_EQ(text.toStdString(), keptCopy(QStringLiteral("linesoff.xml")).toStdString());
@@ -134,7 +139,6 @@ TEST_F(ScheduleChapterTest, ASubEventRoundTakesTheSharedSubEventName)
     const QString name = SubEventName(1102, 10);
     OpenSubEventNames(nullptr, false);
     ASSERT_EQ(name, QStringLiteral("十项全能_100米"));
-    ASSERT_TRUE(BuildRoundLQ(meet.da()));
     QString text;
     ASSERT_TRUE(chapter(QStringLiteral("A4"), false, text));
     EXPECT_TRUE(text.contains(QStringLiteral("<L LH='.8' FZ='12'>#2.甲组 男子 ") + name + QStringLiteral("|#|10人|2组||09:00</L>")))
@@ -143,17 +147,16 @@ TEST_F(ScheduleChapterTest, ASubEventRoundTakesTheSharedSubEventName)
 
 TEST_F(ScheduleChapterTest, NothingScheduledWritesNothingAndAFailureSaysWhy)
 {
-    ASSERT_TRUE(BuildRoundLQ(meet.da()));
     meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = 0")});
     QString text;
     ASSERT_TRUE(chapter(QStringLiteral("A4"), true, text));
     EXPECT_EQ(text, QStringLiteral("<?xml version='1.0' encoding='GB18030' ?><r>\r\n"));
 
-    // Without the advancement column the rounds cannot be read.
-    ASSERT_TRUE(DropRoundLQ(meet.da()));
+    // Without the units the rounds cannot be read.
+    meet.exec({QStringLiteral("DROP TABLE tb_GC")});
     QString error;
     EXPECT_FALSE(chapter(QStringLiteral("A4"), true, text, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("LQ"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("tb_GC"))) << error.toStdString();
     EXPECT_EQ(text, QStringLiteral("<?xml version='1.0' encoding='GB18030' ?><r>\r\n"));
 }
 
