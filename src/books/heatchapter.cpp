@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -66,21 +67,50 @@ HeatChapterLayout heatChapterLayout(const QString &paper, int code, int bibDigit
     return l;
 }
 
-// Every start list by round key, in heat and lane (or order) order.
-std::optional<QHash<qint64, QList<HeatChapterEntry>>> readHeatChapterEntries(DataAccess &da, QSqlError *why)
+// Every start list, read forward once: a large meet's are tens of thousands of rows.
+struct HeatChapterEntries {
+    QList<HeatChapterEntry> rows; // by round key, heat and lane (or order)
+    QHash<qint64, std::pair<qsizetype, qsizetype>> rounds; // round key -> first row, rows
+
+    std::span<const HeatChapterEntry> of(qint64 gerID) const
+    {
+        const auto it = rounds.constFind(gerID);
+        return it == rounds.cend() ? std::span<const HeatChapterEntry>() : std::span(rows).subspan(it->first, it->second);
+    }
+};
+
+std::optional<HeatChapterEntries> readHeatChapterEntries(DataAccess &da, QSqlError *why)
 {
-    // A large meet's start lists are tens of thousands of rows: read forward once.
-    QHash<qint64, QList<HeatChapterEntry>> lists;
+    HeatChapterEntries entries;
+    // A unit's name stands in many rows: it is made once and shared.
+    QHash<qint64, QString> teamNames;
+    qint64 round = 0;
+    qsizetype start = 0;
+    const auto closeRound = [&] {
+        if (start < entries.rows.size())
+            entries.rounds.insert(round, {start, entries.rows.size() - start});
+    };
     const bool read = forEachRow(da, QStringLiteral(
-        "SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID AS gerID, R.sgID, R.LO, R.athID, A.name, A.eTeam, T.tName"
+        "SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID AS gerID, R.sgID, R.LO, R.athID, A.name, A.eTeam, T.tID, T.tName"
         " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
         " INNER JOIN tb_ER AS ER ON ER.gID = R.gID AND ER.eventID = R.eventID AND ER.roundID = R.roundID"
-        " WHERE R.sgID >= 1 ORDER BY gerID, R.sgID, R.LO"), {}, [&lists](const SqlRowView &r) {
-            lists[r.toLongLong(0)].append({r.toInt(1), r.toInt(2), r.toLongLong(3), r.text(4), r.text(5), r.text(6)});
+        " WHERE R.sgID >= 1 ORDER BY gerID, R.sgID, R.LO"), {}, [&](const SqlRowView &r) {
+            const qint64 gerID = r.toLongLong(0);
+            if (entries.rows.isEmpty() || gerID != round) {
+                closeRound();
+                round = gerID;
+                start = entries.rows.size();
+            }
+            const qint64 tID = r.toLongLong(6);
+            auto team = teamNames.constFind(tID);
+            if (team == teamNames.cend())
+                team = teamNames.insert(tID, r.text(7));
+            entries.rows.append({r.toInt(1), r.toInt(2), r.toLongLong(3), r.text(4), r.text(5), *team});
         }, why);
     if (!read)
         return std::nullopt;
-    return lists;
+    closeRound();
+    return entries;
 }
 
 QList<MarkupCell> heatRoundTitle(const ScheduledRound &r)
@@ -133,20 +163,23 @@ struct HeatLine {
 // Writes the heats of a round, each line of eight lanes or orders as the rows that hold
 // something. sharedHeader: the lanes stand once over all heats, so no heat prints them.
 void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const ScheduledRound &r,
-                    const QList<HeatChapterEntry> &entries, bool sharedHeader)
+                    std::span<const HeatChapterEntry> entries, bool sharedHeader)
 {
     const QList<MarkupCell> spacer(kHeatLineCells + 1);
     const MarkupAttrs spacerAttrs{{QStringLiteral("LH"), QStringLiteral(".2")}};
     const bool individual = !r.team;
     const bool bibShown = layout.bibRow && individual;
-    // The entries by heat, in lane (or order) order as read: one pass over a round however many
-    // heats it has.
-    QHash<int, QList<const HeatChapterEntry *>> byHeat;
-    for (const HeatChapterEntry &e : entries)
-        byHeat[e.sgID].append(&e);
+    // The entries come by heat, in lane (or order) order: each heat's rows follow each other.
+    qsizetype from = 0;
     for (int heat = 1; heat <= r.gN; ++heat) {
-        const QList<const HeatChapterEntry *> rows = byHeat.value(heat);
-        if (rows.isEmpty())
+        while (from < qsizetype(entries.size()) && entries[from].sgID < heat)
+            ++from;
+        qsizetype to = from;
+        while (to < qsizetype(entries.size()) && entries[to].sgID == heat)
+            ++to;
+        const std::span<const HeatChapterEntry> rows = entries.subspan(from, to - from);
+        from = to;
+        if (rows.empty())
             continue;
         HeatLine line;
         const QString label = r.gN > 1 ? QString::number(heat) + QStringLiteral("组") : QString();
@@ -174,8 +207,8 @@ void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
         };
         // A line holds the orders of one block of eight; a block without anybody is no line.
         const auto blockOf = [](int LO) { return LO >= 1 ? (LO - 1) / kHeatLineCells : (LO / kHeatLineCells) - 1; };
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const HeatChapterEntry &e = *rows.at(i);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const HeatChapterEntry &e = rows[i];
             const int block = blockOf(e.LO);
             const int cell = e.LO - block * kHeatLineCells;
             if (!layout.saveLaneRows)
@@ -188,7 +221,7 @@ void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
                 line.name[cell] = FitTextWidth(e.eTeam, layout.nameWidth);
             if (r.team || layout.teamRow)
                 line.team[cell] = FitTextWidth(e.tName, layout.nameWidth);
-            if (i + 1 == rows.size() || blockOf(rows.at(i + 1)->LO) != block)
+            if (i + 1 == rows.size() || blockOf(rows[i + 1].LO) != block)
                 writeLine();
         }
     }
@@ -204,9 +237,9 @@ QList<MarkupCell> heatLaneHeader(int first, int last)
 }
 
 void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const MarkupAttrs &tableOpen,
-                    const ScheduledRound &r, const QList<HeatChapterEntry> &entries)
+                    const ScheduledRound &r, std::span<const HeatChapterEntry> entries)
 {
-    int first = entries.first().LO;
+    int first = entries.front().LO;
     int last = first;
     for (const HeatChapterEntry &e : entries) {
         first = std::min(first, e.LO);
@@ -228,10 +261,10 @@ bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, i
                       bool subGroupTimesLine, int bibDigits, QString *error, ScheduledRoundsRead *shared)
 {
     QSqlError why;
-    const std::optional<QHash<qint64, QList<HeatChapterEntry>>> entries = readHeatChapterEntries(da, &why);
+    const std::optional<HeatChapterEntries> entries = readHeatChapterEntries(da, &why);
     if (!entries)
         return failWith(error, QStringLiteral("分组读取失败：") + why.text());
-    if (entries->isEmpty())
+    if (entries->rows.isEmpty())
         return true;
     QString roundsWhy;
     ScheduledRoundsRead own;
@@ -247,8 +280,8 @@ bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, i
         if (firstOfKind)
             out.paragraph(r.gameCell + QStringLiteral("  ") + r.kind, QStringLiteral("RCunit"));
         writeHeatRoundHeader(out, layout, tableOpen, r, firstOfKind, subGroupTimesLine);
-        const QList<HeatChapterEntry> list = entries->value(r.gerID());
-        if (!list.isEmpty())
+        const std::span<const HeatChapterEntry> list = entries->of(r.gerID());
+        if (!list.empty())
             writeHeatTable(out, layout, tableOpen, r, list);
     }
     out.end();

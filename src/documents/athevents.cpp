@@ -32,25 +32,48 @@ bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
     if (ctx.AthEventsBuilt)
         return true;
 
-    // Individual events before team events, each kind in catalogue order.
-    // A large meet has thousands of athletes: the rows are read forward once.
+    // Individual events before team events, each kind in catalogue order. A large meet has
+    // thousands of athletes: the entries come in athlete order, read forward once, and each
+    // athlete's list is joined as they come; an event's name is made once per event.
     QSqlError why;
-    QHash<qint64, QStringList> names;
-    const bool read = forEachRow(da, QStringLiteral("SELECT S.athID, V.event, V.sex, IFNULL(S.eTeam, '') AS eTeam FROM tb_Sign AS S"
-                                            " INNER JOIN tb_JBevent AS J ON J.eventID = S.eventID"
-                                            " INNER JOIN tb_evID AS V ON V.evID = J.evID"
-                                            " ORDER BY S.athID, V.mltperson, V.evID"), {}, [&names](const SqlRowView &e) {
+    QList<std::pair<qint64, QString>> lists;
+    QHash<qint64, QString> eventNames; // by evID * 2 + (1 for a real athlete)
+    const bool read = forEachRow(da, QStringLiteral("SELECT S.athID, V.evID, V.event, V.sex, IFNULL(S.eTeam, '') AS eTeam"
+                                                    " FROM tb_Sign AS S"
+                                                    " INNER JOIN tb_JBevent AS J ON J.eventID = S.eventID"
+                                                    " INNER JOIN tb_evID AS V ON V.evID = J.evID"
+                                                    " ORDER BY S.athID, V.mltperson, V.evID"), {}, [&](const SqlRowView &e) {
         const qint64 athID = e.toLongLong(0);
-        names[athID].append(athEventName(e.text(1), e.text(2), e.text(3), athID));
+        const qint64 key = e.toLongLong(1) * 2 + (athID > 0 ? 1 : 0);
+        auto name = eventNames.constFind(key);
+        if (name == eventNames.cend())
+            name = eventNames.insert(key, athEventName(e.text(2), e.text(3), QString(), athID));
+        if (lists.isEmpty() || lists.last().first != athID)
+            lists.append({athID, QString()});
+        else
+            lists.last().second += QStringLiteral("、");
+        lists.last().second += *name;
+        lists.last().second += e.text(4);
     }, &why);
     if (!read)
         return failWith(error, QStringLiteral("报名项目读取失败：") + why.text());
 
-    auto athletes = da.OpenRs(QStringLiteral("SELECT athID, events FROM tb_Ath ORDER BY athID"));
-    if (!athletes)
-        return failWith(error, QStringLiteral("运动员读取失败：") + da.lastError().text());
-    const QList<std::pair<qint64, QString>> changed = changedAthEventLists(*athletes, names);
-    athletes.reset();
+    // Only the lists that change are written; the athletes come in the same order.
+    QList<std::pair<qint64, QString>> changed;
+    qsizetype next = 0;
+    const bool compared = forEachRow(da, QStringLiteral("SELECT athID, events FROM tb_Ath ORDER BY athID"), {},
+                                     [&](const SqlRowView &a) {
+        const qint64 athID = a.toLongLong(0);
+        while (next < lists.size() && lists.at(next).first < athID)
+            ++next;
+        // An athlete without entries gets an empty text, not Null.
+        const QString list = next < lists.size() && lists.at(next).first == athID ? lists.at(next).second : QStringLiteral("");
+        const QString stored = a.text(1);
+        if (stored.isNull() || stored != list)
+            changed.append({athID, list});
+    }, &why);
+    if (!compared)
+        return failWith(error, QStringLiteral("运动员读取失败：") + why.text());
 
     SqlBatch batch(da);
     // A failed statement spoils the batch, which then says why.

@@ -24,8 +24,12 @@ double markupTextWidth(const QString &text)
 {
     double width = 0;
     int previous = 0;
-    for (const uint code : text.toUcs4()) {
-        const int bytes = code < 0x80 ? 1 : 2;
+    // By code point: a surrogate pair is one character, as wide as any other beyond ASCII.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        const int bytes = c.unicode() < 0x80 ? 1 : 2;
         width += bytes;
         if (previous && previous != bytes)
             width += 0.5;

@@ -192,6 +192,18 @@ MarkupCell MarkupCell::mergeRight(const MarkText &text)
     return cell;
 }
 
+namespace {
+
+// "/@NN": the text set at NN (1..99) percent of its width.
+void appendShrinkMark(QString &out, int percent)
+{
+    out += QStringLiteral("/@");
+    out += QLatin1Char(char('0' + percent / 10));
+    out += QLatin1Char(char('0' + percent % 10));
+}
+
+} // namespace
+
 QString MarkupCell::marked() const
 {
     if (merge == Merge::None && !note && (shrinkPercent <= 0 || shrinkPercent >= 100))
@@ -207,7 +219,7 @@ QString MarkupCell::marked() const
     else if (merge == Merge::RightStart)
         out += QLatin1Char('#');
     if (shrinkPercent > 0 && shrinkPercent < 100)
-        out += QStringLiteral("/@%1").arg(shrinkPercent, 2, 10, QLatin1Char('0'));
+        appendShrinkMark(out, shrinkPercent);
     if (note)
         out += QStringLiteral("/+");
     QString text = content.marked();
@@ -318,10 +330,14 @@ void MarkupWriter::row(const QList<MarkupCell> &cells, const MarkupAttrs &attrs)
         if (i > 0)
             m_text += QLatin1Char('|');
         const MarkupCell &cell = cells.at(i);
-        if (cell.merge == MarkupCell::Merge::None && !cell.note && (cell.shrinkPercent <= 0 || cell.shrinkPercent >= 100))
+        if (cell.merge == MarkupCell::Merge::None && !cell.note) {
+            // The shrink mark holds nothing to escape.
+            if (cell.shrinkPercent > 0 && cell.shrinkPercent < 100)
+                appendShrinkMark(m_text, cell.shrinkPercent);
             appendEscapedMarkup(m_text, cell.content.marked());
-        else
+        } else {
             appendEscapedMarkup(m_text, cell.marked());
+        }
     }
     m_text += QStringLiteral("</L>\r\n");
 }

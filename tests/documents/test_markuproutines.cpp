@@ -38,6 +38,8 @@ TEST(MarkupRoutines, FitTextWidth)
         // Digits and Chinese: half a unit at each change of kind.
         {QStringLiteral("100米"), 5, 0, 5.5, QStringLiteral("/@90100米")},
         {QStringLiteral("4×100米"), 20, 0, 9.5, QStringLiteral("4×100米")},
+        // A character beyond the basic plane (two UTF-16 units) is one wide character.
+        {QStringLiteral("𠮷a"), 10, 0, 3.5, QStringLiteral("𠮷a")},
         // Extra units count as part of the text.
         {QStringLiteral("张三"), 5, 2, 6, QStringLiteral("/@83张三")},
         // A very long text gets a two-digit mark.
