@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,6 +251,13 @@ void frmInfo::buildLayout()
     busy->addSpacing(twipsToPixels(100));
     busy->addWidget(m_PB);
     busy->addStretch(1);
+    // The pass disables the window; the page that says so keeps its message and bar as
+    // readable as they are on an enabled window.
+    QPalette busyLook = m_busyPage->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Highlight,
+                                           QPalette::HighlightedText})
+        busyLook.setColor(QPalette::Disabled, role, busyLook.color(QPalette::Active, role));
+    m_busyPage->setPalette(busyLook);
 
     auto *outer = new QVBoxLayout(this);
     m_pages = new QStackedLayout;
