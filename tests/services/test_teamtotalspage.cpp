@@ -1,9 +1,10 @@
 // The team-total page: the team lines' cells and attributes, then the publication on a small
 // meet against the fake service: a sub-group publishes its main group (the page kept as a golden
-// file), a group without totals still uploads its "暂无数据！" page, only the echoed code counts,
-// and a group that does not exist sends nothing.
+// file), also right after a statistics pass, a group without totals still uploads its "暂无数据！"
+// page, only the echoed code counts, and a group that does not exist sends nothing.
 #include "services/teamtotalspage.h"
 
+#include "books/statsengine.h"
 #include "core/codepage.h"
 #include "fakes/fakeclients.h"
 #include "fakes/fakecloudresults.h"
@@ -108,6 +109,13 @@ protected:
         return UpZFHtml(ctx, meet.da(), *http, gID, name, QDateTime(QDate(2025, 5, 12), QTime(14, 30, 59)));
     }
     QStringList upTimes() { return meet.rows(QStringLiteral("SELECT gID, ZFUpTime FROM tb_Group ORDER BY gID")); }
+    // The page of 甲组 published at 14:30.
+    static QString mainGroupPage()
+    {
+        QFile golden(sourceTreePath(QStringLiteral("tests/services/cases/teamtotals/main-group.html")));
+        EXPECT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+        return QString::fromUtf8(golden.readAll());
+    }
 
     FakeService fake;
     FakeCloudResults cloud{fake};
@@ -132,10 +140,26 @@ TEST_F(TeamTotalsPublishTest, ASubGroupPublishesItsMainGroupsPage)
     QFile kept(ctx.TempPath + QStringLiteral("/1.html"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), page.bytes) << "the page stays in the temporary folder";
-    QFile golden(sourceTreePath(QStringLiteral("tests/services/cases/teamtotals/main-group.html")));
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    EXPECT_EQ(fromCp936(page.bytes), QString::fromUtf8(golden.readAll()));
+    EXPECT_EQ(fromCp936(page.bytes), mainGroupPage());
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// The statistics pass works the team rows out view by view and leaves them with its last view,
+// the mixed entries, where no team here scored; the page must still show every athlete's
+// totals and places, not what the pass left behind.
+TEST_F(TeamTotalsPublishTest, AStatisticsPassJustBeforeLeavesThePageAsItWas)
+{
+    StatsEngine engine(meet.da());
+    QString error;
+    ASSERT_TRUE(engine.run(true, &error)) << error.toStdString();
+    ASSERT_EQ(meet.rows(QStringLiteral("SELECT count(*) FROM tb_Team WHERE allScore > 0 OR Poss LIKE '%1%'")),
+              QStringList{QStringLiteral("0")})
+        << "the pass ends on a view without figures";
+
+    QString name;
+    EXPECT_EQ(publish(2, &name), QStringLiteral("05-12 14:30"));
+    ASSERT_EQ(cloud.pages().size(), 1);
+    EXPECT_EQ(fromCp936(cloud.pages().first().bytes), mainGroupPage());
 }
 
 TEST_F(TeamTotalsPublishTest, AGroupWithoutTotalsStillUploadsItsEmptyPage)
