@@ -35,6 +35,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -250,6 +251,40 @@ TEST_F(FrmInfoTest, TheBaseScoreBoxRunsThePassAgainOnTheSameTabFromTheFirstGroup
     // Closing stores the choice.
     w->close();
     EXPECT_EQ(storedChoice(), "0");
+}
+
+// Worked from the keyboard, the window keeps the focus where the keys left it although every
+// table fills with the window disabled: on the tab strip once the first pass is done and while
+// the arrow keys go from tab to tab, on a sex option moved with the arrows, and on the
+// base-score box whose Space runs the pass again.
+TEST_F(FrmInfoTest, TheKeyboardKeepsItsPlaceWhileTheTablesRefill)
+{
+    infoMeet(m);
+    m.base(1002, 4);
+    frmInfo w(ctx, m.meet.da(), nullptr, frmInfo::Pictures{}, &converter.bridge);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.tmLoad_Timer();
+    EXPECT_EQ(QApplication::focusWidget(), w.C1Tab());
+
+    QTest::keyClick(w.C1Tab(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(w.tabTag(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), w.C1Tab());
+    QTest::keyClick(w.C1Tab(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    ASSERT_EQ(w.tabTag(), 0);
+
+    w.optMW(0)->setFocus();
+    QTest::keyClick(w.optMW(0), Qt::Key_Right);
+    EXPECT_EQ(w.sexView(), StatSexView::Men);
+    EXPECT_EQ(QApplication::focusWidget(), w.optMW(1));
+
+    w.chkJCF()->setFocus();
+    QTest::keyClick(w.chkJCF(), Qt::Key_Space);
+    EXPECT_FALSE(w.IncludeBase());
+    EXPECT_EQ(QApplication::focusWidget(), w.chkJCF());
 }
 
 // Without any base score the box is not offered and the stored choice counts for nothing; it

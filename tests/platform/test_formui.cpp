@@ -5,7 +5,9 @@
 #include "support/tempappfolder.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -162,4 +164,45 @@ TEST(GridKeepRowTest, CurrentRowFollowsTheScrolledView)
     EXPECT_EQ(grid.row(), grid.bottomRow());
     EXPECT_EQ(grid.bottomRow() - grid.topRow(), visible);
     EXPECT_TRUE(grid.rowIsVisible(grid.row()));
+}
+
+// A window disabled while it works gives the focus back to the control that had it, through a
+// busy spell nested in another; a control hidden meanwhile is left without it, and a window
+// that was disabled already stays so.
+TEST(DisabledWhileBusyTest, TheFocusGoesBackToTheControlThatHadIt)
+{
+    QWidget window;
+    auto *first = new QLineEdit(&window);
+    auto *second = new QLineEdit(&window);
+    second->move(0, first->sizeHint().height());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    second->setFocus();
+    {
+        const DisabledWhileBusy busy(&window);
+        EXPECT_FALSE(window.isEnabled());
+        {
+            const DisabledWhileBusy inner(&window);
+        }
+        EXPECT_FALSE(window.isEnabled()) << "the inner spell ends inside the outer one";
+    }
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    {
+        const DisabledWhileBusy busy(&window);
+        second->hide();
+    }
+    EXPECT_NE(QApplication::focusWidget(), second);
+
+    second->show();
+    first->setFocus();
+    window.setEnabled(false);
+    {
+        const DisabledWhileBusy busy(&window);
+    }
+    EXPECT_FALSE(window.isEnabled());
+    const DisabledWhileBusy noWindow(nullptr);
 }

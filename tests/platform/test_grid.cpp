@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <functional>
@@ -78,6 +79,23 @@ protected:
     bool refuse = false;
     bool refuseMove = false;
     bool finishCombo = true;
+};
+
+// The fixture's grid in an active window after a line edit; the fixture owns the grid, so it
+// leaves the window before the window goes.
+struct GridBesideAnEdit {
+    explicit GridBesideAnEdit(GridView &grid) : grid(grid)
+    {
+        grid.setParent(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    ~GridBesideAnEdit() { grid.setParent(nullptr); }
+    bool active() { return QTest::qWaitForWindowActive(&window); }
+
+    GridView &grid;
+    QWidget window;
+    QLineEdit outside{&window};
 };
 
 } // namespace
@@ -531,20 +549,11 @@ TEST_F(GridTest, ColumnsSizeToTheirWidestLineInTheCellsFont)
 // edit when the grid gets the focus does not reopen the editor after Escape or Enter.
 TEST_F(GridTest, TheFocusBackFromTheEditorIsNoNewArrival)
 {
-    QWidget other;
-    QLineEdit outside(&other);
-    grid.setParent(&other);
-    // The fixture owns the grid: it leaves the window before the window goes.
-    struct Release {
-        GridView &grid;
-        ~Release() { grid.setParent(nullptr); }
-    } release{grid};
-    other.show();
-    QApplication::setActiveWindow(&other);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    GridBesideAnEdit beside(grid);
+    ASSERT_TRUE(beside.active());
     int arrivals = 0;
     QObject::connect(&grid, &GridView::gotFocus, [&arrivals] { ++arrivals; });
-    outside.setFocus();
+    beside.outside.setFocus();
     grid.setFocus();
     EXPECT_EQ(arrivals, 1);
 
@@ -569,6 +578,40 @@ TEST_F(GridTest, TheFocusBackFromTheEditorIsNoNewArrival)
     EXPECT_EQ(grid.model().text(4, 2), "d");
     EXPECT_EQ(grid.row(), 39);
     EXPECT_TRUE(grid.rowIsVisible(39));
+}
+
+// The dotted mark of the current cell is drawn while the grid has the focus: the cell is
+// redrawn when the focus comes by Tab and again when it leaves, so that no window shows a grid
+// with the focus unmarked or a mark left behind.
+TEST_F(GridTest, TheCurrentCellIsRedrawnWhenTheFocusComesAndGoes)
+{
+    GridBesideAnEdit beside(grid);
+    ASSERT_TRUE(beside.active());
+    beside.outside.setFocus();
+    QApplication::processEvents();
+
+    struct Paints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } paints;
+    grid.viewport()->installEventFilter(&paints);
+    const QRect current = grid.cellRect(2, 1);
+    const auto redrawnAfter = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        paints.painted = QRegion();
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QApplication::processEvents();
+        return paints.painted.contains(current);
+    };
+    EXPECT_TRUE(redrawnAfter(Qt::Key_Tab, {}));
+    ASSERT_TRUE(grid.hasFocus());
+    EXPECT_TRUE(redrawnAfter(Qt::Key_Backtab, Qt::ShiftModifier));
+    EXPECT_FALSE(grid.hasFocus());
+    grid.viewport()->removeEventFilter(&paints);
 }
 
 TEST_F(GridTest, DragOfCellsReportsSourceAndTarget)

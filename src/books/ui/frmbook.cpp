@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -327,7 +328,7 @@ bool frmBook::buildBook()
     const bool base = m_hasBase && m_chkJCF->isChecked();
     bool made = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    setEnabled(false);
+    std::optional<DisabledWhileBusy> busy(std::in_place, this);
     m_lb->setText(QStringLiteral("正统计数据..."));
     m_lb->show();
     m_PB->setValue(0);
@@ -358,7 +359,7 @@ bool frmBook::buildBook()
     m_lb->hide();
     m_PB->hide();
     m_PB1->hide();
-    setEnabled(true);
+    busy.reset();
     QApplication::restoreOverrideCursor();
     if (!ready)
         reportError(QStringLiteral("统计数据未能生成！"), why);

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +37,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -51,19 +53,21 @@ constexpr int kInfoFrame = 40;
 const QColor kInfoHeaderMark(255, 0, 0);
 
 // A disabled window while a table is filled or printed, with the hourglass while it is filled
-// (the print preview that opens meanwhile keeps its own pointer); the window keeps painting.
+// (the print preview that opens meanwhile keeps its own pointer); the window keeps painting,
+// and the control that had the focus has it again after (the tab strip or a selector worked
+// from the keyboard goes on taking the arrow keys).
 class InfoBusy {
 public:
     explicit InfoBusy(QWidget *window, bool hourglass = true)
-        : m_window(window), m_wasEnabled(window->isEnabled()), m_hourglass(hourglass)
+        : m_hourglass(hourglass)
     {
         if (m_hourglass)
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_window->setEnabled(false);
+        m_disabled.emplace(window);
     }
     ~InfoBusy()
     {
-        m_window->setEnabled(m_wasEnabled);
+        m_disabled.reset();
         if (m_hourglass)
             QApplication::restoreOverrideCursor();
     }
@@ -71,8 +75,7 @@ public:
     InfoBusy &operator=(const InfoBusy &) = delete;
 
 private:
-    QWidget *m_window;
-    bool m_wasEnabled;
+    std::optional<DisabledWhileBusy> m_disabled;
     bool m_hourglass;
 };
 
@@ -248,6 +251,13 @@ void frmInfo::buildLayout()
     busy->addSpacing(twipsToPixels(100));
     busy->addWidget(m_PB);
     busy->addStretch(1);
+    // The pass disables the window; the page that says so keeps its message and bar as
+    // readable as they are on an enabled window.
+    QPalette busyLook = m_busyPage->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Highlight,
+                                           QPalette::HighlightedText})
+        busyLook.setColor(QPalette::Disabled, role, busyLook.color(QPalette::Active, role));
+    m_busyPage->setPalette(busyLook);
 
     auto *outer = new QVBoxLayout(this);
     m_pages = new QStackedLayout;
@@ -322,15 +332,16 @@ void frmInfo::tmLoad_Timer()
     if (m_busy)
         return;
     m_busy = true;
-    m_PB->setValue(0);
-    m_pages->setCurrentWidget(m_busyPage);
-    // Every pass starts on the team view, and the options say so.
-    m_sexView = StatSexView::Team;
-    m_optMW[0]->setChecked(true);
     QString error;
     bool ok = false;
     {
+        // Busy before the page changes: the control with the focus is still on show.
         InfoBusy busy(this);
+        m_PB->setValue(0);
+        m_pages->setCurrentWidget(m_busyPage);
+        // Every pass starts on the team view, and the options say so.
+        m_sexView = StatSexView::Team;
+        m_optMW[0]->setChecked(true);
         ok = m_engine.run(m_includeBase, &error, [this](int percent) {
             m_PB->setValue(percent);
             // The window keeps painting while the pass works; the user's input waits.
@@ -349,6 +360,10 @@ void frmInfo::tmLoad_Timer()
         m_group = StatGroup{};
         ShowStatTab(m_tabTag);
     }
+    // The window opened on its busy page, where no control takes the focus: the tab strip,
+    // first in the keyboard's order, has it once the tables are on show.
+    if (!focusWidget())
+        m_C1Tab->setFocus();
 }
 
 void frmInfo::fillGroupList()

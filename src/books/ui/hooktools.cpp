@@ -1,6 +1,7 @@
 #include "books/ui/hooktools.h"
 
 #include "documents/ui/bridgeui.h"
+#include "platform/ui/formui.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -26,11 +27,10 @@ DocBridge &BooksHookTools::bridge()
 void runBusyOver(QWidget *parent, const std::function<void()> &work)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (parent)
-        parent->setEnabled(false);
-    work();
-    if (parent)
-        parent->setEnabled(true);
+    {
+        const DisabledWhileBusy busy(parent);
+        work();
+    }
     QGuiApplication::restoreOverrideCursor();
 }
 

@@ -29,7 +29,8 @@ private:
     std::unique_ptr<ProgramDocBridge> m_ownBridge;
 };
 
-// Runs work with the busy pointer, the window that asked (parent) disabled meanwhile.
+// Runs work with the busy pointer, the window that asked (parent) disabled meanwhile; its
+// focus goes back where it was.
 void runBusyOver(QWidget *parent, const std::function<void()> &work);
 // Runs work busy over parent on the hook's meet, bridge and program; false (and nothing run)
 // when no meet is open.

@@ -202,6 +202,22 @@ void fixWindowSize(QWidget *window, int designWidthTwips, int designHeightTwips)
     window->setFixedSize(size);
 }
 
+DisabledWhileBusy::DisabledWhileBusy(QWidget *window)
+    : m_window(window), m_focus(window ? window->focusWidget() : nullptr), m_wasEnabled(window && window->isEnabled())
+{
+    if (m_window)
+        m_window->setEnabled(false);
+}
+
+DisabledWhileBusy::~DisabledWhileBusy()
+{
+    if (!m_window)
+        return;
+    m_window->setEnabled(m_wasEnabled);
+    if (m_wasEnabled && m_focus && m_focus->isVisible() && m_focus->isEnabled())
+        m_focus->setFocus(Qt::OtherFocusReason);
+}
+
 void centreOnOwner(QWidget *window, const QWidget *owner)
 {
     const QWidget *anchor = owner ? owner->window() : nullptr;

@@ -58,6 +58,23 @@ void fixWindowSize(QWidget *window, int designWidthTwips = 0, int designHeightTw
 // screen. The window stays inside the screen's usable area.
 void centreOnOwner(QWidget *window, const QWidget *owner = nullptr);
 
+// A window disabled while it works, so that the user's input waits, and enabled again when
+// this goes. Disabling a window takes the focus from its controls; the control that had it
+// gets it back (while it is still shown and enabled), so that a keyboard user goes on where
+// they were.
+class DisabledWhileBusy {
+public:
+    explicit DisabledWhileBusy(QWidget *window);
+    ~DisabledWhileBusy();
+    DisabledWhileBusy(const DisabledWhileBusy &) = delete;
+    DisabledWhileBusy &operator=(const DisabledWhileBusy &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+    bool m_wasEnabled = true;
+};
+
 // Keeps the current row in view after the user scrolled: from the grid's after-scroll
 // handler, with the top row before the scroll.
 void GridKeepRow(GridView &grid, int oldTopRow);

@@ -1037,8 +1037,17 @@ void GridView::focusInEvent(QFocusEvent *event)
     const bool fromEditor = m_focusFromEditor;
     m_focusFromEditor = false;
     QAbstractScrollArea::focusInEvent(event);
+    // The current cell's dotted mark shows whether the grid has the focus; the cells are drawn
+    // on the viewport, which the scroll area's own repaint leaves as it was.
+    viewport()->update();
     if (!fromEditor && !isEditing())
         emit gotFocus();
+}
+
+void GridView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void GridView::keyPressEvent(QKeyEvent *event)
