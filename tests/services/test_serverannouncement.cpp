@@ -5,10 +5,13 @@
 
 #include "fakes/terminal/testterminal.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,21 +52,37 @@ TEST(ServerAnnouncementTest, DefaultRouteInterfacesFromTheRoutingTable)
     EXPECT_TRUE(defaultRouteInterfaces(QString()).isEmpty());
 }
 
-constexpr quint16 kAnnounceBasePort = 65432;
-
-// Listens on 127.0.0.1 on the five announcement ports and keeps what each one heard.
+// Listens on 127.0.0.1 on five announcement ports of its own and keeps what each one heard.
+// The ports are bound exclusively: tests running at the same time each get a block of their own
+// and never hear each other's announcements.
 class AnnouncementListener {
 public:
     AnnouncementListener()
     {
-        for (int i = 0; i < 5; ++i) {
-            auto socket = std::make_unique<QUdpSocket>();
-            bound = socket->bind(QHostAddress::LocalHost, quint16(kAnnounceBasePort + i),
-                                 QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
-                    && bound;
-            m_sockets.push_back(std::move(socket));
+        // A block of five free ports, looked for from a start that differs between processes.
+        const int blocks = 8000;
+        const int first = int(QCoreApplication::applicationPid() % blocks);
+        for (int tried = 0; tried < blocks && m_sockets.empty(); ++tried) {
+            const quint16 base = quint16(20000 + ((first + tried) % blocks) * 5);
+            std::vector<std::unique_ptr<QUdpSocket>> sockets;
+            for (int i = 0; i < 5; ++i) {
+                auto socket = std::make_unique<QUdpSocket>();
+                if (!socket->bind(QHostAddress::LocalHost, quint16(base + i), QUdpSocket::DontShareAddress))
+                    break;
+                sockets.push_back(std::move(socket));
+            }
+            if (sockets.size() == 5) {
+                m_sockets = std::move(sockets);
+                m_base = base;
+            }
         }
+        bound = !m_sockets.empty();
     }
+
+    // The first of the five ports; the announcement's base port.
+    quint16 base() const { return m_base; }
+    // The port offset from the base.
+    quint16 port(int offset) const { return quint16(m_base + offset); }
 
     // Waits for n datagrams in all and gives what each port heard, in order.
     std::map<quint16, QStringList> hear(int n)
@@ -90,12 +109,13 @@ public:
 
 private:
     std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
+    quint16 m_base = 0;
 };
 
-ServerAnnouncementOptions loopbackAnnouncement()
+ServerAnnouncementOptions loopbackAnnouncement(quint16 basePort)
 {
     ServerAnnouncementOptions options;
-    options.basePort = kAnnounceBasePort;
+    options.basePort = basePort;
     options.target = QHostAddress::LocalHost;
     options.bindAddress = QHostAddress::LocalHost;
     return options;
@@ -107,14 +127,14 @@ AnnouncedAdapter adapter(const char *name, const char *address, const char *mask
 }
 
 // An announcement over fixed adapters on loopback, counting how often they are read.
-std::unique_ptr<ServerAnnouncement> countingAnnouncement(int &reads, const QList<AnnouncedAdapter> &adapters)
+std::unique_ptr<ServerAnnouncement> countingAnnouncement(int &reads, const QList<AnnouncedAdapter> &adapters, quint16 basePort)
 {
     return std::make_unique<ServerAnnouncement>(
         [&reads, adapters] {
             ++reads;
             return adapters;
         },
-        loopbackAnnouncement());
+        loopbackAnnouncement(basePort));
 }
 
 TEST(ServerAnnouncementTest, AdaptersWithGatewaysAnnounceOnEachPortInTurn)
@@ -124,7 +144,8 @@ TEST(ServerAnnouncementTest, AdaptersWithGatewaysAnnounceOnEachPortInTurn)
     int reads = 0;
     const auto owned = countingAnnouncement(reads, {adapter("eth0", "192.168.1.5", "255.255.255.0", true),
                                                     adapter("eth1", "172.16.4.2", "255.255.0.0", false),
-                                                    adapter("wlan0", "10.0.0.7", "255.0.0.0", true)});
+                                                    adapter("wlan0", "10.0.0.7", "255.0.0.0", true)},
+                                      listener.base());
     ServerAnnouncement &announcement = *owned;
     announcement.SetBroadSockets();
     ASSERT_EQ(announcement.socketCount(), 2);
@@ -132,7 +153,8 @@ TEST(ServerAnnouncementTest, AdaptersWithGatewaysAnnounceOnEachPortInTurn)
     EXPECT_EQ(announcement.socketTag(1), QStringLiteral("10.255.255.255"));
     EXPECT_EQ(reads, 1);
 
-    const quint16 ports[] = {65433, 65434, 65435, 65436, 65432, 65433};
+    // The first after the base, round to the base, and on again.
+    const quint16 ports[] = {listener.port(1), listener.port(2), listener.port(3), listener.port(4), listener.port(0), listener.port(1)};
     const int readsAfter[] = {1, 1, 1, 1, 2, 2};
     for (int i = 0; i < 6; ++i) {
         announcement.tick();
@@ -155,7 +177,8 @@ TEST(ServerAnnouncementTest, FailingSocketDoesNotSilenceTheOthersAndIsRebuilt)
     int reads = 0;
     // The first adapter reports no usable mask: its socket has nowhere to send.
     const auto owned = countingAnnouncement(reads, {adapter("eth0", "172.16.0.9", "0.0.0.0", true),
-                                                    adapter("eth1", "192.168.1.5", "255.255.255.0", true)});
+                                                    adapter("eth1", "192.168.1.5", "255.255.255.0", true)},
+                                      listener.base());
     ServerAnnouncement &announcement = *owned;
     QSignalSpy spy(&announcement, &ServerAnnouncement::announced);
     announcement.SetBroadSockets();
@@ -164,7 +187,7 @@ TEST(ServerAnnouncementTest, FailingSocketDoesNotSilenceTheOthersAndIsRebuilt)
     announcement.tick();
     const std::map<quint16, QStringList> heard = listener.hear(1);
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard.begin()->first, 65433);
+    EXPECT_EQ(heard.begin()->first, listener.port(1));
     EXPECT_EQ(heard.begin()->second, QStringList{QStringLiteral("192.168.1.5")});
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy[0][1].toInt(), 1);
@@ -179,7 +202,7 @@ TEST(ServerAnnouncementTest, TimerTicksOnceStartedAndStopsWhenStopped)
 {
     AnnouncementListener listener;
     ASSERT_TRUE(listener.bound);
-    ServerAnnouncementOptions options = loopbackAnnouncement();
+    ServerAnnouncementOptions options = loopbackAnnouncement(listener.base());
     options.intervalMs = 100;
     ServerAnnouncement announcement([] { return QList<AnnouncedAdapter>{adapter("eth0", "192.168.1.5", "255.255.255.0", true)}; },
                                     options);
@@ -187,8 +210,8 @@ TEST(ServerAnnouncementTest, TimerTicksOnceStartedAndStopsWhenStopped)
     announcement.start();
     EXPECT_TRUE(announcement.isRunning());
     const std::map<quint16, QStringList> heard = listener.hear(2);
-    EXPECT_EQ(heard.at(65433), QStringList{QStringLiteral("192.168.1.5")});
-    EXPECT_EQ(heard.at(65434), QStringList{QStringLiteral("192.168.1.5")});
+    EXPECT_EQ(heard.at(listener.port(1)), QStringList{QStringLiteral("192.168.1.5")});
+    EXPECT_EQ(heard.at(listener.port(2)), QStringList{QStringLiteral("192.168.1.5")});
     announcement.stop();
     EXPECT_FALSE(announcement.isRunning());
 }
