@@ -77,9 +77,9 @@ bool runConverter(const QString &markup, const QString &templ, const QString &ou
 }
 
 // One book timed on its meet: each run its markup written (write, into markup) against the
-// traced reads stepped through bare (on the file readsFrom gives after the warm-up), then the
-// converter on that markup against the document's parts zipped by libzip. The warm-up run
-// traces the reads and is not counted.
+// traced reads stepped through bare on the meet's file, then the converter on that markup
+// against the document's parts zipped by libzip. The warm-up run traces the reads and is not
+// counted.
 struct BookFiles {
     QString markup;
     QString output;
@@ -93,11 +93,9 @@ struct BookTimed {
 };
 
 bool timeBook(const QSqlDatabase &db, int runs, const BookFiles &files,
-              const std::function<bool(bool warmUp, QString *error)> &write,
-              const std::function<std::optional<QString>(QString *error)> &readsFrom, bench::Phase &markupPhase,
-              bench::Phase &convertPhase, BookTimed *timed, QString *error)
+              const std::function<bool(bool warmUp, QString *error)> &write, const QString &meet,
+              bench::Phase &markupPhase, bench::Phase &convertPhase, BookTimed *timed, QString *error)
 {
-    QString bareMeet;
     for (int run = 0; run <= runs; ++run) {
         double markupMs = 0;
         if (run == 0) {
@@ -105,17 +103,13 @@ bool timeBook(const QSqlDatabase &db, int runs, const BookFiles &files,
             if (!write(true, error))
                 return false;
             timed->reads = trace.statements();
-            const std::optional<QString> from = readsFrom(error);
-            if (!from)
-                return false;
-            bareMeet = *from;
         } else {
             const std::optional<double> t = bench::timeMs([&] { return write(false, error); });
             if (!t)
                 return false;
             markupMs = *t;
         }
-        const std::optional<double> readsMs = bench::timeMs([&] { return bench::bareReads(bareMeet, timed->reads, error); });
+        const std::optional<double> readsMs = bench::timeMs([&] { return bench::bareReads(meet, timed->reads, error); });
         QFile::remove(files.output);
         const std::optional<double> convertMs = readsMs ? bench::timeMs([&] { return runConverter(files.markup, files.templ, files.output, error); })
                                                         : std::nullopt;
@@ -224,8 +218,7 @@ int main(int argc, char *argv[])
         ok = ok && timeBook(
                  db, line.runs, files,
                  [&](bool warmUp, QString *why) { return writeBookMarkup(ctx, da, paper.code, files.markup, warmUp ? &notes : nullptr, why); },
-                 [&](QString *) -> std::optional<QString> { return meet; },
-                 phases[0], phases[1], &order, &error);
+                 meet, phases[0], phases[1], &order, &error);
 
         // The results book reads what one statistics pass left, as its window has it.
         StatsEngine engine(da);
@@ -237,7 +230,7 @@ int main(int argc, char *argv[])
         ok = ok && timeBook(
                  db, line.runs, resultFiles,
                  [&](bool, QString *why) { return writeResultsMarkup(ctx, engine, paper.code, resultFiles.markup, why); },
-                 [&](QString *) -> std::optional<QString> { return meet; }, phases[2], phases[3], &results, &error);
+                 meet, phases[2], phases[3], &results, &error);
         OpenSubEventNames(nullptr, false);
     }
     closeMeetConnection(connection);

@@ -23,6 +23,17 @@ QString athEventName(const QString &event, const QString &sex, const QString &eT
     return name + eTeam;
 }
 
+namespace {
+
+// Whether an athlete's stored list is to be written again: a list is stored even when empty,
+// never left Null.
+bool athEventListChanged(bool storedNull, const QString &stored, const QString &list)
+{
+    return storedNull || stored != list;
+}
+
+} // namespace
+
 bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
 {
     if (!force) {
@@ -68,8 +79,8 @@ bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
             ++next;
         // An athlete without entries gets an empty text, not Null.
         const QString list = next < lists.size() && lists.at(next).first == athID ? lists.at(next).second : QStringLiteral("");
-        const QString stored = a.text(1);
-        if (stored.isNull() || stored != list)
+        const QString stored = a.text(1); // a null text for Null
+        if (athEventListChanged(stored.isNull(), stored, list))
             changed.append({athID, list});
     }, &why);
     if (!compared)
@@ -94,7 +105,7 @@ QList<std::pair<qint64, QString>> changedAthEventLists(Recordset &athletes, cons
         QString list = names.value(athID).join(QStringLiteral("、"));
         if (list.isNull())
             list = QStringLiteral(""); // stored as an empty text, not Null
-        if (stored.isNull() || stored.toString() != list)
+        if (athEventListChanged(stored.isNull(), stored.toString(), list))
             changed.append({athID, list});
     }
     return changed;
