@@ -22,6 +22,26 @@ std::optional<qsizetype> markupPrologLength(const QByteArray &bytes, QString *er
     return m.capturedLength();
 }
 
+// Element and attribute names repeat across the whole markup: each distinct name is made once
+// and shared by every node that bears it. A markup with more names than the writers use gets
+// the rest as copies of their own.
+class MarkupNames {
+public:
+    QString get(QStringView name)
+    {
+        for (const QString &known : std::as_const(m_known))
+            if (known == name)
+                return known;
+        QString made = name.toString();
+        if (m_known.size() < 64)
+            m_known.append(made);
+        return made;
+    }
+
+private:
+    QList<QString> m_known;
+};
+
 void setMarkupError(QString *error, const QXmlStreamReader &xml, const QString &what)
 {
     *error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(what);
@@ -64,6 +84,7 @@ std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
         return std::nullopt;
     }
     QXmlStreamReader xml(text);
+    MarkupNames names;
     QList<MarkupNode> stack;
     std::optional<MarkupNode> root;
     while (!xml.atEnd()) {
@@ -79,10 +100,12 @@ std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
                 return std::nullopt;
             }
             MarkupNode node;
-            node.name = xml.name().toString();
+            node.name = names.get(xml.name());
             node.line = xml.lineNumber();
-            for (const QXmlStreamAttribute &a : xml.attributes())
-                node.attrs.insert(a.name().toString(), a.value().toString());
+            const QXmlStreamAttributes attributes = xml.attributes();
+            node.attrs.reserve(attributes.size());
+            for (const QXmlStreamAttribute &a : attributes)
+                node.attrs.insert(names.get(a.name()), a.value().toString());
             if (stack.isEmpty() && node.name != QStringLiteral("r")) {
                 setMarkupError(error, xml, QStringLiteral("the root element is <%1>, not <r>").arg(node.name));
                 return std::nullopt;
