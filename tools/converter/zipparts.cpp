@@ -193,3 +193,11 @@ void ZipParts::setPartPieces(const QString &name, const QList<QByteArray> &piece
     }
     m_parts.append({name, held});
 }
+
+QList<std::pair<QString, QByteArray>> ZipParts::parts() const
+{
+    QList<std::pair<QString, QByteArray>> out;
+    for (const auto &p : m_parts)
+        out.append({p.first, part(p.first)});
+    return out;
+}

@@ -33,6 +33,8 @@ public:
     // The same for a part given in pieces, one after the other (a long document part): they
     // go into the package as one entry and are never joined in memory.
     void setPartPieces(const QString &name, const QList<QByteArray> &pieces);
+    // Every part in its order, each part's bytes whole.
+    QList<std::pair<QString, QByteArray>> parts() const;
 
 private:
     QList<std::pair<QString, QList<QByteArray>>> m_parts;
