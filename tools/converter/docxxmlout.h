@@ -101,7 +101,26 @@ private:
     // Hands what was written over: *out cut to it, or the last piece added.
     void finish();
     void put(char c) { *room(1) = c; }
-    void put(const char *s, qsizetype n) { std::memcpy(room(n), s, size_t(n)); }
+    void put(const char *s, qsizetype n)
+    {
+        char *d = room(n);
+        // Most pieces are a few bytes (a tag's name, an attribute's value): copied in
+        // two overlapping words of a fixed size, not through a call for a handful of
+        // bytes each.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        } else if (n > 16) {
+            std::memcpy(d, s, size_t(n));
+        }
+    }
     void put(std::string_view s) { put(s.data(), qsizetype(s.size())); }
 
     // The buffer runs ahead of what is written: m_used bytes of it are the
