@@ -7,6 +7,7 @@
 #include "core/aes.h"
 #include "meetdb/meetdbfiles.h"
 #include "meetdb/connection.h"
+#include "meetdb/shippedawards.h"
 #include "meetdb/stafftablefile.h"
 #include "meetdb/upgrade.h"
 #include "core/dataaccess.h"
@@ -230,6 +231,14 @@ TEST_F(MasterDbTest, ReferenceTablesAreFilled)
     for (const QSqlDatabase &db : both())
         EXPECT_EQ(rows(db, QStringLiteral("SELECT chName FROM tb_book WHERE bID=2 AND chSel=1 ORDER BY chP")),
                   QStringList({"团体总分统计表", "男女总分统计表", "破纪录统计表", "项目名次统计表"}))
+            << db.connectionName().toStdString();
+    // The starting certificate designs are the current ones: their sentences break into lines
+    // and their frames hold their texts (the mending of older meets brings them to the same).
+    QStringList designs;
+    for (const ShippedAwardText &t : shippedAwardTexts())
+        designs << t.name + QLatin1Char('|') + t.current;
+    for (const QSqlDatabase &db : both())
+        EXPECT_EQ(rows(db, QStringLiteral("SELECT Name, val FROM tb_Award WHERE Name LIKE 'lb%' ORDER BY awID")), designs)
             << db.connectionName().toStdString();
     // The standard grades in their order, as results carry their codes.
     EXPECT_EQ(rows(s_new, QStringLiteral("SELECT djID, DJcode, djRemark FROM tb_DJscore WHERE gID=0 AND djID<10 ORDER BY djID")),
