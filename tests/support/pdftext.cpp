@@ -192,8 +192,12 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
         PdfPageText text;
         const PdfFont *font = nullptr;
         QString run;
+        // Whether a clipping path is in force, saved and restored with the graphics state.
+        bool clipped = false;
+        QList<bool> saved;
         static const QRegularExpression token(
-            QStringLiteral("/([^\\s/<>\\[\\]]+)\\s+[-\\d.]+\\s+Tf|<([0-9A-Fa-f\\s]*)>|\\(((?:\\\\.|[^\\\\)])*)\\)|(Tj|TJ|'|\")"));
+            QStringLiteral("/([^\\s/<>\\[\\]]+)\\s+[-\\d.]+\\s+Tf|<([0-9A-Fa-f\\s]*)>|\\(((?:\\\\.|[^\\\\)])*)\\)|(Tj|TJ|'|\")"
+                           "|(?<![^\\s])(q|Q|W\\*?)(?![^\\s])"));
         for (auto it = token.globalMatch(contents); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             if (!m.captured(1).isEmpty()) {
@@ -213,7 +217,15 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
                     run += font->codes.value(ch.unicode(), QString(ch));
             } else if (!m.captured(4).isEmpty()) {
                 text.runs.append(run);
+                if (clipped)
+                    text.clippedRuns.append(run);
                 run.clear();
+            } else if (m.captured(5) == QStringLiteral("q")) {
+                saved.append(clipped);
+            } else if (m.captured(5) == QStringLiteral("Q")) {
+                clipped = !saved.isEmpty() && saved.takeLast();
+            } else if (!m.captured(5).isEmpty()) {
+                clipped = true;
             }
         }
         out.append(text);
