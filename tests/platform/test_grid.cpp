@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 #include <functional>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -612,6 +613,30 @@ TEST_F(GridTest, TheCurrentCellIsRedrawnWhenTheFocusComesAndGoes)
     EXPECT_TRUE(redrawnAfter(Qt::Key_Backtab, Qt::ShiftModifier));
     EXPECT_FALSE(grid.hasFocus());
     grid.viewport()->removeEventFilter(&paints);
+}
+
+// A cell's note shows where the pointer rests on it, goes with its row and is gone with the
+// cell's content; a cell without one shows none.
+TEST_F(GridTest, ACellsTipShowsWhereThePointerRestsOnIt)
+{
+    GridModel &m = grid.model();
+    m.setToolTip(3, 2, QStringLiteral("报名表未能下载"));
+    // The text shown for a rest on the cell; "" when the grid lets the rest pass.
+    const auto tipAt = [&](int row, int col) {
+        const QPoint at = grid.cellRect(row, col).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(3, 2), QStringLiteral("报名表未能下载"));
+    EXPECT_EQ(tipAt(3, 3), QString());
+    EXPECT_EQ(tipAt(4, 2), QString());
+    m.moveRow(3, 5);
+    EXPECT_EQ(m.toolTip(5, 2), QStringLiteral("报名表未能下载"));
+    EXPECT_EQ(tipAt(5, 2), QStringLiteral("报名表未能下载"));
+    m.clearCells();
+    EXPECT_EQ(m.toolTip(5, 2), QString());
+    QToolTip::hideText();
 }
 
 TEST_F(GridTest, DragOfCellsReportsSourceAndTarget)

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -995,6 +996,24 @@ bool GridView::editorKey(QKeyEvent *e)
         return true;
     }
     return false;
+}
+
+bool GridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // The note of the cell under the pointer, if it has one.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const auto [row, col] = cellAt(help->pos());
+        const QString tip = row >= 0 ? m_model->toolTip(row, col) : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(row, col));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool GridView::eventFilter(QObject *watched, QEvent *event)
