@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolTip>
 #include <functional>
 #include <QtTest/QTest>
@@ -621,14 +622,21 @@ TEST_F(GridTest, ACellsTipShowsWhereThePointerRestsOnIt)
 {
     GridModel &m = grid.model();
     m.setToolTip(3, 2, QStringLiteral("报名表未能下载"));
-    // The text shown for a rest on the cell; "" when the grid lets the rest pass.
+    // The text a reader sees for a rest on the cell; "" when the grid lets the rest pass.
     const auto tipAt = [&](int row, int col) {
         const QPoint at = grid.cellRect(row, col).center();
         QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid.viewport(), &help);
-        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+        if (!help.isAccepted() || !QToolTip::isVisible())
+            return QString();
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText();
     };
     EXPECT_EQ(tipAt(3, 2), QStringLiteral("报名表未能下载"));
+    // A note that quotes markup is shown as written.
+    m.setToolTip(4, 3, QStringLiteral("根元素是 <html>，不是 <r>"));
+    EXPECT_EQ(tipAt(4, 3), QStringLiteral("根元素是 <html>，不是 <r>"));
     EXPECT_EQ(tipAt(3, 3), QString());
     EXPECT_EQ(tipAt(4, 2), QString());
     m.moveRow(3, 5);
