@@ -117,6 +117,7 @@ private:
                 return false;
             QProcess office;
             office.setProcessChannelMode(QProcess::MergedChannels);
+            office.setProcessEnvironment(officeEnvironment());
             office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                                    QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                                    QStringLiteral("pdf"), QStringLiteral("--outdir"), m_printFolder, path});
