@@ -106,8 +106,8 @@ TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
 }
 
 // The entries' and rounds' documents as an office program prints them: the blank workbook one
-// page wide, an announcement's table on one page with its title and its standard whole, and the
-// rounds table's rows as tall as their texts.
+// page wide, an announcement's table on one page with its title, its standard and its six-digit
+// bib whole, and the rounds table's rows as tall as their texts.
 TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWhole)
 {
     const QString soffice = officeProgram();
@@ -148,7 +148,7 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
         out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}}.append(
             PaperAttr(QStringLiteral("A4"), QStringLiteral("春季运动会"))));
         out.beginChapter(QStringLiteral("成绩公告"));
-        ASSERT_TRUE(WriteDeclare(out, meet.da(), QStringLiteral("%1|1").arg(1000000 + e100 * 100), QList<int>(), QStringLiteral("A4"), 3,
+        ASSERT_TRUE(WriteDeclare(out, meet.da(), QStringLiteral("%1|1").arg(1000000 + e100 * 100), QList<int>(), QStringLiteral("A4"), 6,
                                  &error))
             << error.toStdString();
         out.end();
@@ -197,10 +197,12 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
     EXPECT_TRUE(form[1].joined().contains(QStringLiteral("项目24"))) << form[1].runs.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(form[1].joined().contains(QStringLiteral("备注")));
 
-    // The announcement: one page, its title on a line of its own, its standard whole.
+    // The announcement: one page, its title on a line of its own, its standard whole, the bib of
+    // the meet's six digits on one line.
     EXPECT_EQ(pages.value(1), 1);
     const QList<PdfPageText> announcement = pdfPageTexts(pdfs[1]);
     ASSERT_EQ(announcement.size(), 1);
+    EXPECT_TRUE(announcement[0].hasRunStartingWith(QStringLiteral("000101"))) << announcement[0].runs.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(announcement[0].hasRunStartingWith(QStringLiteral("甲组 男子"))) << announcement[0].runs.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(announcement[0].joined().contains(QStringLiteral("录取标准：每小组按名次录取前3名(Q)")))
         << announcement[0].runs.join(QLatin1Char('|')).toStdString();
