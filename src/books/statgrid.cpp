@@ -1,10 +1,12 @@
 #include "books/statgrid.h"
 
 #include "core/codepage.h"
+#include "documents/markuproutines.h"
 #include "platform/gridmodel.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +25,15 @@ int statLineTwips(double points)
 int statTextTwips(const QString &line, double points)
 {
     return int(std::lround(cp936Length(line) * points * 10));
+}
+
+// The results book writes a column narrower on paper than on the screen (GridToTable), and the
+// converted document keeps a margin at each side of a cell: the least width, in the grid's
+// twips, whose column holds a line of textTwips (567 a cm) whole on paper.
+int statPaperWidth(int textTwips)
+{
+    constexpr double slackCm = 0.05;
+    return gridColumnTwips(textTwips / 567.0 + 2 * MarkupCellMarginCm + slackCm);
 }
 
 QStringList statLines(const QString &text)
@@ -126,7 +137,7 @@ void sizeStatColumns(GridModel &grid)
             for (const QString &line : statLines(grid.text(r, c)))
                 widest = std::max(widest, statTextTwips(line, points));
         }
-        grid.setColWidth(c, widest + kStatCellPadX);
+        grid.setColWidth(c, std::max(widest + kStatCellPadX, statPaperWidth(widest)));
     }
 }
 

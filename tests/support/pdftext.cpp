@@ -162,6 +162,17 @@ bool PdfPageText::hasRunStartingWith(const QString &text) const
     return false;
 }
 
+bool PdfPageText::hasLineHolding(const QString &text) const
+{
+    QHash<qint64, QString> lines;
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        lines[qRound64(baselines.value(i) * 10)] += runs.at(i);
+    for (const QString &line : std::as_const(lines))
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
 QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
 {
     const QHash<int, QString> objects = pdfObjects(QString::fromLatin1(pdf));
@@ -192,11 +203,21 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
         PdfPageText text;
         const PdfFont *font = nullptr;
         QString run;
-        static const QRegularExpression token(
-            QStringLiteral("/([^\\s/<>\\[\\]]+)\\s+[-\\d.]+\\s+Tf|<([0-9A-Fa-f\\s]*)>|\\(((?:\\\\.|[^\\\\)])*)\\)|(Tj|TJ|'|\")"));
+        double baseline = 0;
+        // Font choices, strings, the operators that draw them, and where they are drawn: BT starts
+        // at the page's origin, Td moves by x y, Tm sets the matrix whose last two numbers place it.
+        static const QRegularExpression token(QStringLiteral(
+            "/([^\\s/<>\\[\\]]+)\\s+[-\\d.]+\\s+Tf|<([0-9A-Fa-f\\s]*)>|\\(((?:\\\\.|[^\\\\)])*)\\)|(Tj|TJ|'|\")"
+            "|[-\\d.]+\\s+([-\\d.]+)\\s+Td\\b|(?:[-\\d.]+\\s+){5}([-\\d.]+)\\s+Tm\\b|\\b(BT)\\b"));
         for (auto it = token.globalMatch(contents); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            if (!m.captured(1).isEmpty()) {
+            if (!m.captured(7).isEmpty()) {
+                baseline = 0;
+            } else if (m.capturedStart(5) >= 0) {
+                baseline += m.captured(5).toDouble();
+            } else if (m.capturedStart(6) >= 0) {
+                baseline = m.captured(6).toDouble();
+            } else if (!m.captured(1).isEmpty()) {
                 const int number = named.value(m.captured(1), -1);
                 if (!fonts.contains(number))
                     fonts.insert(number, pdfFont(objects, number));
@@ -213,6 +234,7 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
                     run += font->codes.value(ch.unicode(), QString(ch));
             } else if (!m.captured(4).isEmpty()) {
                 text.runs.append(run);
+                text.baselines.append(baseline);
                 run.clear();
             }
         }
