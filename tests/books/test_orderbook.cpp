@@ -509,7 +509,7 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
                   QStringLiteral("通知、规程、风尚奖评选/组委会/工作机构/仲裁委员会主任/仲裁委员会委员/技术代表/裁判名单/"
                                  "大会活动日程/作息时间表/开幕式/闭幕式/代表队名单/竞赛日程表/竞赛分组表/人数统计表/"
                                  "技术等级表/运动会纪录/区县纪录/守则/杂项"));
-        EXPECT_TRUE(document.contains(" TOC \\o")) << "no contents field";
+        EXPECT_TRUE(document.contains(" PAGEREF _MeetChapter0001 ")) << "no contents with page numbers";
         // An included chapter's own paragraphs.
         EXPECT_TRUE(document.contains(QStringLiteral("（请在此处填写本届运动会的竞赛通知。）").toUtf8()));
         EXPECT_TRUE(document.contains(QStringLiteral("运动员技术等级标准").toUtf8()));

@@ -14,6 +14,7 @@
 #include "support/pdftext.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -49,15 +50,32 @@ void writeSampleBook(const QString &path)
 
 } // namespace
 
+// The contents lists each chapter with the page its title stands on, after a dotted leader: the
+// office program finds the pages itself.
 TEST_F(ConverterTest, AnOfficeProgramOpensTheSampleBook)
 {
     if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     writeSampleBook(path(QStringLiteral("book.xml")));
-    const OfficeOpened book = openedByOffice(path(QStringLiteral("book.xml")), templatePath());
-    ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();
+    ASSERT_EQ(runDocConverter({path(QStringLiteral("book.xml")), templatePath(), path(QStringLiteral("book.docx.DAT"))}, &reason), 0)
+        << reason.toStdString();
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("book.docx.DAT")), path(QStringLiteral("book.docx"))));
+    QList<QByteArray> pdfs;
     // Contents, the first chapter, the second over two pages, the third.
-    EXPECT_EQ(book.pages, 5);
+    EXPECT_EQ(officePdfPages(officeProgram(), {path(QStringLiteral("book.docx"))}, &pdfs), QList<int>{5});
+    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    ASSERT_EQ(pages.size(), 5);
+    const QStringList contents = pages[0].lines();
+    const struct {
+        const char *title;
+        int page;
+    } entries[] = {{"竞赛日程", 2}, {"分组名单", 3}, {"纪录表", 5}};
+    for (const auto &e : entries) {
+        const QString title = QString::fromUtf8(e.title);
+        const QRegularExpression entry(QLatin1Char('^') + title + QStringLiteral("\\.{3,}%1$").arg(e.page));
+        EXPECT_EQ(contents.filter(entry).size(), 1) << e.title << ": " << contents.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(pages[e.page - 1].lines().value(1), title) << "the chapter's heading under the page header";
+    }
 }
 
 TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)

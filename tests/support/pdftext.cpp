@@ -1,7 +1,9 @@
 #include "support/pdftext.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <zlib.h>
 
@@ -162,15 +164,18 @@ bool PdfPageText::hasRunStartingWith(const QString &text) const
     return false;
 }
 
+QStringList PdfPageText::lines() const
+{
+    QMap<qint64, QString> byHeight;
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        byHeight[-qRound64(baselines.value(i) * 10)] += runs.at(i);
+    return byHeight.values();
+}
+
 bool PdfPageText::hasLineHolding(const QString &text) const
 {
-    QHash<qint64, QString> lines;
-    for (qsizetype i = 0; i < runs.size(); ++i)
-        lines[qRound64(baselines.value(i) * 10)] += runs.at(i);
-    for (const QString &line : std::as_const(lines))
-        if (line.contains(text))
-            return true;
-    return false;
+    const QStringList all = lines();
+    return std::any_of(all.cbegin(), all.cend(), [&](const QString &line) { return line.contains(text); });
 }
 
 QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)

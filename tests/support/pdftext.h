@@ -19,6 +19,8 @@ struct PdfPageText {
     // Whether text stands whole on one line: the runs drawn at one height, in the order drawn,
     // hold it (an office program draws a line of mixed Chinese and Latin text as several runs).
     bool hasLineHolding(const QString &text) const;
+    // The lines of the page from its top: the runs drawn at one height, in the order drawn.
+    QStringList lines() const;
 };
 
 // The pages in their order; empty (and *error) when the PDF is not of the form expected.
