@@ -1,6 +1,5 @@
 #include "books/statgrid.h"
 
-#include "core/codepage.h"
 #include "documents/markuproutines.h"
 #include "platform/gridmodel.h"
 
@@ -21,10 +20,11 @@ int statLineTwips(double points)
     return int(std::lround(points * 26));
 }
 
-// Half-width units of one line at the given size: a byte of code page 936 is half an em.
+// Half-width units of one line at the given size: a byte of code page 936 is half an em, and
+// the office programs set a little space where Chinese and Latin text meet (markupTextWidth).
 int statTextTwips(const QString &line, double points)
 {
-    return int(std::lround(cp936Length(line) * points * 10));
+    return int(std::lround(markupTextWidth(line) * points * 10));
 }
 
 // The results book writes a column narrower on paper than on the screen (GridToTable), and the

@@ -293,8 +293,9 @@ TEST(StatPlaces, ThePlacingsAndTheGradesAsWordDocuments)
 }
 
 // The records broken and the team totals as the results book prints them: a name of three
-// characters, the record's name, a unit of five characters and an event's number each stand on
-// one line of their cells, and one event's two points on two lines of their own.
+// characters, the record's name, an event after its sex, a unit of five characters and an
+// event's number each stand on one line of their cells, and one event's two points on two
+// lines of their own.
 TEST(StatTables, TheRecordsAndTotalsStandWholeOnPaper)
 {
     StatsMeet m;
@@ -326,9 +327,9 @@ TEST(StatTables, TheRecordsAndTotalsStandWholeOnPaper)
     const QList<PdfPageText> totalPages = statGridPages(totals, QStringLiteral("初中男子组团体总分统计表"), &why);
     ASSERT_EQ(recordPages.size(), 1);
     ASSERT_EQ(totalPages.size(), 1);
-    for (const QString &whole : {QStringLiteral("运动会纪录"), QStringLiteral("初中男子组"), QStringLiteral("欧阳锋"), QStringLiteral("外国语学校"),
-                                 QStringLiteral("运动员"), QStringLiteral("代表队")})
-        EXPECT_TRUE(recordPages[0].hasRunStartingWith(whole)) << whole.toStdString() << ": " << recordPages[0].runs.join(QLatin1Char('|')).toStdString();
+    for (const QString &whole : {QStringLiteral("运动会纪录"), QStringLiteral("初中男子组"), QStringLiteral("男子1500米"), QStringLiteral("欧阳锋"),
+                                 QStringLiteral("外国语学校"), QStringLiteral("运动员"), QStringLiteral("代表队")})
+        EXPECT_TRUE(recordPages[0].hasLineHolding(whole)) << whole.toStdString() << ": " << recordPages[0].lines().join(QLatin1Char('\n')).toStdString();
     // The event's heading stands upright, its number on a line of its own; the unit whole; the
     // two points one above the other.
     const QStringList &runs = totalPages[0].runs;
