@@ -175,6 +175,8 @@ private:
     void paragraph(const QList<MarkRun> &runs, const QString &style, const QString &align, const DocxRunLook &look,
                    bool breakBefore = false, const QByteArray &picture = QByteArray(), int bookmark = 0);
     void chapterTitle(const QString &title);
+    bool isContentsHeading(const MarkupNode &p) const;
+    void contentsEntries(const QList<MarkupNode> &nodes, QStringList &titles) const;
     bool includeChapter(const MarkupNode &t, QString *error);
     QByteArray picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType = QString());
     void rawXml(const QByteArray &fragment);
@@ -196,7 +198,7 @@ private:
     bool m_contentInOpen = false;
     bool m_inOwnSection = false;
     QList<int> m_widths;
-    int m_chapters = 0;            // chapter titles written: the contents' entries point at them
+    int m_chapters = 0;            // chapter titles and headings written: the contents' entries point at them
 };
 
 // The bookmark of the n-th chapter title (from 1), which the contents' page numbers refer to. Its
@@ -355,10 +357,10 @@ void DocxBodyWriter::fieldChar(const char *type)
     w.end();
 }
 
-// The contents: one entry a chapter title, its page number a PAGEREF field to the title's
-// bookmark after a dotted tab at the right margin. Both Word (which updates the document's fields
-// when it opens it) and LibreOffice (which lays such a field out as it pages) print the pages
-// the titles stand on; a TOC field would keep its cached entries in LibreOffice.
+// The contents: one entry a chapter title or heading, its page number a PAGEREF field to the
+// title's bookmark after a dotted tab at the right margin. Both Word (which updates the
+// document's fields when it opens it) and LibreOffice (which lays such a field out as it pages)
+// print the pages the titles stand on; a TOC field would keep its cached entries in LibreOffice.
 void DocxBodyWriter::tableOfContents(const MarkupNode &root)
 {
     paragraph({{QStringLiteral("目  录"), false, false}}, m_styles.find(DocxStyle::TocHeadingName, QStringLiteral("paragraph")),
@@ -368,10 +370,10 @@ void DocxBodyWriter::tableOfContents(const MarkupNode &root)
     const DocxPageSize page = m_rootSection.page;
     const int pageWidth = m_rootSection.landscape ? std::max(page.width, page.height) : std::min(page.width, page.height);
     const int textWidth = pageWidth - cmToTwips(margins.value(2)) - cmToTwips(margins.value(3));
+    QStringList titles;
+    contentsEntries(root.children, titles);
     int entry = 0;
-    for (const MarkupNode &n : root.children) {
-        if (n.name != QStringLiteral("t") || n.attr(QStringLiteral("v")).isEmpty())
-            continue;
+    for (const QString &title : titles) {
         w.start("w:p");
         w.start("w:pPr");
         if (!tocStyle.isEmpty()) {
@@ -385,7 +387,7 @@ void DocxBodyWriter::tableOfContents(const MarkupNode &root)
         w.attribute("w:pos", textWidth);
         w.end();
         w.end(); // pPr
-        runs(parseMarkRuns(n.attr(QStringLiteral("v"))), {});
+        runs(parseMarkRuns(title), {});
         w.start("w:r");
         w.empty("w:tab");
         w.end();
@@ -414,9 +416,40 @@ bool DocxBodyWriter::paragraphElement(const MarkupNode &p, QString *error)
     }
     DocxRunLook look;
     look.tabsForBars = true;
-    paragraph(parseMarkRuns(p.attr(QStringLiteral("v"))), m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph")),
-              {}, look);
+    const QString style = m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
+    // A heading of a chapter's own (the officials' sections) is an entry of the contents too.
+    paragraph(parseMarkRuns(p.attr(QStringLiteral("v"))), style, {}, look, false, QByteArray(),
+              isContentsHeading(p) ? ++m_chapters : 0);
     return true;
+}
+
+// Whether a paragraph of the markup is a heading the contents lists: a text in the Heading 1
+// style.
+bool DocxBodyWriter::isContentsHeading(const MarkupNode &p) const
+{
+    if (p.has(QStringLiteral("pa")) || p.has(QStringLiteral("pw")) || p.has(QStringLiteral("ph")) || p.has(QStringLiteral("u"))
+        || p.attr(QStringLiteral("v")).isEmpty())
+        return false;
+    const QString heading = m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph"));
+    return !heading.isEmpty() && m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph")) == heading;
+}
+
+// The contents' entries in the order the document writes them: chapter titles, and the
+// headings in Heading 1 style inside chapters and sections.
+void DocxBodyWriter::contentsEntries(const QList<MarkupNode> &nodes, QStringList &titles) const
+{
+    for (const MarkupNode &n : nodes) {
+        if (n.name == QStringLiteral("t")) {
+            if (!n.attr(QStringLiteral("v")).isEmpty())
+                titles.append(n.attr(QStringLiteral("v")));
+            if (!n.has(QStringLiteral("f")))
+                contentsEntries(n.children, titles);
+        } else if (n.name == QStringLiteral("NP")) {
+            contentsEntries(n.children, titles);
+        } else if (n.name == QStringLiteral("p") && isContentsHeading(n)) {
+            titles.append(n.attr(QStringLiteral("v")));
+        }
+    }
 }
 
 bool DocxBodyWriter::chapter(const MarkupNode &t, QString *error)
