@@ -43,7 +43,8 @@ void WritePersonalScoreSheet(MarkupWriter &out, const QString &meetName, const Q
         QStringList cells{p.gName, p.tName, p.name, p.sex};
         if (bibs)
             cells << FormatAthNo(p.athID, bibDigits);
-        cells << QString::number(p.score);
+        // Shared places leave thirds: the sum shows rounded to hundredths, as points are shown.
+        cells << markupNumber(p.score);
         writeSheetRow(out, cells);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/appcontext.h"
 #include "core/codepage.h"
 #include "core/dataaccess.h"
+#include "core/fileutil.h"
 #include "core/texthelpers.h"
 #include "documents/vsprint.h"
 #include "meetdb/meetdb.h"
@@ -379,8 +380,9 @@ void AnnPrintout::printCopy(const AnnHeat &heat, const AnnVariant &variant, cons
         QString column9 = r.QqPoint;
         bool isNumber = false;
         const double value = column9.toDouble(&isNumber);
-        if (isNumber && std::fabs(value) < 1e-5)
-            column9.clear();
+        // Points print as result entry shows them: a shared place's third rounded to hundredths.
+        if (isNumber)
+            column9 = FormatNum2(static_cast<float>(value), true);
         const QStringList cells = {place >= 1 && place <= 998 ? QString::number(place) : QString(), r.sgLO, r.tName,
                                    FormatAthNo(r.athID, m_heading.bibDigits), r.name, r.result, r.isDJ, r.isJL,
                                    column9, r.remark};

@@ -10,14 +10,21 @@
 
 namespace {
 
-const QStringList &resultsBookDefaultNames()
+struct ResultsBookDefault {
+    const char *name;
+    bool ticked;
+};
+
+// A new book prints the team totals, the totals by sex, the records broken and the event
+// placings: a book built at once has something to say.
+const QList<ResultsBookDefault> &resultsBookDefaults()
 {
-    static const QStringList names{QStringLiteral("体育道德风尚奖"), QStringLiteral("团体总分统计表"),
-                                   QStringLiteral("男女总分统计表"), QStringLiteral("团体奖牌统计表"),
-                                   QStringLiteral("男女奖牌统计表"), QStringLiteral("破纪录统计表"),
-                                   QStringLiteral("达等级统计表"), QStringLiteral("项目名次统计表"),
-                                   QStringLiteral("优秀教练员")};
-    return names;
+    static const QList<ResultsBookDefault> chapters{{"体育道德风尚奖", false}, {"团体总分统计表", true},
+                                                    {"男女总分统计表", true},  {"团体奖牌统计表", false},
+                                                    {"男女奖牌统计表", false}, {"破纪录统计表", true},
+                                                    {"达等级统计表", false},   {"项目名次统计表", true},
+                                                    {"优秀教练员", false}};
+    return chapters;
 }
 
 std::optional<QList<ResultsBookChapter>> readAllBookRows(DataAccess &da, QString *error)
@@ -42,10 +49,13 @@ std::optional<QList<ResultsBookChapter>> readResultsBookList(DataAccess &da, QSt
     if (!rows || !rows->isEmpty())
         return rows;
     SqlBatch batch(da);
-    const QStringList &names = resultsBookDefaultNames();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        da.ExecSql(QStringLiteral("INSERT INTO tb_book (bID, ID, chName, chSel, chP) VALUES (2, :id, :name, 0, :p)"), {}, {},
-                   {{QStringLiteral("id"), int(i + 1)}, {QStringLiteral("name"), names.at(i)}, {QStringLiteral("p"), int(i + 1)}});
+    const QList<ResultsBookDefault> &chapters = resultsBookDefaults();
+    for (qsizetype i = 0; i < chapters.size(); ++i)
+        da.ExecSql(QStringLiteral("INSERT INTO tb_book (bID, ID, chName, chSel, chP) VALUES (2, :id, :name, :sel, :p)"), {}, {},
+                   {{QStringLiteral("id"), int(i + 1)},
+                    {QStringLiteral("name"), QString::fromUtf8(chapters.at(i).name)},
+                    {QStringLiteral("sel"), chapters.at(i).ticked ? 1 : 0},
+                    {QStringLiteral("p"), int(i + 1)}});
     if (!batch.finish()) {
         failWith(error, QStringLiteral("《成绩册》的章节列表不能建立：") + batch.error().text());
         return std::nullopt;

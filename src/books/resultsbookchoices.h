@@ -12,7 +12,8 @@
 class DataAccess;
 
 // Every row of the results book's chapter list in list order (chP, then ID); when the list is
-// empty its nine chapters are made first, none ticked. nullopt and why when that fails.
+// empty its nine chapters are made first, with the team totals, the totals by sex, the records
+// broken and the event placings ticked. nullopt and why when that fails.
 std::optional<QList<ResultsBookChapter>> readResultsBookList(DataAccess &da, QString *error = nullptr);
 
 // Stores the list as shown: the i-th row (from 1) gets chP i and its tick, matched by ID, all in

@@ -95,7 +95,9 @@ QString rosterHeading(const QString &gName, const QString &tName, const QString 
     return gName + QStringLiteral("·") + name;
 }
 
-std::optional<RosterData> readRoster(DataAccess &da, QString *error)
+// The athletes' event lists come through lists: rebuilt from the entries in this same read when
+// a rebuild is due.
+std::optional<RosterData> readRoster(DataAccess &da, AthEventLists &lists, QString *error)
 {
     // Read forward once: a large meet has thousands of athletes.
     QSqlError why;
@@ -125,11 +127,11 @@ std::optional<RosterData> readRoster(DataAccess &da, QString *error)
     }
 
     const bool athletesRead = forEachRow(da, QStringLiteral("SELECT tID, athID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(s, ''), IFNULL(p, ''),"
-                                                         " IFNULL(events, '') FROM tb_Ath ORDER BY tID, athID"), {},
-                                         [&data](const SqlRowView &a) {
+                                                         " events FROM tb_Ath ORDER BY tID, athID"), {},
+                                         [&data, &lists](const SqlRowView &a) {
         const QString sex = a.text(3);
         data.athletes[a.toLongLong(0)].append({a.toLongLong(1), a.text(2), sex.isEmpty() ? QChar() : sex.front(), a.text(4),
-                                               a.text(5), a.text(6)});
+                                               a.text(5), lists.list(a.toLongLong(1), a.text(6))});
         data.anyAthlete = true;
     }, &why);
     if (!athletesRead)
@@ -374,10 +376,12 @@ bool setRosterPhotosPerLine(DataAccess &da, int perLine)
 bool WriteRosterChapter(MarkupWriter &out, DataAccess &da, AppContext &ctx, const QString &paper, int code,
                         const MarkupAttrs &tableOpen, QString *error)
 {
-    if (!BuildAthEvents(ctx, da, true, error))
+    // The athletes are read once: their event lists are rebuilt (when due) in the same read.
+    AthEventLists lists;
+    if (!lists.begin(ctx, da, error))
         return false;
-    const std::optional<RosterData> data = readRoster(da, error);
-    if (!data)
+    const std::optional<RosterData> data = readRoster(da, lists, error);
+    if (!data || !lists.finish(ctx, da, error))
         return false;
     if (!data->anyAthlete)
         return true;

@@ -174,7 +174,7 @@ bool StatsEngine::pass(bool includeBase, QString *error, const Progress &progres
                                                          : QStringLiteral("0");
             const auto rs = m_da.OpenRs(
                 QStringLiteral("SELECT T.tName, T.pos, T.allScore, %1, T.reScore, T.djScore, T.dncScore, G.gName, T.gID,"
-                               " T.tID % 1000, G.GgID, T.tID FROM tb_Group AS G INNER JOIN tb_Team AS T ON G.gID = T.gID"
+                               " T.tID % 1000, G.GgID, T.tID, T.psScore FROM tb_Group AS G INNER JOIN tb_Team AS T ON G.gID = T.gID"
                                " WHERE G.gID > 0 AND T.pos < 10000 ORDER BY T.gID, T.pos, T.tID")
                     .arg(base));
             if (!rs)
@@ -193,6 +193,7 @@ bool StatsEngine::pass(bool includeBase, QString *error, const Progress &progres
                 r.tID = rs->value(9).toInt();
                 r.GgID = rs->value(10).toInt();
                 r.otID = rs->value(11).toInt();
+                r.exactScore = rs->value(12).toDouble() + r.reScore + r.djScore + r.dncScore + (m_includeBase ? r.deScore : 0);
                 m_scores[s].append(r);
             }
         }
@@ -284,9 +285,10 @@ void StatsEngine::combinePlaces(int sex)
 
 void StatsEngine::combineScores(int sex)
 {
+    // The members' totals as they were before rounding: two teams of a third each make 0.67.
     QHash<int, double> totals;
     for (const StatScoreRow &r : m_scores[sex])
-        totals.insert(r.otID, r.allScore);
+        totals.insert(r.otID, r.exactScore);
     QHash<qint64, QList<int>> places;
     for (const StatComPlaceRow &r : m_comPlaces[sex])
         places.insert(qint64(r.cgID) * 100000 + r.ctID, r.poss);
@@ -296,9 +298,11 @@ void StatsEngine::combineScores(int sex)
         r.cgID = t.cgID;
         r.ctID = t.ctID;
         r.ctName = t.ctName;
+        double sum = 0;
         for (const int member : t.members)
             if (const auto it = totals.constFind(member); it != totals.cend())
-                r.allScore = statRound2(r.allScore + *it);
+                sum += *it;
+        r.allScore = statRound2(sum);
         r.poss = places.value(qint64(t.cgID) * 100000 + t.ctID, QList<int>(StatComPlaces, 0));
         out.append(r);
     }

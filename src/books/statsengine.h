@@ -52,6 +52,7 @@ struct StatScoreRow {
     QString tName;
     int pos = 0;          // rank by total; 999 no score, 1000 + rank a negative total
     double allScore = 0;
+    double exactScore = 0; // the total before it was rounded to hundredths (shared places' thirds)
     double deScore = 0;   // the base score of this sex (none for mixed), whether included or not
     int reScore = 0;
     int djScore = 0;

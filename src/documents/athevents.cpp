@@ -8,6 +8,8 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
+#include <optional>
 
 QString athEventName(const QString &event, const QString &sex, const QString &eTeam, qint64 athID)
 {
@@ -34,15 +36,12 @@ bool athEventListChanged(bool storedNull, const QString &stored, const QString &
 
 } // namespace
 
-bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
-{
-    if (!force) {
-        ctx.AthEventsBuilt = false;
-        return true;
-    }
-    if (ctx.AthEventsBuilt)
-        return true;
+namespace {
 
+// The lists the entries give, by athlete id (an athlete without entries has none); nullopt with
+// why when the entries cannot be read.
+std::optional<QList<std::pair<qint64, QString>>> athEventListsFromEntries(DataAccess &da, QString *error)
+{
     // Individual events before team events, each kind in catalogue order. A large meet has
     // thousands of athletes: the entries come in athlete order, read forward once, and each
     // athlete's list is joined as they come; an event's name is made once per event.
@@ -66,32 +65,74 @@ bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
         lists.last().second += *name;
         lists.last().second += e.text(4);
     }, &why);
-    if (!read)
-        return failWith(error, QStringLiteral("报名项目读取失败：") + why.text());
+    if (!read) {
+        failWith(error, QStringLiteral("报名项目读取失败：") + why.text());
+        return std::nullopt;
+    }
+    return lists;
+}
 
-    // Only the lists that change are written; the athletes come in the same order.
-    QList<std::pair<qint64, QString>> changed;
-    qsizetype next = 0;
+} // namespace
+
+bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error)
+{
+    if (!force) {
+        ctx.AthEventsBuilt = false;
+        return true;
+    }
+    AthEventLists lists;
+    if (!lists.begin(ctx, da, error))
+        return false;
+    if (!lists.rebuilding())
+        return true;
+    // Only the lists that change are written.
+    QSqlError why;
     const bool compared = forEachRow(da, QStringLiteral("SELECT athID, events FROM tb_Ath ORDER BY athID"), {},
-                                     [&](const SqlRowView &a) {
-        const qint64 athID = a.toLongLong(0);
-        while (next < lists.size() && lists.at(next).first < athID)
-            ++next;
-        // An athlete without entries gets an empty text, not Null.
-        const QString list = next < lists.size() && lists.at(next).first == athID ? lists.at(next).second : QStringLiteral("");
-        const QString stored = a.text(1); // a null text for Null
-        if (athEventListChanged(stored.isNull(), stored, list))
-            changed.append({athID, list});
-    }, &why);
+                                     [&](const SqlRowView &a) { lists.list(a.toLongLong(0), a.text(1)); }, &why);
     if (!compared)
         return failWith(error, QStringLiteral("运动员读取失败：") + why.text());
+    return lists.finish(ctx, da, error);
+}
 
+bool AthEventLists::begin(AppContext &ctx, DataAccess &da, QString *error)
+{
+    m_rebuilding = !ctx.AthEventsBuilt;
+    m_changed.clear();
+    m_fromEntries.clear();
+    if (!m_rebuilding)
+        return true;
+    std::optional<QList<std::pair<qint64, QString>>> lists = athEventListsFromEntries(da, error);
+    if (!lists)
+        return false;
+    m_fromEntries = std::move(*lists);
+    return true;
+}
+
+QString AthEventLists::list(qint64 athID, const QString &stored)
+{
+    if (!m_rebuilding)
+        return stored.isNull() ? QStringLiteral("") : stored;
+    // The entries' lists stand in athlete order.
+    const auto at = std::lower_bound(m_fromEntries.cbegin(), m_fromEntries.cend(), athID,
+                                     [](const std::pair<qint64, QString> &l, qint64 id) { return l.first < id; });
+    // An athlete without entries gets an empty text, not Null.
+    const QString list = at != m_fromEntries.cend() && at->first == athID ? at->second : QStringLiteral("");
+    if (athEventListChanged(stored.isNull(), stored, list))
+        m_changed.append({athID, list});
+    return list;
+}
+
+bool AthEventLists::finish(AppContext &ctx, DataAccess &da, QString *error)
+{
+    if (!m_rebuilding)
+        return true;
     SqlBatch batch(da);
     // A failed statement spoils the batch, which then says why.
-    const bool stored = storeAthEventLists(da, changed);
+    const bool stored = storeAthEventLists(da, m_changed);
     if (!batch.finish() || !stored)
         return failWith(error, QStringLiteral("运动员的项目未能保存：") + batch.error().text());
     ctx.AthEventsBuilt = true;
+    m_rebuilding = false;
     return true;
 }
 

@@ -31,6 +31,33 @@ QString athEventName(const QString &event, const QString &sex, const QString &eT
 // cannot be read or the lists cannot be stored, with why in *error.
 bool BuildAthEvents(AppContext &ctx, DataAccess &da, bool force, QString *error = nullptr);
 
+// The rebuild for a reader that reads every athlete's stored list anyway (the team rosters): the
+// lists to show and to store in that one pass over the athletes, instead of a pass of its own.
+//
+//     AthEventLists lists;
+//     lists.begin(ctx, da, &error);                      // the entries' lists, when due
+//     ... for each athlete row: events = lists.list(athID, storedEvents);
+//     lists.finish(ctx, da, &error);                     // the changed ones stored, marked built
+class AthEventLists {
+public:
+    // With a rebuild due (ctx.AthEventsBuilt clear) reads the entries' lists; false with why when
+    // they cannot be read.
+    bool begin(AppContext &ctx, DataAccess &da, QString *error);
+    bool rebuilding() const { return m_rebuilding; }
+    // The list of an athlete whose stored list is stored (a null text for Null): while
+    // rebuilding the entries' list ("" without entries), noted for storing when it differs;
+    // otherwise the stored one.
+    QString list(qint64 athID, const QString &stored);
+    // Stores the noted lists in one batch and sets the mark; false (nothing stored, the mark
+    // clear) with why when they cannot be stored.
+    bool finish(AppContext &ctx, DataAccess &da, QString *error);
+
+private:
+    bool m_rebuilding = false;
+    QList<std::pair<qint64, QString>> m_fromEntries; // by athID
+    QList<std::pair<qint64, QString>> m_changed;
+};
+
 // The athletes of a recordset (athID, events) whose stored list is not the one their entries give
 // (names: each athlete's event names in order; an athlete without entries gets ""), with that list.
 QList<std::pair<qint64, QString>> changedAthEventLists(Recordset &athletes, const QHash<qint64, QStringList> &names);

@@ -35,7 +35,7 @@ bool awardFlag(const QString &field)
 }
 
 // Every character that never enters a stored text except "|" (and tabs) stays: the designer
-// cleans the rest as the operator types, and the stored starting designs hold backslashes.
+// cleans the rest as the operator types, and a design from elsewhere may hold backslashes.
 QString withoutRowBreakers(const QString &text)
 {
     QString allowed = forbiddenChars();

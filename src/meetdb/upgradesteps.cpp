@@ -6,6 +6,7 @@
 #include "core/settingsrows.h"
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
+#include "meetdb/shippedawards.h"
 #include "meetdb/tablerebuild.h"
 #include "meetdb/upgrade2009.h"
 
@@ -99,6 +100,9 @@ StepResult UpDB20250325(UpgradeContext &ctx)
                                             QStringLiteral("1"));
         }
     }
+    // The starting certificate designs as earlier programs left them (their sentence on one line
+    // with "\r\n" in it, their texts cut at the foot of their frames); the operator's own stay.
+    mendShippedAwardTexts(ctx.da);
     return StepResult::done();
 }
 

@@ -40,7 +40,9 @@ bool placeShareTakesPart(const PlaceShareRun &run, const HeatRow &row)
 }
 
 // Each place held by c rows shares the points of the c places from it on (places past the
-// scoring places count nothing) in equal parts.
+// scoring places count nothing) in equal parts. A share is kept as it is, not cut to hundredths:
+// three athletes sharing one point hold a third each, so that a team's two shares and a group's
+// total add up to what was given; the figures are rounded only where they are shown.
 void givePlaceShares(const PlaceShareRun &run, const QList<HeatRow *> &rows)
 {
     QHash<int, int> holders;
@@ -62,7 +64,7 @@ void givePlaceShares(const PlaceShareRun &run, const QList<HeatRow *> &rows)
         const double share = sum * run.jfBS / c;
         const bool doubled = run.setup->doubleForRecords && !run.subEvent
                              && (!r->isJL.isEmpty() || run.setup->recordHolders.contains(r->athID));
-        field = roundedPoints(share * (doubled ? 2 : 1));
+        field = share * (doubled ? 2 : 1);
     }
 }
 

@@ -66,5 +66,6 @@ bool readRecordHolders(DataAccess &da, const RoundSettings &round, PlacePointsSe
 // to show when the points list is empty or unreadable (nothing is changed then).
 std::optional<ResultNote> GivePlacePoints(HeatSheet &sheet, const PlacePointsSetup &setup);
 
-// Points as stored and shown: two decimals at most (Format "0.00" without trailing zeros).
+// Points typed by hand and a combined total's points: two decimals at most (Format "0.00"
+// without trailing zeros). Shares of a tied place are stored whole and rounded where shown.
 double roundedPoints(double points);

@@ -4,6 +4,8 @@
 #include "core/failwith.h"
 #include "scheduling/heatupload.h"
 
+#include <cmath>
+
 QString resultsUploadScript()
 {
     return QStringLiteral("s/App_UpInfo.asp");
@@ -40,7 +42,8 @@ QString publishNumber(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    const double v = value.toDouble();
+    // The site shows points as result entry does: a shared place's third to hundredths.
+    const double v = std::round(value.toDouble() * 100) / 100;
     if (v == double(qint64(v)))
         return QString::number(qint64(v));
     return QString::number(v, 'g', 15);

@@ -25,6 +25,10 @@ RankKey trackKey(const QString &result, const QString &Aff, const RoundSettings 
     RankKey key = resultOnlyKey(result, round);
     const std::optional<PreciseTime> precise = Aff.trimmed().isEmpty() ? std::nullopt : readPreciseTime(Aff);
     if (!precise) {
+        // A time without its reading counts its missing thousandth as the slowest, as a
+        // reading of two decimals does ("12.91" after "12.91,12.911", level with "12.91,12.91"):
+        // compared by the text of its key alone it would go before every reading of the same
+        // hundredths, and a time typed without its reading would beat one the timing measured.
         if (const std::optional<qint64> slowest = timeThousandths(result))
             key.order << rankOriented(*slowest, round);
         return key;

@@ -181,7 +181,7 @@ void TeamScore::total()
 void foldTeamScores(QList<TeamScore> &teams, const TeamScope &scope)
 {
     foldIntoMainTeams(teams, scope, [](TeamScore &main, const TeamScore &sub) {
-        main.psScore = std::round((main.psScore + sub.psScore) * 100) / 100;
+        main.psScore += sub.psScore;
         main.reScore += sub.reScore;
         main.djScore += sub.djScore;
         main.dncScore += sub.dncScore;

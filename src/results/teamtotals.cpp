@@ -332,7 +332,8 @@ bool CalcTeamScore(DataAccess &da, const QString &sex, bool withBase, int gID, Q
         TeamScore t;
         t.gID = row.gID;
         t.tID = row.tID;
-        t.psScore = std::round(f.place * 100) / 100;
+        // Shared places are thirds and the like: the sum stays exact, the total rounds once.
+        t.psScore = f.place;
         t.reScore = int(std::lround(f.record));
         t.djScore = int(std::lround(f.grade));
         // Only a positive deduction takes points off; −1 bars no-shows instead.

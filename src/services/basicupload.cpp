@@ -121,9 +121,10 @@ const QList<BasicUploadStep> &basicUploadSteps()
          quotedFields(QStringLiteral("nnqqqqqqqq")), kLongStepTimeoutMs},
         {QStringLiteral("tb_sg"), QStringLiteral("gID,eventID,roundID,sgID,WH,bTime,isCJ,cTime"),
          QStringLiteral("SELECT gID, eventID, roundID, sgID, WH, bTime, isCJ, cTime FROM tb_SG"), quotedFields(QStringLiteral("nnnnqqnq"))},
+        // Points go as result entry shows them: a shared place's third to hundredths.
         {QStringLiteral("tb_result"), QStringLiteral("gID,eventID,roundID,sgID,LO,athID,result,pos,mpos,isQq,isDJ,isJL,remark,score,point,Aff"),
-         QStringLiteral("SELECT gID, eventID, roundID, sgID, LO, athID, result, pos, mpos, isQq, isDJ, isJL, remark, score, point, Aff "
-                        "FROM tb_Result"),
+         QStringLiteral("SELECT gID, eventID, roundID, sgID, LO, athID, result, pos, mpos, isQq, isDJ, isJL, remark,"
+                        " ROUND(score, 2), ROUND(point, 2), Aff FROM tb_Result"),
          quotedFields(QStringLiteral("nnnnnnqnnqqqqnnq")), kLongStepTimeoutMs},
         {QStringLiteral("tb_Award"), QStringLiteral("awID,Name,val"), QStringLiteral("SELECT awID, Name, val FROM tb_Award"),
          quotedFields(QStringLiteral("nqq"))},

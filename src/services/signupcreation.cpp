@@ -340,7 +340,8 @@ bool SignupCreation::passwordsGiven(const SignupOptions &options)
         return reportFailure(QStringLiteral("参赛单位不能读取！"), error);
     if (std::none_of(teams->cbegin(), teams->cend(), [](const SignTeamRow &t) { return t.sPassword.isEmpty(); }))
         return true;
-    if (!ResetPws(m_da, *teams, false, &error))
+    // The new passwords and the mode they belong to are kept together or not at all.
+    if (!ResetPws(m_da, *teams, false, &error, [this, &options] { storeSignUpCodeAndOptions(m_da, m_ctx, options); }))
         return reportFailure(QStringLiteral("参赛单位的密码未能保存！"), error);
     if (m_hooks.LoadTeam)
         m_hooks.LoadTeam();
@@ -380,6 +381,17 @@ SignupCreationOutcome SignupCreation::answered(const SignupCreationInput &input,
                 return stopBusy(SignupCreationOutcome::Refused);
     }
     m_ctx.GameCode = reply.webCode;
+    // The site now exists under this code: the meet keeps it, with the options it was made with,
+    // before anything more is asked or sent.
+    {
+        SqlBatch batch(m_da);
+        storeSignUpCodeAndOptions(m_da, m_ctx, input.options);
+        if (!batch.finish()) {
+            stopBusy(SignupCreationOutcome::Failed);
+            reportFailure(QStringLiteral("网络报名的设置未能保存！"), batch.error().text().trimmed());
+            return SignupCreationOutcome::Failed;
+        }
+    }
     if (!reply.registered.isEmpty()) {
         MsgBoxEx(registeredTeamsText(registeredRecordCount(reply.registered)), MsgInformation, MsgTitleNote);
         if (m_hooks.keepRegisteredTeams && !m_hooks.keepRegisteredTeams(reply.registered))
@@ -470,12 +482,17 @@ QString storedWebCode(DataAccess &da)
 
 // ---- The window's settings --------------------------------------------------------------------
 
+bool storeSignUpCodeAndOptions(DataAccess &da, AppContext &ctx, const SignupOptions &options)
+{
+    const bool code = SettingsRows(da).write(kWebCodeRow, ctx.GameCode);
+    return SignupOptionsStore(da, ctx).write(options) && code;
+}
+
 bool storeSignUpWindowSettings(DataAccess &da, AppContext &ctx, const SignupOptions &options, const QDate &deadline,
                                QString *error)
 {
     SqlBatch batch(da);
-    SettingsRows(da).write(kWebCodeRow, ctx.GameCode);
-    SignupOptionsStore(da, ctx).write(options);
+    storeSignUpCodeAndOptions(da, ctx, options);
     BmLimit limit = BmLimit::read(da);
     limit.setField(BmLimit::SignUpCreated, QStringLiteral("1"));
     if (limit.fieldCount() <= BmLimit::SpecialPlace)

@@ -183,6 +183,12 @@ private:
     SignupCreationHooks m_hooks;
 };
 
+// The sign-up's web code (WebBM/gCode, from ctx.GameCode) and options (WebBM/Opt, the password
+// mode among them), written where the teams' passwords are given and when the service gives the
+// code, so that the meet never keeps passwords of one mode and options of another, nor a site
+// without its code. Runs inside the caller's batch when there is one; false when a write failed.
+bool storeSignUpCodeAndOptions(DataAccess &da, AppContext &ctx, const SignupOptions &options);
+
 // The window's settings as it closes: the web code (WebBM/gCode), the options (WebBM/Opt), the
 // entry-form row BmLimit marked as signing up online (field 5 "1", field 6 "8" when missing)
 // and the deadline (DateBM), in one batch. False (and why) when they could not be saved.

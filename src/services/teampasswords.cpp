@@ -33,7 +33,7 @@ QString resetPwsQuestion(bool everyTeamHasOne)
            + MsgBr2 + QStringLiteral("若本届运动会已创建过网上报名系统，建议不要重新设置密码！");
 }
 
-bool ResetPws(DataAccess &da, QList<SignTeamRow> &teams, bool ask, QString *error)
+bool ResetPws(DataAccess &da, QList<SignTeamRow> &teams, bool ask, QString *error, const std::function<void()> &alongside)
 {
     const qsizetype withPassword = std::count_if(teams.cbegin(), teams.cend(), teamHasPassword);
     bool renewAll = ask;
@@ -45,15 +45,17 @@ bool ResetPws(DataAccess &da, QList<SignTeamRow> &teams, bool ask, QString *erro
     for (SignTeamRow &team : renewed)
         if (renewAll || !teamHasPassword(team))
             team.sPassword = RandomPws();
-    if (!SaveTeamPws(da, renewed, error))
+    if (!SaveTeamPws(da, renewed, error, alongside))
         return false;
     teams = renewed;
     return true;
 }
 
-bool SaveTeamPws(DataAccess &da, const QList<SignTeamRow> &teams, QString *error)
+bool SaveTeamPws(DataAccess &da, const QList<SignTeamRow> &teams, QString *error, const std::function<void()> &alongside)
 {
     SqlBatch batch(da);
+    if (alongside)
+        alongside();
     for (const SignTeamRow &team : teams)
         da.ExecSql(QStringLiteral("UPDATE tb_Team SET sUser = :user, sPassword = :password WHERE gID = :g AND tID = :t"), {}, {},
                    {{QStringLiteral("user"), team.sUser},

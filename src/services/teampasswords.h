@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class DataAccess;
 
@@ -19,10 +20,14 @@ QString resetPwsQuestion(bool everyTeamHasOne);
 // Gives new passwords to the teams and saves them (SaveTeamPws). Every team without a password
 // gets one; with ask (the "重置密码" button) the teams that have one are renewed too, unless the
 // operator answers No to the question (which is asked only when some team has a password).
-// Without ask (inside the creation) no existing password changes. False (and why) when the
-// passwords could not be saved; teams are then as they were.
-bool ResetPws(DataAccess &da, QList<SignTeamRow> &teams, bool ask, QString *error = nullptr);
+// Without ask (inside the creation) no existing password changes. alongside writes what must be
+// kept with the passwords (the sign-up's code and options) in their batch. False (and why) when
+// the passwords could not be saved; teams (and what alongside wrote) are then as they were.
+bool ResetPws(DataAccess &da, QList<SignTeamRow> &teams, bool ask, QString *error = nullptr,
+              const std::function<void()> &alongside = {});
 
-// Writes sUser and sPassword of every listed team to its tb_Team row (by gID and tID), in one
-// batch. False (and why) when it could not be saved; nothing is then changed.
-bool SaveTeamPws(DataAccess &da, const QList<SignTeamRow> &teams, QString *error = nullptr);
+// Writes sUser and sPassword of every listed team to its tb_Team row (by gID and tID), and what
+// alongside writes, in one batch. False (and why) when it could not be saved; nothing is then
+// changed.
+bool SaveTeamPws(DataAccess &da, const QList<SignTeamRow> &teams, QString *error = nullptr,
+                 const std::function<void()> &alongside = {});

@@ -42,7 +42,7 @@ public:
             holds(gID, eventID);
         meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, mpos, score, remark)"
                                   " VALUES (%1, %2, 1, %3, 1, %4, %5, '%6')")
-                       .arg(gID).arg(eventID).arg(athID).arg(mpos).arg(score).arg(remark)});
+                       .arg(gID).arg(eventID).arg(athID).arg(mpos).arg(score, 0, 'g', 17).arg(remark)});
     }
     void noShow(int gID, int eventID, qint64 athID) { result(gID, eventID, athID, 0, 800000 + int(athID % 1000), QStringLiteral("DNC")); }
     void deduct(int points)

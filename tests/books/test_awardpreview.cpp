@@ -6,7 +6,9 @@
 #include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
+#include "meetdb/shippedawards.h"
 #include "support/officepdf.h"
+#include "support/pdftext.h"
 #include "support/tempappfolder.h"
 
 #include <QDomDocument>
@@ -126,6 +128,50 @@ TEST_F(AwardPreviewTest, TheConvertedPreviewHasOneFrameAtEachTextsPlaceOnOnePage
     EXPECT_EQ(page.attributeNS(kWordNs, QStringLiteral("h")).toInt(), cmToTwips(13));
     if (opened.officeInstalled)
         EXPECT_EQ(opened.pages, 1);
+}
+
+// The starting designs a new meet carries (and an older meet is mended to) print as an office
+// program lays them out: the sentence on its three lines without a "\r\n" in it, and no text
+// clipped by its frame.
+TEST_F(AwardPreviewTest, TheStartingDesignsPrintEveryTextWhole)
+{
+    const QString soffice = officeProgram();
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (0, 'Paper1', '32K|1|184|130'), (1, 'Paper0', '32K|1|184|130')")});
+    int id = 2;
+    for (const ShippedAwardText &t : shippedAwardTexts())
+        meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (%1, '%2', '%3')").arg(id++).arg(t.name, t.current)});
+    const std::optional<AwardDesignSet> designs = LoadAwardDesigns(meet.da());
+    ASSERT_TRUE(designs);
+
+    QTemporaryDir dir;
+    QStringList documents;
+    for (const AwardKind kind : {AwardKind::Individual, AwardKind::Team}) {
+        ASSERT_TRUE(PreviewAwardDesign(ctx, converter.bridge, meet.da(), kind, designs->kinds.value(kind), false, false));
+        const QString docx = dir.filePath(QStringLiteral("kind%1.docx").arg(int(kind)));
+        ASSERT_EQ(convertMarkupToDocx(awardPreviewTarget(ctx), docx), QString());
+        documents << docx;
+    }
+    QList<QByteArray> pdfs;
+    EXPECT_EQ(officePdfPages(soffice, documents, &pdfs), (QList<int>{1, 1}));
+    const QStringList addressees{QStringLiteral("[姓名]同学："), QStringLiteral("[单位]：")};
+    const QStringList who{QStringLiteral("您在"), QStringLiteral("您队在")};
+    for (qsizetype k = 0; k < pdfs.size(); ++k) {
+        SCOPED_TRACE(k);
+        const QList<PdfPageText> pages = pdfPageTexts(pdfs[k]);
+        ASSERT_EQ(pages.size(), 1);
+        const PdfPageText &page = pages.first();
+        const QString all = page.joined();
+        for (const QString &line : {who[k] + QStringLiteral("[运动会名]中"), QStringLiteral("参加 [组别] [性别] [项目]，"),
+                                    QStringLiteral("以 [成绩] 荣获："), addressees[k], QStringLiteral("第[名次]名"),
+                                    QStringLiteral("[运动会名] 组委会"), QStringLiteral("[比赛日期]")})
+            EXPECT_TRUE(all.contains(line)) << line.toStdString() << " in " << all.toStdString();
+        EXPECT_TRUE(page.hasRunStartingWith(QStringLiteral("参加"))) << "the second line starts a line";
+        EXPECT_TRUE(page.hasRunStartingWith(QStringLiteral("以"))) << "the third line starts a line";
+        EXPECT_FALSE(all.contains(QLatin1Char('\\'))) << all.toStdString();
+        EXPECT_EQ(page.clippedRuns, QStringList()) << "texts cut by their frames";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "books/ui/bookswindows.h"
 #include "books/ui/frmawarddesign.h"
 #include "core/msgbox.h"
+#include "meetdb/shippedawards.h"
 #include "results/ui/frmcjlr.h"
 #include "results/ui/resultswindows.h"
 #include "support/copyingconverter.h"
@@ -70,6 +71,30 @@ protected:
     MsgBoxHook boxes;
     std::function<QDateTime()> clock = [] { return QDateTime(QDate(2026, 5, 18), QTime(16, 30, 5)); };
 };
+
+// The starting design a new meet carries shows in the designer with its sentence on three lines
+// and every text whole inside its frame.
+TEST_F(FrmAwardDesignTest, TheStartingDesignShowsEveryTextWholeInItsFrame)
+{
+    meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (0, 'Paper0', '32K|1|184|130')")});
+    int id = 1;
+    for (const ShippedAwardText &t : shippedAwardTexts())
+        if (t.name == QStringLiteral("lb0"))
+            meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (%1, 'lb0', '%2')").arg(id++).arg(t.current)});
+    auto w = open();
+    int sentences = 0;
+    for (int i = 0; i < id - 1; ++i) {
+        const QLabel *label = w->labelWidget(i);
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_FALSE(label->text().contains(QLatin1Char('\\')));
+        if (label->text().contains(QStringLiteral("荣获"))) {
+            ++sentences;
+            EXPECT_EQ(label->text().count(QLatin1Char('\n')), 2);
+        }
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text runs past the foot of its frame";
+    }
+    EXPECT_EQ(sentences, 1);
+}
 
 TEST_F(FrmAwardDesignTest, EachHandleMovesItsOwnEdgesAndTheOppositeOnesStay)
 {

@@ -2,6 +2,7 @@
 // order and ticks kept at closing and listed so at the next opening, a chapter moved to the top
 // taken into the book), the day list, the refusals that write nothing, and the book made with
 // its statistics pass run once and again only when the base-score choice changed.
+#include "books/resultsbookchoices.h"
 #include "books/ui/frmbook.h"
 
 #include "core/appcontext.h"
@@ -92,14 +93,15 @@ protected:
     MsgBoxHook boxes;
 };
 
-// A new meet's nine chapters, none ticked; the buttons follow the current row; a chapter moved
-// to the top is ticked; closing stores the order and the ticks, and the next opening lists them.
+// A new meet's nine chapters, the totals, records and placings ticked; the buttons follow the
+// current row; a chapter moved to the top is ticked; closing stores the order and the ticks,
+// and the next opening lists them.
 TEST_F(FrmBookTest, TheChapterListIsMadeMovedAndKeptInItsOrder)
 {
     bookWindowMeet(m, 6, {QStringLiteral("2026-05-01")});
-    QStringList expected{QStringLiteral("体育道德风尚奖"), QStringLiteral("团体总分统计表"), QStringLiteral("男女总分统计表"),
-                         QStringLiteral("团体奖牌统计表"), QStringLiteral("男女奖牌统计表"), QStringLiteral("破纪录统计表"),
-                         QStringLiteral("达等级统计表"), QStringLiteral("项目名次统计表"), QStringLiteral("优秀教练员")};
+    QStringList expected{QStringLiteral("体育道德风尚奖"), QStringLiteral("团体总分统计表√"), QStringLiteral("男女总分统计表√"),
+                         QStringLiteral("团体奖牌统计表"), QStringLiteral("男女奖牌统计表"), QStringLiteral("破纪录统计表√"),
+                         QStringLiteral("达等级统计表"), QStringLiteral("项目名次统计表√"), QStringLiteral("优秀教练员")};
     {
         auto w = open();
         EXPECT_EQ(listed(*w), expected);
@@ -135,6 +137,9 @@ TEST_F(FrmBookTest, TheChapterListIsMadeMovedAndKeptInItsOrder)
 TEST_F(FrmBookTest, TheRefusalsWriteNothing)
 {
     bookWindowMeet(m, 6, {QStringLiteral("2026-05-01"), QStringLiteral("2026-05-01 00:00:00"), QStringLiteral("2026-05-02")});
+    // A list the operator left with nothing ticked.
+    ASSERT_TRUE(readResultsBookList(m.meet.da()));
+    m.meet.exec({QStringLiteral("UPDATE tb_book SET chSel = 0 WHERE bID = 2")});
     auto w = open();
     EXPECT_EQ(days(*w), (QStringList{QStringLiteral("2026年05月01日"), QStringLiteral("2026年05月02日"), QStringLiteral("全部")}));
     const QString target = ctx.AppPath + QStringLiteral("/成绩册/区运动会-成绩册.DOCX");
@@ -153,6 +158,19 @@ TEST_F(FrmBookTest, TheRefusalsWriteNothing)
     EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(w->statisticsRuns(), 0);
+}
+
+// A new meet's book is made at once from the chapters its list starts with.
+TEST_F(FrmBookTest, ANewMeetsBookIsMadeWithoutTickingAnything)
+{
+    bookWindowMeet(m, 6, {QStringLiteral("2026-05-01")});
+    auto w = open();
+    ASSERT_TRUE(w->buildBook()) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().at(0).prompt.toStdString());
+    QFile book(ctx.AppPath + QStringLiteral("/成绩册/区运动会-成绩册.DOCX"));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    const QString markup = fromGb18030(book.readAll());
+    EXPECT_TRUE(markup.contains(QStringLiteral("团体总分统计表"))) << markup.left(400).toStdString();
+    EXPECT_FALSE(markup.contains(QStringLiteral("体育道德风尚奖")));
 }
 
 // A meet whose only finished final is a combined-event total makes its book; a second book

@@ -420,7 +420,8 @@ TEST_F(FrmInfoTest, AMeetWithoutGroupsShowsTheEmptyState)
     EXPECT_FALSE(w->cpA()->isVisible());
 }
 
-// The award button asks until it gets 1 … 20 or nothing; a number starts the answer.
+// The award button asks until it gets 1 … 20 or is cancelled: 0, a number past 20, a word or
+// nothing is told and asked again; a number starts the answer.
 TEST_F(FrmInfoTest, TheAwardButtonAsksForThePlacesAndWritesTheAwardInformation)
 {
     infoMeet(m);
@@ -429,15 +430,19 @@ TEST_F(FrmInfoTest, TheAwardButtonAsksForThePlacesAndWritesTheAwardInformation)
     const QString target = ctx.OutPath + QStringLiteral("/颁奖信息.DOCX");
     {
         InputBoxHook inputs;
-        inputs.answer(QStringLiteral("25"));
-        inputs.answer(QStringLiteral("0"));
+        const QStringList refused{QStringLiteral("25"), QStringLiteral("0"), QStringLiteral("五"), QString()};
+        for (const QString &answer : refused)
+            inputs.answer(answer);
+        inputs.cancel();
         w->cmdBJTJ()->click();
-        ASSERT_EQ(inputs.asked().size(), 2);
+        ASSERT_EQ(inputs.asked().size(), refused.size() + 1);
         EXPECT_EQ(inputs.asked().at(0).prompt, QStringLiteral("请输入颁奖最大名次数（1～20）："));
         EXPECT_EQ(inputs.asked().at(0).proposed, QStringLiteral("8"));
-        ASSERT_EQ(boxes.shown().size(), 1);
-        EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("颁奖最大名次数只能是：1～20"));
-        EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
+        ASSERT_EQ(boxes.shown().size(), refused.size());
+        for (const ShownBox &box : boxes.shown()) {
+            EXPECT_EQ(box.prompt, QStringLiteral("颁奖最大名次数只能是：1～20"));
+            EXPECT_EQ(box.title, QStringLiteral("提示"));
+        }
         EXPECT_FALSE(QFileInfo::exists(target));
     }
     {

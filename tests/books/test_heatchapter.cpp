@@ -186,7 +186,7 @@ TEST(SampleMeetHeatChapter, AnOfficeProgramOpensTheChapter)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
     // A school of five characters wraps in its lane's column, and its row grows to show the
     // whole name.
-    EXPECT_EQ(book.pages, 14);
+    EXPECT_EQ(book.pages, 13);
 }
 
 } // namespace

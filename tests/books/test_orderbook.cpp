@@ -523,7 +523,7 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
     // The rosters' four-digit bibs and the heats' long school names wrap in their columns, and
     // their rows grow to show them whole.
-    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{44, 53}));
+    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{43, 52}));
 }
 
 } // namespace

@@ -207,4 +207,30 @@ TEST(StatsCombinedTeams, PlacesAddUpDenselyRankedAndTotalsByRow)
                   QStringLiteral("1000 0 ") + none);
 }
 
+// A combined team of several members holds all their places and all their points, not those
+// of one member; its total is rounded once, after the members' thirds of shared places are added.
+TEST(StatsCombinedTeams, ATeamOfSeveralMembersAddsThemAll)
+{
+    StatsMeet m;
+    medalMeet(m);
+    // T1, T2 and T5 share eighth place and its one point: a third each.
+    const int hurdles = m.event(121, QStringLiteral("男子"), QStringLiteral("110米栏"));
+    for (const qint64 athID : {411, 412, 415})
+        m.result(4, hurdles, athID, 1.0 / 3, 8);
+    m.combinedGroup(2, QStringLiteral("合队"));
+    m.combinedTeam(2, 1, QStringLiteral("一三五"), {4001, 4003, 4005});
+    m.combinedTeam(2, 2, QStringLiteral("二"), {4002});
+    ASSERT_TRUE(m.run());
+
+    QStringList totals;
+    for (const StatComScoreRow &r : m.engine.comScoreRows(StatSex::All))
+        if (r.cgID == 2)
+            totals << QStringLiteral("%1 %2 %3").arg(r.ctName).arg(r.allScore).arg(countText(r.poss));
+    // T1: 7 + 6 + a third; T3: 5 + 1 + 1; T5: a third (13.33 + 7 + 0.33 would make 20.66).
+    // T1's second, third and eighth, T3's fourth, T5's eighth; T3's twentieth and twenty-second
+    // lie beyond the places counted.
+    EXPECT_EQ(totals, (QStringList{QStringLiteral("一三五 20.67 00|01|01|01|00|00|00|02|00|00|00|00|00|00|00|00"),
+                                   QStringLiteral("二 13.33 00|01|01|00|00|00|00|01|00|00|00|00|00|00|00|00")}));
+}
+
 } // namespace

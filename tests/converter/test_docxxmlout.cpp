@@ -3,7 +3,9 @@
 // change under the office programs and the golden files.
 #include "docxnames.h"
 #include "docxxmlout.h"
+#include "zipparts.h"
 
+#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 #include <gtest/gtest.h>
 
@@ -113,6 +115,51 @@ TEST(DocxXmlOut, ALoneSurrogateBecomesTheReplacementCharacter)
     }
     EXPECT_EQ(own, QByteArray("<w:t>a\xEF\xBF\xBD"
                               "b\xEF\xBF\xBD</w:t>\n"));
+}
+
+// A long body is written in pieces and packed without joining them: the pieces must
+// hold exactly the bytes of one buffer, across every seam (a text cut by a piece's
+// end, an empty piece left out), and the package must unpack to them.
+TEST(DocxXmlOut, ALongBodyInPiecesIsTheSameBytesAndPacksWhole)
+{
+    const QString text = QStringLiteral("张三<&>") + QString(300, QLatin1Char('x'));
+    const auto write = [&](DocxXmlOut &w) {
+        w.startDocument();
+        for (int i = 0; i < 30000; ++i) {
+            w.start("w:p");
+            w.empty("w:jc");
+            w.attribute("w:val", qint64(i));
+            w.characters(text);
+            w.end();
+        }
+        w.endDocument();
+    };
+    QByteArray whole;
+    {
+        DocxXmlOut w(&whole);
+        write(w);
+    }
+    QList<QByteArray> pieces;
+    {
+        DocxXmlOut w(&pieces);
+        write(w);
+    }
+    ASSERT_GT(pieces.size(), 2) << "the body is long enough for several pieces";
+    EXPECT_EQ(pieces.join(), whole);
+
+    ZipParts parts;
+    parts.setPart(QStringLiteral("a.xml"), QByteArray("<a/>"));
+    parts.setPartPieces(QStringLiteral("word/document.xml"), QList<QByteArray>{pieces.first(), QByteArray()} + pieces.mid(1));
+    parts.setPart(QStringLiteral("z.xml"), QByteArray("<z/>"));
+    EXPECT_EQ(parts.part(QStringLiteral("word/document.xml")), whole);
+    QTemporaryDir dir;
+    QString why;
+    ASSERT_TRUE(parts.write(dir.filePath(QStringLiteral("out.docx")), &why)) << why.toStdString();
+    const std::optional<ZipParts> back = ZipParts::read(dir.filePath(QStringLiteral("out.docx")), &why);
+    ASSERT_TRUE(back.has_value()) << why.toStdString();
+    EXPECT_EQ(back->part(QStringLiteral("word/document.xml")), whole);
+    EXPECT_EQ(back->part(QStringLiteral("a.xml")), QByteArray("<a/>"));
+    EXPECT_EQ(back->part(QStringLiteral("z.xml")), QByteArray("<z/>"));
 }
 
 } // namespace

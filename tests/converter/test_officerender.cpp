@@ -233,3 +233,53 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
     for (const QString &text : {QStringLiteral("预组数"), QStringLiteral("预录名次"), QStringLiteral("初中男子组")})
         EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << ": " << table[0].runs.join(QLatin1Char('|')).toStdString();
 }
+
+// The office program lays the documents out in the tests' own fonts, whatever else the machine
+// holds: every family the templates name has its face there, and where one has not, the test
+// says which package to install instead of counting pages that are off by one.
+TEST(OfficeFonts, EveryFamilyTheDocumentsNameHasItsFaceAndAMissingOneNamesItsPackage)
+{
+    const QString problem = officeFontsProblem();
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+
+    // The families the templates name are all known to the tests' font set.
+    QString error;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString defaultTemplate = dir.filePath(QStringLiteral("J000.DAT"));
+    ASSERT_TRUE(writeDefaultTemplate(defaultTemplate, &error)) << error.toStdString();
+    const std::optional<ZipParts> defaultParts = ZipParts::read(defaultTemplate, &error);
+    ASSERT_TRUE(defaultParts) << error.toStdString();
+    QList<std::pair<StockTemplate, ZipParts>> stock;
+    ASSERT_TRUE(stockTemplates(sourceTreePath(QStringLiteral("tools/masterdb/data")), &stock, &error)) << error.toStdString();
+    stock.append({StockTemplate{QStringLiteral("DAT/J000.DAT")}, *defaultParts});
+    QStringList known;
+    for (const OfficeFontFamily &f : officeFontFamilies())
+        known << f.family;
+    static const QRegularExpression fonts(QStringLiteral("<w:rFonts\\b[^>]*>"));
+    static const QRegularExpression named(QStringLiteral("w:(?:ascii|hAnsi|eastAsia|cs)=\"([^\"]+)\""));
+    QStringList seen;
+    for (const auto &[info, parts] : stock)
+        for (const auto &[name, data] : parts.parts())
+            if (name.endsWith(QStringLiteral(".xml")))
+                for (const QRegularExpressionMatch &element : fonts.globalMatch(QString::fromUtf8(data)))
+                    for (const QRegularExpressionMatch &m : named.globalMatch(element.captured()))
+                        if (!seen.contains(m.captured(1))) {
+                            seen << m.captured(1);
+                            EXPECT_TRUE(known.contains(m.captured(1))) << info.path.toStdString() << " " << name.toStdString()
+                                                                      << " names the font " << m.captured(1).toStdString();
+                        }
+    EXPECT_TRUE(seen.contains(QStringLiteral("Times New Roman")) && seen.contains(QStringLiteral("宋体")))
+        << seen.join(QLatin1Char(' ')).toStdString();
+
+    // Without the Latin faces Times New Roman would fall to another face: the package is named.
+    QList<OfficeFontPackage> packages = officeFontPackages();
+    QList<OfficeFontPackage> noLatin = packages;
+    noLatin.removeIf([](const OfficeFontPackage &p) { return p.package == QStringLiteral("fonts-liberation2"); });
+    const QString withoutLatin = officeFontsProblem(noLatin);
+    EXPECT_TRUE(withoutLatin.contains(QStringLiteral("\"Times New Roman\"")) && withoutLatin.contains(QStringLiteral("fonts-liberation2")))
+        << withoutLatin.toStdString();
+    // A file of a package that is not there names its package.
+    packages[1].files << QStringLiteral("/usr/share/fonts/opentype/noto/NoSuchCJK-Regular.ttc");
+    EXPECT_TRUE(officeFontsProblem(packages).contains(QStringLiteral("install the package fonts-noto-cjk")));
+}

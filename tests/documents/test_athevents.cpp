@@ -76,6 +76,34 @@ TEST_F(AthEventsTest, EveryAthleteGetsTheListOfItsEntries)
     EXPECT_EQ(lists(), (QStringList{"-1|4×400米接力", "101|跳远、100米、4×100米接力A队、混4×400米接力", "102|"}));
 }
 
+// A reader that reads the athletes anyway (the rosters) rebuilds the lists in its own pass, in
+// whatever order it reads them: it shows and stores what the build would, once until the mark
+// is cleared, and after that shows what is stored.
+TEST_F(AthEventsTest, AReadersOwnPassShowsAndStoresTheListsOfTheBuild)
+{
+    QString error;
+    AthEventLists lists;
+    ASSERT_TRUE(lists.begin(ctx, meet.da(), &error)) << error.toStdString();
+    EXPECT_TRUE(lists.rebuilding());
+    EXPECT_EQ(lists.list(102, QStringLiteral("旧的")), QStringLiteral(""));
+    EXPECT_EQ(lists.list(101, QString()), QStringLiteral("跳远、100米、4×100米接力A队、混4×400米接力"));
+    EXPECT_EQ(lists.list(-1, QString()), QStringLiteral("4×400米接力"));
+    ASSERT_TRUE(lists.finish(ctx, meet.da(), &error)) << error.toStdString();
+    EXPECT_TRUE(ctx.AthEventsBuilt);
+    EXPECT_EQ(this->lists(), (QStringList{"-1|4×400米接力", "101|跳远、100米、4×100米接力A队、混4×400米接力", "102|"}));
+
+    // Built: the stored lists stand, a Null one as an empty text, and nothing is written.
+    meet.exec({QStringLiteral("UPDATE tb_Ath SET events = NULL WHERE athID = 102")});
+    AthEventLists again;
+    ASSERT_TRUE(again.begin(ctx, meet.da(), &error)) << error.toStdString();
+    EXPECT_FALSE(again.rebuilding());
+    EXPECT_EQ(again.list(101, QStringLiteral("留着")), QStringLiteral("留着"));
+    const QString none = again.list(102, QString());
+    EXPECT_TRUE(none.isEmpty() && !none.isNull());
+    ASSERT_TRUE(again.finish(ctx, meet.da(), &error)) << error.toStdString();
+    EXPECT_EQ(this->lists(), (QStringList{"-1|4×400米接力", "101|跳远、100米、4×100米接力A队、混4×400米接力", "102|<null>"}));
+}
+
 TEST_F(AthEventsTest, AListLongerThanTheColumnIsStoredWhole)
 {
     QStringList expected;

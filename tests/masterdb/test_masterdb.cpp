@@ -7,6 +7,7 @@
 #include "core/aes.h"
 #include "meetdb/meetdbfiles.h"
 #include "meetdb/connection.h"
+#include "meetdb/shippedawards.h"
 #include "meetdb/stafftablefile.h"
 #include "meetdb/upgrade.h"
 #include "core/dataaccess.h"
@@ -225,6 +226,20 @@ TEST_F(MasterDbTest, ReferenceTablesAreFilled)
             EXPECT_GE(value(db, QString::fromUtf8(c.sql)).toInt(), c.atLeast);
         }
     }
+    // The results book of a new meet and of the sample meet prints its totals, records and
+    // placings without a tick of the operator's.
+    for (const QSqlDatabase &db : both())
+        EXPECT_EQ(rows(db, QStringLiteral("SELECT chName FROM tb_book WHERE bID=2 AND chSel=1 ORDER BY chP")),
+                  QStringList({"团体总分统计表", "男女总分统计表", "破纪录统计表", "项目名次统计表"}))
+            << db.connectionName().toStdString();
+    // The starting certificate designs are the current ones: their sentences break into lines
+    // and their frames hold their texts (the mending of older meets brings them to the same).
+    QStringList designs;
+    for (const ShippedAwardText &t : shippedAwardTexts())
+        designs << t.name + QLatin1Char('|') + t.current;
+    for (const QSqlDatabase &db : both())
+        EXPECT_EQ(rows(db, QStringLiteral("SELECT Name, val FROM tb_Award WHERE Name LIKE 'lb%' ORDER BY awID")), designs)
+            << db.connectionName().toStdString();
     // The standard grades in their order, as results carry their codes.
     EXPECT_EQ(rows(s_new, QStringLiteral("SELECT djID, DJcode, djRemark FROM tb_DJscore WHERE gID=0 AND djID<10 ORDER BY djID")),
               QStringList({"1|WJ|国际健将", "2|DJ|运动健将", "3|J1|一级", "4|J2|二级", "5|J3|三级", "6|SJ|少年级"}));

@@ -117,6 +117,7 @@ private:
                 return false;
             QProcess office;
             office.setProcessChannelMode(QProcess::MergedChannels);
+            office.setProcessEnvironment(officeEnvironment());
             office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                                    QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                                    QStringLiteral("pdf"), QStringLiteral("--outdir"), m_printFolder, path});
@@ -447,15 +448,16 @@ void runIndependentChecks(const QString &master, const ReportRead &report)
                      "HAVING count(*) > CASE WHEN A.sex = '男' THEN IFNULL(NULLIF(G.eLRS0, 0), 99) ELSE IFNULL(NULLIF(G.eLRS1, 0), 99) END")));
 
     // 5. A team's total is its rows' place points plus its record and grade points and its
-    //    base score, less its no-show deduction; the place points of a final follow its places
-    //    (a better place never scores less, a tie scores alike).
+    //    base score, less its no-show deduction, rounded to hundredths once (a shared place's
+    //    thirds add up first); the place points of a final follow its places (a better place
+    //    never scores less, a tie scores alike).
     expectNoRows("team totals are place points plus base scores",
                  m.rows(QStringLiteral(
                      "SELECT T.tID, T.psScore, T.allScore, (SELECT IFNULL(sum(R.score), 0) FROM tb_Result R JOIN tb_Ath A "
                      " ON A.athID = R.athID WHERE A.tID = T.tID) AS rows FROM tb_Team T WHERE T.gID > 0 "
                      "AND (abs(IFNULL(T.psScore, 0) - (SELECT IFNULL(sum(R.score), 0) FROM tb_Result R JOIN tb_Ath A "
-                     " ON A.athID = R.athID WHERE A.tID = T.tID)) > 0.001 OR abs(IFNULL(T.allScore, 0) - (IFNULL(T.psScore, 0) "
-                     " + IFNULL(T.reScore, 0) + IFNULL(T.djScore, 0) + IFNULL(T.deScore, 0) - IFNULL(T.dncScore, 0))) > 0.001)")));
+                     " ON A.athID = R.athID WHERE A.tID = T.tID)) > 0.001 OR abs(IFNULL(T.allScore, 0) - round(IFNULL(T.psScore, 0) "
+                     " + IFNULL(T.reScore, 0) + IFNULL(T.djScore, 0) + IFNULL(T.deScore, 0) - IFNULL(T.dncScore, 0), 2)) > 0.001)")));
     expectNoRows("place points follow the places",
                  m.rows(QStringLiteral(
                      "SELECT R.gID, R.eventID, R.roundID, R.athID, R.mpos, R.score, X.athID, X.mpos, X.score FROM tb_Result R "

@@ -8,6 +8,7 @@
 #include "support/sqlrows.h"
 
 #include "meetdb/schemaprobe.h"
+#include "meetdb/shippedawards.h"
 #include "meetdb/stafftablefile.h"
 #include "meetdb/upgrade2019.h"
 #include "meetdb/upgradeops.h"
@@ -140,6 +141,37 @@ TEST(OlderLayoutEveryOpenTest, AStampAboveTheLastStepRunsOnlyTheWorkOfEveryOpen)
     const UpgradeOutcome out = meet.upgrade(upgradeSteps());
     EXPECT_EQ(out.stepsRun, QStringList{"UpDB20250325"});
     EXPECT_EQ(meet.rows("SELECT vval FROM tb_sys WHERE Type = 'LUDB' AND Name = 'Ver'"), QStringList{"20250300"});
+}
+
+// The starting certificate designs an earlier program left are mended at the next open: those
+// whose sentence holds "\r\n" as two characters (as the first masters shipped them) and those
+// with real line breaks (as the older layouts' steps wrote them). A text the operator changed
+// keeps every character.
+TEST(OlderLayoutEveryOpenTest, TheStartingCertificateTextsAreMendedButNoTextOfTheOperators)
+{
+    LayoutDb meet(20250219);
+    meet.setStamp("20250219");
+    const QList<ShippedAwardText> &texts = shippedAwardTexts();
+    QStringList expected;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QString val = texts[i].shipped;
+        // The athlete's design as a first master had it, the unit's as the older layouts had it.
+        if (texts[i].name == QStringLiteral("lb0"))
+            val.replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
+        meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (%1, '%2', '%3')").arg(i + 1).arg(texts[i].name, val)});
+        expected << texts[i].name + QLatin1Char('|') + texts[i].current;
+    }
+    // The operator moved one text by a twip and retyped another's words: both stay as they are.
+    const QString moved = QString(texts[0].shipped).replace(QStringLiteral("435|2040|"), QStringLiteral("436|2040|"));
+    const QString retyped = QString(texts[1].shipped).replace(QStringLiteral("荣获"), QStringLiteral("获得"));
+    meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (90, 'lb1', '%1'), (91, 'lb1', '%2')").arg(moved, retyped)});
+    expected << QStringLiteral("lb1|") + moved << QStringLiteral("lb1|") + retyped;
+
+    const UpgradeOutcome first = meet.upgrade(upgradeSteps());
+    ASSERT_FALSE(first.failed) << first.error.toStdString();
+    EXPECT_EQ(meet.rows("SELECT Name, val FROM tb_Award WHERE Name LIKE 'lb%' ORDER BY awID"), expected);
+    ASSERT_FALSE(meet.upgrade(upgradeSteps()).failed);
+    EXPECT_EQ(meet.rows("SELECT Name, val FROM tb_Award WHERE Name LIKE 'lb%' ORDER BY awID"), expected);
 }
 
 // ---- 190102 --------------------------------------------------------------------------------

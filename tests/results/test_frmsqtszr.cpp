@@ -15,7 +15,9 @@
 #include "resultentrymeet.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -178,6 +180,17 @@ TEST_F(FrmSqtszrTest, AUnitWithoutRoundsOfTheKindHidesEverySelectionControl)
     w->optTF(0)->click();
     EXPECT_FALSE(w->lbMS()->isVisible());
     EXPECT_TRUE(w->fgER()->isVisible());
+}
+
+// The unit list is as wide as its longest unit, its half day included.
+TEST_F(FrmSqtszrTest, TheUnitListHoldsItsLongestUnitWhole)
+{
+    meet.exec({QStringLiteral("UPDATE tb_GC SET GameCell = '12月31日（星期三）' || gCell")});
+    auto w = open(SheetMode::RecordSheets);
+    const QString longest = QStringLiteral("12月31日（星期三）下午");
+    ASSERT_EQ(w->cpRQ()->List(1), longest);
+    const QFontMetrics metrics(w->cpRQ()->Combo()->font());
+    EXPECT_GE(w->cpRQ()->Combo()->width(), metrics.horizontalAdvance(longest) + 20) << "the text and the drop-down arrow";
 }
 
 TEST_F(FrmSqtszrTest, TimingCardsTakeTheChosenLayoutAndStoreIt)

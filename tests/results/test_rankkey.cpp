@@ -128,7 +128,9 @@ const OrderCase kOrderCases[] = {
     {"thousandths decide", &kSprint, "10.11", "10.105", "10.11", "10.11", -1},
     {"a result decides before a precise time", &kSprint, "10.11", "10.119", "10.12", "10.100", -1},
     {"a tenth is not thousandths", &kSprint, "12.35", "12.345", "12.35", "12.3", -1},
+    // A missing reading ranks as the slowest thousandth, after any reading of its hundredths.
     {"no precise time counts as the slowest", &kSprint, "10.11", "10.105", "10.11", "", -1},
+    {"a reading of 12.911 before 12.91 without one", &kSprint, "12.91", "12.911", "12.91", "", -1},
     {"hundredths only and none share", &kSprint, "10.11", "10.11", "10.11", "", 0},
     {"hand times share", &kHandSprint, "10.8", "", "10.8", "", 0},
     {"next best attempt", &kLongJump, "7.35", "7.35^7.20$^^^^^", "7.35", "7.35^7.10$^^^^^", -1},

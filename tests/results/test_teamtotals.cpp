@@ -131,7 +131,7 @@ public:
         }
         meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, mpos, score, isDJ, remark)"
                                   " VALUES (%1, %2, %3, %4, 1, %5, %6, '%7', '%8')")
-                       .arg(gID).arg(eventID).arg(roundID).arg(athID).arg(mpos).arg(score).arg(isDJ, remark)});
+                       .arg(gID).arg(eventID).arg(roundID).arg(athID).arg(mpos).arg(score, 0, 'g', 17).arg(isDJ, remark)});
     }
     // A record category and an entry of the record statistics.
     void recordCategory(int reID, double addp, int jbID, bool sel = true)
@@ -393,6 +393,35 @@ TEST(TeamTotals, PlacePointsOfScoringRoundsAndSharedPlaces)
     // The totals then write their own ranks.
     ASSERT_TRUE(m.score());
     EXPECT_EQ(m.scores(), (QStringList{"1001|12|0|0|0|12|1", "1002|7.25|0|0|0|7.25|2"}));
+}
+
+// Three athletes tied eighth share its one point, a third each. Totals add the thirds as they
+// are and round once: two shares make 0.67, not 0.33 + 0.33; a sub-group team's share folded into
+// its main team counts as a third too.
+TEST(TeamTotals, SharedPlacesAddUpBeforeTheTotalIsRounded)
+{
+    TeamMeet m(2, true);
+    const double third = 1.0 / 3;
+    // 100 m of group 1: team 2 wins and takes every place but second, team 1 second; the three
+    // tied eighth are one of team 1 and two of team 2.
+    const double points[] = {9, 7, 6, 5, 4, 3, 2};
+    for (int place = 1; place <= 7; ++place) {
+        m.athlete(place, place == 2 ? 1001 : 1002);
+        m.result(1, m.run100, 6, place, points[place - 1], place);
+    }
+    for (const auto &[athID, tID] : {std::pair{8, 1001}, {9, 1002}, {10, 1002}}) {
+        m.athlete(athID, tID);
+        m.result(1, m.run100, 6, athID, third, 8);
+    }
+    // The sub-group's team 1 holds a third as well.
+    m.athlete(21, 2001);
+    m.result(2, m.run200, 6, 21, third, 8);
+    ASSERT_TRUE(m.score());
+    EXPECT_EQ(m.column(QStringLiteral("allScore")),
+              (QStringList{QStringLiteral("7.67"), QStringLiteral("29.67"), QStringLiteral("0.33"), QStringLiteral("0")}));
+    // The group's teams hold the 37 points of the list and the sub-group's third, no hundredth lost.
+    const QStringList psScores = m.column(QStringLiteral("psScore"));
+    EXPECT_NEAR(psScores.value(0).toDouble() + psScores.value(1).toDouble(), 37 + third, 1e-9);
 }
 
 struct TeamSpecialCase {

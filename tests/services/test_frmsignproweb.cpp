@@ -149,6 +149,24 @@ TEST_F(FrmSignProWebTest, CreatingAsksForTheNoticeAndOffersTheTeamsTheSiteKnows)
     expectIdle();
 }
 
+// Renewed passwords are stored with the mode they were made in: a program that ends before the
+// window closes (the window goes without its close) opens it again in the random mode.
+TEST_F(FrmSignProWebTest, RenewedPasswordsKeepTheirModeWithoutClosing)
+{
+    window->OptPWD(frmSignProWeb::OptRandom)->click();
+    boxes.answer(MsgYes);
+    window->cmdPWS_DblClick();
+    EXPECT_NE(cell(1, frmSignProWeb::ColPassword), QStringLiteral("123456"));
+    const QString renewed = cell(1, frmSignProWeb::ColPassword);
+    window.reset();
+
+    window = std::make_unique<frmSignProWeb>(ctx, meet.da(), context);
+    EXPECT_TRUE(window->OptPWD(frmSignProWeb::OptRandom)->isChecked());
+    EXPECT_FALSE(window->fgU()->model().colHidden(frmSignProWeb::ColPassword));
+    EXPECT_EQ(cell(1, frmSignProWeb::ColPassword), renewed);
+    EXPECT_EQ(ctx.GameCode, QStringLiteral("AB12"));
+}
+
 TEST_F(FrmSignProWebTest, TheDeadlineGoesToTheServiceAndTheMinutesLeftAreTold)
 {
     site.setSite(ctx.OnlineUser, {QStringLiteral("AB12"), QStringLiteral("市运会"), {}, {}, {}, {}});

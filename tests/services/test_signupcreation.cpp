@@ -119,6 +119,9 @@ protected:
         return kept ? kept->uploads : QList<FakeSignupSite::Upload>();
     }
     QList<FakeService::Request> created() const { return fake.log(QStringLiteral("s/SignPro_Auth.asp")); }
+    QString storedOpt() { return meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'WebBM' AND Name = 'Opt'")).toString(); }
+    // The teams that hold a password.
+    QString passwords() { return meet.rows(QStringLiteral("SELECT tID, sPassword FROM tb_Team WHERE sPassword <> '' ORDER BY tID")).join(QLatin1Char(' ')); }
     QString createdAt() { return meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Type = 'WebBM' AND Name = 'cTime'")).toString(); }
     QStringList markers() { return meet.rows(QStringLiteral("SELECT tID, ostMD5, WebSign FROM tb_Team WHERE tName = '一中' ORDER BY tID")); }
     // Nothing kept of a creation that stopped: no upload, no time, the markers as they were.
@@ -385,6 +388,42 @@ TEST_F(SignupCreationTest, RandomPasswordsAreGivenWhereMissingAndSent)
     EXPECT_TRUE(list.startsWith(QStringLiteral("甲组↓一中↑123456↑第一中学↓测试专用↑"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("↓→乙组↓二中↑") + meet.value(QStringLiteral("SELECT sPassword FROM tb_Team WHERE tID = 3001")).toString()));
     EXPECT_EQ(calls.count(QStringLiteral("LoadTeam")), 2) << "after the test teams and after the passwords";
+    // The meet keeps the random mode and the site's code with them, before the window closes.
+    EXPECT_EQ(storedOpt(), options.toOpt());
+    EXPECT_TRUE(storedOpt().startsWith(QStringLiteral("1|")));
+    EXPECT_EQ(storedWebCode(meet.da()), QStringLiteral("WB01"));
+}
+
+// Passwords given in the random mode are stored with that mode in one batch: when the options
+// cannot be stored, no password is either, and the creation stops there.
+TEST_F(SignupCreationTest, NewPasswordsAreKeptWithTheirModeOrNotAtAll)
+{
+    SignupOptions options = storedOptions();
+    options.randomPasswords = true;
+    const QString optBefore = storedOpt();
+    const QString passwordsBefore = passwords();
+    meet.exec({QStringLiteral("CREATE TRIGGER keepOpt BEFORE UPDATE ON tb_sys WHEN NEW.Name = 'Opt'"
+                              " BEGIN SELECT RAISE(ABORT, 'Opt is kept'); END")});
+    EXPECT_EQ(run(options), SignupCreationOutcome::Failed);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("参赛单位的密码未能保存！"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(passwords(), passwordsBefore);
+    EXPECT_EQ(storedOpt(), optBefore);
+    EXPECT_TRUE(created().isEmpty());
+}
+
+// The site's code is kept as soon as the service gives it: an upload that fails later leaves the
+// meet with the code and the options the site was made with.
+TEST_F(SignupCreationTest, TheCodeIsKeptOnceTheServiceGivesIt)
+{
+    SignupOptions options = storedOptions();
+    options.randomPasswords = true;
+    fake.script(QStringLiteral("s/SignPro_Auth.asp"), {fakeAnswer(QStringLiteral("1<br>AB12→→市运会"))});
+    fake.script(SignUpFileScript, {fakeAnswer(QStringLiteral("90<br>存储失败"))});
+    EXPECT_EQ(run(options), SignupCreationOutcome::Failed);
+    EXPECT_EQ(storedWebCode(meet.da()), QStringLiteral("AB12"));
+    EXPECT_EQ(storedOpt(), options.toOpt());
+    EXPECT_EQ(createdAt(), QString());
 }
 
 TEST_F(SignupCreationTest, AFailedRequestEndsTheBusyStateWithItsBox)

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,17 @@ protected:
     AppContext ctx;
     MsgBoxHook boxes;
 };
+
+// As tall as the screen leaves beside a window manager's title bar and frame (40 pixels), so
+// that its foot stays on a small screen.
+TEST_F(FrmComGroupTest, StandsAsTallAsTheScreenLeavesBesideItsTitleBar)
+{
+    auto w = open();
+    const QScreen *screen = w->screen();
+    ASSERT_TRUE(screen);
+    EXPECT_LE(w->height() + 40, screen->availableGeometry().height());
+    EXPECT_GE(w->height() + 60, screen->availableGeometry().height()) << "the lists take the height";
+}
 
 TEST_F(FrmComGroupTest, OpensWithTheGroupsRenumberedAndTheFirstSelected)
 {

@@ -1,6 +1,6 @@
 // What an office program makes of the documents the converter writes: LibreOffice, run headless
-// with a profile of its own in a temporary folder, turns them into PDF files whose pages a test
-// counts. Header-only: a test binary that includes it links the converter's library (docconv),
+// with a profile of its own in a temporary folder and the tests' own set of fonts
+// (officefonts.h), turns them into PDF files whose pages a test counts. Header-only: a test binary that includes it links the converter's library (docconv),
 // as tools/converter/CMakeLists.txt does for the converter's and the books' tests.
 //
 //     const OfficeOpened book = openedByOffice(markupPath);   // convertedByConverter: no pages
@@ -10,6 +10,7 @@
 //         EXPECT_EQ(book.pages, 3);
 #pragma once
 #include "docconvert.h"
+#include "officefonts.h"
 #include "stocktemplates.h"
 #include "support/sourcetree.h"
 #include "templatebuilder.h"
@@ -42,10 +43,20 @@ inline QString officeProgram()
 // each PDF's bytes (empty where none came out), for a test that reads what the pages show.
 inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs, QList<QByteArray> *pdfs = nullptr)
 {
+    // Pages laid out in fonts other than the tests' own would be counted wrong: say what is
+    // missing instead.
+    if (const QString problem = officeFontsProblem(); !problem.isEmpty()) {
+        ADD_FAILURE() << problem.toStdString();
+        if (pdfs)
+            for (qsizetype i = 0; i < docs.size(); ++i)
+                pdfs->append(QByteArray());
+        return QList<int>(docs.size(), -1);
+    }
     QTemporaryDir profile, outDir;
     EXPECT_TRUE(profile.isValid() && outDir.isValid());
     QProcess office;
     office.setProcessChannelMode(QProcess::MergedChannels);
+    office.setProcessEnvironment(officeEnvironment());
     office.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                                       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                                       QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir.path()}
@@ -58,6 +69,9 @@ inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs
         const QByteArray bytes = pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
         if (pdfs)
             pdfs->append(bytes);
+        // To look at the pages by hand: MEET_TEST_KEEP_PDF=<folder> keeps a copy of each PDF.
+        if (const QString keep = qEnvironmentVariable("MEET_TEST_KEEP_PDF"); !keep.isEmpty() && !bytes.isEmpty())
+            QFile::copy(pdf.fileName(), keep + QLatin1Char('/') + QFileInfo(pdf.fileName()).fileName());
         pages.append(bytes.isEmpty() ? -1 : pdfPageCount(bytes));
         if (pages.last() < 0)
             ADD_FAILURE() << doc.toStdString() << ": no PDF\n" << log.toStdString();

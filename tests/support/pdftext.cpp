@@ -209,19 +209,24 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
         const PdfFont *font = nullptr;
         QString run;
         double baseline = 0;
-        // Font choices, strings, the operators that draw them, and where they are drawn: BT starts
-        // at the page's origin, Td moves by x y, Tm sets the matrix whose last two numbers place it.
+        // Whether a clipping path is in force, saved and restored with the graphics state.
+        bool clipped = false;
+        QList<bool> saved;
+        // Font choices, strings, the operators that draw them, the graphics state's saves and
+        // clips, and where text is drawn: BT starts at the page's origin, Td moves by x y, Tm sets
+        // the matrix whose last two numbers place it.
         static const QRegularExpression token(QStringLiteral(
             "/([^\\s/<>\\[\\]]+)\\s+[-\\d.]+\\s+Tf|<([0-9A-Fa-f\\s]*)>|\\(((?:\\\\.|[^\\\\)])*)\\)|(Tj|TJ|'|\")"
+            "|(?<![^\\s])(q|Q|W\\*?)(?![^\\s])"
             "|[-\\d.]+\\s+([-\\d.]+)\\s+Td\\b|(?:[-\\d.]+\\s+){5}([-\\d.]+)\\s+Tm\\b|\\b(BT)\\b"));
         for (auto it = token.globalMatch(contents); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            if (!m.captured(7).isEmpty()) {
+            if (!m.captured(8).isEmpty()) {
                 baseline = 0;
-            } else if (m.capturedStart(5) >= 0) {
-                baseline += m.captured(5).toDouble();
             } else if (m.capturedStart(6) >= 0) {
-                baseline = m.captured(6).toDouble();
+                baseline += m.captured(6).toDouble();
+            } else if (m.capturedStart(7) >= 0) {
+                baseline = m.captured(7).toDouble();
             } else if (!m.captured(1).isEmpty()) {
                 const int number = named.value(m.captured(1), -1);
                 if (!fonts.contains(number))
@@ -240,7 +245,15 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
             } else if (!m.captured(4).isEmpty()) {
                 text.runs.append(run);
                 text.baselines.append(baseline);
+                if (clipped)
+                    text.clippedRuns.append(run);
                 run.clear();
+            } else if (m.captured(5) == QStringLiteral("q")) {
+                saved.append(clipped);
+            } else if (m.captured(5) == QStringLiteral("Q")) {
+                clipped = !saved.isEmpty() && saved.takeLast();
+            } else if (!m.captured(5).isEmpty()) {
+                clipped = true;
             }
         }
         out.append(text);

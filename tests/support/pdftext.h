@@ -1,6 +1,7 @@
 // The text a PDF shows, page by page, as an office program writes its PDFs: every string of a
-// text operator decoded through its font's ToUnicode map, in the order it is drawn. Enough to
-// tell what a rendered page holds (a line cut off by a row too low is not drawn at all), not a
+// text operator decoded through its font's ToUnicode map, in the order it is drawn, and whether
+// it is drawn under a clipping path. Enough to tell what a rendered page holds (a line cut off by
+// a row too low is not drawn at all; a frame's text too tall for it is drawn clipped), not a
 // reader of every PDF.
 #pragma once
 #include <QByteArray>
@@ -11,6 +12,9 @@
 struct PdfPageText {
     QStringList runs;         // one per text operator (Tj, TJ, ', ")
     QList<double> baselines;  // the height each run stands at (points up from the page's foot)
+    // The runs drawn inside a clipping path the page set (W or W*) and had not yet restored: an
+    // office program clips a frame's text only where the text runs past its frame.
+    QStringList clippedRuns;
 
     // The runs one after the other.
     QString joined() const { return runs.join(QString()); }

@@ -19,9 +19,9 @@ int runDocConverter(const QStringList &args, QString *reason, QStringList *notes
         *reason = QStringLiteral("%1: %2").arg(markupPath, markupFile.errorString());
         return DocConvBadMarkup;
     }
-    const QByteArray bytes = markupFile.readAll();
     QString why;
-    const std::optional<MarkupNode> root = parseMarkup(bytes, &why);
+    std::optional<MarkupNode> root = parseMarkup(markupFile.readAll(), &why);
+    markupFile.close();
     if (!root) {
         *reason = QStringLiteral("%1: %2").arg(markupPath, why);
         return DocConvBadMarkup;
@@ -46,6 +46,9 @@ int runDocConverter(const QStringList &args, QString *reason, QStringList *notes
         *reason = QStringLiteral("%1: %2").arg(markupPath, why);
         return DocConvBadMarkup;
     }
+    // The markup's tree is not needed to pack the document: it goes before the package is
+    // written.
+    root.reset();
     if (!out.write(outPath, &why)) {
         *reason = why;
         return DocConvWriteFailed;

@@ -150,7 +150,10 @@ struct DocxTableCell {
 
 class DocxBodyWriter {
 public:
-    DocxBodyWriter(const DocxStyleBook &styles, DocxExtras &extras, QByteArray *out) : m_styles(styles), m_extras(extras), w(out) {}
+    DocxBodyWriter(const DocxStyleBook &styles, DocxExtras &extras, QList<QByteArray> *out)
+        : m_styles(styles), m_extras(extras), w(out)
+    {
+    }
 
     bool writeDocument(const MarkupNode &root, bool hasHeader, QString *error);
 
@@ -211,8 +214,14 @@ constexpr int kDocxChapterBookmarkId = 900000;
 
 void DocxBodyWriter::textRun(const QString &text, bool bold, const DocxRunLook &look)
 {
-    const QStringList pieces = look.tabsForBars ? text.split(QLatin1Char('|')) : QStringList{text};
-    for (int i = 0; i < pieces.size(); ++i) {
+    // A paragraph's "|" stands for a tab: each piece its own run.
+    qsizetype from = 0;
+    for (int i = 0; from <= text.size(); ++i) {
+        qsizetype to = look.tabsForBars ? text.indexOf(QLatin1Char('|'), from) : -1;
+        if (to < 0)
+            to = text.size();
+        const QStringView piece = QStringView(text).mid(from, to - from);
+        from = to + 1;
         w.start("w:r");
         if (bold || look.scalePercent || look.halfPoints) {
             w.start("w:rPr");
@@ -234,10 +243,10 @@ void DocxBodyWriter::textRun(const QString &text, bool bold, const DocxRunLook &
         }
         if (i > 0)
             w.empty("w:tab");
-        if (!pieces[i].isEmpty()) {
+        if (!piece.isEmpty()) {
             w.start("w:t");
             w.attribute("xml:space", "preserve");
-            w.characters(pieces[i]);
+            w.characters(piece);
             w.end();
         }
         w.end();
@@ -751,33 +760,40 @@ QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &
     QList<int> need;
     for (const DocxTableCell &c : cells)
         need.append(docxTextUnits(c));
+    // The width of columns [a, b) is end[b] - end[a].
+    QList<qint64> end(m + 1, 0);
+    for (int k = 0; k < m; ++k)
+        end[k + 1] = end[k] + widths[k];
     QList<int> best, spans(n, 1);
     double bestScore = -1;
-    // Every composition of m columns into n runs (a few hundred at most for a block's columns).
-    std::function<void(int, int)> place = [&](int cell, int left) {
-        if (cell == n - 1) {
-            spans[cell] = left;
-            double score = 1e300;
-            int column = 0;
-            for (int i = 0; i < n; ++i) {
-                int width = 0;
-                for (int k = 0; k < spans[i]; ++k)
-                    width += widths[column + k];
-                column += spans[i];
-                score = std::min(score, double(width) / need[i]);
+    // Every composition of m columns into n runs (a few hundred at most for a block's columns),
+    // in the order of the first cell's span, then the second's, and so on; the first best wins.
+    struct Search {
+        const QList<int> &need;
+        const QList<qint64> &end;
+        QList<int> &spans;
+        QList<int> &best;
+        double &bestScore;
+        int n;
+        void place(int cell, int column, double score)
+        {
+            if (cell == n - 1) {
+                spans[cell] = int(end.size() - 1) - column;
+                score = std::min(score, double(end.last() - end[column]) / need[cell]);
+                if (score > bestScore) {
+                    bestScore = score;
+                    best = spans;
+                }
+                return;
             }
-            if (score > bestScore) {
-                bestScore = score;
-                best = spans;
+            const int left = int(end.size() - 1) - column;
+            for (int span = 1; span <= left - (n - 1 - cell); ++span) {
+                spans[cell] = span;
+                place(cell + 1, column + span, std::min(score, double(end[column + span] - end[column]) / need[cell]));
             }
-            return;
-        }
-        for (int span = 1; span <= left - (n - 1 - cell); ++span) {
-            spans[cell] = span;
-            place(cell + 1, left - span);
         }
     };
-    place(0, m);
+    Search{need, end, spans, best, bestScore, n}.place(0, 0, 1e300);
     return best;
 }
 
@@ -1233,13 +1249,13 @@ bool buildDocx(const MarkupNode &root, const ZipParts &templ, ZipParts &out, QSt
     }
     const QString meetName = root.attr(QStringLiteral("pH"));
     const bool hasHeader = !meetName.isEmpty();
-    QByteArray body;
-    DocxBodyWriter writer(styles, extras, &body);
-    if (!writer.writeDocument(root, hasHeader, error))
+    // The body is handed over in the pieces it was written in.
+    QList<QByteArray> body;
+    if (!DocxBodyWriter(styles, extras, &body).writeDocument(root, hasHeader, error))
         return false;
 
     out = templ;
-    out.setPart(docPart, body);
+    out.setPartPieces(docPart, body);
     QByteArray rels = templ.part(relsPart);
     QByteArray types = templ.part(typesPart);
     QByteArray relsAdd, typesAdd;

@@ -12,7 +12,7 @@ namespace {
 
 // One record: its fields and its pictures.
 struct CardRecord {
-    QHash<QString, QString> fields;
+    MarkupNodeAttrs fields;
     const MarkupNode *photo = nullptr;
     const MarkupNode *qr = nullptr;
 };

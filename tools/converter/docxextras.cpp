@@ -239,13 +239,18 @@ bool DocxExtras::apply(ZipParts &out, QString *error) const
     static const QString docPart = QStringLiteral("word/document.xml");
     static const QString relsPart = QStringLiteral("word/_rels/document.xml.rels");
     static const QString typesPart = QStringLiteral("[Content_Types].xml");
-    QByteArray doc = out.part(docPart);
+    // A long document part comes in pieces, its root element in the first: only that piece
+    // changes. Fragments to place may stand anywhere: a part that has them is taken whole.
+    QList<QByteArray> doc = out.partPieces(docPart);
+    if (!m_raw.isEmpty() && doc.size() > 1)
+        doc = {out.part(docPart)};
     // The root's namespaces go in while the part is still small, before the fragments.
-    if (((!namespaces.isEmpty() || !ignorable.isEmpty()) && !docxRootNamespaces(doc, namespaces, ignorable)) || !resolveRaw(doc)) {
+    if (doc.isEmpty() || ((!namespaces.isEmpty() || !ignorable.isEmpty()) && !docxRootNamespaces(doc.first(), namespaces, ignorable))
+        || (doc.size() == 1 && !resolveRaw(doc.first()))) {
         *error = QStringLiteral("the document part cannot take its pictures and included chapters");
         return false;
     }
-    out.setPart(docPart, doc);
+    out.setPartPieces(docPart, doc);
     for (const auto &[name, data] : parts)
         out.setPart(name, data);
 

@@ -4,12 +4,41 @@
 
 #include <algorithm>
 
+namespace {
+
+// The size of a piece of a document written in pieces.
+constexpr qsizetype kDocxXmlPiece = 4 * 1024 * 1024;
+
+} // namespace
+
 void DocxXmlOut::grow(qsizetype n)
 {
-    // Doubling keeps the copies of a long document few; the bytes past m_used are
-    // not yet written.
-    m_out.resize(std::max(m_used + n, std::max<qsizetype>(2 * m_out.size(), 64 * 1024)));
-    m_base = m_out.data();
+    if (m_pieces) {
+        // The piece is full: it is handed over as it is and the next one begins.
+        finish();
+        m_piece = QByteArray(std::max(n, kDocxXmlPiece), Qt::Uninitialized);
+    } else {
+        // Doubling keeps the copies of a long document few; the bytes past m_used
+        // are not yet written.
+        m_buffer->resize(std::max(m_used + n, std::max<qsizetype>(2 * m_buffer->size(), 64 * 1024)));
+    }
+    m_base = m_buffer->data();
+}
+
+void DocxXmlOut::finish()
+{
+    if (!m_pieces) {
+        if (m_buffer->size() != m_used)
+            m_buffer->resize(m_used);
+        return;
+    }
+    if (m_used > 0) {
+        m_piece.resize(m_used);
+        m_pieces->append(std::move(m_piece));
+    }
+    m_piece = QByteArray();
+    m_base = nullptr;
+    m_used = 0;
 }
 
 void DocxXmlOut::startDocument()
@@ -98,8 +127,9 @@ void DocxXmlOut::endDocument()
         end();
     closeStartTag();
     put('\n');
-    m_out.resize(m_used);
-    m_base = m_out.data();
+    finish();
+    if (!m_pieces)
+        m_base = m_buffer->data();
 }
 
 void DocxXmlOut::escaped(QStringView text, bool inAttribute)

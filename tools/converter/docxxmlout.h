@@ -13,6 +13,7 @@
 // U+FFFE, U+FFFF) left out; a lone surrogate becomes U+FFFD.
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <cstring>
@@ -23,8 +24,13 @@ class DocxXmlOut {
 public:
     // Writes at the end of *out, which holds exactly what was written once the
     // document is ended (or the writer goes).
-    explicit DocxXmlOut(QByteArray *out) : m_out(*out), m_base(out->data()), m_used(out->size()) {}
-    ~DocxXmlOut() { m_out.resize(m_used); }
+    explicit DocxXmlOut(QByteArray *out) : m_buffer(out), m_base(out->data()), m_used(out->size()) {}
+    // Writes in pieces of a few MiB appended to *pieces as each fills: a long
+    // document is never one buffer grown and copied again and again, nor held
+    // twice while it grows. *pieces holds all that was written once the document
+    // is ended (or the writer goes).
+    explicit DocxXmlOut(QList<QByteArray> *pieces) : m_buffer(&m_piece), m_pieces(pieces) {}
+    ~DocxXmlOut() { finish(); }
     DocxXmlOut(const DocxXmlOut &) = delete;
     DocxXmlOut &operator=(const DocxXmlOut &) = delete;
 
@@ -85,20 +91,43 @@ private:
     // Room for n more bytes at m_used.
     char *room(qsizetype n)
     {
-        if (m_used + n > m_out.size())
+        if (m_used + n > m_buffer->size())
             grow(n);
         char *at = m_base + m_used;
         m_used += n;
         return at;
     }
     void grow(qsizetype n);
+    // Hands what was written over: *out cut to it, or the last piece added.
+    void finish();
     void put(char c) { *room(1) = c; }
-    void put(const char *s, qsizetype n) { std::memcpy(room(n), s, size_t(n)); }
+    void put(const char *s, qsizetype n)
+    {
+        char *d = room(n);
+        // Most pieces are a few bytes (a tag's name, an attribute's value): copied in
+        // two overlapping words of a fixed size, not through a call for a handful of
+        // bytes each.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        } else if (n > 16) {
+            std::memcpy(d, s, size_t(n));
+        }
+    }
     void put(std::string_view s) { put(s.data(), qsizetype(s.size())); }
 
     // The buffer runs ahead of what is written: m_used bytes of it are the
-    // document.
-    QByteArray &m_out;
+    // document (or the current piece of it).
+    QByteArray *m_buffer = nullptr;
+    QByteArray m_piece;
+    QList<QByteArray> *m_pieces = nullptr;
     char *m_base = nullptr;
     qsizetype m_used = 0;
     std::vector<std::string_view> m_open;

@@ -22,6 +22,26 @@ std::optional<qsizetype> markupPrologLength(const QByteArray &bytes, QString *er
     return m.capturedLength();
 }
 
+// Element and attribute names repeat across the whole markup: each distinct name is made once
+// and shared by every node that bears it. A markup with more names than the writers use gets
+// the rest as copies of their own.
+class MarkupNames {
+public:
+    QString get(QStringView name)
+    {
+        for (const QString &known : std::as_const(m_known))
+            if (known == name)
+                return known;
+        QString made = name.toString();
+        if (m_known.size() < 64)
+            m_known.append(made);
+        return made;
+    }
+
+private:
+    QList<QString> m_known;
+};
+
 void setMarkupError(QString *error, const QXmlStreamReader &xml, const QString &what)
 {
     *error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(what);
@@ -64,6 +84,7 @@ std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
         return std::nullopt;
     }
     QXmlStreamReader xml(text);
+    MarkupNames names;
     QList<MarkupNode> stack;
     std::optional<MarkupNode> root;
     while (!xml.atEnd()) {
@@ -79,10 +100,12 @@ std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
                 return std::nullopt;
             }
             MarkupNode node;
-            node.name = xml.name().toString();
+            node.name = names.get(xml.name());
             node.line = xml.lineNumber();
-            for (const QXmlStreamAttribute &a : xml.attributes())
-                node.attrs.insert(a.name().toString(), a.value().toString());
+            const QXmlStreamAttributes attributes = xml.attributes();
+            node.attrs.reserve(attributes.size());
+            for (const QXmlStreamAttribute &a : attributes)
+                node.attrs.insert(names.get(a.name()), a.value().toString());
             if (stack.isEmpty() && node.name != QStringLiteral("r")) {
                 setMarkupError(error, xml, QStringLiteral("the root element is <%1>, not <r>").arg(node.name));
                 return std::nullopt;
@@ -148,74 +171,108 @@ QString MarkCell::plain() const
     return out;
 }
 
+namespace {
+
+// The piece [from, to) of source: the text itself when it is the whole (no copy).
+QString markSlice(const QString &source, qsizetype from, qsizetype to)
+{
+    return from == 0 && to == source.size() ? source : source.mid(from, to - from);
+}
+
+// The runs of the piece [from, to) of source. Rows of a large book are hundreds of thousands of
+// cells, most of them plain text: a run is cut out of the source whole, never built up a
+// character at a time.
+void appendMarkRuns(QList<MarkRun> &runs, const QString &source, qsizetype from, qsizetype to)
+{
+    const QChar *const text = source.constData();
+    bool bold = false;
+    qsizetype runStart = from;
+    const auto flush = [&](qsizetype at) {
+        if (at > runStart)
+            runs.append({markSlice(source, runStart, at), bold, false});
+    };
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'$' && c != u'/')
+            continue;
+        const char16_t next = i + 1 < to ? text[i + 1].unicode() : u'\0';
+        if (!bold && c == u'/' && next == u'$') {
+            flush(i);
+            bold = true;
+            runStart = ++i + 1;
+        } else if (bold && c == u'$' && next == u'/') {
+            flush(i);
+            bold = false;
+            runStart = ++i + 1;
+        } else if (c == u'$') {
+            flush(i);
+            runs.append({QString(), bold, true});
+            runStart = i + 1;
+        }
+    }
+    flush(to);
+}
+
+MarkCell markCell(const QString &source, qsizetype from, qsizetype to)
+{
+    MarkCell cell;
+    const QChar *const text = source.constData();
+    const qsizetype length = to - from;
+    if (length == 1 && text[from] == QLatin1Char('@')) {
+        cell.merge = MarkCell::Merge::DownJoin;
+        return cell;
+    }
+    if (length == 1 && text[from] == QLatin1Char('#')) {
+        cell.merge = MarkCell::Merge::RightJoin;
+        return cell;
+    }
+    if (from < to && text[from] == QLatin1Char('@')) {
+        cell.merge = MarkCell::Merge::DownStart;
+        ++from;
+    } else if (from < to && text[from] == QLatin1Char('#')) {
+        cell.merge = MarkCell::Merge::RightStart;
+        ++from;
+    }
+    if (to - from >= 4 && text[from] == QLatin1Char('/') && text[from + 1] == QLatin1Char('@') && text[from + 2].isDigit()
+        && text[from + 3].isDigit()) {
+        // Digits of other scripts take the mark's place but give no scale.
+        const char16_t tens = text[from + 2].unicode(), ones = text[from + 3].unicode();
+        if (tens >= u'0' && tens <= u'9' && ones >= u'0' && ones <= u'9')
+            cell.shrinkPercent = (tens - u'0') * 10 + (ones - u'0');
+        from += 4;
+    }
+    if (to - from >= 2 && text[from] == QLatin1Char('/') && text[from + 1] == QLatin1Char('+')) {
+        cell.note = true;
+        from += 2;
+    }
+    appendMarkRuns(cell.runs, source, from, to);
+    return cell;
+}
+
+} // namespace
+
 QList<MarkRun> parseMarkRuns(const QString &text)
 {
     QList<MarkRun> runs;
-    bool bold = false;
-    QString current;
-    auto flush = [&] {
-        if (!current.isEmpty())
-            runs.append({current, bold, false});
-        current.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
-        if (!bold && c == QLatin1Char('/') && next == QLatin1Char('$')) {
-            flush();
-            bold = true;
-            ++i;
-        } else if (bold && c == QLatin1Char('$') && next == QLatin1Char('/')) {
-            flush();
-            bold = false;
-            ++i;
-        } else if (c == QLatin1Char('$')) {
-            flush();
-            runs.append({QString(), bold, true});
-        } else {
-            current += c;
-        }
-    }
-    flush();
+    appendMarkRuns(runs, text, 0, text.size());
     return runs;
 }
 
 MarkCell parseMarkCell(const QString &raw)
 {
-    MarkCell cell;
-    if (raw == QStringLiteral("@")) {
-        cell.merge = MarkCell::Merge::DownJoin;
-        return cell;
-    }
-    if (raw == QStringLiteral("#")) {
-        cell.merge = MarkCell::Merge::RightJoin;
-        return cell;
-    }
-    QString rest = raw;
-    if (rest.startsWith(QLatin1Char('@'))) {
-        cell.merge = MarkCell::Merge::DownStart;
-        rest.remove(0, 1);
-    } else if (rest.startsWith(QLatin1Char('#'))) {
-        cell.merge = MarkCell::Merge::RightStart;
-        rest.remove(0, 1);
-    }
-    if (rest.size() >= 4 && rest.startsWith(QStringLiteral("/@")) && rest[2].isDigit() && rest[3].isDigit()) {
-        cell.shrinkPercent = rest.mid(2, 2).toInt();
-        rest.remove(0, 4);
-    }
-    if (rest.startsWith(QStringLiteral("/+"))) {
-        cell.note = true;
-        rest.remove(0, 2);
-    }
-    cell.runs = parseMarkRuns(rest);
-    return cell;
+    return markCell(raw, 0, raw.size());
 }
 
 QList<MarkCell> parseMarkRow(const QString &text)
 {
     QList<MarkCell> cells;
-    for (const QString &part : text.split(QLatin1Char('|')))
-        cells.append(parseMarkCell(part));
+    cells.reserve(text.count(QLatin1Char('|')) + 1);
+    qsizetype from = 0;
+    for (qsizetype bar = text.indexOf(QLatin1Char('|')); bar >= 0; bar = text.indexOf(QLatin1Char('|'), from)) {
+        cells.append(markCell(text, from, bar));
+        from = bar + 1;
+    }
+    cells.append(markCell(text, from, text.size()));
     return cells;
 }
 

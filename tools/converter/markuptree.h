@@ -6,10 +6,67 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
+
+// The attributes of an element in their order. A large markup has hundreds of thousands of
+// elements with a few attributes each: a list of pairs is one small allocation, where a hash
+// would take one table per element.
+class MarkupNodeAttrs {
+public:
+    using Pair = std::pair<QString, QString>;
+    class const_iterator {
+    public:
+        explicit const_iterator(const Pair *at) : m_at(at) {}
+        const QString &key() const { return m_at->first; }
+        const QString &value() const { return m_at->second; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator &other) const { return m_at != other.m_at; }
+
+    private:
+        const Pair *m_at;
+    };
+
+    const_iterator cbegin() const { return const_iterator(m_pairs.constData()); }
+    const_iterator cend() const { return const_iterator(m_pairs.constData() + m_pairs.size()); }
+    bool isEmpty() const { return m_pairs.isEmpty(); }
+    qsizetype size() const { return m_pairs.size(); }
+    void reserve(qsizetype n) { m_pairs.reserve(n); }
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+    QString value(QStringView key) const
+    {
+        const Pair *p = find(key);
+        return p ? p->second : QString();
+    }
+    // Sets the value of key, added at the end when it is new.
+    void insert(const QString &key, const QString &value)
+    {
+        for (Pair &p : m_pairs)
+            if (p.first == key) {
+                p.second = value;
+                return;
+            }
+        m_pairs.append({key, value});
+    }
+
+private:
+    const Pair *find(QStringView key) const
+    {
+        for (const Pair &p : m_pairs)
+            if (p.first == key)
+                return &p;
+        return nullptr;
+    }
+    QList<Pair> m_pairs;
+};
 
 struct MarkupNode {
     QString name;
-    QHash<QString, QString> attrs;
+    MarkupNodeAttrs attrs;
     QString text;              // character content (trimmed of the line breaks between elements)
     QList<MarkupNode> children;
     qint64 line = 0;           // where the start tag stands, for the reasons of failures

@@ -58,7 +58,7 @@ std::optional<ZipParts> ZipParts::read(const QString &path, QString *error, qint
             zip_fclose(zf);
         if (got != static_cast<zip_int64_t>(st.size))
             return fail(QStringLiteral("%1: cannot read %2").arg(path, name));
-        out.m_parts.append({name, data});
+        out.m_parts.append({name, {data}});
     }
     zip_discard(za);
     if (unpacked)
@@ -115,8 +115,19 @@ bool ZipParts::write(const QString &path, QString *error) const
         *error = QStringLiteral("%1: %2").arg(path, zipErrorText(code));
         return false;
     }
-    for (const auto &[name, data] : m_parts) {
-        zip_source_t *src = zip_source_buffer(za, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+    for (const auto &[name, pieces] : m_parts) {
+        // The bytes stay in the parts until the package is closed; libzip reads them there.
+        zip_source_t *src = nullptr;
+        if (pieces.size() == 1) {
+            src = zip_source_buffer(za, pieces.first().constData(), static_cast<zip_uint64_t>(pieces.first().size()), 0);
+        } else {
+            QList<zip_buffer_fragment_t> fragments;
+            for (const QByteArray &piece : pieces)
+                if (!piece.isEmpty())
+                    fragments.append({reinterpret_cast<zip_uint8_t *>(const_cast<char *>(piece.constData())),
+                                      static_cast<zip_uint64_t>(piece.size())});
+            src = zip_source_buffer_fragment(za, fragments.constData(), static_cast<zip_uint64_t>(fragments.size()), 0);
+        }
         if (!src || zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(zip_strerror(za)));
             if (src)
@@ -144,6 +155,21 @@ bool ZipParts::contains(const QString &name) const
 
 QByteArray ZipParts::part(const QString &name) const
 {
+    const QList<QByteArray> pieces = partPieces(name);
+    if (pieces.size() <= 1)
+        return pieces.value(0);
+    QByteArray joined;
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    joined.reserve(size);
+    for (const QByteArray &piece : pieces)
+        joined += piece;
+    return joined;
+}
+
+QList<QByteArray> ZipParts::partPieces(const QString &name) const
+{
     for (const auto &p : m_parts)
         if (p.first == name)
             return p.second;
@@ -152,11 +178,26 @@ QByteArray ZipParts::part(const QString &name) const
 
 void ZipParts::setPart(const QString &name, const QByteArray &data)
 {
+    setPartPieces(name, {data});
+}
+
+void ZipParts::setPartPieces(const QString &name, const QList<QByteArray> &pieces)
+{
+    // A part always holds one piece at least, empty or not.
+    const QList<QByteArray> held = pieces.isEmpty() ? QList<QByteArray>{QByteArray()} : pieces;
     for (auto &p : m_parts) {
         if (p.first == name) {
-            p.second = data;
+            p.second = held;
             return;
         }
     }
-    m_parts.append({name, data});
+    m_parts.append({name, held});
+}
+
+QList<std::pair<QString, QByteArray>> ZipParts::parts() const
+{
+    QList<std::pair<QString, QByteArray>> out;
+    for (const auto &p : m_parts)
+        out.append({p.first, part(p.first)});
+    return out;
 }

@@ -24,11 +24,18 @@ public:
     bool write(const QString &path, QString *error) const;
 
     bool contains(const QString &name) const;
+    // The part's bytes (a part set in pieces joined).
     QByteArray part(const QString &name) const;
+    // The part's bytes as they are held: one piece, or the pieces it was set in.
+    QList<QByteArray> partPieces(const QString &name) const;
     // Replaces the part, or adds it at the end.
     void setPart(const QString &name, const QByteArray &data);
-    const QList<std::pair<QString, QByteArray>> &parts() const { return m_parts; }
+    // The same for a part given in pieces, one after the other (a long document part): they
+    // go into the package as one entry and are never joined in memory.
+    void setPartPieces(const QString &name, const QList<QByteArray> &pieces);
+    // Every part in its order, each part's bytes whole.
+    QList<std::pair<QString, QByteArray>> parts() const;
 
 private:
-    QList<std::pair<QString, QByteArray>> m_parts;
+    QList<std::pair<QString, QList<QByteArray>>> m_parts;
 };

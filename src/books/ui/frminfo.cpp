@@ -596,14 +596,15 @@ void frmInfo::cmdBJTJ_Click()
     for (;;) {
         const std::optional<QString> answer = InputBoxEx(QStringLiteral("请输入颁奖最大名次数（1～20）："),
                                                          m_ctx.SoftTitle, QStringLiteral("8"));
-        // The number the answer starts with, as the box has always read it ("8名" is 8).
-        places = answer ? int(jetVal(*answer).toDouble()) : 0;
-        if (places >= 0 && places <= AwardInfoMostPlaces)
+        // Cancelling ends it; any answer that is no place from 1 to 20 (0, a word, nothing) is
+        // told and asked again. The number the answer starts with counts ("8名" is 8).
+        if (!answer)
+            return;
+        places = int(jetVal(*answer).toDouble());
+        if (places >= 1 && places <= AwardInfoMostPlaces)
             break;
         MsgBoxEx(QStringLiteral("颁奖最大名次数只能是：1～20"), MsgInformation, MsgTitleNote);
     }
-    if (places == 0)
-        return;
     QString error;
     bool made = false;
     {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -332,6 +333,10 @@ void frmSQTSZR::fillUnits()
         m_cpRQ->AddItem(m_units.at(i).text);
         m_cpRQ->setItemData(i, m_units.at(i).gcID);
     }
+    // The list is as wide as its longest unit: its half day ("上午") stays whole.
+    QComboBox *unitBox = m_cpRQ->Combo();
+    unitBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_cpRQ->setMinimumWidth(std::max(twipsToPixels(2600), unitBox->sizeHint().width()));
     // Result entry chooses the unit of the combined print itself.
     if (mode() != SheetMode::Announcements && !m_units.isEmpty())
         m_cpRQ->setListIndex(chosen);

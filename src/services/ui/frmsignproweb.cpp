@@ -319,6 +319,13 @@ void frmSignProWeb::passwordModeChanged()
     m_fgU->model().setColHidden(ColPassword, m_optUniform->isChecked());
 }
 
+SignupOptions frmSignProWeb::shownOptions() const
+{
+    SignupOptions options = m_pane->options();
+    options.randomPasswords = m_optRandom->isChecked();
+    return options;
+}
+
 void frmSignProWeb::schoolMeetChanged(bool schoolMeet)
 {
     m_fgU->model().setText(0, ColTeam, unitWord(schoolMeet));
@@ -375,8 +382,7 @@ void frmSignProWeb::cmdCreate_Click()
     hooks.created = [this] { m_cmdWordPWDs->setEnabled(true); };
 
     SignupCreationInput input;
-    input.options = m_pane->options();
-    input.options.randomPasswords = m_optRandom->isChecked();
+    input.options = shownOptions();
     input.deadline = m_DateBM->date();
     input.now = servicesNow(m_context);
     input.initialPassword = signUpInitialPassword(m_context.settings);
@@ -403,7 +409,10 @@ void frmSignProWeb::cmdPWS_DblClick()
     if (m_busy)
         return;
     QString error;
-    if (!ResetPws(m_da, m_teams, true, &error))
+    // The passwords are kept with the mode they were made in: a program that ends before the
+    // window closes opens it again in that mode.
+    const SignupOptions options = shownOptions();
+    if (!ResetPws(m_da, m_teams, true, &error, [this, &options] { storeSignUpCodeAndOptions(m_da, m_ctx, options); }))
         MsgBoxEx(msgLines({QStringLiteral("参赛单位的密码未能保存！"), error}), MsgCritical, MsgTitleNote);
     LoadTeam();
 }
@@ -465,7 +474,7 @@ bool frmSignProWeb::eventFilter(QObject *watched, QEvent *event)
 
 void frmSignProWeb::closeEvent(QCloseEvent *event)
 {
-    const SignupOptions shown = m_pane->options();
+    const SignupOptions options = shownOptions();
     if (m_busy) {
         if (MsgBoxEx(QStringLiteral("软件正忙，操作未完成！强行退出该窗口吗？"), MsgYesNo | MsgQuestion | MsgDefaultButton2,
                      MsgTitleNote)
@@ -477,8 +486,6 @@ void frmSignProWeb::closeEvent(QCloseEvent *event)
     }
     // A request still waiting ends at once and does nothing more.
     delete m_http;
-    SignupOptions options = shown;
-    options.randomPasswords = m_optRandom->isChecked();
     QString error;
     if (!storeSignUpWindowSettings(m_da, m_ctx, options, m_DateBM->date(), &error))
         MsgBoxEx(msgLines({QStringLiteral("网络报名的设置未能保存！"), error}), MsgCritical, MsgTitleNote);

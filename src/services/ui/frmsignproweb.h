@@ -82,6 +82,8 @@ private:
     void layOut();
     void load();
     void passwordModeChanged();
+    // The options as the window shows them, the password mode included.
+    SignupOptions shownOptions() const;
     void schoolMeetChanged(bool schoolMeet);
     DocBridge &bridge();
 

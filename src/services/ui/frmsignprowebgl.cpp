@@ -46,10 +46,12 @@ const QColor kSignManageRed(255, 0, 0);
 const QColor kSignManageBlue(0, 0, 255);
 constexpr int kSignManagePasswordLength = 9;
 constexpr int kSignManageNameLength = 16;
-// The grid's width in twips: the visible columns' sum + 400, at most the first, and the second
-// when the sum stays under the third.
+// The grid's width in twips: the visible columns' sum + 400, at most what the screen holds
+// (never less than the first), and the second when the sum stays under the third.
 constexpr int kSignManageGridMost = 11700;
 constexpr int kSignManageGridLeast = 5940;
+// What the window's frame takes beside the grid, in pixels, besides its layout's margins.
+constexpr int kSignManageFrameRoom = 40;
 constexpr int kSignManageGridSmall = 5540;
 
 QColor signStateColour(const QString &state)
@@ -606,12 +608,16 @@ void frmSignProWebGL::SizeCols()
     for (int c = 0; c < Columns; ++c)
         if (!g.colHidden(c))
             sum += g.colWidth(c);
-    int gridTwips = std::min(sum + 400, kSignManageGridMost);
+    // Every column whole (单位全名 the last of them) wherever the screen has the room; a narrow
+    // screen scrolls the grid sideways instead.
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins(8, 6, 8, 6);
+    const int gridExtra = 2 * m_fgT->frameWidth() + m_fgT->verticalScrollBar()->sizeHint().width();
+    const int roomPx = servicesScreenRoom(this).width() - kSignManageFrameRoom - margins.left() - margins.right() - gridExtra;
+    int gridTwips = std::min(sum + 400, std::max(kSignManageGridMost, pixelsToTwips(roomPx)));
     if (sum < kSignManageGridSmall)
         gridTwips = kSignManageGridLeast;
-    const int gridPx = twipsToPixels(gridTwips) + 2 * m_fgT->frameWidth() + m_fgT->verticalScrollBar()->sizeHint().width();
+    const int gridPx = twipsToPixels(gridTwips) + gridExtra;
     m_fgT->setFixedWidth(gridPx);
-    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins(8, 6, 8, 6);
     const int windowPx = std::max(gridPx, m_fraT->minimumSizeHint().width()) + margins.left() + margins.right();
     m_formWidth = pixelsToTwips(windowPx);
     const int before = width();

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kComMarkerWidth = 345;
 constexpr int kComMinHeight = 8000;
+// What a window manager's title bar and frame take beyond the window's own height, in pixels:
+// more than the style says, as the window managers draw their own (40 holds the usual ones).
+constexpr int kComFrameRoom = 40;
 
 // A grid of the given column widths (twips), as wide as its columns.
 GridView *comGrid(QWidget *parent, const QStringList &titles, const QList<int> &widths, int fixedCols)
@@ -158,7 +161,8 @@ frmComGroup::frmComGroup(const AppContext &ctx, DataAccess &da, WindowServices *
     // As tall as the screen (at least the design's 8000 twips); the lists take the height.
     fixWindowSize(this, 0, kComMinHeight);
     if (const QScreen *screen = this->screen()) {
-        const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int frame = std::max(kComFrameRoom, style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                                                      + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
         const int screenHeight = screen->availableGeometry().height() - frame;
         if (screenHeight > height())
             setFixedHeight(screenHeight);

@@ -1,0 +1,25 @@
+// The starting certificate designs a new meet carries (tb_Award, the texts of the athlete's
+// certificate "lb0" and of the unit's "lb1"), and the mending of the copies earlier programs
+// left in meets: their sentence held the two characters "\r\n" where its lines break, and their
+// frames were as tall as the type, so every text lost its lower part on the page.
+#pragma once
+#include <QList>
+#include <QString>
+
+class DataAccess;
+
+// One text of a starting design: its row name and its value as an earlier program shipped it
+// (line breaks as CR LF) and as it is now.
+struct ShippedAwardText {
+    QString name;
+    QString shipped;
+    QString current;
+};
+// In the order of the rows of a new meet: the unit's texts, then the athlete's.
+const QList<ShippedAwardText> &shippedAwardTexts();
+
+// Replaces, in every text row of tb_Award, a value that is exactly one an earlier program shipped
+// (with real line breaks, or with the two characters "\r\n" in their place) by the current one.
+// A text the operator changed in any way is left as it is. Safe to repeat; a failed statement is
+// counted in RunSqlNu.
+void mendShippedAwardTexts(DataAccess &da);
