@@ -21,7 +21,8 @@ namespace {
 
 const QString kBenchPairingCode = QStringLiteral("BENCHCODE234");
 
-// Answers every frame with the same bytes as soon as its end marker is read.
+// Sends a fixed challenge as a connection opens, and answers every frame with the same bytes as
+// soon as its end marker is read.
 class BareEcho {
 public:
     explicit BareEcho(QByteArray answer)
@@ -29,6 +30,7 @@ public:
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->write(m_challenge);
                 auto *buffer = new QByteArray;
                 QObject::connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
@@ -48,6 +50,7 @@ public:
 private:
     QTcpServer m_server;
     QByteArray m_answer;
+    QByteArray m_challenge = buildLanChallenge(QByteArray(LanChallengeLength, '0'), lanCheckTexts(kBenchPairingCode), 0);
 };
 
 // One request of a terminal: its command and data.
@@ -212,6 +215,8 @@ DATServerOptions benchServerOptions(int terminals)
     options.listenAddress = QHostAddress::LocalHost;
     options.port = 0;
     options.maxConnections = terminals;
+    // Every terminal of the benchmark comes from 127.0.0.1.
+    options.maxPeerConnections = terminals;
     options.connectionRate = 1000000;
     options.peerRate = 1000000;
     return options;

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (manifest) {
         FUZZ_CHECK(manifest->issued.isValid());
         FUZZ_CHECK(manifest->files.size() <= UpdateManifestMaxFiles);
+        // A folder kept is one plain name inside the program folder.
+        for (const QString &folder : manifest->folders)
+            FUZZ_CHECK(!folder.isEmpty() && folder != QStringLiteral("..") && !folder.contains(QLatin1Char('/'))
+                       && !folder.contains(QLatin1Char('\\')));
         for (const UpdateManifestFile &file : manifest->files) {
             FUZZ_CHECK(file.sha256.size() == 32);
             FUZZ_CHECK(file.downloadBytes >= 0 && file.downloadBytes <= UpdateFileMaxBytes);

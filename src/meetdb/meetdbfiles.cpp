@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -318,7 +319,7 @@ qint64 sqliteDatabaseLength(const QByteArray &header)
 SqliteWorkBound::SqliteWorkBound(sqlite3 *db, SqliteWorkLimit limit) : m_db(db), m_limit(limit)
 {
     m_clock.start();
-    sqlite3_progress_handler(m_db, kStepsPerCall, &SqliteWorkBound::onProgress, this);
+    sqlite3_progress_handler(m_db, std::max(1, m_limit.stepsPerLook), &SqliteWorkBound::onProgress, this);
 }
 
 SqliteWorkBound::~SqliteWorkBound()
@@ -334,7 +335,7 @@ QString SqliteWorkBound::why() const
 int SqliteWorkBound::onProgress(void *self)
 {
     auto *bound = static_cast<SqliteWorkBound *>(self);
-    bound->m_steps += kStepsPerCall;
+    bound->m_steps += std::max(1, bound->m_limit.stepsPerLook);
     if (bound->m_steps > bound->m_limit.steps || bound->m_clock.elapsed() > bound->m_limit.ms)
         bound->m_exceeded = true;
     return bound->m_exceeded ? 1 : 0;

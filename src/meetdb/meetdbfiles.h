@@ -140,6 +140,8 @@ DbFileCheck checkDatabaseFile(const QString &path, QString *error = nullptr);
 struct SqliteWorkLimit {
     qint64 steps;
     int ms;
+    // How many steps run between two looks at the clock: fewer find a slow statement sooner.
+    int stepsPerLook = 10000;
 };
 inline constexpr SqliteWorkLimit MeetCheckWorkLimit{20'000'000, 10'000};
 // SQLite's progress handler on one connection while it lives, counting the steps of the
@@ -156,7 +158,6 @@ public:
     QString why() const;
 
 private:
-    static constexpr int kStepsPerCall = 10000;
     static int onProgress(void *self);
 
     sqlite3 *m_db;

@@ -252,6 +252,14 @@ QPixmap GridModel::picture(int row, int col) const
 
 void GridModel::setPicture(int row, int col, const QPixmap &picture) { GRID_SET_CELL(picture, picture) }
 
+QString GridModel::toolTip(int row, int col) const
+{
+    const Cell *c = cell(row, col);
+    return c ? c->tip : QString();
+}
+
+void GridModel::setToolTip(int row, int col, const QString &tip) { GRID_SET_CELL(tip, tip) }
+
 GridAlign GridModel::pictureAlignment(int row, int col) const
 {
     const Cell *c = cell(row, col);

@@ -7,7 +7,7 @@
 //  - rows()/cols(), fixedRows()/fixedCols(); insertRow, removeRow, moveRow, removeCol, addItem (a
 //    row from tab-separated text), swapCells;
 //  - per cell: text, data, back and fore colour, alignment, bold, strike-through, font size,
-//    picture (with its alignment), check state (GridCheck), lock, edit mask;
+//    picture (with its alignment), check state (GridCheck), lock, edit mask, tool tip;
 //  - per row: data, hidden, height (twips); per column: data, hidden, width (twips),
 //    alignment, lock, edit mask, drop-down list (GridComboItem: text, data, note);
 //  - merging of equal neighbouring texts (mergeMode, mergeRow, mergeCol) and mergedRange();
@@ -111,6 +111,9 @@ public:
     void setCellLocked(int row, int col, bool locked);
     QString editMask(int row, int col) const; // the cell's own, else the column's
     void setCellEditMask(int row, int col, const QString &mask);
+    // The note the view shows when the pointer rests on the cell ("" none).
+    QString toolTip(int row, int col) const;
+    void setToolTip(int row, int col, const QString &tip);
 
     // Rows and columns.
     QVariant rowData(int row) const;
@@ -201,6 +204,7 @@ private:
         GridCheck check = GridCheck::None;
         bool locked = false;
         QString mask;
+        QString tip;
     };
     struct Row {
         QList<Cell> cells;

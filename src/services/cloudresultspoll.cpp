@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString kCloudResultsScript = QStringLiteral("s/bpDnResult.asp");
@@ -84,6 +86,34 @@ QString cloudHeatName(const CloudResultHeat &heat)
     return QStringLiteral("【") + heat.head + QStringLiteral("】");
 }
 
+// A heat as the operator knows it: group, event and round, and the heat's number; the bare
+// numbers when the meet has no such round.
+QString cloudHeatTitle(DataAccess &da, const CloudResultHeat &heat)
+{
+    const auto found = queryTexts(da,
+                                  QStringLiteral("SELECT G.gName || ' ' || ev.sex || ev.event || ' ' || IFNULL(ER.roundName, '')"
+                                                 " FROM tb_ER AS ER INNER JOIN tb_Group AS G ON G.gID = ER.gID"
+                                                 " INNER JOIN tb_JBevent AS J ON J.eventID = ER.eventID"
+                                                 " INNER JOIN tb_evID AS ev ON ev.evID = J.evID"
+                                                 " WHERE ER.gID = :g AND ER.eventID = :e AND ER.roundID = :r"),
+                                  {{QStringLiteral("g"), heat.gID}, {QStringLiteral("e"), heat.eventID}, {QStringLiteral("r"), heat.roundID}});
+    const QString round = found && !found->isEmpty()
+                            ? found->first().trimmed()
+                            : QStringLiteral("组别%1 项目%2 赛次%3").arg(heat.gID).arg(heat.eventID).arg(heat.roundID);
+    return round + QStringLiteral(" 第%1组").arg(heat.sgID);
+}
+
+// One result that found no place: its heat, lane or order, and what the referee entered.
+QString cloudUnplacedLine(const QString &heat, const CloudResultRow &row)
+{
+    QString line = heat + QStringLiteral(" 第%1道（序）：成绩 %2").arg(row.LO).arg(row.result.isEmpty() ? QStringLiteral("（空）") : row.result);
+    if (row.place > 0)
+        line += QStringLiteral("，名次 %1").arg(row.place);
+    if (!row.remark.isEmpty())
+        line += QStringLiteral("，备注 ") + row.remark;
+    return line;
+}
+
 } // namespace
 
 qint64 CloudResultHeat::gerID() const
@@ -106,6 +136,12 @@ CloudResultsReply parseCloudResults(const QString &text)
 QString cloudResultsErrorText(const QStringList &problems)
 {
     return QStringLiteral("下载云端成绩信息错误！\r\n\r\n错误：") + problems.join(QStringLiteral("\r\n"));
+}
+
+QString cloudResultsUnplacedText(const QStringList &unplaced)
+{
+    return QStringLiteral("以下云端成绩在本机找不到对应的组次或道次，未能写入，请核对后在成绩录入中补录：\r\n\r\n")
+         + unplaced.join(QStringLiteral("\r\n"));
 }
 
 CloudResultsPoll::CloudResultsPoll(AppContext &ctx, DataAccess &da, ZEVxmlHttp &http, QTimer &tmDnResult,
@@ -155,6 +191,7 @@ void CloudResultsPoll::poll()
                 entry->setWindowEnabled(false);
             m_refresh = false;
             m_lastResultMark = reply.marker;
+            m_unplaced.clear();
             problems = importHeats(reply.heats);
             if (m_hooks.PlaySound) {
                 const QString sound = m_ctx.AppPath + kCloudResultsSound;
@@ -189,8 +226,15 @@ void CloudResultsPoll::poll()
         setOnLine(false);
     }
     // A 500 answer raises nothing for this script: the indicators stay as they were.
-    if (!problems.isEmpty())
-        MsgBoxEx(cloudResultsErrorText(problems), MsgCritical, QStringLiteral("错误"));
+    const QStringList unplaced = std::exchange(m_unplaced, {});
+    if (!problems.isEmpty()) {
+        QString text = cloudResultsErrorText(problems);
+        if (!unplaced.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + cloudResultsUnplacedText(unplaced);
+        MsgBoxEx(text, MsgCritical, QStringLiteral("错误"));
+    } else if (!unplaced.isEmpty()) {
+        MsgBoxEx(cloudResultsUnplacedText(unplaced), MsgExclamation, MsgTitleNote);
+    }
     // The box let other work run: the host may have gone with the poll.
     if (!alive)
         return;
@@ -212,6 +256,7 @@ QStringList CloudResultsPoll::importHeats(const QList<CloudResultHeat> &heats)
                                {QStringLiteral("r"), heat.roundID},
                                {QStringLiteral("s"), heat.sgID}};
         SqlBatch batch(m_da);
+        QList<const CloudResultRow *> unplaced;
         for (const CloudResultRow &row : heat.rows) {
             QVariantMap binds = keys;
             binds.insert(QStringLiteral("lo"), row.LO);
@@ -224,16 +269,30 @@ QStringList CloudResultsPoll::importHeats(const QList<CloudResultHeat> &heats)
                 set += QStringLiteral(", pos = :p, mpos = :p");
                 binds.insert(QStringLiteral("p"), row.place);
             }
-            // A row whose LO names no athlete of the heat changes nothing.
-            m_da.ExecSql(set + where + QStringLiteral(" AND LO = :lo"), {}, {}, SqlBinds(binds));
+            // A row whose LO names no athlete of the heat (or of a heat the meet has not) has
+            // nowhere to go: the operator is told of it, as the service sends it only once.
+            if (m_da.ExecSql(set + where + QStringLiteral(" AND LO = :lo"), {}, {}, SqlBinds(binds))
+                && m_da.lastRowsAffected() == 0)
+                unplaced << &row;
         }
-        QVariantMap stateBinds = keys;
-        stateBinds.insert(QStringLiteral("wind"), heat.wind);
-        m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = 'BJ', WH = :wind") + where, {}, {}, SqlBinds(stateBinds));
+        // The heat goes to review only when one of its rows was written.
+        const bool written = unplaced.size() < heat.rows.size();
+        if (written) {
+            QVariantMap stateBinds = keys;
+            stateBinds.insert(QStringLiteral("wind"), heat.wind);
+            m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = 'BJ', WH = :wind") + where, {}, {}, SqlBinds(stateBinds));
+        }
         if (!batch.finish()) {
             problems << cloudHeatName(heat) + batch.error().text();
             continue;
         }
+        if (!unplaced.isEmpty()) {
+            const QString name = cloudHeatTitle(m_da, heat);
+            for (const CloudResultRow *row : unplaced)
+                m_unplaced << cloudUnplacedLine(name, *row);
+        }
+        if (!written)
+            continue;
         ResultEntryLink *entry = m_links ? m_links->current() : nullptr;
         if (entry && deliveryShownBy(*entry, heat.gerID(), heat.sgID)) {
             m_refresh = true;

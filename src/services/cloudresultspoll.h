@@ -7,7 +7,10 @@
 // "gID↑eventID↑roundID↑sgID↑wind↓" and then one "LO↑place↑result↑remark↑Aff↓" per athlete.
 // parseCloudResults checks it (ids, LO and places must be whole numbers, the texts must fit
 // their columns); every value is bound, each heat is written in one batch, and a heat that
-// cannot be written stays as it was and is named in the one error box at the end.
+// cannot be written stays as it was and is named in the one error box at the end. A result for
+// a lane or order (or a heat) the meet does not have is named with its heat, lane and result in
+// a box at the end, since the service never sends it again; a heat is marked for review only
+// when one of its rows was written.
 #pragma once
 #include <QList>
 #include <QObject>
@@ -101,6 +104,8 @@ private:
     QString m_lastResultMark;
     bool m_onLine = false;
     bool m_polling = false;
+    // The results of this import that found no row to go into, as the box lists them.
+    QStringList m_unplaced;
     // The heat result entry shows under "未编", when the import wrote it.
     bool m_refresh = false;
     qint64 m_refreshGerID = 0;
@@ -109,3 +114,5 @@ private:
 
 // The error box's text for the heats that could not be written.
 QString cloudResultsErrorText(const QStringList &problems);
+// The box's text for the results that found no heat or no lane or order to go into.
+QString cloudResultsUnplacedText(const QStringList &unplaced);

@@ -15,6 +15,14 @@ namespace {
 
 const QString kPairingSetting = QStringLiteral("DatPairingCode");
 
+// An address as one peer, whether it came as IPv4 or mapped into IPv6.
+QString lanPeerKey(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
 } // namespace
 
 int lanNumberSetting(SettingsStore *settings, const QString &name, int fallback, int low, int high)
@@ -43,6 +51,8 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
     }
     options.port = quint16(lanNumberSetting(settings, QStringLiteral("DatListenPort"), options.port, 0, 65535));
     options.maxConnections = lanNumberSetting(settings, QStringLiteral("DatMaxConnections"), options.maxConnections, 1, 4096);
+    options.maxPeerConnections =
+        lanNumberSetting(settings, QStringLiteral("DatMaxPeerConnections"), options.maxPeerConnections, 1, 4096);
     options.maxFrameBytes = lanNumberSetting(settings, QStringLiteral("DatMaxFrameBytes"), options.maxFrameBytes, 64, 1 << 28);
     options.frameTimeoutMs = lanNumberSetting(settings, QStringLiteral("DatFrameTimeoutMs"), options.frameTimeoutMs, 1, 3600000);
     options.connectionRate = lanNumberSetting(settings, QStringLiteral("DatConnectionRate"), options.connectionRate, 1, 1000000);
@@ -50,6 +60,7 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
     options.failureLimit = lanNumberSetting(settings, QStringLiteral("DatFailureLimit"), options.failureLimit, 1, 1000000);
     options.unpairedTimeoutMs =
         lanNumberSetting(settings, QStringLiteral("DatUnpairedTimeoutMs"), options.unpairedTimeoutMs, 1, 86400000);
+    options.idleTimeoutMs = lanNumberSetting(settings, QStringLiteral("DatIdleTimeoutMs"), options.idleTimeoutMs, 1, 86400000);
     return options;
 }
 
@@ -80,19 +91,24 @@ QString lanMeetIdentity(const QString &CurGameName, const QString &GameCode, int
 }
 
 // One connection's place: its socket (none while closed), the user name the slot was made
-// with, the frame being collected and what the limits count.
+// with, the connection's challenge and last request number, the frame being collected and what
+// the limits count.
 struct DATServer::Slot {
     explicit Slot(int maxFrameBytes)
         : reader(maxFrameBytes)
     {
         frameTimer.setSingleShot(true);
-        unpairedTimer.setSingleShot(true);
+        silenceTimer.setSingleShot(true);
     }
     QTcpSocket *socket = nullptr;
     QString user;
+    QByteArray challenge;
+    qint64 lastCounter = 0;
     LanFrameReader reader;
     QTimer frameTimer;
-    QTimer unpairedTimer;
+    // Closes a connection that sent no checked request for a while (first: since it opened).
+    QTimer silenceTimer;
+    quint64 lastHeard = 0; // the server's count of openings and checked requests when it opened or took its last
     Bucket rate;
     QString peer;
     int failures = 0;
@@ -190,10 +206,40 @@ int DATServer::indexOf(const Slot *slot) const
     return -1;
 }
 
+bool DATServer::makeRoomFor(const QString &peer)
+{
+    const int held = m_peers.value(peer).connections;
+    if (held >= m_options.maxPeerConnections)
+        return false;
+    if (connectionCount() < m_options.maxConnections)
+        return true;
+    // Every slot is taken: the newcomer may take the place of the busiest address's connection
+    // silent the longest, when its own address then still holds fewer than that one (so two
+    // addresses never take each other's places in turn).
+    QString busiest;
+    int most = 0;
+    for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it)
+        if (it->connections > most) {
+            most = it->connections;
+            busiest = it.key();
+        }
+    if (held + 1 >= most)
+        return false;
+    Slot *quietest = nullptr;
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        if (slot->socket && slot->peer == busiest && (!quietest || slot->lastHeard < quietest->lastHeard))
+            quietest = slot.get();
+    if (!quietest)
+        return false;
+    closeSlot(quietest);
+    return true;
+}
+
 void DATServer::acceptConnections()
 {
     while (QTcpSocket *socket = m_listen->nextPendingConnection()) {
-        if (connectionCount() >= m_options.maxConnections) {
+        const QString peer = lanPeerKey(socket->peerAddress());
+        if (!makeRoomFor(peer)) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -211,10 +257,13 @@ void DATServer::acceptConnections()
                 slot->reader.reset();
                 countFailure(slot);
             });
-            connect(&slot->unpairedTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
+            connect(&slot->silenceTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
         }
         slot->socket = socket;
-        slot->peer = socket->peerAddress().toString();
+        slot->peer = peer;
+        slot->challenge = drawLanChallenge();
+        slot->lastCounter = 0;
+        slot->lastHeard = ++m_heard;
         slot->reader.reset();
         slot->rate = Bucket{};
         slot->failures = 0;
@@ -238,7 +287,11 @@ void DATServer::acceptConnections()
             if (slot->socket == socket)
                 closeSlot(slot);
         });
-        slot->unpairedTimer.start(m_options.unpairedTimeoutMs);
+        slot->silenceTimer.start(m_options.unpairedTimeoutMs);
+        // The challenge goes out first; without a pairing code nobody is answered, so nobody
+        // learns one either.
+        if (!m_texts[0].isEmpty())
+            socket->write(buildLanChallenge(slot->challenge, m_texts, int(QRandomGenerator::system()->bounded(9))));
         if (socket->bytesAvailable() > 0)
             readSlot(slot);
     }
@@ -279,12 +332,14 @@ void DATServer::readSlot(Slot *slot)
 void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
 {
     LanRequest request;
-    if (checkLanFrame(body, m_texts, &request) != LanRefusal::None) {
+    if (checkLanFrame(body, m_texts, LanFreshness{slot->challenge, slot->lastCounter}, &request) != LanRefusal::None) {
         countFailure(slot);
         return;
     }
+    slot->lastCounter = request.counter;
     slot->failures = 0;
-    slot->unpairedTimer.stop();
+    slot->lastHeard = ++m_heard;
+    slot->silenceTimer.start(m_options.idleTimeoutMs);
     const int index = indexOf(slot);
     const QString CD = QString::fromLatin1(request.cd);
     const QString cmd = QString::fromLatin1(request.cmd);
@@ -342,7 +397,7 @@ void DATServer::closeSlot(Slot *slot)
         return;
     slot->socket = nullptr;
     slot->frameTimer.stop();
-    slot->unpairedTimer.stop();
+    slot->silenceTimer.stop();
     slot->reader.reset();
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();

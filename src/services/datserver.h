@@ -3,9 +3,16 @@
 // the identification command AUT itself and hands every other checked command to its host,
 // which answers through SendData. A frame that fails anything gets no answer at all.
 //
-// Nothing an outside peer does can stop it: connections, frame size, frame time, the rate of
-// frames per connection and per address are bounded; a connection that sends only failures or
-// never a checked request is closed, and a gone peer frees its slot.
+// Every connection gets a challenge of its own as it opens, and takes only requests made for
+// that challenge with a number above the last one it took (services/lanframe.h): a captured
+// request is worth nothing on any connection, now or after a restart.
+//
+// Nothing an outside peer does can stop it: connections (in all and per address), frame size,
+// frame time, the rate of frames per connection and per address are bounded; a connection that
+// sends only failures, never a checked request, or no checked request for a while is closed,
+// and a gone peer frees its slot. When every slot is taken, a connection from an address that
+// holds fewer than the busiest one closes that address's connection silent the longest, so no
+// address shuts the others out.
 #pragma once
 #include "services/lanframe.h"
 
@@ -26,13 +33,15 @@ class SettingsStore;
 struct DATServerOptions {
     QHostAddress listenAddress = QHostAddress::Any;
     quint16 port = 55556;         // sckListen; 0 lets the system choose
-    int maxConnections = 64;      // one more is closed at once
+    int maxConnections = 64;      // one more is closed at once (or takes the place of one, see above)
+    int maxPeerConnections = 8;   // connections one address may hold at once; one more is closed at once
     int maxFrameBytes = 1 << 20;  // a frame growing past it closes its connection
     int frameTimeoutMs = 15000;   // a frame unfinished this long after its start is dropped
     int connectionRate = 240;     // frames a minute per connection; more are dropped unanswered
     int peerRate = 2400;          // frames a minute per peer address, over all its connections
     int failureLimit = 5;         // failures in a row that close a connection
     int unpairedTimeoutMs = 60000; // a connection without a checked request this long is closed
+    int idleTimeoutMs = 300000;    // a connection without a checked request this long since its last is closed
 };
 
 // One number setting of the data service: the stored value when it is a whole number within
@@ -107,6 +116,7 @@ private:
     };
 
     void acceptConnections();
+    bool makeRoomFor(const QString &peer);
     void readSlot(Slot *slot);
     void CheckCmd(Slot *slot, const QByteArray &body);
     void countFailure(Slot *slot);
@@ -129,4 +139,6 @@ private:
     };
     QList<EndPoint> m_endPoints;
     QElapsedTimer m_clock;
+    // Counts openings and checked requests, to tell which connection was silent the longest.
+    quint64 m_heard = 0;
 };

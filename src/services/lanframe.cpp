@@ -12,9 +12,11 @@ namespace {
 const QByteArray kFrameBegin = QByteArrayLiteral("$BEG$");
 const QByteArray kFrameEnd = QByteArrayLiteral("$END$");
 const QByteArray kCopySeparator = QByteArrayLiteral("$SP$");
+const QByteArray kChallengeCommand = QByteArrayLiteral("CHL");
 constexpr int kDigestLength = 32;
 constexpr int kCmdLength = kDigestLength + 1;
 constexpr int kCommandLength = 3;
+constexpr int kHeadLength = kCommandLength + LanCounterLength;
 // The alphabet of pairing codes: capitals and digits read aloud or typed without doubt.
 const QString kPairingAlphabet = QStringLiteral("ABCDEFGHJKMNPQRSTUVWXYZ23456789");
 constexpr int kPairingCodeLength = 12;
@@ -23,6 +25,14 @@ bool isUpperHex(const QByteArray &digits)
 {
     for (const char c : digits)
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+bool isDigits(const QByteArray &digits)
+{
+    for (const char c : digits)
+        if (c < '0' || c > '9')
             return false;
     return true;
 }
@@ -88,6 +98,43 @@ bool isLanPairingCode(const QString &code)
     return true;
 }
 
+QByteArray drawLanChallenge()
+{
+    std::array<quint32, LanChallengeLength / 8> words;
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof words)).toHex().toUpper();
+}
+
+QByteArray buildLanChallenge(const QByteArray &challenge, const LanCheckTexts &texts, int j)
+{
+    return kFrameBegin + kChallengeCommand + challenge + lanDigest(texts[j % 9], kChallengeCommand + challenge)
+        + QByteArray::number(j % 9) + kFrameEnd;
+}
+
+QByteArray readLanChallenge(const QByteArray &body, const LanCheckTexts &texts)
+{
+    if (body.size() != kCommandLength + LanChallengeLength + kCmdLength || !body.startsWith(kChallengeCommand))
+        return {};
+    const QByteArray challenge = body.mid(kCommandLength, LanChallengeLength);
+    const QByteArray digest = body.mid(kCommandLength + LanChallengeLength, kDigestLength);
+    const char j = body.back();
+    if (!isUpperHex(challenge) || j < '0' || j > '8' || texts[j - '0'].isEmpty()
+        || !sameBytes(lanDigest(texts[j - '0'], kChallengeCommand + challenge), digest))
+        return {};
+    return challenge;
+}
+
+QByteArray lanCounterDigits(qint64 counter)
+{
+    return QByteArray::number(counter).rightJustified(LanCounterLength, '0', true);
+}
+
+QByteArray lanRequestDigest(const QByteArray &checkText, const QByteArray &challenge, qint64 counter,
+                            const QByteArray &cd, const QByteArray &dat)
+{
+    return lanDigest(checkText, challenge + cd + lanCounterDigits(counter) + dat);
+}
+
 LanFrameReader::LanFrameReader(int maxFrameBytes)
     : m_maxFrameBytes(maxFrameBytes)
 {
@@ -144,7 +191,8 @@ bool isLanCommand(const QByteArray &cd)
     return commands.contains(cd);
 }
 
-LanRefusal checkLanFrame(const QByteArray &body, const LanCheckTexts &texts, LanRequest *request)
+LanRefusal checkLanFrame(const QByteArray &body, const LanCheckTexts &texts, const LanFreshness &freshness,
+                         LanRequest *request)
 {
     const qsizetype firstSeparator = body.indexOf(kCopySeparator);
     const QByteArray payload = firstSeparator < 0 ? body : body.left(firstSeparator);
@@ -160,11 +208,17 @@ LanRefusal checkLanFrame(const QByteArray &body, const LanCheckTexts &texts, Lan
             at = next;
         }
     }
-    if (payload.size() < kCommandLength + kCmdLength)
+    if (payload.size() < kHeadLength + kCmdLength)
         return LanRefusal::Short;
     const QByteArray cd = payload.left(kCommandLength);
     if (!isLanCommand(cd))
         return LanRefusal::Command;
+    const QByteArray counterDigits = payload.mid(kCommandLength, LanCounterLength);
+    if (!isDigits(counterDigits))
+        return LanRefusal::Counter;
+    const qint64 counter = counterDigits.toLongLong();
+    if (counter < 1)
+        return LanRefusal::Counter;
     const QByteArray cmd = payload.right(kCmdLength);
     const QByteArray digest = cmd.left(kDigestLength);
     if (!isUpperHex(digest))
@@ -172,22 +226,25 @@ LanRefusal checkLanFrame(const QByteArray &body, const LanCheckTexts &texts, Lan
     const char kDigit = cmd.at(kDigestLength);
     if (kDigit < '0' || kDigit > '9')
         return LanRefusal::Digit;
-    const QByteArray dat = payload.mid(kCommandLength, payload.size() - kCommandLength - kCmdLength);
+    const QByteArray dat = payload.mid(kHeadLength, payload.size() - kHeadLength - kCmdLength);
     if (hasControlByte(dat))
         return LanRefusal::ControlByte;
     if (!isCp936Text(dat))
         return LanRefusal::Encoding;
     const int k = kDigit - '0';
     const QByteArray &text = texts[k % 9];
-    if (text.isEmpty() || !sameBytes(lanDigest(text, dat), digest))
+    if (text.isEmpty() || freshness.challenge.size() != LanChallengeLength
+        || !sameBytes(lanRequestDigest(text, freshness.challenge, counter, cd, dat), digest))
         return LanRefusal::Digest;
+    if (counter <= freshness.lastCounter)
+        return LanRefusal::Stale;
     if (request)
-        *request = LanRequest{cd, dat, cmd, k};
+        *request = LanRequest{cd, counter, dat, cmd, k};
     return LanRefusal::None;
 }
 
 QByteArray buildLanAnswer(const QByteArray &cd, const QByteArray &cmd, const QByteArray &dat,
                           const LanCheckTexts &texts, int j)
 {
-    return kFrameBegin + cd + cmd + dat + lanDigest(texts[j % 9], dat) + QByteArray::number(j % 9) + kFrameEnd;
+    return kFrameBegin + cd + cmd + dat + lanDigest(texts[j % 9], cd + cmd + dat) + QByteArray::number(j % 9) + kFrameEnd;
 }

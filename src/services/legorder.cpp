@@ -2,8 +2,10 @@
 
 #include "core/codepage.h"
 #include "core/dataaccess.h"
+#include "core/preparedrows.h"
 #include "core/recordset.h"
 
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -127,6 +129,7 @@ bool LegOrder::readTeams()
     m_chosen = -1;
     m_athletes.clear();
     m_legs.clear();
+    m_legRows.clear();
     m_entered.clear();
     auto rs = m_da.OpenRs(QStringLiteral(
         "SELECT R.athID, T.tID, T.tName, A.eTeam, R.sgID, R.LO,"
@@ -168,6 +171,7 @@ bool LegOrder::chooseTeam(int index)
 {
     m_athletes.clear();
     m_legs.clear();
+    m_legRows.clear();
     m_entered.clear();
     m_chosen = -1;
     if (index < 0 || index >= m_teams.size())
@@ -215,16 +219,20 @@ bool LegOrder::chooseTeam(int index)
                 m_entered.insert(fallback->value(0).toLongLong());
     }
 
-    const auto legs = queryTexts(m_da,
-                                 QStringLiteral("SELECT athID FROM tb_BC WHERE") + kLegRoundWhere
-                                     + QStringLiteral(" AND tID = :t AND TathID = :a ORDER BY bc"),
-                                 legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
-                                                             {QStringLiteral("a"), team.entryID}}));
+    const auto legs = queryRows(m_da,
+                                QStringLiteral("SELECT rowid, athID FROM tb_BC WHERE") + kLegRoundWhere
+                                    + QStringLiteral(" AND tID = :t AND TathID = :a ORDER BY bc"),
+                                legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
+                                                            {QStringLiteral("a"), team.entryID}}));
     if (!legs)
         return false;
-    for (const QString &id : *legs)
-        if (athlete(id.toLongLong()))
-            m_legs << id.toLongLong();
+    for (const QVariantList &leg : *legs) {
+        const qint64 runner = leg.value(1).toLongLong();
+        if (!athlete(runner))
+            continue;
+        m_legs << runner;
+        m_legRows << leg.value(0).toLongLong();
+    }
     return true;
 }
 
@@ -238,20 +246,34 @@ const RelayRunner *LegOrder::athlete(qint64 athID) const
 
 LegOrder::AddResult LegOrder::insertAfter(int dropAfter, qint64 athID)
 {
-    if (m_chosen < 0 || !athlete(athID) || m_legs.contains(athID))
+    if (m_chosen < 0 || !athlete(athID))
         return AddResult::Unknown;
+    const RelayTeam &team = m_teams.at(m_chosen);
+    // A runner runs one leg: asked of the meet as well, which may hold legs this view does not
+    // show (a download since, a runner no longer listed).
+    const auto running = queryNumber(m_da,
+                                     QStringLiteral("SELECT COUNT(*) FROM tb_BC WHERE") + kLegRoundWhere
+                                         + QStringLiteral(" AND tID = :t AND TathID = :a AND athID = :runner"),
+                                     legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
+                                                                 {QStringLiteral("a"), team.entryID},
+                                                                 {QStringLiteral("runner"), athID}}));
+    if (!running)
+        return AddResult::Unknown;
+    if (m_legs.contains(athID) || *running > 0)
+        return AddResult::Running;
     if (m_legs.size() >= m_runnersPerTeam)
         return AddResult::Full;
-    const RelayTeam &team = m_teams.at(m_chosen);
     const int at = std::clamp(dropAfter, 0, int(m_legs.size()));
+    if (!m_da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
+                                     " VALUES (:g, :e, :r, :t, :runner, :bc, :a)"),
+                      {}, {},
+                      legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
+                                                  {QStringLiteral("runner"), athID},
+                                                  {QStringLiteral("bc"), at + 1},
+                                                  {QStringLiteral("a"), team.entryID}})))
+        return AddResult::Unknown;
     m_legs.insert(at, athID);
-    m_da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
-                                " VALUES (:g, :e, :r, :t, :runner, :bc, :a)"),
-                 {}, {},
-                 legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
-                                             {QStringLiteral("runner"), athID},
-                                             {QStringLiteral("bc"), at + 1},
-                                             {QStringLiteral("a"), team.entryID}}));
+    m_legRows.insert(at, m_da.lastInsertId().toLongLong());
     MarkTeamState();
     SaveLegOrder();
     return AddResult::Added;
@@ -272,6 +294,7 @@ bool LegOrder::move(int dragRow, int dropAfter)
     if (target == 0)
         return false;
     m_legs.move(dragRow - 1, target - 1);
+    m_legRows.move(dragRow - 1, target - 1);
     SaveLegOrder();
     return true;
 }
@@ -281,13 +304,16 @@ bool LegOrder::remove(int row)
     if (m_chosen < 0 || row < 1 || row > m_legs.size())
         return false;
     const RelayTeam &team = m_teams.at(m_chosen);
-    m_da.ExecSql(QStringLiteral("DELETE FROM tb_BC WHERE") + kLegRoundWhere
-                     + QStringLiteral(" AND tID = :t AND TathID = :a AND athID = :runner"),
-                 {}, {},
-                 legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
-                                             {QStringLiteral("a"), team.entryID},
-                                             {QStringLiteral("runner"), m_legs.at(row - 1)}}));
+    // That leg's own row: a runner standing on two legs (an older meet's) loses only this one.
+    if (!m_da.ExecSql(QStringLiteral("DELETE FROM tb_BC WHERE rowid = :leg AND") + kLegRoundWhere
+                          + QStringLiteral(" AND tID = :t AND TathID = :a"),
+                      {}, {},
+                      legRoundBinds(m_round.key, {{QStringLiteral("leg"), m_legRows.at(row - 1)},
+                                                  {QStringLiteral("t"), team.tID},
+                                                  {QStringLiteral("a"), team.entryID}})))
+        return false;
     m_legs.removeAt(row - 1);
+    m_legRows.removeAt(row - 1);
     MarkTeamState();
     SaveLegOrder();
     return true;
@@ -302,6 +328,7 @@ void LegOrder::removeAll()
                  {}, {},
                  legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID}, {QStringLiteral("a"), team.entryID}}));
     m_legs.clear();
+    m_legRows.clear();
     MarkTeamState();
 }
 
@@ -309,13 +336,13 @@ void LegOrder::SaveLegOrder()
 {
     const RelayTeam &team = m_teams.at(m_chosen);
     for (int i = 0; i < m_legs.size(); ++i)
-        m_da.ExecSql(QStringLiteral("UPDATE tb_BC SET bc = :bc WHERE") + kLegRoundWhere
-                         + QStringLiteral(" AND tID = :t AND TathID = :a AND athID = :runner"),
+        m_da.ExecSql(QStringLiteral("UPDATE tb_BC SET bc = :bc WHERE rowid = :leg AND") + kLegRoundWhere
+                         + QStringLiteral(" AND tID = :t AND TathID = :a"),
                      {}, {},
                      legRoundBinds(m_round.key, {{QStringLiteral("bc"), i + 1},
+                                                 {QStringLiteral("leg"), m_legRows.at(i)},
                                                  {QStringLiteral("t"), team.tID},
-                                                 {QStringLiteral("a"), team.entryID},
-                                                 {QStringLiteral("runner"), m_legs.at(i)}}));
+                                                 {QStringLiteral("a"), team.entryID}}));
 }
 
 void LegOrder::MarkTeamState()
@@ -360,17 +387,93 @@ QString webLegOrdersBody(const RoundKey &round, const QString &LastWebTime)
     return QString::number(round.gerID()) + QStringLiteral("↓") + LastWebTime;
 }
 
-QString lastWebLegTime(DataAccess &da, const RoundKey &round)
+std::optional<QDateTime> readWebLegTime(const QString &text)
 {
-    const auto latest = queryTexts(da,
-                                   QStringLiteral("SELECT MAX(bcTime) FROM tb_Result WHERE") + kLegRoundWhere
+    // A date with "-" or "/" and a time with or without seconds; anything longer is no time.
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    const QString trimmed = text.size() > 40 ? QString() : text.trimmed();
+    const QRegularExpressionMatch m = form.match(trimmed);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    const QTime time(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).isEmpty() ? 0 : m.captured(7).toInt());
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time);
+}
+
+namespace {
+
+const QString kWebLegTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kWebLegFirstTime = QStringLiteral("2008-08-08 00:00:00");
+
+// The fill-in times the round's teams have, read as times (a text that is none counts as none).
+QList<QDateTime> roundWebLegTimes(DataAccess &da, const RoundKey &round)
+{
+    QList<QDateTime> times;
+    const auto stored = queryTexts(da,
+                                   QStringLiteral("SELECT bcTime FROM tb_Result WHERE") + kLegRoundWhere
                                        + QStringLiteral(" AND bcTime IS NOT NULL AND bcTime <> ''"),
                                    legRoundBinds(round));
-    const QString stored = latest && !latest->isEmpty() ? latest->first().trimmed() : QString();
-    QDateTime when = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!when.isValid())
-        when = QDateTime::fromString(stored, Qt::ISODate);
-    return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("2008-08-08 00:00:00");
+    for (const QString &text : stored.value_or(QStringList()))
+        if (const auto time = readWebLegTime(text))
+            times << *time;
+    return times;
+}
+
+// A line of the answer that passed its own checks, waiting to be written.
+struct WebLeg {
+    qint64 entry = 0;
+    int team = 0;
+    int leg = 0;
+    qint64 runner = 0;
+    std::optional<QDateTime> time;
+    QString named; // "<tID>  <runner>" as the failure list names the line
+    bool refused = false;
+};
+
+// Refuses every line that would leave its runner on two legs of the team: the legs as they stand
+// with the lines taken over them (the last line of a leg counts). Two lines naming one runner
+// both go, as nothing tells which of them is right; a line whose runner keeps a leg entered here
+// goes. Refusing lines gives legs back to what stands, so it is asked again until nothing moves.
+void refuseRunnersTwice(QList<WebLeg> &lines, const QMap<int, qint64> &standing, QStringList &failed)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        QMap<int, qint64> legs = standing;
+        QMap<int, int> fromLine; // leg -> the line that sets it
+        for (int i = 0; i < lines.size(); ++i)
+            if (!lines[i].refused) {
+                legs[lines[i].leg] = lines[i].runner;
+                fromLine[lines[i].leg] = i;
+            }
+        for (int i = 0; i < lines.size(); ++i) {
+            WebLeg &line = lines[i];
+            if (line.refused || fromLine.value(line.leg, -1) != i)
+                continue;
+            for (auto it = legs.cbegin(); it != legs.cend(); ++it) {
+                if (it.key() == line.leg || it.value() != line.runner)
+                    continue;
+                line.refused = true;
+                changed = true;
+                const bool fetched = fromLine.contains(it.key());
+                failed << line.named
+                              + (fetched ? QStringLiteral("（与第%1棒重复）") : QStringLiteral("（已在第%1棒）")).arg(it.key());
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+QString lastWebLegTime(DataAccess &da, const RoundKey &round)
+{
+    const QList<QDateTime> times = roundWebLegTimes(da, round);
+    if (times.isEmpty())
+        return kWebLegFirstTime;
+    return std::max_element(times.cbegin(), times.cend())->toString(kWebLegTimeFormat);
 }
 
 WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply,
@@ -384,6 +487,9 @@ WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, con
     QStringList lines = reply.split(QStringLiteral("↓"));
     lines.removeLast();   // whatever follows the last separator
     const bool ourRound = !lines.isEmpty() && lines.first().trimmed() == QString::number(round.gerID());
+    // Each line checked on its own; the lines of one team entry in the order given.
+    QMap<qint64, QList<WebLeg>> byEntry;
+    QList<qint64> entries;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList f = lines.at(i).split(QStringLiteral("↑"));
         if (f.size() < 4)
@@ -396,6 +502,14 @@ WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, con
         if (!ourRound || !entry || !leg || !runner || !team || *leg < 1 || *leg > 99 || *runner <= 0) {
             outcome.failed << failure;
             continue;
+        }
+        WebLeg line{*entry, int(*team), int(*leg), *runner, std::nullopt, failure, false};
+        if (f.size() > 4 && !f.at(4).trimmed().isEmpty()) {
+            line.time = readWebLegTime(f.at(4));
+            if (!line.time) {
+                outcome.failed << failure + QStringLiteral("（填报时间无效）");
+                continue;
+            }
         }
         // The entry must stand in this round's start list for that team, and the runner carry
         // the team's number within the round's family.
@@ -414,36 +528,72 @@ WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, con
             outcome.failed << failure;
             continue;
         }
-        const SqlBinds legBinds = legRoundBinds(round, {{QStringLiteral("t"), *team},
-                                                        {QStringLiteral("bc"), *leg},
-                                                        {QStringLiteral("a"), *entry},
-                                                        {QStringLiteral("runner"), *runner}});
+        if (!byEntry.contains(*entry))
+            entries << *entry;
+        byEntry[*entry] << line;
+    }
+
+    // Each team entry's lines against its legs, then written together: its legs change all at
+    // once or not at all.
+    for (const qint64 entry : entries) {
+        QList<WebLeg> &legLines = byEntry[entry];
+        const int team = legLines.first().team;
+        const SqlBinds entryBinds = legRoundBinds(round, {{QStringLiteral("t"), team}, {QStringLiteral("a"), entry}});
+        const auto standingRows = queryRows(da,
+                                            QStringLiteral("SELECT bc, athID FROM tb_BC WHERE") + kLegRoundWhere
+                                                + QStringLiteral(" AND tID = :t AND TathID = :a"),
+                                            entryBinds);
+        if (!standingRows) {
+            for (const WebLeg &line : legLines)
+                outcome.failed << line.named;
+            continue;
+        }
+        QMap<int, qint64> standing;
+        for (const QVariantList &row : *standingRows)
+            standing.insert(row.value(0).toInt(), row.value(1).toLongLong());
+        refuseRunnersTwice(legLines, standing, outcome.failed);
+
         SqlBatch batch(da);
-        const auto existing = queryNumber(da,
-                                          QStringLiteral("SELECT COUNT(*) FROM tb_BC WHERE") + kLegRoundWhere
-                                              + QStringLiteral(" AND tID = :t AND bc = :bc AND TathID = :a"),
-                                          legBinds);
-        if (existing.value_or(0) > 0)
-            da.ExecSql(QStringLiteral("UPDATE tb_BC SET athID = :runner WHERE") + kLegRoundWhere
-                           + QStringLiteral(" AND tID = :t AND bc = :bc AND TathID = :a"),
-                       {}, {}, legBinds);
-        else
-            da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
-                                      " VALUES (:g, :e, :r, :t, :runner, :bc, :a)"),
-                       {}, {}, legBinds);
-        if (f.size() > 4 && !f.at(4).trimmed().isEmpty())
+        std::optional<QDateTime> filled;
+        QStringList written;
+        for (const WebLeg &line : legLines) {
+            if (line.refused)
+                continue;
+            const SqlBinds legBinds = legRoundBinds(round, {{QStringLiteral("t"), line.team},
+                                                            {QStringLiteral("bc"), line.leg},
+                                                            {QStringLiteral("a"), line.entry},
+                                                            {QStringLiteral("runner"), line.runner}});
+            const auto existing = queryNumber(da,
+                                              QStringLiteral("SELECT COUNT(*) FROM tb_BC WHERE") + kLegRoundWhere
+                                                  + QStringLiteral(" AND tID = :t AND bc = :bc AND TathID = :a"),
+                                              legBinds);
+            if (existing.value_or(0) > 0)
+                da.ExecSql(QStringLiteral("UPDATE tb_BC SET athID = :runner WHERE") + kLegRoundWhere
+                               + QStringLiteral(" AND tID = :t AND bc = :bc AND TathID = :a"),
+                           {}, {}, legBinds);
+            else
+                da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
+                                          " VALUES (:g, :e, :r, :t, :runner, :bc, :a)"),
+                           {}, {}, legBinds);
+            if (line.time && (!filled || *filled < *line.time))
+                filled = line.time;
+            written << line.named;
+        }
+        if (filled)
             da.ExecSql(QStringLiteral("UPDATE tb_Result SET bcTime = :time WHERE") + kLegRoundWhere
                            + QStringLiteral(" AND athID = :a"),
                        {}, {},
-                       legRoundBinds(round, {{QStringLiteral("time"), f.at(4).trimmed()}, {QStringLiteral("a"), *entry}}));
-        if (!batch.finish())
-            outcome.failed << failure;
+                       legRoundBinds(round, {{QStringLiteral("time"), filled->toString(kWebLegTimeFormat)},
+                                             {QStringLiteral("a"), entry}}));
+        if (batch.finish())
+            outcome.written += int(written.size());
+        else
+            outcome.failed << written;
     }
-    const auto filled = queryNumber(da,
-                                    QStringLiteral("SELECT COUNT(*) FROM tb_Result WHERE") + kLegRoundWhere
-                                        + QStringLiteral(" AND bcTime IS NOT NULL AND bcTime <> '' AND bcTime > :last"),
-                                    legRoundBinds(round, {{QStringLiteral("last"), LastWebTime}}));
-    outcome.teams = int(filled.value_or(0));
+
+    const auto last = readWebLegTime(LastWebTime);
+    for (const QDateTime &time : roundWebLegTimes(da, round))
+        outcome.teams += !last || time > *last;
     return outcome;
 }
 

@@ -63,8 +63,9 @@ public:
     static constexpr QChar Partial = QChar(0x2248);   // ≈
     static constexpr QChar None = QChar(0x3000);      // an ideographic blank
 
-    // A drop refused because the team already has its runners.
-    enum class AddResult { Added, Full, Unknown };
+    // Added; refused because the team already has its runners, because the runner already runs
+    // a leg of the team, or because the athlete is not one of the team's (or the write failed).
+    enum class AddResult { Added, Full, Running, Unknown };
 
     LegOrder(DataAccess &da, const RelayRound &round);
 
@@ -95,14 +96,14 @@ public:
     const QList<qint64> &legs() const { return m_legs; }
     const RelayRunner *athlete(qint64 athID) const;
 
-    // Adds a runner as leg dropAfter + 1 (0: the first). Refused when the team is full or the
-    // athlete is not one of the team's (or already runs).
+    // Adds a runner as leg dropAfter + 1 (0: the first). Refused when the team is full, the
+    // athlete is not one of the team's, or already runs a leg of the team in the meet.
     AddResult insertAfter(int dropAfter, qint64 athID);
     // Where a leg dragged from row dragRow lands when dropped after row dropAfter; 0: stays.
     static int moveTarget(int dragRow, int dropAfter);
     // Moves the leg of row dragRow (1-based) to after row dropAfter. False when it stays.
     bool move(int dragRow, int dropAfter);
-    // Removes the leg of a row (1-based).
+    // Removes the leg of a row (1-based), that leg alone.
     bool remove(int row);
     // Removes every leg of the chosen team.
     void removeAll();
@@ -126,6 +127,7 @@ private:
     QList<RelayRunner> m_athletes;
     QSet<qint64> m_entered;
     QList<qint64> m_legs;
+    QList<qint64> m_legRows; // the tb_BC row of each leg
 };
 
 // Takes out leg rows whose runner or team entry is gone, or whose runner ran for another team
@@ -138,20 +140,28 @@ QString relayRoundDeadline(DataAccess &da, const RoundKey &round);
 
 // Web leg orders: the request's body and what the answer did.
 QString webLegOrdersBody(const RoundKey &round, const QString &LastWebTime);
+// A fill-in time as the relay site writes it: a date with "-" or "/" between its parts and a
+// time with or without seconds ("2026-01-01 10:00:00", "2026/1/1 10:00"); nullopt for any other
+// text.
+std::optional<QDateTime> readWebLegTime(const QString &text);
 // The latest fill-in time of the round's teams, "yyyy-mm-dd hh:nn:ss"; "2008-08-08 00:00:00"
-// when no team filled in yet.
+// when no team filled in yet (a stored text that is no time does not count).
 QString lastWebLegTime(DataAccess &da, const RoundKey &round);
 
 struct WebLegOrdersOutcome {
     bool nothingNew = false;   // the answer held no line
     int teams = 0;             // teams that filled in since the last time
-    QStringList failed;        // "<tID>  <runner>" of lines that were not taken
+    int written = 0;           // lines taken into the legs
+    QStringList failed;        // "<tID>  <runner>" of lines that were not taken (and why, when told)
 };
 // Applies the answer of a download: line 1 must be the round's key (else every line fails);
 // each further line "<entry>↑<leg>↑<runner>↑<tID>[↑<time>]" must name, in whole numbers, a
 // start-list entry of this round, its team, a leg from 1 and a runner of the team's number in
-// the round's family. A leg that exists gets the new runner; the time, when given, becomes the
-// entry's bcTime. Lines that fail are listed and write nothing.
+// the round's family, and its time, when given, must read as one (readWebLegTime). A runner
+// runs one leg: a line that would put its runner on a second leg of the team (another line's
+// or one entered here) is refused. A leg that exists gets the new runner; the entry's bcTime
+// becomes the latest time of its lines taken, written as "yyyy-mm-dd hh:nn:ss". Each entry's
+// lines are written together; lines that fail are listed and write nothing.
 WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply,
                                       const QString &LastWebTime);
 // The box after a download.

@@ -25,6 +25,29 @@ QString signTableGroup(const QString &key)
     return key.section(QStringLiteral("＿"), 0, 0);
 }
 
+// The most teams the end box names one by one, and the most characters of one reason.
+constexpr int kSignTableRefusalsShown = 30;
+constexpr int kSignTableReasonChars = 200;
+
+// A row's reason as the grid and the box show it: one line, of a readable length.
+QString signTableReason(const QString &reason)
+{
+    QString line = reason.isEmpty() ? QStringLiteral("一分钟内未能下载导入报名表") : reason;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.size() > kSignTableReasonChars ? line.left(kSignTableReasonChars) + QStringLiteral("……") : line;
+}
+
+// The box's list of the teams whose tables were not imported, one per line.
+QString signTableRefusals(const QStringList &refused)
+{
+    QString text = QStringLiteral("以下 %1 个单位的报名表未导入（队伍未作改动）：").arg(refused.size());
+    for (qsizetype i = 0; i < refused.size() && i < kSignTableRefusalsShown; ++i)
+        text += QStringLiteral("\r\n") + refused[i];
+    if (refused.size() > kSignTableRefusalsShown)
+        text += QStringLiteral("\r\n……其余 %1 个单位见表中“导入错误”的提示").arg(refused.size() - kSignTableRefusalsShown);
+    return text;
+}
+
 } // namespace
 
 // ---- Fetching through the client ------------------------------------------------------------
@@ -149,7 +172,7 @@ bool SignTableDownload::waitOutMinute()
 std::optional<int> SignTableDownload::import(int row, const SignTableRow &values, const QByteArray &bytes)
 {
     // What does not read as an entry table takes the copy; the import reads it again itself.
-    if (!readSignXml(bytes, m_caps))
+    if (!readSignXml(bytes, m_caps, &m_reason))
         return std::nullopt;
     const SignXmlRow xmlRow{values.key, values.fullName, values.tableTime};
     // No transaction is open here: the table is a batch of its own, and its missing-group box
@@ -157,8 +180,7 @@ std::optional<int> SignTableDownload::import(int row, const SignTableRow &values
     const SignXmlOutcome outcome = LoadSignXml(m_da, m_ctx, bytes, xmlRow, m_caps, &m_families);
     if (outcome.state == SignXmlImported)
         m_grid.tableImported(row, outcome.gID, xmlRow.team());
-    else if (!outcome.why.isEmpty())
-        qWarning("%s", qPrintable(outcome.why));
+    m_reason = outcome.reason;
     return outcome.state;
 }
 
@@ -168,6 +190,7 @@ std::optional<int> SignTableDownload::attempt(int row, const SignTableRow &value
     bool scriptTried = false;
     bool copyTried = false;
     QString url = tableUrl(m_ctx.GameCode, m_TableKey);
+    m_reason.clear();
     restartMinute();
     for (;;) {
         const SignTableFetch fetched = m_fetcher.fetch(url, minuteBounds());
@@ -175,6 +198,7 @@ std::optional<int> SignTableDownload::attempt(int row, const SignTableRow &value
             return std::nullopt;
         m_DownloadPending = false;
         if (fetched.kind == SignTableFetch::NotFound) {
+            m_reason = QStringLiteral("报名网站上没有该单位的报名表");
             if (values.serviceId <= 0) {
                 if (!waitOutMinute())
                     return std::nullopt;
@@ -192,7 +216,7 @@ std::optional<int> SignTableDownload::attempt(int row, const SignTableRow &value
             if (const auto state = import(row, values, fetched.bytes))
                 return state;
         } else {
-            qWarning("entry table %s: %s", qPrintable(m_TableKey), qPrintable(fetched.why));
+            m_reason = QStringLiteral("报名表未能下载：") + fetched.why;
         }
         if (copyTried)
             return SignTableNotFetched;
@@ -225,6 +249,7 @@ void SignTableDownload::DownSignTables()
     m_running = true;
     m_grid.setTablesWorking(true);
     const int total = int(marked.size());
+    QStringList refused;
     int failuresInRow = 0;
     int successes = 0;
     bool stopped = false;
@@ -235,6 +260,7 @@ void SignTableDownload::DownSignTables()
         m_grid.showTableRow(r);
         m_ImportState = r;
         m_grid.setTableState(r, SignState::Importing);
+        m_grid.setTableReason(r, QString());
         m_TableKey = values.fileKey;
         const std::optional<int> state = attempt(r, values);
         if (!*alive)
@@ -253,6 +279,9 @@ void SignTableDownload::DownSignTables()
         } else {
             ++failuresInRow;
             m_grid.setTableState(r, SignState::ImportFailed);
+            const QString reason = signTableReason(m_reason);
+            m_grid.setTableReason(r, reason);
+            refused << values.key + QStringLiteral("：") + reason;
         }
         m_grid.setTableProgress(qRound(100.0 * successes / total));
         m_grid.CountStates();
@@ -279,10 +308,16 @@ void SignTableDownload::DownSignTables()
     if (!stopped) {
         m_grid.RefreshRN();
         m_grid.setTableProgress(-1);
-        MsgBoxEx(QStringLiteral("导入完毕！"), MsgInformation, MsgTitleNote);
-        if (!*alive)
-            return;
+        if (refused.isEmpty())
+            MsgBoxEx(QStringLiteral("导入完毕！"), MsgInformation, MsgTitleNote);
+        else
+            MsgBoxEx(QStringLiteral("导入完毕！") + MsgBr2 + signTableRefusals(refused), MsgExclamation, MsgTitleNote);
+    } else {
+        // Stopped by the operator: the teams refused so far still say why.
+        MsgBoxEx(signTableRefusals(refused), MsgExclamation, MsgTitleNote);
     }
+    if (!*alive)
+        return;
     m_running = false;
     if (!m_Unloading)
         m_grid.setTablesWorking(false);

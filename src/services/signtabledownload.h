@@ -13,6 +13,9 @@
 // A link of the chain has the rest of the attempt's minute (each fallback starts the minute
 // again); the minute bounds the fetch, the import runs to its end and the row shows its outcome.
 //
+// A row whose table was not imported shows why with its state word, and the run ends with one
+// box that names every such team and why.
+//
 // Every fetch goes through a SignTableFetcher; the window's is SignTableHttpFetcher, which
 // downloads into a file of its own making in the Temp folder (never one named after the
 // service's text) and removes it once read. Each table is written as its own batch with no
@@ -56,6 +59,8 @@ public:
     virtual void showTableRow(int row) = 0;
     // The row's state word, in the colour the grid gives it.
     virtual void setTableState(int row, const QString &state) = 0;
+    // Why the row's table was not imported, shown with its state ("" when it was).
+    virtual void setTableReason(int row, const QString &reason) = 0;
     // The row's table was imported into the group gID for the team.
     virtual void tableImported(int row, int gID, const QString &team) = 0;
     // The progress bar at percent; below 0 hidden.
@@ -136,7 +141,8 @@ public:
     static QString scriptUrl(qint64 serviceId);
 
 private:
-    // One row's attempt: its ImportState at the end, or nullopt when the window closed.
+    // One row's attempt: its ImportState at the end, or nullopt when the window closed. A
+    // failed attempt leaves why in m_reason.
     std::optional<int> attempt(int row, const SignTableRow &values);
     // Imports a fetched table; nullopt (and the copy is due) when it does not read as a table.
     std::optional<int> import(int row, const SignTableRow &values, const QByteArray &bytes);
@@ -157,6 +163,7 @@ private:
     QEventLoop *m_wait = nullptr;
 
     int m_ImportState = 0;
+    QString m_reason;
     QString m_TableKey;
     bool m_DownloadPending = false;
     int m_WaitSeconds = 0;

@@ -39,6 +39,7 @@ const QString kXmlMixedMark = QStringLiteral("(混)");
 // children.
 struct XmlElement {
     QString tag;
+    QString name; // as written, with its prefix
     QList<std::pair<QString, QString>> attributes;
     QString text;
     int parent = -1;
@@ -61,6 +62,29 @@ struct XmlDocument {
     }
     const XmlElement &at(int i) const { return elements[size_t(i)]; }
 };
+
+// Why a well-formed document is no entry table ("" when it is one). Every table the site serves
+// grows from the skeleton the sign-up's creation uploads: the root r holding the team's block t,
+// the staff block and the groups' blocks g (the site adds the team entries gs). A page a network
+// puts in its place (a login page, an error page) or an empty answer holds none of them, and
+// taking it would empty the team.
+QString xmlEntryTableShape(const XmlDocument &doc)
+{
+    if (doc.elements.empty())
+        return QStringLiteral("不是报名表（文件中没有元素）");
+    const XmlElement &root = doc.at(0);
+    if (root.tag != QStringLiteral("r")) {
+        if (root.name == QStringLiteral("r"))
+            return QStringLiteral("不是报名表（根元素 <r> 属于名称空间，报名表的不属于）");
+        return QStringLiteral("不是报名表（根元素是 <%1>，报名表的根元素是 <r>）").arg(root.name.left(40));
+    }
+    for (const int c : root.children) {
+        const QString &tag = doc.at(c).tag;
+        if (tag == QStringLiteral("t") || tag == QStringLiteral("g") || tag == QStringLiteral("gs"))
+            return {};
+    }
+    return QStringLiteral("不是报名表（根元素 <r> 中没有报名表的内容）");
+}
 
 QString xmlWithoutBlanks(const QString &text)
 {
@@ -297,7 +321,12 @@ std::optional<SignXmlFile> readSignXml(const QByteArray &bytes, const SignXmlCap
             if (qint64(doc.elements.size()) >= caps.elements)
                 return refuse(QStringLiteral("报名表文件的元素超过 %1 个（在元素 <%2> 处）").arg(caps.elements).arg(xml.name().toString()));
             XmlElement element;
+            element.name = xml.qualifiedName().toString();
             element.tag = xml.name().toString();
+            // An element of a name space (an XHTML page's) is none of an entry table's: its tag
+            // matches none of theirs.
+            if (!xml.namespaceUri().isEmpty())
+                element.tag = QLatin1Char('{') + xml.namespaceUri().toString() + QLatin1Char('}') + element.name;
             for (const QXmlStreamAttribute &a : xml.attributes())
                 element.attributes.append({a.qualifiedName().toString(), a.value().toString()});
             element.parent = open.isEmpty() ? -1 : open.last();
@@ -326,6 +355,8 @@ std::optional<SignXmlFile> readSignXml(const QByteArray &bytes, const SignXmlCap
     }
     if (xml.hasError())
         return refuse(QStringLiteral("报名表文件不是有效的 XML（第 %1 行：%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+    if (const QString shape = xmlEntryTableShape(doc); !shape.isEmpty())
+        return refuse(shape);
 
     SignXmlFile file;
     const QDate today = QDate::currentDate();
@@ -520,10 +551,12 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     const QString team = row.team();
     const auto failed = [&](const QString &why) {
         outcome.state = SignXmlFailed;
+        outcome.reason = why;
         outcome.why = QStringLiteral("【") + row.key + QStringLiteral("】的报名表未导入：") + why;
         return outcome;
     };
     const auto missing = [&](const QString &group) {
+        outcome.reason = QStringLiteral("运动会无【") + group + QStringLiteral("】这个组别");
         MsgBoxEx(msgLines({QStringLiteral("准备导入：【") + row.key + QStringLiteral("】报名表"),
                            QStringLiteral("运动会无【") + group + QStringLiteral("】这个组别，无法导入"),
                            QStringLiteral("创建网络报名系统后，【组别设置】窗口修改过组别名导致的")}),
@@ -557,8 +590,19 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     const SignBookFamily &family = cache[gID];
     SignXmlRefusal refusal;
     auto plan = planSignXml(*file, family, &refusal);
+    if (!plan && refusal.groupMissing) {
+        // A group of another main group's family: the table is another team's, which the site
+        // (or its script) handed out in place of this one.
+        const auto elsewhere = queryRows(da, QStringLiteral("SELECT gID FROM tb_Group WHERE gID > 0 AND gName = :g COLLATE NOCASE"),
+                                         {{QStringLiteral("g"), refusal.missingGroup}}, &error);
+        if (!elsewhere)
+            return failed(error.text());
+        if (elsewhere->isEmpty())
+            return missing(refusal.missingGroup);
+        return failed(QStringLiteral("报名表中的组别【%1】不属于【%2】，这是其他单位的报名表").arg(refusal.missingGroup, row.group()));
+    }
     if (!plan)
-        return refusal.groupMissing ? missing(refusal.missingGroup) : failed(refusal.why);
+        return failed(refusal.why);
     if (const auto breach = checkSignBookLimits(*plan, family)) {
         QString where = QStringLiteral("超出报名限制：组别 ") + breach->block + QStringLiteral("　姓名 ") + breach->name;
         if (!breach->event.isEmpty())

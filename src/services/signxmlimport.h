@@ -6,9 +6,12 @@
 // entry workbook (entries/signbookimport.h) and nothing of it reaches the meet before all of it
 // is read and checked:
 //  1. readSignXml reads the bytes into plain values, bounded in size, photo size and element
-//     count, and refuses a document type definition (nothing is ever fetched);
+//     count, refuses a document type definition (nothing is ever fetched) and a document that
+//     is no entry table (its root is not r, or r holds none of a table's blocks), so that a
+//     page a network answers with in its place never empties the team;
 //  2. planSignXml resolves groups and events within the family of the team's group into the
-//     workbook import's plan, and checkSignBookLimits checks it against the entry limits;
+//     workbook import's plan (a group of another family makes it another team's table), and
+//     checkSignBookLimits checks it against the entry limits;
 //  3. writeSignBookPlan writes it as one batch: a missing group or any failure leaves the team
 //     as it was.
 #pragma once
@@ -76,7 +79,8 @@ struct SignXmlFile {
     QList<SignXmlBlock> blocks;
 };
 
-// The file, or nullopt and why (naming the element) when it is no entry file within the caps.
+// The file, or nullopt and why (naming the element) when it is no entry table or not within
+// the caps.
 std::optional<SignXmlFile> readSignXml(const QByteArray &bytes, const SignXmlCaps &caps, QString *why = nullptr);
 
 // ---- Stage 2: the plan ---------------------------------------------------------------------
@@ -115,6 +119,7 @@ inline const QString SignXmlForcedMark = QStringLiteral("强行导入的报名�
 struct SignXmlOutcome {
     int state = SignXmlFailed;
     QString why;  // SignXmlFailed: what broke it off, naming the team
+    QString reason; // SignXmlFailed or SignXmlGroupMissing: why, without the team's name
     QString mark; // SignXmlImported: the team's import mark (the table time or SignXmlForcedMark)
     int gID = 0;  // the row's group, once found (the grid row's data)
 };

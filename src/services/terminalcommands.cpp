@@ -114,9 +114,9 @@ struct TerminalAuthorizer {
     {
         if (terminalSameName(table, DbPasswordTable))
             return deny(QStringLiteral("reads the database password"));
-        if (terminalSameName(table, QStringLiteral("tb_Team"))
-            && (terminalSameName(column, QStringLiteral("sPassword")) || terminalSameName(column, QStringLiteral("oPassword"))))
-            return deny(QStringLiteral("reads the teams' passwords"));
+        if (column && isTerminalSecretColumn(QString::fromUtf8(column)))
+            return deny(QStringLiteral("reads a password or key (%1.%2)").arg(QString::fromUtf8(table ? table : ""),
+                                                                             QString::fromUtf8(column)));
         // The settings table holds the lock's row: only through the view that leaves it out.
         if (terminalSameName(table, QStringLiteral("tb_sys")) && terminalSameName(database, QStringLiteral("main"))
             && !(viaFilteredSettings && terminalSameName(inner, QStringLiteral("tb_sys"))))
@@ -142,6 +142,18 @@ struct TerminalAuthorizer {
         return SQLITE_OK;
     }
 
+    int call(const char *function, const char *inner)
+    {
+        // The schema's own views and triggers call what they call; the terminal's text only
+        // the plain functions.
+        if (inner)
+            return SQLITE_OK;
+        for (const QString &allowed : terminalFunctions())
+            if (terminalSameName(function, allowed))
+                return SQLITE_OK;
+        return deny(QStringLiteral("calls a function terminals may not call (%1)").arg(QString::fromUtf8(function ? function : "")));
+    }
+
     static int callback(void *self, int action, const char *a, const char *b, const char *database, const char *inner)
     {
         auto *auth = static_cast<TerminalAuthorizer *>(self);
@@ -150,8 +162,7 @@ struct TerminalAuthorizer {
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
         case SQLITE_FUNCTION:
-            // Loading code is never a terminal's business, even where the connection allows it.
-            return terminalSameName(b, QStringLiteral("load_extension")) ? auth->deny(QStringLiteral("loads code")) : SQLITE_OK;
+            return auth->call(b, inner);
         case SQLITE_READ:
             return auth->read(a, b, database, inner);
         case SQLITE_INSERT:
@@ -178,6 +189,55 @@ public:
 private:
     sqlite3 *m_db;
 };
+
+// SQLite's length limits on a connection while the guard lives: no text or blob a terminal's
+// statement makes or reads may be longer than TerminalMaxValueBytes, no pattern longer than
+// TerminalMaxPatternBytes, so a statement that asks for more fails at once instead of taking
+// the memory and the time.
+class TerminalLengthGuard {
+public:
+    explicit TerminalLengthGuard(sqlite3 *db)
+        : m_db(db)
+        , m_length(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TerminalMaxValueBytes))
+        , m_pattern(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, TerminalMaxPatternBytes))
+    {
+    }
+    ~TerminalLengthGuard()
+    {
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, m_length);
+        sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, m_pattern);
+    }
+    TerminalLengthGuard(const TerminalLengthGuard &) = delete;
+    TerminalLengthGuard &operator=(const TerminalLengthGuard &) = delete;
+
+private:
+    sqlite3 *m_db;
+    int m_length;
+    int m_pattern;
+};
+
+// Whether the compiled statement calls SQLite's own printf: by that name, or as format() with
+// more than two arguments (with one or two, format is the program's Format). It repeats a
+// character as often as it is asked, in one step that neither the length limit nor the bound
+// of work stops. The statement's program, as EXPLAIN lists it, names each function called with
+// the number of arguments it was made for, -1 for SQLite's printf.
+bool callsSqlitePrintf(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    const QByteArray explain = QByteArrayLiteral("EXPLAIN ") + sqlite3_sql(stmt);
+    sqlite3_stmt *program = nullptr;
+    if (sqlite3_prepare_v2(db, explain.constData(), int(explain.size()), &program, nullptr) != SQLITE_OK || !program) {
+        sqlite3_finalize(program);
+        return true; // what cannot be looked at is not run
+    }
+    bool calls = false;
+    constexpr int kP4 = 5; // addr, opcode, p1, p2, p3, p4, p5, comment
+    while (!calls && sqlite3_step(program) == SQLITE_ROW) {
+        const auto *p4 = reinterpret_cast<const char *>(sqlite3_column_text(program, kP4));
+        calls = p4 && (qstrcmp(p4, "printf(-1)") == 0 || qstrcmp(p4, "format(-1)") == 0);
+    }
+    sqlite3_finalize(program);
+    return calls;
+}
 
 // Compiles the one statement of sql under the authorizer: the statement, or nullptr with *why.
 sqlite3_stmt *prepareTerminalStatement(sqlite3 *db, const QByteArray &sql, TerminalAuthorizer &auth, QString *why)
@@ -211,6 +271,8 @@ sqlite3_stmt *prepareTerminalStatement(sqlite3 *db, const QByteArray &sql, Termi
                                                                    : QStringLiteral("not a query"));
     if (auth.kind == TerminalStatementKind::WritableQuery && auth.tablesRead.size() != 1)
         return refused(QStringLiteral("not a query of one table"));
+    if (callsSqlitePrintf(db, stmt))
+        return refused(QStringLiteral("calls a function terminals may not call (printf, or format with more than two arguments)"));
     return stmt;
 }
 
@@ -237,6 +299,47 @@ const QStringList &terminalWritableTables()
 {
     static const QStringList tables{QStringLiteral("tb_Result"), QStringLiteral("tb_SG")};
     return tables;
+}
+
+const QStringList &terminalFunctions()
+{
+    static const QStringList functions{
+        // SQLite's core scalar functions.
+        QStringLiteral("abs"), QStringLiteral("char"), QStringLiteral("coalesce"), QStringLiteral("concat"),
+        QStringLiteral("concat_ws"), QStringLiteral("format"), QStringLiteral("glob"), QStringLiteral("hex"),
+        QStringLiteral("ifnull"), QStringLiteral("iif"), QStringLiteral("instr"), QStringLiteral("length"),
+        QStringLiteral("like"), QStringLiteral("likelihood"), QStringLiteral("likely"), QStringLiteral("lower"),
+        QStringLiteral("ltrim"), QStringLiteral("max"), QStringLiteral("min"), QStringLiteral("nullif"),
+        QStringLiteral("octet_length"), QStringLiteral("quote"), QStringLiteral("random"),
+        QStringLiteral("randomblob"), QStringLiteral("replace"), QStringLiteral("round"), QStringLiteral("rtrim"),
+        QStringLiteral("sign"), QStringLiteral("soundex"), QStringLiteral("substr"), QStringLiteral("substring"),
+        QStringLiteral("trim"), QStringLiteral("typeof"), QStringLiteral("unicode"), QStringLiteral("unlikely"),
+        QStringLiteral("upper"), QStringLiteral("zeroblob"),
+        // Its date and time functions.
+        QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("datetime"), QStringLiteral("julianday"),
+        QStringLiteral("unixepoch"), QStringLiteral("strftime"), QStringLiteral("timediff"), QStringLiteral("current_date"),
+        QStringLiteral("current_time"), QStringLiteral("current_timestamp"),
+        // Its aggregate functions (max and min above).
+        QStringLiteral("avg"), QStringLiteral("count"), QStringLiteral("group_concat"), QStringLiteral("string_agg"),
+        QStringLiteral("sum"), QStringLiteral("total"),
+        // The program's own, in which the terminals' queries are written (its Format takes the
+        // place of SQLite's, listed above).
+        QStringLiteral("Val"), QStringLiteral("Mid"), QStringLiteral("InStr"), QStringLiteral("JetLeft"),
+        QStringLiteral("JetRight"), QStringLiteral("Len"), QStringLiteral("Nz"), QStringLiteral("CStr"), QStringLiteral("Cat"), QStringLiteral("Rnd"), QStringLiteral("IntDiv"),
+        QStringLiteral("Mod"), QStringLiteral("JetLike"), QStringLiteral("First"), QStringLiteral("Last"),
+    };
+    return functions;
+}
+
+bool isTerminalSecretColumn(const QString &column)
+{
+    static const QStringList kSecretWords{QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("pwd"),
+                                          QStringLiteral("pws"),      QStringLiteral("secret"), QStringLiteral("key"),
+                                          QStringLiteral("token"),    QStringLiteral("salt"),   QStringLiteral("digest")};
+    for (const QString &word : kSecretWords)
+        if (column.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 bool checkTerminalStatement(sqlite3 *db, const QString &sql, TerminalStatementKind kind, QString *why, QString *table)
@@ -418,19 +521,20 @@ QString TerminalCommands::GetRs(const QString &DAT)
     QString rows;
     int rc = SQLITE_ROW;
     {
+        TerminalLengthGuard length(db);
         SqliteWorkBound bound(db, m_limit);
         const int columns = sqlite3_column_count(stmt);
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        while (m_problem.isEmpty() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             for (int i = 0; i < columns; ++i) {
                 if (i > 0)
                     rows += kTerminalColumn;
                 rows += jetCStr(terminalColumn(stmt, i));
+                if (rows.size() > MaxAnswerChars) {
+                    refuse(QStringLiteral("the answer is too long"));
+                    break;
+                }
             }
             rows += kTerminalRowEnd;
-            if (rows.size() > MaxAnswerChars) {
-                refuse(QStringLiteral("the answer is too long"));
-                break;
-            }
         }
         if (rc != SQLITE_DONE && m_problem.isEmpty())
             refuse(bound.exceeded() ? bound.why() : QString::fromUtf8(sqlite3_errmsg(db)));
@@ -547,6 +651,7 @@ bool TerminalCommands::ReplaceRsRows(const QString &DAT)
     SqlBatch batch(m_da);
     // The bound ends before the batch does: its end must not be cut short.
     const bool replaced = [&] {
+        TerminalLengthGuard length(db);
         SqliteWorkBound bound(db, m_limit);
         std::unique_ptr<Recordset> rs = m_da.OpenRs(query);
         if (!rs || !rs->isOpen())
@@ -588,6 +693,7 @@ bool TerminalCommands::RunClientSql(const QString &DAT)
     SqlBatch batch(m_da);
     QString exceeded;
     {
+        TerminalLengthGuard length(db);
         SqliteWorkBound bound(db, m_limit);
         if (!m_da.ExecSql(DAT) && bound.exceeded())
             exceeded = bound.why();

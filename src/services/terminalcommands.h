@@ -7,13 +7,21 @@
 //  - every command that writes is one batch: it is answered only when all of it was stored,
 //    and anything that fails leaves the meet as it was (no answer then, as for a refusal);
 //  - heads and keys are whole numbers, bound, never put into SQL;
-//  - a query (GRS) runs on a read-only connection of its own, as one SELECT that reads nothing
-//    of the database password, the teams' passwords or the schedule lock's row, and within a
-//    bound of work, so that a query without end answers "RsE读取记录错误" and the next request
-//    is served;
+//  - nothing a terminal sends reads a password or key: no column whose name says it holds one
+//    (isTerminalSecretColumn, judged on every column a statement reads, so a column added to
+//    the schema later is covered too), nothing of the database password's table and not the
+//    schedule lock's settings row;
+//  - a statement calls only the plain functions of queries (terminalFunctions);
+//  - a query (GRS) runs on a read-only connection of its own, as one SELECT;
 //  - URS and SQL reach only the writable tables (terminalWritableTables): URS one SELECT of one
 //    of them, SQL one INSERT, UPDATE or DELETE on them; no schema change, ATTACH, PRAGMA,
-//    transaction or second statement.
+//    transaction or second statement;
+//  - one statement holds the program for a moment at most: no value it makes or reads may be
+//    longer than TerminalMaxValueBytes, no pattern longer than TerminalMaxPatternBytes, a
+//    query's answer no longer than MaxAnswerChars, SQLite's printf (which repeats a character
+//    as often as asked in one step) is not called, and a statement still running after
+//    TerminalWorkLimit's time is stopped (a query then answers "RsE读取记录错误", anything
+//    else nothing), so the next request is served.
 // Each text is checked by SQLite's authorizer on the statement as SQLite compiled it.
 //
 // The host's part:
@@ -38,6 +46,32 @@ struct sqlite3;
 
 // The tables URS and SQL may change, the only place they are listed.
 const QStringList &terminalWritableTables();
+
+// The functions a terminal's statement may call, the only place they are listed: SQLite's core
+// scalar, date and aggregate functions, less those that tell of the program's inside or change
+// it (load_extension, sqlite_*, changes and the like) and printf, and the program's own query
+// functions (core/jetfunctions.h). format is listed for the program's Format (one or two
+// arguments); with more it is SQLite's printf, which is refused. Functions of the schema's own
+// views and triggers are not held to the list.
+const QStringList &terminalFunctions();
+
+// Whether a column holds a password or key, by its name alone (case ignored): a name that
+// contains "password", "passwd", "pwd", "pws", "secret", "key", "token", "salt" or "digest"
+// (sPassword, oPassword, bcPWS of the teams; a digest or salt is what a password is tried
+// against). A name is all the schema says of a column, so the rule errs on refusing.
+bool isTerminalSecretColumn(const QString &column);
+
+// What one text or blob a terminal's statement makes or reads may hold (SQLite's length limit on
+// the connection while it runs). One call of a function does its work in one step that no
+// bound of work stops, and some (instr, replace, LIKE) take time growing with the square of
+// their texts' lengths: at this length the slowest such call stays within a fraction of a
+// second. A longer value (a large photo) is not for terminals.
+inline constexpr int TerminalMaxValueBytes = 256 * 1024;
+// The longest LIKE or GLOB pattern, for the same reason.
+inline constexpr int TerminalMaxPatternBytes = 1000;
+// The work one terminal's statement may do on the program's thread: stopped after a quarter of
+// a second, the clock read every thousand steps.
+inline constexpr SqliteWorkLimit TerminalWorkLimit{20'000'000, 250, 1000};
 
 // What check-ins and results carry, read before anything is written: a request that does not
 // read as a whole is refused as a whole (nullopt, *why says what).
@@ -96,8 +130,10 @@ public:
     static inline const QString ResultsStored = QStringLiteral("成绩提交成功！");
     static inline const QString RowsReplaced = QStringLiteral("更新记录集成功！");
     static inline const QString StatementRun = QStringLiteral("SQL语句执行成功！");
-    // A query's answer longer than this many characters is refused as a failed query.
-    static constexpr qsizetype MaxAnswerChars = 16 * 1024 * 1024;
+    // A query's answer longer than this many characters is refused as a failed query: its rows
+    // are made within the bound of work, and then the answer is encoded, signed and sent on the
+    // program's thread too.
+    static constexpr qsizetype MaxAnswerChars = 4 * 1024 * 1024;
 
     // server: whose DataArrival is answered; da: the open meet (its working copy), written by
     // UJL, UCJ, URS and SQL; ctx: the meet name (CurGameName) and the program folder (AppPath);
@@ -110,7 +146,7 @@ public:
     // The competition unit whose gcID stands for "<gcID>" in queries.
     void setRbgcID(int gcID) { m_rbgcID = gcID; }
     int rbgcID() const { return m_rbgcID; }
-    // The work one query or statement may do (default: what a meet file from outside may cost).
+    // The work one query or statement may do (default: TerminalWorkLimit).
     void setWorkLimit(SqliteWorkLimit limit) { m_limit = limit; }
 
     // The answer to a command, or none when it gets none (unknown, refused or failed).
@@ -138,7 +174,7 @@ private:
     ResultEntryLinks *m_links;
     std::function<void(const QString &file)> m_PlaySound;
     int m_rbgcID = 0;
-    SqliteWorkLimit m_limit = MeetCheckWorkLimit;
+    SqliteWorkLimit m_limit = TerminalWorkLimit;
     QString m_problem;
     QString m_readName;  // the connection's name among Qt's
     QString m_readPath;  // the file it reads

@@ -9,8 +9,9 @@
 
 namespace {
 
-const QByteArray manifestHeader = QByteArrayLiteral("LVMANIFEST 1");
+const QByteArray manifestHeader = QByteArrayLiteral("LVMANIFEST 2");
 const QByteArray signaturePrefix = QByteArrayLiteral("signature ");
+const QByteArray foldersWord = QByteArrayLiteral("folders");
 const QString manifestTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 struct PkeyFree {
@@ -36,6 +37,17 @@ QDateTime manifestTime(const QString &text)
 {
     QDateTime time = QDateTime::fromString(text, manifestTimeFormat);
     return time.isValid() && time.toString(manifestTimeFormat) == text ? time : QDateTime();
+}
+
+// A folder the manifest keeps: one plain name that stays inside the program folder.
+bool manifestFolderName(const QString &name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") || name.size() > 64)
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+            return false;
+    return true;
 }
 
 // A whole number of bytes within the bound, written in plain digits only.
@@ -99,9 +111,19 @@ std::optional<UpdateManifest> parseManifestBody(const QByteArray &body, QString 
     manifest.issued = manifestTime(QString::fromLatin1(lines[1].mid(7)));
     if (!manifest.issued.isValid())
         return manifestFails(error, QStringLiteral("更新清单的发布时间无效"));
-    if (lines.size() - 2 > UpdateManifestMaxFiles)
+    // The third line names the folders kept, and stands there even when it names none.
+    const QList<QByteArray> kept = lines.value(2).split('\t');
+    if (kept.first() != foldersWord)
+        return manifestFails(error, QStringLiteral("更新清单缺少文件夹一行"));
+    for (qsizetype k = 1; k < kept.size(); ++k) {
+        const QString name = QString::fromUtf8(kept[k]);
+        if (!manifestFolderName(name) || name.toUtf8() != kept[k] || manifest.folders.contains(name))
+            return manifestFails(error, QStringLiteral("更新清单第 3 行的文件夹无效"));
+        manifest.folders << name;
+    }
+    if (lines.size() - 3 > UpdateManifestMaxFiles)
         return manifestFails(error, QStringLiteral("更新清单的文件过多"));
-    for (qsizetype i = 2; i < lines.size(); ++i) {
+    for (qsizetype i = 3; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split('\t');
         const QString lineText = QStringLiteral("更新清单第 %1 行无效").arg(i + 1);
         if (fields.size() != 6)
@@ -152,6 +174,10 @@ QByteArray manifestBody(const UpdateManifest &manifest)
 {
     QByteArray body = manifestHeader + '\n';
     body += "issued " + manifest.issued.toString(manifestTimeFormat).toLatin1() + '\n';
+    body += foldersWord;
+    for (const QString &folder : manifest.folders)
+        body += '\t' + folder.toUtf8();
+    body += '\n';
     for (const UpdateManifestFile &file : manifest.files) {
         body += file.folder.toUtf8() + '\t' + file.name.toUtf8() + '\t' + QByteArray::number(file.downloadBytes) + '\t'
               + QByteArray::number(file.installedBytes) + '\t' + file.sha256.toHex() + '\t'

@@ -3,18 +3,22 @@
 // the list itself is taken only with a valid Ed25519 signature of the program's own key.
 //
 // The text (UTF-8, lines ended by LF):
-//   LVMANIFEST 1
+//   LVMANIFEST 2
 //   issued yyyy-mm-dd hh:mm:ss
+//   folders [TAB <folder> TAB <folder> ...]
 //   <folder> TAB <name> TAB <download bytes> TAB <installed bytes> TAB <sha-256 hex> TAB <time>
 //   ...
 //   signature <base64 of the signature of every byte before this line>
 // The name is as listed (sub-folder "|" name, transfer suffix kept); the digest and the installed
-// size are of the file as installed (a ".ZIP" download unpacked).
+// size are of the file as installed (a ".ZIP" download unpacked). The folders line names the
+// service's folders that stand for sub-folders of the program folder of the same name: it, and
+// not the file list's own unsigned field, decides where a file goes (LvLocalPath).
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The program's own public key (32 bytes) of the update service's signatures.
@@ -31,6 +35,7 @@ struct UpdateManifestFile {
 
 struct UpdateManifest {
     QDateTime issued;
+    QStringList folders;    // the service's folders kept as sub-folders of the program folder
     QList<UpdateManifestFile> files;
     // The file listed as folder and name, or null.
     const UpdateManifestFile *find(const QString &folder, const QString &name) const;

@@ -143,9 +143,19 @@ void Updater::listReply(int code, const QString &text)
             m_hooks.showWindow();
     }
 
+    // The signed manifest alone says where a file goes: the list's own folders field is not
+    // signed. Without a manifest that verifies nothing is compared, skipped or downloaded.
+    UpdateManifest manifest;
+    if (!list.entries.isEmpty() && !loadManifest(&manifest)) {
+        m_forceSoft = false;
+        m_queue.clear();
+        m_lvRunning = false;
+        afterReply(code, text);
+        return;
+    }
     QList<QueueEntry> wanted;
     for (const UpdateListEntry &entry : list.entries) {
-        const UpdateTarget target = LvLocalPath(entry.folder, entry.name, m_lvFolders, m_options.programFileName);
+        const UpdateTarget target = LvLocalPath(entry.folder, entry.name, manifest.folders, m_options.programFileName);
         if (!target.error.isEmpty()) {
             refuse(entry.name, target.error);
             continue;
@@ -166,25 +176,20 @@ void Updater::listReply(int code, const QString &text)
 
     // Nothing is downloaded before the signed manifest names it.
     m_queue.clear();
-    if (!wanted.isEmpty()) {
-        UpdateManifest manifest;
-        if (loadManifest(&manifest)) {
-            for (QueueEntry &entry : wanted) {
-                const UpdateManifestFile *expected = manifest.find(entry.listed.folder, entry.listed.name);
-                if (!expected) {
-                    refuse(entry.listed.name, QStringLiteral("不在更新清单中"));
-                    continue;
-                }
-                if (expected->time != entry.listed.serverTime) {
-                    refuse(entry.listed.name, QStringLiteral("文件时间与更新清单不符"));
-                    continue;
-                }
-                entry.expected = *expected;
-                if (entry.target.program)
-                    ctx.SoftUpdated = true;
-                m_queue.append(entry);
-            }
+    for (QueueEntry &entry : wanted) {
+        const UpdateManifestFile *expected = manifest.find(entry.listed.folder, entry.listed.name);
+        if (!expected) {
+            refuse(entry.listed.name, QStringLiteral("不在更新清单中"));
+            continue;
         }
+        if (expected->time != entry.listed.serverTime) {
+            refuse(entry.listed.name, QStringLiteral("文件时间与更新清单不符"));
+            continue;
+        }
+        entry.expected = *expected;
+        if (entry.target.program)
+            ctx.SoftUpdated = true;
+        m_queue.append(entry);
     }
     if (!m_queue.isEmpty()) {
         setProgress(m_bar, QStringLiteral("正升级更新..."));

@@ -70,6 +70,8 @@ public:
     // Marks a queue as under way (or not), as the list reply does.
     void setLvRunning(bool running) { m_lvRunning = running; }
     bool ForceSoft() const { return m_forceSoft; }
+    // The list's folders field as sent; it decides nothing, as it is not signed (the manifest's
+    // folders do).
     QString LvFolders() const { return m_lvFolders; }
     QString LvNotice() const { return m_lvNotice; }
     const QList<QueueEntry> &LvQueue() const { return m_queue; }

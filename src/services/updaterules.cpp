@@ -153,18 +153,19 @@ QString stripTransferSuffix(const QString &name)
     return name;
 }
 
-UpdateTarget LvLocalPath(const QString &folder, const QString &name, const QString &lvFolders,
+UpdateTarget LvLocalPath(const QString &folder, const QString &name, const QStringList &keptFolders,
                          const QString &programFileName)
 {
     UpdateTarget target;
     QString plain = name;
     plain.replace(QLatin1Char('|'), QLatin1Char('\\'));
     const QStringList parts = stripTransferSuffix(plain).split(QLatin1Char('\\'));
-    const bool keptFolder = lvFolders.contains(folder);
+    // Whole names: "w" is not kept because "wx" is, and no folder is kept by an empty name.
+    const bool keptFolder = !folder.isEmpty() && keptFolders.contains(folder);
     bool safe = parts.size() <= 2;
     for (const QString &part : parts)
         safe = safe && safeUpdatePart(part);
-    if (keptFolder && !folder.isEmpty())
+    if (keptFolder)
         safe = safe && safeUpdatePart(folder);
     if (!safe) {
         target.error = QStringLiteral("更新文件的名称不安全：") + folder + QLatin1Char('/') + name;
@@ -181,7 +182,7 @@ UpdateTarget LvLocalPath(const QString &folder, const QString &name, const QStri
         }
         target.relative = sub + file;
     } else {
-        target.relative = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + sub + file;
+        target.relative = folder + QLatin1Char('/') + sub + file;
     }
     target.compared = target.relative;
     return target;

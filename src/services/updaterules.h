@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct UpdateManifestFile;
 
@@ -51,6 +52,8 @@ QString stripTransferSuffix(const QString &name);
 
 // Where a listed file goes. relative is the path under the program folder; program marks this
 // program's executable, downloaded into "DAT" and compared with the installed one (compared).
+// keptFolders are the service's folders that stand for sub-folders of the same name, as the
+// signed manifest names them (never the list's own field), each compared whole.
 // error is set (and nothing else) for a name or folder that would leave the program folder:
 // "..", ".", an absolute path, a drive, an empty part or more than one sub-folder.
 struct UpdateTarget {
@@ -59,7 +62,7 @@ struct UpdateTarget {
     bool program = false;
     QString error;
 };
-UpdateTarget LvLocalPath(const QString &folder, const QString &name, const QString &lvFolders,
+UpdateTarget LvLocalPath(const QString &folder, const QString &name, const QStringList &keptFolders,
                          const QString &programFileName);
 
 // True when a local file time lies less than 30 whole seconds from the server's.

@@ -31,6 +31,7 @@ struct FakeUpdateServiceSetup {
     QString notice;
     QList<FakeUpdateService::File> files;
     QString folders = QStringLiteral("wx");
+    QStringList manifestFolders{QStringLiteral("wx")};
     int cap = 0;
     QDateTime issued = QDateTime::currentDateTime();
     UpdateKeyPair key;
@@ -82,6 +83,7 @@ void FakeUpdateService::setProgramFiles(const QList<File> &files, const QString 
 
 void FakeUpdateService::setFiles(const QList<File> &files) { m_state->setup.files = files; }
 void FakeUpdateService::setFolders(const QString &folders) { m_state->setup.folders = folders; }
+void FakeUpdateService::setManifestFolders(const QStringList &folders) { m_state->setup.manifestFolders = folders; }
 void FakeUpdateService::setSpeedCap(int cap) { m_state->setup.cap = cap; }
 void FakeUpdateService::setManifestIssued(const QDateTime &issued) { m_state->setup.issued = issued; }
 void FakeUpdateService::setSigningKey(const UpdateKeyPair &key) { m_state->setup.key = key; }
@@ -92,6 +94,7 @@ void FakeUpdateService::publish()
     const FakeUpdateServiceSetup &setup = m_state->setup;
     UpdateManifest manifest;
     manifest.issued = setup.issued;
+    manifest.folders = setup.manifestFolders;
     for (const QList<File> *list : {&setup.program, &setup.files}) {
         for (const File &file : *list) {
             const QByteArray served = servedBytes(file);

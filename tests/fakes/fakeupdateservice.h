@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class FakeUpdateService {
@@ -32,7 +33,10 @@ public:
     // notice announces a new version (5 fields).
     void setProgramFiles(const QList<File> &files, const QString &notice = {});
     void setFiles(const QList<File> &files);
+    // The list's folders field (unsigned), and the folders the signed manifest keeps (both "wx"
+    // unless set).
     void setFolders(const QString &folders);
+    void setManifestFolders(const QStringList &folders);
     void setSpeedCap(int cap);
     // The manifest's issue time (default: now), the key that signs it, a flipped byte in its
     // text, or a text served instead of it.

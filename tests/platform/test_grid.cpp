@@ -10,6 +10,8 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 #include <functional>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -612,6 +614,37 @@ TEST_F(GridTest, TheCurrentCellIsRedrawnWhenTheFocusComesAndGoes)
     EXPECT_TRUE(redrawnAfter(Qt::Key_Backtab, Qt::ShiftModifier));
     EXPECT_FALSE(grid.hasFocus());
     grid.viewport()->removeEventFilter(&paints);
+}
+
+// A cell's note shows where the pointer rests on it, goes with its row and is gone with the
+// cell's content; a cell without one shows none.
+TEST_F(GridTest, ACellsTipShowsWhereThePointerRestsOnIt)
+{
+    GridModel &m = grid.model();
+    m.setToolTip(3, 2, QStringLiteral("报名表未能下载"));
+    // The text a reader sees for a rest on the cell; "" when the grid lets the rest pass.
+    const auto tipAt = [&](int row, int col) {
+        const QPoint at = grid.cellRect(row, col).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &help);
+        if (!help.isAccepted() || !QToolTip::isVisible())
+            return QString();
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText();
+    };
+    EXPECT_EQ(tipAt(3, 2), QStringLiteral("报名表未能下载"));
+    // A note that quotes markup is shown as written.
+    m.setToolTip(4, 3, QStringLiteral("根元素是 <html>，不是 <r>"));
+    EXPECT_EQ(tipAt(4, 3), QStringLiteral("根元素是 <html>，不是 <r>"));
+    EXPECT_EQ(tipAt(3, 3), QString());
+    EXPECT_EQ(tipAt(4, 2), QString());
+    m.moveRow(3, 5);
+    EXPECT_EQ(m.toolTip(5, 2), QStringLiteral("报名表未能下载"));
+    EXPECT_EQ(tipAt(5, 2), QStringLiteral("报名表未能下载"));
+    m.clearCells();
+    EXPECT_EQ(m.toolTip(5, 2), QString());
+    QToolTip::hideText();
 }
 
 TEST_F(GridTest, DragOfCellsReportsSourceAndTarget)

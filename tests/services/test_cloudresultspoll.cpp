@@ -200,7 +200,31 @@ TEST_F(CloudResultsPollTest, RowsAreWrittenByLOAndTheHeatIsMarkedForReview)
     EXPECT_EQ(heatStates(), (QStringList{"1|BJ|+1.2", "2|<null>|"}));
     EXPECT_TRUE(log.contains(QStringLiteral("sound info.wav")));
     EXPECT_TRUE(poll->OnLine());
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    // The service sends LO 9 only this once: the operator sees it.
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, cloudResultsUnplacedText({QStringLiteral("甲组 男子100米 第1组 第9道（序）：成绩 12.00，名次 3")}));
+    EXPECT_EQ(boxes.shown()[0].style, MsgExclamation);
+}
+
+// Results for a lane, a heat or a round the meet has not are named with their heat, lane and
+// result, and a heat none of whose rows was written keeps its state and wind.
+TEST_F(CloudResultsPollTest, AResultWithNowhereToGoIsShownAndItsHeatKeepsItsState)
+{
+    entry.shownSgID = 2;
+    cloud.enter(QStringLiteral("1↑1101↑0↑2↑+0.5↓7↑1↑10.10↑↑↓"));
+    cloud.enter(QStringLiteral("1↑1101↑0↑5↑0.0↓1↑1↑10.20↑DQ↑↓"));
+    cloud.enter(QStringLiteral("1↑1199↑0↑1↑↓1↑↑11.11↑↑↓"));
+    poll->start();
+    EXPECT_EQ(heatStates(), (QStringList{"1|<null>|", "2|<null>|"}));
+    EXPECT_EQ(heatRows(2), (QStringList{"1|0|400004||<null>|<null>"}));
+    EXPECT_FALSE(log.contains(QStringLiteral("reload"))) << "nothing of the shown heat was written";
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt,
+              cloudResultsUnplacedText({QStringLiteral("甲组 男子100米 第2组 第7道（序）：成绩 10.10，名次 1"),
+                                        QStringLiteral("甲组 男子100米 第5组 第1道（序）：成绩 10.20，名次 1，备注 DQ"),
+                                        QStringLiteral("组别1 项目1199 赛次0 第1组 第1道（序）：成绩 11.11")}));
+    EXPECT_EQ(poll->LastResultMark(), QStringLiteral("m1"));
+    EXPECT_TRUE(tmDnResult.isActive());
 }
 
 struct CloudReloadCase {

@@ -1,5 +1,7 @@
 // The data service's transport against the test terminal on 127.0.0.1 (port chosen by the
-// system): what is answered and what is not, slots, the limits, and a flood it survives.
+// system): what is answered and what is not, requests sent again, slots, the limits, room for
+// every address, and a flood it survives. Other addresses are other loopback addresses
+// (127.0.0.2, 127.0.0.3).
 //
 // "No answer" is shown without waiting for a time-out: a good request follows on the same
 // connection, and the first answer to come back is the good one's.
@@ -8,6 +10,7 @@
 #include "fakes/terminal/testterminal.h"
 #include "platform/settingsstore.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -37,10 +40,11 @@ protected:
         ASSERT_TRUE(server->StartudpSever(&error)) << qPrintable(error);
     }
 
-    std::unique_ptr<TestTerminal> terminal(const QString &code = kServerTestCode)
+    std::unique_ptr<TestTerminal> terminal(const QString &code = kServerTestCode, const QHostAddress &from = {},
+                                           int timeoutMs = 5000)
     {
         auto t = std::make_unique<TestTerminal>(code);
-        EXPECT_TRUE(t->connectTo(QHostAddress::LocalHost, server->serverPort()));
+        EXPECT_TRUE(t->connectTo(QHostAddress::LocalHost, server->serverPort(), timeoutMs, from));
         return t;
     }
 
@@ -148,13 +152,15 @@ TEST_F(DATServerTest, FramesInPiecesAndCopiesAreHandledOnce)
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->cmd, request.right(33));
     // Two equal copies: one answer; two that differ: none.
-    t->sendRaw(TestTerminal::frame(request, 2));
+    const QByteArray copied = t->payload(QStringLiteral("AUT"), QString(), 2);
+    t->sendRaw(TestTerminal::frame(copied, 2));
     answer = t->nextAnswer();
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->cmd, request.right(33));
-    QByteArray other = request;
+    EXPECT_EQ(answer->cmd, copied.right(33));
+    const QByteArray differing = t->payload(QStringLiteral("AUT"), QString(), 2);
+    QByteArray other = differing;
     other[3] = 'x';
-    sendRefused(*t, "$BEG$" + request + "$SP$" + other + "$END$");
+    sendRefused(*t, "$BEG$" + differing + "$SP$" + other + "$END$");
     expectOnlyTheFollowingRequestAnswered(*t);
 }
 
@@ -166,15 +172,17 @@ TEST_F(DATServerTest, RequestsFailingAnyCheckGetNoAnswer)
     auto t = terminal();
     const QByteArray good = t->payload(QStringLiteral("AUT"), QString(), 2);
     QByteArray lowered = good;
-    lowered.replace(3, 32, good.mid(3, 32).toLower());
+    lowered.replace(11, 32, good.mid(11, 32).toLower());
     TestTerminal stranger(QStringLiteral("ABCDEFGHJKMN"));
+    stranger.setChallenge(t->challenge());
     const QByteArray captured = t->payload(QStringLiteral("GRS"), QStringLiteral("SELECT 1"), 6);
     const QList<QByteArray> refused{
         TestTerminal::frame(lowered),
         TestTerminal::frame(stranger.payload(QStringLiteral("AUT"), QString(), 2)),
         TestTerminal::frame(captured.left(captured.size() - 33) + " OR 1=1" + captured.right(33)),
+        TestTerminal::frame("SQL" + captured.mid(3)),
         TestTerminal::frame(t->payload(QStringLiteral("XYZ"), QString(), 2)),
-        TestTerminal::frame(good.left(20)),
+        TestTerminal::frame(good.left(40)),
         // Two requests sent together are taken as one that fails.
         TestTerminal::frame(good) + TestTerminal::frame(good),
     };
@@ -184,6 +192,145 @@ TEST_F(DATServerTest, RequestsFailingAnyCheckGetNoAnswer)
         expectOnlyTheFollowingRequestAnswered(*t);
     }
     EXPECT_EQ(arrivals.size(), 0);
+}
+
+// A captured request is worth nothing: not again on its connection, not on another, not after
+// the service was started anew, and not with its command changed; a fresh request still works.
+TEST_F(DATServerTest, ARequestSentAgainGetsNoAnswerAndReachesNoHost)
+{
+    DATServerOptions options = loopbackOptions();
+    options.failureLimit = 100;
+    start(options);
+    int arrivals = 0;
+    server->setDispatch([&arrivals](int, const QString &, const QString &, const QString &) { ++arrivals; });
+    QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
+                     [this](int Index, const QString &, const QString &CD, const QString &cmd, const QString &DAT) {
+                         server->SendData(Index, CD, cmd, DAT);
+                     });
+    auto t = terminal();
+    const QByteArray captured = t->payload(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.90|1|1|"), 4);
+    t->sendRaw(TestTerminal::frame(captured));
+    ASSERT_TRUE(t->nextAnswer().has_value());
+    ASSERT_EQ(arrivals, 1);
+
+    // Again on the same connection, alone and as the copies of one frame.
+    sendRefused(*t, TestTerminal::frame(captured));
+    sendRefused(*t, TestTerminal::frame(captured, 2));
+    expectOnlyTheFollowingRequestAnswered(*t);
+    // With another command (a UCJ's digest under SQL or GRS).
+    sendRefused(*t, TestTerminal::frame("SQL" + captured.mid(3)));
+    sendRefused(*t, TestTerminal::frame("GRS" + captured.mid(3)));
+    expectOnlyTheFollowingRequestAnswered(*t);
+    // On a new connection, from the same address or another.
+    for (const QHostAddress &from : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QStringLiteral("127.0.0.2"))}) {
+        auto other = terminal(kServerTestCode, from);
+        EXPECT_NE(other->challenge(), t->challenge());
+        sendRefused(*other, TestTerminal::frame(captured));
+        expectOnlyTheFollowingRequestAnswered(*other);
+    }
+    // On a connection to the service started anew.
+    server.reset();
+    start(options);
+    server->setDispatch([&arrivals](int, const QString &, const QString &, const QString &) { ++arrivals; });
+    auto afterRestart = terminal();
+    sendRefused(*afterRestart, TestTerminal::frame(captured));
+    expectOnlyTheFollowingRequestAnswered(*afterRestart);
+    EXPECT_EQ(arrivals, 1);
+    // A fresh request of the same terminal still reaches the host.
+    afterRestart->send(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.95|1|1|"));
+    EXPECT_TRUE(terminalWait([&arrivals] { return arrivals == 2; }, 5000));
+}
+
+// Two hundred connections that send nothing, all from one address, hold only that address's
+// share; a terminal on another address is answered within a second.
+TEST_F(DATServerTest, IdleConnectionsOfOneAddressLeaveRoomForAnother)
+{
+    start();
+    std::vector<std::unique_ptr<QTcpSocket>> idle = openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 200);
+    ASSERT_EQ(idle.size(), 200u);
+    ASSERT_TRUE(terminalWait(
+        [&] {
+            int closed = 0;
+            for (const auto &socket : idle)
+                closed += socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            return closed == 192;
+        },
+        10000));
+    EXPECT_EQ(server->connectionCount(), 8);
+    QElapsedTimer clock;
+    clock.start();
+    TestTerminal other(kServerTestCode);
+    ASSERT_TRUE(other.connectTo(QHostAddress::LocalHost, server->serverPort(), 1000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    const std::optional<TestTerminal::Answer> answer = other.request(QStringLiteral("AUT"), QString(), -1, 1000);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, kServerTestIdentity);
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+// Every slot taken: a new address takes the place of the busiest address's connection that was
+// silent the longest; the busiest address itself, or one that would become as busy, does not.
+TEST_F(DATServerTest, AFullServerMakesRoomForAnAddressThatHoldsLess)
+{
+    DATServerOptions options = loopbackOptions();
+    options.maxConnections = 6;
+    options.maxPeerConnections = 4;
+    start(options);
+    const QHostAddress busy(QHostAddress::LocalHost);
+    const QHostAddress second(QStringLiteral("127.0.0.3"));
+    const QHostAddress newcomer(QStringLiteral("127.0.0.2"));
+    // One connection after the other, each taken before the next opens, so their order is known.
+    auto openIdle = [this](const QHostAddress &from) {
+        const int before = server->connectionCount();
+        std::vector<std::unique_ptr<QTcpSocket>> one = openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1, 5000, from);
+        EXPECT_TRUE(terminalWait([&] { return server->connectionCount() == before + 1; }, 5000));
+        return std::move(one.at(0));
+    };
+    auto active = terminal(kServerTestCode, busy);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 3; ++i)
+        idle.push_back(openIdle(busy));
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (int i = 0; i < 2; ++i)
+        others.push_back(openIdle(second));
+    ASSERT_EQ(server->connectionCount(), 6);
+    // The first connection opened talks last: it is not the one silent the longest.
+    ASSERT_TRUE(active->request(QStringLiteral("AUT"), QString()).has_value());
+
+    // One more from the busiest address: closed at once.
+    std::vector<std::unique_ptr<QTcpSocket>> more = openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1);
+    ASSERT_TRUE(terminalWait([&] { return more[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    // A new address is answered, in place of the oldest idle connection of the busiest.
+    auto first = terminal(kServerTestCode, newcomer);
+    EXPECT_TRUE(first->request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_TRUE(terminalWait([&] { return idle[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    // A second from it still holds fewer than the busiest (2 against 3): it takes another place.
+    auto secondOfIt = terminal(kServerTestCode, newcomer);
+    EXPECT_TRUE(secondOfIt->request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_TRUE(terminalWait([&] { return idle[1]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    // A third would hold as many as the busiest: refused, and nothing else closed.
+    TestTerminal third(kServerTestCode);
+    EXPECT_FALSE(third.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, newcomer));
+    EXPECT_EQ(server->connectionCount(), 6);
+    EXPECT_EQ(idle[2]->state(), QAbstractSocket::ConnectedState);
+    for (const auto &socket : others)
+        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(active->request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// A paired connection that then stays silent is closed after its time, as one that never paired
+// is after its own; one that never paired is not held to the shorter time of paired ones.
+TEST_F(DATServerTest, ASilentPairedConnectionIsClosed)
+{
+    DATServerOptions options = loopbackOptions();
+    options.unpairedTimeoutMs = 600000;
+    options.idleTimeoutMs = 1;
+    start(options);
+    auto unpaired = terminal();
+    auto paired = terminal();
+    paired->send(QStringLiteral("AUT"), QString());
+    EXPECT_TRUE(paired->waitClosed());
+    EXPECT_TRUE(unpaired->isConnected());
+    EXPECT_EQ(server->connectionCount(), 1);
 }
 
 TEST_F(DATServerTest, ConnectionsTakeTheLowestFreeSlot)
@@ -315,6 +462,8 @@ TEST(DATServerOptionsTest, AreSettingsWrittenWithTheirDefaultsWhenMissingOrUnusa
     EXPECT_EQ(options.listenAddress, QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(settings.appSetting(QStringLiteral("DatListenPort")), QStringLiteral("55556"));
     EXPECT_EQ(settings.appSetting(QStringLiteral("DatFailureLimit")), QStringLiteral("5"));
+    EXPECT_EQ(settings.appSetting(QStringLiteral("DatMaxPeerConnections")), QStringLiteral("8"));
+    EXPECT_EQ(settings.appSetting(QStringLiteral("DatIdleTimeoutMs")), QStringLiteral("300000"));
     EXPECT_EQ(readDATServerOptions(nullptr).listenAddress, QHostAddress(QHostAddress::Any));
 }
 
@@ -341,6 +490,8 @@ TEST_F(DATServerTest, AFloodLeavesThePairedTerminalAnswered)
     options.peerRate = 1000000;
     options.failureLimit = 3;
     options.maxFrameBytes = 4096;
+    // The whole crowd comes from one address here: this is about the total.
+    options.maxPeerConnections = options.maxConnections;
     start(options);
     QSignalSpy arrivals(server.get(), &DATServer::DataArrival);
     auto paired = terminal();

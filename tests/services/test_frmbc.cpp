@@ -163,6 +163,48 @@ TEST_F(FrmBCTest, AMeetWithoutRelayRoundsSaysSo)
     });
 }
 
+// The row of an athlete in the athletes' list.
+int athleteRow(GridView *grid, qint64 id)
+{
+    for (int r = 1; r < grid->model().rows(); ++r)
+        if (grid->model().rowData(r).toLongLong() == id)
+            return r;
+    return -1;
+}
+
+// "<-" on one of two legs of one runner (an older meet's) takes that leg alone; a runner the meet
+// already holds on a leg is not added again, dragged or by "->", and the lists show the meet.
+TEST_F(FrmBCTest, OneLegGoesAloneAndARunnerIsNeverAddedTwice)
+{
+    meet.execScript(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES"
+                                   " (1, 1131, 6, 1001, 11, 1, -1), (1, 1131, 6, 1001, 11, 2, -1), (1, 1131, 6, 1001, 12, 3, -1);"));
+    withWindow([&](frmBC *w) {
+        EXPECT_EQ(shownIds(w->fgBCA()), (QList<qint64>{11, 11, 12}));
+        w->fgBCA()->select(2, 1);
+        w->cmdRL()->click();
+        EXPECT_EQ(legRows(meet), (QStringList{"-1|11|1", "-1|12|2"}));
+        EXPECT_EQ(shownIds(w->fgBCA()), (QList<qint64>{11, 12}));
+        EXPECT_FALSE(shownIds(w->fgBCW()).contains(11)) << "11 still runs leg 1";
+
+        // Legs the meet took behind the lists' back.
+        meet.execScript(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES"
+                                       " (1, 1131, 6, 1001, 13, 3, -1);"));
+        rightDrag(w->fgBCW(), athleteRow(w->fgBCW(), 13), w->fgBCA(), QPoint(20, w->fgBCA()->viewport()->height() - 5));
+        EXPECT_EQ(legRows(meet), (QStringList{"-1|11|1", "-1|12|2", "-1|13|3"}));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("该运动员已在本队的棒次表中，一名运动员只能跑一棒！"));
+        EXPECT_EQ(shownIds(w->fgBCA()), (QList<qint64>{11, 12, 13})) << "the lists show the meet again";
+
+        meet.execScript(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES"
+                                       " (1, 1131, 6, 1001, 14, 4, -1);"));
+        w->fgBCW()->select(athleteRow(w->fgBCW(), 14), 1);
+        w->cmdLR()->click();
+        EXPECT_EQ(meet.rows(QStringLiteral("SELECT COUNT(*) FROM tb_BC WHERE athID = 14")), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(boxes.shown().size(), 2);
+        w->close();
+    });
+}
+
 // Downloading against the fake service: the legs a team filled in reach the meet and the lists.
 TEST_F(FrmBCTest, DownloadedLegsReplaceTheRunnerAndFailedLinesAreListed)
 {

@@ -147,7 +147,9 @@ TEST_F(FrmSignProWebGLTest, TheTeamListIsMergedWithItsCaptionsAndTheFilterFollow
     // The site holds neither new table: both are marked failed after the download.
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("网上有 2 个新报名表！\r\n\r\n马上下载导入这些报名表"));
-    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("导入完毕！"));
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("导入完毕！\r\n\r\n以下 2 个单位的报名表未导入（队伍未作改动）：\r\n"
+                                                      "甲组＿一中：报名网站上没有该单位的报名表\r\n"
+                                                      "甲组＿三中：报名网站上没有该单位的报名表"));
     const GridModel &g = window->fgT()->model();
     ASSERT_EQ(g.rows(), 7) << "五中 appended, the test team not";
     const int one = rowOf(QStringLiteral("甲组＿一中"));
@@ -214,7 +216,8 @@ TEST_F(FrmSignProWebGLTest, NewTablesAreFetchedAndImportedAfterTheMerge)
     openMerged();
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("网上有 3 个新报名表！\r\n\r\n马上下载导入这些报名表"));
-    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("导入完毕！"));
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("导入完毕！\r\n\r\n以下 1 个单位的报名表未导入（队伍未作改动）：\r\n"
+                                                      "甲组＿三中：报名网站上没有该单位的报名表"));
     const GridModel &g = window->fgT()->model();
     const int one = rowOf(QStringLiteral("甲组＿一中"));
     const int three = rowOf(QStringLiteral("甲组＿三中"));
@@ -224,6 +227,9 @@ TEST_F(FrmSignProWebGLTest, NewTablesAreFetchedAndImportedAfterTheMerge)
     EXPECT_EQ(cell(two, W::ColState), QStringLiteral("刚导入"));
     EXPECT_EQ(cell(three, W::ColState), QStringLiteral("导入错误"));
     EXPECT_EQ(g.foreColor(three, W::ColState), QColor(255, 0, 0));
+    // The reason rests on the state cell, and only on the failed row's.
+    EXPECT_EQ(g.toolTip(three, W::ColState), QStringLiteral("报名网站上没有该单位的报名表"));
+    EXPECT_EQ(g.toolTip(one, W::ColState), QString());
     EXPECT_EQ(cell(one, W::ColCounts), QStringLiteral("男2名")) << "the athletes counted again";
     EXPECT_EQ(cell(two, W::ColCounts), QStringLiteral("男1名"));
     EXPECT_EQ(captions(), (QStringList{QStringLiteral("全部(5)"), QStringLiteral("未导入(2)"), QStringLiteral("已导入(0)"),

@@ -72,12 +72,25 @@ struct LanCheckCase {
     LanRefusal refusal;
 };
 
-TEST(LanFrameCheckTest, OnlyAWellFormedRequestOfThePairedCodeIsAccepted)
+const QByteArray kFrameTestChallenge = QByteArrayLiteral("00112233445566778899AABBCCDDEEFF");
+
+// A terminal of the test code on a connection of the test challenge.
+std::unique_ptr<TestTerminal> offlineTerminal(const QString &code = kFrameTestCode,
+                                              const QByteArray &challenge = kFrameTestChallenge)
+{
+    auto terminal = std::make_unique<TestTerminal>(code);
+    terminal->setChallenge(challenge);
+    return terminal;
+}
+
+TEST(LanFrameCheckTest, OnlyAWellFormedRequestOfThePairedCodeAndTheConnectionIsAccepted)
 {
     const LanCheckTexts texts = lanCheckTexts(kFrameTestCode);
-    TestTerminal paired(kFrameTestCode);
-    TestTerminal stranger(QStringLiteral("NMKJHGFEDCBA"));
-    const QByteArray grs = paired.payload(QStringLiteral("GRS"), QStringLiteral("SELECT 姓名 FROM tb_Ath"), 4);
+    const LanFreshness fresh{kFrameTestChallenge, 0};
+    auto paired = offlineTerminal();
+    auto stranger = offlineTerminal(QStringLiteral("NMKJHGFEDCBA"));
+    auto otherConnection = offlineTerminal(kFrameTestCode, QByteArrayLiteral("FFEEDDCCBBAA99887766554433221100"));
+    const QByteArray grs = paired->payload(QStringLiteral("GRS"), QStringLiteral("SELECT 姓名 FROM tb_Ath"), 4);
     QByteArray lowered = grs;
     lowered.replace(grs.size() - 33, 32, grs.mid(grs.size() - 33, 32).toLower());
     QByteArray otherK = grs;
@@ -85,10 +98,14 @@ TEST(LanFrameCheckTest, OnlyAWellFormedRequestOfThePairedCodeIsAccepted)
     QByteArray letterK = grs;
     letterK.back() = 'x';
     QByteArray differingCopy = grs;
-    differingCopy[4] = 'X';
-    const QByteArray longer = paired.payload(QStringLiteral("GRS"), QStringLiteral("SELECT 姓名 FROM tb_Ath;DROP"), 4);
+    differingCopy[12] = 'X';
+    const QByteArray longer = paired->payload(QStringLiteral("GRS"), QStringLiteral("SELECT 姓名 FROM tb_Ath;DROP"), 4);
     // A captured request with bytes put after its data, the digest and k kept.
     const QByteArray appended = grs.left(grs.size() - 33) + ";DROP" + grs.right(33);
+    // The same request with another command, or another number, the digest kept.
+    const QByteArray otherCommand = "SQL" + grs.mid(3);
+    const QByteArray otherNumber = grs.left(3) + "00000099" + grs.mid(11);
+    const QByteArray letterNumber = grs.left(3) + "0000000x" + grs.mid(11);
 
     const QList<LanCheckCase> cases{
         {"paired", grs, LanRefusal::None},
@@ -97,40 +114,69 @@ TEST(LanFrameCheckTest, OnlyAWellFormedRequestOfThePairedCodeIsAccepted)
         {"copies differing in one byte", grs + "$SP$" + differingCopy, LanRefusal::Copies},
         {"an empty second copy", grs + "$SP$", LanRefusal::Copies},
         {"a longer second copy", grs + "$SP$" + longer, LanRefusal::Copies},
-        {"empty DAT", paired.payload(QStringLiteral("AUT"), QString(), 0), LanRefusal::None},
-        {"35 bytes", grs.right(35), LanRefusal::Short},
-        {"unknown command", paired.payload(QStringLiteral("DEL"), QStringLiteral("x"), 1), LanRefusal::Command},
-        {"lower-case command", paired.payload(QStringLiteral("aut"), QString(), 1), LanRefusal::Command},
+        {"empty DAT", paired->payload(QStringLiteral("AUT"), QString(), 0), LanRefusal::None},
+        {"43 bytes", grs.right(43), LanRefusal::Short},
+        {"unknown command", paired->payload(QStringLiteral("DEL"), QStringLiteral("x"), 1), LanRefusal::Command},
+        {"lower-case command", paired->payload(QStringLiteral("aut"), QString(), 1), LanRefusal::Command},
+        {"a number with a letter", letterNumber, LanRefusal::Counter},
+        {"number 0", paired->payload(QStringLiteral("AUT"), QString(), 1, 0), LanRefusal::Counter},
         {"lower-case digest", lowered, LanRefusal::DigestForm},
         {"k not a digit", letterK, LanRefusal::Digit},
         {"k of another text", otherK, LanRefusal::Digest},
-        {"another code", stranger.payload(QStringLiteral("GRS"), QStringLiteral("SELECT 1"), 4), LanRefusal::Digest},
+        {"another code", stranger->payload(QStringLiteral("GRS"), QStringLiteral("SELECT 1"), 4), LanRefusal::Digest},
+        {"another connection's challenge", otherConnection->payload(QStringLiteral("GRS"), QStringLiteral("SELECT 1"), 4),
+         LanRefusal::Digest},
         {"bytes appended to a captured request", appended, LanRefusal::Digest},
-        {"tab CR LF pass", paired.payload(QStringLiteral("URS"), QStringLiteral("a\tb\r\nc"), 2), LanRefusal::None},
-        {"a NUL byte", paired.payload(QStringLiteral("URS"), QString(QChar(0)), 2), LanRefusal::ControlByte},
-        {"an escape byte", paired.payload(QStringLiteral("URS"), QStringLiteral("\x1b[2J"), 2), LanRefusal::ControlByte},
-        {"a lone lead byte", "URS\x81" + grs.right(33), LanRefusal::Encoding},
-        {"0xFF", "URS\xff" + grs.right(33), LanRefusal::Encoding},
+        {"the command changed", otherCommand, LanRefusal::Digest},
+        {"the number changed", otherNumber, LanRefusal::Digest},
+        {"tab CR LF pass", paired->payload(QStringLiteral("URS"), QStringLiteral("a\tb\r\nc"), 2), LanRefusal::None},
+        {"a NUL byte", paired->payload(QStringLiteral("URS"), QString(QChar(0)), 2), LanRefusal::ControlByte},
+        {"an escape byte", paired->payload(QStringLiteral("URS"), QStringLiteral("\x1b[2J"), 2), LanRefusal::ControlByte},
+        {"a lone lead byte", "URS00000001\x81" + grs.right(33), LanRefusal::Encoding},
+        {"0xFF", "URS00000001\xff" + grs.right(33), LanRefusal::Encoding},
     };
     for (const LanCheckCase &c : cases) {
         SCOPED_TRACE(c.name);
         LanRequest request;
-        EXPECT_EQ(checkLanFrame(c.body, texts, &request), c.refusal);
+        EXPECT_EQ(checkLanFrame(c.body, texts, fresh, &request), c.refusal);
     }
-    // Nothing is accepted without a pairing code.
-    EXPECT_EQ(checkLanFrame(grs, lanCheckTexts(QString()), nullptr), LanRefusal::Digest);
+    // Nothing is accepted without a pairing code, or without the connection's challenge.
+    EXPECT_EQ(checkLanFrame(grs, lanCheckTexts(QString()), fresh, nullptr), LanRefusal::Digest);
+    EXPECT_EQ(checkLanFrame(grs, texts, LanFreshness{}, nullptr), LanRefusal::Digest);
+}
+
+TEST(LanFrameCheckTest, ARequestIsTakenOnlyWithANumberAboveTheLastTaken)
+{
+    const LanCheckTexts texts = lanCheckTexts(kFrameTestCode);
+    auto terminal = offlineTerminal();
+    const QByteArray seventh = terminal->payload(QStringLiteral("UCJ"), QStringLiteral("12|3￥;1|1|10.9|1|1|"), 2, 7);
+    LanRequest request;
+    ASSERT_EQ(checkLanFrame(seventh, texts, LanFreshness{kFrameTestChallenge, 6}, &request), LanRefusal::None);
+    EXPECT_EQ(request.counter, 7);
+    // Sent again once it was taken, or after a later one was: stale.
+    EXPECT_EQ(checkLanFrame(seventh, texts, LanFreshness{kFrameTestChallenge, 7}, nullptr), LanRefusal::Stale);
+    EXPECT_EQ(checkLanFrame(seventh, texts, LanFreshness{kFrameTestChallenge, 30}, nullptr), LanRefusal::Stale);
+    // Numbers may skip: a terminal that lost an answer goes on with its next number.
+    EXPECT_EQ(checkLanFrame(terminal->payload(QStringLiteral("AUT"), QString(), 1, 31), texts,
+                            LanFreshness{kFrameTestChallenge, 7}, nullptr),
+              LanRefusal::None);
+    EXPECT_EQ(checkLanFrame(terminal->payload(QStringLiteral("AUT"), QString(), 1, LanMaxCounter), texts,
+                            LanFreshness{kFrameTestChallenge, LanMaxCounter - 1}, nullptr),
+              LanRefusal::None);
 }
 
 TEST(LanFrameCheckTest, AcceptedRequestsGiveTheirFieldsAndKNineChecksLikeZero)
 {
     const LanCheckTexts texts = lanCheckTexts(kFrameTestCode);
-    TestTerminal terminal(kFrameTestCode);
-    const QByteArray zero = terminal.payload(QStringLiteral("UCJ"), QStringLiteral("12|3;甲组"), 0);
+    const LanFreshness fresh{kFrameTestChallenge, 0};
+    auto terminal = offlineTerminal();
+    const QByteArray zero = terminal->payload(QStringLiteral("UCJ"), QStringLiteral("12|3;甲组"), 0, 5);
     QByteArray nine = zero;
     nine.back() = '9';
     LanRequest request;
-    ASSERT_EQ(checkLanFrame(nine, texts, &request), LanRefusal::None);
+    ASSERT_EQ(checkLanFrame(nine, texts, fresh, &request), LanRefusal::None);
     EXPECT_EQ(request.cd, "UCJ");
+    EXPECT_EQ(request.counter, 5);
     EXPECT_EQ(fromCp936(request.dat), QStringLiteral("12|3;甲组"));
     EXPECT_EQ(request.cmd, nine.right(33));
     EXPECT_EQ(request.k, 9);
@@ -138,7 +184,26 @@ TEST(LanFrameCheckTest, AcceptedRequestsGiveTheirFieldsAndKNineChecksLikeZero)
     for (char k = '1'; k <= '8'; ++k) {
         QByteArray other = zero;
         other.back() = k;
-        EXPECT_EQ(checkLanFrame(other, texts, nullptr), LanRefusal::Digest) << k;
+        EXPECT_EQ(checkLanFrame(other, texts, fresh, nullptr), LanRefusal::Digest) << k;
+    }
+}
+
+TEST(LanChallengeTest, IsNewForEveryConnectionAndReadsBackOnlyUnderItsCode)
+{
+    const QByteArray challenge = drawLanChallenge();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(QString::fromLatin1(challenge)).hasMatch())
+        << challenge.constData();
+    EXPECT_NE(drawLanChallenge(), challenge);
+    const LanCheckTexts texts = lanCheckTexts(kFrameTestCode);
+    for (int j = 0; j < 9; ++j) {
+        const QByteArray frame = buildLanChallenge(challenge, texts, j);
+        ASSERT_TRUE(frame.startsWith("$BEG$CHL" + challenge) && frame.endsWith(QByteArray::number(j) + "$END$"));
+        const QByteArray body = frame.mid(5, frame.size() - 10);
+        EXPECT_EQ(readLanChallenge(body, texts), challenge);
+        EXPECT_EQ(readLanChallenge(body, lanCheckTexts(QStringLiteral("NMKJHGFEDCBA"))), QByteArray());
+        QByteArray altered = body;
+        altered[3] = altered[3] == 'A' ? 'B' : 'A';
+        EXPECT_EQ(readLanChallenge(altered, texts), QByteArray());
     }
 }
 
@@ -157,7 +222,7 @@ TEST(LanPairingTest, CodesAndTheirTextsHaveTheirForm)
     EXPECT_NE(texts, lanCheckTexts(drawLanPairingCode()));
 }
 
-TEST(LanAnswerTest, CarriesTheEchoTheDataAndADigestOfTextJ)
+TEST(LanAnswerTest, CarriesTheEchoTheDataAndADigestOfTheWholeAnswer)
 {
     const LanCheckTexts texts = lanCheckTexts(kFrameTestCode);
     const QByteArray cmd = QByteArray(32, 'A') + "7";
@@ -165,9 +230,14 @@ TEST(LanAnswerTest, CarriesTheEchoTheDataAndADigestOfTextJ)
     for (int j = 0; j < 9; ++j) {
         const QByteArray answer = buildLanAnswer("AUT", cmd, dat, texts, j);
         ASSERT_TRUE(answer.startsWith("$BEG$AUT" + cmd + dat));
-        EXPECT_TRUE(answer.endsWith(lanDigest(texts[size_t(j)], dat) + QByteArray::number(j) + "$END$"));
+        EXPECT_TRUE(answer.endsWith(lanDigest(texts[size_t(j)], "AUT" + cmd + dat) + QByteArray::number(j) + "$END$"));
         EXPECT_FALSE(answer.contains("$SP$"));
     }
+    // The digest covers the command and the echo too: an answer is not good for another
+    // request, nor as another command's.
+    const QByteArray digest = buildLanAnswer("UCJ", cmd, dat, texts, 3).right(38).left(32);
+    EXPECT_NE(buildLanAnswer("UCJ", QByteArray(32, 'B') + "7", dat, texts, 3).right(38).left(32), digest);
+    EXPECT_NE(buildLanAnswer("SQL", cmd, dat, texts, 3).right(38).left(32), digest);
 }
 
 } // namespace

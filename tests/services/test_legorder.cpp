@@ -168,6 +168,85 @@ TEST_F(LegOrderTest, ADownloadTakesOnlyLinesOfThisRoundsEntriesAndRunners)
     EXPECT_TRUE(applyWebLegOrders(meet.da(), round.key, QStringLiteral("1113106"), last).nothingNew);
 }
 
+// A runner runs one leg of a team, whichever way a leg comes: a downloaded line that would put
+// its runner on a second leg is refused and named, a line whose time is no time as well, the
+// others go in; a leg from the lists that the meet already holds is refused.
+TEST_F(LegOrderTest, ARunnerRunsOneLegAndADownloadedTimeMustBeATime)
+{
+    LegOrder order(meet.da(), round);
+    ASSERT_TRUE(order.load());
+    ASSERT_TRUE(order.chooseTeam(0));
+    order.insertAfter(0, 11);
+    order.insertAfter(1, 12);
+    const QString reply = QStringLiteral("1113106↓"
+                                         "-1↑3↑13↑1001↑2026/1/1 10:05↓"       // another form of a time
+                                         "-1↑4↑11↑1001↑2026-01-01 10:00:00↓"  // 11 runs leg 1 here
+                                         "-1↑4↑14↑1001↑x2026-01-02 10:00:00↓" // no time
+                                         "-2↑1↑31↑1002↑2026-01-01 11:00:00↓"  // 31 on two legs of the answer
+                                         "-2↑2↑31↑1002↓"
+                                         "-2↑3↑32↑1002↑2026-01-01 09:00↓");
+    const WebLegOrdersOutcome outcome = applyWebLegOrders(meet.da(), round.key, reply, lastWebLegTime(meet.da(), round.key));
+    EXPECT_EQ(outcome.failed, (QStringList{"1001  14（填报时间无效）", "1001  11（已在第1棒）", "1002  31（与第2棒重复）",
+                                           "1002  31（与第1棒重复）"}));
+    EXPECT_EQ(legRows(), (QStringList{"11|1", "12|2", "13|3"}));
+    EXPECT_EQ(legRows(QStringLiteral("TathID = -2")), QStringList{QStringLiteral("32|3")});
+    // Stored as times of one form, and the next download asks from the latest of them, even
+    // past a text that is none.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, bcTime FROM tb_Result ORDER BY athID DESC")),
+              (QStringList{"-1|2026-01-01 10:05:00", "-2|2026-01-01 09:00:00"}));
+    EXPECT_EQ(outcome.teams, 2);
+    EXPECT_EQ(outcome.written, 2);
+    meet.execScript(QStringLiteral("UPDATE tb_Result SET bcTime = 'zz' WHERE athID = -2;"));
+    EXPECT_EQ(lastWebLegTime(meet.da(), round.key), QStringLiteral("2026-01-01 10:05:00"));
+
+    // Runners that change legs with each other stand once each.
+    const WebLegOrdersOutcome swapped =
+        applyWebLegOrders(meet.da(), round.key, QStringLiteral("1113106↓-1↑1↑12↑1001↓-1↑2↑11↑1001↓"), QStringLiteral("2026-01-01 10:05:00"));
+    EXPECT_TRUE(swapped.failed.isEmpty()) << swapped.failed.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(legRows(), (QStringList{"12|1", "11|2", "13|3"}));
+    EXPECT_EQ(swapped.teams, 0);
+
+    // The lists were read before the download: the runner it put on leg 3 is not taken twice.
+    EXPECT_EQ(order.insertAfter(2, 13), LegOrder::AddResult::Running);
+    EXPECT_EQ(order.insertAfter(0, 12), LegOrder::AddResult::Running);
+    EXPECT_EQ(legRows(), (QStringList{"12|1", "11|2", "13|3"}));
+}
+
+TEST_F(LegOrderTest, WebTimesAreReadInTheFormsTheSiteWrites)
+{
+    const struct {
+        const char *text;
+        const char *read; // "" when it is no time
+    } cases[] = {
+        {"2026-01-01 10:00:00", "2026-01-01 10:00:00"}, {"2026/01/01 10:00:00", "2026-01-01 10:00:00"},
+        {" 2026-1-2 9:05 ", "2026-01-02 09:05:00"},    {"2026/12/31 23:59", "2026-12-31 23:59:00"},
+        {"2026-02-30 10:00:00", ""},                   {"2026-01-01", ""},
+        {"2026-01/01 10:00", ""},                      {"10:00 2026-01-01", ""},
+        {"2026-01-01 24:00", ""},                      {"zzz", ""},
+    };
+    for (const auto &c : cases) {
+        const auto time = readWebLegTime(QString::fromUtf8(c.text));
+        EXPECT_EQ(time ? time->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(), QString::fromUtf8(c.read)) << c.text;
+    }
+    EXPECT_FALSE(readWebLegTime(QString(1000000, QLatin1Char('1'))));
+}
+
+// An older meet may hold one runner on two legs: taking one of them off leaves the other legs.
+TEST_F(LegOrderTest, RemovingALegTakesThatLegAlone)
+{
+    meet.execScript(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES"
+                                   " (1, 1131, 6, 1002, 31, 1, -2), (1, 1131, 6, 1002, 31, 2, -2), (1, 1131, 6, 1002, 32, 3, -2);"));
+    LegOrder order(meet.da(), round);
+    ASSERT_TRUE(order.load());
+    ASSERT_TRUE(order.chooseTeam(1));
+    EXPECT_EQ(order.legs(), (QList<qint64>{31, 31, 32}));
+    EXPECT_TRUE(order.remove(2));
+    EXPECT_EQ(order.legs(), (QList<qint64>{31, 32}));
+    EXPECT_EQ(legRows(QStringLiteral("TathID = -2")), (QStringList{"31|1", "32|2"}));
+    EXPECT_TRUE(order.move(2, 0));
+    EXPECT_EQ(legRows(QStringLiteral("TathID = -2")), (QStringList{"32|1", "31|2"}));
+}
+
 struct DeadlineCase {
     const char *typed;
     RelayDeadline::Kind kind;

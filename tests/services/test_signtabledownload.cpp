@@ -42,6 +42,7 @@ public:
     struct Row {
         SignTableRow values;
         QString state = SignState::NewTable;
+        QString reason;
     };
     QList<Row> rows{Row{}}; // row 0: the titles
     QList<int> progress;
@@ -78,6 +79,7 @@ public:
             onShow(row);
     }
     void setTableState(int row, const QString &state) override { rows[row].state = state; }
+    void setTableReason(int row, const QString &reason) override { rows[row].reason = reason; }
     void tableImported(int row, int gID, const QString &team) override { calls << u("imported %1 %2 %3").arg(row).arg(gID).arg(team); }
     void setTableProgress(int percent) override { progress << percent; }
     void CountStates() override { calls << u("CountStates"); }
@@ -200,6 +202,26 @@ TEST_P(SignTableRuns, RowsStatesProgressAndQuestions)
     EXPECT_EQ(questions, c.questions);
     EXPECT_EQ(boxes.anyContains(u("导入完毕！")), c.finished);
     EXPECT_EQ(grid.calls.contains(u("RefreshRN")), c.finished);
+    // Each failed row says why, and the run's last box names every such team.
+    QStringList refused;
+    for (int r = 1; r < grid.rows.size(); ++r) {
+        const RecordingGrid::Row &row = grid.rows[r];
+        EXPECT_EQ(row.reason.isEmpty(), row.state != kBad) << r;
+        if (row.state == kBad) {
+            EXPECT_EQ(row.reason, u("报名表未能下载：unreachable"));
+            refused << row.values.key + u("：") + row.reason;
+        }
+    }
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    const ShownBox &last = boxes.shown().last();
+    if (refused.isEmpty()) {
+        EXPECT_EQ(last.prompt, u("导入完毕！"));
+    } else {
+        EXPECT_EQ(last.prompt, (c.finished ? u("导入完毕！\r\n\r\n") : QString())
+                                   + u("以下 %1 个单位的报名表未导入（队伍未作改动）：\r\n").arg(refused.size())
+                                   + refused.join(u("\r\n")));
+        EXPECT_EQ(last.style, MsgExclamation);
+    }
     ASSERT_FALSE(grid.progress.isEmpty());
     QList<int> shownProgress = grid.progress;
     shownProgress.removeAll(-1);
@@ -377,5 +399,91 @@ TEST_P(SignTableChain, FallbacksAgainstTheSite)
 
 INSTANTIATE_TEST_SUITE_P(Site, SignTableChain, testing::ValuesIn(kChainCases),
                          [](const testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
+
+// ---- What the site (or a network in its place) answers -------------------------------------
+
+struct AnswerCase {
+    const char *name;
+    QByteArray answer;   // served for the team's table; empty: the site has none
+    const char *reason;  // what the row and the box say; "" when the table went in
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const AnswerCase kAnswerCases[] = {
+    {"a_login_page",
+     QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                       "<title>Hotel Wi-Fi</title></head><body><form method=\"post\" action=\"/login\"><input name=\"room\"/>"
+                       "</form></body></html>"),
+     "不是报名表（根元素是 <html>，报名表的根元素是 <r>）"},
+    {"an_error_page", QByteArrayLiteral("<html><head><title>502 Bad Gateway</title></head><body><h1>502</h1></body></html>"),
+     "不是报名表（根元素是 <html>，报名表的根元素是 <r>）"},
+    {"an_empty_r", QByteArrayLiteral("<r/>"), "不是报名表（根元素 <r> 中没有报名表的内容）"},
+    {"another_teams_table", entryTable(QStringLiteral("李四"), QStringLiteral("乙组")),
+     "报名表中的组别【乙组】不属于【甲组】，这是其他单位的报名表"},
+    {"a_truncated_table", kTable.left(kTable.size() / 2), "报名表文件不是有效的 XML（第 2 行："},
+    {"no_table_on_the_site", QByteArray(), "报名网站上没有该单位的报名表"},
+    {"the_table", kTable, ""},
+};
+
+class SignTableAnswers : public SignTableDownloadTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWhy)
+{
+    const AnswerCase &c = GetParam();
+    meet.exec({u("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (5, 1001, '旧人', '男')"),
+               u("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (5, 1, 1101, '')"),
+               u("UPDATE tb_Team SET TZ = '老团长', Leader = '老领队', coacher = '老教练' WHERE tID = 1001"),
+               u("INSERT INTO tb_TeamLD (tID, pID, pName, pJob) VALUES (1001, 0, '老随员', '领队')")});
+    const auto team = [&] {
+        QStringList all;
+        for (const char *sql : {"SELECT athID, name FROM tb_Ath WHERE tID = 1001 ORDER BY athID",
+                                "SELECT S.athID, S.eventID FROM tb_Sign S JOIN tb_Ath A ON A.athID = S.athID WHERE A.tID = 1001",
+                                "SELECT TZ, Leader, coacher, ostMD5 FROM tb_Team WHERE tID = 1001",
+                                "SELECT pName, pJob FROM tb_TeamLD WHERE tID = 1001"})
+            all += meet.rows(u(sql));
+        return all;
+    };
+    const QStringList before = team();
+    FakeService fake;
+    ASSERT_TRUE(fake.listening());
+    FakeSignupSite site(fake);
+    if (!c.answer.isEmpty())
+        site.setTable(u("AB12"), u("甲组_一中"), c.answer);
+    TempAppFolder app;
+    ctx.TempPath = app.context().TempPath;
+    fake.pointAt(ctx);
+    HttpClientSettings settings;
+    settings.hostMap = fake.hostMap();
+    settings.attempts = 3;
+    ZEVxmlHttp http(ctx, nullptr, settings);
+    SignTableHttpFetcher fetcher(&http, ctx.TempPath);
+    grid.add(u("甲组＿一中"));
+    run(fetcher, c.answer.isEmpty() ? 1 : 1000);   // without a table the row waits out its minute
+
+    const QString reason = grid.rows.value(1).reason;
+    ASSERT_EQ(grid.rows.size(), 2);
+    EXPECT_EQ(reason.isEmpty(), !*c.reason);
+    if (*c.reason)
+        EXPECT_TRUE(reason.startsWith(u(c.reason))) << reason.toStdString();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    if (reason.isEmpty()) {
+        EXPECT_EQ(grid.states(), QStringList{SignState::JustImported});
+        EXPECT_EQ(boxes.shown().last().prompt, u("导入完毕！"));
+        EXPECT_EQ(meet.rows(u("SELECT name FROM tb_Ath WHERE tID = 1001")), QStringList{u("张一")});
+        return;
+    }
+    EXPECT_EQ(grid.states(), QStringList{SignState::ImportFailed});
+    EXPECT_EQ(team(), before) << "athletes, entries, officials and staff as they were";
+    EXPECT_EQ(boxes.shown().last().prompt,
+              u("导入完毕！\r\n\r\n以下 1 个单位的报名表未导入（队伍未作改动）：\r\n甲组＿一中：") + reason);
+    EXPECT_EQ(boxes.shown().size(), 1) << "no other box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Site, SignTableAnswers, testing::ValuesIn(kAnswerCases),
+                         [](const testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -178,8 +178,6 @@ TEST_F(SignXmlImportTest, AMissingGroupShowsItsBoxAndLeavesTheTeamAsItWas)
         QString body;
         QString group;
     } cases[] = {{QStringLiteral("<gs v='男子'><e>4×100米接力</e></gs>") + men(QStringLiteral("<a v='张三'/>")), QString()},
-                 {men(QStringLiteral("<a v='张三'/>")) + men(QStringLiteral("<a v='李四'/>"), QStringLiteral("乙组")),
-                  QStringLiteral("乙组")},
                  {men(QStringLiteral("<a v='张三'/>")) + QStringLiteral("<g v='丙组'/>"), QStringLiteral("丙组")}};
     for (const auto &c : cases) {
         hook.clear();
@@ -196,6 +194,46 @@ TEST_F(SignXmlImportTest, AMissingGroupShowsItsBoxAndLeavesTheTeamAsItWas)
     EXPECT_EQ(row.state, SignXmlGroupMissing);
     EXPECT_TRUE(hook.anyContains(QStringLiteral("运动会无【丁组】这个组别")));
     EXPECT_EQ(snapshot(), before);
+}
+
+// What a network or the site may answer in a table's place: nothing of it is taken, the team
+// keeps its athletes, entries, officials and staff, and the refusal says why.
+TEST_F(SignXmlImportTest, WhatIsNoEntryTableOfThisTeamIsRefusedWhole)
+{
+    const QStringList before = snapshot();
+    const QByteArray table = file(men(QStringLiteral("<a v='张三'><e>100米</e></a>")));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString why;
+    } cases[] = {
+        {"xhtml_login_page",
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                           "<title>Wi-Fi</title></head><body><form action=\"/login\"><input name=\"user\"/></form></body></html>"),
+         QStringLiteral("不是报名表（根元素是 <html>")},
+        {"html_error_page", QByteArrayLiteral("<html><head><title>502</title></head><body><h1>Bad Gateway</h1></body></html>"),
+         QStringLiteral("不是报名表（根元素是 <html>")},
+        {"empty_r", QByteArrayLiteral("<r/>"), QStringLiteral("<r> 中没有报名表的内容")},
+        {"r_of_a_name_space", QByteArrayLiteral("<r xmlns=\"urn:other\"><t/><g v='甲组'/></r>"), QStringLiteral("属于名称空间")},
+        {"another_groups_athletes", file(men(QStringLiteral("<a v='李四'/>"), QStringLiteral("乙组"))),
+         QStringLiteral("组别【乙组】不属于【甲组】，这是其他单位的报名表")},
+        {"another_groups_team_entry", file(QStringLiteral("<t/><gs v='乙组男子'><e>100米</e></gs>")),
+         QStringLiteral("这是其他单位的报名表")},
+        {"truncated", table.left(table.size() - 12), QStringLiteral("不是有效的 XML")},
+    };
+    for (const auto &c : cases) {
+        const SignXmlOutcome outcome = load(c.bytes);
+        EXPECT_EQ(outcome.state, SignXmlFailed) << c.name;
+        EXPECT_TRUE(outcome.reason.contains(c.why)) << c.name << ": " << outcome.reason.toStdString();
+        EXPECT_EQ(outcome.why, QStringLiteral("【甲组＿一中】的报名表未导入：") + outcome.reason) << c.name;
+        EXPECT_EQ(snapshot(), before) << c.name;
+    }
+    EXPECT_TRUE(hook.shown().isEmpty()) << "no group is missing from the meet";
+    // The table itself still goes in.
+    const SignXmlOutcome imported = load(table);
+    EXPECT_EQ(imported.state, SignXmlImported) << imported.why.toStdString();
+    EXPECT_TRUE(imported.reason.isEmpty());
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE athID > 0")), QStringList{QStringLiteral("张三")});
 }
 
 TEST_F(SignXmlImportTest, ABrokenOrOversizedFileOrABrokenLimitWritesNothing)

@@ -1,6 +1,8 @@
 // The terminals' commands on a small meet: queries and their formats, check-ins, results with
-// the heat states, row replacement, what is refused with the meet left as it was, a query
-// without end, result entry's reload, and many paired terminals on 127.0.0.1 at once.
+// the heat states, row replacement, what is refused with the meet left as it was (every other
+// table, every password column, every function but the plain ones, every number out of its
+// range), requests sent again, queries without end or of huge values, result entry's reload,
+// and many paired terminals on 127.0.0.1 at once.
 #include "services/terminalcommands.h"
 
 #include "core/appcontext.h"
@@ -12,12 +14,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kTerminalsCode = QStringLiteral("TERMINALS234");
+
+DATServerOptions terminalsServerOptions()
+{
+    DATServerOptions options;
+    options.listenAddress = QHostAddress::LocalHost;
+    options.port = 0;
+    return options;
+}
 constexpr qint64 kHeatsRound = 1110100;  // group 1, event 1101, round 0: heats 1 to 3 and 100
 constexpr qint64 kFinalRound = 1110106;  // round 6: heat 1 alone
 
@@ -78,6 +92,46 @@ protected:
 
     std::optional<QString> ask(const QString &CD, const QString &DAT) { return commands->answer(CD, DAT); }
 
+    // The server listening on 127.0.0.1, and a terminal paired with it.
+    void listen()
+    {
+        server.setPairingCode(kTerminalsCode);
+        QString error;
+        ASSERT_TRUE(server.StartudpSever(&error)) << qPrintable(error);
+    }
+    std::unique_ptr<TestTerminal> terminal(DATServer &to)
+    {
+        auto t = std::make_unique<TestTerminal>(kTerminalsCode);
+        EXPECT_TRUE(t->connectTo(QHostAddress::LocalHost, to.serverPort()));
+        return t;
+    }
+    // Sends bytes that the server is to drop, waits until it has, and then sends a good query:
+    // the first answer to come back is the query's, so the bytes got none.
+    void expectNoAnswerTo(DATServer &on, TestTerminal &t, const QByteArray &bytes)
+    {
+        if (!bytes.isEmpty()) {
+            QSignalSpy refused(&on, &DATServer::FrameRefused);
+            t.sendRaw(bytes);
+            ASSERT_TRUE(terminalWait([&refused] { return !refused.isEmpty(); }, 5000));
+        }
+        const QByteArray cmd = t.send(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"));
+        const std::optional<TestTerminal::Answer> answer = t.nextAnswer();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->cmd, cmd);
+        EXPECT_EQ(answer->dat, QStringLiteral("5↓"));
+    }
+
+    // Every table of the meet, as SQLite lists it.
+    QStringList tables() { return meet.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")); }
+    // Every row of every table.
+    QStringList wholeMeet()
+    {
+        QStringList all;
+        for (const QString &table : tables())
+            all += table + QStringLiteral(": ") + meet.rows(QStringLiteral("SELECT * FROM \"%1\"").arg(table)).join(QLatin1Char('/'));
+        return all;
+    }
+
     QStringList results(int roundID)
     {
         return meet.rows(QStringLiteral("SELECT sgID, LO, result, pos, mpos, remark, Aff FROM tb_Result WHERE roundID = %1 "
@@ -97,7 +151,7 @@ protected:
     FixtureMeet meet;
     TempAppFolder app;
     AppContext ctx;
-    DATServer server;
+    DATServer server{terminalsServerOptions()};
     CountingEntryLink entry;
     ResultEntryLinks links;
     QStringList sounds;
@@ -294,6 +348,293 @@ TEST_F(TerminalCommandsTest, AQueryWithoutEndFailsAndTheNextIsAnswered)
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("PS IS NOT NULL")), 0);
 }
 
+// A referee's correction stands against every way of sending a captured request again: on its
+// connection, on a new one, with its command changed, and to the service started anew.
+TEST_F(TerminalCommandsTest, ACapturedRequestSentAgainChangesNothing)
+{
+    listen();
+    auto t = terminal(server);
+    const QString first = QStringLiteral("1110100|1￥;1|1|10.90|1|1|");
+    const QByteArray captured = t->payload(QStringLiteral("UCJ"), first, 3);
+    t->sendRaw(TestTerminal::frame(captured));
+    std::optional<TestTerminal::Answer> answer = t->nextAnswer();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, TerminalCommands::ResultsStored);
+    // A query whose text is a change: refused as a query, and its frame captured too.
+    const QByteArray query =
+        t->payload(QStringLiteral("GRS"), QStringLiteral("UPDATE tb_Result SET result = '10.90' WHERE athID = 1"), 5);
+    t->sendRaw(TestTerminal::frame(query));
+    answer = t->nextAnswer();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, TerminalCommands::ReadFailed);
+    // The referee's correction.
+    answer = t->request(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.95|1|1|修正"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, TerminalCommands::ResultsStored);
+    const QStringList corrected = wholeMeet();
+    const QString stored = QStringLiteral("SELECT result || '|' || remark FROM tb_Result WHERE roundID = 0 AND athID = 1");
+    ASSERT_EQ(meet.value(stored).toString(), QStringLiteral("10.95|修正"));
+
+    expectNoAnswerTo(server, *t, TestTerminal::frame(captured));
+    expectNoAnswerTo(server, *t, TestTerminal::frame("SQL" + query.mid(3)));
+    expectNoAnswerTo(server, *terminal(server), TestTerminal::frame(captured));
+    DATServer restarted(terminalsServerOptions());
+    restarted.setPairingCode(kTerminalsCode);
+    TerminalCommands again(restarted, meet.da(), ctx, &links);
+    ASSERT_TRUE(restarted.StartudpSever());
+    auto afterRestart = terminal(restarted);
+    expectNoAnswerTo(restarted, *afterRestart, TestTerminal::frame(captured));
+    expectNoAnswerTo(restarted, *afterRestart, TestTerminal::frame("SQL" + query.mid(3)));
+    EXPECT_EQ(wholeMeet(), corrected);
+    // A fresh request is taken.
+    answer = afterRestart->request(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.96|1|1|再次修正"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, TerminalCommands::ResultsStored);
+    EXPECT_EQ(meet.value(stored).toString(), QStringLiteral("10.96|再次修正"));
+}
+
+// For every table but the results and the heats, as the schema lists them, a terminal's change
+// and row replacement are refused for that reason, and nothing of the meet changes.
+TEST_F(TerminalCommandsTest, EveryOtherTableIsRefusedToTerminalsAndStaysAsItWas)
+{
+    // A row in every table that takes one made of its defaults, so that a change would show.
+    for (const QString &table : tables()) {
+        QSqlQuery q(meet.db());
+        if (meet.count(table) == 0 && !q.exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table)))
+            continue;
+    }
+    const QStringList before = wholeMeet();
+    int refused = 0;
+    // The results and the heats, and nothing else, are the terminals' to change.
+    const QStringList theirs{QStringLiteral("tb_Result"), QStringLiteral("tb_SG")};
+    for (const QString &table : tables()) {
+        if (theirs.contains(table, Qt::CaseInsensitive))
+            continue;
+        SCOPED_TRACE(qPrintable(table));
+        const QString column = meet.value(QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table)).toString();
+        const QString readRefusal = table == QLatin1String("tb_DbLogin") ? QStringLiteral("reads the database password")
+                                    : table == QLatin1String("tb_sys") ? QStringLiteral("the lock's row")
+                                                                       : QStringLiteral("reads a table it may not change");
+        struct Change {
+            const char *CD;
+            QString DAT;
+            QString why;
+        };
+        const QList<Change> changes{
+            {"SQL", QStringLiteral("DELETE FROM %1").arg(table), QStringLiteral("writes a table it may not change")},
+            {"SQL", QStringLiteral("UPDATE %1 SET \"%2\" = NULL").arg(table, column), QStringLiteral("writes a table it may not change")},
+            {"SQL", QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table), QStringLiteral("writes a table it may not change")},
+            {"URS", QStringLiteral("SELECT \"%1\" FROM %2￥").arg(column, table), readRefusal},
+        };
+        for (const Change &change : changes) {
+            EXPECT_EQ(ask(QString::fromLatin1(change.CD), change.DAT), std::nullopt) << qPrintable(change.DAT);
+            EXPECT_TRUE(commands->lastProblem().contains(change.why)) << qPrintable(change.DAT + QStringLiteral(": ") + commands->lastProblem());
+        }
+        ++refused;
+    }
+    EXPECT_GE(refused, 30) << "the schema's tables were not all found";
+    EXPECT_EQ(wholeMeet(), before);
+}
+
+// Every column that holds a password or key, each on its own: the teams' three, and columns a
+// later schema adds; in a query, in a statement's reading and in the query of a replacement.
+TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Team SET bcPWS = '246810', sUser = 'yz01'"),
+               QStringLiteral("ALTER TABLE tb_Ath ADD COLUMN wxLoginKey TEXT"),
+               QStringLiteral("ALTER TABLE tb_GC ADD COLUMN appToken TEXT"),
+               QStringLiteral("UPDATE tb_Ath SET wxLoginKey = 'k-' || athID"),
+               QStringLiteral("UPDATE tb_GC SET appToken = 't-' || gcID")});
+    const QList<std::pair<QString, QString>> secrets{
+        {QStringLiteral("tb_Team"), QStringLiteral("sPassword")}, {QStringLiteral("tb_Team"), QStringLiteral("oPassword")},
+        {QStringLiteral("tb_Team"), QStringLiteral("bcPWS")},     {QStringLiteral("tb_Ath"), QStringLiteral("wxLoginKey")},
+        {QStringLiteral("tb_GC"), QStringLiteral("appToken")},
+    };
+    const QStringList before = wholeMeet();
+    for (const auto &[table, column] : secrets) {
+        SCOPED_TRACE(qPrintable(table + QLatin1Char('.') + column));
+        const QStringList refusedQueries{
+            QStringLiteral("SELECT %1 FROM %2").arg(column, table),
+            QStringLiteral("SELECT COUNT(*) FROM %2 WHERE %1 LIKE '1%'").arg(column, table),
+        };
+        for (const QString &query : refusedQueries) {
+            EXPECT_EQ(ask(QStringLiteral("GRS"), query), TerminalCommands::ReadFailed) << qPrintable(query);
+            EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("reads a password or key (%1.%2)").arg(table, column)))
+                << qPrintable(commands->lastProblem());
+        }
+        const QList<std::pair<QString, QString>> refusedChanges{
+            {QStringLiteral("SQL"), QStringLiteral("UPDATE tb_Result SET remark = (SELECT %1 FROM %2 LIMIT 1)").arg(column, table)},
+            {QStringLiteral("URS"), QStringLiteral("SELECT remark FROM tb_Result WHERE remark IN (SELECT %1 FROM %2)￥").arg(column, table)},
+        };
+        for (const auto &[CD, DAT] : refusedChanges) {
+            EXPECT_EQ(ask(CD, DAT), std::nullopt) << qPrintable(DAT);
+            EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("reads a password or key (%1.%2)").arg(table, column)))
+                << qPrintable(commands->lastProblem());
+        }
+    }
+    EXPECT_EQ(wholeMeet(), before);
+    // The team's other columns are read as ever.
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tName, sUser FROM tb_Team")), QStringLiteral("一中↑yz01↓"));
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tID, tName, sUser, bcPWS FROM tb_Team")), TerminalCommands::ReadFailed);
+
+    // The rule on names: what it takes for a password or key, and what not.
+    for (const char *secret : {"sPassword", "OPASSWORD", "bcPWS", "loginPwd", "passwd", "apiKey", "sessionToken", "salt", "pwdDigest", "secretText"})
+        EXPECT_TRUE(isTerminalSecretColumn(QString::fromLatin1(secret))) << secret;
+    for (const char *plain : {"tName", "sUser", "WebSign", "ostMD5", "athID", "result", "remark", "vval"})
+        EXPECT_FALSE(isTerminalSecretColumn(QString::fromLatin1(plain))) << plain;
+}
+
+// Each number a terminal sends is taken up to the ends of its range and refused one past them
+// (an athlete number out of range names no athlete).
+TEST(TerminalRequestsTest, EachNumberIsTakenToTheEndsOfItsRangeAndRefusedPastThem)
+{
+    struct Field {
+        const char *what;
+        const char *request; // %1 is the number
+        qint64 low;
+        qint64 high;
+    };
+    const qint64 maxGerID = qint64(2147483647) * 1000000;
+    const Field checkIns[] = {
+        {"check-in round", "%1|1￥;1|弃权", 0, maxGerID},
+        {"check-in heat", "1110100|%1￥;1|弃权", 0, 255},
+    };
+    const Field results[] = {
+        {"results round of a heat", "%1|1￥;1|1|10.1|1|1|", 0, maxGerID},
+        {"results round", "%1￥;1|1|10.1|1|1|", 0, maxGerID},
+        {"results heat", "1110100|%1￥;1|1|10.1|1|1|", 0, 255},
+        {"row heat", "1110100￥;%1|1|10.1|1|1|", 0, 255},
+        {"row lane", "1110100￥;1|%1|10.1|1|1|", -32768, 32767},
+        {"row place", "1110100￥;1|1|10.1|%1|1|", -2147483647, 2147483647},
+        {"row place mark", "1110100￥;1|1|10.1|1|%1|", -2147483647, 2147483647},
+    };
+    auto at = [](const Field &f, qint64 n) { return QString::fromUtf8(f.request).arg(n); };
+    for (const Field &f : checkIns) {
+        EXPECT_TRUE(readTerminalCheckIn(at(f, f.low)).has_value()) << f.what;
+        EXPECT_TRUE(readTerminalCheckIn(at(f, f.high)).has_value()) << f.what;
+        EXPECT_FALSE(readTerminalCheckIn(at(f, f.low - 1)).has_value()) << f.what;
+        EXPECT_FALSE(readTerminalCheckIn(at(f, f.high + 1)).has_value()) << f.what;
+    }
+    for (const Field &f : results) {
+        EXPECT_TRUE(readTerminalResults(at(f, f.low)).has_value()) << f.what;
+        EXPECT_TRUE(readTerminalResults(at(f, f.high)).has_value()) << f.what;
+        EXPECT_FALSE(readTerminalResults(at(f, f.low - 1)).has_value()) << f.what;
+        EXPECT_FALSE(readTerminalResults(at(f, f.high + 1)).has_value()) << f.what;
+    }
+    const qint64 maxAthID = 999999999999;
+    for (const qint64 athID : {-maxAthID, maxAthID}) {
+        const auto read = readTerminalCheckIn(QStringLiteral("1110100|1￥;%1|弃权").arg(athID));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->items.value(0).first, athID);
+    }
+    for (const qint64 athID : {-maxAthID - 1, maxAthID + 1}) {
+        const auto read = readTerminalCheckIn(QStringLiteral("1110100|1￥;%1|弃权").arg(athID));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->items.value(0).first, std::nullopt) << athID;
+    }
+}
+
+// Only the plain functions: every other function the SQLite at hand offers is refused by name,
+// in a query and in a statement, before anything runs.
+TEST_F(TerminalCommandsTest, EveryFunctionButThePlainOnesIsRefusedByName)
+{
+    const QStringList offered = meet.rows(QStringLiteral("SELECT name || '|' || MAX(narg) FROM pragma_function_list GROUP BY name ORDER BY name"));
+    QStringList refusedNames;
+    const QStringList before = wholeMeet();
+    for (const QString &row : offered) {
+        const QString name = row.section(QLatin1Char('|'), 0, 0);
+        // As many arguments as it takes; one for a function that takes any number.
+        const int narg = row.section(QLatin1Char('|'), 1, 1).toInt();
+        const int args = narg < 0 ? 1 : narg;
+        const bool operatorForm = !name.at(0).isLetter();
+        QStringList nulls;
+        for (int i = 0; i < args; ++i)
+            nulls << QStringLiteral("NULL");
+        const QString call = operatorForm ? QStringLiteral("NULL %1 NULL").arg(name) : QStringLiteral("%1(%2)").arg(name, nulls.join(QLatin1Char(',')));
+        const bool allowed = terminalFunctions().contains(name, Qt::CaseInsensitive);
+        const QString why = QStringLiteral("calls a function terminals may not call (%1)").arg(name);
+        SCOPED_TRACE(qPrintable(call));
+        ask(QStringLiteral("GRS"), QStringLiteral("SELECT %1").arg(call));
+        if (allowed) {
+            EXPECT_FALSE(commands->lastProblem().contains(QStringLiteral("may not call"))) << qPrintable(commands->lastProblem());
+            continue;
+        }
+        refusedNames << name.toLower();
+        EXPECT_TRUE(commands->lastProblem().contains(why, Qt::CaseInsensitive)) << qPrintable(commands->lastProblem());
+        EXPECT_EQ(ask(QStringLiteral("SQL"), QStringLiteral("UPDATE tb_Result SET remark = %1").arg(call)), std::nullopt);
+        EXPECT_TRUE(commands->lastProblem().contains(why, Qt::CaseInsensitive)) << qPrintable(commands->lastProblem());
+    }
+    EXPECT_EQ(wholeMeet(), before);
+    EXPECT_TRUE(refusedNames.contains(QStringLiteral("load_extension")));
+    // One of each kind that is not for terminals, where the meet's SQLite offers it: the
+    // program's inside, loaded code and the connection's state, full-text search (its tokenizer
+    // function above all), spatial indexes, JSON, mathematics, window functions, printf.
+    for (const char *name : {"sqlite_version", "sqlite_compileoption_get", "sqlite_log", "changes", "last_insert_rowid",
+                             "fts3_tokenizer", "bm25", "rtreenode", "json_extract", "sqrt", "rank", "printf"}) {
+        if (!offered.filter(QRegularExpression(QStringLiteral("^%1\\|").arg(QLatin1String(name)))).isEmpty())
+            EXPECT_TRUE(refusedNames.contains(QLatin1String(name))) << name;
+    }
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT fts3_tokenizer('simple')")), TerminalCommands::ReadFailed);
+    // The plain ones work.
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT upper('a'), COUNT(*), date('2026-05-01', '+1 day'), Mid('运动会', 2), "
+                                                        "Format(2.5, '0.00') FROM tb_SG")),
+              QStringLiteral("A↑5↑2026-05-02↑动会↑2.50↓"));
+}
+
+// One statement that would make a huge value or run without end is refused at once or stopped
+// within its time, and the other terminal's query behind it is answered within a second.
+TEST_F(TerminalCommandsTest, AHugeOrEndlessStatementIsStoppedAndTheNextTerminalAnswered)
+{
+    listen();
+    auto greedy = terminal(server);
+    auto other = terminal(server);
+    const QString endless = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n");
+    struct Heavy {
+        const char *CD;
+        QString DAT;
+        std::optional<QString> answer;
+    };
+    const QList<Heavy> heavy{
+        {"GRS", QStringLiteral("SELECT randomblob(900000000)"), TerminalCommands::ReadFailed},
+        {"GRS", QStringLiteral("SELECT zeroblob(999999999)"), TerminalCommands::ReadFailed},
+        {"GRS", QStringLiteral("SELECT printf('%.*c', 900000000, 'x')"), TerminalCommands::ReadFailed},
+        {"GRS", QStringLiteral("SELECT format('%.*c', 900000000, 'x')"), TerminalCommands::ReadFailed},
+        {"SQL", QStringLiteral("UPDATE tb_Result SET remark = format('%.*c', 900000000, 'x')"), std::nullopt},
+        {"GRS", QStringLiteral("SELECT length(group_concat(randomblob(1000000))) FROM tb_Result"), TerminalCommands::ReadFailed},
+        {"GRS", endless, TerminalCommands::ReadFailed},
+        {"SQL", QStringLiteral("UPDATE tb_Result SET remark = randomblob(900000000)"), std::nullopt},
+        {"SQL", QStringLiteral("UPDATE tb_SG SET PS = (%1)").arg(endless), std::nullopt},
+        {"URS", QStringLiteral("SELECT remark FROM tb_Result WHERE remark = hex(zeroblob(900000000))￥"), std::nullopt},
+    };
+    const QStringList before = wholeMeet();
+    for (const Heavy &h : heavy) {
+        SCOPED_TRACE(qPrintable(h.DAT));
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray greedyCmd = greedy->send(QString::fromLatin1(h.CD), h.DAT);
+        const QByteArray otherCmd = other->send(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_Result"));
+        const std::optional<TestTerminal::Answer> answered = other->nextAnswer(1000);
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_EQ(answered->cmd, otherCmd);
+        EXPECT_EQ(answered->dat, QStringLiteral("9↓"));
+        if (h.answer) {
+            const std::optional<TestTerminal::Answer> refused = greedy->nextAnswer(1000);
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(refused->cmd, greedyCmd);
+            EXPECT_EQ(refused->dat, *h.answer);
+        }
+        EXPECT_LT(clock.elapsed(), 1000);
+        if (!h.answer)
+            expectNoAnswerTo(server, *greedy, QByteArray());
+    }
+    EXPECT_EQ(wholeMeet(), before);
+    // Why, as the log tells it.
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT randomblob(900000000)")), TerminalCommands::ReadFailed);
+    EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("too big"))) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(ask(QStringLiteral("GRS"), endless), TerminalCommands::ReadFailed);
+    EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
+}
+
 // Many terminals at once over the data server: each of 32 sends the results of 20 heats of its
 // own round, asking for each heat's rows back in between; every request waits for the one before
 // it on the same terminal, all terminals at the same time. Counted, never timed.
@@ -323,9 +664,9 @@ TEST(TerminalCommandsOverTheNetwork, ManyTerminalsEachGetTheirOwnAnswersAndRows)
                               "SELECT 1, 1101, roundID, athID, (athID + 1) / 2, 2 - athID % 2, '', 0, 400000 FROM tb_ER, tb_Ath"),
                QStringLiteral("COMMIT")});
 
-    DATServerOptions options;
-    options.listenAddress = QHostAddress::LocalHost;
-    options.port = 0;
+    DATServerOptions options = terminalsServerOptions();
+    // All of them from 127.0.0.1.
+    options.maxPeerConnections = terminals;
     DATServer server(options);
     server.setPairingCode(kTerminalsCode);
     TempAppFolder app;

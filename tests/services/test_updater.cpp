@@ -145,6 +145,10 @@ TEST(UpdateRules, ListedNamesGoToTheirFoldersAndNothingLeavesTheProgramFolder)
         {"media", "plain.txt", "plain.txt", false},
         {"wx", "guide.docx", "wx/guide.docx", false},
         {"wx", "img|a.png", "wx/img/a.png", false},
+        // Folders are kept by their whole names only.
+        {"w", "guide.docx", "guide.docx", false},
+        {"wx2", "guide.docx", "guide.docx", false},
+        {"", "澄川田径运动会编排.exe", "DAT/meetmanager", true},
         {"media", "澄川田径运动会编排.exe", "DAT/meetmanager", true},
         {"media", "澄川田径运动会编排.exe.ZIP", "DAT/meetmanager", true},
         {"", "..|x", "", false},
@@ -156,7 +160,7 @@ TEST(UpdateRules, ListedNamesGoToTheirFoldersAndNothingLeavesTheProgramFolder)
     };
     for (const Case &c : cases) {
         const UpdateTarget target =
-            LvLocalPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.name), QStringLiteral("wx,"), kProgramFile);
+            LvLocalPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.name), QStringList{QStringLiteral("wx")}, kProgramFile);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(target.relative, QString::fromUtf8(c.relative));
         EXPECT_EQ(target.error.isEmpty(), *c.relative != '\0');
@@ -165,7 +169,7 @@ TEST(UpdateRules, ListedNamesGoToTheirFoldersAndNothingLeavesTheProgramFolder)
             EXPECT_EQ(target.compared, kProgramFile);
     }
     // A kept folder whose name climbs out is refused as well.
-    EXPECT_FALSE(LvLocalPath(QStringLiteral(".."), QStringLiteral("x"), QStringLiteral(".."), kProgramFile).error.isEmpty());
+    EXPECT_FALSE(LvLocalPath(QStringLiteral(".."), QStringLiteral("x"), QStringList{QStringLiteral("..")}, kProgramFile).error.isEmpty());
 }
 
 TEST(UpdateRules, ListsTimesAndPausesFollowTheirRules)
@@ -239,6 +243,84 @@ TEST(UpdateManifestTest, OnlyTheWholeTextSignedWithTheProgramsKeyIsTaken)
     EXPECT_FALSE(readSignedManifest(manifestBody(manifest), key.publicKey, &error));
     EXPECT_FALSE(readSignedManifest(text + "x\n", key.publicKey));
     EXPECT_TRUE(signManifestBody("body\n", QByteArray("not a key")).isEmpty());
+}
+
+TEST(UpdateManifestTest, TheKeptFoldersAreSignedPlainNames)
+{
+    const UpdateKeyPair key = makeUpdateKeyPair().value();
+    UpdateManifest manifest;
+    manifest.issued = kServerTime;
+    manifest.folders = {QStringLiteral("wx"), QStringLiteral("帮助")};
+    const QByteArray body = manifestBody(manifest);
+    EXPECT_TRUE(body.contains("\nfolders\twx\t" + QStringLiteral("帮助").toUtf8() + "\n"));
+    const std::optional<UpdateManifest> read = readSignedManifest(signManifestBody(body, key.privatePem), key.publicKey);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->folders, manifest.folders);
+    manifest.folders.clear();
+    EXPECT_TRUE(parseManifestBody(manifestBody(manifest)).value_or(UpdateManifest{}).folders.isEmpty());
+
+    const QByteArray head = "LVMANIFEST 2\nissued 2026-11-30 08:00:00\n";
+    for (const QByteArray &line : {QByteArray("folders\t..\n"), QByteArray("folders\ta/b\n"), QByteArray("folders\t\n"),
+                                   QByteArray("folders\twx\twx\n"), QByteArray("wx\n")}) {
+        QString error;
+        EXPECT_FALSE(parseManifestBody(head + line, &error)) << line.constData();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// Where a file goes is the signed manifest's to say: a list that leaves out a folder, or names
+// one the manifest does not keep, moves no file; folders are kept by their whole names.
+TEST_F(UpdaterTest, TheSignedManifestAloneSaysWhereAFileGoes)
+{
+    service.setFolders(QString());
+    service.setManifestFolders({QStringLiteral("wx"), QStringLiteral("media2")});
+    service.setFiles({updateFile(QStringLiteral("wx"), QStringLiteral("guide.docx"), "docx"),
+                      updateFile(QStringLiteral("media"), QStringLiteral("a.txt"), "a"),
+                      updateFile(QStringLiteral("media2"), QStringLiteral("b.txt"), "b")});
+    service.publish();
+    run(2);
+    EXPECT_EQ(installedBytesOf(file(QStringLiteral("wx/guide.docx"))), "docx");
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("guide.docx"))));
+    EXPECT_EQ(installedBytesOf(file(QStringLiteral("a.txt"))), "a") << "media is not kept because media2 is";
+    EXPECT_EQ(installedBytesOf(file(QStringLiteral("media2/b.txt"))), "b");
+
+    // The list names a folder the manifest does not keep: the file stays out of it.
+    service.setFolders(QStringLiteral("wx,tools"));
+    service.setManifestFolders({});
+    service.setFiles({updateFile(QStringLiteral("tools"), QStringLiteral("c.txt"), "c")});
+    service.publish();
+    run(2);
+    EXPECT_EQ(installedBytesOf(file(QStringLiteral("c.txt"))), "c");
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("tools"))));
+    EXPECT_TRUE(updater().refused().isEmpty()) << updater().refused().join(QLatin1Char('\n')).toStdString();
+}
+
+// A symbolic link in the program folder where a file goes, or where its folder goes, is never
+// written through: the file is refused, the link stays and what it points at is untouched.
+TEST_F(UpdaterTest, NothingIsWrittenThroughALinkInTheProgramFolder)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    writeDated(outside.filePath(QStringLiteral("victim.dll")), "outside", kServerTime.addDays(-9));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("victim.dll")), file(QStringLiteral("x.dll"))));
+    ASSERT_TRUE(QFile::link(outside.path(), file(QStringLiteral("wx"))));
+    service.setFiles({updateFile({}, QStringLiteral("x.dll.NU"), "inside"),
+                      updateFile(QStringLiteral("wx"), QStringLiteral("guide.docx"), "docx"),
+                      updateFile({}, QStringLiteral("good.txt"), "good")});
+    service.publish();
+
+    run(2);
+
+    EXPECT_EQ(installedBytesOf(outside.filePath(QStringLiteral("victim.dll"))), "outside");
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("guide.docx"))));
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("x.dll"))).isSymLink()) << "the link is refused, not replaced";
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("wx"))).isSymLink());
+    EXPECT_EQ(installedBytesOf(file(QStringLiteral("good.txt"))), "good");
+    const QString refused = updater().refused().join(QLatin1Char('\n'));
+    EXPECT_TRUE(refused.contains(QStringLiteral("x.dll.NU：目标位置不是普通文件"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("guide.docx："))) << refused.toStdString();
+    EXPECT_EQ(updater().refused().size(), 2);
+    EXPECT_TRUE(boxes.anyContains(QStringLiteral("目标位置不是普通文件")));
 }
 
 TEST_F(UpdaterTest, FilesAreInstalledWhereTheirNamesSayWhenThirtySecondsOlderAndTheMarkIsSentNext)

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -995,6 +997,26 @@ bool GridView::editorKey(QKeyEvent *e)
         return true;
     }
     return false;
+}
+
+bool GridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // The note of the cell under the pointer, if it has one.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const auto [row, col] = cellAt(help->pos());
+        const QString tip = row >= 0 ? m_model->toolTip(row, col) : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // Shown as written: a note may quote "<r>" and the like, which are no markup here.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), viewport(),
+                               cellRect(row, col));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool GridView::eventFilter(QObject *watched, QEvent *event)

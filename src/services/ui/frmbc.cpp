@@ -409,6 +409,12 @@ void frmBC::addAthlete(int athleteRow, int dropAfter)
                  MsgInformation, MsgTitleNote);
         return;
     }
+    if (added == LegOrder::AddResult::Running) {
+        // The meet holds a leg of this runner that the lists did not show: show them as they are.
+        MsgBoxEx(QStringLiteral("该运动员已在本队的棒次表中，一名运动员只能跑一棒！"), MsgInformation, MsgTitleNote);
+        cpT_Change();
+        return;
+    }
     if (added != LegOrder::AddResult::Added)
         return;
     GridModel &a = m_fgBCA->model();
@@ -434,8 +440,9 @@ void frmBC::removeLeg(int legRow)
     a.removeRow(legRow);
     for (int r = 1; r < a.rows(); ++r)
         a.setText(r, 0, QString::number(r));
+    // Listed again unless the runner still has another leg (an older meet may hold two).
     const int athleteRow = athleteRowOf(id);
-    if (athleteRow > 0)
+    if (athleteRow > 0 && !m_order->legs().contains(id))
         m_fgBCW->model().setRowHidden(athleteRow, false);
     if (a.rows() > 1)
         m_fgBCA->select(std::min(legRow, a.rows() - 1), 0);
@@ -632,7 +639,8 @@ void frmBC::imgDownBC_Click()
         return;
     }
     const WebLegOrdersOutcome taken = applyWebLegOrders(m_da, key, outcome.msg, LastWebTime);
-    if (taken.teams > 0) {
+    // Legs taken without a fill-in time change the lists too.
+    if (taken.teams > 0 || taken.written > 0) {
         const int team = m_cpT->ListIndex();
         cpE_Change();
         if (team >= 0 && team < m_cpT->ListCount()) {

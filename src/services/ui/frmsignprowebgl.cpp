@@ -103,8 +103,11 @@ public:
     void setTableState(int row, const QString &state) override
     {
         g().setText(row, frmSignProWebGL::ColState, state);
-        const QColor colour = signStateColour(state);
-        g().setForeColor(row, frmSignProWebGL::ColState, colour.isValid() ? std::optional<QColor>(colour) : std::nullopt);
+        m_window.paintState(row);
+    }
+    void setTableReason(int row, const QString &reason) override
+    {
+        g().setToolTip(row, frmSignProWebGL::ColState, reason);
     }
     void tableImported(int row, int gID, const QString &team) override
     {
@@ -664,8 +667,13 @@ void frmSignProWebGL::applyRow(int row, const SignGridRow &v)
 
 void frmSignProWebGL::paintState(int row)
 {
-    const QColor colour = signStateColour(m_fgT->model().text(row, ColState));
-    m_fgT->model().setForeColor(row, ColState, colour.isValid() ? std::optional<QColor>(colour) : std::nullopt);
+    GridModel &g = m_fgT->model();
+    const QString state = g.text(row, ColState);
+    const QColor colour = signStateColour(state);
+    g.setForeColor(row, ColState, colour.isValid() ? std::optional<QColor>(colour) : std::nullopt);
+    // The reason of a failed import stays with that state only.
+    if (state != SignState::ImportFailed)
+        g.setToolTip(row, ColState, QString());
 }
 
 void frmSignProWebGL::selectKey(const QString &key)

@@ -145,6 +145,9 @@ public:
     ZEVxmlHttp *http() const { return m_http; }
     // The table download while one runs (or ran).
     SignTableDownload *tableDownload() const { return m_tables.get(); }
+    // Colours a row's state cell as its word says; the reason of a failed import, its cell's
+    // tip, stays with that word only.
+    void paintState(int row);
     // Where a web address goes (tests keep it); empty: the desktop's browser.
     void setAddressOpener(std::function<void(const QString &)> open) { m_openAddress = std::move(open); }
 
@@ -162,7 +165,6 @@ private:
     void layOut();
     QList<SignGridRow> gridRows() const;
     void applyRow(int row, const SignGridRow &values);
-    void paintState(int row);
     void enableCurrentTeam();
     void passwordEdited(int row);
     void showPopup(int row, int col);

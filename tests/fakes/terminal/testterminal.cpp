@@ -18,6 +18,11 @@ QByteArray terminalDigest(const QByteArray &text, const QByteArray &data)
     return QMessageAuthenticationCode::hash(data, text, QCryptographicHash::Sha256).toHex().toUpper().left(32);
 }
 
+QByteArray terminalCounter(qint64 counter)
+{
+    return QByteArray::number(counter).rightJustified(8, '0');
+}
+
 } // namespace
 
 bool terminalWait(const std::function<bool()> &done, int timeoutMs)
@@ -43,14 +48,20 @@ TestTerminal::TestTerminal(const QString &pairingCode)
 
 TestTerminal::~TestTerminal() = default;
 
-bool TestTerminal::connectTo(const QHostAddress &host, quint16 port, int timeoutMs)
+bool TestTerminal::connectTo(const QHostAddress &host, quint16 port, int timeoutMs, const QHostAddress &from)
 {
     m_socket = std::make_unique<QTcpSocket>();
     m_buffer.clear();
     m_answers.clear();
+    m_challenge.clear();
+    m_counter = 0;
     QObject::connect(m_socket.get(), &QTcpSocket::readyRead, m_socket.get(), [this] { readAnswers(); });
+    if (!from.isNull() && !m_socket->bind(from))
+        return false;
     m_socket->connectToHost(host, port);
-    return terminalWait([this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, timeoutMs);
+    return terminalWait([this] { return !m_challenge.isEmpty() || m_socket->state() == QAbstractSocket::UnconnectedState; },
+                        timeoutMs)
+        && !m_challenge.isEmpty();
 }
 
 bool TestTerminal::isConnected() const
@@ -64,10 +75,12 @@ void TestTerminal::close()
         m_socket->abort();
 }
 
-QByteArray TestTerminal::payload(const QString &cd, const QString &dat, int k) const
+QByteArray TestTerminal::payload(const QString &cd, const QString &dat, int k, std::optional<qint64> counter)
 {
+    m_counter = counter ? *counter : m_counter + 1;
     const QByteArray data = toCp936(dat);
-    return cd.toLatin1() + data + terminalDigest(m_texts[size_t(k % 9)], data) + QByteArray::number(k);
+    const QByteArray head = cd.toLatin1() + terminalCounter(m_counter);
+    return head + data + terminalDigest(m_texts[size_t(k % 9)], m_challenge + head + data) + QByteArray::number(k);
 }
 
 QByteArray TestTerminal::frame(const QByteArray &payload, int copies)
@@ -105,6 +118,15 @@ void TestTerminal::readAnswers()
             return;
         const QByteArray body = m_buffer.mid(begin + 5, end - begin - 5);
         m_buffer.remove(0, end + 5);
+        // The first frame of a connection is the server's challenge: "CHL", 32 hex digits, the
+        // digest over both, j.
+        if (m_challenge.isEmpty()) {
+            const char j = body.isEmpty() ? 'x' : body.back();
+            if (body.size() == 3 + 32 + 33 && body.startsWith("CHL") && j >= '0' && j <= '8'
+                && body.mid(35, 32) == terminalDigest(m_texts[size_t(j - '0')], body.left(35)))
+                m_challenge = body.mid(3, 32);
+            continue;
+        }
         ++m_frames;
         Answer answer;
         if (body.size() >= 3 + 33 + 33) {
@@ -115,7 +137,7 @@ void TestTerminal::readAnswers()
             const char j = body.back();
             answer.j = j >= '0' && j <= '9' ? j - '0' : -1;
             answer.digestOk = answer.j >= 0 && answer.j <= 8
-                && body.mid(body.size() - 33, 32) == terminalDigest(m_texts[size_t(answer.j)], data);
+                && body.mid(body.size() - 33, 32) == terminalDigest(m_texts[size_t(answer.j)], body.left(36) + data);
         }
         m_answers << answer;
     }
@@ -143,7 +165,7 @@ bool TestTerminal::waitClosed(int timeoutMs)
 }
 
 std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddress &host, quint16 port, int n,
-                                                                 int timeoutMs)
+                                                                 int timeoutMs, const QHostAddress &from)
 {
     // A few at a time, so that the server's backlog never overflows and no handshake waits
     // for the kernel's retry.
@@ -155,6 +177,8 @@ std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddr
         const size_t first = sockets.size();
         for (int i = 0; i < kBatch && int(sockets.size()) < n; ++i) {
             sockets.push_back(std::make_unique<QTcpSocket>());
+            if (!from.isNull())
+                sockets.back()->bind(from);
             sockets.back()->connectToHost(host, port);
         }
         terminalWait(

@@ -1,7 +1,8 @@
 // An officials' terminal for the tests, the benchmark and a person at the command line: it pairs
-// with the code the data service shows, sends any command framed as terminals frame it, and
-// checks every answer's digest and echo. It keeps its own small copy of the framing rules, so a
-// fault in the server's is not mirrored here.
+// with the code the data service shows, takes the challenge the server sends as a connection
+// opens, numbers its requests on the connection from 1, sends any command framed as terminals
+// frame it, and checks every answer's digest and echo. It keeps its own small copy of the
+// framing rules, so a fault in the server's is not mirrored here.
 //
 // Waiting runs the calling thread's event loop, so a server in the same thread keeps working
 // meanwhile.
@@ -25,12 +26,21 @@ public:
     TestTerminal(const TestTerminal &) = delete;
     TestTerminal &operator=(const TestTerminal &) = delete;
 
-    bool connectTo(const QHostAddress &host, quint16 port, int timeoutMs = 5000);
+    // Connects (from the address from, when given: 127.0.0.2 is another loopback address) and
+    // waits for the server's challenge; false when either does not come in time or the
+    // challenge is not one of this terminal's code.
+    bool connectTo(const QHostAddress &host, quint16 port, int timeoutMs = 5000, const QHostAddress &from = {});
     bool isConnected() const;
     void close();
+    // The challenge of the connection (32 hex digits), or the one set for frames made offline.
+    QByteArray challenge() const { return m_challenge; }
+    void setChallenge(const QByteArray &challenge) { m_challenge = challenge; }
+    // The number the last request made carried (0 before the first).
+    qint64 counter() const { return m_counter; }
 
-    // CD, DAT in code page 936, the digest over DAT keyed with text k mod 9, and k.
-    QByteArray payload(const QString &cd, const QString &dat, int k) const;
+    // CD, N, DAT in code page 936, the digest over the challenge, N, CD and DAT keyed with text
+    // k mod 9, and k; N is the next number unless one is given (which the next ones then follow).
+    QByteArray payload(const QString &cd, const QString &dat, int k, std::optional<qint64> counter = std::nullopt);
     // "$BEG$" + the payload, copies times joined by "$SP$", + "$END$".
     static QByteArray frame(const QByteArray &payload, int copies = 1);
     void sendRaw(const QByteArray &bytes);
@@ -59,6 +69,8 @@ private:
     void readAnswers();
 
     std::array<QByteArray, 10> m_texts;
+    QByteArray m_challenge;
+    qint64 m_counter = 0;
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_buffer;
     QList<Answer> m_answers;
@@ -68,9 +80,10 @@ private:
 // Runs the thread's events until done() holds or the time is out; done() at the end.
 bool terminalWait(const std::function<bool()> &done, int timeoutMs);
 
-// Opens n plain connections (no request sent); those that connected within the time.
+// Opens n plain connections (no request sent), from the address from when given; those that
+// connected within the time.
 std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddress &host, quint16 port, int n,
-                                                                 int timeoutMs = 5000);
+                                                                 int timeoutMs = 5000, const QHostAddress &from = {});
 
 // The text of the first announcement datagram heard on the port of the address; none on time-out.
 std::optional<QString> hearServerAnnouncement(const QHostAddress &address, quint16 port, int timeoutMs = 5000);
