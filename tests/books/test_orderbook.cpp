@@ -521,9 +521,9 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
     const QString soffice = officeProgram();
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
-    // The rosters' four-digit bibs and the heats' long school names wrap in their columns, and
-    // their rows grow to show them whole.
-    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{43, 52}));
+    // The rosters' bibs stand on one line; the heats' long school names wrap in their columns,
+    // and their rows grow to show them whole.
+    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{41, 50}));
 }
 
 } // namespace

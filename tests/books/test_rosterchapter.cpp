@@ -381,10 +381,9 @@ TEST(SampleMeetRosters, AnOfficeProgramOpensTheRostersAndTheCounts)
     EXPECT_EQ(totalSpans, (QStringList{"3", "3", "3", "3"}));
     if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
-    // The contents, then the 22 schools' rosters on ten pages (a bib of four digits wraps in
-    // its 0.9 cm column at 12 points, and its row grows to show it whole), with photo rows on
-    // nineteen; the contents, then the four groups' counts on two pages.
-    EXPECT_EQ(officePdfPages(officeProgram(), docs), (QList<int>{11, 20, 3}));
+    // The contents, then the 22 schools' rosters on eight pages (every bib on one line), with
+    // photo rows on nineteen; the contents, then the four groups' counts on two pages.
+    EXPECT_EQ(officePdfPages(officeProgram(), docs), (QList<int>{9, 20, 3}));
 }
 
 } // namespace
