@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -280,6 +281,25 @@ void writeRosterRow(MarkupWriter &out, const RosterStyle &style, const MarkupAtt
     }
 }
 
+// The bib columns of layouts 0 and 2 hold their digits on one line at the rows' type size: a
+// column too narrow for them takes the room from the events (layout 0) or name (layout 2)
+// beside it, whose limit shrinks by the half-width units it gave up.
+void fitRosterBibs(RosterStyle &style)
+{
+    if (style.bibDigits <= 0 || (style.layout != 0 && style.layout != 2))
+        return;
+    const double points = style.smallType ? 10.5 : 12;
+    const int stride = style.layout == 0 ? 4 : 2;
+    const int donorOffset = style.layout == 0 ? 2 : 1;
+    double taken = 0;
+    for (int bib = 0; bib + donorOffset < style.columns(); bib += stride)
+        taken = std::max(taken, widenForDigits(style.widths, bib, bib + donorOffset, style.bibDigits, points));
+    if (taken <= 0)
+        return;
+    int &limit = style.layout == 0 ? style.secondLimit : style.nameLimit;
+    limit = std::max(1, limit - int(std::ceil(taken / markupUnitWidth(points) - 1e-9)));
+}
+
 } // namespace
 
 RosterStyle rosterStyle(int code, const QString &paper, int bibDigits, int photosPerLine)
@@ -336,6 +356,7 @@ RosterStyle rosterStyle(int code, const QString &paper, int bibDigits, int photo
         break;
     }
     }
+    fitRosterBibs(style);
     return style;
 }
 

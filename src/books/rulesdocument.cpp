@@ -10,7 +10,6 @@
 #include "documents/markuproutines.h"
 #include "meetdb/archives.h"
 #include "meetdb/rules/admissionrule.h"
-#include "meetdb/rules/entrylimit.h"
 #include "setup/grades.h"
 #include "setup/groupstore.h"
 #include "setup/records.h"
@@ -21,6 +20,7 @@
 #include <QMap>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -320,43 +320,60 @@ QString rulesPerEventClause(const GroupRow &g)
     return QStringLiteral("每个单项男子") + rulesEntriesPerEvent(men) + QStringLiteral("、每个单项女子") + rulesEntriesPerEvent(women);
 }
 
-// An event's own team limit after its sex and name: "T-M,men,women", "total,men,women" (a
-// men's or women's part left empty sets nothing of its own; a total of "-" sets none), "T-M"
-// or a number. A text the entries cannot read either is written as it is stored.
+// An event's own limit after its sex and name, in words, for every form the events window and
+// older meets store: "n" (athletes), "T-M" (T teams of M members), "T-" (T teams; the members
+// are the group's), a mixed event's "total,men,women" with the total "n", "T-M", "T-" or "-"
+// (none) and either part possibly empty. A number of 0 sets nothing, as it does for the
+// entries; a team form without its number of teams is one team, as the entry form reads it.
+// "" when the text sets nothing the entries would read.
 QString rulesOwnLimit(const QString &stored)
 {
     const QStringList parts = stored.split(QLatin1Char(','));
-    const EntryLimits limits = EntryLimit::read(stored);
-    const QString first = parts.at(0).trimmed();
-    const bool teamForm = first.contains(QLatin1Char('-'));
-    if (parts.size() == 1) {
-        if (teamForm && limits.teams && limits.total)
-            return QStringLiteral("每个参赛单位限报%1队(每队限报%2人)").arg(*limits.teams).arg(*limits.total);
-        if (!teamForm && limits.total)
-            return QStringLiteral("限报%1人").arg(*limits.total);
-        return stored;
+    // The leading whole number of a part, when it is above 0.
+    const auto positive = [](const QString &text) -> std::optional<int> {
+        const QString t = text.trimmed();
+        qsizetype digits = 0;
+        while (digits < t.size() && digits < 9 && t.at(digits).isDigit())
+            ++digits;
+        const int n = t.left(digits).toInt();
+        return n > 0 ? std::optional<int>(n) : std::nullopt;
+    };
+    const QString head = parts.at(0).trimmed();
+    const qsizetype dash = head.indexOf(QLatin1Char('-'));
+    const bool teamForm = dash > 0;
+    const std::optional<int> total = positive(dash >= 0 ? head.mid(dash + 1) : head);
+    const std::optional<int> men = parts.size() > 1 ? positive(parts.at(1)) : std::nullopt;
+    const std::optional<int> women = parts.size() > 2 ? positive(parts.at(2)) : std::nullopt;
+    const auto person = [](const char *sex, int n) { return QString::fromUtf8(sex) + QStringLiteral("不超过%1人").arg(n); };
+    QStringList bySex;
+    if (men)
+        bySex << person("男", *men);
+    if (women)
+        bySex << person("女", *women);
+    const QString sexes = bySex.join(QStringLiteral("，"));
+    const bool mixed = parts.size() > 1;
+
+    if (teamForm) {
+        const int teams = positive(head.left(dash)).value_or(1);
+        QString members;
+        if (total)
+            members = (mixed ? QStringLiteral("每队男女共%1人") : QStringLiteral("每队限报%1人")).arg(*total)
+                      + (sexes.isEmpty() ? QString() : QStringLiteral("：") + sexes);
+        else if (!sexes.isEmpty())
+            members = QStringLiteral("每队") + sexes;
+        return QStringLiteral("每个参赛单位限报%1队").arg(teams) + (members.isEmpty() ? QString() : QLatin1Char('(') + members + QLatin1Char(')'));
     }
-    if (parts.size() != 3)
-        return stored;
-    QStringList sexes;
-    for (int i = 1; i <= 2; ++i) {
-        if (parts.at(i).trimmed().isEmpty())
-            continue;
-        const std::optional<int> part = i == 1 ? limits.men : limits.women;
-        if (!part)
-            return stored;
-        sexes << (i == 1 ? QStringLiteral("男不超过%1人") : QStringLiteral("女不超过%1人")).arg(*part);
-    }
-    const QString bySex = sexes.join(QStringLiteral("，"));
-    if (teamForm && limits.teams && limits.total)
-        return QStringLiteral("每个参赛单位限报%1队(每队男女共%2人").arg(*limits.teams).arg(*limits.total)
-               + (bySex.isEmpty() ? QString() : QStringLiteral("：") + bySex) + QLatin1Char(')');
-    if (!teamForm && limits.total)
-        return QStringLiteral("每个参赛单位限报%1人").arg(*limits.total)
-               + (bySex.isEmpty() ? QString() : QLatin1Char('(') + bySex + QLatin1Char(')'));
-    if (first == QStringLiteral("-") && !bySex.isEmpty())
-        return QStringLiteral("每个参赛单位") + bySex;
-    return stored;
+    if (total && !mixed)
+        return QStringLiteral("限报%1人").arg(*total);
+    if (total)
+        return QStringLiteral("每个参赛单位限报%1人").arg(*total) + (sexes.isEmpty() ? QString() : QLatin1Char('(') + sexes + QLatin1Char(')'));
+    // No total of its own: the men's and women's parts alone.
+    QStringList own;
+    if (men)
+        own << kRulesMen + QString::number(*men) + QStringLiteral("人");
+    if (women)
+        own << kRulesWomen + QString::number(*women) + QStringLiteral("人");
+    return own.isEmpty() ? QString() : QStringLiteral("每个参赛单位限报") + own.join(QStringLiteral("、"));
 }
 
 QString rulesLimitsText(const GroupRow &g, const QList<RulesEvent> &events)
@@ -365,8 +382,8 @@ QString rulesLimitsText(const GroupRow &g, const QList<RulesEvent> &events)
     QStringList own;
     QStringList concurrent;
     for (const RulesEvent &e : events) {
-        if (!e.eaLRS.isEmpty())
-            own << e.caption() + rulesOwnLimit(e.eaLRS);
+        if (const QString limit = rulesOwnLimit(e.eaLRS); !limit.isEmpty())
+            own << e.caption() + limit;
         if (e.re)
             concurrent << e.caption();
     }

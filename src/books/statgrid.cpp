@@ -1,10 +1,11 @@
 #include "books/statgrid.h"
 
-#include "core/codepage.h"
+#include "documents/markuproutines.h"
 #include "platform/gridmodel.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,10 +20,20 @@ int statLineTwips(double points)
     return int(std::lround(points * 26));
 }
 
-// Half-width units of one line at the given size: a byte of code page 936 is half an em.
+// Half-width units of one line at the given size: a byte of code page 936 is half an em, and
+// the office programs set a little space where Chinese and Latin text meet (markupTextWidth).
 int statTextTwips(const QString &line, double points)
 {
-    return int(std::lround(cp936Length(line) * points * 10));
+    return int(std::lround(markupTextWidth(line) * points * 10));
+}
+
+// The results book writes a column narrower on paper than on the screen (GridToTable), and the
+// converted document keeps a margin at each side of a cell: the least width, in the grid's
+// twips, whose column holds a line of textTwips (567 a cm) whole on paper.
+int statPaperWidth(int textTwips)
+{
+    constexpr double slackCm = 0.05;
+    return gridColumnTwips(textTwips / 567.0 + 2 * MarkupCellMarginCm + slackCm);
 }
 
 QStringList statLines(const QString &text)
@@ -126,7 +137,7 @@ void sizeStatColumns(GridModel &grid)
             for (const QString &line : statLines(grid.text(r, c)))
                 widest = std::max(widest, statTextTwips(line, points));
         }
-        grid.setColWidth(c, widest + kStatCellPadX);
+        grid.setColWidth(c, std::max(widest + kStatCellPadX, statPaperWidth(widest)));
     }
 }
 

@@ -26,7 +26,8 @@ void ShowNoInfo(GridModel &grid);
 bool showsNoInfo(const GridModel &grid);
 
 // Sizes of the grid's texts, estimated from their code-page-936 widths at their type size (a
-// window with a screen measures again): columns as wide as their widest line, rows as high as
-// their most lines, never below the grid's least row height.
+// window with a screen measures again): columns as wide as their widest line, and as the results
+// book needs them for that line to stand whole on paper, rows as high as their most lines, never
+// below the grid's least row height.
 void sizeStatColumns(GridModel &grid);
 void sizeStatRows(GridModel &grid);

@@ -92,6 +92,10 @@ public:
     // Counts a failure of a write made on the caller's behalf (recordset Update/Delete).
     void noteFailure(const QSqlError &error);
 
+    // A batch is begun and not yet ended on this connection (its statements are not stored
+    // until the outermost one ends).
+    bool inBatch() const { return m_batchDepth > 0; }
+
 private:
     friend class SqlBatch;
 

@@ -5,6 +5,7 @@
 #include "documents/docbridge.h"
 #include "platform/gridmodel.h"
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 
 MarkupAttrs PaperAttr(const QString &paperCode, const QString &meetName)
@@ -53,6 +54,48 @@ MarkupCell FitTextWidth(const QString &text, int width, int extra)
     return cell;
 }
 
+double markupUnitWidth(double points)
+{
+    return points / 2 / 72 * 2.54;
+}
+
+double markupLineWidth(const QString &line, double points)
+{
+    // A little room beyond the text for the office program's rounding of glyph widths.
+    constexpr double slack = 0.05;
+    const double cm = markupTextWidth(line) * markupUnitWidth(points) + 2 * MarkupCellMarginCm + slack;
+    return std::ceil(cm * 20 - 1e-9) / 20;
+}
+
+double markupDigitsWidth(int digits, double points)
+{
+    return markupLineWidth(QString(std::max(0, digits), QLatin1Char('0')), points);
+}
+
+double gridColumnCm(int twips)
+{
+    return std::round((twips / 640.0 + 0.035) * 100) / 100;
+}
+
+int gridColumnTwips(double cm)
+{
+    return int(std::ceil((cm - 0.035) * 640 - 1e-9));
+}
+
+double widenForDigits(QList<double> &widths, int column, int donor, int digits, double points)
+{
+    if (column < 0 || donor < 0 || column >= widths.size() || donor >= widths.size() || column == donor || digits <= 0)
+        return 0;
+    const double gain = markupDigitsWidth(digits, points) - widths[column];
+    if (gain <= 1e-9)
+        return 0;
+    // Rounded to what a cw element writes, so the two columns still add up to the line.
+    const double taken = std::round(gain * 100) / 100;
+    widths[column] = std::round((widths[column] + taken) * 100) / 100;
+    widths[donor] = std::round((widths[donor] - taken) * 100) / 100;
+    return taken;
+}
+
 void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out, int headRow, bool skipEmpty)
 {
     out.beginChapter(title);
@@ -74,7 +117,7 @@ void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out,
     QString aligns;
     for (const int c : columns) {
         header.append(MarkupCell(grid.text(headRow, c)));
-        widths.append(std::round((grid.colWidth(c) / 640.0 + 0.035) * 100) / 100);
+        widths.append(gridColumnCm(grid.colWidth(c)));
         const GridAlign a = grid.colAlignment(c);
         if (!aligns.isEmpty())
             aligns += QLatin1Char('|');
@@ -137,12 +180,15 @@ bool MakeMarkupDocument(AppContext &ctx, DocBridge &bridge, const QString &kind,
 }
 
 bool MakeJxtjDocx(AppContext &ctx, DocBridge &bridge, const QString &title, const QString &target,
-                  const GridModel &grid, int headRow, bool skipEmpty, int action)
+                  const GridModel &grid, int headRow, bool skipEmpty, int action, bool landscape)
 {
     QString error;
     const bool done = MakeMarkupDocument(ctx, bridge, QStringLiteral("兼项统计表"), target, action, [&](MarkupWriter &out, QString *) {
-        out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}, {QStringLiteral("content"), QStringLiteral("0")}}
-                              .append(PaperAttr(QStringLiteral("A4"), ctx.CurGameName)));
+        MarkupAttrs root = MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}, {QStringLiteral("content"), QStringLiteral("0")}}
+                               .append(PaperAttr(QStringLiteral("A4"), ctx.CurGameName));
+        if (landscape)
+            root.add(QStringLiteral("pO"), QStringLiteral("0"));
+        out.beginDocument(root);
         GridToTable(title, grid, out, headRow, skipEmpty);
         return true;
     }, &error);

@@ -22,6 +22,27 @@ int fitTextPercent(const QString &text, int width, int extra = 0);
 // The text as a cell, shrunk when it is too wide.
 MarkupCell FitTextWidth(const QString &text, int width, int extra = 0);
 
+// What a cell of the converted document holds on one line: the converter keeps this much room
+// at each side of a table cell, and the documents' Latin face (Times New Roman) sets a digit
+// half an em wide.
+constexpr double MarkupCellMarginCm = 0.1;
+// The width of one half-width unit (half an em, the unit of FitTextWidth) in cm at the size.
+double markupUnitWidth(double points);
+// The width in cm, rounded up to 0.05, that a column needs for a line of text at the type size
+// (points) to stand whole on one line of its cell.
+double markupLineWidth(const QString &line, double points);
+// The same for a line of so many digits: a bib number.
+double markupDigitsWidth(int digits, double points);
+// Makes widths[column] wide enough for a line of so many digits at the type size, taking what
+// it gains from widths[donor] so that the line keeps its width; the cm taken (0 when the column
+// was wide enough, or an index is outside the widths).
+double widenForDigits(QList<double> &widths, int column, int donor, int digits, double points);
+
+// The width in cm that GridToTable gives a grid column of so many twips (a screen's twips are
+// narrower on paper: 640 of them a cm), and the least twips whose column is cm wide on paper.
+double gridColumnCm(int twips);
+int gridColumnTwips(double cm);
+
 // Writes the visible part of the grid as one chapter: a header row from headRow, the widths and
 // alignments, and every visible row below the fixed rows, its fixed columns merged downwards
 // while they repeat. With skipEmpty, columns without any text below the fixed rows are left out.
@@ -36,7 +57,8 @@ bool MakeMarkupDocument(AppContext &ctx, DocBridge &bridge, const QString &kind,
                         const std::function<bool(MarkupWriter &out, QString *error)> &write, QString *error = nullptr,
                         const QString &templ = QString());
 
-// The grid as a one-chapter A4 document converted to target; action 1 opens it. False when the
-// target could not be readied, the markup could not be written or the conversion failed.
+// The grid as a one-chapter A4 document converted to target; action 1 opens it; landscape turns
+// the paper across (pO '0' on the root). False when the target could not be readied, the markup
+// could not be written or the conversion failed.
 bool MakeJxtjDocx(AppContext &ctx, DocBridge &bridge, const QString &title, const QString &target,
-                  const GridModel &grid, int headRow, bool skipEmpty, int action);
+                  const GridModel &grid, int headRow, bool skipEmpty, int action, bool landscape = false);

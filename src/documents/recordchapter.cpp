@@ -56,8 +56,9 @@ std::optional<QList<RecordChapterCategory>> readRecordChapter(DataAccess &da)
         RecordChapterRow row;
         row.sex = rs->text("sex");
         row.event = rs->text("event");
+        // The event's own remark (a hurdle height, an age class) follows its name after a blank.
         if (const QString note = rs->text("evRemark"); !note.isEmpty())
-            row.event += QLatin1Char('(') + note + QLatin1Char(')');
+            row.event += QLatin1Char(' ') + note;
         row.result = result;
         row.holder = rs->text("athletic");
         row.meet = rs->text("cougam");
@@ -69,19 +70,32 @@ std::optional<QList<RecordChapterCategory>> readRecordChapter(DataAccess &da)
     return categories;
 }
 
+// One sex's table: rows 0.7 cm high in 12-point type under a header of the same; a record with
+// a remark takes a second row in which the remark, set as a note, spans the five columns
+// beside the event, whose cell stands over both rows.
 void writeRecordSexTable(MarkupWriter &out, const QString &paper, const QList<RecordChapterRow> &rows)
 {
     const QList<double> widths = paper == QLatin1String("A4") ? QList<double>{3.8, 2.1, 1.8, 3.2, 2, 3.7}
                                                                : QList<double>{3.5, 2.1, 1.8, 2.5, 2, 3.0};
-    out.row({"项  目", "成  绩", "运动员", "运动会", "时  间", "地点/单位"}, {{QStringLiteral("Head"), QStringLiteral("y")}});
+    const MarkupAttrs rowAttrs{{QStringLiteral("LH"), QStringLiteral(".7")}, {QStringLiteral("FZ"), QStringLiteral("12")}};
+    out.begin(QStringLiteral("tt"));
     out.columnWidths(widths);
     out.alignments(QStringLiteral("-|-|-|-|-|-"));
+    out.row({"项  目", "成  绩", "运动员", "运动会", "时  间", "地点/单位"},
+            MarkupAttrs{{QStringLiteral("Head"), QStringLiteral("Y")}, {QStringLiteral("Hmerge"), QStringLiteral("Y")}}.append(rowAttrs));
     for (const RecordChapterRow &r : rows) {
-        out.row({r.event, r.result, r.holder, r.meet, r.yearMonth, r.place});
-        if (!r.remark.isEmpty())
-            out.row({MarkupCell::mergeRight(r.remark), MarkupCell::joinLeft(), MarkupCell::joinLeft(),
-                     MarkupCell::joinLeft(), MarkupCell::joinLeft(), MarkupCell::joinLeft()});
+        const bool remark = !r.remark.isEmpty();
+        out.row({remark ? MarkupCell::mergeDown(r.event) : MarkupCell(r.event), r.result, r.holder, r.meet, r.yearMonth, r.place},
+                rowAttrs);
+        if (!remark)
+            continue;
+        MarkupCell note = MarkupCell::mergeRight(r.remark);
+        note.note = true;
+        out.row({MarkupCell::joinAbove(), note, MarkupCell::joinLeft(), MarkupCell::joinLeft(), MarkupCell::joinLeft(),
+                 MarkupCell::joinLeft()},
+                rowAttrs);
     }
+    out.end();
 }
 
 } // namespace

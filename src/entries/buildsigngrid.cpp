@@ -1,6 +1,7 @@
 #include "entries/buildsigngrid.h"
 
 #include "core/codepage.h"
+#include "documents/markuproutines.h"
 #include "entries/signcolumns.h"
 #include "entries/signgrid.h"
 #include "meetdb/bmlimit.h"
@@ -369,6 +370,29 @@ QList<SignGridBlock> signGridBlocks(const SignGridSource &source)
     return layout.blocks();
 }
 
+namespace {
+
+// The blank forms' type (the document's body text) and the text width of an upright A4 page
+// under the paper's margins (21 cm less 2.5 and 2).
+constexpr double kBlankFormPoints = 10.5;
+constexpr double kBlankFormUprightCm = 16.5;
+
+void fitBlankFormHeadings(BlankSignForm &form)
+{
+    GridModel &grid = *form.grid;
+    for (int c = SignCol::FirstEvent; c < grid.cols() - 1; ++c) {
+        const QString name = grid.text(0, c).section(QStringLiteral("\r\n"), 0, 0);
+        grid.setColWidth(c, std::max(grid.colWidth(c), gridColumnTwips(markupLineWidth(name, kBlankFormPoints))));
+    }
+    double total = 0;
+    for (int c = 0; c < grid.cols(); ++c)
+        if (!grid.colHidden(c) && grid.colWidth(c) >= 100)
+            total += gridColumnCm(grid.colWidth(c));
+    form.landscape = total > kBlankFormUprightCm;
+}
+
+} // namespace
+
 bool buildBlankSignForms(DataAccess &da, std::vector<BlankSignForm> &forms, QString *error)
 {
     forms.clear();
@@ -390,6 +414,7 @@ bool buildBlankSignForms(DataAccess &da, std::vector<BlankSignForm> &forms, QStr
         ApplySignColumns(*form.grid, BmLimit::read(da));
         form.grid->setColHidden(SignCol::Marker, true);
         form.grid->setText(0, SignCol::Label, QStringLiteral("组别"));
+        fitBlankFormHeadings(form);
         forms.push_back(std::move(form));
     }
     return true;

@@ -44,11 +44,15 @@ QList<SignGridBlock> signGridBlocks(const SignGridSource &source);
 
 // The blank entry form of one main group, ready for the grid-to-Word writer (MakeJxtjDocx):
 // the export-mode grid with the marker column hidden, the label column headed "组别" and the
-// optional columns the meet's switches hide (ApplySignColumns) left out.
+// optional columns the meet's switches hide (ApplySignColumns) left out. Its headings fit as the
+// entry workbooks' titles do: each event column holds its event's name on one line of the
+// header's type, the rest of its heading wrapping under it, and the form is set across the page
+// (landscape) when its columns are wider than an upright A4 page holds.
 struct BlankSignForm {
     int GgID = 0;
     QString groupName;
     std::unique_ptr<GridModel> grid;
+    bool landscape = false;
 };
 // One blank form per main group, in gID order; false (and why) when the meet cannot be read.
 bool buildBlankSignForms(DataAccess &da, std::vector<BlankSignForm> &forms, QString *error = nullptr);

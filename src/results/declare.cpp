@@ -3,6 +3,7 @@
 #include "results/declare.h"
 
 #include "core/fileutil.h"
+#include "documents/markuproutines.h"
 #include "results/resulttext.h"
 
 #include <QRegularExpression>
@@ -37,6 +38,9 @@ const DeclareColumnRow kDeclareColumns[] = {
     {DeclareLayout::Combined, 2, "0.9|1.2|2.2|2.2|2.4|2.4|1.2|1.2|2.8", "0.9|1.0|2.2|2.2|2.1|2.1|1.2|1.2|2.2",
      "^|^|-|-|^|^|+|^|^"},
 };
+
+// The type size of the blocks' rows (the document's body text).
+constexpr double kDeclarePoints = 10.5;
 
 QList<double> declareWidthList(const char *text)
 {
@@ -116,7 +120,7 @@ DeclareLayout declareLayoutOf(const DeclareHeat &heat, const QList<HeatRow> &row
     return heat.event.contains(QStringLiteral("跳高")) ? DeclareLayout::Heights : DeclareLayout::Attempts;
 }
 
-DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, bool a4)
+DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, bool a4, int bibDigits)
 {
     DeclareLayout rowLayout = layout;
     int key = 0;
@@ -135,8 +139,14 @@ DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, b
         break;
     }
     for (const DeclareColumnRow &row : kDeclareColumns)
-        if (row.layout == rowLayout && row.key == key)
-            return {declareWidthList(a4 ? row.a4 : row.other), QString::fromLatin1(row.aligns)};
+        if (row.layout == rowLayout && row.key == key) {
+            DeclareColumns columns{declareWidthList(a4 ? row.a4 : row.other), QString::fromLatin1(row.aligns)};
+            // 号码 stands before 姓名 and 单位: third, or second where there is no order column.
+            const int bib = layout == DeclareLayout::Combined ? 1 : 2;
+            const int donor = columns.widths.value(bib + 1) >= columns.widths.value(bib + 2) ? bib + 1 : bib + 2;
+            widenForDigits(columns.widths, bib, donor, bibDigits, kDeclarePoints);
+            return columns;
+        }
     return {};
 }
 

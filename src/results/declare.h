@@ -64,8 +64,10 @@ struct DeclareColumns {
     QString aligns;
     bool isEmpty() const { return widths.isEmpty(); }
 };
-// final: the attempts layout's fourteen columns (a final, and the heights layout).
-DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, bool a4);
+// final: the attempts layout's fourteen columns (a final, and the heights layout). bibDigits:
+// the meet's bib digits; a bib column too narrow for them at the blocks' 10.5 points takes the
+// room it needs from the wider of the name and team columns.
+DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, bool a4, int bibDigits = 0);
 
 // How many sub-event columns decide a combined event's widths, by its name: 7, 5, 4 or 3 for
 // "七项全能", "五项全能", "四项全能", "三项全能"; -1 for "十项全能" (its block holds the title only);

@@ -382,7 +382,7 @@ bool DeclareCall::writeBlock(const DeclareHeat &heat, QString *error)
     }
 
     m_out.begin(QStringLiteral("g"));
-    const DeclareColumns columns = declareColumns(layout, heat.round.isFinal(), widthsKey, m_a4);
+    const DeclareColumns columns = declareColumns(layout, heat.round.isFinal(), widthsKey, m_a4, m_bibDigits);
     if (!columns.isEmpty()) {
         m_out.columnWidths(columns.widths);
         m_out.alignments(columns.aligns);

@@ -43,7 +43,7 @@ bool writeBlankWordForms(AppContext &ctx, DocBridge &bridge, DataAccess &da, QSt
             return false;
         }
         targets.insert(target);
-        if (!MakeJxtjDocx(ctx, bridge, blankWordFormTitle(form.groupName), target, *form.grid, 0, false, 0)) {
+        if (!MakeJxtjDocx(ctx, bridge, blankWordFormTitle(form.groupName), target, *form.grid, 0, false, 0, form.landscape)) {
             *why = QStringLiteral("“%1”未能生成").arg(QFileInfo(target).fileName());
             return false;
         }

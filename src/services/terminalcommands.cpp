@@ -26,6 +26,10 @@ const QString kTerminalHeadMark = QStringLiteral("￥");
 const QString kTerminalRowEnd = QStringLiteral("↓");
 const QString kTerminalColumn = QStringLiteral("↑");
 const QString kTerminalSound = QStringLiteral("/DAT/Sound/info.wav");
+// A write that arrives while the program is in the middle of a change of its own (a box or a
+// progress bar of that change lets the event loop run) would land inside that change: stored
+// only if it is, and able to spoil it. It gets no answer, so the terminal sends it again.
+const QString kProgramBatchOpen = QStringLiteral("the program is storing a change of its own: send again");
 // The settings row of the schedule lock: it holds the lock's digest, which no terminal reads.
 const QString kTerminalLockRowType = QStringLiteral("锁定前期");
 // Heat 100 holds the athletes of a round run as one final over several heats.
@@ -546,6 +550,8 @@ QString TerminalCommands::GetRs(const QString &DAT)
 bool TerminalCommands::SaveClientCheckIn(const QString &DAT)
 {
     m_problem.clear();
+    if (m_da.inBatch())
+        return refuse(kProgramBatchOpen);
     QString why;
     const std::optional<TerminalCheckIn> checkIn = readTerminalCheckIn(DAT, &why);
     if (!checkIn)
@@ -572,6 +578,8 @@ bool TerminalCommands::SaveClientCheckIn(const QString &DAT)
 bool TerminalCommands::SaveClientResults(const QString &DAT)
 {
     m_problem.clear();
+    if (m_da.inBatch())
+        return refuse(kProgramBatchOpen);
     QString why;
     const std::optional<TerminalResults> sent = readTerminalResults(DAT, &why);
     if (!sent)
@@ -638,6 +646,8 @@ bool TerminalCommands::SaveClientResults(const QString &DAT)
 bool TerminalCommands::ReplaceRsRows(const QString &DAT)
 {
     m_problem.clear();
+    if (m_da.inBatch())
+        return refuse(kProgramBatchOpen);
     QString why;
     const std::optional<TerminalRows> sent = readTerminalRows(DAT, &why);
     if (!sent)
@@ -684,6 +694,8 @@ bool TerminalCommands::ReplaceRsRows(const QString &DAT)
 bool TerminalCommands::RunClientSql(const QString &DAT)
 {
     m_problem.clear();
+    if (m_da.inBatch())
+        return refuse(kProgramBatchOpen);
     sqlite3 *db = sqliteHandleOf(m_da.database());
     if (!db)
         return refuse(QStringLiteral("the meet is not open"));

@@ -6,6 +6,7 @@
 // Terminals are outside the program, so everything they send is held to a few rules:
 //  - every command that writes is one batch: it is answered only when all of it was stored,
 //    and anything that fails leaves the meet as it was (no answer then, as for a refusal);
+//    none is taken while the program has a change of its own under way on the meet;
 //  - heads and keys are whole numbers, bound, never put into SQL;
 //  - nothing a terminal sends reads a password or key: no column whose name says it holds one
 //    (isTerminalSecretColumn, judged on every column a statement reads, so a column added to

@@ -9,6 +9,7 @@
 #include "samplebook.h"
 #include "support/copyingconverter.h"
 #include "support/officepdf.h"
+#include "support/pdftext.h"
 #include "support/tempappfolder.h"
 
 #include <QDir>
@@ -29,6 +30,40 @@ inline OfficeOpened statGridDocument(const GridModel &grid, const QString &title
     }
     // The copying converter left the markup at the target: the real one converts it now.
     return openedByOffice(target);
+}
+
+// The text an office program draws on each page of the grid's one-table document; empty (and a
+// skipped test's message in why) where LibreOffice is not installed, a failure of the test where
+// the document was not made.
+inline QList<PdfPageText> statGridPages(const GridModel &grid, const QString &title, QString *why)
+{
+    const QString soffice = officeProgram();
+    if (soffice.isEmpty()) {
+        *why = QStringLiteral("LibreOffice (soffice) is not installed: the pages are not looked at");
+        return {};
+    }
+    TempAppFolder folder;
+    AppContext ctx = folder.context();
+    ctx.CurGameName = QStringLiteral("某某区中学生田径运动会");
+    QDir().mkpath(ctx.OutPath);
+    CopyingBridge converter(ctx, folder.file(QStringLiteral("conv.sh")));
+    const QString target = ctx.OutPath + QLatin1Char('/') + title + QStringLiteral(".Docx");
+    if (!MakeJxtjDocx(ctx, converter.bridge, title, target, grid, 0, false, 0)) {
+        ADD_FAILURE() << converter.messages.shown.join(QLatin1Char('\n')).toStdString();
+        return {};
+    }
+    const QString docx = folder.file(QStringLiteral("table.docx"));
+    const QString reason = convertMarkupToDocx(target, docx);
+    if (!reason.isEmpty()) {
+        ADD_FAILURE() << reason.toStdString();
+        return {};
+    }
+    QList<QByteArray> pdfs;
+    officePdfPages(soffice, {docx}, &pdfs);
+    QString error;
+    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0), &error);
+    EXPECT_FALSE(pages.isEmpty()) << error.toStdString();
+    return pages;
 }
 
 // The cells of each row of a Word document's tables: "^" before a cell that starts a vertical

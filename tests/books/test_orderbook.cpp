@@ -7,10 +7,13 @@
 #include "books/heatchapter.h"
 #include "core/codepage.h"
 #include "core/dataaccess.h"
+#include "documents/recordchapter.h"
 #include "setup/subevents.h"
 #include "support/copyingconverter.h"
 #include "support/msgboxhook.h"
 #include "support/officepdf.h"
+#include "support/pdftext.h"
+#include "support/fixturemeet.h"
 #include "support/sourcetree.h"
 #include "orderbookmeettest.h"
 #include "samplebook.h"
@@ -18,6 +21,8 @@
 #include "zipparts.h"
 
 #include <QDir>
+#include <QDomDocument>
+#include <QSet>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -382,6 +387,78 @@ TEST_F(OrderBookTest, OlderLayoutCodesAreCheckedWhenTheWindowOpens)
 
 // ---- The sample meet's book ----
 
+// The records chapter as an office program sets it: rows 0.7 cm high in 12-point type under a
+// header row of the same that repeats on each page; a record's remark on a row of its own,
+// spanning the five columns beside its event, whose cell stands over both rows; the event's
+// remark after a blank.
+TEST(RecordChapterDocument, AnOfficeProgramSetsTheRemarkUnderItsRecord)
+{
+    FixtureMeet meet;
+    meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米栏"));
+    meet.addCatalogueEvent(152, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+    meet.exec({QStringLiteral("UPDATE tb_evID SET remark = '少年组' WHERE evID = 101"),
+               QStringLiteral("INSERT INTO tb_record (reID, agID, name, code) VALUES (1, 1, '运动会纪录', 'Y')"),
+               QStringLiteral("INSERT INTO tb_recordlist (reID, evID, result, athletic, datetime, spot, cougam, remark) VALUES"
+                              " (1, 101, '13.80', '欧阳锋', '19年05月', '县一中', '第十届运动会', '电计时，风速+1.2米/秒'),"
+                              " (1, 152, '06.50', '郭靖', '18年05月', '县二中', '第九届运动会', '')")});
+    const QString markup = meet.folder() + QStringLiteral("/records.xml");
+    {
+        QFile file(markup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        MarkupWriter out(file);
+        out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("秩序册")}}.append(PaperAttr(QStringLiteral("A4"), QStringLiteral("县运会"))));
+        QString error;
+        ASSERT_TRUE(WriteRecordChapter(out, meet.da(), QStringLiteral("A4"), &error)) << error.toStdString();
+        ASSERT_TRUE(out.finish(&error)) << error.toStdString();
+    }
+    const OfficeOpened opened = openedByOffice(markup);
+    ASSERT_TRUE(opened.reason.isEmpty()) << opened.reason.toStdString();
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(opened.documentXml, true));
+    const QDomNodeList rows = doc.elementsByTagNameNS(DocxNs::W, QStringLiteral("tr"));
+    ASSERT_EQ(rows.size(), 4);
+    // Per row: its height, whether it repeats, and each cell as its span, "^"/"@" for a merge
+    // down started or continued, and its text.
+    QStringList shapes;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QDomElement tr = rows.at(r).toElement();
+        const QDomElement height = tr.elementsByTagNameNS(DocxNs::W, QStringLiteral("trHeight")).at(0).toElement();
+        QString shape = height.attributeNS(DocxNs::W, QStringLiteral("val"))
+                        + (tr.elementsByTagNameNS(DocxNs::W, QStringLiteral("tblHeader")).isEmpty() ? QString() : QStringLiteral("H"));
+        const QDomNodeList cells = tr.elementsByTagNameNS(DocxNs::W, QStringLiteral("tc"));
+        for (int c = 0; c < cells.size(); ++c) {
+            const QDomElement tc = cells.at(c).toElement();
+            const QDomNodeList span = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("gridSpan"));
+            const QDomNodeList merge = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("vMerge"));
+            shape += QLatin1Char('|') + (span.isEmpty() ? QStringLiteral("1") : span.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")));
+            if (!merge.isEmpty())
+                shape += merge.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")) == QStringLiteral("restart") ? QStringLiteral("^") : QStringLiteral("@");
+            shape += tc.text();
+        }
+        shapes << shape;
+    }
+    EXPECT_EQ(shapes, (QStringList{QStringLiteral("397H|1项  目|1成  绩|1运动员|1运动会|1时  间|1地点/单位"),
+                                   QStringLiteral("397|1^100米栏 少年组|113.80|1欧阳锋|1第十届运动会|119年05月|1县一中"),
+                                   QStringLiteral("397|1@|5电计时，风速+1.2米/秒"),
+                                   QStringLiteral("397|1跳远|106.50|1郭靖|1第九届运动会|118年05月|1县二中")}));
+    // Every cell in 12 points but the remark, a size smaller.
+    const QDomNodeList sizes = doc.elementsByTagNameNS(DocxNs::W, QStringLiteral("sz"));
+    QSet<QString> halfPoints;
+    for (int i = 0; i < sizes.size(); ++i)
+        halfPoints.insert(sizes.at(i).toElement().attributeNS(DocxNs::W, QStringLiteral("val")));
+    EXPECT_EQ(halfPoints, (QSet<QString>{QStringLiteral("24"), QStringLiteral("22")}));
+    if (!opened.officeInstalled)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the page is not looked at";
+    const QString docx = meet.folder() + QStringLiteral("/records.docx");
+    ASSERT_EQ(convertMarkupToDocx(markup, docx), QString());
+    QList<QByteArray> pdfs;
+    officePdfPages(officeProgram(), {docx}, &pdfs);
+    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    ASSERT_EQ(pages.size(), 1);
+    for (const QString &whole : {QStringLiteral("100米栏 少年组"), QStringLiteral("电计时，风速+1.2米/秒"), QStringLiteral("第十届运动会")})
+        EXPECT_TRUE(pages[0].hasLineHolding(whole)) << whole.toStdString() << ": " << pages[0].runs.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
 {
     MsgBoxHook boxes;
@@ -432,7 +509,7 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
                   QStringLiteral("通知、规程、风尚奖评选/组委会/工作机构/仲裁委员会主任/仲裁委员会委员/技术代表/裁判名单/"
                                  "大会活动日程/作息时间表/开幕式/闭幕式/代表队名单/竞赛日程表/竞赛分组表/人数统计表/"
                                  "技术等级表/运动会纪录/区县纪录/守则/杂项"));
-        EXPECT_TRUE(document.contains(" TOC \\o")) << "no contents field";
+        EXPECT_TRUE(document.contains(" PAGEREF _MeetChapter0001 ")) << "no contents with page numbers";
         // An included chapter's own paragraphs.
         EXPECT_TRUE(document.contains(QStringLiteral("（请在此处填写本届运动会的竞赛通知。）").toUtf8()));
         EXPECT_TRUE(document.contains(QStringLiteral("运动员技术等级标准").toUtf8()));
@@ -444,9 +521,9 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
     const QString soffice = officeProgram();
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
-    // The rosters' four-digit bibs and the heats' long school names wrap in their columns, and
-    // their rows grow to show them whole.
-    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{43, 52}));
+    // The rosters' bibs stand on one line; the heats' long school names wrap in their columns,
+    // and their rows grow to show them whole.
+    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{41, 50}));
 }
 
 } // namespace

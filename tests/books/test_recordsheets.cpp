@@ -9,6 +9,7 @@
 #include "results/sheetchooser.h"
 #include "support/fixturemeet.h"
 #include "support/officepdf.h"
+#include "support/pdftext.h"
 #include "bookcases.h"
 #include "docxnames.h"
 
@@ -261,6 +262,64 @@ TEST_F(RecordSheetTest, AnOfficeProgramLaysOutTheSectionsOnTheirPages)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
     EXPECT_EQ(b5.pages, 2);
     EXPECT_EQ(a4.pages, 3);
+}
+
+// A long-jump final of twelve with its wind lines is longer than a landscape B5 page: the
+// sheet's title rows and header row stand again at the top of its second page, before the rest
+// of its athletes.
+TEST_F(RecordSheetTest, ASheetLongerThanAPageCarriesItsTitleAndHeaderOntoTheNext)
+{
+    meet.exec({QStringLiteral("INSERT INTO tb_ER (gID, eventID, roundID, roundName, gN, gcID, timeID, bsTime, isFZ)"
+                              " VALUES (1, 1152, 6, '决赛', 1, 2, 1, '15:00', 'Y')"),
+               QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID, PS) VALUES (1, 1152, 6, 1, 1)")});
+    const QStringList numerals = QStringLiteral("一 二 三 四 五 六 七 八 九 十 十一 十二").split(QLatin1Char(' '));
+    for (int i = 1; i <= 12; ++i) {
+        meet.addAthlete(300 + i, 1001 + (i % 3), QStringLiteral("队员") + numerals.at(i - 1));
+        meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID) VALUES (1, 1152, 6, 1, %1, %2)")
+                       .arg(i)
+                       .arg(300 + i)});
+    }
+    ctx.BibClothDigits = 3;
+    const QString path = meet.folder() + QStringLiteral("/long.xml");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        MarkupWriter out(file);
+        QString error;
+        ASSERT_EQ(WriteRecordSheets(out, meet.da(), RecordSheetsJob{QStringLiteral("B5"), QString(), 1, false, true, false}, ctx, &error),
+                  RecordSheetsResult::Written)
+            << error.toStdString();
+        ASSERT_TRUE(out.finish(&error)) << error.toStdString();
+    }
+    const OfficeOpened opened = openedByOffice(path);
+    ASSERT_TRUE(opened.reason.isEmpty()) << opened.reason.toStdString();
+    // The two title rows and the header row repeat; the athletes' rows do not.
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(opened.documentXml, true));
+    const QDomNodeList rows = doc.elementsByTagNameNS(DocxNs::W, QStringLiteral("tr"));
+    QList<bool> repeats;
+    for (int r = 0; r < rows.size() && r < 5; ++r)
+        repeats << !rows.at(r).toElement().elementsByTagNameNS(DocxNs::W, QStringLiteral("tblHeader")).isEmpty();
+    EXPECT_EQ(repeats, (QList<bool>{true, true, true, false, false}));
+    if (!opened.officeInstalled)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not looked at";
+    QList<QByteArray> pdfs;
+    const QString docx = meet.folder() + QStringLiteral("/long.docx");
+    ASSERT_EQ(convertMarkupToDocx(path, docx), QString());
+    const QList<int> pages = officePdfPages(officeProgram(), {docx}, &pdfs);
+    ASSERT_EQ(pages, QList<int>{2}) << "twelve athletes with their wind lines run onto a second page";
+    QString error;
+    const QList<PdfPageText> texts = pdfPageTexts(pdfs.value(0), &error);
+    ASSERT_EQ(texts.size(), 2) << error.toStdString();
+    for (const PdfPageText &page : texts) {
+        const QString drawn = QString(page.joined()).remove(QLatin1Char(' '));
+        EXPECT_TRUE(drawn.contains(QStringLiteral("检录、成绩记录表"))) << page.runs.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(drawn.contains(QStringLiteral("1.甲组男子跳远决赛"))) << page.runs.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(drawn.contains(QStringLiteral("姓名")) && drawn.contains(QStringLiteral("前三优")))
+            << page.runs.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(QString(texts[1].joined()).contains(QStringLiteral("队员十二")));
+    EXPECT_FALSE(QString(texts[0].joined()).contains(QStringLiteral("队员十二"))) << texts[0].runs.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

@@ -306,7 +306,7 @@ TEST_F(ResultsBookTest, AnOfficeProgramOpensTheConvertedBookOnA4AndB5)
                   QStringLiteral("体育道德风尚奖/甲组团体总分统计表/甲组A团体总分统计表/乙组团体总分统计表/联队团体总分统计表/"
                                  "甲组男子总分统计表/甲组女子总分统计表/甲组A男子总分统计表/乙组男子总分统计表/联队男子总分统计表/"
                                  "联队女子总分统计表/甲组项目名次统计表/乙组项目名次统计表/优秀教练员/成绩公告"));
-        EXPECT_TRUE(document.contains(" TOC \\o")) << "no contents field";
+        EXPECT_TRUE(document.contains(" PAGEREF _MeetChapter0001 ")) << "no contents with page numbers";
         EXPECT_TRUE(document.contains(QStringLiteral("张教练").toUtf8()));
         // The first day's men's 100 m is announced after its placings; the second day's women's
         // 100 m only stands in the placings.

@@ -8,11 +8,13 @@
 
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
+#include "core/texthelpers.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
 #include "meetdb/connection.h"
 #include "support/fixturemeet.h"
 #include "support/officepdf.h"
+#include "support/pdftext.h"
 #include "support/samplemeetdb.h"
 #include "support/sourcetree.h"
 #include "docxnames.h"
@@ -92,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RosterChapterCaseTest,
 
 // The layouts' columns and limits on both papers, by bib digits, with the conversions: layouts 0
 // and 2 without bibs, a bare layout number of an older meet, digits beyond 3..6, a wrong count
-// of photos.
+// of photos. A bib column narrower than its digits need at the rows' size (12 points, 10.5 in
+// small type) takes the room from the events or name column beside it, whose limit shrinks by
+// what it gave; two digits stand in the 3-digit widths as they are.
 TEST(RosterStyle, ColumnsAndLimitsOfTheLayouts)
 {
     struct Case {
@@ -105,26 +109,26 @@ TEST(RosterStyle, ColumnsAndLimitsOfTheLayouts)
         int nameLimit, secondLimit;
     };
     const Case cases[] = {
-        {32, "A4", 3, 6, 0, false, "0.7|1.75|5.5|0.6|0.7|1.75|5.5", 8, 27},
-        {33, "B5", 4, 6, 0, true, "0.9|1.75|4.7|0.2|0.9|1.75|4.7", 8, 23},
-        {32, "A4", 6, 6, 0, false, "1.3|1.75|5.1|0.2|1.3|1.75|5.1", 8, 25},
-        {32, "16K", 6, 6, 0, false, "1.1|1.75|4.5|0.2|1.1|1.75|4.5", 8, 21},
+        {32, "A4", 3, 6, 0, false, "0.9|1.75|5.3|0.6|0.9|1.75|5.3", 8, 26},
+        {33, "B5", 4, 6, 0, true, "1|1.75|4.6|0.2|1|1.75|4.6", 8, 22},
+        {32, "A4", 6, 6, 0, false, "1.55|1.75|4.85|0.2|1.55|1.75|4.85", 8, 23},
+        {32, "16K", 6, 6, 0, false, "1.55|1.75|4.05|0.2|1.55|1.75|4.05", 8, 18},
         {32, "A4", 0, 6, 1, false, "1.85|6.3|0.2|1.85|6.3", 8, 30},
         {43, "B5", 5, 6, 1, true, "1.85|5.4|0.2|1.85|5.4", 8, 27},
-        {52, "A4", 3, 6, 2, false, "0.7|2.05|0.7|2.05|0.7|2.05|0.7|2.05|0.7|2.05|0.7|2.05", 9, 0},
-        {52, "A4", 4, 6, 2, false, "0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85", 8, 0},
-        {52, "B5", 5, 6, 2, false, "1.1|1.88|1.1|1.88|1.1|1.88|1.1|1.88|1.1|1.88", 10, 0},
-        {52, "A4", 6, 6, 2, false, "1.3|2|1.3|2|1.3|2|1.3|2|1.3|2", 9, 0},
+        {52, "A4", 3, 6, 2, false, "0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85", 8, 0},
+        {52, "A4", 4, 6, 2, false, "1.1|1.65|1.1|1.65|1.1|1.65|1.1|1.65|1.1|1.65|1.1|1.65", 7, 0},
+        {52, "B5", 5, 6, 2, false, "1.35|1.63|1.35|1.63|1.35|1.63|1.35|1.63|1.35|1.63", 8, 0},
+        {52, "A4", 6, 6, 2, false, "1.55|1.75|1.55|1.75|1.55|1.75|1.55|1.75|1.55|1.75", 7, 0},
         {52, "A4", 0, 6, 3, false, "2.06|2.06|2.06|2.06|2.06|2.06|2.06|2.06", 10, 0},
         {63, "B5", 3, 6, 3, true, "1.84|1.84|1.84|1.84|1.84|1.84|1.84|1.84", 8, 0},
         {72, "B5", 0, 6, 4, false, "2.8|2.8|2.8|2.8|2.8|2.8", 12, 14},
         {72, "A4", 4, 5, 4, false, "3.35|3.35|3.35|3.35|3.35", 15, 17},
         {73, "A4", 4, 4, 4, true, "4.2|4.2|4.2|4.2", 19, 22},
         {72, "A4", 4, 7, 4, false, "2.8|2.8|2.8|2.8|2.8|2.8", 12, 14},
-        {2, "A4", 3, 6, 2, false, "0.7|2.05|0.7|2.05|0.7|2.05|0.7|2.05|0.7|2.05|0.7|2.05", 9, 0},
-        {32, "A4", 8, 6, 0, false, "1.3|1.75|5.1|0.2|1.3|1.75|5.1", 8, 25},
+        {2, "A4", 3, 6, 2, false, "0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85|0.9|1.85", 8, 0},
+        {32, "A4", 8, 6, 0, false, "1.95|1.75|4.45|0.2|1.95|1.75|4.45", 8, 21},
         {32, "A4", 2, 6, 0, false, "0.7|1.75|5.5|0.6|0.7|1.75|5.5", 8, 27},
-        {132, "A4", 3, 6, 0, false, "0.7|1.75|5.5|0.6|0.7|1.75|5.5", 8, 27},
+        {132, "A4", 3, 6, 0, false, "0.9|1.75|5.3|0.6|0.9|1.75|5.3", 8, 26},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << ' ' << c.paper << ' ' << c.digits << ' ' << c.photos);
@@ -134,7 +138,7 @@ TEST(RosterStyle, ColumnsAndLimitsOfTheLayouts)
         QStringList widths;
         for (const double w : style.widths)
             widths << markupNumber(w);
-        EXPECT_EQ(widths.join(QLatin1Char('|')), QString::fromLatin1(c.widths));
+        EXPECT_EQ(widths.join(QLatin1Char('|')).toStdString(), c.widths);
         EXPECT_EQ(style.alignments.count(QLatin1Char('|')) + 1, style.columns());
         EXPECT_EQ(style.nameLimit, c.nameLimit);
         EXPECT_EQ(style.secondLimit, c.secondLimit);
@@ -248,6 +252,66 @@ TEST(RosterChapter, NamesAndPhotosReachTheDocument)
     EXPECT_EQ(rosterElementCount(document.documentXml, QStringLiteral("tc")), 4 * 4);
 }
 
+// Each bib of the rosters stands whole on one line of its cell when an office program lays the
+// book out: the meet's bib digits 3 to 6, in the layouts with a bib column, in the usual and the
+// small type, on A4 and on the narrower papers. A bib that wraps is drawn in two pieces.
+TEST(RosterChapter, AnOfficeProgramSetsEveryBibOnOneLine)
+{
+    FixtureMeet meet;
+    meet.addGroup(1, QStringLiteral("甲组"));
+    const int team = meet.addTeam(1, 1, QStringLiteral("一中"));
+    const QList<qint64> athletes{123037, 987654, 205001};
+    for (const qint64 athID : athletes)
+        meet.addAthlete(athID, team, QStringLiteral("欧阳子轩"));
+    meet.exec({QStringLiteral("UPDATE tb_Ath SET events = '100米、200米、跳远'")});
+    const struct {
+        int code; // layout 0 or 2, small type or not
+        const char *paper;
+        int digits;
+    } runs[] = {
+        {32, "A4", 3}, {33, "B5", 4}, {32, "16K", 5}, {32, "A4", 6}, {32, "B5", 6},
+        {52, "A4", 3}, {52, "B5", 4}, {53, "A4", 5}, {52, "A4", 6}, {52, "16K", 6},
+    };
+    AppContext ctx;
+    ctx.AthEventsBuilt = true;
+    QStringList docs;
+    QList<QStringList> bibs;
+    for (const auto &run : runs) {
+        const QString markup = meet.folder() + QStringLiteral("/rosters-%1.xml").arg(docs.size());
+        QFile file(markup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        MarkupWriter out(file);
+        out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("秩序册")}}.append(
+            PaperAttr(QString::fromLatin1(run.paper), QStringLiteral("某某区中学生田径运动会"))));
+        ctx.BibClothDigits = run.digits;
+        QString error;
+        ASSERT_TRUE(WriteRosterChapter(out, meet.da(), ctx, QString::fromLatin1(run.paper), run.code, kRosterTableOpen, &error))
+            << error.toStdString();
+        ASSERT_TRUE(out.finish(&error)) << error.toStdString();
+        docs << meet.folder() + QStringLiteral("/rosters-%1.docx").arg(docs.size());
+        const OfficeOpened converted = convertIntoDocx(markup, docs.last(), QString());
+        ASSERT_TRUE(converted.reason.isEmpty()) << converted.reason.toStdString();
+        QStringList expected;
+        for (const qint64 athID : athletes)
+            expected << FormatAthNo(athID, run.digits);
+        bibs << expected;
+    }
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not looked at";
+    QList<QByteArray> pdfs;
+    officePdfPages(officeProgram(), docs, &pdfs);
+    ASSERT_EQ(pdfs.size(), docs.size());
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << runs[i].code << ' ' << runs[i].paper << ' ' << runs[i].digits << " digits");
+        QString error;
+        const QList<PdfPageText> pages = pdfPageTexts(pdfs.at(i), &error);
+        ASSERT_EQ(pages.size(), 1) << error.toStdString();
+        for (const QString &bib : bibs.at(i))
+            EXPECT_TRUE(pages.first().hasRunStartingWith(bib)) << bib.toStdString() << " is not on one line: "
+                                                               << pages.first().runs.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 // The sample meet's rosters (bibs, names and events; and photos) and counts, each a book of its
 // own, opened by an office program. The sample meet has no photos: its photo rows stay empty.
 TEST(SampleMeetRosters, AnOfficeProgramOpensTheRostersAndTheCounts)
@@ -317,10 +381,9 @@ TEST(SampleMeetRosters, AnOfficeProgramOpensTheRostersAndTheCounts)
     EXPECT_EQ(totalSpans, (QStringList{"3", "3", "3", "3"}));
     if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
-    // The contents, then the 22 schools' rosters on ten pages (a bib of four digits wraps in
-    // its 0.9 cm column at 12 points, and its row grows to show it whole), with photo rows on
-    // nineteen; the contents, then the four groups' counts on two pages.
-    EXPECT_EQ(officePdfPages(officeProgram(), docs), (QList<int>{11, 20, 3}));
+    // The contents, then the 22 schools' rosters on eight pages (every bib on one line), with
+    // photo rows on nineteen; the contents, then the four groups' counts on two pages.
+    EXPECT_EQ(officePdfPages(officeProgram(), docs), (QList<int>{9, 20, 3}));
 }
 
 } // namespace

@@ -157,28 +157,42 @@ TEST_F(RulesDocumentTest, EachGroupsLimitsMakeItsEntrySentence)
         EXPECT_EQ(texts[i], QStringLiteral("/$%1．组%1：$/").arg(i + 1) + QString::fromUtf8(cases[i].sentence) + QStringLiteral("。"));
 }
 
+// Every form of an event's own limit that the events window or an older meet stores reads as
+// words after the event: a relay of teams alone, teams of members, a mixed relay's parts, a
+// mixed event's total and parts or parts alone; a number of 0 sets nothing, and a text that
+// sets nothing the entries read leaves the event out of the sentence.
 TEST_F(RulesDocumentTest, EventsWithTheirOwnLimitsAndConcurrentEventsFollowTheGroupsLimits)
 {
     const struct {
+        const char *sex;
         const char *limit;
-        const char *clause;
+        const char *clause; // "" when the event has no clause
     } cases[] = {
-        {"1-4,2,2", "每个参赛单位限报1队(每队男女共4人：男不超过2人，女不超过2人)"},
-        {"2-4", "每个参赛单位限报2队(每队限报4人)"},
-        {"3", "限报3人"},
-        {"5,3,2", "每个参赛单位限报5人(男不超过3人，女不超过2人)"},
-        {"-,2,1", "每个参赛单位男不超过2人，女不超过1人"},
-        {"1-4,,2", "每个参赛单位限报1队(每队男女共4人：女不超过2人)"},
-        {"abc", "abc"},
-        {"1-x", "1-x"},
-        {"2,3", "2,3"},
+        {"男子", "2-", "每个参赛单位限报2队"},
+        {"男子", "2-0", "每个参赛单位限报2队"},
+        {"男子", "2-4", "每个参赛单位限报2队(每队限报4人)"},
+        {"男子", "-4", "限报4人"},
+        {"男子", "1-x", "每个参赛单位限报1队"},
+        {"男子", "3", "限报3人"},
+        {"男子", "0", ""},
+        {"男子", "abc", ""},
+        {"混合", "1-4,2,2", "每个参赛单位限报1队(每队男女共4人：男不超过2人，女不超过2人)"},
+        {"混合", "1-4,,2", "每个参赛单位限报1队(每队男女共4人：女不超过2人)"},
+        {"混合", "2-4,,", "每个参赛单位限报2队(每队男女共4人)"},
+        {"混合", "2-,2,2", "每个参赛单位限报2队(每队男不超过2人，女不超过2人)"},
+        {"混合", "5,3,2", "每个参赛单位限报5人(男不超过3人，女不超过2人)"},
+        {"混合", "2,3", "每个参赛单位限报2人(男不超过3人)"},
+        {"混合", "-,2,1", "每个参赛单位限报男子2人、女子1人"},
+        {"混合", "-,,1", "每个参赛单位限报女子1人"},
+        {"混合", "-,0,", ""},
     };
-    const QString head = QStringLiteral("男女报名人数不限，每人所报单项数不限，每个单项报名人数不限；");
+    const QString head = QStringLiteral("男女报名人数不限，每人所报单项数不限，每个单项报名人数不限");
     int gID = 0;
     for (const auto &c : cases) {
         ++gID;
         group(gID, QStringLiteral("组%1").arg(gID));
-        const int relay = hold(gID, 313, QStringLiteral("混合"), QStringLiteral("4×100米"));
+        const int relay = hold(gID, QString::fromUtf8(c.sex) == QStringLiteral("混合") ? 313 : 111, QString::fromUtf8(c.sex),
+                               QStringLiteral("4×100米"));
         setEvent(gID, relay, QStringLiteral("eaLRS = '%1', re = 0").arg(QString::fromUtf8(c.limit)));
     }
     // Several events with limits in event order, then the events outside the events per athlete.
@@ -195,11 +209,15 @@ TEST_F(RulesDocumentTest, EventsWithTheirOwnLimitsAndConcurrentEventsFollowTheGr
 
     const QStringList texts = section(QStringLiteral("四、"));
     ASSERT_EQ(texts.size(), gID);
-    for (int i = 0; i + 1 < gID; ++i)
-        EXPECT_EQ(texts[i], QStringLiteral("/$%1．组%1：$/").arg(i + 1) + head + QStringLiteral("混合4×100米")
-                                + QString::fromUtf8(cases[i].clause) + QStringLiteral("。"));
+    for (int i = 0; i + 1 < gID; ++i) {
+        const QString clause = QString::fromUtf8(cases[i].clause);
+        EXPECT_EQ(texts[i], QStringLiteral("/$%1．组%1：$/").arg(i + 1) + head
+                                + (clause.isEmpty() ? QString() : QStringLiteral("；") + QString::fromUtf8(cases[i].sex) + QStringLiteral("4×100米") + clause)
+                                + QStringLiteral("。"))
+            << cases[i].limit;
+    }
     EXPECT_EQ(texts.last(), QStringLiteral("/$%1．组%1：$/").arg(gID) + head
-                                + QStringLiteral("男子跳高限报2人，混合4×100米每个参赛单位限报1队(每队男女共4人：男不超过2人，女不超过2人)；"
+                                + QStringLiteral("；男子跳高限报2人，混合4×100米每个参赛单位限报1队(每队男女共4人：男不超过2人，女不超过2人)；"
                                                  "男子4×100米，混合4×100米等项目可兼报。"));
 }
 
@@ -383,13 +401,13 @@ TEST_F(RulesDocumentTest, TextsOfTheMeetReachTheDocumentAsTyped)
 {
     group(1, QStringLiteral("甲|组$"), {4, 2, 2, 4, 2, 2, 0});
     const int jump = hold(1, 152, QStringLiteral("男子"), QStringLiteral("/跳高"), QStringLiteral("田赛"));
-    setEvent(1, jump, QStringLiteral("eaLRS = '$x|', re = 0"));
+    setEvent(1, jump, QStringLiteral("eaLRS = '2', re = 0"));
     meet.exec({QStringLiteral("UPDATE tb_sys SET vval = '<体育场&''馆>' WHERE Name = 'Place'")});
 
     const QList<RulesParagraph> all = paragraphs(QStringLiteral("/$假$/运动会"));
     EXPECT_EQ(all.value(0).text.marked(), QStringLiteral("／＄假＄/运动会"));
     EXPECT_EQ(rulesSection(all, QStringLiteral("三、")), QStringList{QStringLiteral("/$1．甲｜组＄：$/／跳高(男)。")});
-    EXPECT_TRUE(rulesSection(all, QStringLiteral("四、")).value(0).endsWith(QStringLiteral("；男子/跳高＄x｜。")))
+    EXPECT_TRUE(rulesSection(all, QStringLiteral("四、")).value(0).endsWith(QStringLiteral("；男子/跳高限报2人。")))
         << rulesSection(all, QStringLiteral("四、")).value(0).toStdString();
 
     QTemporaryDir dir;

@@ -292,4 +292,52 @@ TEST(StatPlaces, ThePlacingsAndTheGradesAsWordDocuments)
     EXPECT_EQ(grades.pages, 1);
 }
 
+// The records broken and the team totals as the results book prints them: a name of three
+// characters, the record's name, an event after its sex, a unit of five characters and an
+// event's number each stand on one line of their cells, and one event's two points on two
+// lines of their own.
+TEST(StatTables, TheRecordsAndTotalsStandWholeOnPaper)
+{
+    StatsMeet m;
+    m.group(1, QStringLiteral("初中男子组"));
+    const int run = m.event(105, QStringLiteral("男子"), QStringLiteral("1500米"));
+    m.holds(1, run);
+    m.meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛'"),
+                 QStringLiteral("INSERT INTO tb_record (reID, name, code, jsRef) VALUES (1, '运动会纪录', 'Y', 0)"),
+                 QStringLiteral("INSERT INTO tb_recordlist (reID, evID, result) VALUES (1, 105, '4:30.00')"),
+                 QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)")});
+    const int school = m.team(1, 1, QStringLiteral("外国语学校"));
+    m.athlete(101, school, QStringLiteral("男"));
+    m.athlete(102, school, QStringLiteral("男"));
+    m.meet.exec({QStringLiteral("UPDATE tb_Ath SET name = '欧阳锋' WHERE athID = 101"), QStringLiteral("UPDATE tb_Ath SET name = '郭靖' WHERE athID = 102")});
+    addResults(m, {{1, run, 1, 101, 1, 1, 9, QStringLiteral("4:20.00"), {}, QStringLiteral("Y")},
+                   {1, run, 1, 102, 1, 7, 3, QStringLiteral("4:40.00")}});
+    ASSERT_TRUE(m.run());
+
+    GridModel records;
+    ASSERT_EQ(FillRecordGrid(m.engine, records), StatFill::Shown);
+    GridModel totals;
+    ASSERT_EQ(FillTotalGrid(m.engine, m.listed(1), StatSexView::Team, totals), StatFill::Shown);
+    // As the results book writes it: place, team and total repeat over a team's rows.
+    totals.setFixedCols(3);
+    QString why;
+    const QList<PdfPageText> recordPages = statGridPages(records, QStringLiteral("破纪录统计表"), &why);
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QList<PdfPageText> totalPages = statGridPages(totals, QStringLiteral("初中男子组团体总分统计表"), &why);
+    ASSERT_EQ(recordPages.size(), 1);
+    ASSERT_EQ(totalPages.size(), 1);
+    for (const QString &whole : {QStringLiteral("运动会纪录"), QStringLiteral("初中男子组"), QStringLiteral("男子1500米"), QStringLiteral("欧阳锋"),
+                                 QStringLiteral("外国语学校"), QStringLiteral("运动员"), QStringLiteral("代表队")})
+        EXPECT_TRUE(recordPages[0].hasLineHolding(whole)) << whole.toStdString() << ": " << recordPages[0].lines().join(QLatin1Char('\n')).toStdString();
+    // The event's heading stands upright, its number on a line of its own; the unit whole; the
+    // two points one above the other.
+    const QStringList &runs = totalPages[0].runs;
+    EXPECT_TRUE(totalPages[0].hasRunStartingWith(QStringLiteral("1500"))) << runs.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(totalPages[0].hasRunStartingWith(QStringLiteral("外国语学校"))) << runs.join(QLatin1Char('|')).toStdString();
+    const qsizetype nine = runs.lastIndexOf(QStringLiteral("9"));
+    ASSERT_GE(nine, 0) << runs.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(runs.value(nine + 1), QStringLiteral("3")) << runs.join(QLatin1Char('|')).toStdString();
+}
+
 } // namespace

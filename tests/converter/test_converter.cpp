@@ -118,8 +118,21 @@ TEST_F(ConverterTest, ChaptersContentsStylesAndPageBreaks)
               0)
         << reason.toStdString();
     const QDomDocument doc = document();
-    const QString instr = wordText(wordElements(doc, QStringLiteral("instrText")).value(0).parentNode().parentNode());
-    EXPECT_TRUE(instr.contains(QStringLiteral("TOC \\o \"1-1\"")));
+    // The contents: the page of each chapter and of each heading of a chapter's own is a PAGEREF
+    // field to a bookmark on its title, after a dotted tab at the right margin (A4 less 2.5 and
+    // 2 cm).
+    QStringList fields, bookmarks;
+    for (const QDomElement &i : wordElements(doc, QStringLiteral("instrText")))
+        fields << i.text();
+    for (const QDomElement &b : wordElements(doc, QStringLiteral("bookmarkStart")))
+        bookmarks << wordText(b.parentNode()) + QLatin1Char('=') + b.attributeNS(DocxNs::W, QStringLiteral("name"));
+    EXPECT_EQ(fields, (QStringList{QStringLiteral(" PAGEREF _MeetChapter0001 \\h "), QStringLiteral(" PAGEREF _MeetChapter0002 \\h "),
+                                   QStringLiteral(" PAGEREF _MeetChapter0003 \\h ")}));
+    EXPECT_EQ(bookmarks, (QStringList{QStringLiteral("竞赛规程=_MeetChapter0001"), QStringLiteral("丁=_MeetChapter0002"),
+                                      QStringLiteral("竞赛日程=_MeetChapter0003")}));
+    const QDomElement tab = wordElements(wordElements(doc, QStringLiteral("tabs")).value(0), QStringLiteral("tab")).value(0);
+    EXPECT_EQ(tab.attributeNS(DocxNs::W, QStringLiteral("pos")), QStringLiteral("9355"));
+    EXPECT_EQ(tab.attributeNS(DocxNs::W, QStringLiteral("leader")), QStringLiteral("dot"));
     EXPECT_TRUE(part(QStringLiteral("word/settings.xml")).contains("<w:updateFields w:val=\"true\"/>"));
     QStringList styles, texts, breaksBefore;
     for (const QDomElement &p : wordElements(doc, QStringLiteral("p"))) {
@@ -127,17 +140,18 @@ TEST_F(ConverterTest, ChaptersContentsStylesAndPageBreaks)
         texts.append(wordText(p));
         breaksBefore.append(wordElements(p, QStringLiteral("pageBreakBefore")).isEmpty() ? QString() : QStringLiteral("B"));
     }
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("目  录"), QStringLiteral(" TOC \\o \"1-1\" \\h \\z \\u 竞赛规程"),
-                                  QStringLiteral("竞赛日程"), QStringLiteral("竞赛规程"), QStringLiteral("甲"),
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("目  录"), QStringLiteral("竞赛规程\t PAGEREF _MeetChapter0001 \\h "),
+                                  QStringLiteral("丁\t PAGEREF _MeetChapter0002 \\h "),
+                                  QStringLiteral("竞赛日程\t PAGEREF _MeetChapter0003 \\h "), QStringLiteral("竞赛规程"), QStringLiteral("甲"),
                                   QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("单位\t领队"), QStringLiteral("\n"),
                                   QStringLiteral("丁"), QStringLiteral("竞赛日程"), QStringLiteral("戊")}));
-    EXPECT_EQ(styles, (QStringList{QStringLiteral("TOCHeading"), QStringLiteral("TOC1"), QStringLiteral("TOC1"),
+    EXPECT_EQ(styles, (QStringList{QStringLiteral("TOCHeading"), QStringLiteral("TOC1"), QStringLiteral("TOC1"), QStringLiteral("TOC1"),
                                    QStringLiteral("1"), QStringLiteral("RCunit"), QStringLiteral("biaoti1"), QString(),
                                    QStringLiteral("DTleader"), QString(), QStringLiteral("1"), QStringLiteral("1"), QString()}));
     // Each chapter starts a page; the page break of NP is a page break.
-    EXPECT_EQ(breaksBefore[3], QStringLiteral("B"));
-    EXPECT_EQ(breaksBefore[10], QStringLiteral("B"));
-    EXPECT_EQ(wordAttr(wordElements(doc, QStringLiteral("p"))[8], QStringLiteral("br"), QStringLiteral("type")), QStringLiteral("page"));
+    EXPECT_EQ(breaksBefore[4], QStringLiteral("B"));
+    EXPECT_EQ(breaksBefore[11], QStringLiteral("B"));
+    EXPECT_EQ(wordAttr(wordElements(doc, QStringLiteral("p"))[9], QStringLiteral("br"), QStringLiteral("type")), QStringLiteral("page"));
 }
 
 TEST_F(ConverterTest, ANameWithMarkAndXmlCharactersReadsAsTyped)

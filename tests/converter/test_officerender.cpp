@@ -14,6 +14,7 @@
 #include "support/pdftext.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -49,15 +50,32 @@ void writeSampleBook(const QString &path)
 
 } // namespace
 
+// The contents lists each chapter with the page its title stands on, after a dotted leader: the
+// office program finds the pages itself.
 TEST_F(ConverterTest, AnOfficeProgramOpensTheSampleBook)
 {
     if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     writeSampleBook(path(QStringLiteral("book.xml")));
-    const OfficeOpened book = openedByOffice(path(QStringLiteral("book.xml")), templatePath());
-    ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();
+    ASSERT_EQ(runDocConverter({path(QStringLiteral("book.xml")), templatePath(), path(QStringLiteral("book.docx.DAT"))}, &reason), 0)
+        << reason.toStdString();
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("book.docx.DAT")), path(QStringLiteral("book.docx"))));
+    QList<QByteArray> pdfs;
     // Contents, the first chapter, the second over two pages, the third.
-    EXPECT_EQ(book.pages, 5);
+    EXPECT_EQ(officePdfPages(officeProgram(), {path(QStringLiteral("book.docx"))}, &pdfs), QList<int>{5});
+    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    ASSERT_EQ(pages.size(), 5);
+    const QStringList contents = pages[0].lines();
+    const struct {
+        const char *title;
+        int page;
+    } entries[] = {{"竞赛日程", 2}, {"分组名单", 3}, {"纪录表", 5}};
+    for (const auto &e : entries) {
+        const QString title = QString::fromUtf8(e.title);
+        const QRegularExpression entry(QLatin1Char('^') + title + QStringLiteral("\\.{3,}%1$").arg(e.page));
+        EXPECT_EQ(contents.filter(entry).size(), 1) << e.title << ": " << contents.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(pages[e.page - 1].lines().value(1), title) << "the chapter's heading under the page header";
+    }
 }
 
 TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
@@ -106,8 +124,8 @@ TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
 }
 
 // The entries' and rounds' documents as an office program prints them: the blank workbook one
-// page wide, an announcement's table on one page with its title and its standard whole, and the
-// rounds table's rows as tall as their texts.
+// page wide, an announcement's table on one page with its title, its standard and its six-digit
+// bib whole, and the rounds table's rows as tall as their texts.
 TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWhole)
 {
     const QString soffice = officeProgram();
@@ -148,7 +166,7 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
         out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}}.append(
             PaperAttr(QStringLiteral("A4"), QStringLiteral("春季运动会"))));
         out.beginChapter(QStringLiteral("成绩公告"));
-        ASSERT_TRUE(WriteDeclare(out, meet.da(), QStringLiteral("%1|1").arg(1000000 + e100 * 100), QList<int>(), QStringLiteral("A4"), 3,
+        ASSERT_TRUE(WriteDeclare(out, meet.da(), QStringLiteral("%1|1").arg(1000000 + e100 * 100), QList<int>(), QStringLiteral("A4"), 6,
                                  &error))
             << error.toStdString();
         out.end();
@@ -197,10 +215,12 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
     EXPECT_TRUE(form[1].joined().contains(QStringLiteral("项目24"))) << form[1].runs.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(form[1].joined().contains(QStringLiteral("备注")));
 
-    // The announcement: one page, its title on a line of its own, its standard whole.
+    // The announcement: one page, its title on a line of its own, its standard whole, the bib of
+    // the meet's six digits on one line.
     EXPECT_EQ(pages.value(1), 1);
     const QList<PdfPageText> announcement = pdfPageTexts(pdfs[1]);
     ASSERT_EQ(announcement.size(), 1);
+    EXPECT_TRUE(announcement[0].hasRunStartingWith(QStringLiteral("000101"))) << announcement[0].runs.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(announcement[0].hasRunStartingWith(QStringLiteral("甲组 男子"))) << announcement[0].runs.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(announcement[0].joined().contains(QStringLiteral("录取标准：每小组按名次录取前3名(Q)")))
         << announcement[0].runs.join(QLatin1Char('|')).toStdString();

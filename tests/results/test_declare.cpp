@@ -222,4 +222,33 @@ TEST_F(DeclareMeetTest, TypedTextsStayInTheirOneCell)
         << text.toStdString();
 }
 
+// The bib column holds the meet's digits on one line at the blocks' 10.5 points: a column too
+// narrow for them takes what it needs from the wider of the name and unit columns beside it,
+// and the line keeps its width; one wide enough stays as the layout gives it.
+TEST(DeclareColumns, TheBibColumnHoldsTheMeetsDigits)
+{
+    const struct {
+        DeclareLayout layout;
+        bool final;
+        int subEvents;
+        bool a4;
+        int digits;
+        const char *widths;
+    } cases[] = {
+        {DeclareLayout::Table, false, 0, true, 3, "0.88|0.88|1.2|3.8|3.2|2.45|1.2|2.89"},
+        {DeclareLayout::Table, false, 0, true, 5, "0.88|0.88|1.2|3.8|3.2|2.45|1.2|2.89"},
+        {DeclareLayout::Table, false, 0, true, 6, "0.88|0.88|1.4|3.6|3.2|2.45|1.2|2.89"},
+        {DeclareLayout::Table, false, 0, false, 6, "0.88|0.88|1.4|3.1|2.9|2.2|1.2|2.34"},
+        {DeclareLayout::Attempts, true, 0, true, 5, "0.72|0.72|1.2|1.55|1.95|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1.1|1.77"},
+        {DeclareLayout::Heights, true, 0, false, 4, "0.72|0.72|1|1.48|1.48|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1|1.01"},
+        {DeclareLayout::Combined, false, 7, true, 4, "0.72|1|1.34|1.48|1.22|1.22|1.22|1.22|1.22|1.22|1.22|1.06|0.9|1.46"},
+        {DeclareLayout::Combined, false, 2, true, 0, "0.9|1.2|2.2|2.2|2.4|2.4|1.2|1.2|2.8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.layout) << ' ' << c.a4 << ' ' << c.digits << " digits");
+        const DeclareColumns columns = declareColumns(c.layout, c.final, c.subEvents, c.a4, c.digits);
+        EXPECT_EQ(markupWidths(columns.widths).toStdString(), c.widths);
+    }
+}
+
 } // namespace

@@ -9,7 +9,10 @@
 #include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
+#include "support/officepdf.h"
+#include "support/pdftext.h"
 #include "support/tempappfolder.h"
+#include "zipparts.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +134,45 @@ TEST_F(BlankWordFormsTest, AFormThatCannotBeMadeOrAMeetThatCannotBeReadStopsTheE
     EXPECT_FALSE(OutWordTable(ctx, converter.bridge, meet.da(), hooks));
     expectFailed(QStringLiteral("tb_Event"));
     EXPECT_TRUE(converter.opened.isEmpty());
+}
+
+// A form of eleven events as an office program prints it: each event's name stands on one line
+// of its heading, the hurdles' long remark wrapping under its name, and the form, wider than an
+// upright A4 page, is set across the page.
+TEST(BlankWordForms, AnOfficeProgramPrintsEachEventsNameOnOneLine)
+{
+    FixtureMeet meet;
+    TempAppFolder folder;
+    AppContext ctx = folder.context();
+    ctx.CurGameName = QStringLiteral("某某区中学生田径运动会");
+    meet.exec({QStringLiteral("INSERT INTO tb_Group (gID, gName, GgID, agID, LRS0, LRS1) VALUES (1, '初中男子组', 1, 1, 4, 0)")});
+    const QStringList names{QStringLiteral("100米"), QStringLiteral("200米"), QStringLiteral("400米"), QStringLiteral("800米"),
+                            QStringLiteral("1500米"), QStringLiteral("110米栏"), QStringLiteral("跳高"), QStringLiteral("跳远"),
+                            QStringLiteral("铅球"), QStringLiteral("四项全能"), QStringLiteral("4×100米")};
+    for (int i = 0; i < names.size(); ++i)
+        meet.addGroupEvent(1, meet.addCatalogueEvent(102 + i, QStringLiteral("男子"), names.at(i), i < 6 ? QStringLiteral("径赛") : QStringLiteral("田赛")));
+    meet.exec({QStringLiteral("UPDATE tb_evID SET remark = 'U16组栏高0.914米,栏距8.7米' WHERE event = '110米栏'"),
+               QStringLiteral("UPDATE tb_evID SET mltperson = 1 WHERE event = '4×100米'")});
+    CopyingBridge converter(ctx, folder.file(QStringLiteral("fakeconv")));
+    BlankWordFormsHooks hooks;
+    hooks.openFolder = [](const QString &) { return true; };
+    MsgBoxHook boxes;
+    ASSERT_TRUE(OutWordTable(ctx, converter.bridge, meet.da(), hooks));
+    // The copying converter left the markup at the target: the real one converts it now.
+    const QString docx = folder.file(QStringLiteral("form.docx"));
+    ASSERT_EQ(convertMarkupToDocx(blankWordFormPath(ctx, QStringLiteral("初中男子组")), docx), QString());
+    QString why;
+    const std::optional<ZipParts> parts = ZipParts::read(docx, &why);
+    ASSERT_TRUE(parts) << why.toStdString();
+    EXPECT_TRUE(parts->part(QStringLiteral("word/document.xml")).contains("<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"));
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the page is not looked at";
+    QList<QByteArray> pdfs;
+    EXPECT_EQ(officePdfPages(officeProgram(), {docx}, &pdfs), QList<int>{1});
+    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    ASSERT_EQ(pages.size(), 1);
+    for (const QString &name : names)
+        EXPECT_TRUE(pages[0].hasLineHolding(name)) << name.toStdString() << ": " << pages[0].lines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

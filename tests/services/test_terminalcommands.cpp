@@ -333,6 +333,43 @@ TEST_F(TerminalCommandsTest, RefusedRequestsChangeNothing)
     EXPECT_EQ(entry.reloads, 0);
 }
 
+TEST_F(TerminalCommandsTest, NoWriteLandsInsideAChangeTheProgramHasUnderWay)
+{
+    // The program's own change is open (a box of it runs the event loop) when terminals write:
+    // each is refused, and the program's change neither carries them nor is spoiled by them.
+    const QStringList resultsBefore = results(0);
+    const QStringList statesBefore = states();
+    const struct {
+        const char *CD;
+        const char *DAT;
+    } writes[] = {
+        {"UCJ", "1110100|1￥;1|1|10.1|1|1|"},
+        {"UJL", "1110100|1￥;1|弃权"},
+        {"URS", "SELECT athID, gID, eventID, roundID, result FROM tb_Result WHERE roundID = 6￥1↑1↑1101↑6↑X4↓"},
+        {"SQL", "UPDATE tb_Result SET result = 'X4' WHERE roundID = 0"},
+        {"SQL", "UPDATE tb_Result SET result = '9.9' WHERE roundID = 0"},
+    };
+    {
+        SqlBatch programs(meet.da());
+        ASSERT_TRUE(meet.da().ExecSql(QStringLiteral("UPDATE tb_GC SET gCell = '晚上' WHERE gcID = 1")));
+        for (const auto &w : writes) {
+            EXPECT_EQ(ask(QString::fromLatin1(w.CD), QString::fromUtf8(w.DAT)), std::nullopt) << w.CD;
+            EXPECT_TRUE(commands->lastProblem().contains(QLatin1String("send again"))) << w.CD;
+        }
+        // Reads are answered meanwhile.
+        EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG")), QStringLiteral("5↓"));
+        EXPECT_TRUE(programs.finish()) << qPrintable(programs.error().text());
+    }
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT gCell FROM tb_GC WHERE gcID = 1")), QStringList{QStringLiteral("晚上")});
+    EXPECT_EQ(results(0), resultsBefore);
+    EXPECT_EQ(states(), statesBefore);
+    EXPECT_TRUE(sounds.isEmpty());
+
+    // Sent again once the change is stored, a write is taken.
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.1|1|1|")), TerminalCommands::ResultsStored);
+    EXPECT_NE(results(0), resultsBefore);
+}
+
 TEST_F(TerminalCommandsTest, AQueryWithoutEndFailsAndTheNextIsAnswered)
 {
     commands->setWorkLimit({2'000'000, 60'000});

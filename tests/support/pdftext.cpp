@@ -1,7 +1,9 @@
 #include "support/pdftext.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <zlib.h>
 
@@ -162,6 +164,20 @@ bool PdfPageText::hasRunStartingWith(const QString &text) const
     return false;
 }
 
+QStringList PdfPageText::lines() const
+{
+    QMap<qint64, QString> byHeight;
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        byHeight[-qRound64(baselines.value(i) * 10)] += runs.at(i);
+    return byHeight.values();
+}
+
+bool PdfPageText::hasLineHolding(const QString &text) const
+{
+    const QStringList all = lines();
+    return std::any_of(all.cbegin(), all.cend(), [&](const QString &line) { return line.contains(text); });
+}
+
 QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
 {
     const QHash<int, QString> objects = pdfObjects(QString::fromLatin1(pdf));
@@ -192,15 +208,26 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
         PdfPageText text;
         const PdfFont *font = nullptr;
         QString run;
+        double baseline = 0;
         // Whether a clipping path is in force, saved and restored with the graphics state.
         bool clipped = false;
         QList<bool> saved;
-        static const QRegularExpression token(
-            QStringLiteral("/([^\\s/<>\\[\\]]+)\\s+[-\\d.]+\\s+Tf|<([0-9A-Fa-f\\s]*)>|\\(((?:\\\\.|[^\\\\)])*)\\)|(Tj|TJ|'|\")"
-                           "|(?<![^\\s])(q|Q|W\\*?)(?![^\\s])"));
+        // Font choices, strings, the operators that draw them, the graphics state's saves and
+        // clips, and where text is drawn: BT starts at the page's origin, Td moves by x y, Tm sets
+        // the matrix whose last two numbers place it.
+        static const QRegularExpression token(QStringLiteral(
+            "/([^\\s/<>\\[\\]]+)\\s+[-\\d.]+\\s+Tf|<([0-9A-Fa-f\\s]*)>|\\(((?:\\\\.|[^\\\\)])*)\\)|(Tj|TJ|'|\")"
+            "|(?<![^\\s])(q|Q|W\\*?)(?![^\\s])"
+            "|[-\\d.]+\\s+([-\\d.]+)\\s+Td\\b|(?:[-\\d.]+\\s+){5}([-\\d.]+)\\s+Tm\\b|\\b(BT)\\b"));
         for (auto it = token.globalMatch(contents); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            if (!m.captured(1).isEmpty()) {
+            if (!m.captured(8).isEmpty()) {
+                baseline = 0;
+            } else if (m.capturedStart(6) >= 0) {
+                baseline += m.captured(6).toDouble();
+            } else if (m.capturedStart(7) >= 0) {
+                baseline = m.captured(7).toDouble();
+            } else if (!m.captured(1).isEmpty()) {
                 const int number = named.value(m.captured(1), -1);
                 if (!fonts.contains(number))
                     fonts.insert(number, pdfFont(objects, number));
@@ -217,6 +244,7 @@ QList<PdfPageText> pdfPageTexts(const QByteArray &pdf, QString *error)
                     run += font->codes.value(ch.unicode(), QString(ch));
             } else if (!m.captured(4).isEmpty()) {
                 text.runs.append(run);
+                text.baselines.append(baseline);
                 if (clipped)
                     text.clippedRuns.append(run);
                 run.clear();

@@ -129,6 +129,7 @@ struct DocxBlockRow {
     QString align;             // "" the columns' own alignment
     int athleteColumns = 0;    // LCB: these first columns stand over a pair of rows
     bool secondOfPair = false;
+    bool repeats = false;      // a title or header row of the block's top: on every page it runs onto
 };
 
 // One section's page: paper, orientation and margins in cm.
@@ -203,7 +204,10 @@ private:
     void pageBreak();
     void tableOfContents(const MarkupNode &root);
     void paragraph(const QList<MarkRun> &runs, const QString &style, const QString &align, const DocxRunLook &look,
-                   bool breakBefore = false, const QByteArray &picture = QByteArray());
+                   bool breakBefore = false, const QByteArray &picture = QByteArray(), int bookmark = 0);
+    void chapterTitle(const QString &title);
+    bool isContentsHeading(const MarkupNode &p) const;
+    void contentsEntries(const QList<MarkupNode> &nodes, QStringList &titles) const;
     bool includeChapter(const MarkupNode &t, QString *error);
     QByteArray picture(const MarkupNode &p, double boxW, double boxH, const QString &photoType = QString());
     void rawXml(const QByteArray &fragment);
@@ -232,7 +236,16 @@ private:
     bool m_contentInOpen = false;
     bool m_inOwnSection = false;
     QList<int> m_widths;
+    int m_chapters = 0;            // chapter titles and headings written: the contents' entries point at them
 };
+
+// The bookmark of the n-th chapter title (from 1), which the contents' page numbers refer to. Its
+// id stands far above those an included Word file may bring along.
+QString docxChapterBookmark(int n)
+{
+    return QStringLiteral("_MeetChapter%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+constexpr int kDocxChapterBookmarkId = 900000;
 
 void DocxBodyWriter::textRun(const QString &text, bool bold, const DocxRunLook &look)
 {
@@ -303,7 +316,7 @@ void DocxBodyWriter::runs(const QList<MarkRun> &list, const DocxRunLook &look)
 }
 
 void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style, const QString &align,
-                               const DocxRunLook &look, bool breakBefore, const QByteArray &picture)
+                               const DocxRunLook &look, bool breakBefore, const QByteArray &picture, int bookmark)
 {
     const bool properties = !style.isEmpty() || !align.isEmpty() || breakBefore || m_keepNext;
     if (!properties)
@@ -326,11 +339,20 @@ void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style,
             }
             o.end();
         }));
+    if (bookmark > 0) {
+        w.empty("w:bookmarkStart");
+        w.attribute("w:id", kDocxChapterBookmarkId + bookmark);
+        w.attribute("w:name", docxChapterBookmark(bookmark));
+    }
     runs(list, look);
     if (!picture.isEmpty()) {
         w.start("w:r");
         w.raw(picture);
         w.end();
+    }
+    if (bookmark > 0) {
+        w.empty("w:bookmarkEnd");
+        w.attribute("w:id", kDocxChapterBookmarkId + bookmark);
     }
     // The opening came as one piece: so does its end.
     if (properties)
@@ -339,6 +361,14 @@ void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style,
         w.end();
     m_bodyStarted = true;
     m_contentInOpen = true;
+}
+
+// A chapter's title: a Heading 1 paragraph on a new page (but the document's first), with the
+// bookmark its entry of the contents finds its page by.
+void DocxBodyWriter::chapterTitle(const QString &title)
+{
+    paragraph(parseMarkRuns(title), m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph")), {}, {}, m_bodyStarted,
+              QByteArray(), ++m_chapters);
 }
 
 void DocxBodyWriter::rawXml(const QByteArray &fragment)
@@ -355,7 +385,7 @@ bool DocxBodyWriter::includeChapter(const MarkupNode &t, QString *error)
 {
     const QString title = t.attr(QStringLiteral("v"));
     if (!title.isEmpty())
-        paragraph(parseMarkRuns(title), m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph")), {}, {}, m_bodyStarted);
+        chapterTitle(title);
     else if (m_bodyStarted)
         pageBreak();
     const QString path = t.attr(QStringLiteral("f"));
@@ -393,41 +423,50 @@ void DocxBodyWriter::fieldChar(const char *type)
     w.end();
 }
 
-// The contents: a TOC field over the chapter titles, with the titles as its cached entries so
-// that it reads before the office program updates the field.
+// The contents: one entry a chapter title or heading, its page number a PAGEREF field to the
+// title's bookmark after a dotted tab at the right margin. Both Word (which updates the
+// document's fields when it opens it) and LibreOffice (which lays such a field out as it pages)
+// print the pages the titles stand on; a TOC field would keep its cached entries in LibreOffice.
 void DocxBodyWriter::tableOfContents(const MarkupNode &root)
 {
     paragraph({{QStringLiteral("目  录"), false, false}}, m_styles.find(DocxStyle::TocHeadingName, QStringLiteral("paragraph")),
               QStringLiteral("center"), {});
     const QString tocStyle = m_styles.find(DocxStyle::Toc1Name, QStringLiteral("paragraph"));
+    const QList<double> &margins = m_rootSection.margins;
+    const DocxPageSize page = m_rootSection.page;
+    const int pageWidth = m_rootSection.landscape ? std::max(page.width, page.height) : std::min(page.width, page.height);
+    const int textWidth = pageWidth - cmToTwips(margins.value(2)) - cmToTwips(margins.value(3));
     QStringList titles;
-    for (const MarkupNode &n : root.children)
-        if (n.name == QStringLiteral("t") && !n.attr(QStringLiteral("v")).isEmpty())
-            titles.append(n.attr(QStringLiteral("v")));
-    if (titles.isEmpty())
-        titles.append(QString());
-    for (int i = 0; i < titles.size(); ++i) {
+    contentsEntries(root.children, titles);
+    int entry = 0;
+    for (const QString &title : titles) {
         w.start("w:p");
+        w.start("w:pPr");
         if (!tocStyle.isEmpty()) {
-            w.start("w:pPr");
             w.empty("w:pStyle");
             w.attribute("w:val", tocStyle);
-            w.end();
         }
-        if (i == 0) {
-            fieldChar("begin");
-            w.start("w:r");
-            w.start("w:instrText");
-            w.attribute("xml:space", "preserve");
-            w.characters(QStringLiteral(" TOC \\o \"1-1\" \\h \\z \\u "));
-            w.end();
-            w.end();
-            fieldChar("separate");
-        }
-        runs(parseMarkRuns(titles[i]), {});
-        if (i == titles.size() - 1)
-            fieldChar("end");
+        w.start("w:tabs");
+        w.empty("w:tab");
+        w.attribute("w:val", "right");
+        w.attribute("w:leader", "dot");
+        w.attribute("w:pos", textWidth);
         w.end();
+        w.end(); // pPr
+        runs(parseMarkRuns(title), {});
+        w.start("w:r");
+        w.empty("w:tab");
+        w.end();
+        fieldChar("begin");
+        w.start("w:r");
+        w.start("w:instrText");
+        w.attribute("xml:space", "preserve");
+        w.characters(QStringLiteral(" PAGEREF %1 \\h ").arg(docxChapterBookmark(++entry)));
+        w.end();
+        w.end();
+        fieldChar("separate");
+        fieldChar("end");
+        w.end(); // p
     }
     m_bodyStarted = true;
 }
@@ -443,9 +482,40 @@ bool DocxBodyWriter::paragraphElement(const MarkupNode &p, QString *error)
     }
     DocxRunLook look;
     look.tabsForBars = true;
-    paragraph(parseMarkRuns(p.attr(QStringLiteral("v"))), m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph")),
-              {}, look);
+    const QString style = m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
+    // A heading of a chapter's own (the officials' sections) is an entry of the contents too.
+    paragraph(parseMarkRuns(p.attr(QStringLiteral("v"))), style, {}, look, false, QByteArray(),
+              isContentsHeading(p) ? ++m_chapters : 0);
     return true;
+}
+
+// Whether a paragraph of the markup is a heading the contents lists: a text in the Heading 1
+// style.
+bool DocxBodyWriter::isContentsHeading(const MarkupNode &p) const
+{
+    if (p.has(QStringLiteral("pa")) || p.has(QStringLiteral("pw")) || p.has(QStringLiteral("ph")) || p.has(QStringLiteral("u"))
+        || p.attr(QStringLiteral("v")).isEmpty())
+        return false;
+    const QString heading = m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph"));
+    return !heading.isEmpty() && m_styles.find(p.attr(QStringLiteral("s")), QStringLiteral("paragraph")) == heading;
+}
+
+// The contents' entries in the order the document writes them: chapter titles, and the
+// headings in Heading 1 style inside chapters and sections.
+void DocxBodyWriter::contentsEntries(const QList<MarkupNode> &nodes, QStringList &titles) const
+{
+    for (const MarkupNode &n : nodes) {
+        if (n.name == QStringLiteral("t")) {
+            if (!n.attr(QStringLiteral("v")).isEmpty())
+                titles.append(n.attr(QStringLiteral("v")));
+            if (!n.has(QStringLiteral("f")))
+                contentsEntries(n.children, titles);
+        } else if (n.name == QStringLiteral("NP")) {
+            contentsEntries(n.children, titles);
+        } else if (n.name == QStringLiteral("p") && isContentsHeading(n)) {
+            titles.append(n.attr(QStringLiteral("v")));
+        }
+    }
 }
 
 bool DocxBodyWriter::chapter(const MarkupNode &t, QString *error)
@@ -453,12 +523,10 @@ bool DocxBodyWriter::chapter(const MarkupNode &t, QString *error)
     if (t.has(QStringLiteral("f")))
         return includeChapter(t, error);
     const QString title = t.attr(QStringLiteral("v"));
-    if (!title.isEmpty()) {
-        paragraph(parseMarkRuns(title), m_styles.find(DocxStyle::Heading1Name, QStringLiteral("paragraph")), {}, {},
-                  m_bodyStarted);
-    } else if (m_bodyStarted) {
+    if (!title.isEmpty())
+        chapterTitle(title);
+    else if (m_bodyStarted)
         pageBreak();
-    }
     return contents(t.children, false, error);
 }
 
@@ -648,11 +716,16 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     m_keepNext = isBlock;
     int athleteColumns = 0;
     int pairRow = 0;
+    // A block longer than a page (a judges' sheet of many athletes) carries its title and header
+    // rows onto each page: the run of them at its top repeats.
+    bool atTop = true;
     for (const MarkupNode &c : children) {
         const bool plainRow = c.name == QStringLiteral("L");
         if (!plainRow && !(isBlock && docxIsBlockRow(c.name)))
             continue;
         DocxBlockRow block;
+        atTop = atTop && (c.name == QStringLiteral("tT") || c.name == QStringLiteral("tH"));
+        block.repeats = isBlock && atTop;
         if (c.name == QStringLiteral("tT")) {
             block.rightSpan = c.attr(QStringLiteral("rmc")).toInt();
             block.fitTexts = block.rightSpan <= 0;
@@ -960,7 +1033,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             w.attribute("w:val", cmToTwips(rowHeightCm));
             w.attribute("w:hRule", grows ? "atLeast" : "exact");
         }
-        if (isHead && !block)
+        if ((isHead && !block) || (block && block->repeats))
             w.empty("w:tblHeader");
         w.end();
     }
@@ -1120,7 +1193,8 @@ bool DocxBodyWriter::writeDocument(const MarkupNode &root, bool hasHeader, QStri
     m_hasHeader = hasHeader;
     if (!readSection(root, DocxSection{}, &m_rootSection, error))
         return false;
-    m_rootSection.landscape = false; // the root's orientation is its paper's
+    // The root's paper stands upright unless the root asks for it across (pO '0': a blank entry
+    // form wider than an upright page).
     m_openSection = m_rootSection;
     w.startDocument();
     if (root.attr(QStringLiteral("content")) == QStringLiteral("1"))
