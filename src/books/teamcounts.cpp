@@ -4,10 +4,10 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/msgbox.h"
+#include "core/preparedrows.h"
 #include "core/texthelpers.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
-#include "entries/bibranges.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -15,114 +15,151 @@
 
 namespace {
 
-// What the counts read of a team row.
+// A team row as the counts read it, with its named athletes counted.
 struct CountedTeam {
     qint64 tID = 0;
     int gID = 0;
+    QString tName;
+    QString TZ, Leader, coacher;
+    int men = 0; // its own named athletes, the sub-groups' rows not yet added
+    int women = 0;
+};
+
+// What one read of the named athletes gives per team row: men, women and the span of their
+// numbers.
+struct AthleteTally {
+    int men = 0;
+    int women = 0;
+    std::optional<std::pair<qint64, qint64>> span;
 };
 
 // The span of bib numbers of each team row: the smallest and the largest number among the named
 // athletes of the row and, for a main group's row, of its rows in the sub-groups. Empty without
 // athletes or without bib numbers in the meet.
-QHash<qint64, QString> teamCodeAreas(const QList<CountedTeam> &teams, const QHash<int, int> &mainOf,
-                                     const QHash<qint64, std::pair<qint64, qint64>> &spans, const AppContext &ctx)
+QString teamCodeArea(const CountedTeam &t, const QHash<int, QList<int>> &subGroups, const QHash<qint64, AthleteTally> &tally,
+                     const AppContext &ctx)
 {
-    QHash<int, QList<int>> subGroups; // main group -> its sub-groups
-    for (auto it = mainOf.cbegin(); it != mainOf.cend(); ++it)
-        if (it.key() != it.value())
-            subGroups[it.value()].append(it.key());
-    QHash<qint64, QString> areas;
-    for (const CountedTeam &t : teams) {
-        std::optional<std::pair<qint64, qint64>> span;
-        QList<qint64> rows{t.tID};
-        for (const int sub : subGroups.value(t.gID))
-            rows.append(qint64(sub) * 1000 + t.tID % 1000);
-        for (const qint64 row : rows) {
-            const auto it = spans.constFind(row);
-            if (it == spans.cend())
-                continue;
-            span = span ? std::pair{std::min(span->first, it->first), std::max(span->second, it->second)} : *it;
-        }
-        QString area;
-        if (span && span->second != 0 && ctx.AthNoDigits > 0) {
-            area = FormatAthNo(span->first, ctx.BibClothDigits) + QStringLiteral("～") + FormatAthNo(span->second, ctx.BibClothDigits);
-            if (area == QStringLiteral("～"))
-                area.clear();
-        }
-        areas.insert(t.tID, area.isNull() ? QStringLiteral("") : area);
+    std::optional<std::pair<qint64, qint64>> span;
+    QList<qint64> rows{t.tID};
+    for (const int sub : subGroups.value(t.gID))
+        rows.append(qint64(sub) * 1000 + t.tID % 1000);
+    for (const qint64 row : rows) {
+        const auto it = tally.constFind(row);
+        if (it == tally.cend() || !it->span)
+            continue;
+        const std::pair<qint64, qint64> &s = *it->span;
+        span = span ? std::pair{std::min(span->first, s.first), std::max(span->second, s.second)} : s;
     }
-    return areas;
+    QString area;
+    if (span && span->second != 0 && ctx.AthNoDigits > 0) {
+        area = FormatAthNo(span->first, ctx.BibClothDigits) + QStringLiteral("～") + FormatAthNo(span->second, ctx.BibClothDigits);
+        if (area == QStringLiteral("～"))
+            area.clear();
+    }
+    return area.isNull() ? QStringLiteral("") : area;
 }
 
+// The athletes are read once, grouped by team row and sex: the counts of men and women and the
+// spans of numbers come from the same rows. Every team row gets its counts (a main group's row
+// with its rows in the sub-groups added, as the bib ranges count them), the rows of a group their
+// span too, in one batch.
 std::optional<QList<TeamPeople>> countTeamPeople(DataAccess &da, const AppContext &ctx, QString *error)
 {
     const auto fail = [&](const QString &why) {
         failWith(error, why);
         return std::nullopt;
     };
-    auto groups = da.OpenRs(QStringLiteral("SELECT gID, GgID FROM tb_Group"));
-    if (!groups)
-        return fail(da.lastError().text());
+    QSqlError why;
     QHash<int, int> mainOf; // every group -> its main group
-    for (; !groups->Eof(); groups->MoveNext())
-        mainOf.insert(groups->value(0).toInt(), groups->value(1).toInt());
-    groups.reset();
+    if (!forEachRow(da, QStringLiteral("SELECT gID, GgID FROM tb_Group"), {},
+                    [&](const SqlRowView &r) { mainOf.insert(r.toInt(0), r.toInt(1)); }, &why))
+        return fail(why.text());
+    QHash<int, QList<int>> subGroups; // main group -> its sub-groups
+    for (auto it = mainOf.cbegin(); it != mainOf.cend(); ++it)
+        if (it.key() != it.value())
+            subGroups[it.value()].append(it.key());
 
-    auto athletes = da.OpenRs(QStringLiteral("SELECT tID, min(athID), max(athID) FROM tb_Ath"
-                                             " WHERE IFNULL(name, '') <> '' AND athID >= 0 GROUP BY tID"));
-    if (!athletes)
-        return fail(da.lastError().text());
-    QHash<qint64, std::pair<qint64, qint64>> spans;
-    for (; !athletes->Eof(); athletes->MoveNext())
-        spans.insert(athletes->value(0).toLongLong(), {athletes->value(1).toLongLong(), athletes->value(2).toLongLong()});
-    athletes.reset();
+    QHash<qint64, AthleteTally> tally; // team row -> its named athletes
+    if (!forEachRow(da, QStringLiteral("SELECT tID, sex, count(*), min(athID), max(athID) FROM tb_Ath"
+                                       " WHERE IFNULL(name, '') <> '' AND athID >= 0 GROUP BY tID, sex"), {},
+                    [&](const SqlRowView &r) {
+                        // An athlete without a team row counts nowhere but still gives row 0 a span.
+                        AthleteTally &t = tally[r.toLongLong(0)];
+                        const std::pair<qint64, qint64> s{r.toLongLong(3), r.toLongLong(4)};
+                        t.span = t.span ? std::pair{std::min(t.span->first, s.first), std::max(t.span->second, s.second)} : s;
+                        if (r.value(0).isNull())
+                            return;
+                        const QString sex = r.text(1);
+                        if (sex == QStringLiteral("男"))
+                            t.men += r.toInt(2);
+                        else if (sex == QStringLiteral("女"))
+                            t.women += r.toInt(2);
+                    }, &why))
+        return fail(why.text());
 
-    auto rows = da.OpenRs(QStringLiteral("SELECT tID, gID FROM tb_Team ORDER BY tID"));
-    if (!rows)
-        return fail(da.lastError().text());
     QList<CountedTeam> teams;
-    for (; !rows->Eof(); rows->MoveNext())
-        if (mainOf.contains(rows->value(1).toInt()))
-            teams.append({rows->value(0).toLongLong(), rows->value(1).toInt()});
-    rows.reset();
+    if (!forEachRow(da, QStringLiteral("SELECT tID, gID, IFNULL(tName, ''), IFNULL(TZ, ''), IFNULL(Leader, ''),"
+                                       " IFNULL(coacher, '') FROM tb_Team ORDER BY tID"), {},
+                    [&](const SqlRowView &r) {
+                        CountedTeam t{r.toLongLong(0), r.toInt(1), r.text(2), r.text(3), r.text(4), r.text(5)};
+                        const auto it = tally.constFind(t.tID);
+                        if (it != tally.cend()) {
+                            t.men = it->men;
+                            t.women = it->women;
+                        }
+                        teams.append(t);
+                    }, &why))
+        return fail(why.text());
 
-    const QHash<qint64, QString> areas = teamCodeAreas(teams, mainOf, spans, ctx);
-    {
-        SqlBatch batch(da);
-        BibRanges ranges(da);
-        if (!ranges.CountTeamSexes(true)) {
-            batch.rollback();
-            return fail(ranges.lastError().text());
-        }
-        for (const CountedTeam &t : teams)
-            if (!da.ExecSql(QStringLiteral("UPDATE tb_Team SET CodeArea = :area WHERE tID = :tID"), {}, {},
-                            {{QStringLiteral("area"), areas.value(t.tID)}, {QStringLiteral("tID"), t.tID}}))
-                break;
-        if (!batch.finish())
-            return fail(batch.error().text());
-    }
-
-    auto counted = da.OpenRs(QStringLiteral("SELECT tID, gID, IFNULL(tName, ''), IFNULL(CodeArea, ''), IFNULL(Math, 0),"
-                                            " IFNULL(Wath, 0), IFNULL(TZ, ''), IFNULL(Leader, ''), IFNULL(coacher, '')"
-                                            " FROM tb_Team ORDER BY tID"));
-    if (!counted)
-        return fail(da.lastError().text());
-    QList<TeamPeople> people;
-    for (; !counted->Eof(); counted->MoveNext()) {
-        if (!mainOf.contains(counted->value(1).toInt()))
+    // A unit's rows in the sub-groups count on its row in the main group: the rows of the main
+    // group's sub-groups whose number ends the same.
+    QHash<std::pair<int, qint64>, std::pair<int, int>> fromSubGroups; // main group, unit -> men, women
+    for (const CountedTeam &t : std::as_const(teams)) {
+        const auto group = mainOf.constFind(t.gID);
+        if (group == mainOf.cend() || group.key() == group.value())
             continue;
-        TeamPeople p;
-        p.tID = counted->value(0).toLongLong();
-        p.gID = counted->value(1).toInt();
-        p.tName = counted->text(2);
-        p.CodeArea = counted->text(3);
-        p.Math = counted->value(4).toInt();
-        p.Wath = counted->value(5).toInt();
-        p.TZ = CountStaffBySex(counted->text(6));
-        p.Leader = CountStaffBySex(counted->text(7));
-        p.coacher = CountStaffBySex(counted->text(8));
-        people.append(p);
+        std::pair<int, int> &sum = fromSubGroups[{group.value(), t.tID % 1000}];
+        sum.first += t.men;
+        sum.second += t.women;
     }
+
+    QList<TeamPeople> people;
+    SqlBatch batch(da);
+    for (const CountedTeam &t : std::as_const(teams)) {
+        int men = t.men, women = t.women;
+        const auto group = mainOf.constFind(t.gID);
+        if (t.gID > 0 && group != mainOf.cend() && group.value() == t.gID) {
+            const std::pair<int, int> sum = fromSubGroups.value({t.gID, t.tID % 1000});
+            men += sum.first;
+            women += sum.second;
+        }
+        bool stored = false;
+        if (group == mainOf.cend()) {
+            // A row of no group is counted but has no span and no place in the chapter.
+            stored = da.ExecSql(QStringLiteral("UPDATE tb_Team SET Math = :men, Wath = :women WHERE tID = :tID"), {}, {},
+                                {{QStringLiteral("men"), men}, {QStringLiteral("women"), women}, {QStringLiteral("tID"), t.tID}});
+        } else {
+            TeamPeople p;
+            p.tID = t.tID;
+            p.gID = t.gID;
+            p.tName = t.tName;
+            p.CodeArea = teamCodeArea(t, subGroups, tally, ctx);
+            p.Math = men;
+            p.Wath = women;
+            p.TZ = CountStaffBySex(t.TZ);
+            p.Leader = CountStaffBySex(t.Leader);
+            p.coacher = CountStaffBySex(t.coacher);
+            stored = da.ExecSql(QStringLiteral("UPDATE tb_Team SET Math = :men, Wath = :women, CodeArea = :area WHERE tID = :tID"),
+                                {}, {},
+                                {{QStringLiteral("men"), men}, {QStringLiteral("women"), women},
+                                 {QStringLiteral("area"), p.CodeArea}, {QStringLiteral("tID"), t.tID}});
+            people.append(p);
+        }
+        if (!stored)
+            break;
+    }
+    if (!batch.finish())
+        return fail(batch.error().text());
     return people;
 }
 

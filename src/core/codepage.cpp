@@ -145,6 +145,13 @@ QString fromGb18030(const QByteArray &bytes)
     return decodeChinese("GB18030", bytes);
 }
 
+QByteArray gb18030ToUtf8(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    return convert("UTF-8", "GB18030", bytes, QByteArrayLiteral("\xEF\xBF\xBD"), 1);
+}
+
 int cp936Length(const QString &text)
 {
     return static_cast<int>(toCp936(text).size());

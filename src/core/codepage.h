@@ -18,5 +18,7 @@ QString cp936Left(const QString &text, int maxBytes);
 QByteArray toGb18030(const QString &text);
 // GB18030 bytes to text; invalid sequences become U+FFFD.
 QString fromGb18030(const QByteArray &bytes);
+// The same as UTF-8 bytes, for a reader that takes those (no detour through a text).
+QByteArray gb18030ToUtf8(const QByteArray &bytes);
 // True when code page 936 round-trips Chinese text on this machine.
 bool cp936Works();

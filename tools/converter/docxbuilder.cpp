@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 int cmToTwips(double cm)
 {
@@ -138,6 +139,33 @@ struct DocxSection {
     QList<double> margins = {2, 2, 2.5, 2, 1.2, 1.2};
 };
 
+// The opening bytes of elements that repeat with the same look (a table cell's properties, a
+// paragraph's, a run's up to its text), made once per look and copied from then on: a long
+// table is hundreds of thousands of cells that differ only in their texts. A document with
+// more looks than are kept gets the rest made each time.
+template <typename Key>
+class DocxOpenings {
+public:
+    template <typename Make>
+    QByteArray get(const Key &key, Make make)
+    {
+        for (const auto &[known, bytes] : m_known)
+            if (known == key)
+                return bytes;
+        QByteArray bytes;
+        {
+            DocxXmlOut scratch(&bytes);
+            make(scratch);
+        }
+        if (m_known.size() < 64)
+            m_known.emplace_back(key, bytes);
+        return bytes;
+    }
+
+private:
+    std::vector<std::pair<Key, QByteArray>> m_known;
+};
+
 struct DocxTableCell {
     QList<MarkRun> runs;
     int span = 1;
@@ -185,6 +213,7 @@ private:
     void rawXml(const QByteArray &fragment);
     void runs(const QList<MarkRun> &list, const DocxRunLook &look);
     void textRun(const QString &text, bool bold, const DocxRunLook &look);
+    static void runProperties(DocxXmlOut &o, bool bold, const DocxRunLook &look);
     void fieldChar(const char *type);
     void sectionProperties(const DocxSection &section);
     void cellBorders(DocxBorders mode);
@@ -193,6 +222,12 @@ private:
     const DocxStyleBook &m_styles;
     DocxExtras &m_extras;
     DocxXmlOut w;
+    // bold, scale, size, after a tab
+    DocxOpenings<std::tuple<bool, int, int, bool>> m_runOpenings;
+    // style, alignment, kept with the next, page break before
+    DocxOpenings<std::tuple<QString, QString, bool, bool>> m_paragraphOpenings;
+    // width, span, vertical merge
+    DocxOpenings<std::tuple<int, int, int>> m_cellOpenings;
     bool m_bodyStarted = false;
     bool m_keepNext = false;       // the paragraphs of a block keep its table on one page
     bool m_hasHeader = false;
@@ -222,35 +257,49 @@ void DocxBodyWriter::textRun(const QString &text, bool bold, const DocxRunLook &
             to = text.size();
         const QStringView piece = QStringView(text).mid(from, to - from);
         from = to + 1;
-        w.start("w:r");
-        if (bold || look.scalePercent || look.halfPoints) {
-            w.start("w:rPr");
-            if (bold) {
-                w.empty("w:b");
-                w.empty("w:bCs");
-            }
-            if (look.scalePercent) {
-                w.empty("w:w");
-                w.attribute("w:val", look.scalePercent);
-            }
-            if (look.halfPoints) {
-                w.empty("w:sz");
-                w.attribute("w:val", look.halfPoints);
-                w.empty("w:szCs");
-                w.attribute("w:val", look.halfPoints);
-            }
-            w.end();
+        if (!piece.isEmpty()) {
+            // The run up to its text as one piece: the same bytes the elements one by one give.
+            w.raw(m_runOpenings.get({bold, look.scalePercent, look.halfPoints, i > 0}, [&](DocxXmlOut &o) {
+                o.start("w:r");
+                runProperties(o, bold, look);
+                if (i > 0)
+                    o.empty("w:tab");
+                o.start("w:t");
+                o.attribute("xml:space", "preserve");
+                o.characters(QStringView());
+            }));
+            w.characters(piece);
+            w.rawLiteral("</w:t></w:r>");
+            continue;
         }
+        w.start("w:r");
+        runProperties(w, bold, look);
         if (i > 0)
             w.empty("w:tab");
-        if (!piece.isEmpty()) {
-            w.start("w:t");
-            w.attribute("xml:space", "preserve");
-            w.characters(piece);
-            w.end();
-        }
         w.end();
     }
+}
+
+void DocxBodyWriter::runProperties(DocxXmlOut &o, bool bold, const DocxRunLook &look)
+{
+    if (!bold && !look.scalePercent && !look.halfPoints)
+        return;
+    o.start("w:rPr");
+    if (bold) {
+        o.empty("w:b");
+        o.empty("w:bCs");
+    }
+    if (look.scalePercent) {
+        o.empty("w:w");
+        o.attribute("w:val", look.scalePercent);
+    }
+    if (look.halfPoints) {
+        o.empty("w:sz");
+        o.attribute("w:val", look.halfPoints);
+        o.empty("w:szCs");
+        o.attribute("w:val", look.halfPoints);
+    }
+    o.end();
 }
 
 void DocxBodyWriter::runs(const QList<MarkRun> &list, const DocxRunLook &look)
@@ -269,23 +318,27 @@ void DocxBodyWriter::runs(const QList<MarkRun> &list, const DocxRunLook &look)
 void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style, const QString &align,
                                const DocxRunLook &look, bool breakBefore, const QByteArray &picture, int bookmark)
 {
-    w.start("w:p");
-    if (!style.isEmpty() || !align.isEmpty() || breakBefore || m_keepNext) {
-        w.start("w:pPr");
-        if (!style.isEmpty()) {
-            w.empty("w:pStyle");
-            w.attribute("w:val", style);
-        }
-        if (m_keepNext)
-            w.empty("w:keepNext");
-        if (breakBefore)
-            w.empty("w:pageBreakBefore");
-        if (!align.isEmpty()) {
-            w.empty("w:jc");
-            w.attribute("w:val", align);
-        }
-        w.end();
-    }
+    const bool properties = !style.isEmpty() || !align.isEmpty() || breakBefore || m_keepNext;
+    if (!properties)
+        w.start("w:p");
+    else
+        w.raw(m_paragraphOpenings.get({style, align, m_keepNext, breakBefore}, [&](DocxXmlOut &o) {
+            o.start("w:p");
+            o.start("w:pPr");
+            if (!style.isEmpty()) {
+                o.empty("w:pStyle");
+                o.attribute("w:val", style);
+            }
+            if (m_keepNext)
+                o.empty("w:keepNext");
+            if (breakBefore)
+                o.empty("w:pageBreakBefore");
+            if (!align.isEmpty()) {
+                o.empty("w:jc");
+                o.attribute("w:val", align);
+            }
+            o.end();
+        }));
     if (bookmark > 0) {
         w.empty("w:bookmarkStart");
         w.attribute("w:id", kDocxChapterBookmarkId + bookmark);
@@ -301,7 +354,11 @@ void DocxBodyWriter::paragraph(const QList<MarkRun> &list, const QString &style,
         w.empty("w:bookmarkEnd");
         w.attribute("w:id", kDocxChapterBookmarkId + bookmark);
     }
-    w.end();
+    // The opening came as one piece: so does its end.
+    if (properties)
+        w.rawLiteral("</w:p>");
+    else
+        w.end();
     m_bodyStarted = true;
     m_contentInOpen = true;
 }
@@ -984,24 +1041,26 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         int width = 0;
         for (int k = c.column; k < c.column + c.span; ++k)
             width += m_widths[k];
-        w.start("w:tc");
-        w.start("w:tcPr");
-        w.empty("w:tcW");
-        w.attribute("w:w", width);
-        w.attribute("w:type", "dxa");
-        if (c.span > 1) {
-            w.empty("w:gridSpan");
-            w.attribute("w:val", c.span);
-        }
-        if (c.vmerge == DocxTableCell::VMerge::Restart) {
-            w.empty("w:vMerge");
-            w.attribute("w:val", "restart");
-        } else if (c.vmerge == DocxTableCell::VMerge::Continue) {
-            w.empty("w:vMerge");
-        }
-        w.empty("w:vAlign");
-        w.attribute("w:val", "center");
-        w.end(); // tcPr
+        w.raw(m_cellOpenings.get({width, c.span, int(c.vmerge)}, [&](DocxXmlOut &o) {
+            o.start("w:tc");
+            o.start("w:tcPr");
+            o.empty("w:tcW");
+            o.attribute("w:w", width);
+            o.attribute("w:type", "dxa");
+            if (c.span > 1) {
+                o.empty("w:gridSpan");
+                o.attribute("w:val", c.span);
+            }
+            if (c.vmerge == DocxTableCell::VMerge::Restart) {
+                o.empty("w:vMerge");
+                o.attribute("w:val", "restart");
+            } else if (c.vmerge == DocxTableCell::VMerge::Continue) {
+                o.empty("w:vMerge");
+            }
+            o.empty("w:vAlign");
+            o.attribute("w:val", "center");
+            o.end(); // tcPr
+        }));
         DocxRunLook look;
         look.scalePercent = c.shrinkPercent;
         look.halfPoints = fontPt > 0 ? int(std::lround(fontPt * 2)) : 0;
@@ -1027,7 +1086,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             pic = picture(photo, boxW, boxH, l.attr(QStringLiteral("pt")));
         }
         paragraph(c.vmerge == DocxTableCell::VMerge::Continue ? QList<MarkRun>() : c.runs, style, c.picture ? QStringLiteral("center") : align, look, false, pic);
-        w.end(); // tc
+        w.rawLiteral("</w:tc>");
     }
     w.end(); // tr
     return true;

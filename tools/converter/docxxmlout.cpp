@@ -4,10 +4,30 @@
 
 #include <algorithm>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // The size of a piece of a document written in pieces.
 constexpr qsizetype kDocxXmlPiece = 4 * 1024 * 1024;
+
+// Every byte of a piece is written once, from its start on: on a system that maps large pages
+// to a process that asks, the piece takes a few faults of the memory system instead of one
+// every 4 KiB (a long document's tens of megabytes are thousands of them).
+void askForLargePages(QByteArray &piece)
+{
+#ifdef __linux__
+    constexpr quintptr kLarge = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(piece.data()) + kLarge - 1) & ~(kLarge - 1);
+    const quintptr end = (quintptr(piece.data()) + quintptr(piece.size())) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(piece);
+#endif
+}
 
 } // namespace
 
@@ -17,6 +37,7 @@ void DocxXmlOut::grow(qsizetype n)
         // The piece is full: it is handed over as it is and the next one begins.
         finish();
         m_piece = QByteArray(std::max(n, kDocxXmlPiece), Qt::Uninitialized);
+        askForLargePages(m_piece);
     } else {
         // Doubling keeps the copies of a long document few; the bytes past m_used
         // are not yet written.

@@ -70,6 +70,11 @@ public:
         closeStartTag();
         put(xml.constData(), xml.size());
     }
+    void rawLiteral(std::string_view xml)
+    {
+        closeStartTag();
+        put(xml);
+    }
     // Closes the innermost open element ("<a/>" when it got nothing).
     void end();
     // Closes every open element; a line feed ends the part.

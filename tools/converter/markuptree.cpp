@@ -78,13 +78,17 @@ std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
     const std::optional<qsizetype> skip = markupPrologLength(bytes, error);
     if (!skip)
         return std::nullopt;
-    const QString text = fromGb18030(bytes.mid(*skip));
-    if (text.contains(QChar(0xFFFD))) {
+    // Decoded once, into the UTF-8 the reader takes as it stands: a text in between would be
+    // encoded back to UTF-8 by the reader before it starts.
+    const QByteArray text = gb18030ToUtf8(QByteArray::fromRawData(bytes.constData() + *skip, bytes.size() - *skip));
+    if (text.contains("\xEF\xBF\xBD")) {
         *error = QStringLiteral("the markup holds bytes that are not GB18030");
         return std::nullopt;
     }
     QXmlStreamReader xml(text);
     MarkupNames names;
+    // Short attribute values (a row's height, a flag) repeat as names do.
+    MarkupNames values;
     QList<MarkupNode> stack;
     std::optional<MarkupNode> root;
     while (!xml.atEnd()) {
@@ -105,12 +109,12 @@ std::optional<MarkupNode> parseMarkup(const QByteArray &bytes, QString *error)
             const QXmlStreamAttributes attributes = xml.attributes();
             node.attrs.reserve(attributes.size());
             for (const QXmlStreamAttribute &a : attributes)
-                node.attrs.insert(names.get(a.name()), a.value().toString());
+                node.attrs.insert(names.get(a.name()), a.value().size() <= 8 ? values.get(a.value()) : a.value().toString());
             if (stack.isEmpty() && node.name != QStringLiteral("r")) {
                 setMarkupError(error, xml, QStringLiteral("the root element is <%1>, not <r>").arg(node.name));
                 return std::nullopt;
             }
-            stack.append(node);
+            stack.append(std::move(node));
             break;
         }
         case QXmlStreamReader::EndElement: {
