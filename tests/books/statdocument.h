@@ -15,10 +15,10 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-// The grid as a one-table A4 document titled title; a failure fails the test (reason set).
-inline OfficeOpened statGridDocument(const GridModel &grid, const QString &title)
+// The grid's one-table A4 markup titled title, written in folder by a converter that copies:
+// its path, or empty (and the test failed) when it was not written.
+inline QString statGridMarkup(TempAppFolder &folder, const GridModel &grid, const QString &title)
 {
-    TempAppFolder folder;
     AppContext ctx = folder.context();
     ctx.CurGameName = QStringLiteral("某某区中学生田径运动会");
     QDir().mkpath(ctx.OutPath);
@@ -26,8 +26,18 @@ inline OfficeOpened statGridDocument(const GridModel &grid, const QString &title
     const QString target = ctx.OutPath + QLatin1Char('/') + title + QStringLiteral(".Docx");
     if (!MakeJxtjDocx(ctx, converter.bridge, title, target, grid, 0, false, 0)) {
         ADD_FAILURE() << converter.messages.shown.join(QLatin1Char('\n')).toStdString();
-        return {QStringLiteral("the markup was not written")};
+        return {};
     }
+    return target;
+}
+
+// The grid as a one-table A4 document titled title; a failure fails the test (reason set).
+inline OfficeOpened statGridDocument(const GridModel &grid, const QString &title)
+{
+    TempAppFolder folder;
+    const QString target = statGridMarkup(folder, grid, title);
+    if (target.isEmpty())
+        return {QStringLiteral("the markup was not written")};
     // The copying converter left the markup at the target: the real one converts it now.
     return openedByOffice(target);
 }
@@ -43,15 +53,9 @@ inline QList<PdfPageText> statGridPages(const GridModel &grid, const QString &ti
         return {};
     }
     TempAppFolder folder;
-    AppContext ctx = folder.context();
-    ctx.CurGameName = QStringLiteral("某某区中学生田径运动会");
-    QDir().mkpath(ctx.OutPath);
-    CopyingBridge converter(ctx, folder.file(QStringLiteral("conv.sh")));
-    const QString target = ctx.OutPath + QLatin1Char('/') + title + QStringLiteral(".Docx");
-    if (!MakeJxtjDocx(ctx, converter.bridge, title, target, grid, 0, false, 0)) {
-        ADD_FAILURE() << converter.messages.shown.join(QLatin1Char('\n')).toStdString();
+    const QString target = statGridMarkup(folder, grid, title);
+    if (target.isEmpty())
         return {};
-    }
     const QString docx = folder.file(QStringLiteral("table.docx"));
     const QString reason = convertMarkupToDocx(target, docx);
     if (!reason.isEmpty()) {
