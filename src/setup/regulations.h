@@ -2,7 +2,7 @@
 // athlete may be entered, how special-recruit athletes score, the deduction for a no-show and
 // the default admission rule. All of them live in settings rows; saving also rebuilds the
 // half-day competition units (tb_GC) and the day rows of the daily schedule (tb_wr) from the
-// days. The window only shows these values: reading, checking and saving are here.
+// days (meetdb/competitionunits.h). The window only shows these values: reading, checking and saving are here.
 #pragma once
 #include "meetdb/competitionunits.h"
 #include "meetdb/rules/admissionrule.h"
@@ -20,19 +20,6 @@ class DataAccess;
 constexpr int MeetMaxExtraDays = 14;
 // The number of a special-recruit athlete's place when the entry-limit row has none.
 constexpr int SpecialRecruitPlaceDefault = 8;
-
-// One day row of the daily schedule (ID 3 on; rows 0 to 2 are the fixed pages).
-struct ScheduleDayRow {
-    int ID = 0;
-    QString NameDate; // 5月10日
-    bool operator==(const ScheduleDayRow &) const = default;
-};
-
-// The day rows from two days before start to one day after end.
-QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end);
-// Writes those day rows into tb_wr and deletes the rows after the last day with their lines.
-// False at the first statement that fails (da.lastError()).
-bool rebuildScheduleDayRows(DataAccess &da, const QDate &start, const QDate &end);
 
 // How far the end date follows a new start: (units \ 2) - 1 days, or 2 when that is not above 0.
 int meetLengthOfUnits(int unitCount);
