@@ -5,6 +5,7 @@
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "meetdb/archives.h"
 #include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 
@@ -193,10 +194,14 @@ RegulationRefusal Regulations::check(RegulationSettings &settings)
     return RegulationRefusal::None;
 }
 
-bool Regulations::save(const RegulationSettings &settings)
+bool Regulations::save(const RegulationSettings &settings, const std::optional<Archives> &archives)
 {
     m_error = QSqlError();
-    return runRegulationsBatch(
+    m_renameError.clear();
+    const QString newName = storedGameName(settings.gameName);
+    const bool renaming = archives && !archives->gameName.isEmpty() && archives->gameName != newName;
+    bool moved = false;
+    const bool saved = runRegulationsBatch(
         m_da,
         [&] {
             if (!writeRows(settings))
@@ -206,9 +211,22 @@ bool Regulations::save(const RegulationSettings &settings)
                                 {{QStringLiteral("fdc"), settings.rule.rule.fdcText()},
                                  {QStringLiteral("points"), settings.rule.rule.pointsText()}}))
                 return false;
-            return rebuildUnits(settings.dateS, settings.dateE) && rebuildScheduleDayRows(m_da, settings.dateS, settings.dateE);
+            if (!rebuildUnits(settings.dateS, settings.dateE) || !rebuildScheduleDayRows(m_da, settings.dateS, settings.dateE))
+                return false;
+            // The folder moves last, so that only a commit can still fail after it.
+            if (!renaming)
+                return true;
+            const ArchiveFolderMove move = moveGameArchiveFolder(archives->appPath, archives->gameName, newName, &m_renameError);
+            moved = move == ArchiveFolderMove::Moved;
+            return move != ArchiveFolderMove::Refused;
         },
         &m_error);
+    if (!saved && moved) {
+        QString back;
+        if (moveGameArchiveFolder(archives->appPath, newName, archives->gameName, &back) == ArchiveFolderMove::Refused)
+            m_renameError = QStringLiteral("存档文件夹未能移回：") + back;
+    }
+    return saved;
 }
 
 bool Regulations::writeRows(const RegulationSettings &s)

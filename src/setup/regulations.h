@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSqlError>
 #include <QString>
+#include <optional>
 
 class DataAccess;
 
@@ -103,10 +104,20 @@ public:
     // The name as stored: cleaned, with every blank removed.
     static QString storedGameName(const QString &name);
 
+    // The meet's archives under the program folder, which follow a new name.
+    struct Archives {
+        QString appPath;
+        QString gameName; // the name the meet had until now (CurGameName)
+    };
+
     // Writes the rows, pushes the rule to every group when asked, and rebuilds the units and
-    // day rows, all in one batch. False when anything failed: nothing is changed (error()).
-    bool save(const RegulationSettings &settings);
+    // day rows, all in one batch; with archives, a new name takes the meet's archive folder
+    // along in the same step (moveGameArchiveFolder), so that the next archive lands beside the
+    // earlier ones and never in the old name's folder. False when anything failed: nothing is
+    // changed, the folder included (error(), or renameError() when the folder could not move).
+    bool save(const RegulationSettings &settings, const std::optional<Archives> &archives = std::nullopt);
     QSqlError error() const { return m_error; }
+    QString renameError() const { return m_renameError; }
 
 private:
     bool writeRows(const RegulationSettings &settings);
@@ -118,6 +129,7 @@ private:
     BibRowName m_bibName;
     QString m_bibValue;
     QSqlError m_error;
+    QString m_renameError;
 };
 
 // The new-meet reset: athletes and everything entered for them go; the setup stays. Each is
