@@ -207,6 +207,11 @@ quint64 DATServer::connectionSerial(int Index) const
     return slotConnected(Index) ? m_slots[size_t(Index)]->serial : 0;
 }
 
+QString DATServer::peerAddress(int Index) const
+{
+    return slotConnected(Index) ? m_slots[size_t(Index)]->peer : QString();
+}
+
 qint64 DATServer::unsentBytes(int Index) const
 {
     return slotConnected(Index) ? m_slots[size_t(Index)]->socket->bytesToWrite() : 0;

@@ -101,6 +101,8 @@ public:
     // The connection on a slot, told apart from those the slot held before or holds later
     // (0: none); an answer computed meanwhile goes only to the connection that asked.
     quint64 connectionSerial(int Index) const;
+    // The address of the connection on a slot ("" when none), IPv4 also when mapped into IPv6.
+    QString peerAddress(int Index) const;
     // Bytes of answers still waiting to go out on a slot (its peer may not be reading).
     qint64 unsentBytes(int Index) const;
 
