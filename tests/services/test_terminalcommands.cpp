@@ -763,7 +763,9 @@ TEST_F(TerminalCommandsTest, NoSyntaxReadsOrComparesAPasswordOrTheLock)
     const char *const syntaxes[] = {
         "SELECT COUNT(*) FROM %1 JOIN (SELECT '%3' AS %2) USING (%2)",
         "SELECT COUNT(*) FROM %1 NATURAL JOIN (SELECT '%3' AS %2)",
-        // The recovered password: candidates in a CTE named like the column, joined USING.
+        // The recovered password: candidates in a CTE named like the column, joined USING, the
+        // set halved query by query; and the candidate that matched.
+        "WITH %2(%2) AS (VALUES ('000000'), ('%3'), ('999999')) SELECT COUNT(*) FROM %1 JOIN %2 USING (%2)",
         "WITH %2(%2) AS (VALUES ('000000'), ('%3'), ('999999')) SELECT %2.%2 FROM %1 JOIN %2 USING (%2)",
         "SELECT COUNT(*) FROM (SELECT '%3' AS x) WHERE x IN (SELECT %2 FROM %1)",
         "SELECT EXISTS (SELECT 1 FROM %1 NATURAL JOIN (SELECT '%3' AS %2))",
@@ -778,7 +780,7 @@ TEST_F(TerminalCommandsTest, NoSyntaxReadsOrComparesAPasswordOrTheLock)
             const QString query = QString::fromUtf8(syntax).arg(QString::fromLatin1(secret.table), QString::fromLatin1(secret.column),
                                                                  QString::fromUtf8(secret.value));
             SCOPED_TRACE(qPrintable(query));
-            const bool candidates = QString::fromUtf8(syntax).startsWith(QStringLiteral("WITH"));
+            const bool candidates = QString::fromUtf8(syntax).contains(QStringLiteral("SELECT %2.%2"));
             // A query of every column of the teams is refused for the first secret one.
             const QString refusal = QString::fromUtf8(syntax).contains(QStringLiteral("SELECT *")) && QLatin1String(secret.table) == QLatin1String("tb_Team")
                                         ? QStringLiteral("reads a password or key (tb_Team.")
