@@ -3,7 +3,7 @@
 // (texts of any bytes, blobs, numbers, Null) each gives what the original gives, error for error.
 // Bytes: one that picks the call, then for each of its values a byte that picks the kind (Null,
 // a whole number, a real, a text, a blob) and the value (up to the next zero byte for a text or
-// a blob).
+// a blob). The one difference allowed: a JetLike pattern longer than LIKE's limit is refused.
 #include "core/jetfunctions.h"
 #include "fuzzinput.h"
 #include "services/terminalfunctions.h"
@@ -104,6 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const int kind = in.byte() % 5;
         values.append({kind, kind == 0 ? QByteArray() : in.piece()});
     }
-    FUZZ_CHECK(fuzzTerminalCall(true, call, values) == fuzzTerminalCall(false, call, values));
+    const QByteArray bounded = fuzzTerminalCall(true, call, values);
+    // The program's JetLike knows no limit of its own; on terminals' connections its pattern is
+    // held to the one of LIKE.
+    if (std::strcmp(call, "JetLike(?1, ?2)") == 0 && values[1].first >= 3 && values[1].second.size() > 1000) {
+        FUZZ_CHECK(bounded == "error: LIKE or GLOB pattern too complex");
+        return 0;
+    }
+    FUZZ_CHECK(bounded == fuzzTerminalCall(false, call, values));
     return 0;
 }

@@ -207,8 +207,9 @@ void terminalReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
     const unsigned char *pattern = sqlite3_value_text(argv[1]);
     if (!pattern)
         return;
+    // Nothing to look for: the value itself, of its own type.
     if (pattern[0] == 0) {
-        sqlite3_result_text(ctx, reinterpret_cast<const char *>(str), nStr, SQLITE_TRANSIENT);
+        sqlite3_result_value(ctx, argv[0]);
         return;
     }
     const int nPattern = sqlite3_value_bytes(argv[1]);

@@ -77,7 +77,7 @@ TEST_F(TerminalFunctionsTest, EdgeCasesGiveWhatTheOriginalsGive)
         "ltrim('abcabc', 'cba')", "rtrim('a' || char(0) || 'b ', ' b')",
         // replace: empty, Null, overlapping and growing patterns, blobs, numbers.
         "replace('aaaa', 'aa', 'b')", "replace('abcabc', 'bc', '')", "replace('abc', '', 'x')", "replace('abc', NULL, 'x')",
-        "replace(NULL, 'a', 'b')", "replace('abc', 'b', NULL)", "replace('aaa', 'a', 'aa')", "replace(12121, 1, 'x')",
+        "replace(NULL, 'a', 'b')", "replace('abc', 'b', NULL)", "replace('aaa', 'a', 'aa')", "replace(12121, 1, 'x')", "replace(12.5, '', 'x')", "replace(3, x'', NULL)",
         "replace(x'616263', x'62', 'Z')", "replace('abc', x'00', 'Z')", "replace('运动会运动', '运动', '跑')",
         "replace('ab', 'abc', 'x')",
         // instr: text, blobs, one of each, numbers, characters of several bytes, Null, empty.
