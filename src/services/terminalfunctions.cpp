@@ -131,14 +131,20 @@ public:
             const unsigned char *next = terminalSkipUtf8(z);
             const std::string_view ch(reinterpret_cast<const char *>(z), size_t(next - z));
             m_byLength[ch.size()].emplace(ch, index);
+            if (ch.size() == 1)
+                m_single[static_cast<unsigned char>(ch[0])] = true;
             z = next;
         }
+        m_onlySingle = m_byLength.size() == 1 && m_byLength.begin()->first == 1;
     }
     bool empty() const { return m_byLength.empty(); }
     // The length of the character named first that the n bytes at at start with (from the end
     // when fromEnd), 0 when none.
     size_t match(const unsigned char *at, size_t n, bool fromEnd) const
     {
+        // Characters of one byte each, the usual set: one look.
+        if (m_onlySingle)
+            return m_single[fromEnd ? at[n - 1] : at[0]] ? 1 : 0;
         int best = -1;
         size_t bestLength = 0;
         for (const auto &[length, chars] : m_byLength) {
@@ -156,6 +162,8 @@ public:
 
 private:
     std::map<size_t, std::unordered_map<std::string_view, int>> m_byLength;
+    bool m_single[256] = {};
+    bool m_onlySingle = false;
 };
 
 void terminalTrim(sqlite3_context *ctx, int argc, sqlite3_value **argv)

@@ -818,6 +818,20 @@ TEST_F(TerminalCommandsTest, NoSyntaxReadsOrComparesAPasswordOrTheLock)
               QStringLiteral("设置里的名称↓"));
 }
 
+// Whether the program's memory is its own to measure: under the address sanitizer it keeps what
+// is freed for a while and pads what is taken.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 // A figure of the program's own process from /proc/self/status, in KiB (0 when not there).
 qint64 processStatusKiB(const char *field)
 {
@@ -944,7 +958,8 @@ TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
         EXPECT_EQ(own->cmd, greedyCmd);
         EXPECT_TRUE(h.answers.contains(own->dat)) << qPrintable(own->dat);
         EXPECT_LT(watch.lateMs(), 250);
-        EXPECT_LT(watch.grownKiB(), 64 * 1024);
+        if (kMemoryMeasured)
+            EXPECT_LT(watch.grownKiB(), 64 * 1024);
         if (programs) {
             programs->rollback();
             ASSERT_TRUE(meet.da().RunSql(QStringLiteral("PRAGMA cache_size = -2000")));
