@@ -96,6 +96,32 @@ double widenForDigits(QList<double> &widths, int column, int donor, int digits, 
     return taken;
 }
 
+void fitWidthsToNeeds(QList<double> &widths, const QList<double> &needs)
+{
+    // In hundredths of a cm: what a cw element writes, and no rounding drift between columns.
+    const auto hundredths = [](double cm) { return int(std::lround(cm * 100)); };
+    QList<int> w, need;
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        w.append(hundredths(widths[i]));
+        need.append(int(std::ceil(needs.value(i) * 100 - 1e-6)));
+    }
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        while (w[i] < need[i]) {
+            qsizetype donor = -1;
+            for (qsizetype j = 0; j < w.size(); ++j)
+                if (j != i && w[j] - need[j] > 0 && (donor < 0 || w[j] - need[j] > w[donor] - need[donor]))
+                    donor = j;
+            if (donor < 0)
+                break;
+            const int taken = std::min(need[i] - w[i], w[donor] - need[donor]);
+            w[i] += taken;
+            w[donor] -= taken;
+        }
+    }
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        widths[i] = w[i] / 100.0;
+}
+
 void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out, int headRow, bool skipEmpty)
 {
     out.beginChapter(title);

@@ -37,6 +37,11 @@ double markupDigitsWidth(int digits, double points);
 // it gains from widths[donor] so that the line keeps its width; the cm taken (0 when the column
 // was wide enough, or an index is outside the widths).
 double widenForDigits(QList<double> &widths, int column, int donor, int digits, double points);
+// Makes each column at least as wide as its need (cm) where the others can spare it: a column
+// narrower than its need takes the difference from the columns with the most room beyond their
+// own needs, so that the line keeps its width; what no column can spare stays short. Widths keep
+// the hundredths a cw element writes.
+void fitWidthsToNeeds(QList<double> &widths, const QList<double> &needs);
 
 // The width in cm that GridToTable gives a grid column of so many twips (a screen's twips are
 // narrower on paper: 640 of them a cm), and the least twips whose column is cm wide on paper.
