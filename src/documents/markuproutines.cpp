@@ -63,7 +63,14 @@ double markupLineWidth(const QString &line, double points)
 {
     // A little room beyond the text for the office program's rounding of glyph widths.
     constexpr double slack = 0.05;
-    const double cm = markupTextWidth(line) * markupUnitWidth(points) + 2 * MarkupCellMarginCm + slack;
+    // The Latin face sets blanks and most punctuation in a third of an em or less, not half of
+    // one: a start time "09:00" is narrower than five digits.
+    static const QString narrow = QStringLiteral(" .,:;'!/()-");
+    double units = markupTextWidth(line);
+    for (const QChar c : line)
+        if (narrow.contains(c))
+            units -= 1.0 / 3;
+    const double cm = units * markupUnitWidth(points) + 2 * MarkupCellMarginCm + slack;
     return std::ceil(cm * 20 - 1e-9) / 20;
 }
 

@@ -29,7 +29,8 @@ constexpr double MarkupCellMarginCm = 0.1;
 // The width of one half-width unit (half an em, the unit of FitTextWidth) in cm at the size.
 double markupUnitWidth(double points);
 // The width in cm, rounded up to 0.05, that a column needs for a line of text at the type size
-// (points) to stand whole on one line of its cell.
+// (points) to stand whole on one line of its cell (blanks and punctuation of the Latin face as
+// the third of an em they take at most).
 double markupLineWidth(const QString &line, double points);
 // The same for a line of so many digits: a bib number.
 double markupDigitsWidth(int digits, double points);
