@@ -8,17 +8,46 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The papers of the books: code, width in cm (upright), margins (top, bottom, left, right,
+// header, footer).
+struct MarkupPaper {
+    const char *code;
+    double widthCm;
+    const char *margins;
+    double left, right;
+};
+
+const MarkupPaper kMarkupPapers[] = {
+    {"A4", 21.0, "2,2,2.5,2,1.2,1.2", 2.5, 2},
+    {"B5", 18.2, "2,2,1.9,1.4,1.2,1.2", 1.9, 1.4},
+    {"16K", 18.4, "2,2,2,1.5,1.2,1.2", 2, 1.5},
+};
+
+const MarkupPaper *markupPaper(const QString &paperCode)
+{
+    for (const MarkupPaper &p : kMarkupPapers)
+        if (paperCode == QLatin1String(p.code))
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
 MarkupAttrs PaperAttr(const QString &paperCode, const QString &meetName)
 {
     MarkupAttrs attrs;
-    if (paperCode == QStringLiteral("A4"))
-        attrs = {{QStringLiteral("pT"), QStringLiteral("A4")}, {QStringLiteral("pM"), QStringLiteral("2,2,2.5,2,1.2,1.2")}};
-    else if (paperCode == QStringLiteral("B5"))
-        attrs = {{QStringLiteral("pT"), QStringLiteral("B5")}, {QStringLiteral("pM"), QStringLiteral("2,2,1.9,1.4,1.2,1.2")}};
-    else if (paperCode == QStringLiteral("16K"))
-        attrs = {{QStringLiteral("pT"), QStringLiteral("16K")}, {QStringLiteral("pM"), QStringLiteral("2,2,2,1.5,1.2,1.2")}};
+    if (const MarkupPaper *p = markupPaper(paperCode))
+        attrs = {{QStringLiteral("pT"), QString::fromLatin1(p->code)}, {QStringLiteral("pM"), QString::fromLatin1(p->margins)}};
     attrs.add(QStringLiteral("pH"), meetName);
     return attrs;
+}
+
+double paperTextWidthCm(const QString &paperCode)
+{
+    const MarkupPaper *p = markupPaper(paperCode);
+    return p ? p->widthCm - p->left - p->right : 0;
 }
 
 double markupTextWidth(const QString &text)
@@ -176,7 +205,15 @@ void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out,
         for (const int c : columns)
             if (c >= grid.fixedCols())
                 cells.append(MarkupCell(grid.text(r, c)));
-        out.row(cells, {{QStringLiteral("LH"), QStringLiteral(".7")}});
+        MarkupAttrs attrs{{QStringLiteral("LH"), QStringLiteral(".7")}};
+        // A row whose every cell is set smaller than the document's body (a table fitted to its
+        // paper) keeps that size.
+        double points = 0;
+        for (const int c : columns)
+            points = std::max(points, grid.fontSize(r, c));
+        if (!columns.isEmpty() && points < kMarkupBodyPoints)
+            attrs.add(QStringLiteral("FZ"), QString::number(points));
+        out.row(cells, attrs);
         lastGroup = group;
         anyGroup = true;
     }
