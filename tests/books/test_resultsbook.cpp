@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -400,6 +401,11 @@ TEST_F(ResultsBookTest, AnOfficeProgramOpensTheConvertedBookOnA4AndB5)
             for (const QString &title : {QStringLiteral("名次"), QStringLiteral("道序")})
                 EXPECT_TRUE(announcements->hasLineHolding(title)) << title.toStdString() << ": "
                                                                  << announcements->lines().join(QLatin1Char('\n')).toStdString();
+            // The two side by side at the head of the table's title row ("名次" also stands in
+            // the admission's sentence).
+            const QStringList lines = announcements->lines();
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.startsWith(QStringLiteral("名次道序")); }))
+                << lines.join(QLatin1Char('\n')).toStdString();
             continue;
         }
         const PdfPageText *placings = pageOf(QStringLiteral("初中男子组项目名次统计表"));

@@ -5,6 +5,7 @@
 // key or units that name nothing, and a meet that cannot be read.
 #include "results/declare.h"
 
+#include "declarecase.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
 #include "setup/subevents.h"
@@ -18,64 +19,11 @@
 
 namespace {
 
-QString declareCaseFile(const QString &name)
-{
-    return sourceTreePath(QStringLiteral("tests/results/cases/") + name);
-}
-
-// What a case asks for: "-- key: …", "-- units: …", "-- paper: …", "-- bib: …".
-struct DeclareCaseInput {
-    QString key;
-    QString units;
-    QString paper = QStringLiteral("A4");
-    int bibDigits = 3;
-};
-
-DeclareCaseInput declareLoadSql(FixtureMeet &meet, const QString &sql)
-{
-    DeclareCaseInput input;
-    static const QRegularExpression setting(QStringLiteral(R"(^--\s*(key|units|paper|bib):\s*(.*)$)"));
-    for (const QString &line : sql.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = setting.match(line.trimmed());
-        if (!m.hasMatch())
-            continue;
-        const QString what = m.captured(1);
-        const QString value = m.captured(2).trimmed();
-        if (what == QLatin1String("key"))
-            input.key = value;
-        else if (what == QLatin1String("units"))
-            input.units = value;
-        else if (what == QLatin1String("paper"))
-            input.paper = value;
-        else
-            input.bibDigits = value.toInt();
-    }
-    meet.execScript(sql);
-    return input;
-}
-
-// A document as the callers write it: root with the paper's attributes, the chapter, the
-// blocks. False when WriteDeclare failed (error says why); text holds the whole document.
+// The case's document, as text. False when WriteDeclare failed (error says why).
 bool declareDocument(FixtureMeet &meet, const DeclareCaseInput &input, QString &text, QString *error = nullptr)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("declare.xml")));
-    if (!file.open(QIODevice::WriteOnly)) {
-        ADD_FAILURE() << "cannot write the markup";
-        return false;
-    }
-    MarkupWriter out(file);
-    out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}}.append(
-        PaperAttr(input.paper, QStringLiteral("县中学生田径运动会"))));
-    out.beginChapter(QStringLiteral("成绩公告"));
-    // Sub-event rounds are titled from the program-wide list of sub-event names.
-    OpenSubEventNames(&meet.da(), true);
-    const bool ok = WriteDeclare(out, meet.da(), input.key, input.units, input.paper, input.bibDigits, error);
-    OpenSubEventNames(nullptr, false);
-    out.end();
-    EXPECT_TRUE(out.finish());
-    text = out.text();
-    return ok;
+    return writeDeclareDocument(meet, input, dir.filePath(QStringLiteral("declare.xml")), text, error);
 }
 
 class DeclareCase : public testing::TestWithParam<const char *> {};
@@ -84,8 +32,7 @@ TEST_P(DeclareCase, GivesTheExpectedMarkup)
 {
     const QString name = QStringLiteral("declare-") + QString::fromUtf8(GetParam());
     FixtureMeet meet;
-    declareLoadSql(meet, readTestFile(declareCaseFile(QStringLiteral("declare-base.sql"))));
-    const DeclareCaseInput input = declareLoadSql(meet, readTestFile(declareCaseFile(name + QStringLiteral("/input.sql"))));
+    const DeclareCaseInput input = declareLoadCase(meet, QString::fromUtf8(GetParam()));
     QString text;
     QString error;
     ASSERT_TRUE(declareDocument(meet, input, text, &error)) << error.toStdString();
