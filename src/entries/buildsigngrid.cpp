@@ -429,6 +429,15 @@ QStringList blankFormPacked(const QStringList &pieces, double cm)
 void fitBlankFormHeadings(BlankSignForm &form)
 {
     GridModel &grid = *form.grid;
+    // The window stacks a narrow column's short heading one character a line ("序" above "号");
+    // on paper the word stands whole and its column widens to hold it.
+    for (int c = SignCol::Number; c < SignCol::FirstEvent; ++c) {
+        const QStringList lines = grid.text(0, c).split(QStringLiteral("\r\n"));
+        if (grid.colHidden(c) || lines.size() < 2 || !std::all_of(lines.begin(), lines.end(), [](const QString &line) { return line.size() == 1; }))
+            continue;
+        grid.setText(0, c, lines.join(QString()));
+        grid.setColWidth(c, std::max(grid.colWidth(c), blankFormLinesTwips({grid.text(0, c)})));
+    }
     for (int c = SignCol::FirstEvent; c < grid.cols() - 1; ++c) {
         const QString name = grid.text(0, c).section(QStringLiteral("\r\n"), 0, 0);
         grid.setColWidth(c, std::max(grid.colWidth(c), blankFormLinesTwips({name})));
@@ -464,6 +473,15 @@ void fitBlankFormHeadings(BlankSignForm &form)
         }
         grid.setText(0, c, set.join(QStringLiteral("\r\n")));
         grid.setColWidth(c, std::max(own, blankFormLinesTwips(set)));
+    }
+    // A form still wider than its page would have the office program narrow every column and
+    // break the headings again: the registration number's column, the widest of those written
+    // in by hand, gives up the excess, down to its own heading's width.
+    if (const double excess = blankFormWidthCm(grid) - room; excess > 0 && !grid.colHidden(SignCol::RegNo)) {
+        const int own = grid.colWidth(SignCol::RegNo);
+        const int least = blankFormLinesTwips(grid.text(0, SignCol::RegNo).split(QStringLiteral("\r\n")));
+        if (const int narrower = std::max(least, gridColumnTwips(gridColumnCm(own) - excess)); narrower < own)
+            grid.setColWidth(SignCol::RegNo, narrower);
     }
 }
 

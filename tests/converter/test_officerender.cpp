@@ -210,7 +210,7 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
 
     // The announcements of every layout on both papers: a track final, a long jump's six
     // attempts and its qualification's three, a high jump's heights, a heptathlon's sub-event
-    // and total.
+    // and total; the title row's day with its year and its half-day.
     const QStringList layouts{QStringLiteral("legend"), QStringLiteral("long-jump-final"), QStringLiteral("b5-rounds"),
                               QStringLiteral("high-jump-nine"), QStringLiteral("heptathlon")};
     QStringList announcements;
@@ -219,6 +219,8 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
             FixtureMeet caseMeet;
             DeclareCaseInput input = declareLoadCase(caseMeet, layout);
             input.paper = paper;
+            // The day as a meet's competition units write it, with its year.
+            caseMeet.exec({QStringLiteral("UPDATE tb_GC SET rQ = '2026年5月16日' || gCell")});
             const QString markup = path(QStringLiteral("%1-%2.xml").arg(layout, paper));
             QString text;
             ASSERT_TRUE(writeDeclareDocument(caseMeet, input, markup, text, &error)) << error.toStdString();
@@ -249,6 +251,8 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
         QStringList lines;
         for (const PdfPageText &page : shown)
             lines += page.lines();
+        static const QRegularExpression day(QStringLiteral("2026年5月16日[上下]午$"));
+        EXPECT_FALSE(lines.filter(day).isEmpty()) << "the day and its half on one line:\n" << lines.join(QLatin1Char('\n')).toStdString();
         for (const auto &[start, end] : headers.value(layouts[i / 2]))
             EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
                                     [&](const QString &line) { return line.startsWith(start) && line.endsWith(end); }))

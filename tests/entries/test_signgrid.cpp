@@ -106,7 +106,8 @@ TEST(SignGridLabels, BlocksNameTheirGroupAndSex)
 }
 
 // The blank forms go to the grid-to-Word writer: one per main group, the marker column left
-// out, the label column headed "组别", shaded cells "—" and the numbered blank rows.
+// out, the label column headed "组别", the number column's "序号" on one line, shaded cells "—"
+// and the numbered blank rows.
 TEST(SignGridBlankForms, OnePerMainGroupReadyForTheWordWriter)
 {
     FixtureMeet meet;
@@ -135,7 +136,7 @@ TEST(SignGridBlankForms, OnePerMainGroupReadyForTheWordWriter)
     out.beginDocument({{QStringLiteral("v"), QStringLiteral("成绩册")}});
     GridToTable(QStringLiteral("甲组报名表（草稿用）"), men, out, 0, false);
     const QString markup = out.text();
-    EXPECT_TRUE(markup.contains(QStringLiteral("<L Head='y' Hmerge='y' LH='.8'>组别|序$号|姓名|")));
+    EXPECT_TRUE(markup.contains(QStringLiteral("<L Head='y' Hmerge='y' LH='.8'>组别|序号|姓名|")));
     EXPECT_FALSE(markup.contains(SignText::NewAthleteMarker));
     // Three numbered rows of the men's block, the label merged down.
     EXPECT_TRUE(markup.contains(QStringLiteral("<L LH='.7'>@/$男子$/|1|")));

@@ -233,6 +233,7 @@ TEST(SignLimits, TheMeetsSwitchesShowTheOptionalColumns)
     ASSERT_EQ(forms.size(), 1U);
     EXPECT_TRUE(forms.front().grid->colHidden(SignCol::RegNo));
     EXPECT_FALSE(forms.front().grid->colHidden(SignCol::Special));
+    EXPECT_EQ(forms.front().grid->text(0, SignCol::Special), QStringLiteral("特长")) << "whole on paper, stacked in the window";
 }
 
 } // namespace

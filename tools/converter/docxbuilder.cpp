@@ -898,26 +898,36 @@ QList<int> docxSharedSpans(int n, int columns)
 constexpr double kDocxBlockLineCm = 0.55;
 
 // How wide a cell's text is, in half ideographs (a Chinese character 2, a Latin letter 1); an
-// empty cell asks for a little.
-int docxTextUnits(const DocxTableCell &cell)
+// empty cell asks for a little. The office programs set a fifth of an em between a Chinese
+// character and a Latin letter or digit beside it: a date "2026年5月16日" takes two more.
+double docxTextUnits(const DocxTableCell &cell)
 {
-    int units = 0;
+    double units = 0;
+    int last = 0; // the previous character: 1 Chinese, -1 a Latin letter or digit, 0 else
     for (const MarkRun &run : cell.runs)
-        for (const QChar c : run.text)
-            units += c.unicode() < 0x2E80 ? 1 : 2;
-    return std::max(units, 2);
+        for (const QChar c : run.text) {
+            const bool wide = c.unicode() >= 0x2E80;
+            const int kind = wide ? 1 : c.isLetterOrNumber() ? -1 : 0;
+            units += wide ? 2 : 1;
+            if (kind != 0 && last == -kind)
+                units += 0.4;
+            last = kind;
+        }
+    return std::max(units, 2.0);
 }
 
 // Spans for cells that share the columns in order, each cell getting a run of whole columns:
-// the spans under which the most crowded cell (text per width) is least crowded. A title
-// row's event name so never stands one character a line in a narrow first column.
+// the spans under which the most crowded cell (text per width inside its margins) is least
+// crowded. A title row's event name so never stands one character a line in a narrow first
+// column; and as the margins count, spans that let every text stand on one line win wherever
+// there are some (a date is not left a hair short of its half-day).
 QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &widths)
 {
     const int n = int(cells.size());
     const int m = int(widths.size());
     if (n <= 0 || n > m || n > 6)
         return {};
-    QList<int> need;
+    QList<double> need;
     for (const DocxTableCell &c : cells)
         need.append(docxTextUnits(c));
     // The width of columns [a, b) is end[b] - end[a].
@@ -925,11 +935,12 @@ QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &
     for (int k = 0; k < m; ++k)
         end[k + 1] = end[k] + widths[k];
     QList<int> best, spans(n, 1);
-    double bestScore = -1;
+    // Below any score: a span of narrow columns leaves less than its margins.
+    double bestScore = -1e300;
     // Every composition of m columns into n runs (a few hundred at most for a block's columns),
     // in the order of the first cell's span, then the second's, and so on; the first best wins.
     struct Search {
-        const QList<int> &need;
+        const QList<double> &need;
         const QList<qint64> &end;
         QList<int> &spans;
         QList<int> &best;
@@ -939,7 +950,7 @@ QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &
         {
             if (cell == n - 1) {
                 spans[cell] = int(end.size() - 1) - column;
-                score = std::min(score, double(end.last() - end[column]) / need[cell]);
+                score = std::min(score, double(end.last() - end[column] - 2 * kDocxCellMargin) / need[cell]);
                 if (score > bestScore) {
                     bestScore = score;
                     best = spans;
@@ -949,7 +960,7 @@ QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &
             const int left = int(end.size() - 1) - column;
             for (int span = 1; span <= left - (n - 1 - cell); ++span) {
                 spans[cell] = span;
-                place(cell + 1, column + span, std::min(score, double(end[column + span] - end[column]) / need[cell]));
+                place(cell + 1, column + span, std::min(score, double(end[column + span] - end[column] - 2 * kDocxCellMargin) / need[cell]));
             }
         }
     };
@@ -1033,12 +1044,25 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, con
             const QList<int> fitted = docxFittedSpans(out, widths);
             if (!fitted.isEmpty())
                 spans = fitted;
+            // Where no spans hold every text on one line, an empty cell (a heat's number where
+            // the round has one heat) gives its columns to the texts.
+            QList<DocxTableCell> texts = out;
+            texts.removeIf([](const DocxTableCell &c) {
+                return !c.picture && std::all_of(c.runs.cbegin(), c.runs.cend(), [](const MarkRun &r) { return r.text.trimmed().isEmpty(); });
+            });
+            if (!docxTextsFitSpans(out, spans, widths, fontPt) && !texts.isEmpty() && texts.size() < out.size()) {
+                const QList<int> closer = docxFittedSpans(texts, widths);
+                if (!closer.isEmpty() && docxTextsFitSpans(texts, closer, widths, fontPt)) {
+                    out = texts;
+                    spans = closer;
+                }
+            }
         }
-        for (int i = 0; i < n; ++i)
+        for (qsizetype i = 0; i < out.size(); ++i)
             out[i].span = spans[i];
     }
     // The athlete's columns of a combined-event row stand over its line of points.
-    for (int i = 0; i < block.athleteColumns && i < n; ++i) {
+    for (int i = 0; i < block.athleteColumns && i < out.size(); ++i) {
         if (out[i].span != 1)
             break;
         if (!block.secondOfPair)
