@@ -1,6 +1,7 @@
 // Shared main() of every test binary: a GUI application so that widget tests can run
 // offscreen, and GoogleTest on top.
 #include "platform/resources.h"
+#include "support/sharedoffice.h"
 #include "support/testchild.h"
 
 #include <QApplication>
@@ -26,6 +27,16 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    // Started as the keeper of the office program its tests share, or by the build's last test
+    // of this binary to end that program (support/sharedoffice.h): no tests, no windows.
+    if (const QString folder = requestedOfficeKeeper(); !folder.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return runOfficeKeeper(folder);
+    }
+    if (officeStopRequested()) {
+        QCoreApplication app(argc, argv);
+        return stopOfficeKeeper();
+    }
     // The embedded web pages draw through shared GL contexts, set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
