@@ -14,6 +14,7 @@
 #include "docconvert.h"
 #include "officefonts.h"
 #include "stocktemplates.h"
+#include "support/casedeadline.h"
 #include "support/sharedoffice.h"
 #include "support/sourcetree.h"
 #include "templatebuilder.h"
@@ -49,6 +50,9 @@ inline QString officeProgram()
 // program's own log, where the conversions are told).
 inline bool officeConvertToPdf(const QString &soffice, const QStringList &docs, const QString &outDir, QString *log)
 {
+    // Waiting for the program (its start, other processes' documents before these) is not the
+    // test's own work: the waits below have their own bounds.
+    const CaseClockPause pause;
     const QProcessEnvironment environment = officeEnvironment();
     const SharedOfficeLease shared(soffice, environment);
     QTemporaryDir ownProfile;

@@ -1,6 +1,7 @@
 // Shared main() of every test binary: a GUI application so that widget tests can run
 // offscreen, and GoogleTest on top.
 #include "platform/resources.h"
+#include "support/casedeadline.h"
 #include "support/sharedoffice.h"
 #include "support/testchild.h"
 
@@ -45,5 +46,13 @@ int main(int argc, char **argv)
     if (const std::function<int()> *child = requestedTestChild())
         return (*child)();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    installCaseDeadline(testing::UnitTest::GetInstance()->listeners());
+    const int failed = RUN_ALL_TESTS();
+    // ctest counts a run whose every case was skipped (an office program or a tool missing) as
+    // skipped, and only such a run: one case skipped among others that passed leaves the run
+    // passed, and a failure stays a failure.
+    const testing::UnitTest &run = *testing::UnitTest::GetInstance();
+    if (failed == 0 && run.successful_test_count() == 0 && run.skipped_test_count() > 0)
+        printf("[ ALL SKIPPED ] every case of this run was skipped\n");
+    return failed;
 }
