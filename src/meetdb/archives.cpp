@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +65,35 @@ QString captionFileName(const QString &prefix, const QString &caption, const QSt
 QString gameArchiveFolder(const QString &appPath, const QString &gameName)
 {
     return appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + archiveFolderName(gameName);
+}
+
+ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
+                                        QString *error)
+{
+    const QString from = gameArchiveFolder(appPath, oldName);
+    const QString to = gameArchiveFolder(appPath, newName);
+    if (from == to)
+        return ArchiveFolderMove::Nothing;
+    const auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return ArchiveFolderMove::Refused;
+    };
+    for (const QString &folder : {from, to})
+        if (const QString link = symbolicLinkOnPath(appPath, folder); !link.isEmpty())
+            return refuse(QStringLiteral("%1 是符号链接").arg(link));
+    const QFileInfo taken(to);
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (taken.exists() && (!taken.isDir() || !QDir(to).isEmpty(anything)))
+        return refuse(QStringLiteral("已有同名运动会的存档：%1").arg(to));
+    if (!QFileInfo(from).isDir())
+        return ArchiveFolderMove::Nothing;
+    // An empty folder of the new name is taken over in the same step.
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return refuse(QStringLiteral("%1 → %2：%3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!syncFolderOf(to))
+        qWarning("could not flush the folder of %s", qPrintable(to));
+    return ArchiveFolderMove::Moved;
 }
 
 QString archiveLabel(const QDateTime &time)

@@ -31,6 +31,20 @@ QString captionFileName(const QString &prefix, const QString &caption, const QSt
 // AppPath/GamesBackUp/<archiveFolderName(gameName)>.
 QString gameArchiveFolder(const QString &appPath, const QString &gameName);
 
+// What became of a meet's archive folder when the meet took a new name.
+enum class ArchiveFolderMove {
+    Nothing,  // no folder of the old name, or both names give one folder
+    Moved,    // the folder and its archives are the new name's now
+    Refused,  // nothing was changed; *error says why
+};
+// Moves the archive folder of the meet oldName to the folder of newName, so that the meet's
+// archives stay its own under the name it has now and no other meet's folder ever receives
+// them. Refused when a symbolic link lies on the way to either folder (nothing is moved
+// through one) and when something of the new name is there but an empty folder: another
+// meet's archives are never joined with these, nor this meet's next ones put among them.
+ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
+                                        QString *error = nullptr);
+
 // The 15-character data-time label of a time: "25年03月18日14时05分".
 QString archiveLabel(const QDateTime &time);
 // True when a file name matches the archive pattern.

@@ -4,6 +4,13 @@
 
 #include <QStringList>
 
+namespace {
+
+// The first day row of the daily schedule; rows 0 to 2 are its fixed pages.
+constexpr int kFirstScheduleDayRow = 3;
+
+} // namespace
+
 QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end)
 {
     static const QString weekdays = QStringLiteral("一二三四五六日");
@@ -39,4 +46,32 @@ bool writeCompetitionUnits(DataAccess &da, const QList<CompetitionUnit> &units)
             return false;
     }
     return true;
+}
+
+QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end)
+{
+    QList<ScheduleDayRow> rows;
+    if (!start.isValid() || !end.isValid())
+        return rows;
+    int id = kFirstScheduleDayRow;
+    for (QDate day = start.addDays(-2); day <= end.addDays(1); day = day.addDays(1))
+        rows.append({id++, QStringLiteral("%1月%2日").arg(day.month()).arg(day.day())});
+    return rows;
+}
+
+bool rebuildScheduleDayRows(DataAccess &da, const QDate &start, const QDate &end)
+{
+    const QList<ScheduleDayRow> days = scheduleDayRowsOf(start, end);
+    for (const ScheduleDayRow &d : days) {
+        const SqlBinds binds{{QStringLiteral("id"), d.ID}, {QStringLiteral("name"), d.NameDate}};
+        if (!da.RunSql(QStringLiteral("UPDATE tb_wr SET NameDate = :name WHERE ID = :id"), {}, {}, binds))
+            return false;
+        if (da.lastRowsAffected() == 0
+            && !da.RunSql(QStringLiteral("INSERT INTO tb_wr (ID, NameDate) VALUES (:id, :name)"), {}, {}, binds))
+            return false;
+    }
+    const int lastID = days.isEmpty() ? kFirstScheduleDayRow - 1 : days.last().ID;
+    const SqlBinds last{{QStringLiteral("last"), lastID}};
+    return da.RunSql(QStringLiteral("DELETE FROM tb_wrd WHERE ID > :last"), {}, {}, last)
+           && da.RunSql(QStringLiteral("DELETE FROM tb_wr WHERE ID > :last"), {}, {}, last);
 }

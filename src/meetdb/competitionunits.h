@@ -1,4 +1,5 @@
-// The half-day competition units of a meet (tb_GC): their texts for a run of days, and their
+// The days of a meet as the meet database lays them out: the half-day competition units (tb_GC)
+// and the day rows of the daily schedule (tb_wr), their texts for a run of days, and their
 // writing. The regulations and the next meet's preparation both lay out the days this way.
 #pragma once
 #include <QDate>
@@ -24,3 +25,16 @@ QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end);
 // the row's other columns and the units beyond the list stay as they are. False at the first
 // statement that failed (counted in RunSqlNu).
 bool writeCompetitionUnits(DataAccess &da, const QList<CompetitionUnit> &units);
+
+// One day row of the daily schedule (ID 3 on; rows 0 to 2 are the fixed pages).
+struct ScheduleDayRow {
+    int ID = 0;
+    QString NameDate; // 5月10日
+    bool operator==(const ScheduleDayRow &) const = default;
+};
+
+// The day rows from two days before start to one day after end.
+QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end);
+// Writes those day rows into tb_wr and deletes the rows after the last day with their lines.
+// False at the first statement that fails (da.lastError()).
+bool rebuildScheduleDayRows(DataAccess &da, const QDate &start, const QDate &end);

@@ -172,6 +172,8 @@ bool PrepareNewMeet(AppContext &ctx, const MeetSessionFactory &makeSession, cons
         const bool done =
             step(writeNewMeetSettings(da, plan), QStringLiteral("写入运动会名称和日期失败"))
             && step(writeCompetitionUnits(da, competitionUnitsOf(plan.start, plan.end)), QStringLiteral("写入比赛单元失败"))
+            // The daily schedule's days are the new meet's too, or its editor offers the old ones.
+            && step(rebuildScheduleDayRows(da, plan.start, plan.end), QStringLiteral("写入活动日程的日期失败"))
             && step(!plan.records || SaveNewRecords(da, *plan.records, plan.venue, plan.shortName),
                     QStringLiteral("更新纪录失败"))
             && step(ClearMeetEdition(da), QStringLiteral("清除上届运动会数据失败"))

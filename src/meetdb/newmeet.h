@@ -75,8 +75,8 @@ struct NewMeetPlan {
 using MeetSessionFactory = std::function<std::unique_ptr<MeetDb>(MeetValues &values)>;
 
 // Prepares the next meet's database: opens a session on the master that saves to target
-// (empty: the master), writes the name, days, sign-up deadline (start - 7), competition units
-// and the ticked new records, clears one edition's data, sets TMaID to -1 and releases the
+// (empty: the master), writes the name, days, sign-up deadline (start - 7), competition units,
+// the daily schedule's day rows (as the regulations lay them out) and the ticked new records, clears one edition's data, sets TMaID to -1 and releases the
 // schedule lock, all in one transaction, and saves. CurGameName is the new name while the
 // session saves and is given back afterwards; with the master as target NextTmpAthID becomes
 // -1. No session may be open. Any failure discards the session's working copy and marker, so

@@ -5,6 +5,7 @@
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "meetdb/archives.h"
 #include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 
@@ -15,13 +16,7 @@ namespace {
 
 const QString kRegulationsDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kRegulationsNewMeetName = QStringLiteral("新建运动会");
-constexpr int kRegulationsFirstDayRow = 3;
 constexpr int kRegulationsBmLimitFields = 7;
-
-QString regulationsDayText(const QDate &day)
-{
-    return QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
-}
 
 QDate regulationsDateOf(const QString &text, const QDate &fallback)
 {
@@ -56,17 +51,6 @@ bool runRegulationsStatements(DataAccess &da, const QStringList &statements)
 }
 
 } // namespace
-
-QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end)
-{
-    QList<ScheduleDayRow> rows;
-    if (!start.isValid() || !end.isValid())
-        return rows;
-    int id = kRegulationsFirstDayRow;
-    for (QDate day = start.addDays(-2); day <= end.addDays(1); day = day.addDays(1))
-        rows.append({id++, regulationsDayText(day)});
-    return rows;
-}
 
 int meetLengthOfUnits(int unitCount)
 {
@@ -210,10 +194,14 @@ RegulationRefusal Regulations::check(RegulationSettings &settings)
     return RegulationRefusal::None;
 }
 
-bool Regulations::save(const RegulationSettings &settings)
+bool Regulations::save(const RegulationSettings &settings, const std::optional<Archives> &archives)
 {
     m_error = QSqlError();
-    return runRegulationsBatch(
+    m_renameError.clear();
+    const QString newName = storedGameName(settings.gameName);
+    const bool renaming = archives && !archives->gameName.isEmpty() && archives->gameName != newName;
+    bool moved = false;
+    const bool saved = runRegulationsBatch(
         m_da,
         [&] {
             if (!writeRows(settings))
@@ -223,9 +211,22 @@ bool Regulations::save(const RegulationSettings &settings)
                                 {{QStringLiteral("fdc"), settings.rule.rule.fdcText()},
                                  {QStringLiteral("points"), settings.rule.rule.pointsText()}}))
                 return false;
-            return rebuildUnits(settings.dateS, settings.dateE) && rebuildScheduleDayRows(m_da, settings.dateS, settings.dateE);
+            if (!rebuildUnits(settings.dateS, settings.dateE) || !rebuildScheduleDayRows(m_da, settings.dateS, settings.dateE))
+                return false;
+            // The folder moves last, so that only a commit can still fail after it.
+            if (!renaming)
+                return true;
+            const ArchiveFolderMove move = moveGameArchiveFolder(archives->appPath, archives->gameName, newName, &m_renameError);
+            moved = move == ArchiveFolderMove::Moved;
+            return move != ArchiveFolderMove::Refused;
         },
         &m_error);
+    if (!saved && moved) {
+        QString back;
+        if (moveGameArchiveFolder(archives->appPath, newName, archives->gameName, &back) == ArchiveFolderMove::Refused)
+            m_renameError = QStringLiteral("存档文件夹未能移回：") + back;
+    }
+    return saved;
 }
 
 bool Regulations::writeRows(const RegulationSettings &s)
@@ -258,23 +259,6 @@ bool Regulations::rebuildUnits(const QDate &start, const QDate &end)
     const SqlBinds last{{QStringLiteral("last"), int(units.size())}};
     return m_da.RunSql(QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE gcID > :last"), {}, {}, last)
            && m_da.RunSql(QStringLiteral("DELETE FROM tb_GC WHERE gcID > :last"), {}, {}, last);
-}
-
-bool rebuildScheduleDayRows(DataAccess &da, const QDate &start, const QDate &end)
-{
-    const QList<ScheduleDayRow> days = scheduleDayRowsOf(start, end);
-    for (const ScheduleDayRow &d : days) {
-        const SqlBinds binds{{QStringLiteral("id"), d.ID}, {QStringLiteral("name"), d.NameDate}};
-        if (!da.RunSql(QStringLiteral("UPDATE tb_wr SET NameDate = :name WHERE ID = :id"), {}, {}, binds))
-            return false;
-        if (da.lastRowsAffected() == 0
-            && !da.RunSql(QStringLiteral("INSERT INTO tb_wr (ID, NameDate) VALUES (:id, :name)"), {}, {}, binds))
-            return false;
-    }
-    const int lastID = days.isEmpty() ? kRegulationsFirstDayRow - 1 : days.last().ID;
-    const SqlBinds last{{QStringLiteral("last"), lastID}};
-    return da.RunSql(QStringLiteral("DELETE FROM tb_wrd WHERE ID > :last"), {}, {}, last)
-           && da.RunSql(QStringLiteral("DELETE FROM tb_wr WHERE ID > :last"), {}, {}, last);
 }
 
 // ---- The new-meet reset --------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // athlete may be entered, how special-recruit athletes score, the deduction for a no-show and
 // the default admission rule. All of them live in settings rows; saving also rebuilds the
 // half-day competition units (tb_GC) and the day rows of the daily schedule (tb_wr) from the
-// days. The window only shows these values: reading, checking and saving are here.
+// days (meetdb/competitionunits.h). The window only shows these values: reading, checking and saving are here.
 #pragma once
 #include "meetdb/competitionunits.h"
 #include "meetdb/rules/admissionrule.h"
@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSqlError>
 #include <QString>
+#include <optional>
 
 class DataAccess;
 
@@ -20,19 +21,6 @@ class DataAccess;
 constexpr int MeetMaxExtraDays = 14;
 // The number of a special-recruit athlete's place when the entry-limit row has none.
 constexpr int SpecialRecruitPlaceDefault = 8;
-
-// One day row of the daily schedule (ID 3 on; rows 0 to 2 are the fixed pages).
-struct ScheduleDayRow {
-    int ID = 0;
-    QString NameDate; // 5月10日
-    bool operator==(const ScheduleDayRow &) const = default;
-};
-
-// The day rows from two days before start to one day after end.
-QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end);
-// Writes those day rows into tb_wr and deletes the rows after the last day with their lines.
-// False at the first statement that fails (da.lastError()).
-bool rebuildScheduleDayRows(DataAccess &da, const QDate &start, const QDate &end);
 
 // How far the end date follows a new start: (units \ 2) - 1 days, or 2 when that is not above 0.
 int meetLengthOfUnits(int unitCount);
@@ -116,10 +104,20 @@ public:
     // The name as stored: cleaned, with every blank removed.
     static QString storedGameName(const QString &name);
 
+    // The meet's archives under the program folder, which follow a new name.
+    struct Archives {
+        QString appPath;
+        QString gameName; // the name the meet had until now (CurGameName)
+    };
+
     // Writes the rows, pushes the rule to every group when asked, and rebuilds the units and
-    // day rows, all in one batch. False when anything failed: nothing is changed (error()).
-    bool save(const RegulationSettings &settings);
+    // day rows, all in one batch; with archives, a new name takes the meet's archive folder
+    // along in the same step (moveGameArchiveFolder), so that the next archive lands beside the
+    // earlier ones and never in the old name's folder. False when anything failed: nothing is
+    // changed, the folder included (error(), or renameError() when the folder could not move).
+    bool save(const RegulationSettings &settings, const std::optional<Archives> &archives = std::nullopt);
     QSqlError error() const { return m_error; }
+    QString renameError() const { return m_renameError; }
 
 private:
     bool writeRows(const RegulationSettings &settings);
@@ -131,6 +129,7 @@ private:
     BibRowName m_bibName;
     QString m_bibValue;
     QSqlError m_error;
+    QString m_renameError;
 };
 
 // The new-meet reset: athletes and everything entered for them go; the setup stays. Each is

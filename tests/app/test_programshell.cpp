@@ -58,6 +58,7 @@
 #include "services/terminalcommands.h"
 #include "fakes/terminal/testterminal.h"
 #include "services/ui/serviceswindows.h"
+#include "setup/ui/frmgcsz.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -466,6 +467,44 @@ TEST_F(ShellBooksDocumentTest, MenuItem14WritesTheRulesDocumentAndOpensIt)
     EXPECT_TRUE(shell->mainWindow()->isVisible());
     exitProgram();
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// The sample meet renamed in the regulations window: the main window shows the new name as
+// soon as the window closes, the exit archives under it, and the next start lists it alone;
+// the sample's earlier archive went along, so no folder of the sample is left to hold the
+// renamed meet.
+TEST_F(ShellInMeetTest, ARenamedMeetIsTheNewNameInTheTitleAndAtTheNextStart)
+{
+    const QString sample = ctx.CurGameName;
+    const QString renamed = QString::fromUtf8("第一届区中学生田径运动会");
+    const QString earlier = gameArchiveFolder(ctx.AppPath, sample) + QStringLiteral("/24年10月16日09时00分.ZB");
+    ASSERT_TRUE(QDir().mkpath(gameArchiveFolder(ctx.AppPath, sample)));
+    ASSERT_TRUE(QFile::copy(ctx.MasterDbFile, earlier));
+
+    shell->dispatcher()->menuItemChosen(11);
+    auto *regulations = qobject_cast<frmGCSZ *>(shell->dispatcher()->workForm());
+    ASSERT_NE(regulations, nullptr);
+    regulations->txtGameName()->setText(renamed);
+    regulations->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(shell->mainWindow()->isVisible());
+    EXPECT_EQ(shell->mainWindow()->lbGameName()->text().toStdString(), renamed.toStdString());
+    exitProgram();
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+
+    AppContext again = app.context();
+    ASSERT_TRUE(StartUp(machine.environment(app.path())).run(again));
+    ProgramShell next(again, *settings, testShellOptions([] {}));
+    startToLogin(next);
+    ASSERT_NE(next.login(), nullptr);
+    QStringList meets;
+    for (int i = 0; i < next.login()->cpG->ListCount(); ++i)
+        meets << next.login()->cpG->List(i);
+    EXPECT_EQ(meets.join(QLatin1Char('|')).toStdString(), (renamed + QLatin1Char('|') + OnlineMeetItem).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, sample)));
+    EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, renamed)).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, renamed) + QStringLiteral("/24年10月16日09时00分.ZB")));
 }
 
 TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)

@@ -236,3 +236,94 @@ TEST_F(ArchivesTest, ArchivedMeetsComeLatestFirstAndFoldersWithoutArchivesAreLef
     EXPECT_EQ(listed, QStringList({"丙运动会:25年02月01日09时00分.ZB", "乙运动会:25年01月01日09时00分.ZB",
                                    "甲运动会:24年05月01日10时00分.ZB"}));
 }
+
+// --- A meet that takes a new name ---------------------------------------------------------------
+
+namespace {
+
+// What GamesBackUp holds before a rename, and what must be there after it.
+struct FolderMoveCase {
+    const char *label;
+    QString newName;
+    // "folder:content" under GamesBackUp, one archive of that content ("" content: an empty folder)
+    QStringList before;
+    ArchiveFolderMove result;
+    QStringList after;    // "folder:archive content" of every archive under GamesBackUp
+};
+
+QStringList archivesUnder(const QString &root)
+{
+    QStringList found;
+    for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        for (const QString &archive : listArchives(root + "/" + folder))
+            found << folder + ":" + QString::fromUtf8(readFile(root + "/" + folder + "/" + archive));
+    return found;
+}
+
+} // namespace
+
+class ArchiveFolderMoveTest : public ArchivesTest, public testing::WithParamInterface<FolderMoveCase> {};
+
+TEST_P(ArchiveFolderMoveTest, TheArchivesFollowTheNameOrNothingChanges)
+{
+    const FolderMoveCase &c = GetParam();
+    const QString root = m_folder.file("GamesBackUp");
+    for (const QString &entry : c.before) {
+        const QString folder = entry.section(':', 0, 0);
+        const QString content = entry.section(':', 1);
+        ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
+        if (!content.isEmpty())
+            ASSERT_TRUE(writeFile(root + "/" + folder + "/25年03月18日14时05分.ZB", content.toUtf8()));
+    }
+    QString why;
+    EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, c.newName, &why), c.result);
+    EXPECT_EQ(why.isEmpty(), c.result != ArchiveFolderMove::Refused) << why.toStdString();
+    EXPECT_EQ(archivesUnder(root), c.after);
+    // Nothing of the meet is left behind when its folder moved.
+    if (c.result == ArchiveFolderMove::Moved)
+        EXPECT_FALSE(QFileInfo::exists(meetFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renames, ArchiveFolderMoveTest,
+    testing::Values(
+        FolderMoveCase{"ToANewName", QStringLiteral("第一届区运会"), {kMeet + ":本届"}, ArchiveFolderMove::Moved,
+                       {QStringLiteral("第一届区运会:本届")}},
+        FolderMoveCase{"OverAnEmptyFolder", QStringLiteral("第一届区运会"),
+                       {kMeet + ":本届", QStringLiteral("第一届区运会:")}, ArchiveFolderMove::Moved,
+                       {QStringLiteral("第一届区运会:本届")}},
+        FolderMoveCase{"NothingArchivedYet", QStringLiteral("第一届区运会"), {}, ArchiveFolderMove::Nothing, {}},
+        // The name is made a plain folder name: the meet's folder stays inside GamesBackUp.
+        FolderMoveCase{"UnsafeName", QStringLiteral("../../x"), {kMeet + ":本届"}, ArchiveFolderMove::Moved,
+                       {QStringLiteral("_.._x:本届")}},
+        FolderMoveCase{"SameFolder", kMeet + "  ", {kMeet + ":本届"}, ArchiveFolderMove::Nothing, {kMeet + ":本届"}},
+        FolderMoveCase{"AnotherMeetsArchives", QStringLiteral("第一届区运会"),
+                       {kMeet + ":本届", QStringLiteral("第一届区运会:他届")}, ArchiveFolderMove::Refused,
+                       {kMeet + ":本届", QStringLiteral("第一届区运会:他届")}},
+        FolderMoveCase{"AnotherMeetsArchivesWithNoneOfItsOwn", QStringLiteral("第一届区运会"),
+                       {QStringLiteral("第一届区运会:他届")}, ArchiveFolderMove::Refused,
+                       {QStringLiteral("第一届区运会:他届")}}),
+    [](const testing::TestParamInfo<FolderMoveCase> &info) { return std::string(info.param.label); });
+
+// A link in GamesBackUp is never moved nor moved into: it could lead the archives anywhere.
+TEST_F(ArchivesTest, AMeetFolderThatIsALinkIsNotMoved)
+{
+    const QString root = m_folder.file("GamesBackUp");
+    const QString outside = m_folder.file("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QFile::link(outside, meetFolder()));
+    QString why;
+    EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, QStringLiteral("第一届区运会"), &why), ArchiveFolderMove::Refused);
+    EXPECT_TRUE(why.contains(meetFolder())) << why.toStdString();
+    EXPECT_TRUE(isSymLinkPath(meetFolder()));
+    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(m_app.AppPath, QStringLiteral("第一届区运会"))));
+
+    // The same for a link in the new name's place, even an empty one.
+    ASSERT_TRUE(QFile::remove(meetFolder()));
+    ASSERT_TRUE(QDir().mkpath(meetFolder()));
+    ASSERT_TRUE(QFile::link(outside, gameArchiveFolder(m_app.AppPath, QStringLiteral("第一届区运会"))));
+    EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, QStringLiteral("第一届区运会"), &why), ArchiveFolderMove::Refused);
+    EXPECT_TRUE(QFileInfo(meetFolder()).isDir());
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}

@@ -1,5 +1,6 @@
 #include "meetdb/newmeet.h"
 
+#include "books/schedulelines.h"
 #include "closeoutmaster.h"
 #include "meetdb/meetrecords.h"
 #include "platform/gridmodel.h"
@@ -185,6 +186,39 @@ TEST_F(PrepareNewMeetTest, ThePreparedMasterCarriesTheNewNameAndTheCounterStarts
     EXPECT_EQ(trailer->gameName, plan.name);
     EXPECT_EQ(shown(master.masterRows("SELECT COUNT(*) FROM tb_Ath")), shown(QStringList{"0"}));
     EXPECT_FALSE(master.markerLeft());
+}
+
+// The daily schedule's editor lists the day rows: after the preparation they are the new
+// meet's days, two before its first to one after its last, and a line of a day the new meet no
+// longer has goes with it, while the fixed pages keep theirs.
+TEST_F(PrepareNewMeetTest, TheDailyScheduleOffersTheNewMeetsDays)
+{
+    {
+        std::unique_ptr<MeetDb> db = master.session(values);
+        ASSERT_TRUE(db->ABC(QString()));
+        for (const char *sql : {"INSERT INTO tb_wr (ID, NameDate) VALUES (0, ''), (1, ''), (2, ''), (3, '5月10日'), "
+                                "(4, '5月11日'), (5, '5月12日'), (6, '5月13日'), (7, '5月14日'), (8, '5月15日')",
+                                "INSERT INTO tb_wrd (ID, p, sDet) VALUES (0, 1, '开幕'), (4, 1, '报到'), (8, 1, '离会')"})
+            ASSERT_TRUE(db->RunSql(QString::fromUtf8(sql))) << sql;
+        db->ClassTerminate();
+        ASSERT_TRUE(db->DbSaved());
+    }
+    plan.start = QDate(2027, 1, 15);
+    plan.end = QDate(2027, 1, 16);
+    QString why;
+    ASSERT_TRUE(PrepareNewMeet(master.ctx, master.factory(), QString(), plan, &why)) << why.toStdString();
+
+    std::unique_ptr<MeetDb> db = master.session(values);
+    ASSERT_TRUE(db->ABC(QString()));
+    const auto days = ScheduleLines(db->data()).meetDays();
+    ASSERT_TRUE(days);
+    QStringList offered;
+    for (const ScheduleSet &day : *days)
+        offered << QString::number(day.ID) + QLatin1Char('|') + day.name;
+    EXPECT_EQ(shown(offered), shown(QStringList({"3|1月13日", "4|1月14日", "5|1月15日", "6|1月16日", "7|1月17日"})));
+    EXPECT_EQ(shown(queryTexts(db->data(), QStringLiteral("SELECT ID || '|' || sDet FROM tb_wrd ORDER BY ID")).value_or(QStringList())),
+              shown(QStringList({"0|开幕", "4|报到"})));
+    db->ClassTerminate();
 }
 
 TEST_F(PrepareNewMeetTest, WithoutRecordsTheStandingRecordsStay)

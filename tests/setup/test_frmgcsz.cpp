@@ -18,6 +18,9 @@
 #include "support/tempappfolder.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +274,40 @@ TEST_F(RegulationsWindowTest, FailedSaveIsShownAndKeepsTheWindowOpen)
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].prompt.contains(w8("refused")));
     EXPECT_EQ(regulationsSnapshot(meet), before);
+}
+
+// Closing with a new name makes it the meet's name (the main window shows it, the exit saves
+// and archives under it) and takes the meet's archives along; a folder that cannot follow is
+// told in a box, and the window stays open with the meet and its name as they were.
+TEST_F(RegulationsWindowTest, ANewNameIsTheMeetsNameAtOnceOrNothingChanges)
+{
+    ctx.CurGameName = w8("春季运动会");
+    auto archive = [this](const QString &meet) {
+        return folder.file(QStringLiteral("GamesBackUp/%1/25年03月18日14时05分.ZB").arg(meet));
+    };
+    for (const QString &meetName : {w8("春季运动会"), w8("他届运动会")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(archive(meetName)).path()));
+        QFile file(archive(meetName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    auto w = window();
+    const QStringList before = regulationsSnapshot(meet);
+    w->txtGameName()->setText(w8("他届运动会"));
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, w8("修改运动会名称"));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(w8("已有同名运动会的存档"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(regulationsSnapshot(meet), before);
+    EXPECT_EQ(ctx.CurGameName, w8("春季运动会"));
+    EXPECT_TRUE(QFileInfo::exists(archive(w8("春季运动会"))));
+
+    boxes.clear();
+    w->txtGameName()->setText(w8("秋季 运动会"));
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(ctx.CurGameName, w8("秋季运动会"));
+    EXPECT_TRUE(QFileInfo::exists(archive(w8("秋季运动会"))));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(archive(w8("春季运动会"))).path()));
 }
 
 TEST_F(RegulationsWindowTest, ResetAsksTwiceAndThenAboutTheTeams)

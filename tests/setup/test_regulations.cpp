@@ -7,6 +7,11 @@
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "setup/regulationsmeet.h"
+#include "support/tempappfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +306,56 @@ TEST_F(RegulationsTest, FailedSaveChangesNothing)
         EXPECT_EQ(regulationsSnapshot(failing), before) << table;
         EXPECT_EQ(failing.da().RunSqlNu, 0);
     }
+}
+
+// A new name takes the meet's archive folder along in the same save; a folder that cannot
+// follow, or rows that cannot be written, leave both the meet and its archives as they were.
+TEST_F(RegulationsTest, ANewNameTakesTheArchiveFolderAlongOrNothingIsSaved)
+{
+    TempAppFolder app;
+    const QString oldName = loaded().gameName;
+    auto archive = [&app](const QString &meet) {
+        return app.file(QStringLiteral("GamesBackUp/%1/25年03月18日14时05分.ZB").arg(meet));
+    };
+    for (const QString &meet : {oldName, u8("他届运动会")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(archive(meet)).path()));
+        QFile file(archive(meet));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(meet.toUtf8()) > 0);
+    }
+    const Regulations::Archives archives{app.path(), oldName};
+    RegulationSettings s = loaded();
+    const QStringList before = regulationsSnapshot(meet);
+
+    // Another meet's archives are never joined.
+    s.gameName = u8("他届运动会");
+    EXPECT_FALSE(regulations.save(s, archives));
+    EXPECT_TRUE(regulations.renameError().contains(u8("已有同名运动会的存档"))) << regulations.renameError().toStdString();
+    EXPECT_EQ(regulationsSnapshot(meet), before);
+    EXPECT_TRUE(QFileInfo::exists(archive(oldName)));
+
+    // Rows that cannot be written keep the folder where it is.
+    {
+        FixtureMeet failing;
+        buildRegulationsMeet(failing);
+        Regulations r(failing.da());
+        RegulationSettings renamed = r.load(QDate(2027, 1, 1));
+        renamed.gameName = u8("秋季运动会");
+        refuseRegulationsWrites(failing, u8("tb_wr"));
+        EXPECT_FALSE(r.save(renamed, archives));
+        EXPECT_TRUE(r.renameError().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(archive(oldName)));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(archive(u8("秋季运动会"))).path()));
+    }
+
+    // The name as stored names the folder: its blanks are gone.
+    s.gameName = u8("秋季 运动会");
+    ASSERT_TRUE(regulations.save(s, archives)) << regulations.error().text().toStdString();
+    EXPECT_TRUE(regulations.renameError().isEmpty());
+    EXPECT_EQ(meet.value(u8("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), u8("秋季运动会"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(archive(oldName)).path()));
+    EXPECT_TRUE(QFileInfo::exists(archive(u8("秋季运动会"))));
+    EXPECT_TRUE(QFileInfo::exists(archive(u8("他届运动会"))));
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(RegulationsTest, ResetClearsEntriesAndKeepsTheSetup)

@@ -382,13 +382,20 @@ bool frmGCSZ::unloadChecked()
         return false;
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = m_regulations.save(s);
+    const bool saved = m_regulations.save(s, Regulations::Archives{m_ctx.AppPath, m_ctx.CurGameName});
     QGuiApplication::restoreOverrideCursor();
     if (!saved) {
-        MsgBoxEx(msgLines({QStringLiteral("基本规程保存失败！"), m_regulations.error().text()}), MsgCritical,
-                 QStringLiteral("Form_Unload"));
+        if (!m_regulations.renameError().isEmpty())
+            MsgBoxEx(msgLines({QStringLiteral("运动会存档文件夹无法随新名称改名，基本规程未保存！"),
+                               m_regulations.renameError()}),
+                     MsgCritical, QStringLiteral("修改运动会名称"));
+        else
+            MsgBoxEx(msgLines({QStringLiteral("基本规程保存失败！"), m_regulations.error().text()}), MsgCritical,
+                     QStringLiteral("Form_Unload"));
         return false;
     }
+    // The main window shows the name when it comes back, the exit saves and archives under it.
+    m_ctx.CurGameName = Regulations::storedGameName(s.gameName);
     m_ctx.GameBegun = CheckGameBegun(m_da, QDateTime::currentDateTime());
     delete m_http;
     return true;

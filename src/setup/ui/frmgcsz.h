@@ -32,8 +32,9 @@ public:
 
     // The controls' values as they would be saved.
     RegulationSettings settings() const;
-    // The window's unload: checks, saves and recomputes whether the meet has begun. False
-    // keeps the window open (the reason was shown).
+    // The window's unload: checks, saves (a new name takes the meet's archive folder along)
+    // and makes the stored name the meet's name (CurGameName), then recomputes whether the
+    // meet has begun. False keeps the window open with nothing changed (the reason was shown).
     bool unloadChecked();
 
     // The buttons' clicks.
