@@ -46,8 +46,8 @@ inline QString officeProgram()
 
 // Turns the documents into PDF files in outDir with LibreOffice: the test binary's shared
 // program, or where none could be had one started for these documents with a profile of its
-// own. False when LibreOffice did not finish; log: what it said (with the end of the shared
-// program's own log, where the conversions are told).
+// own. False when LibreOffice failed or did not finish; log: what it said (with the end of the
+// shared program's own log, where the conversions are told).
 inline bool officeConvertToPdf(const QString &soffice, const QStringList &docs, const QString &outDir, QString *log)
 {
     // Waiting for the program (its start, other processes' documents before these) is not the
@@ -96,7 +96,7 @@ inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs
     QTemporaryDir outDir;
     EXPECT_TRUE(outDir.isValid());
     QString log;
-    EXPECT_TRUE(officeConvertToPdf(soffice, docs, outDir.path(), &log)) << "LibreOffice did not finish\n" << log.toStdString();
+    EXPECT_TRUE(officeConvertToPdf(soffice, docs, outDir.path(), &log)) << "LibreOffice failed or did not finish\n" << log.toStdString();
     QList<int> pages;
     for (const QString &doc : docs) {
         QFile pdf(outDir.filePath(QFileInfo(doc).completeBaseName() + QStringLiteral(".pdf")));
