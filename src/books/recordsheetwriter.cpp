@@ -11,6 +11,7 @@
 #include "results/resulttext.h"
 #include "results/roundsettings.h"
 #include "results/sheetchooser.h"
+#include "scheduling/relaylegs.h"
 
 #include <QDate>
 #include <QHash>
@@ -141,17 +142,12 @@ struct RecordSheetEntry {
     QString name, eTeam, tName, Aff;
 };
 
-struct RecordSheetLeg {
-    qint64 athID = 0;
-    QString name;
-};
-
 // A heat with everything its blocks print.
 struct RecordSheetHeat {
     RecordSheetHeatRow h;
     RecordSheetForm form = RecordSheetForm::Track;
     QList<RecordSheetEntry> entries;
-    QHash<qint64, QList<RecordSheetLeg>> legs; // by the team's entry (tb_BC.TathID)
+    QHash<qint64, QList<RelayLeg>> legs; // by the team's entry (tb_BC.TathID), an empty leg empty
     bool carried = false;                // the final shows the trials carried from the qualifying round
     QString recordLine;
     QStringList heights;
@@ -240,21 +236,6 @@ std::optional<QHash<qint64, QList<RecordSheetEntry>>> readSheetEntries(DataAcces
     return entries;
 }
 
-// The leg orders of a relay round, by the team's entry, in leg order.
-std::optional<QHash<qint64, QList<RecordSheetLeg>>> readSheetLegs(DataAccess &da, const RecordSheetHeatRow &h)
-{
-    auto rs = da.OpenRs(QStringLiteral("SELECT BC.TathID, BC.athID, IFNULL(A.name, '') AS name FROM tb_BC AS BC"
-                                       " LEFT JOIN tb_Ath AS A ON A.athID = BC.athID"
-                                       " WHERE BC.gID = :g AND BC.eventID = :e AND BC.roundID = :r ORDER BY BC.bc"),
-                        {}, {}, {{QStringLiteral("g"), h.gID}, {QStringLiteral("e"), h.eventID}, {QStringLiteral("r"), h.roundID}});
-    if (!rs)
-        return std::nullopt;
-    QHash<qint64, QList<RecordSheetLeg>> legs;
-    for (; !rs->Eof(); rs->MoveNext())
-        legs[rs->value("TathID").toLongLong()].append({rs->value("athID").toLongLong(), rs->text("name")});
-    return legs;
-}
-
 // Reads the marked heats with their start lists, legs, records and heights.
 std::optional<QList<RecordSheetHeat>> readSheetHeatsWhole(DataAccess &da, bool carryQualifying, QString *error)
 {
@@ -271,7 +252,7 @@ std::optional<QList<RecordSheetHeat>> readSheetHeatsWhole(DataAccess &da, bool c
     if (!entries)
         return failed(QStringLiteral("记录表名单"));
 
-    QHash<qint64, QHash<qint64, QList<RecordSheetLeg>>> legsOfRound;
+    QHash<qint64, QHash<qint64, QList<RelayLeg>>> legsOfRound;
     QHash<qint64, bool> earlierOfRound;
     QHash<QString, QString> recordLines;
     QList<RecordSheetHeat> heats;
@@ -283,7 +264,7 @@ std::optional<QList<RecordSheetHeat>> readSheetHeatsWhole(DataAccess &da, bool c
         const qint64 round = qint64(h.gID) * 1000000 + qint64(h.eventID) * 100 + h.roundID;
         if (h.team) {
             if (!legsOfRound.contains(round)) {
-                const auto legs = readSheetLegs(da, h);
+                const auto legs = readRelayLegs(da, RoundKey{h.gID, h.eventID, h.roundID});
                 if (!legs)
                     return failed(QStringLiteral("接力棒次"));
                 legsOfRound.insert(round, *legs);
@@ -504,7 +485,7 @@ private:
         const RecordSheetCarried carried = heat.carried ? recordSheetCarriedTrials(e.Aff) : RecordSheetCarried{};
         const QString LO = QString::number(e.LO);
         if (heat.h.team) {
-            const QList<RecordSheetLeg> legs = heat.legs.value(e.athID);
+            const QList<RelayLeg> legs = heat.legs.value(e.athID);
             if (legs.isEmpty()) {
                 m_out.row({LO, FitTextWidth(e.tName, layout.teamWidth), QString(), e.eTeam}, recordSheetRowAttrs());
                 return;
@@ -513,8 +494,9 @@ private:
             if (!e.eTeam.isEmpty())
                 team << QLatin1Char('(') + e.eTeam + QLatin1Char(')');
             QStringList bibs, names;
-            for (const RecordSheetLeg &leg : legs) {
-                bibs << FormatAthNo(leg.athID, m_bibDigits);
+            // Each runner on the line of its leg: the officials read the order from the lines.
+            for (const RelayLeg &leg : legs) {
+                bibs << (leg.empty() ? QString() : FormatAthNo(leg.athID, m_bibDigits));
                 names << leg.name;
             }
             QList<MarkupCell> cells{LO, recordSheetLinesCell(team, layout.teamWidth), recordSheetLinesCell(bibs, 0),

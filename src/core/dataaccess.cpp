@@ -428,6 +428,25 @@ void DataAccess::setDatabase(const QSqlDatabase &db)
         registerJetFunctions(m_db);
 }
 
+int DataAccess::addCloseListener(std::function<void()> listener)
+{
+    m_closeListeners.append({++m_nextListener, std::move(listener)});
+    return m_nextListener;
+}
+
+void DataAccess::removeCloseListener(int id)
+{
+    m_closeListeners.removeIf([id](const auto &entry) { return entry.first == id; });
+}
+
+void DataAccess::closing()
+{
+    // A listener may remove itself meanwhile: the list is walked as it stood.
+    const auto listeners = m_closeListeners;
+    for (const auto &entry : listeners)
+        entry.second();
+}
+
 std::optional<QString> DataAccess::fillPlaceholders(const QString &sql, const QString &names,
                                                     const QString &values)
 {

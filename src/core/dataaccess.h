@@ -96,6 +96,14 @@ public:
     // until the outermost one ends).
     bool inBatch() const { return m_batchDepth > 0; }
 
+    // Whoever keeps connections of its own to this database's file (the officials' terminals do)
+    // is told before the session closes this connection, so that none of them is left on a
+    // file the session then saves, replaces or deletes. The number given back removes it.
+    int addCloseListener(std::function<void()> listener);
+    void removeCloseListener(int id);
+    // The session is about to close the connection: every listener is told, in the order added.
+    void closing();
+
 private:
     friend class SqlBatch;
 
@@ -113,6 +121,8 @@ private:
     // An inner batch failed: the outermost one may no longer commit (and why).
     bool m_batchSpoiled = false;
     QSqlError m_spoiledBy;
+    QList<std::pair<int, std::function<void()>>> m_closeListeners;
+    int m_nextListener = 0;
 };
 
 // Reading a query's answer in one step, on the open connection (as OpenRs). nullopt when the

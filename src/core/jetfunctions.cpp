@@ -330,9 +330,11 @@ QString formatDate(const QDateTime &dt, const QString &format)
     return out;
 }
 
+} // namespace
+
 // ---- SQLite glue -------------------------------------------------------------------------
 
-QVariant fromSqlite(sqlite3_value *v)
+QVariant sqliteValue(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
@@ -349,6 +351,8 @@ QVariant fromSqlite(sqlite3_value *v)
         return QVariant();
     }
 }
+
+namespace {
 
 void resultText(sqlite3_context *ctx, const QString &s)
 {
@@ -383,14 +387,14 @@ void invalidArgument(sqlite3_context *ctx)
 
 void fnVal(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    resultVariant(ctx, jetVal(fromSqlite(argv[0])));
+    resultVariant(ctx, jetVal(sqliteValue(argv[0])));
 }
 
 void fnMid(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
-    const QString s = jetCStr(fromSqlite(argv[0]));
+    const QString s = jetCStr(sqliteValue(argv[0]));
     const qint64 start = sqlite3_value_int64(argv[1]);
     const qint64 len = argc > 2 ? sqlite3_value_int64(argv[2]) : s.size();
     if (start < 1 || len < 0)
@@ -402,7 +406,7 @@ void fnLeftRight(sqlite3_context *ctx, sqlite3_value **argv, bool left)
 {
     if (anyNull(2, argv))
         return sqlite3_result_null(ctx);
-    const QString s = jetCStr(fromSqlite(argv[0]));
+    const QString s = jetCStr(sqliteValue(argv[0]));
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0)
         return invalidArgument(ctx);
@@ -417,8 +421,8 @@ void fnInStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const qint64 start = argc == 3 ? sqlite3_value_int64(argv[0]) : 1;
-    const QString s = jetCStr(fromSqlite(argv[argc - 2]));
-    const QString sub = jetCStr(fromSqlite(argv[argc - 1]));
+    const QString s = jetCStr(sqliteValue(argv[argc - 2]));
+    const QString sub = jetCStr(sqliteValue(argv[argc - 1]));
     if (start < 1)
         return invalidArgument(ctx);
     if (start > s.size())
@@ -432,15 +436,15 @@ void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (anyNull(1, argv))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, jetCStr(fromSqlite(argv[0])).size());
+    sqlite3_result_int64(ctx, jetCStr(sqliteValue(argv[0])).size());
 }
 
 void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const QString format = argc > 1 ? jetCStr(fromSqlite(argv[1])) : QString();
-    resultText(ctx, jetFormat(fromSqlite(argv[0]), format));
+    const QString format = argc > 1 ? jetCStr(sqliteValue(argv[1])) : QString();
+    resultText(ctx, jetFormat(sqliteValue(argv[0]), format));
 }
 
 void fnNz(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -456,14 +460,14 @@ void fnCStr(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (anyNull(1, argv))
         return sqlite3_result_null(ctx);
-    resultText(ctx, jetCStr(fromSqlite(argv[0])));
+    resultText(ctx, jetCStr(sqliteValue(argv[0])));
 }
 
 void fnCat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     QString s;
     for (int i = 0; i < argc; ++i)
-        s += jetCStr(fromSqlite(argv[i]));
+        s += jetCStr(sqliteValue(argv[i]));
     resultText(ctx, s);
 }
 
@@ -482,8 +486,8 @@ void jetOverflow(sqlite3_context *ctx)
 // is an operand beyond the 64-bit whole numbers (a value a meet file can hold as a real).
 bool wholeOperands(sqlite3_context *ctx, sqlite3_value **argv, qint64 *a, qint64 *b)
 {
-    const auto x = numberOf(fromSqlite(argv[0]));
-    const auto y = numberOf(fromSqlite(argv[1]));
+    const auto x = numberOf(sqliteValue(argv[0]));
+    const auto y = numberOf(sqliteValue(argv[1]));
     if (!x || !y) {
         sqlite3_result_error(ctx, "Type mismatch", -1);
         return false;
@@ -543,7 +547,7 @@ void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (anyNull(2, argv))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int(ctx, jetLike(jetCStr(fromSqlite(argv[0])), jetCStr(fromSqlite(argv[1])),
+    sqlite3_result_int(ctx, jetLike(jetCStr(sqliteValue(argv[0])), jetCStr(sqliteValue(argv[1])),
                                     Qt::CaseInsensitive) ? 1 : 0);
 }
 

@@ -29,9 +29,14 @@
 
 class QSqlDatabase;
 struct sqlite3;
+struct sqlite3_value;
 
 // The raw SQLite handle of an open QSQLITE connection; nullptr for any other connection.
 sqlite3 *sqliteHandleOf(const QSqlDatabase &db);
+
+// An argument of an SQL function as the functions above read it: a whole number, a double, a
+// text, a byte array, or an invalid value for Null.
+QVariant sqliteValue(sqlite3_value *v);
 
 // Registers the functions above on the open connection. random gives numbers in [0, 1)
 // for Rnd (tests pass a fixed sequence); empty = the system's random generator.

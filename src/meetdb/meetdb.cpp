@@ -409,6 +409,9 @@ void MeetDb::closeConnection()
 {
     if (m_connectionName.isEmpty())
         return;
+    // Those with connections of their own to the working copy let go of it first: the save
+    // copies, replaces and deletes the file.
+    m_da.closing();
     {
         QSqlDatabase db = m_da.database();
         if (db.isOpen())

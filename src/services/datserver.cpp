@@ -58,8 +58,11 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
     options.connectionRate = lanNumberSetting(settings, QStringLiteral("DatConnectionRate"), options.connectionRate, 1, 1000000);
     options.peerRate = lanNumberSetting(settings, QStringLiteral("DatPeerRate"), options.peerRate, 1, 1000000);
     options.failureLimit = lanNumberSetting(settings, QStringLiteral("DatFailureLimit"), options.failureLimit, 1, 1000000);
+    // A few seconds at most: a terminal sends its first request as soon as it is connected,
+    // and a connection that sends none holds a place meanwhile (a longer time kept from an
+    // earlier version is replaced by the default).
     options.unpairedTimeoutMs =
-        lanNumberSetting(settings, QStringLiteral("DatUnpairedTimeoutMs"), options.unpairedTimeoutMs, 1, 86400000);
+        lanNumberSetting(settings, QStringLiteral("DatUnpairedTimeoutMs"), options.unpairedTimeoutMs, 1, 30000);
     options.idleTimeoutMs = lanNumberSetting(settings, QStringLiteral("DatIdleTimeoutMs"), options.idleTimeoutMs, 1, 86400000);
     return options;
 }
@@ -109,6 +112,7 @@ struct DATServer::Slot {
     // Closes a connection that sent no checked request for a while (first: since it opened).
     QTimer silenceTimer;
     quint64 lastHeard = 0; // the server's count of openings and checked requests when it opened or took its last
+    quint64 serial = 0;
     Bucket rate;
     QString peer;
     int failures = 0;
@@ -198,6 +202,21 @@ qsizetype DATServer::pendingBytes(int Index) const
     return slotConnected(Index) ? m_slots[size_t(Index)]->reader.buffered() : 0;
 }
 
+quint64 DATServer::connectionSerial(int Index) const
+{
+    return slotConnected(Index) ? m_slots[size_t(Index)]->serial : 0;
+}
+
+QString DATServer::peerAddress(int Index) const
+{
+    return slotConnected(Index) ? m_slots[size_t(Index)]->peer : QString();
+}
+
+qint64 DATServer::unsentBytes(int Index) const
+{
+    return slotConnected(Index) ? m_slots[size_t(Index)]->socket->bytesToWrite() : 0;
+}
+
 int DATServer::indexOf(const Slot *slot) const
 {
     for (size_t i = 0; i < m_slots.size(); ++i)
@@ -213,9 +232,20 @@ bool DATServer::makeRoomFor(const QString &peer)
         return false;
     if (connectionCount() < m_options.maxConnections)
         return true;
-    // Every slot is taken: the newcomer may take the place of the busiest address's connection
-    // silent the longest, when its own address then still holds fewer than that one (so two
-    // addresses never take each other's places in turn).
+    // Every slot is taken. A connection that never sent a checked request keeps its place only
+    // while nobody else needs it: the one that has waited the longest gives way, whatever its
+    // address holds, so idle connections from many addresses cannot keep a terminal out.
+    Slot *waiting = nullptr;
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        if (slot->socket && slot->lastCounter == 0 && (!waiting || slot->lastHeard < waiting->lastHeard))
+            waiting = slot.get();
+    if (waiting) {
+        closeSlot(waiting);
+        return true;
+    }
+    // Only terminals that sent checked requests: the newcomer may take the place of the busiest
+    // address's connection silent the longest, when its own address then still holds fewer
+    // than that one (so two addresses never take each other's places in turn).
     QString busiest;
     int most = 0;
     for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it)
@@ -264,6 +294,7 @@ void DATServer::acceptConnections()
         slot->challenge = drawLanChallenge();
         slot->lastCounter = 0;
         slot->lastHeard = ++m_heard;
+        slot->serial = ++m_serials;
         slot->reader.reset();
         slot->rate = Bucket{};
         slot->failures = 0;

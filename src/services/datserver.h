@@ -10,9 +10,11 @@
 // Nothing an outside peer does can stop it: connections (in all and per address), frame size,
 // frame time, the rate of frames per connection and per address are bounded; a connection that
 // sends only failures, never a checked request, or no checked request for a while is closed,
-// and a gone peer frees its slot. When every slot is taken, a connection from an address that
-// holds fewer than the busiest one closes that address's connection silent the longest, so no
-// address shuts the others out.
+// and a gone peer frees its slot. When every slot is taken, a newcomer takes the place of the
+// connection that has waited the longest without a checked request, whatever its address holds,
+// so idle connections from any number of addresses never shut a terminal out; among connections
+// that all sent checked requests, a newcomer from an address that would then still hold fewer
+// than the busiest one takes the place of that address's connection silent the longest.
 #pragma once
 #include "services/lanframe.h"
 
@@ -40,7 +42,7 @@ struct DATServerOptions {
     int connectionRate = 240;     // frames a minute per connection; more are dropped unanswered
     int peerRate = 2400;          // frames a minute per peer address, over all its connections
     int failureLimit = 5;         // failures in a row that close a connection
-    int unpairedTimeoutMs = 60000; // a connection without a checked request this long is closed
+    int unpairedTimeoutMs = 5000;  // a connection without a checked request this long from its start is closed
     int idleTimeoutMs = 300000;    // a connection without a checked request this long since its last is closed
 };
 
@@ -96,6 +98,13 @@ public:
     int connectionCount() const;
     // Bytes of an unfinished frame the slot holds.
     qsizetype pendingBytes(int Index) const;
+    // The connection on a slot, told apart from those the slot held before or holds later
+    // (0: none); an answer computed meanwhile goes only to the connection that asked.
+    quint64 connectionSerial(int Index) const;
+    // The address of the connection on a slot ("" when none), IPv4 also when mapped into IPv6.
+    QString peerAddress(int Index) const;
+    // Bytes of answers still waiting to go out on a slot (its peer may not be reading).
+    qint64 unsentBytes(int Index) const;
 
     // The endpoint table, used from index 1 (nothing in the message flow reads it).
     bool AddIpPt(const QString &address, long port, bool add);
@@ -141,4 +150,5 @@ private:
     QElapsedTimer m_clock;
     // Counts openings and checked requests, to tell which connection was silent the longest.
     quint64 m_heard = 0;
+    quint64 m_serials = 0;
 };

@@ -31,6 +31,46 @@ QString relayPadded(const QString &text, int bytes)
     return length >= bytes ? text : text + QString(bytes - length, QLatin1Char(' '));
 }
 
+// A runner added after row dropAfter (LegOrder::insertAfter).
+void placeNewLeg(QList<RelayLeg> &legs, int dropAfter, const RelayLeg &leg)
+{
+    const auto emptyLeg = [](const RelayLeg &l) { return l.empty(); };
+    const int at = std::clamp(dropAfter, 0, int(legs.size()));
+    if (at == legs.size()) {
+        const auto hole = std::find_if(legs.begin(), legs.end(), emptyLeg);
+        if (hole != legs.end())
+            *hole = leg;
+        else
+            legs.append(leg);
+        return;
+    }
+    if (legs.at(at).empty()) {
+        legs[at] = leg;
+        return;
+    }
+    const auto hole = std::find_if(legs.begin() + at + 1, legs.end(), emptyLeg);
+    if (hole != legs.end())
+        legs.erase(hole);
+    legs.insert(at, leg);
+}
+
+// The runner of a leg taken out (LegOrder::remove).
+void takeLegOut(QList<RelayLeg> &legs, int at)
+{
+    const auto hole = std::find_if(legs.begin() + at + 1, legs.end(), [](const RelayLeg &l) { return l.empty(); });
+    const qsizetype before = hole == legs.end() ? -1 : hole - legs.begin() - 1;
+    legs.removeAt(at);
+    if (before >= 0)
+        legs.insert(before, RelayLeg{});
+}
+
+// No empty leg after the last runner.
+void trimLegs(QList<RelayLeg> &legs)
+{
+    while (!legs.isEmpty() && legs.last().empty())
+        legs.removeLast();
+}
+
 // A whole number of a reply's field; nullopt for anything else.
 std::optional<qint64> replyWholeNumber(const QString &field)
 {
@@ -129,7 +169,6 @@ bool LegOrder::readTeams()
     m_chosen = -1;
     m_athletes.clear();
     m_legs.clear();
-    m_legRows.clear();
     m_entered.clear();
     auto rs = m_da.OpenRs(QStringLiteral(
         "SELECT R.athID, T.tID, T.tName, A.eTeam, R.sgID, R.LO,"
@@ -171,7 +210,6 @@ bool LegOrder::chooseTeam(int index)
 {
     m_athletes.clear();
     m_legs.clear();
-    m_legRows.clear();
     m_entered.clear();
     m_chosen = -1;
     if (index < 0 || index >= m_teams.size())
@@ -219,21 +257,24 @@ bool LegOrder::chooseTeam(int index)
                 m_entered.insert(fallback->value(0).toLongLong());
     }
 
-    const auto legs = queryRows(m_da,
-                                QStringLiteral("SELECT rowid, athID FROM tb_BC WHERE") + kLegRoundWhere
-                                    + QStringLiteral(" AND tID = :t AND TathID = :a ORDER BY bc"),
-                                legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
-                                                            {QStringLiteral("a"), team.entryID}}));
+    const auto legs = readTeamRelayLegs(m_da, m_round.key, team.tID, team.entryID);
     if (!legs)
         return false;
-    for (const QVariantList &leg : *legs) {
-        const qint64 runner = leg.value(1).toLongLong();
-        if (!athlete(runner))
-            continue;
-        m_legs << runner;
-        m_legRows << leg.value(0).toLongLong();
-    }
+    m_legs = *legs;
     return true;
+}
+
+QList<qint64> LegOrder::legRunners() const
+{
+    QList<qint64> ids;
+    for (const RelayLeg &leg : m_legs)
+        ids << (leg.empty() ? 0 : leg.athID);
+    return ids;
+}
+
+int LegOrder::runners() const
+{
+    return int(std::count_if(m_legs.cbegin(), m_legs.cend(), [](const RelayLeg &leg) { return !leg.empty(); }));
 }
 
 const RelayRunner *LegOrder::athlete(qint64 athID) const
@@ -246,7 +287,8 @@ const RelayRunner *LegOrder::athlete(qint64 athID) const
 
 LegOrder::AddResult LegOrder::insertAfter(int dropAfter, qint64 athID)
 {
-    if (m_chosen < 0 || !athlete(athID))
+    const RelayRunner *runner = m_chosen < 0 ? nullptr : athlete(athID);
+    if (!runner)
         return AddResult::Unknown;
     const RelayTeam &team = m_teams.at(m_chosen);
     // A runner runs one leg: asked of the meet as well, which may hold legs this view does not
@@ -259,21 +301,21 @@ LegOrder::AddResult LegOrder::insertAfter(int dropAfter, qint64 athID)
                                                                  {QStringLiteral("runner"), athID}}));
     if (!running)
         return AddResult::Unknown;
-    if (m_legs.contains(athID) || *running > 0)
+    if (legRunners().contains(athID) || *running > 0)
         return AddResult::Running;
-    if (m_legs.size() >= m_runnersPerTeam)
+    if (runners() >= m_runnersPerTeam)
         return AddResult::Full;
-    const int at = std::clamp(dropAfter, 0, int(m_legs.size()));
+    // Stored at once; its leg, and those of the runners it moves on, follow.
     if (!m_da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
                                      " VALUES (:g, :e, :r, :t, :runner, :bc, :a)"),
                       {}, {},
                       legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID},
                                                   {QStringLiteral("runner"), athID},
-                                                  {QStringLiteral("bc"), at + 1},
+                                                  {QStringLiteral("bc"), std::clamp(dropAfter, 0, int(m_legs.size())) + 1},
                                                   {QStringLiteral("a"), team.entryID}})))
         return AddResult::Unknown;
-    m_legs.insert(at, athID);
-    m_legRows.insert(at, m_da.lastInsertId().toLongLong());
+    placeNewLeg(m_legs, dropAfter,
+                RelayLeg{m_da.lastInsertId().toLongLong(), athID, runner->name, runner->sex, runner->group});
     MarkTeamState();
     SaveLegOrder();
     return AddResult::Added;
@@ -294,26 +336,26 @@ bool LegOrder::move(int dragRow, int dropAfter)
     if (target == 0)
         return false;
     m_legs.move(dragRow - 1, target - 1);
-    m_legRows.move(dragRow - 1, target - 1);
+    trimLegs(m_legs);
     SaveLegOrder();
     return true;
 }
 
 bool LegOrder::remove(int row)
 {
-    if (m_chosen < 0 || row < 1 || row > m_legs.size())
+    if (m_chosen < 0 || row < 1 || row > m_legs.size() || m_legs.at(row - 1).empty())
         return false;
     const RelayTeam &team = m_teams.at(m_chosen);
     // That leg's own row: a runner standing on two legs (an older meet's) loses only this one.
     if (!m_da.ExecSql(QStringLiteral("DELETE FROM tb_BC WHERE rowid = :leg AND") + kLegRoundWhere
                           + QStringLiteral(" AND tID = :t AND TathID = :a"),
                       {}, {},
-                      legRoundBinds(m_round.key, {{QStringLiteral("leg"), m_legRows.at(row - 1)},
+                      legRoundBinds(m_round.key, {{QStringLiteral("leg"), m_legs.at(row - 1).row},
                                                   {QStringLiteral("t"), team.tID},
                                                   {QStringLiteral("a"), team.entryID}})))
         return false;
-    m_legs.removeAt(row - 1);
-    m_legRows.removeAt(row - 1);
+    takeLegOut(m_legs, row - 1);
+    trimLegs(m_legs);
     MarkTeamState();
     SaveLegOrder();
     return true;
@@ -328,7 +370,6 @@ void LegOrder::removeAll()
                  {}, {},
                  legRoundBinds(m_round.key, {{QStringLiteral("t"), team.tID}, {QStringLiteral("a"), team.entryID}}));
     m_legs.clear();
-    m_legRows.clear();
     MarkTeamState();
 }
 
@@ -336,19 +377,20 @@ void LegOrder::SaveLegOrder()
 {
     const RelayTeam &team = m_teams.at(m_chosen);
     for (int i = 0; i < m_legs.size(); ++i)
-        m_da.ExecSql(QStringLiteral("UPDATE tb_BC SET bc = :bc WHERE rowid = :leg AND") + kLegRoundWhere
-                         + QStringLiteral(" AND tID = :t AND TathID = :a"),
-                     {}, {},
-                     legRoundBinds(m_round.key, {{QStringLiteral("bc"), i + 1},
-                                                 {QStringLiteral("leg"), m_legRows.at(i)},
-                                                 {QStringLiteral("t"), team.tID},
-                                                 {QStringLiteral("a"), team.entryID}}));
+        if (!m_legs.at(i).empty())
+            m_da.ExecSql(QStringLiteral("UPDATE tb_BC SET bc = :bc WHERE rowid = :leg AND") + kLegRoundWhere
+                             + QStringLiteral(" AND tID = :t AND TathID = :a"),
+                         {}, {},
+                         legRoundBinds(m_round.key, {{QStringLiteral("bc"), i + 1},
+                                                     {QStringLiteral("leg"), m_legs.at(i).row},
+                                                     {QStringLiteral("t"), team.tID},
+                                                     {QStringLiteral("a"), team.entryID}}));
 }
 
 void LegOrder::MarkTeamState()
 {
     RelayTeam &team = m_teams[m_chosen];
-    const QChar mark = markFor(int(m_legs.size()), m_runnersPerTeam);
+    const QChar mark = markFor(runners(), m_runnersPerTeam);
     if (mark == team.mark)
         return;
     if (team.mark == Complete)
@@ -429,8 +471,69 @@ struct WebLeg {
     int leg = 0;
     qint64 runner = 0;
     std::optional<QDateTime> time;
-    QString named; // "<tID>  <runner>" as the failure list names the line
+    QString named; // "<team>  <runner>" as the failure list names the line
     bool refused = false;
+};
+
+// Names a line of the answer as the failure list shows it, "<team>  <runner>": the team entry by
+// its name in the round (with its letter), else the team by its name, and the runner by name,
+// each as the line gives it when the meet does not know it.
+class WebLegNames {
+public:
+    WebLegNames(DataAccess &da, const RoundKey &round) : m_da(da), m_round(round) {}
+
+    QString line(const QString &entry, const QString &team, const QString &runner)
+    {
+        return teamName(entry, team) + QStringLiteral("  ") + runnerName(runner);
+    }
+
+private:
+    // Text from the answer shown as it is: no longer than a name.
+    static QString given(const QString &text) { return text.trimmed().left(20); }
+
+    QString teamName(const QString &entry, const QString &team)
+    {
+        const QString key = entry + QLatin1Char('|') + team;
+        if (const auto known = m_teams.constFind(key); known != m_teams.cend())
+            return *known;
+        QString name = given(team);
+        const auto entryID = replyWholeNumber(entry);
+        const auto tID = replyWholeNumber(team);
+        std::optional<QList<QVariantList>> rows;
+        if (entryID)
+            rows = queryRows(m_da,
+                             QStringLiteral("SELECT T.tName, IFNULL(A.eTeam, '') FROM tb_Result AS R INNER JOIN tb_Ath AS A"
+                                            " ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID WHERE")
+                                 + QStringLiteral(" R.gID = :g AND R.eventID = :e AND R.roundID = :r AND R.athID = :a"),
+                             legRoundBinds(m_round, {{QStringLiteral("a"), *entryID}}));
+        if ((!rows || rows->isEmpty()) && tID)
+            rows = queryRows(m_da, QStringLiteral("SELECT tName, '' FROM tb_Team WHERE tID = :t"), {{QStringLiteral("t"), *tID}});
+        if (rows && !rows->isEmpty()) {
+            const QString letter = rows->first().value(1).toString();
+            name = rows->first().value(0).toString() + (letter.isEmpty() ? QString() : QStringLiteral("（") + letter + QStringLiteral("）"));
+        }
+        m_teams.insert(key, name);
+        return name;
+    }
+
+    QString runnerName(const QString &runner)
+    {
+        if (const auto known = m_runners.constFind(runner); known != m_runners.cend())
+            return *known;
+        QString name = given(runner);
+        if (const auto athID = replyWholeNumber(runner); athID && *athID > 0) {
+            const auto names = queryTexts(m_da, QStringLiteral("SELECT name FROM tb_Ath WHERE athID = :a"), {{QStringLiteral("a"), *athID}});
+            if (names && !names->isEmpty() && !names->first().isEmpty())
+                name = names->first();
+        }
+        m_runners.insert(runner, name);
+        return name;
+    }
+
+    DataAccess &m_da;
+    RoundKey m_round;
+    QHash<QString, QString> m_teams;
+    QHash<QString, QString> m_runners;
 };
 
 // Refuses every line that would leave its runner on two legs of the team: the legs as they stand
@@ -480,21 +583,41 @@ WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, con
                                       const QString &LastWebTime)
 {
     WebLegOrdersOutcome outcome;
+    const QString key = QString::number(round.gerID());
     if (!reply.contains(QStringLiteral("↓"))) {
-        outcome.nothingNew = true;
+        // Nothing, or the round alone, is the answer of a round without new orders.
+        const QString text = reply.trimmed();
+        if (text.isEmpty() || text == key)
+            outcome.nothingNew = true;
+        else
+            outcome.unreadable = true;
         return outcome;
     }
     QStringList lines = reply.split(QStringLiteral("↓"));
-    lines.removeLast();   // whatever follows the last separator
-    const bool ourRound = !lines.isEmpty() && lines.first().trimmed() == QString::number(round.gerID());
+    lines.removeLast();   // whatever follows the last separator; the round's line stays
+    // An answer that names no round, or whose lines hold no leg, is no answer of leg orders.
+    const auto blank = [](const QString &line) { return line.trimmed().isEmpty(); };
+    const auto legLine = [](const QString &line) { return line.count(QStringLiteral("↑")) >= 3; };
+    const bool keyed = replyWholeNumber(lines.first().trimmed()).has_value();
+    const bool someLines = !std::all_of(lines.cbegin() + 1, lines.cend(), blank);
+    if (!keyed || (someLines && std::none_of(lines.cbegin() + 1, lines.cend(), legLine))) {
+        outcome.unreadable = true;
+        return outcome;
+    }
+    const bool ourRound = lines.first().trimmed() == key;
+    WebLegNames names(da, round);
     // Each line checked on its own; the lines of one team entry in the order given.
     QMap<qint64, QList<WebLeg>> byEntry;
     QList<qint64> entries;
     for (int i = 1; i < lines.size(); ++i) {
-        const QStringList f = lines.at(i).split(QStringLiteral("↑"));
-        if (f.size() < 4)
+        if (blank(lines.at(i)))
             continue;
-        const QString failure = f.at(3) + QStringLiteral("  ") + f.at(2);
+        const QStringList f = lines.at(i).split(QStringLiteral("↑"));
+        if (f.size() < 4) {
+            outcome.failed << QStringLiteral("无法读取：") + lines.at(i).trimmed().left(40);
+            continue;
+        }
+        const QString failure = names.line(f.at(0), f.at(3), f.at(2));
         const auto entry = replyWholeNumber(f.at(0));
         const auto leg = replyWholeNumber(f.at(1));
         const auto runner = replyWholeNumber(f.at(2));
@@ -599,6 +722,8 @@ WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, con
 
 QString webLegOrdersText(const WebLegOrdersOutcome &outcome)
 {
+    if (outcome.unreadable)
+        return QStringLiteral("云端的回复无法读取，不是棒次表！\r\n\r\n未导入任何棒次。");
     if (outcome.nothingNew)
         return QStringLiteral("云端无新填写的棒次表！");
     QString text = QStringLiteral("已成功导入 %1 个队新填写的棒次表！").arg(outcome.teams);

@@ -6,6 +6,7 @@
 // service's answer in, checking every line against the round before it writes anything.
 #pragma once
 #include "meetdb/rules/roundkey.h"
+#include "scheduling/relaylegs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -91,19 +92,27 @@ public:
     const QList<RelayRunner> &athletes() const { return m_athletes; }
     // Entered in this relay; a team without an entry: entered in any relay of the same name.
     const QSet<qint64> &EnteredAths() const { return m_entered; }
-    // The chosen team's runners in leg order (leg i is legs()[i - 1]); runners that are no longer
-    // among the team's athletes are not listed.
-    const QList<qint64> &legs() const { return m_legs; }
+    // The chosen team's legs up to the last one given (leg i is legs()[i - 1]): every runner at
+    // the leg the meet holds, a leg nobody was given (one a download left out) empty.
+    const QList<RelayLeg> &legs() const { return m_legs; }
+    // The legs' runners, 0 for an empty leg.
+    QList<qint64> legRunners() const;
+    // The legs that have a runner.
+    int runners() const;
     const RelayRunner *athlete(qint64 athID) const;
 
-    // Adds a runner as leg dropAfter + 1 (0: the first). Refused when the team is full, the
-    // athlete is not one of the team's, or already runs a leg of the team in the meet.
+    // Adds a runner as leg dropAfter + 1 (0: the first): an empty leg there takes it, else it
+    // goes in there and the runners from there on move one leg on, as far as the next empty leg.
+    // Added below the last leg it takes the first empty leg, else it follows the last. Refused
+    // when the team has its runners, the athlete is not one of the team's, or already runs a leg
+    // of the team in the meet.
     AddResult insertAfter(int dropAfter, qint64 athID);
     // Where a leg dragged from row dragRow lands when dropped after row dropAfter; 0: stays.
     static int moveTarget(int dragRow, int dropAfter);
     // Moves the leg of row dragRow (1-based) to after row dropAfter. False when it stays.
     bool move(int dragRow, int dropAfter);
-    // Removes the leg of a row (1-based), that leg alone.
+    // Removes the runner of a row (1-based), that leg alone: the runners below move up one leg,
+    // as far as the next empty leg. False for an empty leg.
     bool remove(int row);
     // Removes every leg of the chosen team.
     void removeAll();
@@ -126,8 +135,7 @@ private:
     int m_chosen = -1;
     QList<RelayRunner> m_athletes;
     QSet<qint64> m_entered;
-    QList<qint64> m_legs;
-    QList<qint64> m_legRows; // the tb_BC row of each leg
+    QList<RelayLeg> m_legs;
 };
 
 // Takes out leg rows whose runner or team entry is gone, or whose runner ran for another team
@@ -150,18 +158,23 @@ QString lastWebLegTime(DataAccess &da, const RoundKey &round);
 
 struct WebLegOrdersOutcome {
     bool nothingNew = false;   // the answer held no line
+    bool unreadable = false;   // the answer is no list of leg orders: nothing was taken
     int teams = 0;             // teams that filled in since the last time
     int written = 0;           // lines taken into the legs
-    QStringList failed;        // "<tID>  <runner>" of lines that were not taken (and why, when told)
+    QStringList failed;        // "<team>  <runner>" (names) of lines that were not taken (and why, when told)
 };
-// Applies the answer of a download: line 1 must be the round's key (else every line fails);
-// each further line "<entry>↑<leg>↑<runner>↑<tID>[↑<time>]" must name, in whole numbers, a
+// Applies the answer of a download: nothing (or the round's key alone) without a "↓" is nothing
+// new; an answer whose first line is no round key, or whose lines hold no leg at all, cannot be
+// read and changes nothing. Line 1 must be the round's key (else every line fails); each
+// further line "<entry>↑<leg>↑<runner>↑<tID>[↑<time>]" (a shorter one cannot be read and is
+// listed) must name, in whole numbers, a
 // start-list entry of this round, its team, a leg from 1 and a runner of the team's number in
 // the round's family, and its time, when given, must read as one (readWebLegTime). A runner
 // runs one leg: a line that would put its runner on a second leg of the team (another line's
 // or one entered here) is refused. A leg that exists gets the new runner; the entry's bcTime
 // becomes the latest time of its lines taken, written as "yyyy-mm-dd hh:nn:ss". Each entry's
-// lines are written together; lines that fail are listed and write nothing.
+// lines are written together; lines that fail are listed by team and runner names and write
+// nothing.
 WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply,
                                       const QString &LastWebTime);
 // The box after a download.

@@ -224,9 +224,16 @@ std::optional<QList<SignUpUpload>> signUpUploads(DataAccess &da, const SignupOpt
     QStringList names;
     for (const SignUpMainGroup &group : *groups)
         names << group.gName;
+    // A site that asks no full names is sent none (the test teams' notes apart); the meet keeps
+    // the ones typed here.
+    QList<SignTeamRow> listed = *teams;
+    if (options.preEntry[PreEntryFullName] == PreEntryNo)
+        for (SignTeamRow &t : listed)
+            if (t.tName != SignUpTestTeam)
+                t.tAName.clear();
     QList<SignUpUpload> uploads;
     uploads.append({SignUpTeamListCode, QString(),
-                    GetTeamPwsList(names, *teams, !options.randomPasswords, options.schoolMeet, initialPassword)});
+                    GetTeamPwsList(names, listed, !options.randomPasswords, options.schoolMeet, initialPassword)});
     for (const SignUpMainGroup &group : *groups) {
         const auto family = readSignFormFamily(da, group.gID, error);
         if (!family)
@@ -264,7 +271,7 @@ SignupCreationOutcome SignupCreation::run(const SignupCreationInput &input)
 
     m_ctx.GameCode = normalisedGameCode(m_ctx.GameCode);
     // Only now, with every check passed, does the meet change beyond the sign-up's own rows.
-    if (!clearFullNames(input.options) || !clearHeatStates())
+    if (!clearHeatStates())
         return SignupCreationOutcome::Failed;
 
     if (m_hooks.setBusy)
@@ -348,18 +355,16 @@ bool SignupCreation::passwordsGiven(const SignupOptions &options)
     return true;
 }
 
-bool SignupCreation::clearFullNames(const SignupOptions &options)
-{
-    if (options.preEntry[PreEntryFullName] != PreEntryNo)
-        return true;
-    if (m_da.RunSql(QStringLiteral("UPDATE tb_Team SET tAName = '' WHERE tName <> :test"), {}, {}, {{QStringLiteral("test"), SignUpTestTeam}}))
-        return true;
-    return reportFailure(QStringLiteral("参赛单位全名未能清除！"), createError(m_da));
-}
-
 bool SignupCreation::clearHeatStates()
 {
-    if (m_da.RunSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = ''")))
+    // The site may be made again for day two's relays: a heat that holds results (finished,
+    // delivered by a terminal, or with marks typed) keeps its state; only the service's state of
+    // every heat belongs to the site being replaced.
+    if (m_da.RunSql(QStringLiteral(
+            "UPDATE tb_SG SET isCJ = 0, cTime = '', state = CASE WHEN IFNULL(state, '') IN ('CJ', 'BJ', 'BP')"
+            " OR EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = tb_SG.gID AND R.eventID = tb_SG.eventID"
+            " AND R.roundID = tb_SG.roundID AND (tb_SG.sgID = 100 OR R.sgID = tb_SG.sgID)"
+            " AND (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')) THEN state ELSE '' END")))
         return true;
     return reportFailure(QStringLiteral("各组次的状态未能清除！"), createError(m_da));
 }

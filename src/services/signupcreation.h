@@ -8,7 +8,8 @@
 // its options and deadline and the hooks for what only a window can do (its busy state, the
 // notice dialog, the dialog of registered teams, reloading its team list). Every check stops
 // with its own box; nothing is changed on the service or in the heats before all of them
-// passed.
+// passed. A creation may come once the meet is under way (for web leg orders of later relays):
+// heats that hold results keep their state, and the teams keep the full names typed for them.
 #pragma once
 #include "online/zevxmlhttp.h"
 #include "services/signupforms.h"
@@ -168,7 +169,6 @@ private:
     void addTestTeams();
     bool everyGroupHasTeams(const SignupOptions &options);
     bool passwordsGiven(const SignupOptions &options);
-    bool clearFullNames(const SignupOptions &options);
     bool clearHeatStates();
     SignupCreationOutcome answered(const SignupCreationInput &input, const HttpOutcome &outcome);
     SignupCreationOutcome upload(const SignupCreationInput &input);

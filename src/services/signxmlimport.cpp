@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <utility>
@@ -84,6 +85,36 @@ QString xmlEntryTableShape(const XmlDocument &doc)
             return {};
     }
     return QStringLiteral("不是报名表（根元素 <r> 中没有报名表的内容）");
+}
+
+// Why the file's text is not in the encoding its declaration names ("" when it is). A table
+// written in UTF-8 but declared GBK reads as other characters throughout ("甲组" becomes
+// "鐢茬粍"), and would be refused as naming a group the meet lacks.
+QString xmlEncodingMismatch(const QByteArray &bytes, const QString &declared)
+{
+    using Encoding = QStringConverter::Encoding;
+    // A byte-order mark of UTF-16 or UTF-32 tells the reader by itself.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
+        return {};
+    const std::optional<Encoding> named =
+        declared.isEmpty() ? std::optional<Encoding>(Encoding::Utf8) : QStringConverter::encodingForName(declared.toLatin1().constData());
+    if (named && *named != Encoding::Utf8 && *named != Encoding::Latin1 && *named != Encoding::System)
+        return {};
+    // A stateful decoder: a file cut off inside a character is told as cut off by the reader.
+    QStringDecoder utf8(Encoding::Utf8);
+    const QString text = utf8(bytes);
+    const bool readsAsUtf8 = !utf8.hasError();
+    if (named == Encoding::Utf8) {
+        if (readsAsUtf8)
+            return {};
+        return declared.isEmpty() ? QStringLiteral("报名表的文字不是它声明的编码（未声明编码即为 UTF-8，文字却不是 UTF-8）")
+                                  : QStringLiteral("报名表的文字不是它声明的编码（声明为 UTF-8，文字却不是 UTF-8）");
+    }
+    // Another encoding's text beyond ASCII is next to never valid UTF-8 as well; UTF-8 beyond
+    // ASCII takes more bytes than characters.
+    if (!readsAsUtf8 || text.size() == bytes.size())
+        return {};
+    return QStringLiteral("报名表的文字不是它声明的编码（声明为 %1，文字却是 UTF-8）").arg(declared.left(40));
 }
 
 QString xmlWithoutBlanks(const QString &text)
@@ -314,6 +345,10 @@ std::optional<SignXmlFile> readSignXml(const QByteArray &bytes, const SignXmlCap
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (const QString mismatch = xmlEncodingMismatch(bytes, xml.documentEncoding().toString()); !mismatch.isEmpty())
+                return refuse(mismatch);
+            break;
         case QXmlStreamReader::DTD:
             // A document type may declare entities that grow or reach outside: the site never writes one.
             return refuse(QStringLiteral("报名表文件含有文档类型定义（DTD），不予读取"));

@@ -6,9 +6,10 @@
 // entry workbook (entries/signbookimport.h) and nothing of it reaches the meet before all of it
 // is read and checked:
 //  1. readSignXml reads the bytes into plain values, bounded in size, photo size and element
-//     count, refuses a document type definition (nothing is ever fetched) and a document that
-//     is no entry table (its root is not r, or r holds none of a table's blocks), so that a
-//     page a network answers with in its place never empties the team;
+//     count, refuses a document type definition (nothing is ever fetched), a text that is not
+//     in the encoding it declares (UTF-8 declared GBK reads as other names throughout) and a
+//     document that is no entry table (its root is not r, or r holds none of a table's blocks),
+//     so that a page a network answers with in its place never empties the team;
 //  2. planSignXml resolves groups and events within the family of the team's group into the
 //     workbook import's plan (a group of another family makes it another team's table), and
 //     checkSignBookLimits checks it against the entry limits;

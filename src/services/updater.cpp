@@ -8,7 +8,6 @@
 #include "online/zevxmlhttp.h"
 #include "platform/settingsstore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +15,8 @@ namespace {
 
 const QString programCategories = QStringLiteral("'0','14'");
 const QString fileCategories = QStringLiteral("'0','14','34','wx'");
+// Where downloads wait for their checks, under the program folder.
+const QString kUpdateStagingFolder = QStringLiteral("Temp/LvStage");
 
 // Lines of the service's notice, "|" between them.
 QString noticeLines(const QString &notice)
@@ -60,7 +61,7 @@ QString Updater::appPath() const
 QString Updater::stagingFolder() const
 {
     // Inside the program folder, so that an installing rename stays on one filesystem.
-    return appPath() + QStringLiteral("/Temp/LvStage");
+    return appPath() + QLatin1Char('/') + kUpdateStagingFolder;
 }
 
 void Updater::setProgress(int bar, const QString &caption)
@@ -227,7 +228,8 @@ bool Updater::loadManifest(UpdateManifest *manifest)
 {
     QString why;
     const QString staging = stagingFolder();
-    if (!QDir().mkpath(staging) || !symbolicLinkOnPath(appPath(), staging).isEmpty()) {
+    // Made level by level, so that a link in the program folder is neither followed nor used.
+    if (!makeFolderWithin(appPath(), kUpdateStagingFolder)) {
         why = QStringLiteral("不能建立暂存文件夹");
     } else {
         const QString file = staging + QStringLiteral("/Lv_Manifest.txt");

@@ -139,6 +139,20 @@ TEST_F(RecordSheetTest, NothingMarkedWritesNothingAndAFailedReadSaysWhy)
     EXPECT_TRUE(error.contains(QStringLiteral("纪录"))) << error.toStdString();
 }
 
+// A relay team whose legs 2 and 3 nobody was given (a download refused them): its runners stand
+// on the lines of legs 1 and 4 and the lines between stay empty, for the officials read the
+// order from the lines.
+TEST_F(RecordSheetTest, ARelayRunnerIsPrintedOnTheLineOfItsLeg)
+{
+    meet.execScript(bookCaseFile(QStringLiteral("sheets-relay"), QStringLiteral("input.sql")));
+    meet.exec({QStringLiteral("DELETE FROM tb_BC WHERE TathID = -1 AND bc IN (2, 3)")});
+    RecordSheetsResult result = RecordSheetsResult::Failed;
+    QString error;
+    const QString text = sheets(jobOf(kRecordSheetCases[3]), &result, &error);
+    ASSERT_EQ(result, RecordSheetsResult::Written) << error.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("<L rh='2.25'>3|一中$(A)|401$$$404|甲一$$$甲四</L>")), 2) << text.toStdString();
+}
+
 // The record line shows a kind that follows the meet at the best mark of the meet that beats
 // it, the marks compared as results of the event, not as texts.
 TEST_F(RecordSheetTest, TheRecordLineTakesTheBetterMarkOfTheMeet)

@@ -33,6 +33,8 @@ int fuzz_signbookimport_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signteamlist_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_signxml_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_terminaldata_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_terminalfunctions_init(int *argc, char ***argv);
+int fuzz_terminalfunctions_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_trailer_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_updatemanifest_replay(const std::uint8_t *data, std::size_t size);
 }
@@ -60,6 +62,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_signteamlist", fuzz_signteamlist_replay, nullptr},
     {"fuzz_signxml", fuzz_signxml_replay, nullptr},
     {"fuzz_terminaldata", fuzz_terminaldata_replay, nullptr},
+    {"fuzz_terminalfunctions", fuzz_terminalfunctions_replay, fuzz_terminalfunctions_init},
     {"fuzz_trailer", fuzz_trailer_replay, nullptr},
     {"fuzz_updatemanifest", fuzz_updatemanifest_replay, nullptr},
 };

@@ -40,6 +40,18 @@ protected:
         ASSERT_TRUE(server->StartudpSever(&error)) << qPrintable(error);
     }
 
+    // A server with room for this many connections in all and from one address; two addresses
+    // to fill it from.
+    void startWithRoom(int connections, int perAddress)
+    {
+        DATServerOptions options = loopbackOptions();
+        options.maxConnections = connections;
+        options.maxPeerConnections = perAddress;
+        start(options);
+    }
+    const QHostAddress busy{QHostAddress::LocalHost};
+    const QHostAddress second{QStringLiteral("127.0.0.3")};
+
     std::unique_ptr<TestTerminal> terminal(const QString &code = kServerTestCode, const QHostAddress &from = {},
                                            int timeoutMs = 5000)
     {
@@ -73,6 +85,17 @@ protected:
         t.send(QStringLiteral("AUT"), QString());
         EXPECT_TRUE(t.waitClosed());
         EXPECT_EQ(t.answersWaiting(), 0);
+    }
+
+    // One plain connection from an address, taken by the server before this returns, so that
+    // the order of openings is known.
+    std::unique_ptr<QTcpSocket> openIdle(const QHostAddress &from)
+    {
+        const int before = server->connectionCount();
+        std::vector<std::unique_ptr<QTcpSocket>> one =
+            openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1, 5000, from);
+        EXPECT_TRUE(terminalWait([&] { return server->connectionCount() == before + 1; }, 5000));
+        return std::move(one.at(0));
     }
 
     // The slot a connection was given, learnt from the command it sends.
@@ -267,25 +290,14 @@ TEST_F(DATServerTest, IdleConnectionsOfOneAddressLeaveRoomForAnother)
     EXPECT_LT(clock.elapsed(), 1000);
 }
 
-// Every slot taken: a new address takes the place of the busiest address's connection that was
-// silent the longest; the busiest address itself, or one that would become as busy, does not.
+// Every slot taken: a newcomer takes the place of the connection that has waited the longest
+// without a checked request, whatever its address holds; an address at its own share gets none.
 TEST_F(DATServerTest, AFullServerMakesRoomForAnAddressThatHoldsLess)
 {
-    DATServerOptions options = loopbackOptions();
-    options.maxConnections = 6;
-    options.maxPeerConnections = 4;
-    start(options);
-    const QHostAddress busy(QHostAddress::LocalHost);
-    const QHostAddress second(QStringLiteral("127.0.0.3"));
+    startWithRoom(6, 4);
     const QHostAddress newcomer(QStringLiteral("127.0.0.2"));
-    // One connection after the other, each taken before the next opens, so their order is known.
-    auto openIdle = [this](const QHostAddress &from) {
-        const int before = server->connectionCount();
-        std::vector<std::unique_ptr<QTcpSocket>> one = openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1, 5000, from);
-        EXPECT_TRUE(terminalWait([&] { return server->connectionCount() == before + 1; }, 5000));
-        return std::move(one.at(0));
-    };
     auto active = terminal(kServerTestCode, busy);
+    ASSERT_TRUE(active->request(QStringLiteral("AUT"), QString()).has_value());
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < 3; ++i)
         idle.push_back(openIdle(busy));
@@ -293,28 +305,116 @@ TEST_F(DATServerTest, AFullServerMakesRoomForAnAddressThatHoldsLess)
     for (int i = 0; i < 2; ++i)
         others.push_back(openIdle(second));
     ASSERT_EQ(server->connectionCount(), 6);
-    // The first connection opened talks last: it is not the one silent the longest.
-    ASSERT_TRUE(active->request(QStringLiteral("AUT"), QString()).has_value());
 
     // One more from the busiest address: closed at once.
     std::vector<std::unique_ptr<QTcpSocket>> more = openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1);
     ASSERT_TRUE(terminalWait([&] { return more[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
-    // A new address is answered, in place of the oldest idle connection of the busiest.
-    auto first = terminal(kServerTestCode, newcomer);
-    EXPECT_TRUE(first->request(QStringLiteral("AUT"), QString()).has_value());
-    EXPECT_TRUE(terminalWait([&] { return idle[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
-    // A second from it still holds fewer than the busiest (2 against 3): it takes another place.
-    auto secondOfIt = terminal(kServerTestCode, newcomer);
-    EXPECT_TRUE(secondOfIt->request(QStringLiteral("AUT"), QString()).has_value());
-    EXPECT_TRUE(terminalWait([&] { return idle[1]->state() == QAbstractSocket::UnconnectedState; }, 5000));
-    // A third would hold as many as the busiest: refused, and nothing else closed.
-    TestTerminal third(kServerTestCode);
-    EXPECT_FALSE(third.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, newcomer));
+    // New terminals of one address are answered, each in place of the idle connection opened
+    // first, also once their address holds as many as the busiest and more.
+    std::vector<std::unique_ptr<TestTerminal>> newcomers;
+    const std::vector<QTcpSocket *> victims{idle[0].get(), idle[1].get(), idle[2].get(), others[0].get()};
+    for (QTcpSocket *victim : victims) {
+        newcomers.push_back(terminal(kServerTestCode, newcomer));
+        EXPECT_TRUE(newcomers.back()->request(QStringLiteral("AUT"), QString()).has_value());
+        EXPECT_TRUE(terminalWait([&] { return victim->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    }
     EXPECT_EQ(server->connectionCount(), 6);
-    EXPECT_EQ(idle[2]->state(), QAbstractSocket::ConnectedState);
-    for (const auto &socket : others)
-        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(others[1]->state(), QAbstractSocket::ConnectedState);
     EXPECT_TRUE(active->request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// Every slot held by a terminal that sent checked requests: a newcomer takes the place of the
+// busiest address's terminal silent the longest only when its own address then still holds
+// fewer than the busiest did, so two addresses never take each other's places in turn.
+TEST_F(DATServerTest, AmongPairedTerminalsRoomIsMadeOnlyForAnAddressThatStaysBelowTheBusiest)
+{
+    startWithRoom(5, 4);
+    std::vector<std::unique_ptr<TestTerminal>> busyOnes;
+    std::vector<std::unique_ptr<TestTerminal>> secondOnes;
+    for (int i = 0; i < 3; ++i)
+        busyOnes.push_back(terminal(kServerTestCode, busy));
+    for (int i = 0; i < 2; ++i)
+        secondOnes.push_back(terminal(kServerTestCode, second));
+    // Each talks once, the busiest address's first one before all others.
+    for (const auto &t : busyOnes)
+        ASSERT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+    for (const auto &t : secondOnes)
+        ASSERT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+    ASSERT_EQ(server->connectionCount(), 5);
+
+    // A third from the second address would hold as many as the busiest: refused, nothing closed.
+    TestTerminal even(kServerTestCode);
+    EXPECT_FALSE(even.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
+    EXPECT_EQ(server->connectionCount(), 5);
+    for (const auto &t : busyOnes)
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+    for (const auto &t : secondOnes)
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+    // An address holding none takes the place of the busiest's terminal silent the longest.
+    auto fresh = terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(fresh->request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_TRUE(busyOnes[0]->waitClosed());
+    EXPECT_TRUE(busyOnes[1]->isConnected());
+    EXPECT_TRUE(secondOnes[0]->isConnected());
+}
+
+// One idle connection from each of 64 addresses, each opened again as soon as it is closed,
+// fills every slot; terminals from other addresses are still answered within a second, one
+// after the other, and stay answered.
+TEST_F(DATServerTest, IdleConnectionsFromEveryAddressLeaveRoomForTerminals)
+{
+    start();
+    struct Crowd {
+        quint16 port = 0;
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        int reopened = 0;
+        ~Crowd()
+        {
+            for (const auto &socket : sockets)
+                if (socket)
+                    QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
+        }
+        void open(size_t i)
+        {
+            auto socket = std::make_unique<QTcpSocket>();
+            QTcpSocket *raw = socket.get();
+            raw->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(i + 2)));
+            QObject::connect(raw, &QTcpSocket::stateChanged, raw, [this, i, raw](QAbstractSocket::SocketState state) {
+                if (state != QAbstractSocket::UnconnectedState || sockets[i].get() != raw)
+                    return;
+                ++reopened;
+                QObject::disconnect(raw, nullptr, nullptr, nullptr);
+                sockets[i].release()->deleteLater();
+                open(i);
+            });
+            sockets[i] = std::move(socket);
+            raw->connectToHost(QHostAddress::LocalHost, port);
+        }
+    } crowd;
+    crowd.port = server->serverPort();
+    crowd.sockets.resize(64);
+    for (size_t i = 0; i < crowd.sockets.size(); ++i)
+        crowd.open(i);
+    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 64; }, 10000));
+
+    std::vector<std::unique_ptr<TestTerminal>> terminals;
+    for (int n = 0; n < 4; ++n) {
+        QElapsedTimer clock;
+        clock.start();
+        terminals.push_back(std::make_unique<TestTerminal>(kServerTestCode));
+        TestTerminal &t = *terminals.back();
+        ASSERT_TRUE(t.connectTo(QHostAddress::LocalHost, server->serverPort(), 1000,
+                                QHostAddress(QStringLiteral("127.0.1.%1").arg(n + 1))))
+            << n;
+        const std::optional<TestTerminal::Answer> answer = t.request(QStringLiteral("AUT"), QString(), -1, 1000);
+        ASSERT_TRUE(answer.has_value()) << n;
+        EXPECT_EQ(answer->dat, kServerTestIdentity);
+        EXPECT_LT(clock.elapsed(), 1000) << n;
+    }
+    EXPECT_GT(crowd.reopened, 0);
+    for (const auto &t : terminals)
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString(), -1, 1000).has_value());
+    EXPECT_EQ(server->connectionCount(), 64);
 }
 
 // A paired connection that then stays silent is closed after its time, as one that never paired
@@ -456,6 +556,8 @@ TEST(DATServerOptionsTest, AreSettingsWrittenWithTheirDefaultsWhenMissingOrUnusa
     settings.SaveAppSetting(QStringLiteral("DatMaxConnections"), QStringLiteral("8"));
     settings.SaveAppSetting(QStringLiteral("DatListenPort"), QStringLiteral("70000"));
     settings.SaveAppSetting(QStringLiteral("DatListenAddress"), QStringLiteral("127.0.0.1"));
+    // A minute without a request was the time of an earlier version: now a few seconds at most.
+    settings.SaveAppSetting(QStringLiteral("DatUnpairedTimeoutMs"), QStringLiteral("60000"));
     const DATServerOptions options = readDATServerOptions(&settings);
     EXPECT_EQ(options.maxConnections, 8);
     EXPECT_EQ(options.port, 55556);
@@ -464,6 +566,8 @@ TEST(DATServerOptionsTest, AreSettingsWrittenWithTheirDefaultsWhenMissingOrUnusa
     EXPECT_EQ(settings.appSetting(QStringLiteral("DatFailureLimit")), QStringLiteral("5"));
     EXPECT_EQ(settings.appSetting(QStringLiteral("DatMaxPeerConnections")), QStringLiteral("8"));
     EXPECT_EQ(settings.appSetting(QStringLiteral("DatIdleTimeoutMs")), QStringLiteral("300000"));
+    EXPECT_EQ(options.unpairedTimeoutMs, 5000);
+    EXPECT_EQ(settings.appSetting(QStringLiteral("DatUnpairedTimeoutMs")), QStringLiteral("5000"));
     EXPECT_EQ(readDATServerOptions(nullptr).listenAddress, QHostAddress(QHostAddress::Any));
 }
 

@@ -205,17 +205,27 @@ TEST_F(FrmBCTest, OneLegGoesAloneAndARunnerIsNeverAddedTwice)
     });
 }
 
-// Downloading against the fake service: the legs a team filled in reach the meet and the lists.
-TEST_F(FrmBCTest, DownloadedLegsReplaceTheRunnerAndFailedLinesAreListed)
-{
+// The window on the fake service's relay site, the final open for filling in until its deadline.
+class FrmBCDownloadTest : public FrmBCTest {
+protected:
+    void SetUp() override
+    {
+        FrmBCTest::SetUp();
+        ASSERT_TRUE(fake.listening());
+        context.ctx = &ctx;
+        context.createHttpClient = fakeServiceClients(fake, ctx);
+        meet.execScript(QStringLiteral("UPDATE tb_ER SET bcTimes = '2026-01-01 18:00';"));
+    }
+
     FakeService fake;
-    ASSERT_TRUE(fake.listening());
     AppContext ctx;
     ServicesWindowContext context;
-    context.ctx = &ctx;
-    context.createHttpClient = fakeServiceClients(fake, ctx);
-    meet.execScript(QStringLiteral("UPDATE tb_ER SET bcTimes = '2026-01-01 18:00';\n"
-                                   "INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, 1131, 6, 1001, 11, 1, -1);"));
+};
+
+// Downloading against the fake service: the legs a team filled in reach the meet and the lists.
+TEST_F(FrmBCDownloadTest, DownloadedLegsReplaceTheRunnerAndFailedLinesAreListed)
+{
+    meet.execScript(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, 1131, 6, 1001, 11, 1, -1);"));
     fake.script(QStringLiteral("bc/bc_Auth.asp"),
                 QList<FakeService::Reply>{fakeAnswer(QStringLiteral("4<br>1113106↓-1↑1↑12↑1001↑2026-01-01 10:00:00↓"
                                                                     "-1↑2↑abc↑1001↓-2↑1↑11↑1002↓")),
@@ -233,7 +243,7 @@ TEST_F(FrmBCTest, DownloadedLegsReplaceTheRunnerAndFailedLinesAreListed)
     EXPECT_EQ(shownIds(w.fgBCA()), QList<qint64>{12}) << "the round was loaded again";
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("已成功导入 1 个队新填写的棒次表！\r\n\r\n以下导入不成功：\r\n\r\n"
-                                                      "单位  运动员\r\n1001  abc\r\n1002  11"));
+                                                      "单位  运动员\r\n一中  abc\r\n二中  甲"));
 
     // Nothing new; then a reply of another code writes nothing and shows no success.
     w.imgDownBC()->click();
@@ -243,6 +253,53 @@ TEST_F(FrmBCTest, DownloadedLegsReplaceTheRunnerAndFailedLinesAreListed)
     w.imgDownBC()->click();
     EXPECT_FALSE(boxes.shown().size() > before && boxes.shown().last().prompt.startsWith(QStringLiteral("已成功导入")));
     EXPECT_EQ(legRows(meet), QStringList{QStringLiteral("-1|12|1")});
+}
+
+// A download that leaves legs 2 and 3 out (its runner named for both) shows its runners at legs 1
+// and 4 with the legs between empty; an empty leg is filled where it stands and holds nobody to
+// take back; an answer that cannot be read says so and changes nothing.
+TEST_F(FrmBCDownloadTest, DownloadedLegsStandAtTheirLegsWithTheLegsBetweenEmpty)
+{
+    fake.script(QStringLiteral("bc/bc_Auth.asp"),
+                QList<FakeService::Reply>{fakeAnswer(QStringLiteral("4<br>1113106↓-1↑1↑13↑1001↑2026-01-01 10:00:00↓-1↑2↑12↑1001↓"
+                                                                    "-1↑3↑12↑1001↓-1↑4↑14↑1001↑2026-01-01 10:00:00↓")),
+                                          fakeAnswer(QStringLiteral("4<br><html>502 Bad Gateway</html>"))});
+    frmBC w(ctx, meet.da(), context);
+    w.imgDownBC()->click();
+    EXPECT_EQ(legRows(meet), (QStringList{"-1|13|1", "-1|14|4"}));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("已成功导入 1 个队新填写的棒次表！\r\n\r\n以下导入不成功：\r\n\r\n"
+                                                      "单位  运动员\r\n一中  乙（与第3棒重复）\r\n一中  乙（与第2棒重复）"));
+    const GridModel &legs = w.fgBCA()->model();
+    const auto shownLegs = [&legs] {
+        QStringList rows;
+        for (int r = 1; r < legs.rows(); ++r)
+            rows << legs.text(r, 0) + QLatin1Char('|') + legs.text(r, 3);
+        return rows;
+    };
+    EXPECT_EQ(shownLegs(), (QStringList{"1|丙", "2|", "3|", "4|丁"}));
+    EXPECT_EQ(shownIds(w.fgBCA()), (QList<qint64>{13, 0, 0, 14}));
+
+    // "<-" and a drag back on an empty leg take nobody.
+    w.fgBCA()->select(2, 1);
+    w.cmdRL()->click();
+    EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("请先在右表中选运动员！"));
+    rightDrag(w.fgBCA(), 3, w.fgBCW(), QPoint(20, 20));
+    EXPECT_EQ(legRows(meet), (QStringList{"-1|13|1", "-1|14|4"}));
+
+    // "->" on the empty leg 3 puts the athlete there; leg 4 stays.
+    w.fgBCA()->select(3, 1);
+    w.fgBCW()->select(athleteRow(w.fgBCW(), 11), 1);
+    w.cmdLR()->click();
+    EXPECT_EQ(legRows(meet), (QStringList{"-1|13|1", "-1|11|3", "-1|14|4"}));
+    EXPECT_EQ(shownLegs(), (QStringList{"1|丙", "2|", "3|甲", "4|丁"}));
+    EXPECT_EQ(w.fgBCA()->row(), 3);
+
+    const int before = int(boxes.shown().size());
+    w.imgDownBC()->click();
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("云端的回复无法读取，不是棒次表！\r\n\r\n未导入任何棒次。"));
+    EXPECT_EQ(legRows(meet), (QStringList{"-1|13|1", "-1|11|3", "-1|14|4"}));
 }
 
 } // namespace

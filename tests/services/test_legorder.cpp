@@ -5,6 +5,8 @@
 #include "relaymeet.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -70,7 +72,7 @@ TEST_F(LegOrderTest, MarksAndTheOpenCountFollowEveryChangeAndEachChangeIsWritten
     ASSERT_TRUE(again.load());
     EXPECT_EQ(again.teams().at(0).mark, LegOrder::Partial);
     ASSERT_TRUE(again.chooseTeam(0));
-    EXPECT_EQ(again.legs(), QList<qint64>{11});
+    EXPECT_EQ(again.legRunners(), QList<qint64>{11});
 }
 
 TEST_F(LegOrderTest, DropsAndMovesLandWhereTheMarkerShows)
@@ -148,7 +150,7 @@ TEST_F(LegOrderTest, ADownloadTakesOnlyLinesOfThisRoundsEntriesAndRunners)
                                          "-1↑3↑31↑1001↑2026-01-01 12:00:00↓"   // a runner of another team
                                          "-1↑3↑x↑1001↓"                        // a text id
                                          "-3↑1↑11↑1001↓"                       // no entry of this round
-                                         "-1↑1↑11↓"                            // too short: skipped
+                                         "-1↑1↑11↓"                            // too short: listed, not read
                                          "trailing");
     const WebLegOrdersOutcome outcome = applyWebLegOrders(meet.da(), round.key, reply, last);
     EXPECT_EQ(legRows(), (QStringList{"13|1", "14|2"}));
@@ -156,14 +158,15 @@ TEST_F(LegOrderTest, ADownloadTakesOnlyLinesOfThisRoundsEntriesAndRunners)
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, bcTime FROM tb_Result ORDER BY athID DESC")),
               (QStringList{"-1|2026-01-01 10:00:00", "-2|2026-01-01 11:00:00"}));
     EXPECT_EQ(outcome.teams, 2);
-    EXPECT_EQ(outcome.failed, (QStringList{"1001  31", "1001  x", "1001  11"}));
+    // Named as the meet names them; a text that names nothing of the meet as it came.
+    EXPECT_EQ(outcome.failed, (QStringList{"一中  辛", "一中  x", "一中  甲", "无法读取：-1↑1↑11"}));
     EXPECT_EQ(lastWebLegTime(meet.da(), round.key), QStringLiteral("2026-01-01 11:00:00"));
     EXPECT_TRUE(webLegOrdersText(outcome).startsWith(QStringLiteral("已成功导入 2 个队新填写的棒次表！\r\n\r\n以下导入不成功：")));
 
     // Another round's answer writes nothing.
     const WebLegOrdersOutcome foreign =
         applyWebLegOrders(meet.da(), round.key, QStringLiteral("2113106↓-1↑1↑12↑1001↓"), last);
-    EXPECT_EQ(foreign.failed, QStringList{QStringLiteral("1001  12")});
+    EXPECT_EQ(foreign.failed, QStringList{QStringLiteral("一中  乙")});
     EXPECT_EQ(legRows(), (QStringList{"13|1", "14|2"}));
     EXPECT_TRUE(applyWebLegOrders(meet.da(), round.key, QStringLiteral("1113106"), last).nothingNew);
 }
@@ -186,8 +189,8 @@ TEST_F(LegOrderTest, ARunnerRunsOneLegAndADownloadedTimeMustBeATime)
                                          "-2↑2↑31↑1002↓"
                                          "-2↑3↑32↑1002↑2026-01-01 09:00↓");
     const WebLegOrdersOutcome outcome = applyWebLegOrders(meet.da(), round.key, reply, lastWebLegTime(meet.da(), round.key));
-    EXPECT_EQ(outcome.failed, (QStringList{"1001  14（填报时间无效）", "1001  11（已在第1棒）", "1002  31（与第2棒重复）",
-                                           "1002  31（与第1棒重复）"}));
+    EXPECT_EQ(outcome.failed, (QStringList{"一中  丁（填报时间无效）", "一中  甲（已在第1棒）", "二中  辛（与第2棒重复）",
+                                           "二中  辛（与第1棒重复）"}));
     EXPECT_EQ(legRows(), (QStringList{"11|1", "12|2", "13|3"}));
     EXPECT_EQ(legRows(QStringLiteral("TathID = -2")), QStringList{QStringLiteral("32|3")});
     // Stored as times of one form, and the next download asks from the latest of them, even
@@ -239,12 +242,109 @@ TEST_F(LegOrderTest, RemovingALegTakesThatLegAlone)
     LegOrder order(meet.da(), round);
     ASSERT_TRUE(order.load());
     ASSERT_TRUE(order.chooseTeam(1));
-    EXPECT_EQ(order.legs(), (QList<qint64>{31, 31, 32}));
+    EXPECT_EQ(order.legRunners(), (QList<qint64>{31, 31, 32}));
     EXPECT_TRUE(order.remove(2));
-    EXPECT_EQ(order.legs(), (QList<qint64>{31, 32}));
+    EXPECT_EQ(order.legRunners(), (QList<qint64>{31, 32}));
     EXPECT_EQ(legRows(QStringLiteral("TathID = -2")), (QStringList{"31|1", "32|2"}));
     EXPECT_TRUE(order.move(2, 0));
     EXPECT_EQ(legRows(QStringLiteral("TathID = -2")), (QStringList{"32|1", "31|2"}));
+}
+
+// A download whose lines for legs 2 and 3 are refused (one runner on both) stores the others at
+// legs 1 and 4: the lists show them there with legs 2 and 3 empty, and every change keeps a
+// runner on the leg it was given as far as the next empty leg.
+TEST_F(LegOrderTest, ALegStaysTheLegItWasGiven)
+{
+    const WebLegOrdersOutcome outcome = applyWebLegOrders(
+        meet.da(), round.key, QStringLiteral("1113106↓-1↑1↑13↑1001↓-1↑2↑12↑1001↓-1↑3↑12↑1001↓-1↑4↑14↑1001↓"),
+        lastWebLegTime(meet.da(), round.key));
+    EXPECT_EQ(outcome.failed, (QStringList{"一中  乙（与第3棒重复）", "一中  乙（与第2棒重复）"}));
+    EXPECT_EQ(legRows(), (QStringList{"13|1", "14|4"}));
+
+    const auto order = [this] {
+        auto o = std::make_unique<LegOrder>(meet.da(), round);
+        EXPECT_TRUE(o->load());
+        EXPECT_TRUE(o->chooseTeam(0));
+        return o;
+    };
+    auto shown = order();
+    EXPECT_EQ(shown->legRunners(), (QList<qint64>{13, 0, 0, 14}));
+    EXPECT_EQ(shown->legs().at(3).name, QStringLiteral("丁"));
+    EXPECT_TRUE(shown->legs().at(1).empty());
+    EXPECT_EQ(shown->runners(), 2);
+    EXPECT_EQ(shown->teams().at(0).mark, LegOrder::Partial);
+    EXPECT_FALSE(shown->remove(2)) << "an empty leg holds nobody";
+
+    const struct {
+        const char *name;
+        std::function<bool(LegOrder &)> change;
+        QStringList stored;
+    } cases[] = {
+        {"onto an empty leg", [](LegOrder &o) { return o.insertAfter(1, 11) == LegOrder::AddResult::Added; },
+         {"13|1", "11|2", "14|4"}},
+        {"above a runner: the runners move on as far as the empty leg",
+         [](LegOrder &o) { return o.insertAfter(0, 11) == LegOrder::AddResult::Added; }, {"11|1", "13|2", "14|4"}},
+        {"below the last leg: the first empty leg", [](LegOrder &o) { return o.insertAfter(4, 11) == LegOrder::AddResult::Added; },
+         {"13|1", "11|2", "14|4"}},
+        {"the first runner out: the last stays on leg 4", [](LegOrder &o) { return o.remove(1); }, {"14|4"}},
+        {"the last runner out", [](LegOrder &o) { return o.remove(4); }, {"13|1"}},
+        {"the last runner up a leg", [](LegOrder &o) { return o.move(4, 2); }, {"13|1", "14|3"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        meet.execScript(QStringLiteral("DELETE FROM tb_BC;\nINSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES"
+                                       " (1, 1131, 6, 1001, 13, 1, -1), (1, 1131, 6, 1001, 14, 4, -1);"));
+        auto edited = order();
+        ASSERT_TRUE(c.change(*edited));
+        EXPECT_EQ(legRows(), c.stored);
+        // The lists show what the meet holds.
+        EXPECT_EQ(edited->legRunners(), order()->legRunners());
+    }
+
+    // Filled up, the team is complete.
+    meet.execScript(QStringLiteral("DELETE FROM tb_BC;\nINSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES"
+                                   " (1, 1131, 6, 1001, 13, 1, -1), (1, 1131, 6, 1001, 14, 4, -1);"));
+    auto filled = order();
+    EXPECT_EQ(filled->insertAfter(1, 11), LegOrder::AddResult::Added);
+    EXPECT_EQ(filled->insertAfter(2, 12), LegOrder::AddResult::Added);
+    EXPECT_EQ(filled->teams().at(0).mark, LegOrder::Complete);
+    EXPECT_EQ(filled->insertAfter(0, 15), LegOrder::AddResult::Full);
+    EXPECT_EQ(legRows(), (QStringList{"13|1", "11|2", "12|3", "14|4"}));
+}
+
+// An answer that is no list of leg orders says so and changes nothing; an answer without new
+// orders says that.
+TEST_F(LegOrderTest, AnAnswerThatCannotBeReadSaysSoAndChangesNothing)
+{
+    meet.execScript(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, 1131, 6, 1001, 11, 1, -1);\n"
+                                   "UPDATE tb_Result SET bcTime = '2026-01-01 10:00:00' WHERE athID = -1;"));
+    const struct {
+        const char *answer;
+        bool unreadable;
+    } cases[] = {
+        {"", false},
+        {"1113106", false},
+        {"<html>502 Bad Gateway</html>", true},
+        {"1113106 -1 1 12 1001", true},
+        {"orders↓-1↑1↑12↑1001↑2026-01-02 10:00:00↓", true},   // no round named
+        {"1113106↓-1↑1↑12↓-1 1 12 1001↓", true},               // no line of a leg
+        {"1113106↓↓", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        const WebLegOrdersOutcome outcome =
+            applyWebLegOrders(meet.da(), round.key, QString::fromUtf8(c.answer), QStringLiteral("2026-01-01 10:00:00"));
+        EXPECT_EQ(outcome.unreadable, c.unreadable);
+        EXPECT_EQ(outcome.written, 0);
+        EXPECT_TRUE(outcome.failed.isEmpty());
+        EXPECT_EQ(legRows(), QStringList{QStringLiteral("11|1")});
+        EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, bcTime FROM tb_Result WHERE athID = -1")),
+                  QStringList{QStringLiteral("-1|2026-01-01 10:00:00")});
+        if (c.unreadable)
+            EXPECT_EQ(webLegOrdersText(outcome), QStringLiteral("云端的回复无法读取，不是棒次表！\r\n\r\n未导入任何棒次。"));
+        else
+            EXPECT_FALSE(webLegOrdersText(outcome).contains(QStringLiteral("无法读取")));
+    }
 }
 
 struct DeadlineCase {

@@ -425,6 +425,9 @@ const AnswerCase kAnswerCases[] = {
     {"another_teams_table", entryTable(QStringLiteral("李四"), QStringLiteral("乙组")),
      "报名表中的组别【乙组】不属于【甲组】，这是其他单位的报名表"},
     {"a_truncated_table", kTable.left(kTable.size() / 2), "报名表文件不是有效的 XML（第 2 行："},
+    // Read as GBK it would name the group "鐢茬粍" and blame a renamed group.
+    {"a_utf8_table_declared_gbk", QByteArray(kTable).replace("encoding=\"utf-8\"", "encoding=\"GBK\""),
+     "报名表的文字不是它声明的编码（声明为 GBK，文字却是 UTF-8）"},
     {"no_table_on_the_site", QByteArray(), "报名网站上没有该单位的报名表"},
     {"the_table", kTable, ""},
 };

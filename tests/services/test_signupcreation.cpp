@@ -173,12 +173,12 @@ TEST_F(SignupCreationTest, TwoMainGroupsGiveTheTeamListAndFourFilesInOrder)
     EXPECT_EQ(site.site(ctx.OnlineUser)->created,
               QStringList({"市运会", "", "2025-05-01", "0", "0", "", "2025-05-01", "2025-05-01", "一、按时报名<br/>二、如实填写", "2,1,0,1"}));
 
-    // The meet keeps the service's code, the time, no marker of the old site, cleared heats and
-    // a test team in every group.
+    // The meet keeps the service's code, the time, no marker of the old site, its finished heat
+    // without the old site's state of it, and a test team in every group.
     EXPECT_EQ(ctx.GameCode, QStringLiteral("WB01"));
     EXPECT_EQ(createdAt(), QStringLiteral("2025-04-01 09:00:00"));
     EXPECT_EQ(markers(), (QStringList{QStringLiteral("1001||"), QStringLiteral("2001||")}));
-    EXPECT_EQ(signupHeatStates(meet), QStringList{QStringLiteral("|0|")});
+    EXPECT_EQ(signupHeatStates(meet), QStringList{QStringLiteral("CJ|0|")});
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tAName FROM tb_Team WHERE tName = '测试专用' ORDER BY tID")),
               (QStringList{QStringLiteral("1002|仅管理员用于测试网络报名系统"), QStringLiteral("2002|仅管理员用于测试网络报名系统"),
                            QStringLiteral("3002|仅管理员用于测试网络报名系统")}));
@@ -328,7 +328,56 @@ TEST_F(SignupCreationTest, EachCheckStopsBeforeAnythingIsSentOrAnyHeatCleared)
     boxes.answer(MsgYes);
     EXPECT_EQ(run(storedOptions(), kSignupNow.date()), SignupCreationOutcome::Created);
     EXPECT_EQ(boxes.shown()[0].prompt, deadlineSoonText(0));
-    EXPECT_EQ(signupHeatStates(meet), QStringList{QStringLiteral("|0|")});
+    EXPECT_EQ(signupHeatStates(meet), QStringList{QStringLiteral("CJ|0|")});
+}
+
+// A site made again once results are typed (for web leg orders of the next day's relays): every
+// heat that holds results keeps its state, so result entry and the certificates still find the
+// finished ones; a heat without results is opened again, and no heat keeps the old site's state.
+TEST_F(SignupCreationTest, HeatsWithResultsKeepTheirStateAndLoseOnlyTheSitesState)
+{
+    meet.execScript(QStringLiteral(R"(
+INSERT INTO tb_ER (gID, eventID, roundID, gN) VALUES (3, 1101, 0, 1);
+INSERT INTO tb_Ath (athID, tID, name, sex) VALUES
+  (11, 1001, '甲', '男'), (12, 1001, '乙', '男'), (13, 1001, '丙', '男'), (14, 1001, '丁', '男'), (15, 3001, '戊', '男');
+INSERT INTO tb_SG (gID, eventID, roundID, sgID, state, isCJ, cTime) VALUES
+  (1, 1101, 0, 2, 'BJ', 1, '2025-03-01 10:10'), (1, 1101, 0, 3, 'BP', 1, 'x'), (1, 1101, 0, 4, '', 1, 'x'),
+  (1, 1101, 0, 5, 'ZZ', 1, 'x'), (1, 1101, 0, 6, 'ZZ', 2, 'x'), (1, 1101, 0, 7, 'ZZ', 1, 'x'), (1, 1101, 0, 100, 'ZZ', 1, 'x'),
+  (3, 1101, 0, 100, 'ZZ', 1, 'x');
+INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, remark) VALUES
+  (1, 1101, 0, 11, 2, 1, '12.01', ''), (1, 1101, 0, 12, 4, 1, '12.34', ''), (1, 1101, 0, 13, 6, 1, '', 'DNS'),
+  (1, 1101, 0, 14, 7, 1, NULL, NULL), (3, 1101, 0, 15, 1, 1, '', '');
+)"));
+    ASSERT_EQ(run(), SignupCreationOutcome::Created);
+    EXPECT_EQ(signupHeatStates(meet), (QStringList{
+                                          "CJ|0|",   // finished
+                                          "BJ|0|",   // delivered by a terminal
+                                          "BP|0|",
+                                          "|0|",     // a mark typed, not finished yet
+                                          "|0|",     // nothing entered
+                                          "ZZ|0|",   // a remark is a result
+                                          "|0|",     // a start list without marks
+                                          "ZZ|0|",   // all heats of a round with results in one
+                                          "|0|",     // all heats of a round without any
+                                      }));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 5) << "results are never touched";
+}
+
+// Full names typed for the teams stay when the site asks for none; the site is sent none (but the
+// test teams' note), as it asks for none.
+TEST_F(SignupCreationTest, FullNamesTypedAreKeptWhenTheSiteAsksForNone)
+{
+    SignupOptions options = storedOptions();
+    options.randomPasswords = true;
+    options.preEntry[PreEntryFullName] = PreEntryNo;
+    ASSERT_EQ(run(options), SignupCreationOutcome::Created);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tAName FROM tb_Team WHERE tName = '一中' ORDER BY tID")),
+              (QStringList{QStringLiteral("1001|第一中学"), QStringLiteral("2001|第一中学")}));
+    const QString list = uploads().value(0).text;
+    EXPECT_TRUE(list.startsWith(QStringLiteral("甲组↓一中↑123456↑↓测试专用↑"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("↑仅管理员用于测试网络报名系统↓→乙组↓"))) << list.toStdString();
+    EXPECT_FALSE(list.contains(QStringLiteral("第一中学")));
+    EXPECT_FALSE(boxes.anyContains(QStringLiteral("全名"))) << "nothing to ask: no name is lost";
 }
 
 TEST_F(SignupCreationTest, TeamsTheSiteKnowsAreOfferedAndStoppingThereUploadsNothing)
@@ -368,9 +417,9 @@ TEST_F(SignupCreationTest, ASchoolMeetLetsNoTeamRegisterAndAsksNothingBeforeEnte
     const QStringList body = site.site(ctx.OnlineUser)->created;
     EXPECT_EQ(body.value(3), QStringLiteral("0"));
     EXPECT_EQ(body.value(9), QStringLiteral("0,0,0,0"));
-    // 单位全名 is not asked: full names go, but the test team's.
+    // 单位全名 is not asked, and the full names typed stay.
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tAName FROM tb_Team WHERE gID = 1 ORDER BY tID")),
-              (QStringList{QStringLiteral("1001|"), QStringLiteral("1002|仅管理员用于测试网络报名系统")}));
+              (QStringList{QStringLiteral("1001|第一中学"), QStringLiteral("1002|仅管理员用于测试网络报名系统")}));
 }
 
 TEST_F(SignupCreationTest, RandomPasswordsAreGivenWhereMissingAndSent)

@@ -2,6 +2,7 @@
 // officials, staff, athletes and entries on a small meet, and the files that leave the team as
 // it was (a missing group, a broken or oversized file, a limit broken, a failure while writing).
 #include "core/appcontext.h"
+#include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "platform/settingsstore.h"
 #include "services/signxmlimport.h"
@@ -214,6 +215,10 @@ TEST_F(SignXmlImportTest, WhatIsNoEntryTableOfThisTeamIsRefusedWhole)
         {"html_error_page", QByteArrayLiteral("<html><head><title>502</title></head><body><h1>Bad Gateway</h1></body></html>"),
          QStringLiteral("不是报名表（根元素是 <html>")},
         {"empty_r", QByteArrayLiteral("<r/>"), QStringLiteral("<r> 中没有报名表的内容")},
+        // An r whose children are none of a table's blocks: something, or only the skeleton's
+        // team-event list the import never reads.
+        {"r_of_another_element", QByteArrayLiteral("<r><x/></r>"), QStringLiteral("<r> 中没有报名表的内容")},
+        {"r_of_an_empty_te_alone", QByteArrayLiteral("<r><te/></r>"), QStringLiteral("<r> 中没有报名表的内容")},
         {"r_of_a_name_space", QByteArrayLiteral("<r xmlns=\"urn:other\"><t/><g v='甲组'/></r>"), QStringLiteral("属于名称空间")},
         {"another_groups_athletes", file(men(QStringLiteral("<a v='李四'/>"), QStringLiteral("乙组"))),
          QStringLiteral("组别【乙组】不属于【甲组】，这是其他单位的报名表")},
@@ -234,6 +239,41 @@ TEST_F(SignXmlImportTest, WhatIsNoEntryTableOfThisTeamIsRefusedWhole)
     EXPECT_EQ(imported.state, SignXmlImported) << imported.why.toStdString();
     EXPECT_TRUE(imported.reason.isEmpty());
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE athID > 0")), QStringList{QStringLiteral("张三")});
+}
+
+// A table whose text is not in the encoding it declares reads as other names throughout: it is
+// refused saying so, not as naming a group the meet lacks; one in the encoding it declares goes in.
+TEST_F(SignXmlImportTest, ATableNotInTheEncodingItDeclaresIsRefusedSayingSo)
+{
+    const QStringList before = snapshot();
+    const QString body = QStringLiteral("<r>") + men(QStringLiteral("<a v='张三'><e>100米</e></a>")) + QStringLiteral("</r>");
+    const auto declared = [&body](const char *encoding) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QString::fromLatin1(encoding)) + body;
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString why; // "" when it goes in
+    } cases[] = {
+        {"utf8_declared_gbk", declared("GBK").toUtf8(), QStringLiteral("报名表的文字不是它声明的编码（声明为 GBK，文字却是 UTF-8）")},
+        {"utf8_declared_gb2312", declared("gb2312").toUtf8(), QStringLiteral("报名表的文字不是它声明的编码（声明为 gb2312，文字却是 UTF-8）")},
+        {"gbk_declared_utf8", toCp936(declared("UTF-8")), QStringLiteral("报名表的文字不是它声明的编码（声明为 UTF-8，文字却不是 UTF-8）")},
+        {"gbk_declaring_nothing", toCp936(body),
+         QStringLiteral("报名表的文字不是它声明的编码（未声明编码即为 UTF-8，文字却不是 UTF-8）")},
+        {"gbk_declared_gbk", toCp936(declared("GBK")), QString()},
+    };
+    for (const auto &c : cases) {
+        const SignXmlOutcome outcome = load(c.bytes);
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(outcome.state, SignXmlImported) << c.name << ": " << outcome.why.toStdString();
+            EXPECT_EQ(meet.rows(QStringLiteral("SELECT name FROM tb_Ath WHERE athID > 0")), QStringList{QStringLiteral("张三")});
+            continue;
+        }
+        EXPECT_EQ(outcome.state, SignXmlFailed) << c.name;
+        EXPECT_EQ(outcome.reason, c.why) << c.name;
+        EXPECT_EQ(snapshot(), before) << c.name;
+    }
+    EXPECT_TRUE(hook.shown().isEmpty()) << "no group is blamed";
 }
 
 TEST_F(SignXmlImportTest, ABrokenOrOversizedFileOrABrokenLimitWritesNothing)

@@ -6,10 +6,16 @@
 #include "services/terminalcommands.h"
 
 #include "core/appcontext.h"
+#include "core/dataaccess.h"
+#include "core/sealed.h"
 #include "fakes/terminal/testterminal.h"
+#include "meetdb/meetdb.h"
+#include "platform/settingsstore.h"
 #include "services/datserver.h"
 #include "support/countingentrylink.h"
 #include "support/fixturemeet.h"
+#include "support/meetdbtestfiles.h"
+#include "support/qstringprinter.h"
 #include "support/tempappfolder.h"
 
 #include <QDir>
@@ -19,7 +25,11 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -183,9 +193,10 @@ TEST_F(TerminalCommandsTest, QueriesAnswerRowsOfTheChosenUnitAndTheMeetName)
 TEST_F(TerminalCommandsTest, CheckInStoresRemarksAndMarksTheHeatCheckedIn)
 {
     meet.exec({QStringLiteral("UPDATE tb_SG SET XG = 1, isJL = 'N'")});
-    EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110100|1￥;1|;2|弃权;4|不在此组;99|无此人")), TerminalCommands::CheckInStored);
+    EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110100|1￥;1|;2|弃权")), TerminalCommands::CheckInStored);
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, remark FROM tb_Result WHERE roundID = 0 AND athID IN (1, 2, 4) ORDER BY athID")),
-              (QStringList{QStringLiteral("1|原备注"), QStringLiteral("2|弃权"), QStringLiteral("4|<null>")}));
+              (QStringList{QStringLiteral("1|原备注"), QStringLiteral("2|弃权"), QStringLiteral("4|<null>")}))
+        << "an empty remark keeps the one stored";
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID, isJL, XG FROM tb_SG WHERE roundID = 0 ORDER BY sgID")),
               (QStringList{QStringLiteral("1|Y|0"), QStringLiteral("2|N|1"), QStringLiteral("3|N|1"), QStringLiteral("100|N|1")}));
 }
@@ -193,14 +204,13 @@ TEST_F(TerminalCommandsTest, CheckInStoresRemarksAndMarksTheHeatCheckedIn)
 TEST_F(TerminalCommandsTest, ResultsAreStoredByHeatAndLaneAndSetTheHeatStates)
 {
     // A whole round with heat 100: heats 1 to 3 awaiting, heat 100 for review.
-    EXPECT_EQ(ask(QStringLiteral("UCJ"),
-                  QStringLiteral("1110100￥;1|1|10.90|1|1|;1|2|11.00|2|2||新附加;3|1|11.50|5|5|DQ;100|1|12.00|6|6|;1|9|9.99|1|1|")),
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100￥;1|1|10.90|1|1|;1|2|11.00|2|2||新附加;3|1|11.50|5|5|DQ;100|1|12.00|6|6|")),
               TerminalCommands::ResultsStored);
     EXPECT_EQ(results(0), (QStringList{QStringLiteral("1|1|10.90|1|1||原附加"), QStringLiteral("1|2|11.00|2|2||新附加"),
                                        QStringLiteral("1|3||0|400000|<null>|<null>"), QStringLiteral("2|1||0|400000|<null>|<null>"),
                                        QStringLiteral("2|2||0|400000|<null>|<null>"), QStringLiteral("3|1|11.50|5|5|DQ|<null>"),
                                        QStringLiteral("100|1|12.00|6|6||<null>")}))
-        << "six fields keep Aff, seven replace it; an empty remark is stored; LO 9 is skipped";
+        << "six fields keep Aff, seven replace it; an empty remark is stored";
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID, state FROM tb_SG WHERE roundID = 0 ORDER BY sgID")),
               (QStringList{QStringLiteral("1|CJ"), QStringLiteral("2|CJ"), QStringLiteral("3|CJ"), QStringLiteral("100|BJ")}));
     EXPECT_EQ(sounds, QStringList{QStringLiteral("info.wav")});
@@ -209,8 +219,8 @@ TEST_F(TerminalCommandsTest, ResultsAreStoredByHeatAndLaneAndSetTheHeatStates)
     EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110106￥;1|2|10.80|1|1|")), TerminalCommands::ResultsStored);
     EXPECT_EQ(meet.value(QStringLiteral("SELECT state FROM tb_SG WHERE roundID = 6")).toString(), QStringLiteral("BJ"));
 
-    // A heat named: only its rows and its state; a row of another heat is skipped.
-    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|;1|1|99.99|9|9|")), TerminalCommands::ResultsStored);
+    // A heat named: its rows and its state.
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|")), TerminalCommands::ResultsStored);
     EXPECT_EQ(meet.value(QStringLiteral("SELECT result FROM tb_Result WHERE roundID = 0 AND athID = 4")).toString(),
               QStringLiteral("11.10"));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT result FROM tb_Result WHERE roundID = 0 AND athID = 1")).toString(),
@@ -473,7 +483,7 @@ TEST_F(TerminalCommandsTest, EveryOtherTableIsRefusedToTerminalsAndStaysAsItWas)
     EXPECT_EQ(wholeMeet(), before);
 }
 
-// Every column that holds a password or key, each on its own: the teams' three, and columns a
+// Every column that holds a password or key, each on its own: the teams' four, and columns a
 // later schema adds; in a query, in a statement's reading and in the query of a replacement.
 TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
 {
@@ -484,8 +494,8 @@ TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
                QStringLiteral("UPDATE tb_GC SET appToken = 't-' || gcID")});
     const QList<std::pair<QString, QString>> secrets{
         {QStringLiteral("tb_Team"), QStringLiteral("sPassword")}, {QStringLiteral("tb_Team"), QStringLiteral("oPassword")},
-        {QStringLiteral("tb_Team"), QStringLiteral("bcPWS")},     {QStringLiteral("tb_Ath"), QStringLiteral("wxLoginKey")},
-        {QStringLiteral("tb_GC"), QStringLiteral("appToken")},
+        {QStringLiteral("tb_Team"), QStringLiteral("bcPWS")},     {QStringLiteral("tb_Team"), QStringLiteral("WebSign")},
+        {QStringLiteral("tb_Ath"), QStringLiteral("wxLoginKey")}, {QStringLiteral("tb_GC"), QStringLiteral("appToken")},
     };
     const QStringList before = wholeMeet();
     for (const auto &[table, column] : secrets) {
@@ -515,9 +525,10 @@ TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
     EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tID, tName, sUser, bcPWS FROM tb_Team")), TerminalCommands::ReadFailed);
 
     // The rule on names: what it takes for a password or key, and what not.
-    for (const char *secret : {"sPassword", "OPASSWORD", "bcPWS", "loginPwd", "passwd", "apiKey", "sessionToken", "salt", "pwdDigest", "secretText"})
+    for (const char *secret : {"sPassword", "OPASSWORD", "bcPWS", "WebSign", "websign", "loginPwd", "passwd", "apiKey", "sessionToken", "salt",
+                               "pwdDigest", "secretText"})
         EXPECT_TRUE(isTerminalSecretColumn(QString::fromLatin1(secret))) << secret;
-    for (const char *plain : {"tName", "sUser", "WebSign", "ostMD5", "athID", "result", "remark", "vval"})
+    for (const char *plain : {"tName", "sUser", "WebSigned", "ostMD5", "athID", "result", "remark", "vval"})
         EXPECT_FALSE(isTerminalSecretColumn(QString::fromLatin1(plain))) << plain;
 }
 
@@ -670,6 +681,380 @@ TEST_F(TerminalCommandsTest, AHugeOrEndlessStatementIsStoppedAndTheNextTerminalA
     EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("too big"))) << qPrintable(commands->lastProblem());
     EXPECT_EQ(ask(QStringLiteral("GRS"), endless), TerminalCommands::ReadFailed);
     EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
+}
+
+// A check-in or results that name a heat, a lane or an athlete the meet does not have (a start
+// list older than the operator's last change, a round that is gone) store nothing, leave the
+// heat's state, reload nothing and are answered with a failure that names what is missing, as
+// the terminal receives it.
+TEST_F(TerminalCommandsTest, ACheckInOrResultsNamingWhatIsNotThereStoreNothingAndSaySo)
+{
+    struct Missing {
+        const char *what;
+        const char *CD;
+        const char *DAT;
+        const char *named;
+    };
+    const Missing cases[] = {
+        {"a lane not in the round", "UCJ", "1110100￥;1|1|10.90|1|1|;1|9|9.99|1|1|", "第1组第9道次"},
+        {"a row of another heat than the one named", "UCJ", "1110100|2￥;2|1|11.10|1|1|;1|1|99.99|9|9|", "第1组第1道次"},
+        {"a lane the operator moved", "UCJ", "1110106|1￥;1|1|10.1|1|1|;1|3|10.3|2|2|", "第1组第3道次"},
+        {"a heat not in the round", "UCJ", "1110100|7￥;7|1|10.0|1|1|", "第7组"},
+        {"a round not in the meet", "UCJ", "1110199￥;1|1|10.0|1|1|", "该赛次"},
+        {"athletes not in the heat", "UJL", "1110100|1￥;1|;2|弃权;4|不在此组;99|无此人", "运动员4、运动员99"},
+        {"a heat not in the round", "UJL", "1110100|9￥;1|弃权", "第9组"},
+        {"an athlete number that is no number", "UJL", "1110100|1￥;1|弃权;x|弃权", "编号有误的运动员"},
+        {"more than ten rows missing", "UCJ",
+         "1110100￥;1|11|1|1|1|;1|12|1|1|1|;1|13|1|1|1|;1|14|1|1|1|;1|15|1|1|1|;1|16|1|1|1|;1|17|1|1|1|;1|18|1|1|1|;1|19|1|1|1|;"
+         "1|20|1|1|1|;1|21|1|1|1|;1|22|1|1|1|",
+         "第1组第11道次、第1组第12道次、第1组第13道次、第1组第14道次、第1组第15道次、第1组第16道次、第1组第17道次、第1组第18道次、"
+         "第1组第19道次、第1组第20道次等12项"},
+    };
+    meet.exec({QStringLiteral("UPDATE tb_SG SET XG = 1, isJL = 'N', state = 'WH'")});
+    entry.shownGerID = QString::number(kHeatsRound);
+    entry.shownSgID = 100;
+    entry.list = QStringLiteral("未编");
+    const QStringList before = everything();
+    for (const Missing &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString refused = QLatin1String(c.CD) == QLatin1String("UJL") ? TerminalCommands::CheckInRefused
+                                                                            : TerminalCommands::ResultsRefused;
+        EXPECT_EQ(ask(QString::fromLatin1(c.CD), QString::fromUtf8(c.DAT)), refused + QString::fromUtf8(c.named));
+        EXPECT_EQ(everything(), before);
+    }
+    EXPECT_TRUE(sounds.isEmpty());
+    EXPECT_EQ(entry.reloads, 0);
+
+    // As the terminal receives it.
+    listen();
+    auto t = terminal(server);
+    const std::optional<TestTerminal::Answer> answer =
+        t->request(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.90|1|1|;1|4|10.95|2|2|"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, TerminalCommands::ResultsRefused + QStringLiteral("第1组第4道次"));
+    EXPECT_EQ(everything(), before);
+}
+
+// Every way of reaching a password or key column, the database password's table or the lock's
+// settings row without naming the column where SQLite's authorizer sees it: USING, NATURAL, a
+// CTE named like the column, IN and EXISTS subqueries, LIKE. Each query, run bare, finds what it
+// looks for; sent by a paired terminal it is refused, as a query, inside a statement and as the
+// query of a row replacement, and nothing of the meet changes.
+TEST_F(TerminalCommandsTest, NoSyntaxReadsOrComparesAPasswordOrTheLock)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Team SET bcPWS = '246810', WebSign = 'yz01,765432,一中'"),
+               QStringLiteral("ALTER TABLE tb_GC ADD COLUMN appToken TEXT"), QStringLiteral("UPDATE tb_GC SET appToken = 't-' || gcID")});
+    struct Secret {
+        const char *table;
+        const char *column;
+        const char *value;
+        const char *refusal;
+    };
+    const Secret secrets[] = {
+        {"tb_Team", "sPassword", "123456", "reads a password or key (tb_Team.sPassword)"},
+        {"tb_Team", "oPassword", "654321", "reads a password or key (tb_Team.oPassword)"},
+        {"tb_Team", "bcPWS", "246810", "reads a password or key (tb_Team.bcPWS)"},
+        {"tb_Team", "WebSign", "yz01,765432,一中", "reads a password or key (tb_Team.WebSign)"},
+        {"tb_GC", "appToken", "t-1", "reads a password or key (tb_GC.appToken)"},
+        {"tb_DbLogin", "account", "account", "reads the database password"},
+        {"main.tb_sys", "Type", "锁定前期", "the lock's row"},
+    };
+    // %1 the table, %2 the column, %3 the value sought; each gives 1 when the value is there.
+    const char *const syntaxes[] = {
+        "SELECT COUNT(*) FROM %1 JOIN (SELECT '%3' AS %2) USING (%2)",
+        "SELECT COUNT(*) FROM %1 NATURAL JOIN (SELECT '%3' AS %2)",
+        // The recovered password: candidates in a CTE named like the column, joined USING, the
+        // set halved query by query; and the candidate that matched.
+        "WITH %2(%2) AS (VALUES ('000000'), ('%3'), ('999999')) SELECT COUNT(*) FROM %1 JOIN %2 USING (%2)",
+        "WITH %2(%2) AS (VALUES ('000000'), ('%3'), ('999999')) SELECT %2.%2 FROM %1 JOIN %2 USING (%2)",
+        "SELECT COUNT(*) FROM (SELECT '%3' AS x) WHERE x IN (SELECT %2 FROM %1)",
+        "SELECT EXISTS (SELECT 1 FROM %1 NATURAL JOIN (SELECT '%3' AS %2))",
+        "SELECT COUNT(*) FROM %1 WHERE %2 LIKE '%3'",
+        "SELECT COUNT(*) FROM (SELECT * FROM %1) AS t JOIN (SELECT '%3' AS %2) USING (%2)",
+    };
+    listen();
+    auto t = terminal(server);
+    const QStringList before = wholeMeet();
+    for (const Secret &secret : secrets) {
+        for (const char *syntax : syntaxes) {
+            const QString query = QString::fromUtf8(syntax).arg(QString::fromLatin1(secret.table), QString::fromLatin1(secret.column),
+                                                                 QString::fromUtf8(secret.value));
+            SCOPED_TRACE(qPrintable(query));
+            const bool candidates = QString::fromUtf8(syntax).contains(QStringLiteral("SELECT %2.%2"));
+            // A query of every column of the teams is refused for the first secret one.
+            const QString refusal = QString::fromUtf8(syntax).contains(QStringLiteral("SELECT *")) && QLatin1String(secret.table) == QLatin1String("tb_Team")
+                                        ? QStringLiteral("reads a password or key (tb_Team.")
+                                        : QString::fromLatin1(secret.refusal);
+            ASSERT_EQ(meet.value(query).toString(), candidates ? QString::fromUtf8(secret.value) : QStringLiteral("1"))
+                << "run bare, the query finds what it looks for";
+            const std::optional<TestTerminal::Answer> answer = t->request(QStringLiteral("GRS"), query);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(answer->dat, TerminalCommands::ReadFailed);
+            EXPECT_EQ(ask(QStringLiteral("GRS"), query), TerminalCommands::ReadFailed);
+            EXPECT_TRUE(commands->lastProblem().contains(refusal)) << qPrintable(commands->lastProblem());
+            const QList<std::pair<QString, QString>> changes{
+                {QStringLiteral("SQL"), QStringLiteral("UPDATE tb_Result SET remark = (%1)").arg(query)},
+                {QStringLiteral("URS"), QStringLiteral("SELECT remark FROM tb_Result WHERE remark IN (%1)￥").arg(query)},
+            };
+            for (const auto &[CD, DAT] : changes) {
+                EXPECT_EQ(ask(CD, DAT), std::nullopt) << qPrintable(DAT);
+                // A replacement names no table but its own (else it is refused for that).
+                const bool named = CD == QLatin1String("URS") && commands->lastProblem().contains(QStringLiteral("reads a table it may not change"));
+                EXPECT_TRUE(commands->lastProblem().contains(refusal) || named)
+                    << qPrintable(DAT + QStringLiteral(": ") + commands->lastProblem());
+            }
+        }
+    }
+    EXPECT_EQ(wholeMeet(), before);
+    // Joins USING and NATURAL of what terminals may read are answered as ever.
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tName FROM tb_Team JOIN (SELECT '一中' AS tName) USING (tName)")),
+              QStringLiteral("一中↓"));
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_Result NATURAL JOIN (SELECT 6 AS roundID)")),
+              QStringLiteral("2↓"));
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_Result JOIN tb_SG USING (gID, eventID, roundID, sgID) "
+                                                        "WHERE roundID = 6")),
+              QStringLiteral("2↓"));
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT vval FROM tb_sys JOIN (SELECT 'GameName' AS Name) USING (Name)")),
+              QStringLiteral("设置里的名称↓"));
+}
+
+// Whether the program's memory is its own to measure: under the address sanitizer it keeps what
+// is freed for a while and pads what is taken.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
+// A figure of the program's own process from /proc/self/status, in KiB (0 when not there).
+qint64 processStatusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray wanted = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(wanted))
+            return line.mid(wanted.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Watches the window thread while terminals' requests run: how late a timer of 10 ms came at
+// worst, and how much the program grew at its peak (the kernel's peak, started anew, or else
+// the timer's samples).
+class WindowWatch {
+public:
+    WindowWatch()
+    {
+        m_before = processStatusKiB("VmRSS");
+        m_peak = m_before;
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        m_peakRestarted = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_late = std::max(m_late, now - m_last - kTickMs);
+            m_last = now;
+            m_peak = std::max(m_peak, processStatusKiB("VmRSS"));
+        });
+        m_timer.start(kTickMs);
+    }
+    qint64 lateMs() const { return std::max(m_late, m_clock.elapsed() - m_last - kTickMs); }
+    qint64 grownKiB() const { return std::max(m_peak, m_peakRestarted ? processStatusKiB("VmHWM") : 0) - m_before; }
+
+private:
+    static constexpr int kTickMs = 10;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_late = 0;
+    qint64 m_before = 0;
+    qint64 m_peak = 0;
+    bool m_peakRestarted = false;
+};
+
+// While a terminal runs what once held the program for seconds (a trim of two texts near the
+// length limit, alone and in a change, forty replace calls, a row of thousands of long columns, a
+// query during a large change of the program's own), the window thread's timer is never late by
+// more than a quarter of a second, a terminal of another address is answered within a second,
+// and the program grows by less than 64 MiB.
+TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
+{
+    listen();
+    auto greedy = terminal(server);
+    TestTerminal other(kTerminalsCode);
+    ASSERT_TRUE(other.connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    // Texts of 262,000 characters: a trim set whose one match comes last, a sought text that
+    // nearly matches everywhere.
+    const QString trim = QStringLiteral("WITH v(x, y) AS (SELECT hex(zeroblob(131000)), replace(hex(zeroblob(130999)), '0', '1') || '0') "
+                                        "SELECT %1 FROM v");
+    QStringList replaces;
+    for (int i = 0; i < 40; ++i)
+        replaces << QStringLiteral("length(replace(x, p, ''))");
+    auto columns = [](int n) {
+        QStringList copies;
+        for (int i = 0; i < n; ++i)
+            copies << QStringLiteral("x || ''");
+        return QStringLiteral("WITH v(x) AS (SELECT hex(zeroblob(131000))) SELECT %1 FROM v").arg(copies.join(QStringLiteral(", ")));
+    };
+    // answers: what the terminal may be answered; a work that may meet its bound first on a slow
+    // machine may be answered as a failed query too.
+    struct Heavy {
+        const char *what;
+        const char *CD;
+        QString DAT;
+        QStringList answers;
+        bool programChange;
+    };
+    const QList<Heavy> heavy{
+        {"a trim of two long texts", "GRS", trim.arg(QStringLiteral("length(trim(x, y))")), {QStringLiteral("0↓")}, false},
+        {"the same trim in a change", "SQL",
+         QStringLiteral("UPDATE tb_Result SET remark = (%1) WHERE athID = 1").arg(trim.arg(QStringLiteral("trim(x, y)"))),
+         {TerminalCommands::StatementRun}, false},
+        {"forty replace calls", "GRS",
+         QStringLiteral("WITH v(x, p) AS (SELECT hex(zeroblob(131000)), hex(zeroblob(65000)) || '1') SELECT %1 FROM v")
+             .arg(replaces.join(QStringLiteral(" + "))),
+         {QStringLiteral("10480000↓"), TerminalCommands::ReadFailed}, false},
+        {"two thousand columns of a long value", "GRS", columns(2000), {TerminalCommands::ReadFailed}, false},
+        {"eighteen hundred columns of a long value", "GRS", columns(1800), {TerminalCommands::ReadFailed}, false},
+        {"sixty-four columns of a long value", "GRS", columns(64), {TerminalCommands::ReadFailed}, false},
+        {"a query during a large change of the program's own", "GRS", QStringLiteral("SELECT COUNT(*) FROM tb_Result"),
+         {TerminalCommands::ReadFailed}, true},
+    };
+    for (const Heavy &h : heavy) {
+        SCOPED_TRACE(h.what);
+        std::unique_ptr<SqlBatch> programs;
+        if (h.programChange) {
+            programs = std::make_unique<SqlBatch>(meet.da());
+            // A change larger than SQLite's cache: its pages go to the file, under a lock that
+            // keeps every other reader out until it ends.
+            ASSERT_TRUE(meet.da().RunSql(QStringLiteral("PRAGMA cache_size = 4")));
+            ASSERT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_Result SET remark = hex(randomblob(200000))")));
+            sqlite3 *bare = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(meet.db().databaseName()).constData(), &bare, SQLITE_OPEN_READONLY, nullptr),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(bare, "SELECT COUNT(*) FROM tb_Result", nullptr, nullptr, nullptr), SQLITE_BUSY)
+                << "the change holds the file";
+            sqlite3_close(bare);
+        }
+        WindowWatch watch;
+        const QByteArray greedyCmd = greedy->send(QString::fromLatin1(h.CD), h.DAT);
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray otherCmd = other.send(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"));
+        const std::optional<TestTerminal::Answer> answered = other.nextAnswer(1000);
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(answered->cmd, otherCmd);
+        EXPECT_EQ(answered->dat, h.programChange ? TerminalCommands::ReadFailed : QStringLiteral("5↓"));
+        const std::optional<TestTerminal::Answer> own = greedy->nextAnswer(5000);
+        ASSERT_TRUE(own.has_value());
+        EXPECT_EQ(own->cmd, greedyCmd);
+        EXPECT_TRUE(h.answers.contains(own->dat)) << qPrintable(own->dat);
+        EXPECT_LT(watch.lateMs(), 250);
+        if (kMemoryMeasured)
+            EXPECT_LT(watch.grownKiB(), 64 * 1024);
+        if (programs) {
+            programs->rollback();
+            ASSERT_TRUE(meet.da().RunSql(QStringLiteral("PRAGMA cache_size = -2000")));
+        }
+    }
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT DISTINCT remark FROM tb_Result WHERE athID = 1")), QStringList{QString()});
+}
+
+// While a terminal's statement holds a lock the program needs (a query reading on, a change
+// under way), the program's own write takes a moment, not the statement's time: the terminal's
+// statement gives way, the query answers that it failed and the change is undone unanswered.
+TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
+{
+    // Endless, and reading the meet all the while (a query of no table holds no lock).
+    const QString endless =
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n, tb_SG");
+    commands->setWorkLimit({4'000'000'000, 10'000, 100});
+    listen();
+    auto t = terminal(server);
+    struct Holding {
+        const char *what;
+        const char *CD;
+        QString DAT;
+        std::optional<QString> answer;
+    };
+    const QList<Holding> holding{
+        {"a query that reads on", "GRS", endless, TerminalCommands::ReadFailed},
+        {"a change under way", "SQL",
+         QStringLiteral("UPDATE tb_SG SET PS = CASE WHEN rowid = (SELECT MIN(rowid) FROM tb_SG) THEN 1 ELSE (%1) END").arg(endless),
+         std::nullopt},
+    };
+    int written = 0;
+    for (const Holding &h : holding) {
+        SCOPED_TRACE(h.what);
+        QSignalSpy answered(commands.get(), &TerminalCommands::answered);
+        t->send(QString::fromLatin1(h.CD), h.DAT);
+        // The statement is under way; its own bound is ten seconds off.
+        terminalWait([] { return false; }, 300);
+        ASSERT_TRUE(answered.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_GC SET TP = '%1' WHERE gcID = 1").arg(++written)));
+        EXPECT_LT(clock.elapsed(), 250);
+        ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty(); }, 5000));
+        EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("stopped"))) << qPrintable(commands->lastProblem());
+        if (h.answer) {
+            const std::optional<TestTerminal::Answer> answer = t->nextAnswer(1000);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(answer->dat, *h.answer);
+        }
+        EXPECT_EQ(t->answersWaiting(), 0);
+    }
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("PS IS NOT NULL")), 0);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT TP FROM tb_GC WHERE gcID = 1")).toString(), QStringLiteral("2"));
+}
+
+// How many of the program's open files are the file at path (or what is left of it once deleted).
+int openFilesOn(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString link = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd);
+        count += link == target || link == target + QStringLiteral(" (deleted)") ? 1 : 0;
+    }
+    return count;
+}
+
+// The terminals' connections follow the meet's session: open while it is, they let go of the
+// working copy before the session saves it back and deletes it, and afterwards a query answers
+// that it failed and a write gets no answer.
+TEST(TerminalCommandsSession, TheTerminalsLetGoOfTheWorkingCopyBeforeTheSessionClosesIt)
+{
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    QTemporaryDir settingsDir;
+    SettingsStore settings(settingsDir.filePath(QStringLiteral("settings.ini")));
+    ASSERT_TRUE(settings.SaveAppSetting(QStringLiteral("RegConn"), SealStr(QStringLiteral("<zevinfo>") + ctx.MasterDbFile)));
+    meetdbtest::makeMaster(ctx.MasterDbFile, QStringLiteral("Seed§Pass1234"), QStringLiteral("older"), QStringLiteral("第五届运动会"),
+                           QStringLiteral("QXYD"));
+    MeetValues values;
+    MeetDb session(ctx, settings, values);
+    ASSERT_TRUE(session.ABC(QString()));
+    const QString work = QFileInfo(session.workCopyPath()).canonicalFilePath();
+    DATServer server(terminalsServerOptions());
+    TerminalCommands commands(server, session.data(), ctx, nullptr);
+    EXPECT_EQ(commands.answer(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_Result")), QStringLiteral("0↓"));
+    EXPECT_GE(openFilesOn(work), 3) << "the session's connection and the terminals' two";
+
+    session.ClassTerminate();
+    EXPECT_TRUE(values.DbSaved);
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_EQ(openFilesOn(work), 0);
+    EXPECT_EQ(commands.answer(QStringLiteral("GRS"), QStringLiteral("SELECT 1")), TerminalCommands::ReadFailed);
+    EXPECT_EQ(commands.answer(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.1|1|1|")), std::nullopt);
 }
 
 // Many terminals at once over the data server: each of 32 sends the results of 20 heats of its

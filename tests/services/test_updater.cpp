@@ -323,6 +323,39 @@ TEST_F(UpdaterTest, NothingIsWrittenThroughALinkInTheProgramFolder)
     EXPECT_TRUE(boxes.anyContains(QStringLiteral("目标位置不是普通文件")));
 }
 
+// The staging folder reached through a symbolic link in the program folder (its own name, or
+// Temp above it) is not used: nothing is made, downloaded or left in what the link points at,
+// nothing is installed, and a box says why.
+TEST_F(UpdaterTest, NothingIsStagedThroughALinkInTheProgramFolder)
+{
+    service.setFiles({updateFile({}, QStringLiteral("good.txt"), "good")});
+    service.publish();
+    const QString temp = file(QStringLiteral("Temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(QDir().rename(temp, temp + QStringLiteral(".real")));
+    for (const char *linked : {"Temp/LvStage", "Temp"}) {
+        SCOPED_TRACE(linked);
+        QTemporaryDir outside;
+        ASSERT_TRUE(outside.isValid());
+        const QString link = file(QString::fromLatin1(linked));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        ASSERT_TRUE(QFile::link(outside.path(), link));
+        boxes.clear();
+
+        run(2);
+
+        EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("good.txt"))));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(boxes.anyContains(QStringLiteral("不能建立暂存文件夹")));
+        ASSERT_TRUE(QFile::remove(link));
+        QDir(temp).removeRecursively();
+    }
+    ASSERT_TRUE(QDir().rename(temp + QStringLiteral(".real"), temp));
+    run(2);
+    EXPECT_EQ(installedBytesOf(file(QStringLiteral("good.txt"))), "good");
+}
+
 TEST_F(UpdaterTest, FilesAreInstalledWhereTheirNamesSayWhenThirtySecondsOlderAndTheMarkIsSentNext)
 {
     const QDateTime newest = kServerTime.addSecs(600);

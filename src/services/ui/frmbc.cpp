@@ -69,6 +69,19 @@ void putRunner(GridModel &g, int row, int firstCol, const RelayRunner &runner, i
     g.setRowData(row, runner.athID);
 }
 
+// A leg's row: its number, then its runner, or nothing for a leg nobody was given.
+void putLeg(GridModel &g, int row, const RelayLeg &leg, int bibDigits)
+{
+    g.setText(row, 0, QString::number(row));
+    if (!leg.empty()) {
+        putRunner(g, row, 1, RelayRunner{leg.athID, leg.sex, leg.name, leg.group}, bibDigits);
+        return;
+    }
+    for (int c = 1; c <= BcColumns; ++c)
+        g.setText(row, c, QString());
+    g.setRowData(row, qint64(0));
+}
+
 QPushButton *bcButton(const QString &text, const QString &tip, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -360,20 +373,36 @@ void frmBC::fillGrids()
         putRunner(w, i + 1, 0, athletes.at(i), m_ctx.BibClothDigits);
         w.setRowHidden(i + 1, false);
     }
-    const QList<qint64> &legs = m_order->legs();
-    a.setRows(1 + int(legs.size()));
-    for (int i = 0; i < legs.size(); ++i) {
-        a.setText(i + 1, 0, QString::number(i + 1));
-        putRunner(a, i + 1, 1, *m_order->athlete(legs.at(i)), m_ctx.BibClothDigits);
-    }
     w.setRedraw(true);
     a.setRedraw(true);
     applyListOption();
     if (w.rows() > 1)
         m_fgBCW->select(1, 0);
+    showLegs(1);
+}
+
+void frmBC::showLegs(int select)
+{
+    GridModel &a = m_fgBCA->model();
+    a.setRedraw(false);
+    const QList<RelayLeg> &legs = m_order->legs();
+    a.setRows(1 + int(legs.size()));
+    for (int i = 0; i < legs.size(); ++i)
+        putLeg(a, i + 1, legs.at(i), m_ctx.BibClothDigits);
+    a.setRedraw(true);
     if (a.rows() > 1)
-        m_fgBCA->select(1, 0);
+        m_fgBCA->select(std::clamp(select, 1, a.rows() - 1), 0);
     enableUpDown();
+}
+
+int frmBC::legRowOf(qint64 athID) const
+{
+    return int(m_order->legRunners().indexOf(athID)) + 1;
+}
+
+bool frmBC::emptyLegRow(int row) const
+{
+    return row >= 1 && row <= m_order->legs().size() && m_order->legs().at(row - 1).empty();
 }
 
 void frmBC::applyListOption()
@@ -384,7 +413,7 @@ void frmBC::applyListOption()
     const bool enteredOnly = m_optA[1]->isChecked();
     for (int r = 1; r < w.rows(); ++r) {
         const qint64 id = w.rowData(r).toLongLong();
-        const bool running = m_order->legs().contains(id);
+        const bool running = m_order->legRunners().contains(id);
         w.setRowHidden(r, running || (enteredOnly && !m_order->EnteredAths().contains(id)));
     }
 }
@@ -417,16 +446,9 @@ void frmBC::addAthlete(int athleteRow, int dropAfter)
     }
     if (added != LegOrder::AddResult::Added)
         return;
-    GridModel &a = m_fgBCA->model();
-    const int at = std::clamp(dropAfter, 0, a.rows() - 1) + 1;
-    a.insertRow(at);
-    putRunner(a, at, 1, *m_order->athlete(id), m_ctx.BibClothDigits);
-    for (int r = 1; r < a.rows(); ++r)
-        a.setText(r, 0, QString::number(r));
     w.setRowHidden(athleteRow, true);
-    m_fgBCA->select(at, 0);
+    showLegs(legRowOf(id));
     markChosenTeam();
-    enableUpDown();
 }
 
 void frmBC::removeLeg(int legRow)
@@ -437,17 +459,12 @@ void frmBC::removeLeg(int legRow)
     const qint64 id = a.rowData(legRow).toLongLong();
     if (!m_order->remove(legRow))
         return;
-    a.removeRow(legRow);
-    for (int r = 1; r < a.rows(); ++r)
-        a.setText(r, 0, QString::number(r));
     // Listed again unless the runner still has another leg (an older meet may hold two).
     const int athleteRow = athleteRowOf(id);
-    if (athleteRow > 0 && !m_order->legs().contains(id))
+    if (athleteRow > 0 && !m_order->legRunners().contains(id))
         m_fgBCW->model().setRowHidden(athleteRow, false);
-    if (a.rows() > 1)
-        m_fgBCA->select(std::min(legRow, a.rows() - 1), 0);
+    showLegs(legRow);
     markChosenTeam();
-    enableUpDown();
 }
 
 void frmBC::cmdLR_Click()
@@ -460,7 +477,10 @@ void frmBC::cmdLR_Click()
         MsgBoxEx(QStringLiteral("请先在左表中选运动员！"), MsgInformation, MsgTitleNote);
         return;
     }
-    const int legRow = m_fgBCA->model().rows() > 1 ? std::max(m_fgBCA->row(), 0) : 0;
+    int legRow = m_fgBCA->model().rows() > 1 ? std::max(m_fgBCA->row(), 0) : 0;
+    // An empty leg chosen takes the runner; a runner's leg has the new one after it.
+    if (emptyLegRow(legRow))
+        --legRow;
     addAthlete(row, legRow);
     // On to the next athlete still listed below, else the nearest above.
     int next = -1;
@@ -479,7 +499,7 @@ void frmBC::cmdRL_Click()
     if (!m_order)
         return;
     const int row = m_fgBCA->row();
-    if (row < 1 || row >= m_fgBCA->model().rows()) {
+    if (row < 1 || row >= m_fgBCA->model().rows() || emptyLegRow(row)) {
         MsgBoxEx(QStringLiteral("请先在右表中选运动员！"), MsgInformation, MsgTitleNote);
         return;
     }
@@ -496,7 +516,7 @@ void frmBC::cmdLRAll_Click()
         if (!w.rowHidden(r))
             shown << r;
     const int n = m_order->RunnersPerTeam();
-    if (shown.size() + m_order->legs().size() > n) {
+    if (shown.size() + m_order->runners() > n) {
         QString text = QStringLiteral("每队 %1 人\r\n\r\n左表全到右表后，右表人数超过 %1 人！\r\n\r\n").arg(n);
         if (m_optA[0]->isChecked())
             text += QStringLiteral("请点击“只列出报名运动员”后，再试试。");
@@ -514,10 +534,9 @@ void frmBC::cmdRLAll_Click()
     if (!m_order || m_order->legs().isEmpty())
         return;
     m_order->removeAll();
-    m_fgBCA->model().setRows(1);
     applyListOption();
+    showLegs(1);
     markChosenTeam();
-    enableUpDown();
 }
 
 void frmBC::cmdUpDown_Click(int index)
@@ -536,17 +555,15 @@ void frmBC::cmdUpDown_Click(int index)
     // Up: after the row two above; down: after the row below.
     if (!m_order->move(row, index == 0 ? row - 2 : row + 1))
         return;
-    a.moveRow(row, to);
-    for (int r = 1; r < a.rows(); ++r)
-        a.setText(r, 0, QString::number(r));
-    m_fgBCA->select(to, 0);
-    enableUpDown();
+    showLegs(to);
 }
 
 void frmBC::dragOverGrid(GridDrag *drag)
 {
     drag->accept = false;
-    if (!m_order || drag->fromRow < 1 || drag->fromRow >= drag->source->model().rows()) {
+    // An empty leg holds nobody to drag.
+    if (!m_order || drag->fromRow < 1 || drag->fromRow >= drag->source->model().rows()
+        || (drag->source == m_fgBCA && emptyLegRow(drag->fromRow))) {
         m_lbJT->hide();
         return;
     }
@@ -595,12 +612,7 @@ void frmBC::dropOnGrid(const GridDrag &drag)
         const int target = LegOrder::moveTarget(drag.fromRow, DropAfter);
         if (target == 0 || !m_order->move(drag.fromRow, DropAfter))
             return;
-        GridModel &a = m_fgBCA->model();
-        a.moveRow(drag.fromRow, target);
-        for (int r = 1; r < a.rows(); ++r)
-            a.setText(r, 0, QString::number(r));
-        m_fgBCA->select(target, 0);
-        enableUpDown();
+        showLegs(target);
     } else if (drag.source == m_fgBCA && drag.target == m_fgBCW) {
         removeLeg(drag.fromRow);
     }

@@ -70,6 +70,11 @@ protected:
 private:
     void ShowBCNoData(bool empty);
     void fillGrids();
+    // Shows the chosen team's legs, the row select current (kept within the legs).
+    void showLegs(int select);
+    // The row of a runner's leg, 0 when none.
+    int legRowOf(qint64 athID) const;
+    bool emptyLegRow(int row) const;
     void applyListOption();
     void showOpenTeams();
     void markChosenTeam();
