@@ -29,13 +29,16 @@ double cardMmToTwips(double mm);
 // Where the photo goes: a column of the table, a box of its own, or nowhere.
 enum CardPhotoOption { CardPhotoInTable = 0, CardPhotoBox = 1, CardPhotoNone = 2 };
 
-// The fields the cards fill, as their placeholders name them.
+// The fields the cards fill, as their placeholders name them: the athlete's, in the order of the
+// table's rows, then the meet's name (a card's title).
 inline const QStringList &cardFieldNames()
 {
     static const QStringList names = {QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("号码"),
-                                      QStringLiteral("组别"), QStringLiteral("单位"), QStringLiteral("项目")};
+                                      QStringLiteral("组别"), QStringLiteral("单位"), QStringLiteral("项目"),
+                                      QStringLiteral("运动会名")};
     return names;
 }
+inline const QString CardMeetName = QStringLiteral("<运动会名>");
 // The name row's value when the sex is written beside the name.
 inline const QString CardNameWithSex = QStringLiteral("<姓名>(<性别>)");
 inline const QString CardNameOnly = QStringLiteral("<姓名>");

@@ -156,7 +156,8 @@ void cardPicture(PrintDoc &vp, const CardPicture &picture, double x, double y)
 }
 
 // The caption and value cells of the shown rows, the photo column and the frame around them.
-void drawCardTable(PrintDoc &vp, const CardDesign &d, double x, double y, const CardAthlete *athlete, bool wholePage)
+void drawCardTable(PrintDoc &vp, const CardDesign &d, double x, double y, const CardAthlete *athlete, bool wholePage,
+                   const QString &meetName)
 {
     const double left = x + d.tableLeft;
     const double top = y + d.tableTop;
@@ -170,7 +171,7 @@ void drawCardTable(PrintDoc &vp, const CardDesign &d, double x, double y, const 
             const CardCell &cell = c == 0 ? row.caption : row.value;
             const QRectF box(cellLeft, rowTop, d.colWidths[c], row.height);
             cardRectangle(vp, box);
-            const QString text = cardFilledText(cell.text, athlete, wholePage, true);
+            const QString text = cardFilledText(cell.text, athlete, wholePage, true, meetName);
             double size = cell.font.size;
             cardFontOn(vp, cell.font, size);
             while (vp.TextWidth(text) > box.width() && size - kCardShrinkStep >= kCardShrinkFloor) {
@@ -194,7 +195,8 @@ void drawCardTable(PrintDoc &vp, const CardDesign &d, double x, double y, const 
                              QPointF(right + kCardTableFrame, rowTop + kCardTableFrame)));
 }
 
-void drawCard(PrintDoc &vp, const CardDesign &d, double x, double y, const CardAthlete *athlete, bool wholePage)
+void drawCard(PrintDoc &vp, const CardDesign &d, double x, double y, const CardAthlete *athlete, bool wholePage,
+              const QString &meetName)
 {
     const double w = d.cardWidthTwips();
     const double h = d.cardHeightTwips();
@@ -202,15 +204,21 @@ void drawCard(PrintDoc &vp, const CardDesign &d, double x, double y, const CardA
         vp.DrawPicture(d.background.image, x, y, w, h);
     cardRectangle(vp, QRectF(x, y, w, h));
     for (const CardLabel &label : d.labels) {
-        const QString text = cardFilledText(label.text, athlete, wholePage, false);
+        const QString text = cardFilledText(label.text, athlete, wholePage, false, meetName);
         if (text.isEmpty())
             continue;
-        cardFontOn(vp, label.font, label.font.size);
+        // A text longer than its card has room for (a long meet name) stays on the card.
+        double size = label.font.size;
+        cardFontOn(vp, label.font, size);
+        while (label.left + vp.TextWidth(text) > w && size - kCardShrinkStep >= kCardShrinkFloor) {
+            size -= kCardShrinkStep;
+            vp.FontSize = size;
+        }
         vp.CurrentX = x + label.left;
         vp.CurrentY = y + label.top;
         vp.Text(text);
     }
-    drawCardTable(vp, d, x, y, athlete, wholePage);
+    drawCardTable(vp, d, x, y, athlete, wholePage, meetName);
     if (d.photoOption == CardPhotoBox) {
         const QRectF box(x + d.photoBox.left, y + d.photoBox.top, d.photoBox.width, d.photoBox.height);
         cardFontOn(vp, CardFont(), CardFont().size);
@@ -231,7 +239,8 @@ QString cardBibText(qint64 athID, int bibDigits)
     return (QStringLiteral("00000") + QString::number(athID)).right(bibDigits);
 }
 
-QString cardFilledText(const QString &text, const CardAthlete *athlete, bool wholePage, bool tableCell)
+QString cardFilledText(const QString &text, const CardAthlete *athlete, bool wholePage, bool tableCell,
+                       const QString &meetName)
 {
     const int field = text.size() > 2 && text.startsWith(QLatin1Char('<')) && text.endsWith(QLatin1Char('>'))
                           ? int(cardFieldNames().indexOf(text.mid(1, text.size() - 2)))
@@ -239,6 +248,9 @@ QString cardFilledText(const QString &text, const CardAthlete *athlete, bool who
     const bool nameWithSex = tableCell && text == CardNameWithSex;
     if (field < 0 && !nameWithSex)
         return text;
+    // The meet's name is every card's, an empty one's too.
+    if (text == CardMeetName && !meetName.isEmpty())
+        return meetName;
     if (!athlete)
         return wholePage ? QString() : text;
     if (nameWithSex)
@@ -249,7 +261,8 @@ QString cardFilledText(const QString &text, const CardAthlete *athlete, bool who
     case 2: return athlete->bib;
     case 3: return athlete->gName;
     case 4: return athlete->tName;
-    default: return athlete->events;
+    case 5: return athlete->events;
+    default: return QString(); // a meet without a name
     }
 }
 
@@ -272,7 +285,7 @@ std::optional<QList<CardAthlete>> cardAthletes(DataAccess &da, AppContext &ctx, 
 void layoutCards(VsPrint &preview, const CardDesign &design, const QList<CardAthlete> &data, const QString &gName,
                  const QString &tName, int Paper, int Orientation, double MarginTop, double MarginBottom,
                  double MarginLeft, double MarginRight, double PageWidth, double PageHeight, int maxPage,
-                 bool WholePage)
+                 bool WholePage, const QString &meetName)
 {
     Q_UNUSED(gName);
     Q_UNUSED(PageWidth);
@@ -308,7 +321,7 @@ void layoutCards(VsPrint &preview, const CardDesign &design, const QList<CardAth
     qsizetype next = 0;
     for (;;) {
         const CardAthlete *athlete = next < data.size() ? &data.at(next) : nullptr;
-        drawCard(vp, design, vp.MarginLeft + w * col, vp.MarginTop + h * row, athlete, WholePage);
+        drawCard(vp, design, vp.MarginLeft + w * col, vp.MarginTop + h * row, athlete, WholePage, meetName);
         if (++col == cols) {
             col = 0;
             ++row;
@@ -339,7 +352,7 @@ void PrintCard(MeetDb &meet, AppContext &context, const CardDesign &design, cons
     }
     VsPrint &preview = printPreview();
     layoutCards(preview, design, *athletes, gName, tName, Paper, Orientation, MarginTop, MarginBottom, MarginLeft,
-                MarginRight, PageWidth, PageHeight, maxPage, WholePage);
+                MarginRight, PageWidth, PageHeight, maxPage, WholePage, context.CurGameName);
     preview.vp.Tag = meet.Tag;
     showPrintPreview(preview);
 }

@@ -42,17 +42,15 @@ struct HeatChapterLayout {
     int bibDigits = 0;
 };
 
-HeatChapterLayout heatChapterLayout(const QString &paper, int code, int bibDigits)
+HeatChapterLayout heatChapterLayout(const QString &paper, int code, int bibDigits, const QList<ScheduledRound> &rounds)
 {
     HeatChapterLayout l;
-    const QList<double> wideHead{7.2, 1.65, 1.35, 1.25, 3.8, 1.25};
-    const QList<double> narrowHead{6.7, 1.3, 1.2, 1.1, 3.5, 1.1};
+    // The rounds' title rows stand as the schedule's rows do.
+    l.headWidths = markupWidths(scheduleColumnWidths(paper, rounds));
     if (paper == QLatin1String("A4")) {
-        l.headWidths = markupWidths(wideHead);
         l.heatWidths = markupWidths(QList<double>{1.3} + QList<double>(kHeatLineCells, 1.9));
         l.nameWidth = 9;
     } else {
-        l.headWidths = markupWidths(narrowHead);
         l.heatWidths = markupWidths(QList<double>{paper == QLatin1String("16K") ? 1.1 : 1.3} + QList<double>(kHeatLineCells, 1.7));
         l.nameWidth = 8;
     }
@@ -126,6 +124,8 @@ QList<MarkupCell> heatRoundTitle(const ScheduledRound &r)
     return {MarkText().bold(position + r.eName), MarkText().bold(r.roundName)};
 }
 
+// The round's title rows: they open its table, and its heats follow in the same table under
+// columns of their own, so that the title heads every page the heats run onto.
 void writeHeatRoundHeader(MarkupWriter &out, const HeatChapterLayout &layout, const MarkupAttrs &tableOpen,
                           const ScheduledRound &r, bool firstOfKind, bool subGroupTimesLine)
 {
@@ -141,7 +141,6 @@ void writeHeatRoundHeader(MarkupWriter &out, const HeatChapterLayout &layout, co
     out.row(cells, {{QStringLiteral("LH"), QStringLiteral(".8")}, {QStringLiteral("FZ"), QStringLiteral("12")}});
     if (subGroupTimesLine && !r.sgbTimes.isEmpty())
         out.row(subGroupTimesCells(r.sgbTimes), {{QStringLiteral("FZ"), QStringLiteral("9")}});
-    out.end();
 }
 
 bool heatRowHolds(const QList<MarkupCell> &cells)
@@ -236,8 +235,9 @@ QList<MarkupCell> heatLaneHeader(int first, int last)
     return cells;
 }
 
-void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const MarkupAttrs &tableOpen,
-                    const ScheduledRound &r, std::span<const HeatChapterEntry> entries)
+// The heats under the round's title rows, in the table those opened.
+void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const ScheduledRound &r,
+                    std::span<const HeatChapterEntry> entries)
 {
     int first = entries.front().LO;
     int last = first;
@@ -246,13 +246,11 @@ void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const Ma
         last = std::max(last, e.LO);
     }
     const bool sharedHeader = layout.saveLaneRows && r.kind == QStringLiteral("径赛") && last <= kHeatLineCells;
-    out.begin(QStringLiteral("tt"), tableOpen);
     out.element(QStringLiteral("cw"), {}, layout.heatWidths);
     out.alignments(QStringLiteral("-|^|^|^|^|^|^|^|^"));
     if (sharedHeader)
         out.row(heatLaneHeader(first, last), layout.rowAttrs);
     writeHeatLines(out, layout, r, entries, sharedHeader);
-    out.end();
 }
 
 } // namespace
@@ -272,7 +270,7 @@ bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, i
     if (!rounds)
         return failWith(error, QStringLiteral("赛次读取失败：") + roundsWhy);
 
-    const HeatChapterLayout layout = heatChapterLayout(paper, code, bibDigits);
+    const HeatChapterLayout layout = heatChapterLayout(paper, code, bibDigits, *rounds);
     out.beginChapter(QStringLiteral("竞赛分组表"));
     for (qsizetype i = 0; i < rounds->size(); ++i) {
         const ScheduledRound &r = rounds->at(i);
@@ -282,7 +280,8 @@ bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, i
         writeHeatRoundHeader(out, layout, tableOpen, r, firstOfKind, subGroupTimesLine);
         const std::span<const HeatChapterEntry> list = entries->of(r.gerID());
         if (!list.empty())
-            writeHeatTable(out, layout, tableOpen, r, list);
+            writeHeatTable(out, layout, r, list);
+        out.end();
     }
     out.end();
     return true;

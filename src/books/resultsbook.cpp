@@ -2,6 +2,7 @@
 
 #include "books/awardchapters.h"
 #include "books/statfillers.h"
+#include "books/statgrid.h"
 #include "books/statsengine.h"
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
@@ -46,15 +47,23 @@ int bookTotalsFixedCols(const GridModel &grid)
     return heading == QStringLiteral("基础分") ? 4 : 3;
 }
 
-// Writes a filled table as one chapter when it has rows, its leading columns merged as the
-// book merges them (fixedCols < 0: as filled); the grid's own setting is put back afterwards.
+// How a table of the book stands on its paper.
+struct StatPaper {
+    double roomCm = 0;       // the text width of the paper
+    bool sideBySide = false; // a cell's lines side by side where the page has room (a unit's points)
+};
+
+// Writes a filled table as one chapter when it has rows, fitted to the paper, its leading
+// columns merged as the book merges them (fixedCols < 0: as filled); the grid's own setting is
+// put back afterwards.
 bool dumpStatTable(MarkupWriter &out, GridModel &grid, StatFill fill, const QString &title, int fixedCols,
-                   const QString &why, QString *error)
+                   const StatPaper &paper, const QString &why, QString *error)
 {
     if (fill == StatFill::Failed)
         return failWith(error, title + QStringLiteral("：") + why);
     if (fill != StatFill::Shown || grid.rows() <= grid.fixedRows())
         return true;
+    fitStatGridToPaper(grid, paper.roomCm, paper.sideBySide);
     const int own = grid.fixedCols();
     if (fixedCols >= 0)
         grid.setFixedCols(fixedCols);
@@ -80,13 +89,16 @@ const QList<StatSexTitle> &statSexTitles()
 
 // One group's tables of a chapter by group.
 bool writeGroupTables(MarkupWriter &out, const StatsEngine &engine, const QString &kind, const StatGroup &group,
-                      GridModel &grid, QString *error)
+                      GridModel &grid, double roomCm, QString *error)
 {
     QString why;
+    // A unit's points in one event stand side by side where the page has room.
+    const StatPaper totals{roomCm, true};
+    const StatPaper plain{roomCm, false};
     if (kind == kTeamTotals) {
         const StatFill fill = FillTotalGrid(engine, group, StatSexView::Team, grid, &why);
         return dumpStatTable(out, grid, fill, group.name + QStringLiteral("团体总分统计表"),
-                             fill == StatFill::Shown ? bookTotalsFixedCols(grid) : -1, why, error);
+                             fill == StatFill::Shown ? bookTotalsFixedCols(grid) : -1, totals, why, error);
     }
     if (kind == kSexTotals) {
         for (const StatSexTitle &sex : statSexTitles()) {
@@ -94,24 +106,24 @@ bool writeGroupTables(MarkupWriter &out, const StatsEngine &engine, const QStrin
             // Only a main group's table keeps the team's leading cells together over its
             // sub-groups' rows; the others merge as filled.
             const bool regroup = fill == StatFill::Shown && group.isMain() && grid.fixedCols() > 3;
-            if (!dumpStatTable(out, grid, fill, group.name + sex.totals, regroup ? bookTotalsFixedCols(grid) : -1, why, error))
+            if (!dumpStatTable(out, grid, fill, group.name + sex.totals, regroup ? bookTotalsFixedCols(grid) : -1, totals, why, error))
                 return false;
         }
         return true;
     }
     if (kind == kTeamMedals)
         return dumpStatTable(out, grid, FillMedalGrid(engine, group, StatSexView::Team, grid),
-                             group.name + QStringLiteral("团体奖牌统计表"), -1, why, error);
+                             group.name + QStringLiteral("团体奖牌统计表"), -1, plain, why, error);
     if (kind == kSexMedals) {
         for (const StatSexTitle &sex : statSexTitles())
-            if (!dumpStatTable(out, grid, FillMedalGrid(engine, group, sex.view, grid), group.name + sex.medals, -1, why, error))
+            if (!dumpStatTable(out, grid, FillMedalGrid(engine, group, sex.view, grid), group.name + sex.medals, -1, plain, why, error))
                 return false;
         return true;
     }
     if (kind == kPlacings && group.isMain()) {
         // The event alone merges down its rows.
         const StatFill fill = FillPlaceGrid(engine, group, kBookPlaces, grid, &why);
-        return dumpStatTable(out, grid, fill, group.name + QStringLiteral("项目名次统计表"), 1, why, error);
+        return dumpStatTable(out, grid, fill, group.name + QStringLiteral("项目名次统计表"), 1, plain, why, error);
     }
     return true;
 }
@@ -156,9 +168,10 @@ std::optional<QList<ResultsBookChapter>> readResultsBookChapters(DataAccess &da,
     return chapters;
 }
 
-bool WriteStatChapter(MarkupWriter &out, const StatsEngine &engine, const QString &kind, int i, int n,
+bool WriteStatChapter(MarkupWriter &out, const StatsEngine &engine, const QString &kind, const QString &paper, int i, int n,
                       const ResultsBookProgress &progress, QString *error)
 {
+    const double roomCm = paperTextWidthCm(paper);
     const auto tell = [&](int chapterPercent) {
         if (progress)
             progress(n > 0 ? (i * 100 - 100) / n : 0, chapterPercent);
@@ -174,7 +187,8 @@ bool WriteStatChapter(MarkupWriter &out, const StatsEngine &engine, const QStrin
     if (kind == kRecords || kind == kGrades) {
         const bool records = kind == kRecords;
         const StatFill fill = records ? FillRecordGrid(engine, grid, &why) : FillGradeGrid(engine, grid, nullptr, &why);
-        if (!dumpStatTable(out, grid, fill, records ? QStringLiteral("破纪录统计表") : QStringLiteral("达等级统计表"), -1, why, &why))
+        if (!dumpStatTable(out, grid, fill, records ? QStringLiteral("破纪录统计表") : QStringLiteral("达等级统计表"), -1,
+                           StatPaper{roomCm, false}, why, &why))
             return failed(why);
         tell(100);
         return true;
@@ -184,7 +198,7 @@ bool WriteStatChapter(MarkupWriter &out, const StatsEngine &engine, const QStrin
     const QList<StatGroup> &groups = engine.groups();
     const int g = std::max(1, int(groups.size()));
     for (int k = 0; k < groups.size(); ++k) {
-        if (!writeGroupTables(out, engine, kind, groups.at(k), grid, &why))
+        if (!writeGroupTables(out, engine, kind, groups.at(k), grid, roomCm, &why))
             return failed(why);
         tell((k * 100 + 100) / g);
     }
@@ -217,7 +231,7 @@ bool WriteResultsBookMarkup(MarkupWriter &out, const AppContext &ctx, const Stat
             break;
         default:
             // A row of an ID the book does not know has no kind: it writes nothing.
-            written = WriteStatChapter(out, engine, statChapterKind(chapter.ID), i, n, progress, &why);
+            written = WriteStatChapter(out, engine, statChapterKind(chapter.ID), paper, i, n, progress, &why);
             break;
         }
         if (!written)

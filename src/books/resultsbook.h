@@ -64,9 +64,11 @@ using ResultsBookProgress = std::function<void(int bookPercent, int chapterPerce
 // groups only, up to 12 places), once for the meet for "JL" and "DJ". Each table that has rows
 // is written as a chapter of its own titled by the group's name and the table's name; a table
 // without rows writes nothing, nor does a kind the book does not know. The leading columns that
-// merge over a team's rows are those of the printed book, not of the window. False (nothing
-// written of the chapter) when the meet cannot be read, why in *error.
-bool WriteStatChapter(MarkupWriter &out, const StatsEngine &engine, const QString &kind, int i, int n,
+// merge over a team's rows are those of the printed book, not of the window. Each table is
+// fitted to the text width of the paper ("A4", "B5", "16K"; fitStatGridToPaper): a unit's points
+// in one event stand side by side where the page has room. False (nothing written of the
+// chapter) when the meet cannot be read, why in *error.
+bool WriteStatChapter(MarkupWriter &out, const StatsEngine &engine, const QString &kind, const QString &paper, int i, int n,
                       const ResultsBookProgress &progress = {}, QString *error = nullptr);
 
 // The whole book into an open writer: the root (成绩册 with contents and the paper's attributes,

@@ -320,6 +320,35 @@ QString rulesPerEventClause(const GroupRow &g)
     return QStringLiteral("每个单项男子") + rulesEntriesPerEvent(men) + QStringLiteral("、每个单项女子") + rulesEntriesPerEvent(women);
 }
 
+// The sex a group's selected events all belong to: "男子" or "女子"; "" when it holds events of
+// both, a mixed event or none.
+QString rulesGroupSex(const QList<RulesEvent> &events)
+{
+    QString sex;
+    for (const RulesEvent &e : events) {
+        if ((e.sex != kRulesMen && e.sex != kRulesWomen) || (!sex.isEmpty() && e.sex != sex))
+            return QString();
+        sex = e.sex;
+    }
+    return sex;
+}
+
+// The limits of a group of one sex: only that sex's clauses, its word once.
+QString rulesOneSexClauses(const GroupRow &g, const QString &sex)
+{
+    const bool men = sex == kRulesMen;
+    const int team = g.limit(men ? GroupLimit::LRS0 : GroupLimit::LRS1);
+    const int perAthlete = g.limit(men ? GroupLimit::aLES0 : GroupLimit::aLES1);
+    const int perEvent = g.limit(men ? GroupLimit::eLRS0 : GroupLimit::eLRS1);
+    const int total = g.limit(GroupLimit::LRS);
+    QString text = team ? QStringLiteral("各队限报") + sex + QString::number(team) + QStringLiteral("人")
+                        : QStringLiteral("各队") + sex + QStringLiteral("报名人数不限");
+    if (total)
+        text += QStringLiteral("（总人数不超过") + QString::number(total) + QStringLiteral("人）");
+    return text + QStringLiteral("，每人") + rulesEventsPerAthlete(perAthlete) + QStringLiteral("，每个单项")
+           + rulesEntriesPerEvent(perEvent);
+}
+
 // An event's own limit after its sex and name, in words, for every form the events window and
 // older meets store: "n" (athletes), "T-M" (T teams of M members), "T-" (T teams; the members
 // are the group's), a mixed event's "total,men,women" with the total "n", "T-M", "T-" or "-"
@@ -378,7 +407,11 @@ QString rulesOwnLimit(const QString &stored)
 
 QString rulesLimitsText(const GroupRow &g, const QList<RulesEvent> &events)
 {
-    QString text = rulesTeamClause(g) + QStringLiteral("，") + rulesAthleteClause(g) + QStringLiteral("，") + rulesPerEventClause(g);
+    // A group whose events are all of one sex is spoken of in that sex's clauses alone.
+    const QString sex = rulesGroupSex(events);
+    QString text = !sex.isEmpty() ? rulesOneSexClauses(g, sex)
+                                  : rulesTeamClause(g) + QStringLiteral("，") + rulesAthleteClause(g) + QStringLiteral("，")
+                                        + rulesPerEventClause(g);
     QStringList own;
     QStringList concurrent;
     for (const RulesEvent &e : events) {

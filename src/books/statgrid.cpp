@@ -126,19 +126,164 @@ bool showsNoInfo(const GridModel &grid)
     return grid.rows() == 1 && grid.cols() == 1 && grid.text(0, 0) == StatNoInfoText;
 }
 
+namespace {
+
+// The width a column needs for its texts, in the grid's twips; with sideBySide, the width it
+// would need with the lines of its data cells on one line each.
+int statColumnTwips(const GridModel &grid, int c, bool sideBySide = false)
+{
+    int widest = 0;
+    for (int r = 0; r < grid.rows(); ++r) {
+        if (grid.rowHidden(r))
+            continue;
+        // A title merged over several columns ("项  目" over the event and its sex) is held by
+        // the first of them.
+        if (r < grid.fixedRows() && grid.mergedRange(r, c).left() < c)
+            continue;
+        const double points = grid.fontSize(r, c);
+        QStringList lines = statLines(grid.text(r, c));
+        if (sideBySide && r >= grid.fixedRows())
+            lines = QStringList{lines.join(QLatin1Char(' '))};
+        for (const QString &line : lines)
+            widest = std::max(widest, statTextTwips(line, points));
+    }
+    return std::max(widest + kStatCellPadX, statPaperWidth(widest));
+}
+
+// The columns a document shows (GridToTable's), and their width on paper in cm.
+QList<int> statShownColumns(const GridModel &grid)
+{
+    QList<int> shown;
+    for (int c = 0; c < grid.cols(); ++c)
+        if (!grid.colHidden(c) && grid.colWidth(c) >= 100)
+            shown.append(c);
+    return shown;
+}
+
+double statPaperCm(const GridModel &grid)
+{
+    double cm = 0;
+    for (const int c : statShownColumns(grid))
+        cm += gridColumnCm(grid.colWidth(c));
+    return cm;
+}
+
+// Whether a data cell of the column holds lines on top of each other.
+bool statColumnHasLines(const GridModel &grid, int c)
+{
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r)
+        if (!grid.rowHidden(r) && statLines(grid.text(r, c)).size() > 1)
+            return true;
+    return false;
+}
+
+// The data cells of a column with their lines side by side.
+void joinStatLines(GridModel &grid, int c)
+{
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r)
+        grid.setText(r, c, statLines(grid.text(r, c)).join(QLatin1Char(' ')));
+    grid.setColWidth(c, statColumnTwips(grid, c));
+}
+
+// The table's data rows set at the size, its columns sized to their texts, and, when it is
+// then wider than room (cm), its widest columns beyond the fixed ones narrowed to one width
+// that the rest leave; the data lines that no longer stand whole in their columns.
+int narrowStatGrid(GridModel &grid, double size, double room)
+{
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r)
+        for (int c = 0; c < grid.cols(); ++c)
+            grid.setFontSize(r, c, size);
+    for (int c = 0; c < grid.cols(); ++c)
+        grid.setColWidth(c, statColumnTwips(grid, c));
+    double fixedCm = 0;
+    QList<double> widths;
+    for (const int c : statShownColumns(grid)) {
+        if (c < grid.fixedCols())
+            fixedCm += gridColumnCm(grid.colWidth(c));
+        else
+            widths.append(gridColumnCm(grid.colWidth(c)));
+    }
+    if (statPaperCm(grid) > room && !widths.isEmpty() && fixedCm < room) {
+        std::sort(widths.begin(), widths.end());
+        // The cap: the narrower columns keep theirs, the rest share what is left.
+        double left = room - fixedCm;
+        double cap = left / double(widths.size());
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            const double share = left / double(widths.size() - i);
+            if (widths[i] > share) {
+                cap = share;
+                break;
+            }
+            left -= widths[i];
+            cap = widths[i];
+        }
+        const int capTwips = gridColumnTwips(std::floor(cap * 100) / 100);
+        for (const int c : statShownColumns(grid))
+            if (c >= grid.fixedCols() && grid.colWidth(c) > capTwips)
+                grid.setColWidth(c, capTwips);
+    }
+    int wrapped = 0;
+    for (const int c : statShownColumns(grid))
+        for (int r = grid.fixedRows(); r < grid.rows(); ++r)
+            if (!grid.rowHidden(r))
+                for (const QString &line : statLines(grid.text(r, c)))
+                    if (statPaperWidth(statTextTwips(line, size)) > grid.colWidth(c))
+                        ++wrapped;
+    return wrapped;
+}
+
+} // namespace
+
 void sizeStatColumns(GridModel &grid)
 {
-    for (int c = 0; c < grid.cols(); ++c) {
-        int widest = 0;
-        for (int r = 0; r < grid.rows(); ++r) {
-            if (grid.rowHidden(r))
-                continue;
-            const double points = grid.fontSize(r, c);
-            for (const QString &line : statLines(grid.text(r, c)))
-                widest = std::max(widest, statTextTwips(line, points));
+    for (int c = 0; c < grid.cols(); ++c)
+        grid.setColWidth(c, statColumnTwips(grid, c));
+}
+
+void fitStatGridToPaper(GridModel &grid, double roomCm, bool joinLines)
+{
+    if (roomCm <= 0)
+        return;
+    // What each column's width rounds to on paper may add a little: a hair's room is kept.
+    const double room = roomCm - 0.05;
+    const QList<int> shown = statShownColumns(grid);
+    if (joinLines) {
+        // Each column that holds lines on top of each other, the one that widens least first,
+        // has them side by side while the table stays within the page.
+        QList<std::pair<double, int>> candidates;
+        for (const int c : shown)
+            if (c >= grid.fixedCols() && statColumnHasLines(grid, c))
+                candidates.append({gridColumnCm(statColumnTwips(grid, c, true)) - gridColumnCm(grid.colWidth(c)), c});
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        double total = statPaperCm(grid);
+        for (const auto &[gain, c] : candidates) {
+            if (total + gain > room)
+                break;
+            joinStatLines(grid, c);
+            total += gain;
         }
-        grid.setColWidth(c, std::max(widest + kStatCellPadX, statPaperWidth(widest)));
+        sizeStatRows(grid);
     }
+    if (statPaperCm(grid) <= room)
+        return;
+    // A table wider than the page: at each size from its own down to 9 points its widest
+    // columns beyond the fixed ones are narrowed first, to one width, so that the narrower ones
+    // keep the room their texts need; the size at which the fewest lines wrap is kept, the
+    // larger of equals.
+    constexpr double smallest = 9;
+    const double own = grid.gridFontSize();
+    double best = own;
+    int fewest = -1;
+    for (double size = own; size >= smallest - 1e-9; size -= 0.5) {
+        const int wrapped = narrowStatGrid(grid, size, room);
+        if (fewest < 0 || wrapped < fewest) {
+            fewest = wrapped;
+            best = size;
+        }
+    }
+    narrowStatGrid(grid, best, room);
+    sizeStatRows(grid);
 }
 
 void sizeStatRows(GridModel &grid)

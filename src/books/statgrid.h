@@ -31,3 +31,13 @@ bool showsNoInfo(const GridModel &grid);
 // below the grid's least row height.
 void sizeStatColumns(GridModel &grid);
 void sizeStatRows(GridModel &grid);
+
+// A finished table fitted to the text width of the results book's paper (cm). With joinLines,
+// the lines of a cell beyond the fixed columns (one unit's points in one event) stand side by
+// side, a blank between them, column by column, the one that widens least first, as long as
+// the table stays within the page. A table still wider than the page has its widest columns
+// beyond the fixed ones narrowed first, to one width, so that the narrower ones keep the room
+// their texts need (a unit of four characters) where the page allows; its rows are set at the
+// size, from the table's own down to 9 points, at which the fewest lines wrap (the larger of
+// equals).
+void fitStatGridToPaper(GridModel &grid, double roomCm, bool joinLines);

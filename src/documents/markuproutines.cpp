@@ -8,17 +8,46 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The papers of the books: code, width in cm (upright), margins (top, bottom, left, right,
+// header, footer).
+struct MarkupPaper {
+    const char *code;
+    double widthCm;
+    const char *margins;
+    double left, right;
+};
+
+const MarkupPaper kMarkupPapers[] = {
+    {"A4", 21.0, "2,2,2.5,2,1.2,1.2", 2.5, 2},
+    {"B5", 18.2, "2,2,1.9,1.4,1.2,1.2", 1.9, 1.4},
+    {"16K", 18.4, "2,2,2,1.5,1.2,1.2", 2, 1.5},
+};
+
+const MarkupPaper *markupPaper(const QString &paperCode)
+{
+    for (const MarkupPaper &p : kMarkupPapers)
+        if (paperCode == QLatin1String(p.code))
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
 MarkupAttrs PaperAttr(const QString &paperCode, const QString &meetName)
 {
     MarkupAttrs attrs;
-    if (paperCode == QStringLiteral("A4"))
-        attrs = {{QStringLiteral("pT"), QStringLiteral("A4")}, {QStringLiteral("pM"), QStringLiteral("2,2,2.5,2,1.2,1.2")}};
-    else if (paperCode == QStringLiteral("B5"))
-        attrs = {{QStringLiteral("pT"), QStringLiteral("B5")}, {QStringLiteral("pM"), QStringLiteral("2,2,1.9,1.4,1.2,1.2")}};
-    else if (paperCode == QStringLiteral("16K"))
-        attrs = {{QStringLiteral("pT"), QStringLiteral("16K")}, {QStringLiteral("pM"), QStringLiteral("2,2,2,1.5,1.2,1.2")}};
+    if (const MarkupPaper *p = markupPaper(paperCode))
+        attrs = {{QStringLiteral("pT"), QString::fromLatin1(p->code)}, {QStringLiteral("pM"), QString::fromLatin1(p->margins)}};
     attrs.add(QStringLiteral("pH"), meetName);
     return attrs;
+}
+
+double paperTextWidthCm(const QString &paperCode)
+{
+    const MarkupPaper *p = markupPaper(paperCode);
+    return p ? p->widthCm - p->left - p->right : 0;
 }
 
 double markupTextWidth(const QString &text)
@@ -63,7 +92,14 @@ double markupLineWidth(const QString &line, double points)
 {
     // A little room beyond the text for the office program's rounding of glyph widths.
     constexpr double slack = 0.05;
-    const double cm = markupTextWidth(line) * markupUnitWidth(points) + 2 * MarkupCellMarginCm + slack;
+    // The Latin face sets blanks and most punctuation in a third of an em or less, not half of
+    // one: a start time "09:00" is narrower than five digits.
+    static const QString narrow = QStringLiteral(" .,:;'!/()-");
+    double units = markupTextWidth(line);
+    for (const QChar c : line)
+        if (narrow.contains(c))
+            units -= 1.0 / 3;
+    const double cm = units * markupUnitWidth(points) + 2 * MarkupCellMarginCm + slack;
     return std::ceil(cm * 20 - 1e-9) / 20;
 }
 
@@ -94,6 +130,32 @@ double widenForDigits(QList<double> &widths, int column, int donor, int digits, 
     widths[column] = std::round((widths[column] + taken) * 100) / 100;
     widths[donor] = std::round((widths[donor] - taken) * 100) / 100;
     return taken;
+}
+
+void fitWidthsToNeeds(QList<double> &widths, const QList<double> &needs)
+{
+    // In hundredths of a cm: what a cw element writes, and no rounding drift between columns.
+    const auto hundredths = [](double cm) { return int(std::lround(cm * 100)); };
+    QList<int> w, need;
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        w.append(hundredths(widths[i]));
+        need.append(int(std::ceil(needs.value(i) * 100 - 1e-6)));
+    }
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        while (w[i] < need[i]) {
+            qsizetype donor = -1;
+            for (qsizetype j = 0; j < w.size(); ++j)
+                if (j != i && w[j] - need[j] > 0 && (donor < 0 || w[j] - need[j] > w[donor] - need[donor]))
+                    donor = j;
+            if (donor < 0)
+                break;
+            const int taken = std::min(need[i] - w[i], w[donor] - need[donor]);
+            w[i] += taken;
+            w[donor] -= taken;
+        }
+    }
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        widths[i] = w[i] / 100.0;
 }
 
 void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out, int headRow, bool skipEmpty)
@@ -143,7 +205,15 @@ void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out,
         for (const int c : columns)
             if (c >= grid.fixedCols())
                 cells.append(MarkupCell(grid.text(r, c)));
-        out.row(cells, {{QStringLiteral("LH"), QStringLiteral(".7")}});
+        MarkupAttrs attrs{{QStringLiteral("LH"), QStringLiteral(".7")}};
+        // A row whose every cell is set smaller than the document's body (a table fitted to its
+        // paper) keeps that size.
+        double points = 0;
+        for (const int c : columns)
+            points = std::max(points, grid.fontSize(r, c));
+        if (!columns.isEmpty() && points < kMarkupBodyPoints)
+            attrs.add(QStringLiteral("FZ"), QString::number(points));
+        out.row(cells, attrs);
         lastGroup = group;
         anyGroup = true;
     }

@@ -13,6 +13,9 @@ struct AppContext;
 // Root attributes of a paper code: "A4", "B5" and "16K" give pT and pM; every code gives pH with
 // the meet name (the record sheets' "K6" gives only pH).
 MarkupAttrs PaperAttr(const QString &paperCode, const QString &meetName);
+// The width of the text between the margins PaperAttr gives an upright page of the paper, in
+// cm (A4 16.5); 0 for a code without a paper.
+double paperTextWidthCm(const QString &paperCode);
 
 // Display width of a text in half-width units: code-page-936 bytes (a Chinese character 2) plus
 // half a unit at each change between single-byte and double-byte characters.
@@ -26,10 +29,13 @@ MarkupCell FitTextWidth(const QString &text, int width, int extra = 0);
 // at each side of a table cell, and the documents' Latin face (Times New Roman) sets a digit
 // half an em wide.
 constexpr double MarkupCellMarginCm = 0.1;
+// The type size of the documents' body text (the default template's), in points.
+constexpr double kMarkupBodyPoints = 10.5;
 // The width of one half-width unit (half an em, the unit of FitTextWidth) in cm at the size.
 double markupUnitWidth(double points);
 // The width in cm, rounded up to 0.05, that a column needs for a line of text at the type size
-// (points) to stand whole on one line of its cell.
+// (points) to stand whole on one line of its cell (blanks and punctuation of the Latin face as
+// the third of an em they take at most).
 double markupLineWidth(const QString &line, double points);
 // The same for a line of so many digits: a bib number.
 double markupDigitsWidth(int digits, double points);
@@ -37,6 +43,11 @@ double markupDigitsWidth(int digits, double points);
 // it gains from widths[donor] so that the line keeps its width; the cm taken (0 when the column
 // was wide enough, or an index is outside the widths).
 double widenForDigits(QList<double> &widths, int column, int donor, int digits, double points);
+// Makes each column at least as wide as its need (cm) where the others can spare it: a column
+// narrower than its need takes the difference from the columns with the most room beyond their
+// own needs, so that the line keeps its width; what no column can spare stays short. Widths keep
+// the hundredths a cw element writes.
+void fitWidthsToNeeds(QList<double> &widths, const QList<double> &needs);
 
 // The width in cm that GridToTable gives a grid column of so many twips (a screen's twips are
 // narrower on paper: 640 of them a cm), and the least twips whose column is cm wide on paper.
@@ -45,7 +56,8 @@ int gridColumnTwips(double cm);
 
 // Writes the visible part of the grid as one chapter: a header row from headRow, the widths and
 // alignments, and every visible row below the fixed rows, its fixed columns merged downwards
-// while they repeat. With skipEmpty, columns without any text below the fixed rows are left out.
+// while they repeat (a row whose cells are all set smaller than the body keeps that size). With
+// skipEmpty, columns without any text below the fixed rows are left out.
 void GridToTable(const QString &title, const GridModel &grid, MarkupWriter &out, int headRow, bool skipEmpty);
 
 // One markup document converted to target: the target readied (PrepDocFile), the document

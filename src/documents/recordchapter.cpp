@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -70,18 +71,47 @@ std::optional<QList<RecordChapterCategory>> readRecordChapter(DataAccess &da)
     return categories;
 }
 
+// The records' type size and the columns' headings.
+constexpr double kRecordPoints = 12;
+const QStringList &recordHeads()
+{
+    static const QStringList heads{QStringLiteral("项  目"), QStringLiteral("成  绩"), QStringLiteral("运动员"),
+                                   QStringLiteral("运动会"), QStringLiteral("时  间"), QStringLiteral("地点/单位")};
+    return heads;
+}
+
+// The columns of every table of the chapter: the paper's, each too narrow for its texts (a date
+// as "17年10月") widened by what the others have to spare, so that all tables stand alike.
+QList<double> recordColumnWidths(const QString &paper, const QList<RecordChapterCategory> &categories)
+{
+    QList<double> widths = paper == QLatin1String("A4") ? QList<double>{3.8, 2.1, 1.8, 3.2, 2, 3.7}
+                                                         : QList<double>{3.5, 2.1, 1.8, 2.5, 2, 3.0};
+    QList<double> needs;
+    for (const QString &head : recordHeads())
+        needs.append(markupLineWidth(head, kRecordPoints));
+    for (const RecordChapterCategory &category : categories)
+        for (const RecordChapterRow &r : category.rows) {
+            const QStringList cells{r.event, r.result, r.holder, r.meet, r.yearMonth, r.place};
+            for (qsizetype c = 0; c < cells.size(); ++c)
+                needs[c] = std::max(needs[c], markupLineWidth(cells[c], kRecordPoints));
+        }
+    fitWidthsToNeeds(widths, needs);
+    return widths;
+}
+
 // One sex's table: rows 0.7 cm high in 12-point type under a header of the same; a record with
 // a remark takes a second row in which the remark, set as a note, spans the five columns
 // beside the event, whose cell stands over both rows.
-void writeRecordSexTable(MarkupWriter &out, const QString &paper, const QList<RecordChapterRow> &rows)
+void writeRecordSexTable(MarkupWriter &out, const QList<double> &widths, const QList<RecordChapterRow> &rows)
 {
-    const QList<double> widths = paper == QLatin1String("A4") ? QList<double>{3.8, 2.1, 1.8, 3.2, 2, 3.7}
-                                                               : QList<double>{3.5, 2.1, 1.8, 2.5, 2, 3.0};
     const MarkupAttrs rowAttrs{{QStringLiteral("LH"), QStringLiteral(".7")}, {QStringLiteral("FZ"), QStringLiteral("12")}};
     out.begin(QStringLiteral("tt"));
     out.columnWidths(widths);
     out.alignments(QStringLiteral("-|-|-|-|-|-"));
-    out.row({"项  目", "成  绩", "运动员", "运动会", "时  间", "地点/单位"},
+    QList<MarkupCell> headCells;
+    for (const QString &head : recordHeads())
+        headCells.append(MarkupCell(head));
+    out.row(headCells,
             MarkupAttrs{{QStringLiteral("Head"), QStringLiteral("Y")}, {QStringLiteral("Hmerge"), QStringLiteral("Y")}}.append(rowAttrs));
     for (const RecordChapterRow &r : rows) {
         const bool remark = !r.remark.isEmpty();
@@ -105,6 +135,7 @@ bool WriteRecordChapter(MarkupWriter &out, DataAccess &da, const QString &paper,
     const std::optional<QList<RecordChapterCategory>> categories = readRecordChapter(da);
     if (!categories)
         return failWith(error, QStringLiteral("纪录读取失败：") + da.lastError().text());
+    const QList<double> widths = recordColumnWidths(paper, *categories);
     for (const RecordChapterCategory &category : *categories) {
         out.beginChapter(category.name);
         for (const QString sex : {QStringLiteral("男子"), QStringLiteral("女子"), QStringLiteral("混合")}) {
@@ -115,7 +146,7 @@ bool WriteRecordChapter(MarkupWriter &out, DataAccess &da, const QString &paper,
             if (rows.isEmpty())
                 continue;
             out.paragraph(sex + QStringLiteral("："), QStringLiteral("JLSex"));
-            writeRecordSexTable(out, paper, rows);
+            writeRecordSexTable(out, widths, rows);
         }
         out.end();
     }

@@ -4,7 +4,9 @@
 #include "core/failwith.h"
 #include "core/preparedrows.h"
 #include "core/settingsrows.h"
+#include "documents/markuproutines.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -114,6 +116,25 @@ QString roundLQText(int MC, int CJ, int nextRoundID)
     }
 }
 
+QList<double> scheduleColumnWidths(const QString &paper, const QList<ScheduledRound> &rounds)
+{
+    constexpr double points = 12;
+    QList<double> widths = paper == QLatin1String("A4") ? QList<double>{7.2, 1.65, 1.35, 1.25, 3.8, 1.25}
+                                                         : QList<double>{6.7, 1.3, 1.2, 1.1, 3.5, 1.1};
+    QList<double> needs(widths.size(), 0.0);
+    for (const ScheduledRound &r : rounds) {
+        const QList<MarkupCell> cells = scheduleChapterCells(r);
+        for (qsizetype c = 0; c < cells.size() && c < needs.size(); ++c) {
+            // A sub-event's title stands over two cells: it asks nothing of either alone.
+            if (cells[c].merge != MarkupCell::Merge::None)
+                continue;
+            needs[c] = std::max(needs[c], markupLineWidth(cells[c].content.marked(), points));
+        }
+    }
+    fitWidthsToNeeds(widths, needs);
+    return widths;
+}
+
 bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &paper, const MarkupAttrs &tableOpen,
                           bool subGroupTimesLine, QString *error, ScheduledRoundsRead *shared)
 {
@@ -124,8 +145,7 @@ bool WriteScheduleChapter(MarkupWriter &out, DataAccess &da, const QString &pape
         return failWith(error, QStringLiteral("日程读取失败：") + why);
     if (rounds->isEmpty())
         return true;
-    const QList<double> widths = paper == QLatin1String("A4") ? QList<double>{7.2, 1.65, 1.35, 1.25, 3.8, 1.25}
-                                                               : QList<double>{6.7, 1.3, 1.2, 1.1, 3.5, 1.1};
+    const QList<double> widths = scheduleColumnWidths(paper, *rounds);
     out.beginChapter(QStringLiteral("竞赛日程表"));
     for (qsizetype i = 0; i < rounds->size();) {
         const ScheduledRound &head = rounds->at(i);

@@ -60,6 +60,11 @@ private:
 // "每组取前3名", "按成绩取4名 次"; "" when it admits nobody.
 QString roundLQText(int MC, int CJ, int nextRoundID);
 
+// The columns of the rounds' rows in the schedule and heats chapters, in cm: the paper's ("A4"
+// the wider), each too narrow for the rounds' texts at their 12 points (a start time on B5)
+// widened by what the others can spare.
+QList<double> scheduleColumnWidths(const QString &paper, const QList<ScheduledRound> &rounds);
+
 // Writes the chapter into an open document: a unit paragraph ("RCunit") once per unit, a kind
 // paragraph ("RCtf") and one table per unit and kind, opened with tableOpen's attributes, one row
 // per round in position order (a sub-event round names its sub-event over the first two cells)

@@ -9,6 +9,7 @@
 #include "platform/gridmodel.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
@@ -372,23 +373,98 @@ QList<SignGridBlock> signGridBlocks(const SignGridSource &source)
 
 namespace {
 
-// The blank forms' type (the document's body text) and the text width of an upright A4 page
-// under the paper's margins (21 cm less 2.5 and 2).
+// The blank forms' type (the document's body text) and the text width of an A4 page under the
+// paper's margins, upright (21 cm less 2.5 and 2) and across (29.7 cm less the same).
 constexpr double kBlankFormPoints = 10.5;
 constexpr double kBlankFormUprightCm = 16.5;
+constexpr double kBlankFormAcrossCm = 25.2;
+
+double blankFormWidthCm(const GridModel &grid)
+{
+    double total = 0;
+    for (int c = 0; c < grid.cols(); ++c)
+        if (!grid.colHidden(c) && grid.colWidth(c) >= 100)
+            total += gridColumnCm(grid.colWidth(c));
+    return total;
+}
+
+// The grid twips a column needs for each of the lines to stand whole.
+int blankFormLinesTwips(const QStringList &lines)
+{
+    double cm = 0;
+    for (const QString &line : lines)
+        cm = std::max(cm, markupLineWidth(line, kBlankFormPoints));
+    return gridColumnTwips(cm);
+}
+
+// A heading's line cut where it may break: after a comma, and before a number that follows
+// Chinese text (a hurdle's height after its words).
+QStringList blankFormPieces(const QString &line)
+{
+    QStringList pieces{QString()};
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!pieces.last().isEmpty() && c.isDigit() && line.at(i - 1).unicode() >= 0x80)
+            pieces.append(QString());
+        pieces.last() += c;
+        if ((c == QLatin1Char(',') || c == QChar(0xFF0C) || c == QChar(0x3001)) && i + 1 < line.size())
+            pieces.append(QString());
+    }
+    return pieces;
+}
+
+// The pieces set on as few lines as hold them in cm.
+QStringList blankFormPacked(const QStringList &pieces, double cm)
+{
+    QStringList lines;
+    for (const QString &piece : pieces) {
+        if (!lines.isEmpty() && markupLineWidth(lines.last() + piece, kBlankFormPoints) <= cm)
+            lines.last() += piece;
+        else
+            lines.append(piece);
+    }
+    return lines;
+}
 
 void fitBlankFormHeadings(BlankSignForm &form)
 {
     GridModel &grid = *form.grid;
     for (int c = SignCol::FirstEvent; c < grid.cols() - 1; ++c) {
         const QString name = grid.text(0, c).section(QStringLiteral("\r\n"), 0, 0);
-        grid.setColWidth(c, std::max(grid.colWidth(c), gridColumnTwips(markupLineWidth(name, kBlankFormPoints))));
+        grid.setColWidth(c, std::max(grid.colWidth(c), blankFormLinesTwips({name})));
     }
-    double total = 0;
-    for (int c = 0; c < grid.cols(); ++c)
-        if (!grid.colHidden(c) && grid.colWidth(c) >= 100)
-            total += gridColumnCm(grid.colWidth(c));
-    form.landscape = total > kBlankFormUprightCm;
+    form.landscape = blankFormWidthCm(grid) > kBlankFormUprightCm;
+    // The lines under the names (a hurdles' heights and spacings) stand whole where the page
+    // has room, the column that widens least first; where it has not, they break at their
+    // commas and before their numbers, on as few lines as the room left holds.
+    const double room = (form.landscape ? kBlankFormAcrossCm : kBlankFormUprightCm) - 0.05;
+    QList<std::pair<int, int>> wider; // the twips a column gains, the column
+    for (int c = SignCol::FirstEvent; c < grid.cols() - 1; ++c)
+        if (!grid.colHidden(c))
+            if (const int gain = blankFormLinesTwips(grid.text(0, c).split(QStringLiteral("\r\n"))) - grid.colWidth(c); gain > 0)
+                wider.append({gain, c});
+    std::stable_sort(wider.begin(), wider.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[gain, c] : wider) {
+        const int own = grid.colWidth(c);
+        const double widest = gridColumnCm(own) + std::max(0.0, room - blankFormWidthCm(grid));
+        QStringList lines = grid.text(0, c).split(QStringLiteral("\r\n"));
+        if (gridColumnCm(own + gain) <= widest) {
+            grid.setColWidth(c, own + gain);
+            continue;
+        }
+        QStringList set{lines.takeFirst()};
+        for (const QString &line : lines) {
+            // A piece wider than the room left widens the column all the same: the others
+            // share its lines.
+            const QStringList pieces = blankFormPieces(line);
+            double width = widest;
+            for (const QString &piece : pieces)
+                width = std::max(width, markupLineWidth(piece, kBlankFormPoints));
+            set += blankFormPacked(pieces, width);
+        }
+        grid.setText(0, c, set.join(QStringLiteral("\r\n")));
+        grid.setColWidth(c, std::max(own, blankFormLinesTwips(set)));
+    }
 }
 
 } // namespace

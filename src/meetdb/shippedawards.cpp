@@ -58,3 +58,22 @@ void mendShippedAwardTexts(DataAccess &da)
                     {QStringLiteral("escaped"), escaped}});
     }
 }
+
+const QList<ShippedAwardText> &shippedCardLabels()
+{
+    // left|top|text|font|size|bold|italic|colour, in twips on the 95 × 66 mm card whose photo
+    // frame stands at 3510, 1245 and whose table starts at 330, 1635.
+    static const QList<ShippedAwardText> labels = {
+        {QStringLiteral("lb"), QStringLiteral("1560|630|运动员证|隶书|27.75|1|0|255"), QStringLiteral("600|630|运动员证|隶书|27.75|1|0|255")},
+        {QStringLiteral("lb"), QStringLiteral("1065|225|×××学校第×届田径运动会|宋体|14.25|1|1|16711680"),
+         QStringLiteral("330|225|<运动会名>|宋体|14.25|1|1|16711680")},
+    };
+    return labels;
+}
+
+void mendShippedCardLabels(DataAccess &da)
+{
+    for (const ShippedAwardText &t : shippedCardLabels())
+        da.ExecSql(QStringLiteral("UPDATE tb_sys SET vval = :current WHERE Type = 'Card' AND Name = :name AND vval = :shipped"), {}, {},
+                   {{QStringLiteral("current"), t.current}, {QStringLiteral("name"), t.name}, {QStringLiteral("shipped"), t.shipped}});
+}

@@ -101,8 +101,10 @@ StepResult UpDB20250325(UpgradeContext &ctx)
         }
     }
     // The starting certificate designs as earlier programs left them (their sentence on one line
-    // with "\r\n" in it, their texts cut at the foot of their frames); the operator's own stay.
+    // with "\r\n" in it, their texts cut at the foot of their frames), and the starting athlete
+    // card's (a sample school's title, a title into the photo); the operator's own stay.
     mendShippedAwardTexts(ctx.da);
+    mendShippedCardLabels(ctx.da);
     return StepResult::done();
 }
 

@@ -73,9 +73,9 @@ const QList<UpgradeStep> &upgradeSteps();
 StepResult UpDB090323Schema(UpgradeContext &ctx);
 StepResult UpDB090323Data(UpgradeContext &ctx);
 
-// Column widths, the team-totals publishing switch and the starting certificate designs an
-// earlier program left (shippedawards.h). Records no stamp, so it runs at every open; everything
-// in it is safe to repeat. Needs relations suspended (it may rebuild tb_Team).
+// Column widths, the team-totals publishing switch and the starting certificate and athlete
+// card designs an earlier program left (shippedawards.h). Records no stamp, so it runs at every
+// open; everything in it is safe to repeat. Needs relations suspended (it may rebuild tb_Team).
 StepResult UpDB20250325(UpgradeContext &ctx);
 
 // Counts a change that could not be made in RunSqlNu, as a failed statement would be counted.

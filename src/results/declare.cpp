@@ -7,6 +7,8 @@
 #include "results/resulttext.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +50,30 @@ QList<double> declareWidthList(const char *text)
     for (const QString &part : QString::fromLatin1(text).split(QLatin1Char('|')))
         out.append(part.toDouble());
     return out;
+}
+
+// The two-character titles ("名次", the order's, "成绩", the advancement's) stand on one line:
+// their columns take what they need from the remark column while it keeps room for its own
+// title. What it cannot spare the title makes up by a narrower type (declareTitleCells).
+void widenDeclareTitles(QList<double> &widths, bool combined)
+{
+    const qsizetype n = widths.size();
+    if (n < 5)
+        return;
+    const double title = markupLineWidth(QStringLiteral("名次"), kDeclarePoints);
+    const auto hundredths = [](double cm) { return std::round(cm * 100) / 100; };
+    QList<qsizetype> columns{0};
+    if (!combined)
+        columns.append(1);
+    columns << n - 3 << n - 2;
+    // Only a whole title's room is taken: a column a hair wider holds its title no better.
+    for (const qsizetype c : columns) {
+        const double gain = hundredths(title - widths[c]);
+        if (gain > 0 && widths[n - 1] - gain >= title - 1e-9) {
+            widths[c] = hundredths(widths[c] + gain);
+            widths[n - 1] = hundredths(widths[n - 1] - gain);
+        }
+    }
 }
 
 // A place in 1..999 as text; a place code or none shows nothing.
@@ -145,9 +171,27 @@ DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, b
             const int bib = layout == DeclareLayout::Combined ? 1 : 2;
             const int donor = columns.widths.value(bib + 1) >= columns.widths.value(bib + 2) ? bib + 1 : bib + 2;
             widenForDigits(columns.widths, bib, donor, bibDigits, kDeclarePoints);
+            widenDeclareTitles(columns.widths, layout == DeclareLayout::Combined);
             return columns;
         }
     return {};
+}
+
+QList<MarkupCell> declareTitleCells(const QStringList &titles, const QList<double> &widths)
+{
+    QList<MarkupCell> cells;
+    for (qsizetype c = 0; c < titles.size(); ++c) {
+        MarkupCell cell(titles[c]);
+        const double units = markupTextWidth(titles[c]);
+        // A title of a word or two; the sub-events' names may wrap under their columns.
+        if (c < widths.size() && units > 0 && units <= 4) {
+            const double room = (widths[c] - 2 * MarkupCellMarginCm - 0.02) / markupUnitWidth(kDeclarePoints);
+            if (room < units)
+                cell.shrinkPercent = std::clamp(int(std::floor(room / units * 100)), 1, 99);
+        }
+        cells.append(cell);
+    }
+    return cells;
 }
 
 int combinedWidthsKey(const QString &eventName, int subEventCount)

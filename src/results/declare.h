@@ -8,6 +8,7 @@
 // plans) reaches a cell through the markup writer, so that a "|", "$" or "<" typed into it
 // stays what it is in its one cell.
 #pragma once
+#include "documents/markupwriter.h"
 #include "results/heatsheet.h"
 
 #include <QList>
@@ -16,7 +17,6 @@
 #include <optional>
 
 class DataAccess;
-class MarkupWriter;
 
 // The unit condition the results book and the announcement window keep with each day of
 // their day list: "ER.gcID=<n>" for each unit, joined by " OR " (in parentheses or not), or
@@ -66,8 +66,13 @@ struct DeclareColumns {
 };
 // final: the attempts layout's fourteen columns (a final, and the heights layout). bibDigits:
 // the meet's bib digits; a bib column too narrow for them at the blocks' 10.5 points takes the
-// room it needs from the wider of the name and team columns.
+// room it needs from the wider of the name and team columns. The columns of the two-character
+// titles ("名次", the order's, "成绩", the advancement's) take what they need to hold them on one
+// line from the remark column, as far as it has room beyond its own title.
 DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, bool a4, int bibDigits = 0);
+// A header row's cells under columns of these widths: a title of a word or two wider than its
+// column (a layout without room to spare) is set narrower to stand on one line.
+QList<MarkupCell> declareTitleCells(const QStringList &titles, const QList<double> &widths);
 
 // How many sub-event columns decide a combined event's widths, by its name: 7, 5, 4 or 3 for
 // "七项全能", "五项全能", "四项全能", "三项全能"; -1 for "十项全能" (its block holds the title only);

@@ -56,6 +56,7 @@ private:
     QString m_venue;
     std::optional<QList<DeclareRecordName>> m_records;
     std::optional<QMap<int, QStringList>> m_subEventNames;
+    QList<double> m_widths; // the block's columns
 };
 
 QString declareFailure(const QString &what, DataAccess &da)
@@ -111,7 +112,7 @@ void DeclareCall::titleRow(const DeclareHeat &heat)
 
 void DeclareCall::header(const QStringList &cells, const MarkupAttrs &attrs)
 {
-    m_out.element(QStringLiteral("tH"), attrs, markupRow(declareCells(cells)));
+    m_out.element(QStringLiteral("tH"), attrs, markupRow(declareTitleCells(cells, m_widths)));
 }
 
 void DeclareCall::row(const QStringList &cells)
@@ -383,6 +384,7 @@ bool DeclareCall::writeBlock(const DeclareHeat &heat, QString *error)
 
     m_out.begin(QStringLiteral("g"));
     const DeclareColumns columns = declareColumns(layout, heat.round.isFinal(), widthsKey, m_a4, m_bibDigits);
+    m_widths = columns.widths;
     if (!columns.isEmpty()) {
         m_out.columnWidths(columns.widths);
         m_out.alignments(columns.aligns);

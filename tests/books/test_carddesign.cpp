@@ -3,6 +3,7 @@
 // text, the save's clamps and its one batch, and the cards a page holds.
 #include "books/carddesign.h"
 
+#include "mastercard.h"
 #include "support/fixturemeet.h"
 #include "support/sourcetree.h"
 
@@ -15,15 +16,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(meet.isOpen()); }
 
     // The "Card" rows the master meet database starts with (its data files).
-    void addMasterRows()
-    {
-        for (const QString &line : readTestFile(sourceTreePath(QStringLiteral("tools/masterdb/data/reference/tb_sys.tsv")))
-                                       .split(QLatin1Char('\n'))) {
-            const QStringList f = line.split(QLatin1Char('\t'));
-            if (f.size() == 3 && f.at(0) == QStringLiteral("Card"))
-                addRow(f.at(1), f.at(2));
-        }
-    }
+    void addMasterRows() { addMasterCardRows(meet); }
     void addRow(const QString &name, const QString &vval)
     {
         QString sql = QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('Card', '%1', '%2')").arg(name, vval);
@@ -83,9 +76,9 @@ TEST_F(CardDesignTest, TheMastersRowsReadBackAsStoredAndAreWrittenBackUnchanged)
               (std::array<bool, 6>{true, false, true, false, true, true}));
     EXPECT_EQ(d.photoBox, (CardBox{3510, 1245, 1635, 2340}));
     ASSERT_EQ(d.labels.size(), 2);
-    EXPECT_EQ(d.labels[0], (CardLabel{1560, 630, QStringLiteral("运动员证"), {QStringLiteral("隶书"), 27.75, true, false, Qt::red}}));
-    EXPECT_EQ(d.labels[1], (CardLabel{1065, 225, QStringLiteral("×××学校第×届田径运动会"),
-                                      {QStringLiteral("宋体"), 14.25, true, true, Qt::blue}}));
+    // The title over the table, clear of the photo; the meet's own name above it.
+    EXPECT_EQ(d.labels[0], (CardLabel{600, 630, QStringLiteral("运动员证"), {QStringLiteral("隶书"), 27.75, true, false, Qt::red}}));
+    EXPECT_EQ(d.labels[1], (CardLabel{330, 225, CardMeetName, {QStringLiteral("宋体"), 14.25, true, true, Qt::blue}}));
     EXPECT_EQ(d.cardsPerPage(), (CardsPerPage{4, 2}));
 
     // Saved as it was read, every row comes back as the master holds it (the labels after the rest).

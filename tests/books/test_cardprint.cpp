@@ -6,6 +6,7 @@
 #include "books/cardprint.h"
 
 #include "books/carddesign.h"
+#include "mastercard.h"
 #include "core/appcontext.h"
 #include "documents/vsprint.h"
 #include "meetdb/meetdb.h"
@@ -256,6 +257,50 @@ TEST(CardLayout, ALongTextIsShrunkInItsCellAlone)
     EXPECT_EQ(eventsSize, 5) << "shrinking stops at 5 pt";
     EXPECT_EQ(nameSize, 12);
     EXPECT_EQ(d.rows[4].value.font.size, 12) << "the design keeps its size";
+}
+
+// The card the master ships, printed with the sample meet's name: the meet's name on every card,
+// one text on one line inside its card, no sample school's title, and "运动员证" clear of the
+// photo's frame and of the table; a name too long for the card is set smaller on its card.
+TEST(CardLayout, TheShippedCardNamesTheMeetAndKeepsItsTextsClearOfThePhoto)
+{
+    FixtureMeet meet;
+    ASSERT_TRUE(meet.isOpen());
+    addMasterCardRows(meet);
+    CardDesign d;
+    QString error;
+    ASSERT_TRUE(loadCardDesign(meet.da(), d, &error)) << error.toStdString();
+    const QString name = QStringLiteral("某某区中学生田径运动会（示例）");
+    const double margin = 1440.0 / 25.4 * 10;
+    for (const QString &meetName : {name, name + name}) {
+        SCOPED_TRACE(meetName.toStdString());
+        VsPrint preview;
+        layoutCards(preview, d, cardPeople(2), QString(), QString(), kCardA4, 0, 100, 100, 100, 100, 210, 297, 1, true, meetName);
+        ASSERT_EQ(preview.vp.pages().size(), 1);
+        const PrintPage &page = preview.vp.pages()[0];
+        EXPECT_EQ(textCount(page, meetName), 8) << "every card of the full page";
+        EXPECT_EQ(textCount(page, QStringLiteral("运动员证")), 8);
+        EXPECT_EQ(textsStartingWith(page, QStringLiteral("×××")), 0);
+        // The first card's texts.
+        const QRectF card(margin, margin, d.cardWidthTwips(), d.cardHeightTwips());
+        const QRectF photo = QRectF(d.photoBox.left, d.photoBox.top, d.photoBox.width, d.photoBox.height).translated(card.topLeft());
+        const QRectF table = QRectF(d.tableLeft - 30, d.tableTop - 30, 1, 1).translated(card.topLeft());
+        int seen = 0;
+        for (const PrintOp &op : textOps(page)) {
+            if (!card.contains(op.rect.topLeft()))
+                continue;
+            seen += op.text == meetName || op.text == QStringLiteral("运动员证") ? 1 : 0;
+            if (op.text == meetName) {
+                EXPECT_LE(op.rect.right(), card.right()) << "the name stays on its card";
+                EXPECT_EQ(op.fontSize < 14.25, meetName != name) << op.fontSize;
+            }
+            if (op.text == QStringLiteral("运动员证")) {
+                EXPECT_FALSE(op.rect.intersects(photo)) << "the title runs into the photo's frame";
+                EXPECT_LT(op.rect.bottom(), table.top()) << "the title runs into the table";
+            }
+        }
+        EXPECT_EQ(seen, 2) << "the first card's name and title";
+    }
 }
 
 TEST(CardLayout, TwoPagesComeOutAsAPdfFile)

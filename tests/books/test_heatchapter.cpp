@@ -128,20 +128,17 @@ TEST_F(HeatChapterTest, NoStartListWritesNothingAndAFailedReadSaysWhy)
     EXPECT_TRUE(error.contains(QStringLiteral("tb_GC"))) << error.toStdString();
 }
 
-// The cells of each row of the tables of a Word document, a cell that spans columns marked
-// "<n>" in front, a cell whose runs are all bold "*" in front.
+// The cells of each row of the tables of a Word document, a cell whose runs are all bold "*" in
+// front. (A round's title row and its heats share one table whose grid holds the edges of
+// both, so a cell's span of grid columns says nothing of the row's own columns.)
 QList<QStringList> heatDocumentRows(const QByteArray &documentXml)
 {
     return documentTableCells(documentXml, [](const QDomElement &tc) {
-        QString mark;
-        const QDomNodeList spans = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("gridSpan"));
-        if (!spans.isEmpty())
-            mark += QLatin1Char('<') + spans.at(0).toElement().attributeNS(DocxNs::W, QStringLiteral("val")) + QLatin1Char('>');
         const QDomNodeList runs = tc.elementsByTagNameNS(DocxNs::W, QStringLiteral("r"));
         bool allBold = !runs.isEmpty();
         for (int i = 0; i < runs.size(); ++i)
             allBold = allBold && !runs.at(i).toElement().elementsByTagNameNS(DocxNs::W, QStringLiteral("b")).isEmpty();
-        return allBold ? mark + QLatin1Char('*') : mark;
+        return allBold ? QStringLiteral("*") : QString();
     });
 }
 
@@ -165,7 +162,7 @@ TEST(SampleMeetHeatChapter, AnOfficeProgramOpensTheChapter)
     const QList<QStringList> rows = heatDocumentRows(book.documentXml);
     // A lane header: an empty label cell, then lane numbers in bold, each in its column.
     bool laneHeader = false;
-    // A sub-event round's title over two cells.
+    // A sub-event round's title over two cells: five cells where a round's title row has six.
     bool mergedTitle = false;
     for (const QStringList &row : rows) {
         if (row.size() == 9 && row.at(0).isEmpty()) {
@@ -178,7 +175,7 @@ TEST(SampleMeetHeatChapter, AnOfficeProgramOpensTheChapter)
             }
             laneHeader = laneHeader || (lanes && numbered >= 4);
         }
-        mergedTitle = mergedTitle || (!row.isEmpty() && row.at(0).startsWith(QStringLiteral("<2>*")) && row.at(0).contains(QStringLiteral("全能")));
+        mergedTitle = mergedTitle || (row.size() == 5 && row.at(0).startsWith(QLatin1Char('*')) && row.at(0).contains(QStringLiteral("全能")));
     }
     EXPECT_TRUE(laneHeader) << "no bold lane header";
     EXPECT_TRUE(mergedTitle) << "no sub-event title over two cells";

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -474,6 +475,7 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
     // The book of each paper, converted as the program converts it.
     QStringList documents;
     QList<QByteArray> xml;
+    QStringList recordDates;
     const QString connection = QStringLiteral("books-sample-orderbook");
     {
         QSqlDatabase db = openMeetConnection(database, connection, &error);
@@ -496,6 +498,8 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
             xml << opened.documentXml;
         }
         EXPECT_EQ(queryTexts(da, QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name")).value_or(QStringList()), before);
+        recordDates = queryTexts(da, QStringLiteral("SELECT DISTINCT datetime FROM tb_recordlist WHERE IFNULL(result, '') <> ''"))
+                          .value_or(QStringList());
         OpenSubEventNames(nullptr, false);
         db = QSqlDatabase();
     }
@@ -524,7 +528,45 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
     // The rosters' bibs stand on one line; the heats' long school names wrap in their columns,
     // and their rows grow to show them whole.
-    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{41, 50}));
+    QList<QByteArray> pdfs;
+    EXPECT_EQ(officePdfPages(soffice, documents, &pdfs), (QList<int>{40, 49}));
+    ASSERT_FALSE(recordDates.isEmpty());
+    static const QRegularExpression roundTitle(QStringLiteral("^\\d+\\."));
+    for (qsizetype i = 0; i < pdfs.size(); ++i) {
+        SCOPED_TRACE(documents.at(i).toStdString());
+        QString error;
+        const QList<PdfPageText> pages = pdfPageTexts(pdfs.at(i), &error);
+        ASSERT_FALSE(pages.isEmpty()) << error.toStdString();
+        // Every record's date on one line of its column.
+        for (const QString &date : recordDates)
+            EXPECT_TRUE(std::any_of(pages.cbegin(), pages.cend(), [&](const PdfPageText &p) { return p.hasLineHolding(date); }))
+                << date.toStdString();
+        // Each page of the heats chapter starts with a unit or a round's title (under the
+        // running head): a round whose heats run over a page break names itself again.
+        qsizetype first = -1, last = -1;
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            const QStringList lines = pages[p].lines();
+            if (lines.contains(QStringLiteral("竞赛分组表")) && first < 0)
+                first = p;
+            if (lines.contains(QStringLiteral("人数统计表")))
+                last = p;
+        }
+        ASSERT_GT(first, 0);
+        ASSERT_GT(last, first + 1);
+        int continued = 0;
+        for (qsizetype p = first + 1; p < last; ++p) {
+            // The first row's cells (a start time may stand a little apart from the title).
+            const QStringList top = pages[p].lines().mid(1, 2);
+            const auto unit = [](const QString &line) {
+                return line.contains(QStringLiteral("星期")) && (line.endsWith(QStringLiteral("赛")) || line.endsWith(QStringLiteral("全能")));
+            };
+            const auto title = std::find_if(top.cbegin(), top.cend(), [](const QString &line) { return roundTitle.match(line).hasMatch(); });
+            EXPECT_TRUE(unit(top.value(0)) || title != top.cend()) << "page " << p + 1 << " starts with " << top.join(QLatin1Char('/')).toStdString();
+            if (!unit(top.value(0)) && title != top.cend() && pages[p - 1].lines().contains(*title))
+                ++continued;
+        }
+        EXPECT_GT(continued, 0) << "no round runs over a page";
+    }
 }
 
 } // namespace

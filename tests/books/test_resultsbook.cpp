@@ -10,12 +10,14 @@
 #include "support/copyingconverter.h"
 #include "support/msgboxhook.h"
 #include "support/officepdf.h"
+#include "support/pdftext.h"
 #include "samplebook.h"
 #include "statsmeet.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,29 @@ void resultsBookMeet(StatsMeet &m)
     m.meet.addHeat(1, men100, 1, 1);
     m.meet.addHeat(1, women100, 1, 1);
     m.meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ'")});
+}
+
+// A meet whose event placings are wider than a page of their texts at the body's size: 初中男子组,
+// its 100 m placed 1 … 8 by 外国语学校, 第一中学, 第二中学, 第三中学, 实验中学, 育才中学, 第一中学
+// again and 城南中学, so that 第一中学 has two points (7 and 2) in one event.
+void crowdedPlacingsMeet(StatsMeet &m)
+{
+    m.group(1, QStringLiteral("初中男子组"));
+    const int run = m.event(101, QStringLiteral("男子"), QStringLiteral("100米"));
+    m.holds(1, run);
+    const QStringList schools{QStringLiteral("外国语学校"), QStringLiteral("第一中学"), QStringLiteral("第二中学"),
+                              QStringLiteral("第三中学"), QStringLiteral("实验中学"), QStringLiteral("育才中学"),
+                              QStringLiteral("城南中学")};
+    QList<int> teams;
+    for (int n = 0; n < schools.size(); ++n)
+        teams << m.team(1, n + 1, schools.at(n));
+    const QList<int> placed{0, 1, 2, 3, 4, 5, 1, 6};
+    const QList<double> points{9, 7, 6, 5, 4, 3, 2, 1};
+    for (int place = 1; place <= 8; ++place) {
+        m.athlete(100 + place, teams.at(placed.at(place - 1)), QStringLiteral("男"));
+        m.result(1, run, 100 + place, points.at(place - 1), place);
+    }
+    m.meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛'"), QStringLiteral("UPDATE tb_Result SET result = '12.0' || (athID % 10)")});
 }
 
 // The chapter list of a new meet (every chapter ticked unless said), and a row of an ID the
@@ -281,8 +306,10 @@ TEST_F(ResultsBookTest, AFailureLeavesNoMarkupNoDocumentAndSaysWhy)
 }
 
 // The book as an office program opens it: a heading per chapter under the contents field, the
-// team's leading cells merged down its rows, the first day's announcements; on A4 and on B5 the
-// contents and one page a chapter.
+// team's leading cells merged down its rows, the first day's announcements with their titles
+// "名次" and "道序" each on one line; on A4 and on B5 the contents and one page a chapter. A meet
+// of crowded placings (crowdedPlacingsMeet) on both papers too: every unit of four characters on
+// one line of its place's column, and a unit's two points in one event side by side.
 TEST_F(ResultsBookTest, AnOfficeProgramOpensTheConvertedBookOnA4AndB5)
 {
     MsgBoxHook boxes;
@@ -336,10 +363,63 @@ TEST_F(ResultsBookTest, AnOfficeProgramOpensTheConvertedBookOnA4AndB5)
     EXPECT_TRUE(xml.at(0).contains("<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"));
     EXPECT_TRUE(xml.at(1).contains("<w:pgSz w:w=\"10318\" w:h=\"14570\"/>"));
 
+    // The crowded placings and their unit's totals, as books of their own.
+    StatsMeet crowded;
+    crowdedPlacingsMeet(crowded);
+    resultsBookChapters(crowded.meet, false);
+    crowded.meet.exec({QStringLiteral("UPDATE tb_book SET chSel = 1 WHERE bID = 2 AND ID IN (2, 8)")});
+    ASSERT_TRUE(crowded.run());
+    for (const QString paper : {QStringLiteral("A4"), QStringLiteral("B5")}) {
+        const QString target = crowded.meet.folder() + QStringLiteral("/crowded-%1.xml").arg(paper);
+        ASSERT_TRUE(InfoCreatBook(ctx, converter.bridge, crowded.engine, paper, target, {}));
+        const QString docx = crowded.meet.folder() + QStringLiteral("/crowded-%1.docx").arg(paper);
+        const OfficeOpened opened = convertIntoDocx(target, docx, QString());
+        ASSERT_TRUE(opened.reason.isEmpty()) << opened.reason.toStdString();
+        documents << docx;
+    }
+
     const QString soffice = officeProgram();
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not counted";
-    EXPECT_EQ(officePdfPages(soffice, documents), (QList<int>{16, 16}));
+    QList<QByteArray> pdfs;
+    EXPECT_EQ(officePdfPages(soffice, documents, &pdfs), (QList<int>{16, 16, 3, 3}));
+    ASSERT_EQ(pdfs.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(documents.at(i).toStdString());
+        QString error;
+        const QList<PdfPageText> pages = pdfPageTexts(pdfs.at(i), &error);
+        ASSERT_FALSE(pages.isEmpty()) << error.toStdString();
+        const auto pageOf = [&](const QString &heading) -> const PdfPageText * {
+            for (const PdfPageText &page : pages)
+                if (page.lines().contains(heading))
+                    return &page;
+            return nullptr;
+        };
+        if (i < 2) {
+            const PdfPageText *announcements = pageOf(QStringLiteral("成绩公告"));
+            ASSERT_NE(announcements, nullptr);
+            for (const QString &title : {QStringLiteral("名次"), QStringLiteral("道序")})
+                EXPECT_TRUE(announcements->hasLineHolding(title)) << title.toStdString() << ": "
+                                                                 << announcements->lines().join(QLatin1Char('\n')).toStdString();
+            // The two side by side at the head of the table's title row ("名次" also stands in
+            // the admission's sentence).
+            const QStringList lines = announcements->lines();
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.startsWith(QStringLiteral("名次道序")); }))
+                << lines.join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        const PdfPageText *placings = pageOf(QStringLiteral("初中男子组项目名次统计表"));
+        ASSERT_NE(placings, nullptr);
+        for (const QString &school : {QStringLiteral("第一中学"), QStringLiteral("第二中学"), QStringLiteral("第三中学"),
+                                      QStringLiteral("实验中学"), QStringLiteral("育才中学"), QStringLiteral("城南中学")})
+            EXPECT_TRUE(placings->hasLineHolding(school)) << school.toStdString() << ": "
+                                                          << placings->lines().join(QLatin1Char('\n')).toStdString();
+        // No unit's last character on a line of its own.
+        EXPECT_FALSE(placings->runs.contains(QStringLiteral("学"))) << placings->runs.join(QLatin1Char('|')).toStdString();
+        const PdfPageText *totals = pageOf(QStringLiteral("初中男子组团体总分统计表"));
+        ASSERT_NE(totals, nullptr);
+        EXPECT_TRUE(totals->hasLineHolding(QStringLiteral("7 2"))) << totals->lines().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace

@@ -157,6 +157,38 @@ TEST_F(RulesDocumentTest, EachGroupsLimitsMakeItsEntrySentence)
         EXPECT_EQ(texts[i], QStringLiteral("/$%1．组%1：$/").arg(i + 1) + QString::fromUtf8(cases[i].sentence) + QStringLiteral("。"));
 }
 
+// A group whose events are all of one sex is spoken of in that sex's clauses alone (its own
+// limits, the other sex's never named); a group with events of both sexes or a mixed event
+// keeps both.
+TEST_F(RulesDocumentTest, AGroupOfOneSexHasOnlyThatSexsClauses)
+{
+    // LRS0, eLRS0, aLES0, LRS1, eLRS1, aLES1, LRS; the sexes of the group's events.
+    const struct {
+        QList<int> limits;
+        QStringList sexes;
+        const char *sentence;
+    } cases[] = {
+        {{20, 4, 2, 0, 0, 0, 0}, {QStringLiteral("男子"), QStringLiteral("男子")}, "各队限报男子20人，每人限报2个单项，每个单项限报4人"},
+        {{0, 0, 0, 20, 3, 2, 0}, {QStringLiteral("女子")}, "各队限报女子20人，每人限报2个单项，每个单项限报3人"},
+        {{0, 0, 0, 0, 0, 0, 6}, {QStringLiteral("女子")}, "各队女子报名人数不限（总人数不超过6人），每人所报单项数不限，每个单项报名人数不限"},
+        {{20, 4, 2, 0, 0, 0, 0}, {QStringLiteral("男子"), QStringLiteral("混合")},
+         "各队限报男子20人、女子报名人数不限，男子限报2个单项、女子所报单项数不限，每个单项男子限报4人、每个单项女子报名人数不限"},
+        {{5, 2, 2, 3, 2, 2, 0}, {QStringLiteral("男子"), QStringLiteral("女子")},
+         "各队限报男子5人、女子3人，每人限报2个单项，每个单项限报男女各2人"},
+    };
+    int gID = 0;
+    for (const auto &c : cases) {
+        ++gID;
+        group(gID, QStringLiteral("组%1").arg(gID), c.limits);
+        for (int i = 0; i < c.sexes.size(); ++i)
+            hold(gID, 100 * gID + i + 1, c.sexes.at(i), QStringLiteral("项%1").arg(i + 1));
+    }
+    const QStringList texts = section(QStringLiteral("四、"));
+    ASSERT_EQ(texts.size(), gID);
+    for (int i = 0; i < gID; ++i)
+        EXPECT_EQ(texts[i], QStringLiteral("/$%1．组%1：$/").arg(i + 1) + QString::fromUtf8(cases[i].sentence) + QStringLiteral("。"));
+}
+
 // Every form of an event's own limit that the events window or an older meet stores reads as
 // words after the event: a relay of teams alone, teams of members, a mixed relay's parts, a
 // mixed event's total and parts or parts alone; a number of 0 sets nothing, and a text that
@@ -186,7 +218,11 @@ TEST_F(RulesDocumentTest, EventsWithTheirOwnLimitsAndConcurrentEventsFollowTheGr
         {"混合", "-,,1", "每个参赛单位限报女子1人"},
         {"混合", "-,0,", ""},
     };
-    const QString head = QStringLiteral("男女报名人数不限，每人所报单项数不限，每个单项报名人数不限");
+    // A group of a men's relay alone is a men's group; one of a mixed relay names both sexes.
+    const auto head = [](const QString &sex) {
+        return sex == QStringLiteral("男子") ? QStringLiteral("各队男子报名人数不限，每人所报单项数不限，每个单项报名人数不限")
+                                             : QStringLiteral("男女报名人数不限，每人所报单项数不限，每个单项报名人数不限");
+    };
     int gID = 0;
     for (const auto &c : cases) {
         ++gID;
@@ -211,12 +247,12 @@ TEST_F(RulesDocumentTest, EventsWithTheirOwnLimitsAndConcurrentEventsFollowTheGr
     ASSERT_EQ(texts.size(), gID);
     for (int i = 0; i + 1 < gID; ++i) {
         const QString clause = QString::fromUtf8(cases[i].clause);
-        EXPECT_EQ(texts[i], QStringLiteral("/$%1．组%1：$/").arg(i + 1) + head
+        EXPECT_EQ(texts[i], QStringLiteral("/$%1．组%1：$/").arg(i + 1) + head(QString::fromUtf8(cases[i].sex))
                                 + (clause.isEmpty() ? QString() : QStringLiteral("；") + QString::fromUtf8(cases[i].sex) + QStringLiteral("4×100米") + clause)
                                 + QStringLiteral("。"))
             << cases[i].limit;
     }
-    EXPECT_EQ(texts.last(), QStringLiteral("/$%1．组%1：$/").arg(gID) + head
+    EXPECT_EQ(texts.last(), QStringLiteral("/$%1．组%1：$/").arg(gID) + head(QStringLiteral("混合"))
                                 + QStringLiteral("；男子跳高限报2人，混合4×100米每个参赛单位限报1队(每队男女共4人：男不超过2人，女不超过2人)；"
                                                  "男子4×100米，混合4×100米等项目可兼报。"));
 }
@@ -236,9 +272,11 @@ TEST_F(RulesDocumentTest, AMainGroupAndItsSubGroupsAreOneNumberedItemInEachSecti
     EXPECT_EQ(rulesSection(all, QStringLiteral("三、")),
               (QStringList{QStringLiteral("/$1．甲组：$/100米(男)；"), QStringLiteral("/$甲组A：$/"), QStringLiteral("/$甲组B：$/100米(男)。"),
                            QStringLiteral("/$2．乙组：$/跳高(男)。")}));
-    const QString limits = QStringLiteral("男女报名人数不限，每人所报单项数不限，每个单项报名人数不限");
+    // The groups of men's events alone are men's groups; 甲组A, without events, names both sexes.
+    const QString limits = QStringLiteral("各队男子报名人数不限，每人所报单项数不限，每个单项报名人数不限");
+    const QString both = QStringLiteral("男女报名人数不限，每人所报单项数不限，每个单项报名人数不限");
     EXPECT_EQ(rulesSection(all, QStringLiteral("四、")),
-              (QStringList{QStringLiteral("/$1．甲组：$/") + limits + QStringLiteral("；"), QStringLiteral("/$甲组A：$/") + limits + QStringLiteral("；"),
+              (QStringList{QStringLiteral("/$1．甲组：$/") + limits + QStringLiteral("；"), QStringLiteral("/$甲组A：$/") + both + QStringLiteral("；"),
                            QStringLiteral("/$甲组B：$/") + limits + QStringLiteral("。"), QStringLiteral("/$2．乙组：$/") + limits + QStringLiteral("。")}));
     // The team totals' item follows the last numbered main group.
     const QStringList scoring = rulesSection(all, QStringLiteral("六、"));
@@ -544,8 +582,7 @@ TEST(SampleMeetRulesDocument, AnOfficeProgramOpensTheDocument)
         << all.toStdString();
     for (const QString &line :
          {QStringLiteral("gcTitle 二、竞赛地点：区体育中心"),
-          QStringLiteral("gcPreface /$1．初中男子组：$/各队限报男子20人、女子报名人数不限，男子限报2个单项、女子所报单项数不限，"
-                         "每个单项男子限报4人、每个单项女子报名人数不限；男子4×100米等项目可兼报。"),
+          QStringLiteral("gcPreface /$1．初中男子组：$/各队限报男子20人，每人限报2个单项，每个单项限报4人；男子4×100米等项目可兼报。"),
           QStringLiteral("gcPreface /$5．团体总分以各项得分之和排名，若总分相同时，破纪录人(或队)次多者列前（且破高级别纪录多者列前），"
                          "再相同第一名多者列前...以此类推。$/"),
           QStringLiteral("gcPreface /$1．报名截止日期：$/2025年10月8日"), QStringLiteral("gcSign ") + meetName + QStringLiteral("组委会"),

@@ -9,6 +9,19 @@
 
 #include <QProcess>
 
+namespace {
+
+// The widths of a table's grid columns, in twips.
+QStringList gridColumnWidths(const QDomElement &table)
+{
+    QStringList widths;
+    for (const QDomElement &col : wordElements(table, QStringLiteral("gridCol")))
+        widths.append(col.attributeNS(DocxNs::W, QStringLiteral("w")));
+    return widths;
+}
+
+} // namespace
+
 TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
 {
     ASSERT_EQ(convert(QStringLiteral("<r v='成绩册'><t v='表'><tt br='0'>"
@@ -24,9 +37,7 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     const QDomDocument doc = document();
     const QList<QDomElement> tables = wordElements(doc, QStringLiteral("tbl"));
     ASSERT_EQ(tables.size(), 1);
-    QStringList grid;
-    for (const QDomElement &col : wordElements(tables[0], QStringLiteral("gridCol")))
-        grid.append(col.attributeNS(DocxNs::W, QStringLiteral("w")));
+    const QStringList grid = gridColumnWidths(tables[0]);
     EXPECT_EQ(grid, (QStringList{QStringLiteral("850"), QStringLiteral("1134"), QStringLiteral("1701")}));
     EXPECT_EQ(wordAttr(tables[0], QStringLiteral("top")), QStringLiteral("single"));
 
@@ -76,6 +87,45 @@ TEST_F(ConverterTest, TableWidthsSpansMergesScaleAndRepeatedHeader)
     // A row with nothing in it is a gap of its own height: an empty line would make it taller.
     EXPECT_EQ(wordAttr(rows[4], QStringLiteral("trHeight")), QStringLiteral("113"));
     EXPECT_EQ(wordAttr(rows[4], QStringLiteral("trHeight"), QStringLiteral("hRule")), QStringLiteral("exact"));
+}
+
+// A table whose rows change their columns (a heat's title over its lanes): one grid holding the
+// edges of both, each cell spanning the grid columns between its own edges (edges a few twips
+// apart taken as one, the narrower run ending at the table's right edge); the rows above the
+// change head every page, no row breaks over a page, and a merge down stops at the change.
+TEST_F(ConverterTest, RowsThatChangeTheirColumnsShareOneGridUnderARepeatedTitle)
+{
+    const QString title = QStringLiteral("<cw>3|1|2</cw><ca>-|+|+</ca><L LH='.25'>||</L><L>/$1.甲组 100米$/|8人|09:00</L>");
+    const QString heat = QStringLiteral("<cw>1|2.005|2.5</cw><ca>-|^|^</ca><L>@1组|1|2</L><L>@|赵一|钱二</L>");
+    ASSERT_EQ(convert(QStringLiteral("<r v='秩序册'><t v='表'><tt br='0'>") + title + heat + QStringLiteral("</tt></t></r>")), 0)
+        << reason.toStdString();
+    const QList<QDomElement> tables = wordElements(document(), QStringLiteral("tbl"));
+    ASSERT_EQ(tables.size(), 1);
+    // Edges at 1, 3 (3.005 is the same), 4 and 5.5 cm; the table 6 cm wide.
+    EXPECT_EQ(gridColumnWidths(tables[0]), (QStringList{QStringLiteral("567"), QStringLiteral("1134"), QStringLiteral("567"), QStringLiteral("853"),
+                                 QStringLiteral("281")}));
+    EXPECT_EQ(wordAttr(tables[0], QStringLiteral("tblW"), QStringLiteral("w")), QStringLiteral("3402"));
+
+    const QList<QDomElement> rows = wordElements(tables[0], QStringLiteral("tr"));
+    ASSERT_EQ(rows.size(), 4);
+    QStringList shapes;
+    for (const QDomElement &tr : rows) {
+        QString shape = wordElements(tr, QStringLiteral("tblHeader")).isEmpty() ? QStringLiteral("-") : QStringLiteral("H");
+        shape += wordElements(tr, QStringLiteral("cantSplit")).isEmpty() ? QStringLiteral("-") : QStringLiteral("K");
+        for (const QDomElement &tc : wordElements(tr, QStringLiteral("tc"))) {
+            const QString span = wordAttr(tc, QStringLiteral("gridSpan"));
+            shape += QLatin1Char('|') + (span.isEmpty() ? QStringLiteral("1") : span) + wordAttr(tc, QStringLiteral("vMerge"))
+                     + wordAttr(tc, QStringLiteral("jc")) + wordText(tc);
+        }
+        shapes << shape;
+    }
+    EXPECT_EQ(shapes, (QStringList{QStringLiteral("HK|2left|1right|2right"),
+                                   QStringLiteral("HK|2left1.甲组 100米|1right8人|2right09:00"),
+                                   QStringLiteral("-K|1restartleft1组|1center1|3center2"),
+                                   QStringLiteral("-K|1left|1center赵一|3center钱二")}));
+    // The title's cells as wide as their own columns.
+    EXPECT_EQ(wordAttr(wordElements(rows[1], QStringLiteral("tc")).value(0), QStringLiteral("tcW"), QStringLiteral("w")),
+              QStringLiteral("1701"));
 }
 
 TEST_F(ConverterTest, PaperSizesAndMargins)

@@ -12,9 +12,12 @@
 #include "results/declare.h"
 #include "support/fixturemeet.h"
 #include "support/pdftext.h"
+#include "results/declarecase.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -205,9 +208,52 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
         << reason.toStdString();
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("rounds.docx.DAT")), path(QStringLiteral("rounds.docx"))));
 
+    // The announcements of every layout on both papers: a track final, a long jump's six
+    // attempts and its qualification's three, a high jump's heights, a heptathlon's sub-event
+    // and total.
+    const QStringList layouts{QStringLiteral("legend"), QStringLiteral("long-jump-final"), QStringLiteral("b5-rounds"),
+                              QStringLiteral("high-jump-nine"), QStringLiteral("heptathlon")};
+    QStringList announcements;
+    for (const QString &layout : layouts)
+        for (const QString paper : {QStringLiteral("A4"), QStringLiteral("B5")}) {
+            FixtureMeet caseMeet;
+            DeclareCaseInput input = declareLoadCase(caseMeet, layout);
+            input.paper = paper;
+            const QString markup = path(QStringLiteral("%1-%2.xml").arg(layout, paper));
+            QString text;
+            ASSERT_TRUE(writeDeclareDocument(caseMeet, input, markup, text, &error)) << error.toStdString();
+            const QString docx = path(QStringLiteral("%1-%2.docx").arg(layout, paper));
+            ASSERT_EQ(runDocConverter({markup, templatePath(), docx + QStringLiteral(".DAT")}, &reason), 0) << reason.toStdString();
+            ASSERT_TRUE(QFile::rename(docx + QStringLiteral(".DAT"), docx));
+            announcements << docx;
+        }
+
     QList<QByteArray> pdfs;
-    const QList<int> pages = officePdfPages(soffice, {book, path(QStringLiteral("declare.docx")), path(QStringLiteral("rounds.docx"))}, &pdfs);
-    ASSERT_EQ(pdfs.size(), 3);
+    const QList<int> pages =
+        officePdfPages(soffice, QStringList{book, path(QStringLiteral("declare.docx")), path(QStringLiteral("rounds.docx"))} + announcements, &pdfs);
+    ASSERT_EQ(pdfs.size(), 3 + announcements.size());
+    // Each header row on one line of the page: "名次", the order's title ("道序", "序号") and
+    // every other title whole, in their order.
+    const QHash<QString, QList<std::pair<QString, QString>>> headers{
+        {QStringLiteral("legend"), {{QStringLiteral("名次道序号码"), QStringLiteral("成绩得分备注")}}},
+        {QStringLiteral("long-jump-final"), {{QStringLiteral("名次序号号码"), QStringLiteral("四五六成绩得分备注")}}},
+        {QStringLiteral("b5-rounds"), {{QStringLiteral("名次序号号码"), QStringLiteral("一二三成绩录取备注")}}},
+        {QStringLiteral("high-jump-nine"), {{QStringLiteral("名次序号号码"), QStringLiteral("成绩得分备注")}}},
+        {QStringLiteral("heptathlon"),
+         {{QStringLiteral("名次道序号码"), QStringLiteral("成绩备注")}, {QStringLiteral("名次号码"), QStringLiteral("成绩得分备注")}}},
+    };
+    for (qsizetype i = 0; i < announcements.size(); ++i) {
+        SCOPED_TRACE(announcements[i].toStdString());
+        const QList<PdfPageText> shown = pdfPageTexts(pdfs[3 + i]);
+        ASSERT_FALSE(shown.isEmpty());
+        QStringList lines;
+        for (const PdfPageText &page : shown)
+            lines += page.lines();
+        for (const auto &[start, end] : headers.value(layouts[i / 2]))
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
+                                    [&](const QString &line) { return line.startsWith(start) && line.endsWith(end); }))
+                << start.toStdString() << "…" << end.toStdString() << ":\n" << lines.join(QLatin1Char('\n')).toStdString();
+    }
     // The instructions, then the form on one page, its 24 event columns and the remark there.
     EXPECT_EQ(pages.value(0), 2);
     const QList<PdfPageText> form = pdfPageTexts(pdfs[0]);

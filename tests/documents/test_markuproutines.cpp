@@ -52,6 +52,27 @@ TEST(MarkupRoutines, FitTextWidth)
     }
 }
 
+// A column too narrow for its texts takes what the others have beyond their own needs, the
+// roomiest first, and the line keeps its width; what nobody can spare stays short.
+TEST(MarkupRoutines, FitWidthsToNeeds)
+{
+    struct Case {
+        const char *label;
+        QList<double> widths, needs, fitted;
+    } cases[] = {
+        {"a date's column from the place's room", {3.8, 2.1, 1.8, 3.2, 2, 3.7}, {3.15, 1.75, 1.75, 2.8, 2.3, 2.4},
+         {3.8, 2.1, 1.8, 3.2, 2.3, 3.4}},
+        {"two donors, the roomier first", {1, 1, 1}, {1.5, 0.8, 0.7}, {1.5, 0.8, 0.7}},
+        {"only what can be spared", {1, 1}, {1.5, 0.8}, {1.2, 0.8}},
+        {"nobody has room", {1, 1}, {1.5, 1.2}, {1, 1}},
+        {"every column fits already", {2, 3}, {1, 1}, {2, 3}},
+    };
+    for (Case &c : cases) {
+        fitWidthsToNeeds(c.widths, c.needs);
+        EXPECT_EQ(c.widths, c.fitted) << c.label;
+    }
+}
+
 namespace {
 
 // A grid of 1 fixed row and 1 fixed column: group, name, team, a hidden and a narrow column,

@@ -59,8 +59,10 @@ TEST_F(RecordChapterTest, TheChapterMatchesTheKeptCopy)
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expected.fileName().toStdString();
     EXPECT_EQ(text.toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
 
+    // B5's narrower columns: the meet's name and the date take what the result and the place
+    // can spare.
     ASSERT_TRUE(chapter(QStringLiteral("B5"), text));
-    EXPECT_TRUE(text.contains(QStringLiteral("<cw>3.5|2.1|1.8|2.5|2|3</cw>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<cw>3.5|1.8|1.8|2.8|2.3|2.7</cw>"))) << text.toStdString();
 }
 
 TEST_F(RecordChapterTest, NothingToListWritesNothingAndAFailureSaysWhy)

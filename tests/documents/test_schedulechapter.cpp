@@ -129,8 +129,10 @@ TEST_F(ScheduleChapterTest, TheChapterMatchesTheKeptCopies)
     EXPECT_EQ(text.toStdString(), keptCopy(QStringLiteral("linesoff.xml")).toStdString());
     ASSERT_TRUE(chapter(QStringLiteral("A4"), true, text));
     EXPECT_EQ(text.toStdString(), keptCopy(QStringLiteral("lineson.xml")).toStdString());
+    // B5's narrower columns: the round's name, the advancement and the start time take what
+    // the event's column can spare.
     ASSERT_TRUE(chapter(QStringLiteral("B5"), false, text));
-    EXPECT_TRUE(text.contains(QStringLiteral("<cw>6.7|1.3|1.2|1.1|3.5|1.1</cw>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<cw>5.95|1.55|1.25|1.1|3.8|1.25</cw>"))) << text.toStdString();
 }
 
 TEST_F(ScheduleChapterTest, ASubEventRoundTakesTheSharedSubEventName)

@@ -174,6 +174,76 @@ TEST(OlderLayoutEveryOpenTest, TheStartingCertificateTextsAreMendedButNoTextOfTh
     EXPECT_EQ(meet.rows("SELECT Name, val FROM tb_Award WHERE Name LIKE 'lb%' ORDER BY awID"), expected);
 }
 
+namespace {
+
+// The texts of a starting design in the master's data files (tools/masterdb/data/reference): the
+// rows of file whose first column is kind (any when kind is "") and whose name starts with
+// prefix, each as "Name|value" in the file's order.
+QStringList masterDesignRows(const QString &file, const QString &kind, const QString &prefix)
+{
+    QStringList out;
+    const QString path = sourceTreePath(QStringLiteral("tools/masterdb/data/reference/") + file);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (cells.size() != 3 || line.startsWith(QLatin1Char('#')) || !cells[1].startsWith(prefix)
+            || (!kind.isEmpty() && cells[0] != kind))
+            continue;
+        out << cells[1] + QLatin1Char('|') + StaffTableFile::unescapeValue(cells[2]).toString();
+    }
+    return out;
+}
+
+} // namespace
+
+// Every starting design an earlier program shipped, as those programs wrote it into a meet (the
+// certificates' sentence with the two characters "\r\n" as the first masters had it or with real
+// line breaks as the older layouts' steps wrote it; the athlete card's sample title and its
+// "运动员证" into the photo), becomes at the next open exactly what the master ships now. The
+// designs are written out here as they were shipped, not taken from the mending's own list.
+TEST(OlderLayoutEveryOpenTest, EveryShippedDesignAnEarlierProgramLeftBecomesTheMastersOwn)
+{
+    const QString sentence = QStringLiteral("  %1在[运动会名]中\r\n参加 [组别] [性别] [项目]，\r\n以 [成绩] 荣获：");
+    // The unit's certificate, then the athlete's, as tb_Award held them.
+    const auto certificate = [&](const QString &addressee, const QString &who, const QString &sentenceHeight) {
+        return QStringList{QStringLiteral("435|2040|3105|420|") + addressee + QStringLiteral("|黑体|21|1|0|0|0"),
+                           QStringLiteral("435|2640|9555|") + sentenceHeight + QLatin1Char('|') + sentence.arg(who)
+                               + QStringLiteral("|宋体|21|0|0|0|0"),
+                           QStringLiteral("435|4380|9570|645|第[名次]名|隶书|32.25|1|0|0|2"),
+                           QStringLiteral("2250|5745|7740|285|[运动会名] 组委会|宋体|14.25|0|0|0|1"),
+                           QStringLiteral("2280|6285|7710|285|[比赛日期]|宋体|14.25|0|0|0|1"),
+                           QStringLiteral("435|765|9555|1125|奖  状|隶书|56.25|1|0|255|2")};
+    };
+    const QStringList unit = certificate(QStringLiteral("[单位]："), QStringLiteral("您队"), QStringLiteral("1260"));
+    const QStringList athlete = certificate(QStringLiteral("[姓名]同学："), QStringLiteral("您"), QStringLiteral("1530"));
+    const QStringList card{QStringLiteral("1560|630|运动员证|隶书|27.75|1|0|255"),
+                           QStringLiteral("1065|225|×××学校第×届田径运动会|宋体|14.25|1|1|16711680")};
+
+    const QStringList awards = masterDesignRows(QStringLiteral("tb_Award.tsv"), QString(), QStringLiteral("lb"));
+    const QStringList cardLabels = masterDesignRows(QStringLiteral("tb_sys.tsv"), QStringLiteral("Card"), QStringLiteral("lb"));
+    ASSERT_EQ(awards.size(), unit.size() + athlete.size());
+    ASSERT_EQ(cardLabels.size(), card.size());
+    for (const bool twoCharacters : {true, false}) {
+        SCOPED_TRACE(twoCharacters ? "\\r\\n as two characters" : "real line breaks");
+        LayoutDb meet(20250219);
+        meet.setStamp("20250219");
+        int awID = 0;
+        for (const auto &[name, texts] : {std::pair{QStringLiteral("lb1"), unit}, std::pair{QStringLiteral("lb0"), athlete}})
+            for (QString text : texts) {
+                if (twoCharacters)
+                    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
+                meet.exec({QStringLiteral("INSERT INTO tb_Award (awID, Name, val) VALUES (%1, '%2', '%3')").arg(++awID).arg(name, text)});
+            }
+        for (const QString &text : card)
+            meet.exec({QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('Card', 'lb', '%1')").arg(text)});
+        const UpgradeOutcome out = meet.upgrade(upgradeSteps());
+        ASSERT_FALSE(out.failed) << out.error.toStdString();
+        EXPECT_EQ(meet.rows("SELECT Name, val FROM tb_Award WHERE Name LIKE 'lb%' ORDER BY awID"), awards);
+        EXPECT_EQ(meet.rows("SELECT Name, vval FROM tb_sys WHERE Type = 'Card' AND Name = 'lb' ORDER BY rowid"), cardLabels);
+    }
+}
+
 // ---- 190102 --------------------------------------------------------------------------------
 
 namespace {

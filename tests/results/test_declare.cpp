@@ -5,6 +5,7 @@
 // key or units that name nothing, and a meet that cannot be read.
 #include "results/declare.h"
 
+#include "declarecase.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
 #include "setup/subevents.h"
@@ -18,64 +19,11 @@
 
 namespace {
 
-QString declareCaseFile(const QString &name)
-{
-    return sourceTreePath(QStringLiteral("tests/results/cases/") + name);
-}
-
-// What a case asks for: "-- key: …", "-- units: …", "-- paper: …", "-- bib: …".
-struct DeclareCaseInput {
-    QString key;
-    QString units;
-    QString paper = QStringLiteral("A4");
-    int bibDigits = 3;
-};
-
-DeclareCaseInput declareLoadSql(FixtureMeet &meet, const QString &sql)
-{
-    DeclareCaseInput input;
-    static const QRegularExpression setting(QStringLiteral(R"(^--\s*(key|units|paper|bib):\s*(.*)$)"));
-    for (const QString &line : sql.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = setting.match(line.trimmed());
-        if (!m.hasMatch())
-            continue;
-        const QString what = m.captured(1);
-        const QString value = m.captured(2).trimmed();
-        if (what == QLatin1String("key"))
-            input.key = value;
-        else if (what == QLatin1String("units"))
-            input.units = value;
-        else if (what == QLatin1String("paper"))
-            input.paper = value;
-        else
-            input.bibDigits = value.toInt();
-    }
-    meet.execScript(sql);
-    return input;
-}
-
-// A document as the callers write it: root with the paper's attributes, the chapter, the
-// blocks. False when WriteDeclare failed (error says why); text holds the whole document.
+// The case's document, as text. False when WriteDeclare failed (error says why).
 bool declareDocument(FixtureMeet &meet, const DeclareCaseInput &input, QString &text, QString *error = nullptr)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("declare.xml")));
-    if (!file.open(QIODevice::WriteOnly)) {
-        ADD_FAILURE() << "cannot write the markup";
-        return false;
-    }
-    MarkupWriter out(file);
-    out.beginDocument(MarkupAttrs{{QStringLiteral("v"), QStringLiteral("成绩册")}}.append(
-        PaperAttr(input.paper, QStringLiteral("县中学生田径运动会"))));
-    out.beginChapter(QStringLiteral("成绩公告"));
-    // Sub-event rounds are titled from the program-wide list of sub-event names.
-    OpenSubEventNames(&meet.da(), true);
-    const bool ok = WriteDeclare(out, meet.da(), input.key, input.units, input.paper, input.bibDigits, error);
-    OpenSubEventNames(nullptr, false);
-    out.end();
-    EXPECT_TRUE(out.finish());
-    text = out.text();
-    return ok;
+    return writeDeclareDocument(meet, input, dir.filePath(QStringLiteral("declare.xml")), text, error);
 }
 
 class DeclareCase : public testing::TestWithParam<const char *> {};
@@ -84,8 +32,7 @@ TEST_P(DeclareCase, GivesTheExpectedMarkup)
 {
     const QString name = QStringLiteral("declare-") + QString::fromUtf8(GetParam());
     FixtureMeet meet;
-    declareLoadSql(meet, readTestFile(declareCaseFile(QStringLiteral("declare-base.sql"))));
-    const DeclareCaseInput input = declareLoadSql(meet, readTestFile(declareCaseFile(name + QStringLiteral("/input.sql"))));
+    const DeclareCaseInput input = declareLoadCase(meet, QString::fromUtf8(GetParam()));
     QString text;
     QString error;
     ASSERT_TRUE(declareDocument(meet, input, text, &error)) << error.toStdString();
@@ -235,20 +182,34 @@ TEST(DeclareColumns, TheBibColumnHoldsTheMeetsDigits)
         int digits;
         const char *widths;
     } cases[] = {
-        {DeclareLayout::Table, false, 0, true, 3, "0.88|0.88|1.2|3.8|3.2|2.45|1.2|2.89"},
-        {DeclareLayout::Table, false, 0, true, 5, "0.88|0.88|1.2|3.8|3.2|2.45|1.2|2.89"},
-        {DeclareLayout::Table, false, 0, true, 6, "0.88|0.88|1.4|3.6|3.2|2.45|1.2|2.89"},
-        {DeclareLayout::Table, false, 0, false, 6, "0.88|0.88|1.4|3.1|2.9|2.2|1.2|2.34"},
-        {DeclareLayout::Attempts, true, 0, true, 5, "0.72|0.72|1.2|1.55|1.95|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1.1|1.77"},
+        // (名次 and the order's title take 1 cm from the remark's column where it can spare it.)
+        {DeclareLayout::Table, false, 0, true, 3, "1|1|1.2|3.8|3.2|2.45|1.2|2.65"},
+        {DeclareLayout::Table, false, 0, true, 5, "1|1|1.2|3.8|3.2|2.45|1.2|2.65"},
+        {DeclareLayout::Table, false, 0, true, 6, "1|1|1.4|3.6|3.2|2.45|1.2|2.65"},
+        {DeclareLayout::Table, false, 0, false, 6, "1|1|1.4|3.1|2.9|2.2|1.2|2.1"},
+        {DeclareLayout::Attempts, true, 0, true, 5, "1|1|1.2|1.55|1.95|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1.1|1.21"},
         {DeclareLayout::Heights, true, 0, false, 4, "0.72|0.72|1|1.48|1.48|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1|1.01"},
-        {DeclareLayout::Combined, false, 7, true, 4, "0.72|1|1.34|1.48|1.22|1.22|1.22|1.22|1.22|1.22|1.22|1.06|0.9|1.46"},
-        {DeclareLayout::Combined, false, 2, true, 0, "0.9|1.2|2.2|2.2|2.4|2.4|1.2|1.2|2.8"},
+        {DeclareLayout::Combined, false, 7, true, 4, "1|1|1.34|1.48|1.22|1.22|1.22|1.22|1.22|1.22|1.22|1.06|1|1.08"},
+        {DeclareLayout::Combined, false, 2, true, 0, "1|1.2|2.2|2.2|2.4|2.4|1.2|1.2|2.7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.layout) << ' ' << c.a4 << ' ' << c.digits << " digits");
         const DeclareColumns columns = declareColumns(c.layout, c.final, c.subEvents, c.a4, c.digits);
         EXPECT_EQ(markupWidths(columns.widths).toStdString(), c.widths);
     }
+}
+
+// A title of a word or two too wide for its column (B5's heights, whose remark has no room to
+// spare) is set narrower to stand on one line; a title that fits and a sub-event's name are
+// left as they are.
+TEST(DeclareColumns, ATitleWithoutRoomIsSetNarrowerOnOneLine)
+{
+    const DeclareColumns b5 = declareColumns(DeclareLayout::Heights, true, 0, false, 4);
+    const QList<MarkupCell> cells =
+        declareTitleCells({QStringLiteral("名次"), QStringLiteral("序号"), QStringLiteral("号码"), QStringLiteral("姓  名")}, b5.widths);
+    EXPECT_EQ(markupRow(cells), QStringLiteral("/@67名次|/@67序号|号码|姓  名"));
+    const QList<MarkupCell> combined = declareTitleCells({QStringLiteral("名次"), QStringLiteral("100米栏")}, {1, 1.07});
+    EXPECT_EQ(markupRow(combined), QStringLiteral("名次|100米栏"));
 }
 
 } // namespace

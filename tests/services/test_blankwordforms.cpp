@@ -137,8 +137,9 @@ TEST_F(BlankWordFormsTest, AFormThatCannotBeMadeOrAMeetThatCannotBeReadStopsTheE
 }
 
 // A form of eleven events as an office program prints it: each event's name stands on one line
-// of its heading, the hurdles' long remark wrapping under its name, and the form, wider than an
-// upright A4 page, is set across the page.
+// of its heading, the hurdles' long remark under its name on three lines broken after its comma
+// and before its numbers (the page has no room for more), and the form, wider than an upright
+// A4 page, is set across the page.
 TEST(BlankWordForms, AnOfficeProgramPrintsEachEventsNameOnOneLine)
 {
     FixtureMeet meet;
@@ -171,7 +172,7 @@ TEST(BlankWordForms, AnOfficeProgramPrintsEachEventsNameOnOneLine)
     EXPECT_EQ(officePdfPages(officeProgram(), {docx}, &pdfs), QList<int>{1});
     const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
     ASSERT_EQ(pages.size(), 1);
-    for (const QString &name : names)
+    for (const QString &name : names + QStringList{QStringLiteral("U16组栏高"), QStringLiteral("0.914米,"), QStringLiteral("栏距8.7米")})
         EXPECT_TRUE(pages[0].hasLineHolding(name)) << name.toStdString() << ": " << pages[0].lines().join(QLatin1Char('\n')).toStdString();
 }
 

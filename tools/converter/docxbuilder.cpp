@@ -217,7 +217,7 @@ private:
     void fieldChar(const char *type);
     void sectionProperties(const DocxSection &section);
     void cellBorders(DocxBorders mode);
-    void fitWidthsToPage();
+    void fitWidthsToPage(QList<int> &widths) const;
 
     const DocxStyleBook &m_styles;
     DocxExtras &m_extras;
@@ -235,7 +235,13 @@ private:
     DocxSection m_openSection;     // the page of what was written since the last section break
     bool m_contentInOpen = false;
     bool m_inOwnSection = false;
+    // The columns of the rows being written, in twips, and where each of their edges stands
+    // among the columns of the table's grid (one to one unless the table changes its columns).
     QList<int> m_widths;
+    QList<int> m_gridEdges;
+    QList<int> m_gridWidths;
+    bool m_headingRows = false;    // rows above a change of columns: they head every page of the table
+    bool m_splitRows = true;       // a row may break over a page (not in a table that changes its columns)
     int m_chapters = 0;            // chapter titles and headings written: the contents' entries point at them
 };
 
@@ -600,7 +606,7 @@ void DocxBodyWriter::cellBorders(DocxBorders mode)
 // Columns sized for the screen can add up to more than the page holds (twelve places of a
 // placings table on B5): a fixed-layout table would then run past the margins and be cut off,
 // so such a table is narrowed to the text width, each column in proportion.
-void DocxBodyWriter::fitWidthsToPage()
+void DocxBodyWriter::fitWidthsToPage(QList<int> &widths) const
 {
     DocxPageSize page = m_openSection.page;
     if (m_openSection.landscape != (page.width > page.height))
@@ -608,12 +614,60 @@ void DocxBodyWriter::fitWidthsToPage()
     const QList<double> &margins = m_openSection.margins;
     const int room = page.width - (margins.size() >= 4 ? cmToTwips(margins[2]) + cmToTwips(margins[3]) : 0);
     qint64 total = 0;
-    for (const int tw : m_widths)
+    for (const int tw : widths)
         total += tw;
     if (room <= 0 || total <= room)
         return;
-    for (int &tw : m_widths)
+    for (int &tw : widths)
         tw = int(qint64(tw) * room / total);
+}
+
+// The grid of a table whose runs of rows have columns of their own (a heat's title row over its
+// lanes): every edge of every run, edges closer than a few twips taken as one, each run ending
+// at the table's right edge. edges: per run, the grid index of each of its column edges.
+QList<int> docxUnionGrid(const QList<QList<int>> &runs, QList<QList<int>> &edges)
+{
+    constexpr int kSameEdge = 15;
+    QList<int> positions;
+    int right = 0;
+    for (const QList<int> &widths : runs) {
+        int at = 0;
+        for (const int w : widths) {
+            at += w;
+            positions.append(at);
+        }
+        right = std::max(right, at);
+    }
+    std::sort(positions.begin(), positions.end());
+    QList<int> grid{0};
+    for (const int p : positions)
+        if (p - grid.last() >= kSameEdge && right - p >= kSameEdge)
+            grid.append(p);
+    grid.append(right);
+    edges.clear();
+    for (const QList<int> &widths : runs) {
+        QList<int> own{0};
+        int at = 0;
+        for (qsizetype k = 0; k < widths.size(); ++k) {
+            at += widths[k];
+            if (k + 1 == widths.size()) {
+                own.append(int(grid.size()) - 1);
+                break;
+            }
+            qsizetype nearest = 0;
+            for (qsizetype g = 1; g < grid.size(); ++g)
+                if (std::abs(grid[g] - at) < std::abs(grid[nearest] - at))
+                    nearest = g;
+            // A column never folds into its neighbour: each keeps at least one grid column (as
+            // far as the grid has them).
+            own.append(int(std::min<qsizetype>(std::max<qsizetype>(nearest, own.last() + 1), grid.size() - 1)));
+        }
+        edges.append(own);
+    }
+    QList<int> widths;
+    for (qsizetype g = 1; g < grid.size(); ++g)
+        widths.append(grid[g] - grid[g - 1]);
+    return widths;
 }
 
 bool docxIsBlockRow(const QString &name)
@@ -624,20 +678,33 @@ bool docxIsBlockRow(const QString &name)
 bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &children, QString *error)
 {
     const bool isBlock = tt.name == QStringLiteral("g");
-    QList<double> widthsCm;
-    QStringList aligns;
+    // A table's rows may change their columns on the way (a cw after rows): each run of rows
+    // takes the widths and alignments given before it. A block has one run.
+    struct Run {
+        QList<double> widthsCm;
+        QStringList aligns;
+        int rows = 0;
+    };
+    QList<Run> rowRuns(1);
+    QList<int> runOf(children.size(), 0);
     int columns = 0;
-    for (const MarkupNode &c : children) {
+    for (qsizetype ci = 0; ci < children.size(); ++ci) {
+        const MarkupNode &c = children[ci];
         if (c.name == QStringLiteral("cw")) {
             const std::optional<QList<double>> list = parseNumberList(c.text, QLatin1Char('|'));
             if (!list) {
                 *error = QStringLiteral("line %1: column widths \"%2\" are not numbers").arg(c.line).arg(c.text);
                 return false;
             }
-            widthsCm = *list;
+            // (Widths given after the rows they size, as a grid's header row is written first,
+            // are those rows' own.)
+            if (!isBlock && rowRuns.last().rows > 0 && !rowRuns.last().widthsCm.isEmpty())
+                rowRuns.append(Run{});
+            rowRuns.last().widthsCm = *list;
         } else if (c.name == QStringLiteral("ca")) {
-            aligns = c.text.split(QLatin1Char('|'));
+            rowRuns.last().aligns = c.text.split(QLatin1Char('|'));
         } else if (c.name == QStringLiteral("L")) {
+            ++rowRuns.last().rows;
             for (const MarkupNode &p : c.children)
                 if (p.name != QStringLiteral("p")) {
                     *error = QStringLiteral("line %1: <%2> cannot stand in a row").arg(p.line).arg(p.name);
@@ -645,6 +712,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
                 }
             columns = std::max(columns, c.children.isEmpty() ? int(parseMarkRow(c.text).size()) : int(c.children.size()));
         } else if (isBlock && docxIsBlockRow(c.name)) {
+            ++rowRuns.last().rows;
             // A block of a title alone (a decathlon's announcement) takes its columns from it.
             if (c.name == QStringLiteral("tH") || c.name == QStringLiteral("tT"))
                 columns = std::max(columns, int(parseMarkRow(c.text).size()));
@@ -656,18 +724,44 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             *error = QStringLiteral("line %1: <%2> cannot stand in a table").arg(c.line).arg(c.name);
             return false;
         }
+        runOf[ci] = int(rowRuns.size()) - 1;
     }
-    m_widths.clear();
-    if (!widthsCm.isEmpty()) {
-        for (const double cm : widthsCm)
-            m_widths.append(cmToTwips(cm));
+    QList<QList<int>> runWidths;
+    for (const Run &r : rowRuns) {
+        QList<int> widths;
+        if (!r.widthsCm.isEmpty()) {
+            for (const double cm : r.widthsCm)
+                widths.append(cmToTwips(cm));
+        } else {
+            // No widths given: the columns share 16 cm.
+            columns = std::max(columns, 1);
+            for (int i = 0; i < columns; ++i)
+                widths.append(cmToTwips(16.0 / columns));
+        }
+        fitWidthsToPage(widths);
+        runWidths.append(widths);
+    }
+    // The rows above the first change of columns head the table on every page it runs onto,
+    // and no row of such a table breaks over a page.
+    const bool headed = rowRuns.size() > 1;
+    QList<QList<int>> runEdges;
+    if (headed) {
+        m_gridWidths = docxUnionGrid(runWidths, runEdges);
     } else {
-        // No widths given: the columns share 16 cm.
-        columns = std::max(columns, 1);
-        for (int i = 0; i < columns; ++i)
-            m_widths.append(cmToTwips(16.0 / columns));
+        m_gridWidths = runWidths.first();
+        QList<int> identity;
+        for (qsizetype k = 0; k <= m_gridWidths.size(); ++k)
+            identity.append(int(k));
+        runEdges.append(identity);
     }
-    fitWidthsToPage();
+    int run = 0;
+    const auto startRun = [&](int r) {
+        run = r;
+        m_widths = runWidths[r];
+        m_gridEdges = runEdges[r];
+        m_headingRows = headed && r == 0;
+    };
+    startRun(0);
     DocxBorders borders = DocxBorders::All;
     if (tt.attr(QStringLiteral("br")) == QStringLiteral("1"))
         borders = DocxBorders::None;
@@ -686,7 +780,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
         }
     }
     int total = 0;
-    for (const int tw : m_widths)
+    for (const int tw : m_gridWidths)
         total += tw;
     w.empty("w:tblW");
     w.attribute("w:w", total);
@@ -705,12 +799,13 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     w.end();
     w.end(); // tblPr
     w.start("w:tblGrid");
-    for (const int tw : m_widths) {
+    for (const int tw : m_gridWidths) {
         w.empty("w:gridCol");
         w.attribute("w:w", tw);
     }
     w.end();
     QList<int> openMerges(m_widths.size(), 0);
+    m_splitRows = !headed;
     bool anyRow = false;
     // A block is one heat: it stays on one page.
     m_keepNext = isBlock;
@@ -719,10 +814,16 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
     // A block longer than a page (a judges' sheet of many athletes) carries its title and header
     // rows onto each page: the run of them at its top repeats.
     bool atTop = true;
-    for (const MarkupNode &c : children) {
+    for (qsizetype ci = 0; ci < children.size(); ++ci) {
+        const MarkupNode &c = children[ci];
         const bool plainRow = c.name == QStringLiteral("L");
         if (!plainRow && !(isBlock && docxIsBlockRow(c.name)))
             continue;
+        if (runOf[ci] != run) {
+            // A merge down never runs on into rows of other columns.
+            startRun(runOf[ci]);
+            openMerges = QList<int>(m_widths.size(), 0);
+        }
         DocxBlockRow block;
         atTop = atTop && (c.name == QStringLiteral("tT") || c.name == QStringLiteral("tH"));
         block.repeats = isBlock && atTop;
@@ -750,7 +851,7 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
             block.athleteColumns = athleteColumns;
             block.secondOfPair = pairRow++ % 2 == 1;
         }
-        const bool ok = tableRow(c, openMerges, aligns, error, isBlock ? &block : nullptr);
+        const bool ok = tableRow(c, openMerges, rowRuns[run].aligns, error, isBlock ? &block : nullptr);
         if (!ok) {
             m_keepNext = false;
             return false;
@@ -762,9 +863,11 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
         // A table needs a row to be valid.
         MarkupNode empty;
         empty.name = QStringLiteral("L");
-        if (!tableRow(empty, openMerges, aligns, error))
+        if (!tableRow(empty, openMerges, rowRuns[run].aligns, error))
             return false;
     }
+    m_headingRows = false;
+    m_splitRows = true;
     w.end(); // tbl
     m_contentInOpen = true;
     // A paragraph after every table keeps two tables in a row apart.
@@ -1019,9 +1122,9 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
     const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
 
     w.start("w:tr");
-    if (isHead || rowHeightCm > 0 || block) {
+    if (isHead || rowHeightCm > 0 || block || !m_splitRows) {
         w.start("w:trPr");
-        if (block)
+        if (block || !m_splitRows)
             w.empty("w:cantSplit");
         if (rowHeightCm > 0) {
             // A table row's LH is its least height: a header of two lines or a name that wraps
@@ -1033,23 +1136,25 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
             w.attribute("w:val", cmToTwips(rowHeightCm));
             w.attribute("w:hRule", grows ? "atLeast" : "exact");
         }
-        if ((isHead && !block) || (block && block->repeats))
+        if ((isHead && !block) || (block && block->repeats) || m_headingRows)
             w.empty("w:tblHeader");
         w.end();
     }
     for (const DocxTableCell &c : out) {
+        const int firstGrid = m_gridEdges[c.column];
+        const int gridSpan = m_gridEdges[c.column + c.span] - firstGrid;
         int width = 0;
-        for (int k = c.column; k < c.column + c.span; ++k)
-            width += m_widths[k];
-        w.raw(m_cellOpenings.get({width, c.span, int(c.vmerge)}, [&](DocxXmlOut &o) {
+        for (int k = firstGrid; k < firstGrid + gridSpan; ++k)
+            width += m_gridWidths[k];
+        w.raw(m_cellOpenings.get({width, gridSpan, int(c.vmerge)}, [&](DocxXmlOut &o) {
             o.start("w:tc");
             o.start("w:tcPr");
             o.empty("w:tcW");
             o.attribute("w:w", width);
             o.attribute("w:type", "dxa");
-            if (c.span > 1) {
+            if (gridSpan > 1) {
                 o.empty("w:gridSpan");
-                o.attribute("w:val", c.span);
+                o.attribute("w:val", gridSpan);
             }
             if (c.vmerge == DocxTableCell::VMerge::Restart) {
                 o.empty("w:vMerge");
