@@ -10,6 +10,7 @@
 #include "platform/settingsstore.h"
 #include "platform/ui/inputboxdialog.h"
 #include "platform/ui/msgboxdialog.h"
+#include "platform/ui/webpage.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     ProgramShell::Options options;
     // The document converter lives in the program folder; the splash's check runs it once.
     options.checkConverter = [&ctx] { return checkConverterProgram(converterProgramPath(ctx)); };
+    options.webPages = createWebEnginePage;
     ProgramShell shell(ctx, settings, options);
     shell.start();
     return QApplication::exec();

@@ -2,6 +2,7 @@
 // meet, and out again through the exit.
 #include "core/dataaccess.h"
 #include "core/fileutil.h"
+#include "fakes/fakewebpage.h"
 #include "meetdb/meetdb.h"
 #include "support/meetdbtestfiles.h"
 #include "support/startenvironment.h"
@@ -76,7 +77,6 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace meetdbtest;
 
@@ -300,9 +300,6 @@ TEST(ProgramShell, AMeetLongPastIsPreparedAsANewMeetAndEnteringGoesOnWithIt)
 
 TEST(ProgramShell, TheWeChatPictureOpensTheBindingWindowWhileTheLoginWindowHides)
 {
-    // The binding window holds the desktop's web page, whose sandbox cannot run as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     TestMachine machine;
     TempAppFolder app;
     AppContext ctx = app.context();
@@ -311,7 +308,11 @@ TEST(ProgramShell, TheWeChatPictureOpensTheBindingWindowWhileTheLoginWindowHides
     ASSERT_TRUE(startWithMaster(machine, app, ctx));
     SettingsStore settings(machine.file(QStringLiteral("settings.ini")));
     MsgBoxHook boxes;
-    ProgramShell shell(ctx, settings, testShellOptions([] {}));
+    // The binding window shows the page the shell is handed (the program hands it the
+    // desktop's web engine, tests/platform shows that one on its own).
+    ProgramShell::Options options = testShellOptions([] {});
+    options.webPages = [](QWidget *parent) { return new FakeWebPage(parent); };
+    ProgramShell shell(ctx, settings, options);
     startToLogin(shell);
     frmLogin *login = shell.login();
     ASSERT_NE(login, nullptr);

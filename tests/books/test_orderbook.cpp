@@ -412,7 +412,8 @@ TEST(RecordChapterDocument, AnOfficeProgramSetsTheRemarkUnderItsRecord)
         ASSERT_TRUE(WriteRecordChapter(out, meet.da(), QStringLiteral("A4"), &error)) << error.toStdString();
         ASSERT_TRUE(out.finish(&error)) << error.toStdString();
     }
-    const OfficeOpened opened = openedByOffice(markup);
+    // The office program looks at the page below, where the text of its PDF is read.
+    const OfficeOpened opened = convertedByConverter(markup);
     ASSERT_TRUE(opened.reason.isEmpty()) << opened.reason.toStdString();
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(opened.documentXml, true));
@@ -448,7 +449,7 @@ TEST(RecordChapterDocument, AnOfficeProgramSetsTheRemarkUnderItsRecord)
     for (int i = 0; i < sizes.size(); ++i)
         halfPoints.insert(sizes.at(i).toElement().attributeNS(DocxNs::W, QStringLiteral("val")));
     EXPECT_EQ(halfPoints, (QSet<QString>{QStringLiteral("24"), QStringLiteral("22")}));
-    if (!opened.officeInstalled)
+    if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the page is not looked at";
     const QString docx = meet.folder() + QStringLiteral("/records.docx");
     ASSERT_EQ(convertMarkupToDocx(markup, docx), QString());

@@ -305,7 +305,8 @@ TEST_F(RecordSheetTest, ASheetLongerThanAPageCarriesItsTitleAndHeaderOntoTheNext
             << error.toStdString();
         ASSERT_TRUE(out.finish(&error)) << error.toStdString();
     }
-    const OfficeOpened opened = openedByOffice(path);
+    // The office program lays the sheet out below, where its pages are counted and read.
+    const OfficeOpened opened = convertedByConverter(path);
     ASSERT_TRUE(opened.reason.isEmpty()) << opened.reason.toStdString();
     // The two title rows and the header row repeat; the athletes' rows do not.
     QDomDocument doc;
@@ -315,7 +316,7 @@ TEST_F(RecordSheetTest, ASheetLongerThanAPageCarriesItsTitleAndHeaderOntoTheNext
     for (int r = 0; r < rows.size() && r < 5; ++r)
         repeats << !rows.at(r).toElement().elementsByTagNameNS(DocxNs::W, QStringLiteral("tblHeader")).isEmpty();
     EXPECT_EQ(repeats, (QList<bool>{true, true, true, false, false}));
-    if (!opened.officeInstalled)
+    if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the pages are not looked at";
     QList<QByteArray> pdfs;
     const QString docx = meet.folder() + QStringLiteral("/long.docx");

@@ -107,21 +107,13 @@ private:
             opened << path;
             return true;
         };
-        // LibreOffice headless, with a profile of its own, prints the file to a PDF file in the
-        // day's folder. Its --print-to-file needs an installed printer and writes nothing on a
-        // machine without one (a build machine has none), so the print goes to the PDF writer.
+        // LibreOffice headless (the test binary's shared program) prints the file to a PDF
+        // file in the day's folder. Its --print-to-file needs an installed printer and writes
+        // nothing on a machine without one (a build machine has none), so the print goes to
+        // the PDF writer.
         h.print = [this](const QString &path) {
             const QString soffice = officeProgram();
-            QTemporaryDir profile;
-            if (soffice.isEmpty() || !profile.isValid() || !QDir().mkpath(m_printFolder))
-                return false;
-            QProcess office;
-            office.setProcessChannelMode(QProcess::MergedChannels);
-            office.setProcessEnvironment(officeEnvironment());
-            office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                                   QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                                   QStringLiteral("pdf"), QStringLiteral("--outdir"), m_printFolder, path});
-            if (!office.waitForFinished(240000) || office.exitCode() != 0)
+            if (soffice.isEmpty() || !QDir().mkpath(m_printFolder) || !officeConvertToPdf(soffice, {path}, m_printFolder, nullptr))
                 return false;
             printed << m_printFolder + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".pdf");
             return true;

@@ -39,8 +39,8 @@ int findEngineCode(dl_phdr_info *info, size_t, void *data)
     return 1;
 }
 
-// The engine's library is linked into every test binary, so it is loaded before any test
-// runs and stays at one place.
+// Where the engine's library is linked (test_webengine), it is loaded before any test runs and
+// stays at one place; the other test binaries have none, and every delete there is checked.
 const EngineCode &engineCode()
 {
     static const EngineCode code = [] {

@@ -1,7 +1,9 @@
 // What an office program makes of the documents the converter writes: LibreOffice, run headless
-// with a profile of its own in a temporary folder and the tests' own set of fonts
-// (officefonts.h), turns them into PDF files whose pages a test counts. Header-only: a test binary that includes it links the converter's library (docconv),
-// as tools/converter/CMakeLists.txt does for the converter's and the books' tests.
+// with the tests' own set of fonts (officefonts.h), turns them into PDF files whose pages a test
+// counts. Every render of a test binary goes to the one LibreOffice its processes share
+// (sharedoffice.h): a start costs some twenty seconds of CPU, a document handed to it a
+// fraction of one. Header-only: a test binary that includes it links the converter's library
+// (docconv), as tools/converter/CMakeLists.txt does for the converter's and the books' tests.
 //
 //     const OfficeOpened book = openedByOffice(markupPath);   // convertedByConverter: no pages
 //     ASSERT_TRUE(book.reason.isEmpty()) << book.reason.toStdString();
@@ -12,6 +14,8 @@
 #include "docconvert.h"
 #include "officefonts.h"
 #include "stocktemplates.h"
+#include "support/casedeadline.h"
+#include "support/sharedoffice.h"
 #include "support/sourcetree.h"
 #include "templatebuilder.h"
 #include "zipparts.h"
@@ -23,7 +27,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <utility>
 
 // The pages of a PDF file's bytes.
 inline int pdfPageCount(const QByteArray &pdf)
@@ -38,9 +44,44 @@ inline QString officeProgram()
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
-// Turns the documents into PDF files with LibreOffice, run once for all of them with a profile
-// of its own; the pages of each, -1 (and a failure of the test) where no PDF came out. pdfs:
-// each PDF's bytes (empty where none came out), for a test that reads what the pages show.
+// Turns the documents into PDF files in outDir with LibreOffice: the test binary's shared
+// program, or where none could be had one started for these documents with a profile of its
+// own. False when LibreOffice failed or did not finish; log: what it said (with the end of the
+// shared program's own log, where the conversions are told).
+inline bool officeConvertToPdf(const QString &soffice, const QStringList &docs, const QString &outDir, QString *log)
+{
+    // Waiting for the program (its start, other processes' documents before these) is not the
+    // test's own work: the waits below have their own bounds.
+    const CaseClockPause pause;
+    const QProcessEnvironment environment = officeEnvironment();
+    const SharedOfficeLease shared(soffice, environment);
+    QTemporaryDir ownProfile;
+    QString profile = shared.profileUrl();
+    if (profile.isEmpty()) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            fprintf(stderr, "No shared office program (%s): each render starts one of its own.\n", qPrintable(shared.problem()));
+        profile = QUrl::fromLocalFile(ownProfile.path()).toString();
+    }
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.setProcessEnvironment(environment);
+    office.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                                      QStringLiteral("--norestore"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                      QStringLiteral("--outdir"), outDir}
+                          + docs);
+    const bool finished = office.waitForFinished(240000) && office.exitStatus() == QProcess::NormalExit && office.exitCode() == 0;
+    if (log) {
+        *log = QString::fromLocal8Bit(office.readAll());
+        if (!shared.profileUrl().isEmpty())
+            *log += QStringLiteral("\nThe shared office program's log ends:\n") + shared.officeLog();
+    }
+    return finished;
+}
+
+// Turns the documents into PDF files with LibreOffice, all handed to it at once; the pages of
+// each, -1 (and a failure of the test) where no PDF came out. pdfs: each PDF's bytes (empty
+// where none came out), for a test that reads what the pages show.
 inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs, QList<QByteArray> *pdfs = nullptr)
 {
     // Pages laid out in fonts other than the tests' own would be counted wrong: say what is
@@ -52,17 +93,10 @@ inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs
                 pdfs->append(QByteArray());
         return QList<int>(docs.size(), -1);
     }
-    QTemporaryDir profile, outDir;
-    EXPECT_TRUE(profile.isValid() && outDir.isValid());
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.setProcessEnvironment(officeEnvironment());
-    office.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                                      QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir.path()}
-                          + docs);
-    EXPECT_TRUE(office.waitForFinished(240000)) << "LibreOffice did not finish";
-    const QString log = QString::fromLocal8Bit(office.readAll());
+    QTemporaryDir outDir;
+    EXPECT_TRUE(outDir.isValid());
+    QString log;
+    EXPECT_TRUE(officeConvertToPdf(soffice, docs, outDir.path(), &log)) << "LibreOffice failed or did not finish\n" << log.toStdString();
     QList<int> pages;
     for (const QString &doc : docs) {
         QFile pdf(outDir.filePath(QFileInfo(doc).completeBaseName() + QStringLiteral(".pdf")));

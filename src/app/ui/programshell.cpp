@@ -432,9 +432,11 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     m->loginHooks.softSync = [this](frmLogin *) { m->showSync(QStringLiteral("Login")); };
     m->loginHooks.cloudRestore = [this](frmLogin *loginWindow) { RestoreFromCloud(loginWindow, m->ctx); };
     m->loginHooks.createHttpClient = m->options.createHttpClient;
-    m->loginHooks.weChatBinding = [this](frmLogin *loginWindow) {
-        showWeChatBinding(m->ctx, loginWindow, createWebEnginePage, &m->services);
-    };
+    // Without a web page the login window says the binding is not offered.
+    if (m->options.webPages)
+        m->loginHooks.weChatBinding = [this](frmLogin *loginWindow) {
+            showWeChatBinding(m->ctx, loginWindow, m->options.webPages, &m->services);
+        };
     m->firstWindow.deployConverter = m->options.checkConverter;
     m->firstWindow.startUpdateCheck = [this](int mode) { m->updaterWindow()->SoftLv(mode); };
 }

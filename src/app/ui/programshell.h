@@ -4,6 +4,7 @@
 // folder of their own.
 #pragma once
 #include "platform/systemidle.h"
+#include "platform/ui/webpage.h"
 #include "app/dispatcher.h"
 
 #include <QDateTime>
@@ -47,6 +48,10 @@ public:
         // The books' registration of their windows; empty: registerBooksWindows (tests look at
         // what the shell hands it).
         std::function<void(WorkWindows &windows, const BooksWindowContext &context)> booksRegistration;
+        // The page of the WeChat binding window. main() hands it the desktop's web engine
+        // (createWebEnginePage), which only the program links: a test's program stays free of
+        // the engine's load unless it shows a real page.
+        WebPageFactory webPages;
     };
 
     ProgramShell(AppContext &ctx, SettingsStore &settings, Options options = {});

@@ -3,29 +3,11 @@
 // own frames, but never take the window to another site or open windows of its own.
 #include "fakes/fakeservice.h"
 #include "platform/ui/webpage.h"
+#include "support/eventwait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-namespace {
-
-// Lets events run until done() or ms have passed; false on the time-out.
-bool webPageWaitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(WebEnginePage, APageStaysOnTheServiceAndOpensNoWindows)
 {
@@ -61,7 +43,7 @@ TEST(WebEnginePage, APageStaysOnTheServiceAndOpensNoWindows)
     window.resize(400, 300);
     window.show();
     page->open(QStringLiteral("http://%1/wx/page.htm").arg(host));
-    ASSERT_TRUE(webPageWaitFor([&] { return titles.contains(QStringLiteral("still here")) || titles.contains(QStringLiteral("away")); },
+    ASSERT_TRUE(waitWithEvents([&] { return titles.contains(QStringLiteral("still here")) || titles.contains(QStringLiteral("away")); },
                                60000))
         << titles.join(QStringLiteral(" / ")).toStdString();
 
