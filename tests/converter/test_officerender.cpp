@@ -244,6 +244,13 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
         {QStringLiteral("heptathlon"),
          {{QStringLiteral("名次道序号码"), QStringLiteral("成绩备注")}, {QStringLiteral("名次号码"), QStringLiteral("成绩得分备注")}}},
     };
+    // Texts that stand whole in their cells: a combined event's results and event names under
+    // its many columns, the legend's codes in their shared row.
+    const QHash<QString, QStringList> whole{
+        {QStringLiteral("legend"), {QStringLiteral("J1：达一级"), QStringLiteral("XJ：破县纪录"), QStringLiteral("DQ：犯规")}},
+        {QStringLiteral("heptathlon"),
+         {QStringLiteral("2:15.30"), QStringLiteral("2:20.10"), QStringLiteral("5248.5"), QStringLiteral("800米"), QStringLiteral("200米")}},
+    };
     for (qsizetype i = 0; i < announcements.size(); ++i) {
         SCOPED_TRACE(announcements[i].toStdString());
         const QList<PdfPageText> shown = pdfPageTexts(pdfs[3 + i]);
@@ -257,6 +264,9 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
             EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
                                     [&](const QString &line) { return line.startsWith(start) && line.endsWith(end); }))
                 << start.toStdString() << "…" << end.toStdString() << ":\n" << lines.join(QLatin1Char('\n')).toStdString();
+        for (const QString &text : whole.value(layouts[i / 2]))
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(text); }))
+                << text.toStdString() << " on one line:\n" << lines.join(QLatin1Char('\n')).toStdString();
     }
     // The instructions, then the form on one page, its 24 event columns and the remark there.
     EXPECT_EQ(pages.value(0), 2);

@@ -670,6 +670,95 @@ QList<int> docxUnionGrid(const QList<QList<int>> &runs, QList<QList<int>> &edges
     return widths;
 }
 
+// How wide a text sets at fontPt in the office programs' fonts, in twips, its widest line:
+// a Chinese character an em, a digit or small letter half of one, a capital nearer three
+// quarters, a stop, colon or space not a third, with the fifth of an em set between a Chinese
+// character and a Latin letter or digit.
+double docxSetTextTwips(const QString &text, double fontPt)
+{
+    double widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        double ems = 0;
+        int last = 0; // the previous character: 1 Chinese, -1 a Latin letter or digit, 0 else
+        for (const QChar c : line) {
+            const bool wide = c.unicode() >= 0x2E80;
+            const int kind = wide ? 1 : c.isLetterOrNumber() ? -1 : 0;
+            ems += wide ? 1 : c.isUpper() ? 0.72 : QStringLiteral(".,:;' ").contains(c) ? 0.3 : 0.5;
+            if (kind != 0 && last == -kind)
+                ems += 0.2;
+            last = kind;
+        }
+        widest = std::max(widest, ems);
+    }
+    return widest * fontPt * 20;
+}
+
+// A block's columns as the page gives them can leave a text too narrow a column, a result
+// ("2:15.30") or an event's name under a combined event's many columns on B5, so that it breaks
+// over two lines while its neighbours (a name, a unit) have room to spare. The columns short of
+// their widest text take that room, the least short first, each from the columns with room in
+// proportion to it; the table keeps its width, and a column whose texts stand whole gives no
+// more than its spare room.
+void docxWidenCrowdedColumns(QList<int> &widths, const QList<MarkupNode> &rows)
+{
+    const qsizetype m = widths.size();
+    QList<double> need(m, 0);
+    for (const MarkupNode &row : rows) {
+        if (row.name != QStringLiteral("L") && (row.name != QStringLiteral("tH") || row.attr(QStringLiteral("HM")) == QStringLiteral("1")))
+            continue;
+        const double fontPt = row.has(QStringLiteral("FZ")) ? row.attr(QStringLiteral("FZ")).toDouble() : 10.5;
+        const QList<MarkCell> cells = parseMarkRow(row.text);
+        for (qsizetype k = 0; k < cells.size() && k < m; ++k) {
+            const MarkCell &cell = cells[k];
+            // Only a cell of one column asks its column for its width.
+            const bool spans = k + 1 < cells.size() && cells[k + 1].merge == MarkCell::Merge::RightJoin;
+            if (cell.merge == MarkCell::Merge::RightJoin || cell.merge == MarkCell::Merge::RightStart || spans)
+                continue;
+            // A text already set narrower to fit its column ("名次") keeps the column it has.
+            if (cell.shrinkPercent > 0)
+                need[k] = std::max<double>(need[k], widths[k]);
+            else
+                need[k] = std::max(need[k], docxSetTextTwips(cell.plain(), fontPt) + 2 * kDocxCellMargin);
+        }
+    }
+    double room = 0;
+    QList<std::pair<double, qsizetype>> short_;
+    for (qsizetype k = 0; k < m; ++k) {
+        if (need[k] <= 0)
+            continue;
+        if (need[k] < widths[k])
+            room += widths[k] - need[k];
+        else if (need[k] > widths[k])
+            short_.append({need[k] - widths[k], k});
+    }
+    std::sort(short_.begin(), short_.end());
+    double given = 0;
+    QList<int> out = widths;
+    for (const auto &[lack, k] : short_) {
+        if (given + lack > room)
+            break;
+        given += lack;
+        out[k] = int(std::ceil(need[k]));
+    }
+    if (given <= 0)
+        return;
+    // Each column with room gives its share; what the roundings leave over comes from the one
+    // with the most room left.
+    qsizetype roomiest = -1;
+    for (qsizetype k = 0; k < m; ++k) {
+        if (need[k] <= 0 || need[k] >= widths[k])
+            continue;
+        out[k] = widths[k] - int((widths[k] - need[k]) * given / room);
+        if (roomiest < 0 || out[k] - need[k] > out[roomiest] - need[roomiest])
+            roomiest = k;
+    }
+    qint64 over = 0;
+    for (qsizetype k = 0; k < m; ++k)
+        over += out[k] - widths[k];
+    out[roomiest] -= int(over);
+    widths = out;
+}
+
 bool docxIsBlockRow(const QString &name)
 {
     return name == QStringLiteral("tT") || name == QStringLiteral("tH") || name == QStringLiteral("tb") || name == QStringLiteral("te");
@@ -739,6 +828,8 @@ bool DocxBodyWriter::table(const MarkupNode &tt, const QList<MarkupNode> &childr
                 widths.append(cmToTwips(16.0 / columns));
         }
         fitWidthsToPage(widths);
+        if (isBlock)
+            docxWidenCrowdedColumns(widths, children);
         runWidths.append(widths);
     }
     // The rows above the first change of columns head the table on every page it runs onto,
@@ -1032,7 +1123,14 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, con
         for (int i = 1; i < n; ++i)
             out[i].span = spans[i - 1];
     } else if (block.shareAll && n > 0) {
-        const QList<int> spans = docxSharedSpans(n, columns);
+        // The legend's items share the width evenly where each stands whole in its share
+        // ("J1：达一级" under a final's narrow first columns would not): else as their texts ask.
+        QList<int> spans = docxSharedSpans(n, columns);
+        if (!docxTextsFitSpans(out, spans, widths, fontPt)) {
+            const QList<int> fitted = docxFittedSpans(out, widths);
+            if (!fitted.isEmpty())
+                spans = fitted;
+        }
         for (int i = 0; i < n; ++i)
             out[i].span = spans[i];
     } else if (block.fitTexts && n > 0) {
