@@ -4,6 +4,7 @@
 #include "fakes/fakeservice.h"
 #include "meetdb/ui/frmwx.h"
 #include "support/eventwait.h"
+#include "support/webengineproxy.h"
 #include "support/msgboxhook.h"
 #include "support/utf8.h"
 
@@ -12,17 +13,12 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 TEST(WxRealPage, TheFakeServicesPageReachesTheSuccessFrame)
 {
     FakeService fake;
     ASSERT_TRUE(fake.listening());
-    // Every address goes to the fake as the proxy; the engine's sandbox cannot run as root.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--proxy-server=http://127.0.0.1:")
-                                              + QByteArray::number(fake.port()));
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    routeWebEngineThrough(fake.port());
     AppContext ctx;
     ctx.ServiceDomain = fake.domain();
     ctx.ServiceScheme = QStringLiteral("http");

@@ -4,20 +4,16 @@
 #include "fakes/fakeservice.h"
 #include "platform/ui/webpage.h"
 #include "support/eventwait.h"
+#include "support/webengineproxy.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 TEST(WebEnginePage, APageStaysOnTheServiceAndOpensNoWindows)
 {
     FakeService fake;
     ASSERT_TRUE(fake.listening());
-    // The engine reads its switches once, when it starts: this process starts it here.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--proxy-server=http://127.0.0.1:")
-                                              + QByteArray::number(fake.port()));
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    routeWebEngineThrough(fake.port());
     const QString host = QStringLiteral("www.") + fake.domain();
     fake.addPage(QStringLiteral("www/wx/page.htm"),
                  QStringLiteral("<html><head><meta charset=\"utf-8\"><title>start</title></head><body>"
