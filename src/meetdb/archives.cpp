@@ -41,12 +41,6 @@ QString fail(BackUpReport *report, const QString &why, const QString &reason)
     return QString();
 }
 
-// The meet's archive folder below the program folder.
-QString archiveRelative(const QString &gameName)
-{
-    return GamesBackUpName + QLatin1Char('/') + archiveFolderName(gameName);
-}
-
 // What most likely kept a file of this many bytes from being written at path (a folder, or
 // where one should be), in the user's words; "" when nothing tells.
 QString writeTrouble(const QString &path, qint64 bytes)
@@ -103,9 +97,14 @@ QString captionFileName(const QString &prefix, const QString &caption, const QSt
     return prefix + archiveFolderName(caption, fixed) + extension;
 }
 
+QString gameArchiveRelative(const QString &gameName)
+{
+    return GamesBackUpName + QLatin1Char('/') + archiveFolderName(gameName);
+}
+
 QString gameArchiveFolder(const QString &appPath, const QString &gameName)
 {
-    return appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + archiveFolderName(gameName);
+    return appPath + QLatin1Char('/') + gameArchiveRelative(gameName);
 }
 
 ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName, const QStringList &ownMeets)
@@ -229,7 +228,7 @@ QString makeGameArchiveFolder(const QString &appPath, const QString &gameName, B
         return fail(report, QStringLiteral("%1 is a symbolic link").arg(link),
                     archiveFolderRefusal(ArchiveFolderClaim::Linked, gameName));
     QString why;
-    if (makeFolderWithin(appPath, archiveRelative(gameName), &why))
+    if (makeFolderWithin(appPath, gameArchiveRelative(gameName), &why))
         return folder;
     const QFileInfo there(folder);
     if (there.exists() && !there.isDir())
@@ -245,7 +244,7 @@ QString writeGameArchive(const QString &appPath, const QString &gameName, const 
         return QString();
     const QFileInfo from(source);
     QString why;
-    if (!copyFileWithin(from.absolutePath(), from.fileName(), appPath, archiveRelative(gameName) + QLatin1Char('/') + archiveName,
+    if (!copyFileWithin(from.absolutePath(), from.fileName(), appPath, gameArchiveRelative(gameName) + QLatin1Char('/') + archiveName,
                         true, &why))
         return fail(report, why, QStringLiteral("无法写入运动会“%1”的存档").arg(gameName) + writeTrouble(folder, from.size()));
     return folder + QLatin1Char('/') + archiveName;
@@ -268,7 +267,7 @@ QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, 
         for (qsizetype i = limit - 1; i < older.size(); ++i)
             // Removed by exact name and never through a link: an archive name may hold the
             // wildcard characters.
-            if (!RemoveTreeWithin(app.AppPath, archiveRelative(gameName) + QLatin1Char('/') + older.at(i)) && report)
+            if (!RemoveTreeWithin(app.AppPath, gameArchiveRelative(gameName) + QLatin1Char('/') + older.at(i)) && report)
                 report->notPruned << older.at(i);
     }
     return target;

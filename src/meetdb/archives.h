@@ -28,6 +28,8 @@ QString archiveFolderName(const QString &gameName, qsizetype otherBytes = 0);
 // prefix, the caption made safe as archiveFolderName makes it, the extension; the whole within
 // the file system's 255 bytes, with room for the converter's working name beside it.
 QString captionFileName(const QString &prefix, const QString &caption, const QString &extension);
+// GamesBackUp/<archiveFolderName(gameName)>, below the program folder.
+QString gameArchiveRelative(const QString &gameName);
 // AppPath/GamesBackUp/<archiveFolderName(gameName)>.
 QString gameArchiveFolder(const QString &appPath, const QString &gameName);
 

@@ -8,7 +8,6 @@
 #include "meetdb/archives.h"
 #include "platform/settingsstore.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -51,11 +50,6 @@ MeetChoice::MeetChoice(const AppContext &ctx, GameNameReader readGameName, std::
 {
     if (!m_now)
         m_now = [] { return QDateTime::currentDateTime(); };
-}
-
-QString MeetChoice::archivePath(const QString &meetName, const QString &label) const
-{
-    return gameArchiveFolder(m_ctx.AppPath, meetName) + QLatin1Char('/') + label + ArchiveExtension;
 }
 
 bool MeetChoice::listMeets(QList<MeetItem> *meets, QString *error)
@@ -169,10 +163,14 @@ bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time,
 {
     if (time.itemData == DataTimeCurrent)
         return true;
-    const QString relative = GamesBackUpName + QLatin1Char('/') + archiveFolderName(meet.name) + QLatin1Char('/')
-                             + time.label() + ArchiveExtension;
+    const QString relative = gameArchiveRelative(meet.name) + QLatin1Char('/') + time.label() + ArchiveExtension;
     const QString archive = m_ctx.AppPath + QLatin1Char('/') + relative;
-    if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty() || !QFileInfo(archive).isFile()) {
+    if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty()) {
+        if (error)
+            *error = archiveFolderRefusal(ArchiveFolderClaim::Linked, meet.name);
+        return false;
+    }
+    if (!QFileInfo(archive).isFile()) {
         if (error)
             *error = QStringLiteral("the archive %1 is missing").arg(archive);
         return false;

@@ -88,9 +88,6 @@ public:
     // when that could not be done; the master is then as it was.
     bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error);
 
-    // Path of an archive of a meet.
-    QString archivePath(const QString &meetName, const QString &label) const;
-
 private:
     const AppContext &m_ctx;
     GameNameReader m_readGameName;

@@ -250,6 +250,7 @@ TEST_F(MeetChoiceTest, NothingIsReadOrWrittenThroughALinkedArchiveFolder)
 
     QString why;
     EXPECT_FALSE(choice.prepareDataTime({u("乙运动会"), MeetArchived}, {u("25年03月01日09时00分（历史数据）"), DataTimeArchive}, &why));
+    EXPECT_EQ(why, u("运动会“乙运动会”的存档文件夹是符号链接"));
     EXPECT_FALSE(choice.BackUpCurDB(&why));
     EXPECT_EQ(why, u("运动会“甲运动会”的存档文件夹是符号链接"));
     EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("current state"));
