@@ -273,12 +273,19 @@ ExitFlow::Outcome ExitFlow::run(Reason reason)
     m_ctx.Md5Obj.reset();
     m_ctx.AesObj.reset();
 
-    // 5. Archive what was saved. A failure no longer stops the exit; it goes to the log.
+    // 5. Archive what was saved. A failure does not stop the exit: the master is saved. The user
+    // at the screen is told that this time no archive was made, and why; an idle close has no
+    // one to tell and must not wait for a box, so it goes to the log only.
     if (m_ctx.DbSaved) {
         BackUpReport report;
         m_lastArchive = BackUpGameDB(m_ctx, m_ctx.CurGameName, ArchiveLimit, &report);
-        if (m_lastArchive.isEmpty())
+        if (m_lastArchive.isEmpty()) {
             qCWarning(lcExit) << "meet not archived:" << report.error;
+            if (!idle)
+                MsgBoxEx(msgLines({QStringLiteral("运动会数据已保存，但本次退出未能存档！"),
+                                   QStringLiteral("原因：") + report.reason + QStringLiteral("。")}),
+                         MsgExclamation, QStringLiteral("提示"));
+        }
         for (const QString &left : report.notPruned)
             qCWarning(lcExit) << "old archive not deleted:" << left;
     }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,11 +32,45 @@ bool trimmedAtEnds(QChar c)
     return c == QLatin1Char('.') || c.isSpace();
 }
 
-QString fail(BackUpReport *report, const QString &why)
+QString fail(BackUpReport *report, const QString &why, const QString &reason)
 {
-    if (report)
+    if (report) {
         report->error = why;
+        report->reason = reason;
+    }
     return QString();
+}
+
+// What most likely kept a file of this many bytes from being written at path (a folder, or
+// where one should be), in the user's words; "" when nothing tells.
+QString writeTrouble(const QString &path, qint64 bytes)
+{
+    QFileInfo there(path);
+    while (!there.exists() && there.absolutePath() != there.absoluteFilePath())
+        there = QFileInfo(there.absolutePath());
+    const QStorageInfo storage(there.absoluteFilePath());
+    if (!there.isWritable() || (storage.isValid() && storage.isReadOnly()))
+        return QStringLiteral("（没有写入权限）");
+    if (storage.isValid() && storage.bytesAvailable() < bytes)
+        return QStringLiteral("（磁盘空间不足）");
+    return QString();
+}
+
+// The system's reason for a failed rename, in the user's words.
+QString renameTrouble(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("（没有写入权限）");
+    case EBUSY:
+        return QStringLiteral("（文件夹正在使用）");
+    case ENOSPC:
+        return QStringLiteral("（磁盘空间不足）");
+    default:
+        return QString();
+    }
 }
 
 } // namespace
@@ -62,9 +97,53 @@ QString captionFileName(const QString &prefix, const QString &caption, const QSt
     return prefix + archiveFolderName(caption, fixed) + extension;
 }
 
+QString gameArchiveRelative(const QString &gameName)
+{
+    return GamesBackUpName + QLatin1Char('/') + archiveFolderName(gameName);
+}
+
 QString gameArchiveFolder(const QString &appPath, const QString &gameName)
 {
-    return appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + archiveFolderName(gameName);
+    return appPath + QLatin1Char('/') + gameArchiveRelative(gameName);
+}
+
+ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName, const QStringList &ownMeets)
+{
+    const QString folder = gameArchiveFolder(appPath, gameName);
+    if (!symbolicLinkOnPath(appPath, folder).isEmpty())
+        return ArchiveFolderClaim::Linked;
+    for (const QString &own : ownMeets)
+        if (!own.isEmpty() && gameArchiveFolder(appPath, own) == folder)
+            return ArchiveFolderClaim::Own;
+    const QFileInfo there(folder);
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (there.exists() && (!there.isDir() || !QDir(folder).isEmpty(anything)))
+        return ArchiveFolderClaim::Taken;
+    return ArchiveFolderClaim::Free;
+}
+
+QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName)
+{
+    switch (claim) {
+    case ArchiveFolderClaim::Linked:
+        return QStringLiteral("运动会“%1”的存档文件夹是符号链接").arg(gameName);
+    case ArchiveFolderClaim::Taken:
+        return QStringLiteral("已有同名运动会“%1”的存档").arg(gameName);
+    case ArchiveFolderClaim::Free:
+    case ArchiveFolderClaim::Own:
+        break;
+    }
+    return QString();
+}
+
+QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldName, const QString &newName)
+{
+    const QString from = gameArchiveFolder(appPath, oldName);
+    if (from == gameArchiveFolder(appPath, newName))
+        return QString();
+    if (!symbolicLinkOnPath(appPath, from).isEmpty())
+        return archiveFolderRefusal(ArchiveFolderClaim::Linked, oldName);
+    return archiveFolderRefusal(claimArchiveFolder(appPath, newName), newName);
 }
 
 ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
@@ -74,23 +153,22 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
     const QString to = gameArchiveFolder(appPath, newName);
     if (from == to)
         return ArchiveFolderMove::Nothing;
-    const auto refuse = [error](const QString &why) {
+    const auto refuse = [error](const QString &why, const QString &detail) {
+        qWarning("the archive folder does not follow the meet's new name: %s", qPrintable(detail));
         if (error)
             *error = why;
         return ArchiveFolderMove::Refused;
     };
-    for (const QString &folder : {from, to})
-        if (const QString link = symbolicLinkOnPath(appPath, folder); !link.isEmpty())
-            return refuse(QStringLiteral("%1 是符号链接").arg(link));
-    const QFileInfo taken(to);
-    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    if (taken.exists() && (!taken.isDir() || !QDir(to).isEmpty(anything)))
-        return refuse(QStringLiteral("已有同名运动会的存档：%1").arg(to));
+    if (const QString why = archiveFolderRenameRefusal(appPath, oldName, newName); !why.isEmpty())
+        return refuse(why, from + QStringLiteral(" → ") + to);
     if (!QFileInfo(from).isDir())
         return ArchiveFolderMove::Nothing;
     // An empty folder of the new name is taken over in the same step.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return refuse(QStringLiteral("%1 → %2：%3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int failure = errno;
+        return refuse(QStringLiteral("运动会“%1”的存档文件夹无法改名").arg(oldName) + renameTrouble(failure),
+                      QStringLiteral("%1 → %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(failure))));
+    }
     if (!syncFolderOf(to))
         qWarning("could not flush the folder of %s", qPrintable(to));
     return ArchiveFolderMove::Moved;
@@ -109,7 +187,7 @@ bool isArchiveName(const QString &fileName)
 QStringList listArchives(const QString &folder)
 {
     QStringList names;
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : entries)
         if (isArchiveName(name))
             names << name;
@@ -117,11 +195,22 @@ QStringList listArchives(const QString &folder)
     return names;
 }
 
+QStringList listGameArchives(const QString &appPath, const QString &gameName)
+{
+    const QString folder = gameArchiveFolder(appPath, gameName);
+    if (!symbolicLinkOnPath(appPath, folder).isEmpty())
+        return {};
+    return listArchives(folder);
+}
+
 QList<ArchivedMeet> listArchivedMeets(const QString &appPath)
 {
     QList<ArchivedMeet> meets;
     const QDir root(appPath + QLatin1Char('/') + GamesBackUpName);
-    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // Meets behind a link are no meets of this program folder.
+    if (isSymLinkPath(root.path()))
+        return meets;
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         const QStringList archives = listArchives(root.filePath(folder));
         if (!archives.isEmpty())
             meets << ArchivedMeet{folder, archives.first()};
@@ -132,26 +221,53 @@ QList<ArchivedMeet> listArchivedMeets(const QString &appPath)
     return meets;
 }
 
+QString makeGameArchiveFolder(const QString &appPath, const QString &gameName, BackUpReport *report)
+{
+    const QString folder = gameArchiveFolder(appPath, gameName);
+    if (const QString link = symbolicLinkOnPath(appPath, folder); !link.isEmpty())
+        return fail(report, QStringLiteral("%1 is a symbolic link").arg(link),
+                    archiveFolderRefusal(ArchiveFolderClaim::Linked, gameName));
+    QString why;
+    if (makeFolderWithin(appPath, gameArchiveRelative(gameName), &why))
+        return folder;
+    const QFileInfo there(folder);
+    if (there.exists() && !there.isDir())
+        return fail(report, why, QStringLiteral("运动会“%1”的存档文件夹被同名的文件占用").arg(gameName));
+    return fail(report, why, QStringLiteral("无法建立运动会“%1”的存档文件夹").arg(gameName) + writeTrouble(folder, 0));
+}
+
+QString writeGameArchive(const QString &appPath, const QString &gameName, const QString &source,
+                         const QString &archiveName, BackUpReport *report)
+{
+    const QString folder = makeGameArchiveFolder(appPath, gameName, report);
+    if (folder.isEmpty())
+        return QString();
+    const QFileInfo from(source);
+    QString why;
+    if (!copyFileWithin(from.absolutePath(), from.fileName(), appPath, gameArchiveRelative(gameName) + QLatin1Char('/') + archiveName,
+                        true, &why))
+        return fail(report, why, QStringLiteral("无法写入运动会“%1”的存档").arg(gameName) + writeTrouble(folder, from.size()));
+    return folder + QLatin1Char('/') + archiveName;
+}
+
 QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, BackUpReport *report)
 {
-    const QFileInfo master(app.MasterDbFile);
-    if (!master.isFile())
-        return fail(report, QStringLiteral("no master database at %1").arg(app.MasterDbFile));
-    const QString folder = gameArchiveFolder(app.AppPath, gameName);
-    if (!QDir().mkpath(folder))
-        return fail(report, QStringLiteral("cannot create the archive folder %1").arg(folder));
+    if (!QFileInfo(app.MasterDbFile).isFile())
+        return fail(report, QStringLiteral("no master database at %1").arg(app.MasterDbFile),
+                    QStringLiteral("找不到运动会数据库文件"));
     const QString name = archiveLabel(GetFileDate(app.MasterDbFile)) + ArchiveExtension;
-    const QString target = folder + QLatin1Char('/') + name;
     // The copy comes first: a copy that fails must not cost an older archive.
-    if (!CopyFileSafe(app.MasterDbFile, target, false, false))
-        return fail(report, QStringLiteral("cannot copy the master to %1").arg(target));
+    const QString target = writeGameArchive(app.AppPath, gameName, app.MasterDbFile, name, report);
+    if (target.isEmpty())
+        return QString();
 
     if (limit > 0) {
-        QStringList older = listArchives(folder);
+        QStringList older = listGameArchives(app.AppPath, gameName);
         older.removeAll(name);
         for (qsizetype i = limit - 1; i < older.size(); ++i)
-            // Removed by exact name: an archive name may hold the wildcard characters.
-            if (!QFile::remove(folder + QLatin1Char('/') + older.at(i)) && report)
+            // Removed by exact name and never through a link: an archive name may hold the
+            // wildcard characters.
+            if (!RemoveTreeWithin(app.AppPath, gameArchiveRelative(gameName) + QLatin1Char('/') + older.at(i)) && report)
                 report->notPruned << older.at(i);
     }
     return target;

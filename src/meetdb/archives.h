@@ -28,8 +28,31 @@ QString archiveFolderName(const QString &gameName, qsizetype otherBytes = 0);
 // prefix, the caption made safe as archiveFolderName makes it, the extension; the whole within
 // the file system's 255 bytes, with room for the converter's working name beside it.
 QString captionFileName(const QString &prefix, const QString &caption, const QString &extension);
+// GamesBackUp/<archiveFolderName(gameName)>, below the program folder.
+QString gameArchiveRelative(const QString &gameName);
 // AppPath/GamesBackUp/<archiveFolderName(gameName)>.
 QString gameArchiveFolder(const QString &appPath, const QString &gameName);
+
+// Whether a meet of a name may keep its archives in the folder that name gives. A meet's name
+// owns its folder: one meet never puts its archives among another's (the login would offer them
+// as its history, and the pruning would delete them), and never writes through a symbolic link.
+enum class ArchiveFolderClaim {
+    Free,    // no folder of that name yet, or an empty one
+    Own,     // the folder of one of the meets the caller names as its own
+    Linked,  // a symbolic link lies on the way (GamesBackUp or the folder itself)
+    Taken,   // another meet's: something is in it
+};
+// ownMeets: names whose folder the meet may keep (the meet's present name, say); a link on the
+// way is Linked even there.
+ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName,
+                                      const QStringList &ownMeets = {});
+// Why a meet of the name cannot have its folder (Linked, Taken), in words that name the meet
+// and never a path; "" for Free and Own.
+QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName);
+
+// Why the meet oldName may not take newName, as moveGameArchiveFolder would find it (a link on
+// the way to either folder, the new one another meet's), in the user's words; "" when it may.
+QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldName, const QString &newName);
 
 // What became of a meet's archive folder when the meet took a new name.
 enum class ArchiveFolderMove {
@@ -42,6 +65,7 @@ enum class ArchiveFolderMove {
 // them. Refused when a symbolic link lies on the way to either folder (nothing is moved
 // through one) and when something of the new name is there but an empty folder: another
 // meet's archives are never joined with these, nor this meet's next ones put among them.
+// *error says why in words that name the meets (the paths and the system's reason go to the log).
 ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
                                         QString *error = nullptr);
 
@@ -49,8 +73,11 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
 QString archiveLabel(const QDateTime &time);
 // True when a file name matches the archive pattern.
 bool isArchiveName(const QString &fileName);
-// The archive names in a folder (hidden files too), newest first.
+// The archive names in a folder (hidden files too, symbolic links never), newest first.
 QStringList listArchives(const QString &folder);
+// The archive names of the meet gameName, newest first; none when a symbolic link lies on the
+// way to its folder, so that nothing outside the program folder is offered as its history.
+QStringList listGameArchives(const QString &appPath, const QString &gameName);
 
 // A meet with archives: its folder's name and the name of its newest archive.
 struct ArchivedMeet {
@@ -63,14 +90,25 @@ QList<ArchivedMeet> listArchivedMeets(const QString &appPath);
 
 // Why BackUpGameDB gave no path, and the old archives it could not delete.
 struct BackUpReport {
-    QString error;
+    QString error;    // for the log: paths and the system's reason
+    QString reason;   // for the user: names the meet, never a path
     QStringList notPruned;
 };
+
+// Makes the archive folder of the meet gameName when it is missing, level by level and never
+// through a symbolic link. Its path, or "" (and the report) when it cannot be had.
+QString makeGameArchiveFolder(const QString &appPath, const QString &gameName, BackUpReport *report = nullptr);
+// Copies the file source into the archive folder of the meet gameName as archiveName (an
+// archive of that name is replaced), making the folder when missing; nothing is written through
+// a symbolic link on the way or at the name. The archive's path, or "" and the report.
+QString writeGameArchive(const QString &appPath, const QString &gameName, const QString &source,
+                         const QString &archiveName, BackUpReport *report = nullptr);
 
 // Archives the master (app.MasterDbFile) of the meet gameName: copies it to its time-named
 // archive (an archive of the same name is replaced, so archiving an unchanged master twice gives
 // one archive), then, when limit > 0, deletes the oldest archives so that at most limit remain
 // (an archive that cannot be deleted stays). Gives the archive's path, or "" when the master is
-// missing or the copy failed; the master itself is never touched.
+// missing or the copy failed (a symbolic link on the way included: nothing is written, pruned or
+// read through one); the master itself is never touched.
 QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit = ArchiveLimit,
                      BackUpReport *report = nullptr);

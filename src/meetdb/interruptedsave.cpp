@@ -7,7 +7,6 @@
 #include "meetdb/meetdb.h"
 #include "meetdb/meetdbfiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,9 +41,10 @@ void keepOlderSaveCopy(const AppContext &ctx)
     }
     const aES ownCipher;
     const QString gameName = GetGameName(ctx.AesObj ? *ctx.AesObj : ownCipher, copy);
-    const QString folder = gameArchiveFolder(ctx.AppPath, gameName);
-    if (!QDir().mkpath(folder)) {
-        qWarning("cannot create %s; %s stays", qPrintable(folder), qPrintable(copy));
+    BackUpReport report;
+    const QString folder = makeGameArchiveFolder(ctx.AppPath, gameName, &report);
+    if (folder.isEmpty()) {
+        qWarning("no archive folder (%s); %s stays", qPrintable(report.error), qPrintable(copy));
         return;
     }
     for (const QDateTime &time : {GetFileDate(copy), QDateTime::currentDateTime()}) {

@@ -8,7 +8,6 @@
 #include "meetdb/archives.h"
 #include "platform/settingsstore.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -51,11 +50,6 @@ MeetChoice::MeetChoice(const AppContext &ctx, GameNameReader readGameName, std::
 {
     if (!m_now)
         m_now = [] { return QDateTime::currentDateTime(); };
-}
-
-QString MeetChoice::archivePath(const QString &meetName, const QString &label) const
-{
-    return gameArchiveFolder(m_ctx.AppPath, meetName) + QLatin1Char('/') + label + ArchiveExtension;
 }
 
 bool MeetChoice::listMeets(QList<MeetItem> *meets, QString *error)
@@ -104,7 +98,7 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
         currentLabel = text.left(kLabelLength);
     }
     const QString folder = gameArchiveFolder(m_ctx.AppPath, meet.name);
-    for (const QString &name : listArchives(folder)) {
+    for (const QString &name : listGameArchives(m_ctx.AppPath, meet.name)) {
         const QString label = name.left(kLabelLength);
         if (label == currentLabel)
             continue;
@@ -120,49 +114,77 @@ bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
     const QFileInfo master(m_ctx.MasterDbFile);
     if (!master.isFile())
         return true;
-    const QString folder = gameArchiveFolder(m_ctx.AppPath, m_currentMeet);
-    if (!QDir().mkpath(folder)) {
+    BackUpReport report;
+    const auto failed = [&report, error] {
+        qWarning("the master was not archived: %s", qPrintable(report.error));
         if (error)
-            *error = QStringLiteral("cannot create the archive folder %1").arg(folder);
+            *error = report.reason;
         return false;
-    }
+    };
+    // Made first, so that nothing is looked at through a link either.
+    const QString folder = makeGameArchiveFolder(m_ctx.AppPath, m_currentMeet, &report);
+    if (folder.isEmpty())
+        return failed();
     const QDateTime masterDate = GetFileDate(m_ctx.MasterDbFile);
-    QString target = folder + QLatin1Char('/') + archiveLabel(masterDate) + ArchiveExtension;
-    const QFileInfo existing(target);
-    if (existing.isFile()) {
+    QString name = archiveLabel(masterDate) + ArchiveExtension;
+    const QFileInfo existing(folder + QLatin1Char('/') + name);
+    if (existing.isFile() && !existing.isSymLink()) {
         // This very state is archived already.
-        if (GetFileDate(target) == masterDate && existing.size() == master.size()) {
+        if (GetFileDate(existing.filePath()) == masterDate && existing.size() == master.size()) {
             if (archive)
-                *archive = target;
+                *archive = existing.filePath();
             return true;
         }
-        target = folder + QLatin1Char('/') + archiveLabel(m_now()) + ArchiveExtension;
+        name = archiveLabel(m_now()) + ArchiveExtension;
     }
-    if (!CopyFileSafe(m_ctx.MasterDbFile, target, false, false)) {
-        if (error)
-            *error = QStringLiteral("cannot copy the master to %1").arg(target);
-        return false;
-    }
+    const QString target = writeGameArchive(m_ctx.AppPath, m_currentMeet, m_ctx.MasterDbFile, name, &report);
+    if (target.isEmpty())
+        return failed();
     if (archive)
         *archive = target;
     return true;
+}
+
+bool MeetChoice::mayBecomeMaster(const QString &dbFile, const QString &fromMeet, QString *refusal) const
+{
+    MeetFileTrouble trouble;
+    const QString name = m_readGameName ? m_readGameName(dbFile, &trouble) : QString();
+    // The master's meet is archived into its folder before it is replaced, so a meet of its
+    // name goes on with that history; the folder an archive comes from is its own.
+    const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, name, {fromMeet, m_currentMeet});
+    if (claim == ArchiveFolderClaim::Free || claim == ArchiveFolderClaim::Own)
+        return true;
+    if (refusal)
+        *refusal = archiveFolderRefusal(claim, name);
+    return false;
 }
 
 bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error)
 {
     if (time.itemData == DataTimeCurrent)
         return true;
-    const QString archive = archivePath(meet.name, time.label());
+    const QString relative = gameArchiveRelative(meet.name) + QLatin1Char('/') + time.label() + ArchiveExtension;
+    const QString archive = m_ctx.AppPath + QLatin1Char('/') + relative;
+    if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty()) {
+        if (error)
+            *error = archiveFolderRefusal(ArchiveFolderClaim::Linked, meet.name);
+        return false;
+    }
     if (!QFileInfo(archive).isFile()) {
         if (error)
             *error = QStringLiteral("the archive %1 is missing").arg(archive);
         return false;
     }
+    if (!mayBecomeMaster(archive, meet.name, error))
+        return false;
     if (!BackUpCurDB(error))
         return false;
     // The copy takes the master's name only once it is complete, so a failed copy leaves the
-    // master as it was (archived above).
-    if (!CopyFileSafe(archive, m_ctx.MasterDbFile, false, false)) {
+    // master as it was (archived above); it reads nothing through a link.
+    const QFileInfo master(m_ctx.MasterDbFile);
+    QString why;
+    if (!copyFileWithin(m_ctx.AppPath, relative, master.absolutePath(), master.fileName(), true, &why)) {
+        qWarning("%s was not copied over the master: %s", qPrintable(archive), qPrintable(why));
         if (error)
             *error = QStringLiteral("cannot copy %1 over the master").arg(archive);
         return false;

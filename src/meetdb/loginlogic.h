@@ -77,13 +77,16 @@ public:
     // *archive (when given) names the archive that holds the master ("" when there is no master).
     bool BackUpCurDB(QString *error, QString *archive = nullptr);
 
+    // Whether the meet in dbFile (an archive of the meet fromMeet, or a download) may take the
+    // master's place: the archive folder its name gives must be free, fromMeet's or the
+    // current meet's, and no symbolic link; else *refusal says why in the user's words.
+    bool mayBecomeMaster(const QString &dbFile, const QString &fromMeet, QString *refusal) const;
+
     // Puts the chosen data time in place for entering: the current data needs nothing; an
-    // archive is copied over the master after the master was archived. False (and *error)
+    // archive (never one behind a symbolic link) is copied over the master after the master
+    // was archived, once its meet may become the master (mayBecomeMaster). False (and *error)
     // when that could not be done; the master is then as it was.
     bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error);
-
-    // Path of an archive of a meet.
-    QString archivePath(const QString &meetName, const QString &label) const;
 
 private:
     const AppContext &m_ctx;

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/dataaccess.h"
+#include "core/texthelpers.h"
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
@@ -113,25 +114,53 @@ bool CheckAllScheduled(DataAccess &da)
     return false;
 }
 
+QString typedGameName(const QString &text)
+{
+    QString name = text;
+    name.remove(QLatin1Char('\r'));
+    name.remove(QLatin1Char('\n'));
+    name.remove(QLatin1Char('\t'));
+    return name.trimmed();
+}
+
+QStringList gameNameForbiddenCharacters(const QString &name)
+{
+    // File names were written in code page 936; a character it cannot write ("部分特殊中文符号")
+    // would come out as "?".
+    const bool checkCodePage = cp936Works();
+    QStringList found;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        QString character(c);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+            character += name.at(++i);
+        // The forbidden characters of every user text, those no file name takes, and the
+        // controls; a name such as "..\x" would make a file somewhere else wherever it builds
+        // a path.
+        const bool forbidden = character.size() == 1
+                                   ? forbiddenChars().contains(c) || fileNameForbidden().contains(c) || c.unicode() < 0x20
+                                         || c.unicode() == 0x7F || c.category() == QChar::Other_Control
+                                         || isHiddenControl(c) || c.isSurrogate()
+                                   : false;
+        if ((forbidden || (checkCodePage && fromCp936(toCp936(character)) != character)) && !found.contains(character))
+            found << character;
+    }
+    return found;
+}
+
 GameNameFault gameNameFault(const QString &name)
 {
     if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); }))
         return GameNameFault::Empty;
     if (name.size() > 32)
         return GameNameFault::TooLong;
-    // The name is checked by rule rather than by making a file of it: a name such as
-    // "..\x" makes a file somewhere else, and would later do so wherever the name builds a
-    // path.
-    for (const QChar c : name) {
-        if (fileNameForbidden().contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F
-            || c.category() == QChar::Other_Control)
-            return GameNameFault::Forbidden;
-    }
-    if (name.contains(QStringLiteral("..")) || name.count(QLatin1Char('.')) == name.size())
+    // The name is checked by rule rather than by making a file of it, and nothing is taken out
+    // of it unseen: the user is told what is wrong.
+    if (!gameNameForbiddenCharacters(name).isEmpty())
         return GameNameFault::Forbidden;
-    // File names were written in code page 936; a character it cannot write ("部分特殊中文符号")
-    // would come out as "?".
-    if (cp936Works() && fromCp936(toCp936(name)) != name)
+    // A name with a dot at either end gives the folder of the name without it (another meet's);
+    // ".." leads out of a folder.
+    if (name.contains(QStringLiteral("..")) || name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
         return GameNameFault::Forbidden;
     return GameNameFault::None;
 }
@@ -151,9 +180,19 @@ bool CheckGameName(const QString &name)
     case GameNameFault::Forbidden:
         break;
     }
-    MsgBoxEx(QStringLiteral("运动会名：") + MsgBr2 + QStringLiteral("    ") + name + MsgBr2
-                 + QStringLiteral("包含了禁用符号，请重新设置运动会名！") + MsgBr2
-                 + QStringLiteral("注：运动会名禁用 \\ / : * ? < > | \" 及部分特殊中文符号"),
+    // The characters are named, so that the user knows what to take out.
+    QString named;
+    for (const QString &character : gameNameForbiddenCharacters(name)) {
+        const bool visible = character.size() > 1 || character.at(0).isPrint();
+        const QString code = QString::number(character.at(0).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        named += QStringLiteral("“") + (visible ? character : QStringLiteral("U+") + code) + QStringLiteral("”");
+    }
+    const QString what = named.isEmpty() ? QStringLiteral("不能以“.”开头或结尾，也不能含“..”")
+                                         : QStringLiteral("包含了禁用符号") + named;
+    MsgBoxEx(QStringLiteral("运动会名：") + MsgBr2 + QStringLiteral("    ") + name + MsgBr2 + what
+                 + QStringLiteral("，请重新设置运动会名！") + MsgBr2
+                 + QStringLiteral("注：运动会名禁用 \\ / : * ? < > | \" ' & + = % # ↑ ↓ → □ ◇ 及部分特殊中文符号；") + kBr
+                 + QStringLiteral("“.”不能在开头或结尾，也不能连用。"),
              MsgInformation, QStringLiteral("提示"));
     return false;
 }

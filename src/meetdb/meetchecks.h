@@ -40,13 +40,23 @@ std::optional<int> unscheduledRoundCount(DataAccess &da);
 // True when every round has a competition unit; else a box gives the count.
 bool CheckAllScheduled(DataAccess &da);
 
+// The meet name as typed, ready for CheckGameName: tabs and line breaks gone, blanks at both
+// ends trimmed. A forbidden character stays, so that the check names it rather than the name
+// losing it unseen.
+QString typedGameName(const QString &text);
+// The characters of a name that no meet name may hold, each once, in the order they first
+// appear: the forbidden characters of every user text, those no file name takes, controls,
+// and characters that code page 936 cannot write.
+QStringList gameNameForbiddenCharacters(const QString &name);
+
 // Why a meet name cannot be used. The name becomes file and folder names (the meet's
-// archives, documents, temporary files), so it may hold nothing a file name cannot hold:
-// none of \ / : * ? " < > |, no control character, no "..", not only dots, and only
-// characters that code page 936 can write.
+// archives, documents, temporary files), so it may hold nothing a file name cannot hold nor
+// a forbidden character, no "..", and no "." at either end (the name without it would give
+// the same folder).
 enum class GameNameFault { None, Empty, TooLong, Forbidden };
 GameNameFault gameNameFault(const QString &name);
-// True when the name is usable; else a box says why. At most 32 characters.
+// True when the name is usable; else a box says why, naming the forbidden characters it
+// holds. At most 32 characters.
 bool CheckGameName(const QString &name);
 
 // True when no earlier round of the group event exists. roundID = -1: groupOrPacked is a

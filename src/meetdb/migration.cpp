@@ -6,7 +6,6 @@
 #include "meetdb/drivesync.h"
 #include "meetdb/meetdbfiles.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -132,8 +131,6 @@ void Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result
         std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
             return migrationArchiveStamp(a) > migrationArchiveStamp(b);
         });
-        const QString to = m_appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + archiveFolderName(meet)
-                           + QLatin1Char('/');
         QStringList stampsTaken;
         for (const QString &name : names) {
             if (stampsTaken.size() >= ArchivesPerMeet)
@@ -146,12 +143,16 @@ void Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result
                 continue;
             }
             stampsTaken << stamp;
-            // The login window lists archives by this program's extension.
-            const QString target = to + stamp + ArchiveExtension;
-            if (!QDir().mkpath(to) || !CopyFileSafe(from + name, target, false, false))
+            // The login window lists archives by this program's extension; nothing goes through
+            // a link in this program's folder.
+            BackUpReport report;
+            const QString target = writeGameArchive(m_appPath, meet, from + name, stamp + ArchiveExtension, &report);
+            if (target.isEmpty()) {
+                qWarning("%s not taken over: %s", qPrintable(from + name), qPrintable(report.error));
                 result.failed << from + name;
-            else
+            } else {
                 result.archives << target;
+            }
         }
     }
 }

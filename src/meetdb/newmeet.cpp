@@ -6,6 +6,7 @@
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "meetdb/archives.h"
 #include "meetdb/competitionunits.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/meetdb.h"
@@ -109,16 +110,27 @@ MeetNamesFault CheckMeetNames(MeetNamesCheck &check)
 {
     if (check.recordsExist && !CheckShortName(check.shortName, openMeetCaption(check.closeOut)))
         return MeetNamesFault::ShortName;
-    check.newName = cleanMeetNameText(check.newName);
+    check.newName = typedGameName(check.newName);
     if (!CheckGameName(check.newName))
         return MeetNamesFault::GameName;
     const QString caption = newMeetCaption(check.closeOut);
     if (check.newName != check.openMeetName) {
-        if (check.start >= check.today)
+        if (check.start < check.today) {
+            MsgBoxEx(caption + QStringLiteral(" 的 比赛日期 小于 当前系统日期！") + MsgBr2 + QStringLiteral("请重新设置 比赛日期。"),
+                     MsgInformation, MsgTitleNote);
+            return MeetNamesFault::StartPast;
+        }
+        // The new meet's archives go to the folder its name gives, which must be no other
+        // meet's (the last meet's included) and no link.
+        if (check.appPath.isEmpty())
             return MeetNamesFault::None;
-        MsgBoxEx(caption + QStringLiteral(" 的 比赛日期 小于 当前系统日期！") + MsgBr2 + QStringLiteral("请重新设置 比赛日期。"),
+        const ArchiveFolderClaim claim = claimArchiveFolder(check.appPath, check.newName);
+        if (claim == ArchiveFolderClaim::Free)
+            return MeetNamesFault::None;
+        MsgBoxEx(archiveFolderRefusal(claim, check.newName) + QStringLiteral("！") + MsgBr2 + QStringLiteral("请重新设置 ") + caption
+                     + QStringLiteral(" 名。"),
                  MsgInformation, MsgTitleNote);
-        return MeetNamesFault::StartPast;
+        return MeetNamesFault::ArchiveFolder;
     }
     MsgBoxEx(QStringLiteral("两届运动会名，不能相同！") + MsgBr2 + QStringLiteral("请重新设置 ") + caption + QStringLiteral(" 名。"),
              MsgInformation, MsgTitleNote);

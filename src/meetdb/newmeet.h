@@ -40,11 +40,13 @@ bool newMeetEndTooFar(const QDate &start, const QDate &end);
 bool CheckMeetDates(const QDate &start, const QDate &end);
 
 // What CheckMeetNames found wrong, so the window can put the focus where it belongs.
-enum class MeetNamesFault { None, ShortName, GameName, StartPast, SameName };
+enum class MeetNamesFault { None, ShortName, GameName, StartPast, SameName, ArchiveFolder };
 
 // The checks before a meet is prepared, in order: the short name (only while records exist),
-// the new full name (cleaned in place as on leaving its box, then CheckGameName), a start not
-// before today when the names differ, and names that differ. Each failure has said why in a box.
+// the new full name (tabs and line breaks taken out and trimmed in place, then CheckGameName,
+// which names any forbidden character), a start not before today when the names differ, the
+// new name's archive folder (with appPath: it must be free, see claimArchiveFolder), and names
+// that differ. Each failure has said why in a box.
 struct MeetNamesCheck {
     bool recordsExist = false;
     QString shortName;      // trimmed in place
@@ -53,10 +55,13 @@ struct MeetNamesCheck {
     QDate start;
     QDate today;
     bool closeOut = true;   // for the frame captions the messages name
+    // The program folder whose GamesBackUp the new meet archives into; empty when the new meet
+    // gets no archives here (the online backup's copy).
+    QString appPath;
 };
 MeetNamesFault CheckMeetNames(MeetNamesCheck &check);
 
-// The cleaned text of a meet name box: no tabs or line breaks, no forbidden characters, trimmed.
+// The cleaned text of the short name box: no tabs or line breaks, no forbidden characters, trimmed.
 QString cleanMeetNameText(const QString &text);
 
 // What the preparation writes.

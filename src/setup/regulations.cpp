@@ -175,7 +175,7 @@ QString Regulations::storedGameName(const QString &name)
 
 RegulationRefusal Regulations::check(RegulationSettings &settings)
 {
-    settings.gameName = CleanText(CleanText(settings.gameName, {}, true, 0), {}, false, 1);
+    settings.gameName = typedGameName(settings.gameName);
     if (!CheckGameName(settings.gameName))
         return RegulationRefusal::GameName;
     if (storedGameName(settings.gameName) == kRegulationsNewMeetName) {
@@ -198,8 +198,17 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
 {
     m_error = QSqlError();
     m_renameError.clear();
+    m_folderBackError.clear();
     const QString newName = storedGameName(settings.gameName);
     const bool renaming = archives && !archives->gameName.isEmpty() && archives->gameName != newName;
+    // A name whose archive folder is another meet's or a link is refused before anything is
+    // written; the move itself comes last in the batch, so that only a commit can still fail
+    // after it.
+    if (renaming) {
+        m_renameError = archiveFolderRenameRefusal(archives->appPath, archives->gameName, newName);
+        if (!m_renameError.isEmpty())
+            return false;
+    }
     bool moved = false;
     const bool saved = runRegulationsBatch(
         m_da,
@@ -213,7 +222,6 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
                 return false;
             if (!rebuildUnits(settings.dateS, settings.dateE) || !rebuildScheduleDayRows(m_da, settings.dateS, settings.dateE))
                 return false;
-            // The folder moves last, so that only a commit can still fail after it.
             if (!renaming)
                 return true;
             const ArchiveFolderMove move = moveGameArchiveFolder(archives->appPath, archives->gameName, newName, &m_renameError);
@@ -222,9 +230,10 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
         },
         &m_error);
     if (!saved && moved) {
+        // The meet keeps its old name, so its archives go back to the old name's folder.
         QString back;
         if (moveGameArchiveFolder(archives->appPath, newName, archives->gameName, &back) == ArchiveFolderMove::Refused)
-            m_renameError = QStringLiteral("存档文件夹未能移回：") + back;
+            m_folderBackError = back;
     }
     return saved;
 }

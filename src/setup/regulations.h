@@ -113,11 +113,18 @@ public:
     // Writes the rows, pushes the rule to every group when asked, and rebuilds the units and
     // day rows, all in one batch; with archives, a new name takes the meet's archive folder
     // along in the same step (moveGameArchiveFolder), so that the next archive lands beside the
-    // earlier ones and never in the old name's folder. False when anything failed: nothing is
-    // changed, the folder included (error(), or renameError() when the folder could not move).
+    // earlier ones and never in the old name's folder. A new name whose folder is another
+    // meet's or a link is refused before anything is written. False when anything failed:
+    // nothing is changed, the folder included (error(), or renameError() when the new name
+    // could not be taken).
     bool save(const RegulationSettings &settings, const std::optional<Archives> &archives = std::nullopt);
     QSqlError error() const { return m_error; }
+    // Why the new name could not be taken, in words that name the meets ("" when it was not
+    // the name that failed): its folder is another meet's, a link, or the folder could not move.
     QString renameError() const { return m_renameError; }
+    // After a save that failed once the archive folder had moved: why the folder could not go
+    // back to the old name ("" when it did).
+    QString folderBackError() const { return m_folderBackError; }
 
 private:
     bool writeRows(const RegulationSettings &settings);
@@ -130,6 +137,7 @@ private:
     QString m_bibValue;
     QSqlError m_error;
     QString m_renameError;
+    QString m_folderBackError;
 };
 
 // The new-meet reset: athletes and everything entered for them go; the setup stays. Each is

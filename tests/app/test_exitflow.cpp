@@ -344,7 +344,8 @@ struct PathCase {
     int syncs, updaters, ends;
 };
 
-class ExitPathTest : public testing::TestWithParam<PathCase> {
+// A meet session open on a master in a temporary program folder, as the exit finds it.
+class ExitSessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -374,6 +375,8 @@ protected:
     QRandomGenerator random{31};
     MsgBoxHook boxes;
 };
+
+class ExitPathTest : public ExitSessionTest, public testing::WithParamInterface<PathCase> {};
 
 TEST_P(ExitPathTest, LeavesASavedMasterAndOneNewArchiveAndNoSession)
 {
@@ -429,5 +432,60 @@ const PathCase kPaths[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Paths, ExitPathTest, testing::ValuesIn(kPaths),
                          [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
+
+// An exit whose archive cannot be written still saves the master, and the user at the screen is
+// told that this time no archive was made, and why; nothing is written outside the program
+// folder. An idle close has no one to tell: it ends without a box.
+TEST_F(ExitSessionTest, AnArchiveThatCannotBeWrittenIsTold)
+{
+    const QString outside = app.path() + QStringLiteral("/../outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const struct {
+        const char *label;
+        bool linked;      // else a file stands where the folder should be
+        ExitFlow::Reason reason;
+        QString told;     // "" for no box
+    } cases[] = {
+        {"LinkedFolder", true, ExitFlow::Reason::User,
+         QStringLiteral("运动会数据已保存，但本次退出未能存档！\r\n\r\n原因：运动会“第六届区中学生田径运动会”的存档文件夹是符号链接。")},
+        {"FileInTheFoldersPlace", false, ExitFlow::Reason::User,
+         QStringLiteral("运动会数据已保存，但本次退出未能存档！\r\n\r\n原因：运动会“第六届区中学生田径运动会”的存档文件夹被同名的文件占用。")},
+        {"IdleClose", true, ExitFlow::Reason::Idle, QString()},
+    };
+    const QString folder = gameArchiveFolder(ctx.AppPath, MeetName);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!ctx.TheMeetDb) {
+            auto db = std::make_shared<MeetDb>(ctx, *settings, values);
+            ASSERT_TRUE(db->ABC(QString()));
+            ctx.TheMeetDb = db;
+        }
+        boxes.clear();
+        ASSERT_TRUE(QFile::remove(folder) || !QFileInfo::exists(folder));
+        if (c.linked) {
+            ASSERT_TRUE(QFile::link(outside, folder));
+        } else {
+            QFile file(folder);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        }
+        ASSERT_TRUE(ctx.TheMeetDb->RunSql(QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('test', 'change', 'A')")));
+        ExitHooks hooks;
+        hooks.endProgram = [] {};
+        ExitFlow flow(ctx, theMeetSession(ctx, values), hooks);
+        EXPECT_EQ(flow.run(c.reason), ExitFlow::Outcome::Ended);
+        EXPECT_TRUE(ctx.DbSaved);
+        EXPECT_EQ(flow.lastArchive(), QString());
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+        } else {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].prompt, c.told);
+            EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("提示"));
+        }
+        EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+    EXPECT_EQ(meetdbtest::masterRows(ctx.MasterDbFile, QStringLiteral("SELECT COUNT(*) FROM tb_sys WHERE Type = 'test'")),
+              QStringList{QStringLiteral("3")});
+}
 
 } // namespace

@@ -187,6 +187,30 @@ TEST_F(LoginRestoreTest, TheBackedUpMeetTakesTheMastersPlaceAndTheOldOneIsArchiv
     EXPECT_EQ(ended, 0);
 }
 
+// A downloaded meet never takes another meet's archives: a meet of its name with archives here
+// refuses it, and the master, the archives and Temp stay as they were.
+TEST_F(LoginRestoreTest, ADownloadedMeetWhoseNameHasAnotherMeetsArchivesIsRefused)
+{
+    storeBackup(nextMeetMaster());
+    const QString theirs = gameArchiveFolder(ctx.AppPath, kNewMeet) + u("/25年03月18日14时05分.ZB");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(theirs).path()));
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("theirs") == 6);
+    }
+    openLogin();
+    login->cmdEnter->click();
+
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("不能使用下载的运动会数据库：已有同名运动会“2026年春季田径运动会”的存档。\r\n\r\n"
+                                         "当前运动会数据库未改变。"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+    EXPECT_TRUE(listArchives(gameArchiveFolder(ctx.AppPath, kOldMeet)).isEmpty());
+    EXPECT_EQ(listArchives(QFileInfo(theirs).path()), QStringList{QFileInfo(theirs).fileName()});
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(u(",")).toStdString();
+    EXPECT_TRUE(idle());
+}
+
 TEST_F(LoginRestoreTest, AListPartOrJoinThatIsNotRightLeavesTheMasterUntouched)
 {
     const QByteArray next = nextMeetMaster();

@@ -249,6 +249,7 @@ struct FolderMoveCase {
     QStringList before;
     ArchiveFolderMove result;
     QStringList after;    // "folder:archive content" of every archive under GamesBackUp
+    QString why = {};     // what the refusal tells the user
 };
 
 QStringList archivesUnder(const QString &root)
@@ -278,6 +279,7 @@ TEST_P(ArchiveFolderMoveTest, TheArchivesFollowTheNameOrNothingChanges)
     QString why;
     EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, c.newName, &why), c.result);
     EXPECT_EQ(why.isEmpty(), c.result != ArchiveFolderMove::Refused) << why.toStdString();
+    EXPECT_EQ(why, c.why);
     EXPECT_EQ(archivesUnder(root), c.after);
     // Nothing of the meet is left behind when its folder moved.
     if (c.result == ArchiveFolderMove::Moved)
@@ -299,10 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
         FolderMoveCase{"SameFolder", kMeet + "  ", {kMeet + ":本届"}, ArchiveFolderMove::Nothing, {kMeet + ":本届"}},
         FolderMoveCase{"AnotherMeetsArchives", QStringLiteral("第一届区运会"),
                        {kMeet + ":本届", QStringLiteral("第一届区运会:他届")}, ArchiveFolderMove::Refused,
-                       {kMeet + ":本届", QStringLiteral("第一届区运会:他届")}},
+                       {kMeet + ":本届", QStringLiteral("第一届区运会:他届")}, QStringLiteral("已有同名运动会“第一届区运会”的存档")},
         FolderMoveCase{"AnotherMeetsArchivesWithNoneOfItsOwn", QStringLiteral("第一届区运会"),
                        {QStringLiteral("第一届区运会:他届")}, ArchiveFolderMove::Refused,
-                       {QStringLiteral("第一届区运会:他届")}}),
+                       {QStringLiteral("第一届区运会:他届")}, QStringLiteral("已有同名运动会“第一届区运会”的存档")}),
     [](const testing::TestParamInfo<FolderMoveCase> &info) { return std::string(info.param.label); });
 
 // A link in GamesBackUp is never moved nor moved into: it could lead the archives anywhere.
@@ -315,7 +317,8 @@ TEST_F(ArchivesTest, AMeetFolderThatIsALinkIsNotMoved)
     ASSERT_TRUE(QFile::link(outside, meetFolder()));
     QString why;
     EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, QStringLiteral("第一届区运会"), &why), ArchiveFolderMove::Refused);
-    EXPECT_TRUE(why.contains(meetFolder())) << why.toStdString();
+    // The meet is named, not the path.
+    EXPECT_EQ(why, QStringLiteral("运动会“2025年春季田径运动会”的存档文件夹是符号链接"));
     EXPECT_TRUE(isSymLinkPath(meetFolder()));
     EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(m_app.AppPath, QStringLiteral("第一届区运会"))));
 
@@ -324,6 +327,158 @@ TEST_F(ArchivesTest, AMeetFolderThatIsALinkIsNotMoved)
     ASSERT_TRUE(QDir().mkpath(meetFolder()));
     ASSERT_TRUE(QFile::link(outside, gameArchiveFolder(m_app.AppPath, QStringLiteral("第一届区运会"))));
     EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, QStringLiteral("第一届区运会"), &why), ArchiveFolderMove::Refused);
+    EXPECT_EQ(why, QStringLiteral("运动会“第一届区运会”的存档文件夹是符号链接"));
     EXPECT_TRUE(QFileInfo(meetFolder()).isDir());
     EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+// --- Whose folder a name gives ------------------------------------------------------------------
+
+struct ClaimCase {
+    const char *label;
+    // What GamesBackUp holds: "folder" an empty folder, "folder/archive" an archive, "folder>" a
+    // link to a folder outside the program folder, ">" GamesBackUp itself such a link, "folder|"
+    // a file in the folder's place.
+    QStringList before;
+    QString name;
+    QStringList own;
+    ArchiveFolderClaim claim;
+    QString refusal;
+};
+
+class ArchiveFolderClaimTest : public ArchivesTest, public testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(ArchiveFolderClaimTest, ANameOwnsItsFolderOnlyWhenNoOtherMeetDoes)
+{
+    const ClaimCase &c = GetParam();
+    const QString root = m_folder.file("GamesBackUp");
+    const QString outside = m_folder.file("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    for (const QString &entry : c.before) {
+        if (entry == ">") {
+            ASSERT_TRUE(QDir(root).removeRecursively());
+            ASSERT_TRUE(QFile::link(outside, root));
+        } else if (entry.endsWith('>')) {
+            ASSERT_TRUE(QFile::link(outside, root + "/" + entry.chopped(1)));
+        } else if (entry.endsWith('|')) {
+            ASSERT_TRUE(writeFile(root + "/" + entry.chopped(1), "not a folder"));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(root + "/" + entry.section('/', 0, 0)));
+            if (entry.contains('/'))
+                ASSERT_TRUE(writeFile(root + "/" + entry, "archive"));
+        }
+    }
+    const ArchiveFolderClaim claim = claimArchiveFolder(m_app.AppPath, c.name, c.own);
+    EXPECT_EQ(claim, c.claim);
+    EXPECT_EQ(archiveFolderRefusal(claim, c.name), c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, ArchiveFolderClaimTest,
+    testing::Values(
+        ClaimCase{"NoFolderYet", {}, "秋季运动会", {}, ArchiveFolderClaim::Free, ""},
+        ClaimCase{"AnEmptyFolder", {"秋季运动会"}, "秋季运动会", {}, ArchiveFolderClaim::Free, ""},
+        ClaimCase{"AnotherMeetsArchives", {"秋季运动会/25年03月18日14时05分.ZB"}, "秋季运动会", {},
+                  ArchiveFolderClaim::Taken, "已有同名运动会“秋季运动会”的存档"},
+        // Anything in it makes the folder another meet's, an archive or not.
+        ClaimCase{"SomethingElseInIt", {"秋季运动会/说明.txt"}, "秋季运动会", {}, ArchiveFolderClaim::Taken,
+                  "已有同名运动会“秋季运动会”的存档"},
+        ClaimCase{"AFileInItsPlace", {"秋季运动会|"}, "秋季运动会", {}, ArchiveFolderClaim::Taken,
+                  "已有同名运动会“秋季运动会”的存档"},
+        ClaimCase{"TheMeetsOwnFolder", {"秋季运动会/25年03月18日14时05分.ZB"}, "秋季运动会", {"秋季运动会"},
+                  ArchiveFolderClaim::Own, ""},
+        // A name that gives the same folder as another (a control character becomes "_").
+        ClaimCase{"AnotherNameOfTheSameFolder", {"秋季_运动会/25年03月18日14时05分.ZB"}, "秋季\n运动会", {"秋季_运动会"},
+                  ArchiveFolderClaim::Own, ""},
+        ClaimCase{"ALinkedFolder", {"秋季运动会>"}, "秋季运动会", {}, ArchiveFolderClaim::Linked,
+                  "运动会“秋季运动会”的存档文件夹是符号链接"},
+        ClaimCase{"ALinkedFolderIsNoOnesOwn", {"秋季运动会>"}, "秋季运动会", {"秋季运动会"}, ArchiveFolderClaim::Linked,
+                  "运动会“秋季运动会”的存档文件夹是符号链接"},
+        ClaimCase{"ALinkedGamesBackUp", {">"}, "秋季运动会", {}, ArchiveFolderClaim::Linked,
+                  "运动会“秋季运动会”的存档文件夹是符号链接"}),
+    [](const testing::TestParamInfo<ClaimCase> &info) { return std::string(info.param.label); });
+
+// --- Nothing through a link -----------------------------------------------------------------------
+
+struct LinkedArchiveCase {
+    const char *label;
+    QString linked;   // under the program folder: what is a link to the folder outside
+    QString reason;
+};
+
+class LinkedArchiveTest : public ArchivesTest, public testing::WithParamInterface<LinkedArchiveCase> {};
+
+// An archive folder that is (or lies behind) a link to a folder outside the program folder is
+// neither written, pruned nor read: its 32 archives out there stay as they are, and the meet
+// lists none of them.
+TEST_P(LinkedArchiveTest, NothingIsWrittenPrunedOrReadThroughALink)
+{
+    const LinkedArchiveCase &c = GetParam();
+    const QString outside = m_folder.file("elsewhere");
+    const QString outsideArchives = c.linked == "GamesBackUp" ? outside + "/" + kMeet : outside;
+    ASSERT_TRUE(QDir().mkpath(outsideArchives));
+    for (int i = 0; i < ArchiveLimit; ++i)
+        ASSERT_TRUE(writeFile(outsideArchives + "/" + archiveLabel(QDateTime(QDate(2024, 1, 1).addDays(i), QTime(8, 0))) + ".ZB",
+                              "theirs"));
+    QDir(m_folder.file(c.linked)).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, m_folder.file(c.linked)));
+    writeMaster("master", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+
+    BackUpReport report;
+    EXPECT_EQ(BackUpGameDB(m_app, kMeet, ArchiveLimit, &report), QString());
+    EXPECT_EQ(report.reason, c.reason);
+    EXPECT_EQ(listArchives(outsideArchives).size(), ArchiveLimit);
+    EXPECT_FALSE(QFileInfo::exists(outsideArchives + "/25年03月18日14时05分.ZB"));
+    EXPECT_TRUE(listGameArchives(m_app.AppPath, kMeet).isEmpty());
+    EXPECT_TRUE(listArchivedMeets(m_app.AppPath).isEmpty());
+    EXPECT_EQ(writeGameArchive(m_app.AppPath, kMeet, m_app.MasterDbFile, "25年03月18日14时06分.ZB"), QString());
+    EXPECT_EQ(makeGameArchiveFolder(m_app.AppPath, kMeet), QString());
+    EXPECT_FALSE(QFileInfo::exists(outsideArchives + "/25年03月18日14时06分.ZB"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedArchiveTest,
+    testing::Values(LinkedArchiveCase{"TheMeetsFolder", "GamesBackUp/" + kMeet, "运动会“2025年春季田径运动会”的存档文件夹是符号链接"},
+                    LinkedArchiveCase{"GamesBackUp", "GamesBackUp", "运动会“2025年春季田径运动会”的存档文件夹是符号链接"}),
+    [](const testing::TestParamInfo<LinkedArchiveCase> &info) { return std::string(info.param.label); });
+
+// An archive name that is a link is never written through, counted nor pruned.
+TEST_F(ArchivesTest, AnArchiveNameThatIsALinkIsNeitherReplacedNorPruned)
+{
+    makeArchives(ArchiveLimit);
+    const QString outsideFile = m_folder.file("elsewhere.ZB");
+    ASSERT_TRUE(writeFile(outsideFile, "theirs"));
+    // The oldest archive's name leads outside.
+    const QString oldest = meetFolder() + "/" + archiveLabel(QDateTime(QDate(2024, 1, 1), QTime(8, 0))) + ".ZB";
+    ASSERT_TRUE(QFile::remove(oldest));
+    ASSERT_TRUE(QFile::link(outsideFile, oldest));
+    const QDateTime t(QDate(2025, 3, 18), QTime(14, 5));
+    writeMaster("master", t);
+
+    // The new archive's own name is a link: nothing is written through it.
+    const QString newest = meetFolder() + "/" + archiveLabel(t) + ".ZB";
+    ASSERT_TRUE(QFile::link(outsideFile, newest));
+    BackUpReport report;
+    EXPECT_EQ(BackUpGameDB(m_app, kMeet, ArchiveLimit, &report), QString());
+    EXPECT_EQ(report.reason, QStringLiteral("无法写入运动会“2025年春季田径运动会”的存档"));
+    EXPECT_EQ(readFile(outsideFile), "theirs");
+
+    // Without it, the archive is made; the linked oldest counts for nothing and stays.
+    ASSERT_TRUE(QFile::remove(newest));
+    EXPECT_EQ(BackUpGameDB(m_app, kMeet, ArchiveLimit, &report), newest);
+    EXPECT_EQ(listArchives(meetFolder()).size(), ArchiveLimit);
+    EXPECT_TRUE(isSymLinkPath(oldest));
+    EXPECT_EQ(readFile(outsideFile), "theirs");
+}
+
+// A file where the meet's folder should be: nothing is archived, and the user learns why.
+TEST_F(ArchivesTest, AFileInTheFoldersPlaceIsToldInTheMeetsWords)
+{
+    ASSERT_TRUE(writeFile(meetFolder(), "not a folder"));
+    writeMaster("master", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+    BackUpReport report;
+    EXPECT_EQ(BackUpGameDB(m_app, kMeet, ArchiveLimit, &report), QString());
+    EXPECT_EQ(report.reason, QStringLiteral("运动会“2025年春季田径运动会”的存档文件夹被同名的文件占用"));
+    EXPECT_FALSE(report.error.isEmpty());
+    EXPECT_EQ(readFile(meetFolder()), "not a folder");
 }

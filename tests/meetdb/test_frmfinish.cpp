@@ -4,6 +4,7 @@
 #include "meetdb/ui/frmfinish.h"
 
 #include "closeoutmaster.h"
+#include "meetdb/archives.h"
 #include "platform/ui/datefield.h"
 #include "support/msgboxhook.h"
 
@@ -188,4 +189,101 @@ TEST_F(FinishWindowTest, ClosingTheNewMeetModeWithoutTheButtonChangesNothing)
     EXPECT_EQ(ctx.TheMeetDb.get(), session);
     EXPECT_EQ(master.masterBytes(), before);
     EXPECT_EQ(queryNumber(ctx.TheMeetDb->data(), QStringLiteral("SELECT COUNT(*) FROM tb_Ath")), 5);
+}
+
+// ---- The new meet's archive folder -------------------------------------------------------------
+
+namespace {
+
+const QString kNextMeet = QStringLiteral("第六届区中小学生田径运动会");
+
+// n archives a day apart of a meet, the oldest on 1 January 2024, each holding its meet's name.
+void archiveMeet(const AppContext &ctx, const QString &meet, int n)
+{
+    const QString folder = gameArchiveFolder(ctx.AppPath, meet);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < n; ++i) {
+        QFile file(folder + "/" + archiveLabel(QDateTime(QDate(2024, 1, 1).addDays(i), QTime(8, 0))) + ArchiveExtension);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(meet.toUtf8()) > 0);
+    }
+}
+
+// Every archive under GamesBackUp as "folder:name:content".
+QStringList allArchives(const AppContext &ctx)
+{
+    QStringList found;
+    const QDir root(ctx.AppPath + "/" + GamesBackUpName);
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        for (const QString &name : listArchives(root.filePath(folder))) {
+            QFile file(root.filePath(folder) + "/" + name);
+            found << folder + ":" + name + ":" + (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+        }
+    return found;
+}
+
+} // namespace
+
+// A new meet never takes the name of a meet whose archives are in the program folder: the login
+// would offer that meet's archives as the new meet's history, and the exits' pruning would
+// delete them once the folder holds 32. Refused before the session ends; every archive stays,
+// and the meet prepared under a free name archives into a folder of its own.
+TEST_F(FinishWindowTest, ANewMeetNeverTakesAnotherMeetsArchives)
+{
+    archiveMeet(ctx, CloseOutMaster::MeetName, ArchiveLimit);
+    archiveMeet(ctx, kNextMeet, ArchiveLimit);
+    const QStringList before = allArchives(ctx);
+    const QByteArray master = this->master.masterBytes();
+    MeetDb *session = ctx.TheMeetDb.get();
+    auto w = window(FinishModeNewMeet);
+    w->txtGameNameJC()->setText(QStringLiteral("区运会"));
+    w->show();
+
+    w->txtGameName()->setText(kNextMeet);
+    w->cmdNewGame()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(shown(boxes.shown().at(0).prompt),
+              shown(QStringLiteral("已有同名运动会“第六届区中小学生田径运动会”的存档！\r\n\r\n请重新设置 本届运动会 名。")));
+    EXPECT_EQ(boxes.shown().at(0).style, MsgInformation);
+    // A name that gives the same folder by a dot at its end is refused as a name.
+    w->txtGameName()->setText(kNextMeet + ".");
+    w->cmdNewGame()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(1).prompt.contains(QStringLiteral("不能以“.”开头或结尾，也不能含“..”")));
+    EXPECT_EQ(ctx.TheMeetDb.get(), session);
+    EXPECT_EQ(this->master.masterBytes(), master);
+    EXPECT_EQ(shown(allArchives(ctx)), shown(before));
+    EXPECT_TRUE(w->isVisible());
+
+    // A free name: the next exits archive the new meet beside the others, never among them.
+    w->txtGameName()->setText(QStringLiteral("第七届区中小学生田径运动会"));
+    w->cmdNewGame()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    ASSERT_EQ(shown(ctx.CurGameName), shown(QStringLiteral("第七届区中小学生田径运动会")));
+    ctx.TheMeetDb->ClassTerminate();
+    ctx.TheMeetDb.reset();
+    for (int exit = 0; exit < 2; ++exit)
+        ASSERT_FALSE(BackUpGameDB(ctx, ctx.CurGameName).isEmpty());
+    QStringList after = allArchives(ctx);
+    const qsizetype own = after.removeIf([](const QString &a) { return a.startsWith(QStringLiteral("第七届区中小学生田径运动会:")); });
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(shown(after), shown(before));
+}
+
+// An archive folder of the new name that is a link to a folder outside is refused: nothing is
+// ever written there.
+TEST_F(FinishWindowTest, ANewMeetWhoseArchiveFolderIsALinkIsRefused)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), gameArchiveFolder(ctx.AppPath, kNextMeet)));
+    const QByteArray master = this->master.masterBytes();
+    auto w = window(FinishModeNewMeet);
+    w->txtGameNameJC()->setText(QStringLiteral("区运会"));
+    w->txtGameName()->setText(kNextMeet);
+    w->show();
+    w->cmdNewGame()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(shown(boxes.shown().at(0).prompt),
+              shown(QStringLiteral("运动会“第六届区中小学生田径运动会”的存档文件夹是符号链接！\r\n\r\n请重新设置 本届运动会 名。")));
+    EXPECT_EQ(this->master.masterBytes(), master);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }

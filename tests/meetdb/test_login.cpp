@@ -188,6 +188,75 @@ TEST_F(MeetChoiceTest, EnteringAnotherMeetsArchiveFilesTheMasterUnderItsOwnMeet)
     EXPECT_EQ(meetdbtest::readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("current state"));
 }
 
+// A meet that takes the master's place keeps the name in its database; the archive folder that
+// name gives must be its own (the folder it comes from, or the replaced master's meet's, into
+// which the master is archived first) or free, never another meet's nor a link. A refusal
+// changes nothing, not even an archive of the master.
+TEST_F(MeetChoiceTest, AMeetThatWouldTakeAnotherMeetsArchivesNeverBecomesTheMaster)
+{
+    // Each file holds "meet:<its meet name>", which this reader gives.
+    MeetChoice named(ctx, [this](const QString &file, MeetFileTrouble *) {
+        const QString text = QString::fromUtf8(meetdbtest::readAll(file));
+        return text.startsWith(u("meet:")) ? text.mid(5) : masterMeet;
+    }, [] { return kNow; });
+    writeMaster("meet:甲运动会");
+    // 乙运动会 was called 丙运动会 when this archive was made; a later meet of that name has
+    // archives of its own.
+    writeArchive(u("乙运动会"), "25年03月01日09时00分", "meet:丙运动会");
+    writeArchive(u("丙运动会"), "25年03月02日09时00分", "meet:丙运动会");
+    QList<MeetItem> list;
+    QString why;
+    ASSERT_TRUE(named.listMeets(&list, &why));
+    const MeetItem older{u("乙运动会"), MeetArchived};
+    const DataTimeItem time = named.dataTimes(older).items.first();
+
+    EXPECT_FALSE(named.prepareDataTime(older, time, &why));
+    EXPECT_EQ(why, u("已有同名运动会“丙运动会”的存档"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("meet:甲运动会"));
+    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, masterMeet)));
+
+    // Downloads: a name of its own or the master's goes on, another meet's does not.
+    const QString download = ctx.TempPath + u("/download.db");
+    const struct {
+        const char *name;
+        QString refusal;
+    } downloads[] = {{"丁运动会", QString()}, {"甲运动会", QString()}, {"丙运动会", u("已有同名运动会“丙运动会”的存档")}};
+    for (const auto &d : downloads) {
+        write(download, "meet:" + QByteArray(d.name), kNow);
+        QString refusal;
+        EXPECT_EQ(named.mayBecomeMaster(download, QString(), &refusal), d.refusal.isEmpty()) << d.name;
+        EXPECT_EQ(refusal, d.refusal) << d.name;
+    }
+
+    // Once the other meet's folder is gone, the archive is restored under its own name.
+    ASSERT_TRUE(QDir(gameArchiveFolder(ctx.AppPath, u("丙运动会"))).removeRecursively());
+    ASSERT_TRUE(named.prepareDataTime(older, time, &why)) << why.toStdString();
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("meet:丙运动会"));
+    EXPECT_EQ(meetdbtest::readAll(archive(masterMeet, "25年03月18日14时05分")), QByteArray("meet:甲运动会"));
+}
+
+// Archives behind a link are no meet's history here: not listed, not restored, and the master
+// is never archived through one.
+TEST_F(MeetChoiceTest, NothingIsReadOrWrittenThroughALinkedArchiveFolder)
+{
+    writeMaster("current state");
+    const QString outside = app.path() + u("/../outside");
+    write(outside + u("/25年03月01日09时00分.ZB"), "their state", QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+    ASSERT_TRUE(QFile::link(outside, gameArchiveFolder(ctx.AppPath, u("乙运动会"))));
+    ASSERT_TRUE(QFile::link(outside, gameArchiveFolder(ctx.AppPath, masterMeet)));
+    EXPECT_EQ(names(meets()), (QStringList{u("1 甲运动会"), u("-1 ") + OnlineMeetItem}));
+    EXPECT_EQ(choice.dataTimes({masterMeet, MeetOfMaster}).items.size(), 1);
+    EXPECT_TRUE(choice.dataTimes({u("乙运动会"), MeetArchived}).items.isEmpty());
+
+    QString why;
+    EXPECT_FALSE(choice.prepareDataTime({u("乙运动会"), MeetArchived}, {u("25年03月01日09时00分（历史数据）"), DataTimeArchive}, &why));
+    EXPECT_EQ(why, u("运动会“乙运动会”的存档文件夹是符号链接"));
+    EXPECT_FALSE(choice.BackUpCurDB(&why));
+    EXPECT_EQ(why, u("运动会“甲运动会”的存档文件夹是符号链接"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("current state"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{u("25年03月01日09时00分.ZB")});
+}
+
 TEST_F(MeetChoiceTest, BackUpCurDBKeepsAnIdenticalArchiveAndNamesADifferentOneAfterNow)
 {
     writeMaster("current state");

@@ -194,6 +194,13 @@ TEST(GameName, RuleRefusesEmptyLongAndPathLikeNames)
         {QStringLiteral("a\nb"), GameNameFault::Forbidden},
         {QStringLiteral("a") + QChar(0x7F), GameNameFault::Forbidden},
         {QStringLiteral("a") + QChar(0x85), GameNameFault::Forbidden},  // C1 control
+        // A dot at either end would give the folder of the name without it.
+        {QStringLiteral("运动会."), GameNameFault::Forbidden},
+        {QStringLiteral(".运动会"), GameNameFault::Forbidden},
+        // Forbidden in every user text, though a file name would take them.
+        {QStringLiteral("A&B"), GameNameFault::Forbidden},
+        {QStringLiteral("第1+1届"), GameNameFault::Forbidden},
+        {QStringLiteral("a\u202Eb"), GameNameFault::Forbidden},        // a mark that turns the text
     };
     for (const NameCase &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -221,12 +228,47 @@ TEST(GameName, EachFaultHasItsMessage)
     EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("运动会名太长！") + kBr2 + QStringLiteral("运动会名最多32个汉字(或字符)。"));
     EXPECT_EQ(boxes.shown()[2].prompt,
               QStringLiteral("运动会名：") + kBr2 + QStringLiteral("    市运动会?") + kBr2
-                  + QStringLiteral("包含了禁用符号，请重新设置运动会名！") + kBr2
-                  + QStringLiteral("注：运动会名禁用 \\ / : * ? < > | \" 及部分特殊中文符号"));
+                  + QStringLiteral("包含了禁用符号“?”，请重新设置运动会名！") + kBr2
+                  + QStringLiteral("注：运动会名禁用 \\ / : * ? < > | \" ' & + = % # ↑ ↓ → □ ◇ 及部分特殊中文符号；\r\n"
+                                   "“.”不能在开头或结尾，也不能连用。"));
     for (const ShownBox &b : boxes.shown()) {
         EXPECT_EQ(b.title, QStringLiteral("提示"));
         EXPECT_EQ(b.style, 64);
     }
+}
+
+// A refused name is quoted whole and what is wrong in it named, so that nothing is taken out
+// of a name unseen.
+TEST(GameName, TheRefusalNamesWhatIsWrong)
+{
+    const struct {
+        QString typed;
+        QString what;
+    } cases[] = {
+        {QStringLiteral("运动会/一"), QStringLiteral("包含了禁用符号“/”")},
+        {QStringLiteral("运动会\\二"), QStringLiteral("包含了禁用符号“\\”")},
+        {QStringLiteral("运动会:*?\"<>|五"), QStringLiteral("包含了禁用符号“:”“*”“?”“\"”“<”“>”“|”")},
+        {QStringLiteral("../../x"), QStringLiteral("包含了禁用符号“/”")},
+        {QStringLiteral("A&B&C"), QStringLiteral("包含了禁用符号“&”")},
+        {QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"), QStringLiteral("包含了禁用符号“U+0001”")},
+        {QStringLiteral("运动会."), QStringLiteral("不能以“.”开头或结尾，也不能含“..”")},
+        {QStringLiteral("a..b"), QStringLiteral("不能以“.”开头或结尾，也不能含“..”")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        MsgBoxHook boxes;
+        // What the box is given keeps every character typed, blanks at the ends apart.
+        const QString name = typedGameName(QStringLiteral(" ") + c.typed + QStringLiteral("\t"));
+        EXPECT_EQ(name, c.typed);
+        EXPECT_FALSE(CheckGameName(name));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("运动会名：") + kBr2 + QStringLiteral("    ") + c.typed + kBr2 + c.what
+                                                       + QStringLiteral("，请重新设置运动会名！") + kBr2))
+            << boxes.shown()[0].prompt.toStdString();
+    }
+    if (cp936Works())
+        EXPECT_EQ(gameNameForbiddenCharacters(QStringLiteral("运动会") + QString::fromUcs4(U"\U0001F3C3") + QStringLiteral("/")),
+                  QStringList({QString::fromUcs4(U"\U0001F3C3"), QStringLiteral("/")}));
 }
 
 // ---- IsFirstRound ------------------------------------------------------------------------

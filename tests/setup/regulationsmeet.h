@@ -84,3 +84,11 @@ inline void refuseRegulationsWrites(FixtureMeet &meet, const QString &table)
         meet.exec({QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                        .arg(table, QString::fromUtf8(op))});
 }
+
+// Lets every statement of a save succeed and its commit fail: a write to the settings rows
+// leaves a reference that no group answers, which the database checks only at the commit.
+inline void failRegulationsCommit(FixtureMeet &meet)
+{
+    meet.exec({QStringLiteral("CREATE TABLE commit_guard (gID INTEGER REFERENCES tb_Group (gID) DEFERRABLE INITIALLY DEFERRED)"),
+               QStringLiteral("CREATE TRIGGER guard_commit AFTER UPDATE ON tb_sys BEGIN INSERT INTO commit_guard VALUES (99); END")});
+}

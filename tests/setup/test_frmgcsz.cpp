@@ -296,7 +296,9 @@ TEST_F(RegulationsWindowTest, ANewNameIsTheMeetsNameAtOnceOrNothingChanges)
     EXPECT_FALSE(w->close());
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].title, w8("修改运动会名称"));
-    EXPECT_TRUE(boxes.shown()[0].prompt.contains(w8("已有同名运动会的存档"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(boxes.shown()[0].prompt, w8("运动会不能改名为“他届运动会”！\r\n\r\n已有同名运动会“他届运动会”的存档。\r\n\r\n"
+                                          "运动会名称已改回“春季运动会”，其他设置仍在窗口中。\r\n\r\n"
+                                          "再次关闭窗口，即按原名称保存其他设置；也可以另取一个运动会名称。"));
     EXPECT_EQ(regulationsSnapshot(meet), before);
     EXPECT_EQ(ctx.CurGameName, w8("春季运动会"));
     EXPECT_TRUE(QFileInfo::exists(archive(w8("春季运动会"))));
@@ -308,6 +310,94 @@ TEST_F(RegulationsWindowTest, ANewNameIsTheMeetsNameAtOnceOrNothingChanges)
     EXPECT_EQ(ctx.CurGameName, w8("秋季运动会"));
     EXPECT_TRUE(QFileInfo::exists(archive(w8("秋季运动会"))));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(archive(w8("春季运动会"))).path()));
+}
+
+// A refused rename leaves a way on, and the box names it: the meet's own name is back in the
+// box with everything else typed kept, so that closing again (Escape too) saves the rest under
+// that name. Nothing of the refusal was written, in the meet or beside it.
+TEST_F(RegulationsWindowTest, ARefusedRenameLeavesAWayOn)
+{
+    ctx.CurGameName = w8("春季运动会");
+    const QString outside = folder.path() + w8("/../outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, folder.file(w8("GamesBackUp/秋季运动会"))));
+    const QString archive = folder.file(w8("GamesBackUp/他届运动会/25年03月18日14时05分.ZB"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(archive).path()));
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    const struct {
+        QString name;
+        QString reason;
+    } refusals[] = {{w8("他届运动会"), w8("已有同名运动会“他届运动会”的存档。")},
+                    {w8("秋季运动会"), w8("运动会“秋季运动会”的存档文件夹是符号链接。")}};
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.name.toStdString());
+        boxes.clear();
+        auto w = window();
+        w->show();
+        const QStringList before = regulationsSnapshot(meet);
+        w->txtGameName()->setText(refusal.name);
+        w->txtDD()->setText(w8("新体育场"));
+        w->dateS()->setDate(QDate(2027, 6, 1));
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].title, w8("修改运动会名称"));
+        EXPECT_EQ(boxes.shown()[0].style, MsgExclamation);
+        EXPECT_EQ(boxes.shown()[0].prompt.section(w8("\r\n\r\n"), 1, 1), refusal.reason);
+        EXPECT_EQ(regulationsSnapshot(meet), before);
+        EXPECT_EQ(w->txtGameName()->text(), w8("春季运动会"));
+        EXPECT_EQ(w->txtDD()->text(), w8("新体育场"));
+        EXPECT_EQ(w->dateS()->date(), QDate(2027, 6, 1));
+
+        // The way on: closing again saves the rest under the meet's own name.
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(ctx.CurGameName, w8("春季运动会"));
+        EXPECT_EQ(meet.rows(w8("SELECT vval FROM tb_sys WHERE Name IN ('GameName', 'Place', 'dateS') ORDER BY Name")),
+                  (QStringList{w8("2027-06-01"), w8("春季运动会"), w8("新体育场")}));
+    }
+    EXPECT_TRUE(QFileInfo(archive).isFile());
+    EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(QFileInfo::exists(folder.file(w8("GamesBackUp/春季运动会"))));
+}
+
+// Nothing is taken out of a name unseen: a forbidden character stays in the box and closing is
+// refused naming it; a name past 32 characters is kept whole and refused for its length.
+TEST_F(RegulationsWindowTest, ANameIsRefusedAsTypedNeverCutOrCleanedUnseen)
+{
+    const struct {
+        QString typed;
+        QString told;  // "" when the name is saved
+    } cases[] = {
+        {w8("运动会/一"), w8("包含了禁用符号“/”，请重新设置运动会名！")},
+        {w8("运动会:*?\"<>|五"), w8("包含了禁用符号“:”“*”“?”“\"”“<”“>”“|”，请重新设置运动会名！")},
+        {w8("运动会."), w8("不能以“.”开头或结尾，也不能含“..”，请重新设置运动会名！")},
+        {QString(33, QChar(u'赛')), w8("运动会名太长！\r\n\r\n运动会名最多32个汉字(或字符)。")},
+        {QString(32, QChar(u'赛')), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        boxes.clear();
+        auto w = window();
+        const QStringList before = regulationsSnapshot(meet);
+        w->txtGameName()->setText(c.typed);
+        emit w->txtGameName()->editingFinished();
+        EXPECT_EQ(w->txtGameName()->text(), c.typed);
+        EXPECT_EQ(w->unloadChecked(), c.told.isEmpty());
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), c.typed);
+            continue;
+        }
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.shown()[0].prompt.contains(c.told)) << boxes.shown()[0].prompt.toStdString();
+        EXPECT_EQ(w->txtGameName()->text(), c.typed);
+        EXPECT_EQ(regulationsSnapshot(meet), before);
+    }
 }
 
 TEST_F(RegulationsWindowTest, ResetAsksTwiceAndThenAboutTheTeams)

@@ -329,7 +329,7 @@ TEST_F(RegulationsTest, ANewNameTakesTheArchiveFolderAlongOrNothingIsSaved)
     // Another meet's archives are never joined.
     s.gameName = u8("他届运动会");
     EXPECT_FALSE(regulations.save(s, archives));
-    EXPECT_TRUE(regulations.renameError().contains(u8("已有同名运动会的存档"))) << regulations.renameError().toStdString();
+    EXPECT_EQ(regulations.renameError(), u8("已有同名运动会“他届运动会”的存档"));
     EXPECT_EQ(regulationsSnapshot(meet), before);
     EXPECT_TRUE(QFileInfo::exists(archive(oldName)));
 
@@ -356,6 +356,32 @@ TEST_F(RegulationsTest, ANewNameTakesTheArchiveFolderAlongOrNothingIsSaved)
     EXPECT_TRUE(QFileInfo::exists(archive(u8("秋季运动会"))));
     EXPECT_TRUE(QFileInfo::exists(archive(u8("他届运动会"))));
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// A save that fails at its commit, after the archive folder has moved: the folder goes back to
+// the name the meet still has, so that its next archive lands beside the earlier ones.
+TEST_F(RegulationsTest, ACommitThatFailsAfterTheMoveTakesTheFolderBack)
+{
+    TempAppFolder app;
+    const QString oldName = loaded().gameName;
+    const QString archive = app.file(QStringLiteral("GamesBackUp/%1/25年03月18日14时05分.ZB").arg(oldName));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(archive).path()));
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    const QStringList before = regulationsSnapshot(meet);
+    failRegulationsCommit(meet);
+    RegulationSettings s = loaded();
+    s.gameName = u8("秋季运动会");
+
+    EXPECT_FALSE(regulations.save(s, Regulations::Archives{app.path(), oldName}));
+    EXPECT_TRUE(regulations.error().text().contains(u8("FOREIGN KEY"))) << regulations.error().text().toStdString();
+    EXPECT_TRUE(regulations.renameError().isEmpty());
+    EXPECT_TRUE(regulations.folderBackError().isEmpty());
+    EXPECT_EQ(regulationsSnapshot(meet), before);
+    EXPECT_TRUE(QFileInfo(archive).isFile());
+    EXPECT_FALSE(QFileInfo::exists(app.file(u8("GamesBackUp/秋季运动会"))));
 }
 
 TEST_F(RegulationsTest, ResetClearsEntriesAndKeepsTheSetup)

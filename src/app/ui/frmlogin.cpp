@@ -101,6 +101,11 @@ bool frmLogin::BackUpCurDB(QString *error, QString *archive)
     return m_choice.BackUpCurDB(error, archive);
 }
 
+bool frmLogin::mayBecomeMaster(const QString &dbFile, QString *refusal) const
+{
+    return m_choice.mayBecomeMaster(dbFile, QString(), refusal);
+}
+
 frmLogin::~frmLogin()
 {
     // A request still waiting ends silently with its client.

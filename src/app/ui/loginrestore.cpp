@@ -121,6 +121,12 @@ void RestoreFromCloud(frmLogin *login, AppContext &ctx)
         refuseRestore(login, {joined}, restoreRefusalText(check, why));
         return;
     }
+    // A meet's name owns its archive folder: a download never takes another meet's archives.
+    if (!login->mayBecomeMaster(joined, &why)) {
+        refuseRestore(login, {joined}, msgLines({QStringLiteral("不能使用下载的运动会数据库：") + why + QStringLiteral("。"),
+                                                 QStringLiteral("当前运动会数据库未改变。")}));
+        return;
+    }
     const auto archiveMaster = [login](QString *archive, QString *error) { return login->BackUpCurDB(error, archive); };
     if (!installRestoredMaster(joined, ctx.MasterDbFile, archiveMaster, &why)) {
         refuseRestore(login, {joined}, msgLines({QStringLiteral("不能用下载的数据库替换当前运动会数据库！"),

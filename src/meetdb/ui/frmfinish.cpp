@@ -4,6 +4,7 @@
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
 #include "meetdb/lifecycle.h"
+#include "meetdb/meetchecks.h"
 #include "meetdb/meetdb.h"
 #include "meetdb/meetrecords.h"
 #include "meetdb/recordstats.h"
@@ -23,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kFinishNameLength = 32;
 
 QLabel *finishRedNote(const QString &text, QWidget *parent)
 {
@@ -53,8 +52,9 @@ frmFinish::frmFinish(AppContext &ctx, FinishWindowHooks hooks, WindowServices *s
         m_services->InitFormUI(this, QString(), QString(), nullptr, nullptr);
     load();
 
+    // A forbidden character that came in stays in sight: the check names it.
     connect(m_txtGameName, &QLineEdit::editingFinished, this,
-            [this] { m_txtGameName->setText(cleanMeetNameText(m_txtGameName->text())); });
+            [this] { m_txtGameName->setText(typedGameName(m_txtGameName->text())); });
     connect(m_txtGameNameJC, &QLineEdit::editingFinished, this,
             [this] { m_txtGameNameJC->setText(cleanMeetNameText(m_txtGameNameJC->text())); });
     connect(m_dateS, &DateField::dateChanged, this, &frmFinish::startChanged);
@@ -82,8 +82,9 @@ void frmFinish::buildControls()
     m_txtGameNameJC->installEventFilter(new ForbiddenKeyFilter(m_txtGameNameJC));
     m_lblJCNote = finishRedNote(
         QStringLiteral("（有破纪录的，务必填写运动会简称，以便更新纪录。简称最多9个汉字）"), m_frOld);
+    // No cut at 32 characters: a longer name pasted in is refused with its reason, never
+    // shortened unseen.
     m_txtGameName = new QLineEdit(m_frNew);
-    m_txtGameName->setMaxLength(kFinishNameLength);
     m_txtGameName->installEventFilter(new ForbiddenKeyFilter(m_txtGameName));
     m_dateS = new DateField(m_frNew);
     m_dateE = new DateField(m_frNew);
@@ -220,13 +221,16 @@ bool frmFinish::checkBeforePreparation()
     check.start = m_dateS->date();
     check.today = m_hooks.today();
     check.closeOut = m_closeOut;
+    // The new meet of this program folder archives here; the online backup's copy does not.
+    if (!m_closeOut)
+        check.appPath = m_ctx.AppPath;
     const MeetNamesFault fault = CheckMeetNames(check);
     m_txtGameNameJC->setText(check.shortName);
     if (fault != MeetNamesFault::ShortName)
         m_txtGameName->setText(check.newName);
     if (fault == MeetNamesFault::ShortName)
         m_txtGameNameJC->setFocus();
-    else if (fault == MeetNamesFault::GameName)
+    else if (fault == MeetNamesFault::GameName || fault == MeetNamesFault::ArchiveFolder)
         m_txtGameName->setFocus();
     return fault == MeetNamesFault::None;
 }

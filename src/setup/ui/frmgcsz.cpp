@@ -5,6 +5,7 @@
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
 #include "meetdb/lifecycle.h"
+#include "meetdb/meetchecks.h"
 #include "platform/twips.h"
 #include "platform/ui/forbiddenkeys.h"
 #include "platform/ui/datefield.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kRegulationsNameLength = 32;
 constexpr int kRegulationsPlaceLength = 8;
 constexpr int kRegulationsMaxDeduction = 100;
 constexpr int kRegulationsMaxPlace = 99;
@@ -65,8 +65,9 @@ frmGCSZ::frmGCSZ(AppContext &ctx, DataAccess &da, WindowServices *services, Http
     m_length = meetLengthOfUnits(m_regulations.unitCount());
     fill(m_regulations.load(QDate::currentDate()));
 
+    // A forbidden character that came in stays in sight: the check on closing names it.
     connect(m_txtGameName, &QLineEdit::editingFinished, this,
-            [this] { m_txtGameName->setText(regulationsCleanedText(m_txtGameName->text())); });
+            [this] { m_txtGameName->setText(typedGameName(m_txtGameName->text())); });
     connect(m_txtDD, &QLineEdit::editingFinished, this,
             [this] { m_txtDD->setText(regulationsCleanedText(m_txtDD->text())); });
     connect(m_dateS, &DateField::dateChanged, this, &frmGCSZ::startChanged);
@@ -97,8 +98,9 @@ frmGCSZ::~frmGCSZ() = default;
 
 void frmGCSZ::buildControls()
 {
+    // No cut at 32 characters: a longer name pasted in is refused with its reason on closing,
+    // never shortened unseen.
     m_txtGameName = new QLineEdit(this);
-    m_txtGameName->setMaxLength(kRegulationsNameLength);
     m_txtDD = new QLineEdit(this);
     m_txtDD->setMaxLength(kRegulationsPlaceLength);
     m_txtDD->installEventFilter(new ForbiddenKeyFilter(m_txtDD));
@@ -385,13 +387,22 @@ bool frmGCSZ::unloadChecked()
     const bool saved = m_regulations.save(s, Regulations::Archives{m_ctx.AppPath, m_ctx.CurGameName});
     QGuiApplication::restoreOverrideCursor();
     if (!saved) {
-        if (!m_regulations.renameError().isEmpty())
-            MsgBoxEx(msgLines({QStringLiteral("运动会存档文件夹无法随新名称改名，基本规程未保存！"),
-                               m_regulations.renameError()}),
-                     MsgCritical, QStringLiteral("修改运动会名称"));
-        else
-            MsgBoxEx(msgLines({QStringLiteral("基本规程保存失败！"), m_regulations.error().text()}), MsgCritical,
-                     QStringLiteral("Form_Unload"));
+        if (!m_regulations.renameError().isEmpty()) {
+            // The way on: the meet's own name goes back in the box and everything else typed
+            // stays, so that closing again saves it under that name.
+            const QString wanted = Regulations::storedGameName(s.gameName);
+            m_txtGameName->setText(m_ctx.CurGameName);
+            m_txtGameName->setFocus();
+            MsgBoxEx(msgLines({QStringLiteral("运动会不能改名为“%1”！").arg(wanted), m_regulations.renameError() + QStringLiteral("。"),
+                               QStringLiteral("运动会名称已改回“%1”，其他设置仍在窗口中。").arg(m_ctx.CurGameName),
+                               QStringLiteral("再次关闭窗口，即按原名称保存其他设置；也可以另取一个运动会名称。")}),
+                     MsgExclamation, QStringLiteral("修改运动会名称"));
+            return false;
+        }
+        QStringList lines{QStringLiteral("基本规程保存失败！"), m_regulations.error().text()};
+        if (!m_regulations.folderBackError().isEmpty())
+            lines << QStringLiteral("存档文件夹未能改回原名称：") + m_regulations.folderBackError();
+        MsgBoxEx(msgLines(lines), MsgCritical, QStringLiteral("Form_Unload"));
         return false;
     }
     // The main window shows the name when it comes back, the exit saves and archives under it.
@@ -399,6 +410,17 @@ bool frmGCSZ::unloadChecked()
     m_ctx.GameBegun = CheckGameBegun(m_da, QDateTime::currentDateTime());
     delete m_http;
     return true;
+}
+
+// Escape closes the window the way its close box does, with the checks of closing.
+void frmGCSZ::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmGCSZ::closeEvent(QCloseEvent *event)
