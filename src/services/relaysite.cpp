@@ -6,6 +6,7 @@
 #include "core/recordset.h"
 #include "documents/markupwriter.h"
 #include "meetdb/archives.h"
+#include "meetdb/teamfamily.h"
 #include "services/legorder.h"
 
 #include <QRegularExpression>
@@ -98,8 +99,11 @@ QList<RelaySiteRound> readRelaySiteRounds(DataAccess &da)
 QList<RelaySiteTeam> readRelaySiteTeams(DataAccess &da)
 {
     QList<RelaySiteTeam> teams;
+    // The sign-up's test unit runs no relay: it has no password here and no card.
     auto rs = da.OpenRs(QStringLiteral("SELECT T.tID, G.gName, T.tName, IFNULL(T.bcPWS, '') FROM tb_Group AS G"
-                                       " INNER JOIN tb_Team AS T ON G.gID = T.gID WHERE G.gID = G.GgID ORDER BY G.gID, T.tID"));
+                                       " INNER JOIN tb_Team AS T ON G.gID = T.gID WHERE G.gID = G.GgID AND IFNULL(T.tName, '') <> :test"
+                                       " ORDER BY G.gID, T.tID"),
+                        {}, {}, {{QStringLiteral("test"), TestTeamName}});
     for (; rs && !rs->Eof(); rs->MoveNext())
         teams << RelaySiteTeam{rs->value(0).toInt(), rs->text(1), rs->text(2), rs->text(3)};
     return teams;

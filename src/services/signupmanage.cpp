@@ -7,6 +7,7 @@
 #include "core/texthelpers.h"
 #include "entries/entrystore.h"
 #include "meetdb/bmlimit.h"
+#include "meetdb/teamfamily.h"
 #include "services/signupcreation.h"
 #include "setup/regulations.h"
 
@@ -209,7 +210,7 @@ SignMergeResult MergeWebTeams(const QString &reply, const QList<SignGridRow> &ro
         const QString key = f.at(0) + kSignKeyMark + f.at(1);
         int at = byKey.value(withoutBlanks(key), -1);
         if (at < 0) {
-            if (key.endsWith(kSignKeyMark + SignUpTestTeam))
+            if (key.endsWith(kSignKeyMark + TestTeamName))
                 continue;
             SignGridRow added;
             added.key = key;
