@@ -407,13 +407,18 @@ const QString kImportUnitRows = QStringLiteral(
     " (SELECT tID % 1000 AS n FROM tb_Team WHERE gID = :main AND tName = :unit ORDER BY tID LIMIT 1) AS N"
     " WHERE G.GgID = :main AND G.gID > 0");
 
+// The heats the unit's athletes stand in.
+const QString kImportUnitHeats = QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID FROM tb_Result AS R"
+                                                " INNER JOIN tb_Ath AS A ON A.athID = R.athID WHERE A.tID IN (")
+                                 + kImportUnitRows + QStringLiteral(")");
 // The finished heats S that hold a row of the unit's athletes; heat 100 (the round's heats
-// together) a row of any heat of its round.
-const QString kImportLosingHeats =
-    QStringLiteral("IFNULL(S.state, '') = 'CJ' AND EXISTS (SELECT 1 FROM tb_Result AS R INNER JOIN tb_Ath AS A"
-                   " ON A.athID = R.athID WHERE R.gID = S.gID AND R.eventID = S.eventID AND R.roundID = S.roundID"
-                   " AND (S.sgID = 100 OR R.sgID = S.sgID) AND A.tID IN (")
-    + kImportUnitRows + QStringLiteral("))");
+// together) a row of any heat of its round. The unit's heats are read once, not once a heat of
+// the meet.
+const QString kImportLosingHeats = QStringLiteral("IFNULL(S.state, '') = 'CJ' AND ((S.gID, S.eventID, S.roundID, S.sgID) IN (")
+                                   + kImportUnitHeats
+                                   + QStringLiteral(") OR (S.sgID = 100 AND (S.gID, S.eventID, S.roundID) IN"
+                                                    " (SELECT gID, eventID, roundID FROM (")
+                                   + kImportUnitHeats + QStringLiteral("))))");
 
 // How much of the lost results the box lists: an athlete's results, and the athletes.
 constexpr int kLossResultsShown = 4;

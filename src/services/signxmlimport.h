@@ -134,7 +134,8 @@ using SignXmlFamilies = QHash<int, SignBookFamily>;
 
 // Imports one entry file for the grid row, as one batch (inside a transaction already open, one
 // that is undone alone). A missing group shows its box; a team whose results the table would
-// delete asks first (confirmSignBookLosses). New athlete ids count up above every id of the
-// meet, team-entry athletes take ctx.NextTmpAthID downwards.
+// delete asks first (confirmSignBookLosses), so that a caller whose operator answers holds no
+// transaction open around it. New athlete ids count up above every id of the meet, team-entry
+// athletes take ctx.NextTmpAthID downwards.
 SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &file, const SignXmlRow &row,
                            const SignXmlCaps &caps = {}, SignXmlFamilies *families = nullptr);
