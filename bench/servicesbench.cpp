@@ -6,7 +6,8 @@
 //   officials, its athletes of every group of the family with their births, numbers and entries,
 //   relays with their team letters and mixed events marked, less what would break the meet's
 //   limits; written once and not timed), every one imported by LoadSignXml in one transaction,
-//   each file a batch of its own, into a fresh copy of the meet; against the reader alone over
+//   each file a batch of its own, into a fresh copy of the meet (which has results: each file
+//   asks before it deletes a unit's, and is answered Yes); against the reader alone over
 //   the same files plus, in one transaction on another copy, one bare DELETE of each unit's old
 //   athletes (their entries and results go with them by the meet's keys) and one bare INSERT pass
 //   of the same athletes, team-entry athletes and entries.
@@ -34,6 +35,7 @@
 #include "core/appcontext.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/msgbox.h"
 #include "core/preparedrows.h"
 #include "documents/markupwriter.h"
 #include "entries/signgrid.h"
@@ -289,6 +291,12 @@ std::optional<double> importEntryFiles(const QString &path, const ReturnedBooks 
         AppContext ctx;
         ctx.NextTmpAthID = -1;
         *imported = 0;
+        // The meet has results: each unit's table asks before it deletes them, and the operator
+        // agrees (every other box keeps its default).
+        const MsgBoxPresenter others = setMsgBoxPresenter(nullptr);
+        setMsgBoxPresenter([others](const QString &prompt, long style, const QString &title) {
+            return msgBoxFields(style).buttons == MsgYesNo ? int(MsgYes) : others(prompt, style, title);
+        });
         ms = bench::timeMs([&] {
             SignXmlFamilies families;
             SqlBatch batch(da);
@@ -303,6 +311,7 @@ std::optional<double> importEntryFiles(const QString &path, const ReturnedBooks 
             }
             return batch.finish() || failWith(error, batch.error().text());
         });
+        setMsgBoxPresenter(others);
     }
     closeMeetConnection(connection);
     return ms;

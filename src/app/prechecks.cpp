@@ -55,7 +55,7 @@ QString trimBlanks(QString text)
 
 QString testTeamName()
 {
-    return QStringLiteral("测试专用");
+    return TestTeamName;
 }
 
 // ---- Sign-up deadline ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/preparedrows.h"
+#include "meetdb/teamfamily.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ std::optional<QList<CardRangeItem>> CardRange::mainGroups()
 
 std::optional<QList<CardRangeItem>> CardRange::teams(int gID)
 {
-    return items(QStringLiteral("SELECT tID, tName FROM tb_Team WHERE gID = :g ORDER BY tID"), {{QStringLiteral("g"), gID}});
+    // The sign-up's test unit is no team of the meet.
+    return items(QStringLiteral("SELECT tID, tName FROM tb_Team WHERE gID = :g AND IFNULL(tName, '') <> :test ORDER BY tID"),
+                 {{QStringLiteral("g"), gID}, {QStringLiteral("test"), TestTeamName}});
 }
 
 std::optional<QList<int>> CardRange::subGroups(int mainGroup)

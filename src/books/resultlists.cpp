@@ -7,6 +7,7 @@
 #include "core/fileutil.h"
 #include "core/recordset.h"
 #include "core/texthelpers.h"
+#include "meetdb/teamfamily.h"
 #include "platform/gridmodel.h"
 #include "scheduling/heatwindow.h"
 #include "setup/subevents.h"
@@ -211,8 +212,9 @@ StatFill ResultLists::FillEventRoundList(GridModel &grid, QString *error)
 
 StatFill ResultLists::FillTeamList(GridModel &grid, QString *error)
 {
-    auto rs = m_da.OpenRs(QStringLiteral("SELECT tName, tID FROM tb_Team WHERE gID = :g ORDER BY tID"), {}, {},
-                          {{QStringLiteral("g"), m_gID}});
+    // The sign-up's test unit is no team of the meet.
+    auto rs = m_da.OpenRs(QStringLiteral("SELECT tName, tID FROM tb_Team WHERE gID = :g AND IFNULL(tName, '') <> :test ORDER BY tID"),
+                          {}, {}, {{QStringLiteral("g"), m_gID}, {QStringLiteral("test"), TestTeamName}});
     if (!rs) {
         emptyA(grid);
         return listFailed(m_da, grid, error, QStringLiteral("读取代表队"));

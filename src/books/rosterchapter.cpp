@@ -10,6 +10,7 @@
 #include "core/texthelpers.h"
 #include "documents/athevents.h"
 #include "documents/markuproutines.h"
+#include "meetdb/teamfamily.h"
 
 #include <QHash>
 #include <algorithm>
@@ -106,10 +107,13 @@ std::optional<RosterData> readRoster(DataAccess &da, AthEventLists &lists, QStri
         return std::nullopt;
     };
     RosterData data;
+    // The sign-up's test unit is no team of the meet: no roster of its own, none of its rows.
+    const SqlBinds ownTeams{{QStringLiteral("test"), TestTeamName}};
     const auto teams = queryRows(da, QStringLiteral("SELECT T.tID, T.gID, IFNULL(G.gName, ''), IFNULL(T.tName, ''), IFNULL(T.tAName, ''),"
                                           " IFNULL(T.TZ, ''), IFNULL(T.Leader, ''), IFNULL(T.Doctor, ''), IFNULL(T.coacher, '')"
                                           " FROM tb_Team AS T INNER JOIN tb_Group AS G ON G.gID = T.gID"
-                                          " WHERE G.gID = G.GgID AND G.gID > 0 ORDER BY T.tID"), {}, &why);
+                                          " WHERE G.gID = G.GgID AND G.gID > 0 AND IFNULL(T.tName, '') <> :test ORDER BY T.tID"),
+                                 ownTeams, &why);
     if (!teams)
         return fail(QStringLiteral("代表队读取失败："));
     for (const QVariantList &t : *teams)
@@ -118,7 +122,8 @@ std::optional<RosterData> readRoster(DataAccess &da, AthEventLists &lists, QStri
 
     const auto subs = queryRows(da, QStringLiteral("SELECT T.tID, G.GgID, IFNULL(G.gName, '') FROM tb_Group AS G"
                                          " INNER JOIN tb_Team AS T ON G.gID = T.gID"
-                                         " WHERE G.gID <> G.GgID AND G.gID > 0 ORDER BY G.gID"), {}, &why);
+                                         " WHERE G.gID <> G.GgID AND G.gID > 0 AND IFNULL(T.tName, '') <> :test ORDER BY G.gID"),
+                                ownTeams, &why);
     if (!subs)
         return fail(QStringLiteral("子组别读取失败："));
     for (const QVariantList &s : *subs) {
@@ -127,7 +132,8 @@ std::optional<RosterData> readRoster(DataAccess &da, AthEventLists &lists, QStri
     }
 
     const bool athletesRead = forEachRow(da, QStringLiteral("SELECT tID, athID, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(s, ''), IFNULL(p, ''),"
-                                                         " events FROM tb_Ath ORDER BY tID, athID"), {},
+                                                         " events FROM tb_Ath WHERE tID NOT IN (SELECT tID FROM tb_Team WHERE tName = :test)"
+                                                         " ORDER BY tID, athID"), ownTeams,
                                          [&data, &lists](const SqlRowView &a) {
         const QString sex = a.text(3);
         data.athletes[a.toLongLong(0)].append({a.toLongLong(1), a.text(2), sex.isEmpty() ? QChar() : sex.front(), a.text(4),

@@ -8,6 +8,7 @@
 #include "core/texthelpers.h"
 #include "documents/markuproutines.h"
 #include "documents/markupwriter.h"
+#include "meetdb/teamfamily.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -98,8 +99,10 @@ std::optional<QList<TeamPeople>> countTeamPeople(DataAccess &da, const AppContex
         return fail(why.text());
 
     QList<CountedTeam> teams;
+    // The sign-up's test unit is no team of the meet and is not counted.
     if (!forEachRow(da, QStringLiteral("SELECT tID, gID, IFNULL(tName, ''), IFNULL(TZ, ''), IFNULL(Leader, ''),"
-                                       " IFNULL(coacher, '') FROM tb_Team ORDER BY tID"), {},
+                                       " IFNULL(coacher, '') FROM tb_Team WHERE IFNULL(tName, '') <> :test ORDER BY tID"),
+                    {{QStringLiteral("test"), TestTeamName}},
                     [&](const SqlRowView &r) {
                         CountedTeam t{r.toLongLong(0), r.toInt(1), r.text(2), r.text(3), r.text(4), r.text(5)};
                         const auto it = tally.constFind(t.tID);

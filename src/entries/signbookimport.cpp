@@ -14,6 +14,7 @@
 #include "entries/signworkbook.h"
 #include "entries/teamlist.h"
 #include "meetdb/bmlimit.h"
+#include "meetdb/meetchecks.h"
 #include "meetdb/rules/entrylimit.h"
 #include "meetdb/teamfamily.h"
 
@@ -395,6 +396,140 @@ std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan,
     return std::nullopt;
 }
 
+// ---- What a table takes with it ------------------------------------------------------------
+
+namespace {
+
+// The unit's rows in its family, as AddModfiyTeam finds them: the number of the family's main
+// group's row named :unit, in every group of the family (:main).
+const QString kImportUnitRows = QStringLiteral(
+    "SELECT G.gID * 1000 + N.n FROM tb_Group AS G,"
+    " (SELECT tID % 1000 AS n FROM tb_Team WHERE gID = :main AND tName = :unit ORDER BY tID LIMIT 1) AS N"
+    " WHERE G.GgID = :main AND G.gID > 0");
+
+// The heats the unit's athletes stand in.
+const QString kImportUnitHeats = QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID FROM tb_Result AS R"
+                                                " INNER JOIN tb_Ath AS A ON A.athID = R.athID WHERE A.tID IN (")
+                                 + kImportUnitRows + QStringLiteral(")");
+// The finished heats S that hold a row of the unit's athletes; heat 100 (the round's heats
+// together) a row of any heat of its round. The unit's heats are read once, not once a heat of
+// the meet.
+const QString kImportLosingHeats = QStringLiteral("IFNULL(S.state, '') = 'CJ' AND ((S.gID, S.eventID, S.roundID, S.sgID) IN (")
+                                   + kImportUnitHeats
+                                   + QStringLiteral(") OR (S.sgID = 100 AND (S.gID, S.eventID, S.roundID) IN"
+                                                    " (SELECT gID, eventID, roundID FROM (")
+                                   + kImportUnitHeats + QStringLiteral("))))");
+
+// How much of the lost results the box lists: an athlete's results, and the athletes.
+constexpr int kLossResultsShown = 4;
+constexpr int kLossAthletesShown = 12;
+
+// The binds of the unit's rows; nullopt (why set) when the meet cannot be read, an empty one
+// when the file's group is gone.
+std::optional<SqlBinds> importUnitBinds(DataAccess &da, int gID, const QString &unitName, QSqlError *why)
+{
+    const auto main = importFirstValue(da, QStringLiteral("SELECT GgID FROM tb_Group WHERE gID = :g"), {{QStringLiteral("g"), gID}}, why);
+    if (!main && why->isValid())
+        return std::nullopt;
+    return SqlBinds{{QStringLiteral("main"), main ? main->toLongLong() : -1}, {QStringLiteral("unit"), unitName}};
+}
+
+} // namespace
+
+std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                 QString *error)
+{
+    SignBookLosses losses;
+    losses.unit = family.groupName + QStringLiteral("＿") + unitName;
+    QSqlError why;
+    const auto failed = [&]() -> std::optional<SignBookLosses> {
+        failWith(error, QStringLiteral("该单位的成绩不能读取：") + why.text());
+        return std::nullopt;
+    };
+    const auto binds = importUnitBinds(da, family.gID, unitName, &why);
+    if (!binds)
+        return failed();
+    const auto athletes = importFirstValue(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID > 0 AND tID IN (") + kImportUnitRows
+                                                   + QStringLiteral(")"),
+                                           *binds, &why);
+    if (!athletes)
+        return failed();
+    losses.athletes = athletes->toInt();
+    const auto results = queryRows(
+        da,
+        QStringLiteral("SELECT A.athID, IFNULL(A.name, ''), IFNULL(A.eTeam, ''), IFNULL(V.sex, ''), IFNULL(V.event, ''),"
+                       " IFNULL(E.roundName, ''), TRIM(IFNULL(R.result, '')), TRIM(IFNULL(R.remark, ''))"
+                       " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
+                       " LEFT JOIN tb_JBevent AS J ON J.eventID = R.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
+                       " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID"
+                       " WHERE (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '') AND A.tID IN (")
+            + kImportUnitRows + QStringLiteral(") ORDER BY A.athID < 0, abs(A.athID), R.eventID, R.roundID"),
+        *binds, &why);
+    if (!results)
+        return failed();
+    for (const QVariantList &r : *results) {
+        const qint64 athID = r.at(0).toLongLong();
+        if (losses.withResults.isEmpty() || losses.withResults.last().athID != athID) {
+            QString name = athID > 0 ? r.at(1).toString() : QStringLiteral("团体");
+            const QString letter = r.at(2).toString();
+            if (athID < 0 && !letter.isEmpty())
+                name += QStringLiteral("（") + letter + QStringLiteral("）");
+            // A number below the temporary ids is the athlete's bib.
+            if (athID > 0 && athID < 1000000)
+                name += QStringLiteral("（%1）").arg(athID);
+            losses.withResults.append({athID, name, {}});
+        }
+        QString mark = r.at(6).toString();
+        const QString remark = r.at(7).toString();
+        if (!remark.isEmpty())
+            mark += mark.isEmpty() ? remark : QLatin1Char(' ') + remark;
+        QStringList parts{r.at(3).toString() + r.at(4).toString(), r.at(5).toString(), mark};
+        parts.removeAll(QString());
+        losses.withResults.last().results.append(parts.join(QLatin1Char(' ')));
+        ++losses.results;
+    }
+    const auto heats = importFirstValue(da, QStringLiteral("SELECT count(*) FROM tb_SG AS S WHERE S.sgID < 100 AND ") + kImportLosingHeats,
+                                        *binds, &why);
+    if (!heats)
+        return failed();
+    losses.finishedHeats = heats->toInt();
+    return losses;
+}
+
+QString signBookLossesText(const SignBookLosses &losses)
+{
+    QStringList parts;
+    parts << QStringLiteral("导入【%1】的报名表，将删除该单位现有的 %2 名运动员，连同他们的报名和成绩。")
+                 .arg(losses.unit)
+                 .arg(losses.athletes);
+    QStringList lines{QStringLiteral("以下运动员已录入的 %1 个成绩将被删除：").arg(losses.results)};
+    int notShown = 0;
+    int resultsNotShown = 0;
+    for (const SignBookLostAthlete &a : losses.withResults) {
+        if (lines.size() > kLossAthletesShown) {
+            ++notShown;
+            resultsNotShown += int(a.results.size());
+            continue;
+        }
+        QString line = a.name + QStringLiteral("：") + a.results.mid(0, kLossResultsShown).join(QStringLiteral("、"));
+        if (a.results.size() > kLossResultsShown)
+            line += QStringLiteral(" 等 %1 个成绩").arg(a.results.size());
+        lines << line;
+    }
+    if (notShown > 0)
+        lines << QStringLiteral("……其余 %1 名运动员的 %2 个成绩").arg(notShown).arg(resultsNotShown);
+    parts << lines.join(QStringLiteral("\r\n"));
+    if (losses.finishedHeats > 0)
+        parts << QStringLiteral("这些成绩所在的 %1 个已完成的组将退回【未完成】，需重新排名。").arg(losses.finishedHeats);
+    parts << QStringLiteral("是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
+    return msgLines(parts);
+}
+
+bool confirmSignBookLosses(const SignBookLosses &losses)
+{
+    return MsgBoxEx(signBookLossesText(losses), MsgYesNo | MsgExclamation | MsgDefaultButton2, QStringLiteral("特别提示")) == MsgYes;
+}
+
 // ---- Stage 3 -------------------------------------------------------------------------------
 
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
@@ -413,6 +548,17 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
 
     // Inside an import run's transaction this file's batch is undone alone when it fails.
     SqlBatch batch(da, SqlBatch::OwnFailure{});
+    // The unit's athletes go below with their rows in the start lists: a finished heat that
+    // loses one no longer stands with its places, and the rounds grouped before the meet are
+    // to be grouped again, now that a table is actually written.
+    QSqlError lost;
+    const auto unitBinds = importUnitBinds(da, family.gID, unitName, &lost);
+    if (!unitBinds)
+        return failWith(error, lost.text());
+    if (!da.ExecSql(QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE ") + kImportLosingHeats, {}, {},
+                    *unitBinds)
+        || !markRegroupIn(da, family.gID))
+        return failWith(error, da.lastError().text());
     TeamChange change;
     change.group = QString::number(family.gID);
     change.tName = unitName;
@@ -706,6 +852,18 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({family->groupName + QStringLiteral("_") + unit + QStringLiteral(" 的报名表中 ") + official + QStringLiteral(" 太长！"),
               QStringLiteral("其最长不操作过%1个字符（%2个汉字）").arg(max).arg(max / 2),
               QStringLiteral("为了正确导入报名表，软件将自动去掉多余部分！")});
+    }
+    // A unit already competing loses its results with its athletes: only when the operator
+    // agrees, asked each time (a file declined stays on the list as it was).
+    const auto losses = readSignBookLosses(m_da, *family, unit, &why);
+    if (!losses) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
+        return invalid(list, index, QStringLiteral("成绩不能读取"));
+    }
+    if (!losses->none()) {
+        settle(list);
+        if (!confirmSignBookLosses(*losses))
+            return SignBookOutcome::Skipped;
     }
     // 8-10: written as one.
     if (!m_nextAthID) {

@@ -159,6 +159,34 @@ struct SignBookLimitBreach {
 // counts. nullopt when the plan keeps every limit.
 std::optional<SignBookLimitBreach> checkSignBookLimits(const SignBookPlan &plan, const SignBookFamily &family);
 
+// ---- What a table takes with it -----------------------------------------------------------
+
+// Importing a unit's table replaces all its athletes in every group of the family, and with them
+// their entries and every start-list row and result they have. During a meet that is what the
+// operators typed: the import asks before it deletes any result (a result or a remark).
+struct SignBookLostAthlete {
+    qint64 athID = 0;
+    QString name;        // a team entry: "团体" and its team letter
+    QStringList results; // "<sex><event> <round> <result>" in event and round order
+};
+struct SignBookLosses {
+    QString unit;        // "<group>＿<unit>", as the box names it
+    int athletes = 0;    // the unit's named athletes, all replaced
+    QList<SignBookLostAthlete> withResults;
+    int results = 0;
+    int finishedHeats = 0; // finished heats that lose a row (back to unfinished)
+    bool none() const { return results == 0; }
+};
+// What importing a table for the unit unitName into the family of family.gID would delete;
+// nullopt (and why) when the meet cannot be read. A unit the meet does not have loses nothing.
+std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                 QString *error = nullptr);
+// The question before such an import: every athlete with results and the results, as far as a
+// box holds them, the heats that go back to unfinished, and what No does.
+QString signBookLossesText(const SignBookLosses &losses);
+// Asks it (Yes/No, No the default, title "特别提示"): true when the operator agreed.
+bool confirmSignBookLosses(const SignBookLosses &losses);
+
 // ---- Stage 3: writing ---------------------------------------------------------------------
 
 // The ids the import hands out: new athletes count up from nextAthID (at least 1000000, above
@@ -172,10 +200,13 @@ struct SignBookIds {
 };
 
 // Writes the plan for the unit unitName as one batch (inside a batch already open, one that is
-// undone alone when it fails): AddModfiyTeam with the officials and the full name
-// (deleting the unit's athletes, and so their entries, in every group of the family), the
-// staff, the athletes and team-entry athletes (shared by group, sex and team letter), their
-// entries, and the mark on the unit's row in the file's group. False and why (the meet unchanged, ids as they were) on any failure.
+// undone alone when it fails): the finished heats that lose a row of the unit's athletes back to
+// unfinished (their places no longer stand), the file's group's rounds grouped before the meet
+// marked to be regrouped (markRegroupIn), AddModfiyTeam with the officials and the full name
+// (deleting the unit's athletes, and so their entries and results, in every group of the
+// family), the staff, the athletes and team-entry athletes (shared by group, sex and team
+// letter), their entries, and the mark on the unit's row in the file's group. False and why (the
+// meet unchanged, ids as they were) on any failure.
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
                        const QString &mark, SignBookIds &ids, QString *error = nullptr);
 

@@ -219,7 +219,6 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID)
 bool ConfirmRegroup(DataAccess &da, const QString &groupList)
 {
     QStringList names;
-    QStringList mainIds; // whole numbers, written as digits
     QSet<QString> seen;
     const QStringList listed = groupList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const QString &name : listed) {
@@ -233,7 +232,7 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
         if (rs->RecordCount() != 1)
             continue;
         // A group id is a whole number; anything else in its place (a damaged or forged meet
-        // file can hold any text there) names no group here and never reaches a statement.
+        // file can hold any text there) names no group here.
         bool isNumber = false;
         const qint64 gID = rs->text(0).toLongLong(&isNumber);
         if (!isNumber)
@@ -243,30 +242,26 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
             " WHERE R.isFZ = 'Y' AND G.GgID = :g"), {{QStringLiteral("g"), gID}});
         if (!grouped)
             return failRead(da, QStringLiteral("ConfirmRegroup"));
-        if (*grouped > 0) {
+        if (*grouped > 0)
             names << name;
-            mainIds << QString::number(gID);
-        }
     }
     if (names.isEmpty())
         return true;
+    // Nothing is marked here: a table that is then refused must leave the grouping as it was.
+    // The import marks the rounds of each table it writes (markRegroupIn).
     const int answer = MsgBoxEx(
         QStringLiteral("以下组别有项目已完成【赛前分组】") + MsgBr2 + names.join(QStringLiteral("↑")) + MsgBr2
             + QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】") + MsgBr2 + MsgBr2
             + QStringLiteral("是否继续导入报名表？"),
         MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("提示"));
-    if (answer != MsgYes)
-        return false;
-    // The ids were read as numbers and go into the text as their digits.
-    if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'A' WHERE isFZ = 'Y' AND gID IN"
-                                   " (SELECT gID FROM tb_Group WHERE GgID IN (<ids>))"),
-                    QStringLiteral("ids"), mainIds.join(QLatin1Char(',')))) {
-        // Importing now would leave grouped rounds that no longer match their entries.
-        MsgBoxEx(QStringLiteral("无法标记需重新分组的项目！") + MsgBr2 + da.lastError().text(), MsgCritical,
-                 QStringLiteral("ConfirmRegroup"));
-        return false;
-    }
-    return true;
+    return answer == MsgYes;
+}
+
+bool markRegroupIn(DataAccess &da, qint64 gID)
+{
+    return da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'A' WHERE isFZ = 'Y' AND gID IN"
+                              " (SELECT gID FROM tb_Group WHERE GgID = :g)"),
+                      {}, {}, {{QStringLiteral("g"), gID}});
 }
 
 // ---- Repairs ----------------------------------------------------------------------------

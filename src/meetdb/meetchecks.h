@@ -67,9 +67,13 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID);
 
 // Before entries are imported: groupList holds group names each followed by "|", the whole
 // list beginning with "|". When the families of these groups hold rounds grouped before the
-// meet (isFZ "Y"), asks whether to go on; Yes marks those rounds "A" (to be regrouped) and
-// answers True, No answers False. Nothing grouped: True.
+// meet (isFZ "Y"), asks whether to go on: Yes answers True, No False. Nothing grouped: True.
+// Nothing is marked yet: each table the import then writes marks its own rounds
+// (markRegroupIn), so that a table refused leaves the grouping as it was.
 bool ConfirmRegroup(DataAccess &da, const QString &groupList);
+// Marks the rounds grouped before the meet (isFZ "Y") of the groups whose parent is gID "A"
+// (to be regrouped), in the caller's batch; false when the statement failed.
+bool markRegroupIn(DataAccess &da, qint64 gID);
 
 // ---- Repairs ----------------------------------------------------------------------------
 

@@ -11,6 +11,11 @@
 class DataAccess;
 class QSqlError;
 
+// The unit the online sign-up adds to every main group's family for the organisers to try the
+// site with. It is no team of the meet: the documents and lists of the meet's own teams leave it
+// out, and the pre-meet items want it deleted first.
+inline const QString TestTeamName = QStringLiteral("测试专用");
+
 // What a caller asks of AddModfiyTeam.
 struct TeamChange {
     QString group;            // the group's gID as decimal text, or its gName

@@ -4,6 +4,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/texthelpers.h"
+#include "meetdb/teamfamily.h"
 #include "meetdb/rules/namemarks.h"
 #include "scheduling/roundentries.h"
 
@@ -170,9 +171,10 @@ std::optional<EntryPanelSetup> readEntryPanel(DataAccess &da, const RoundKey &ro
     }
 
     if (teamEvent) {
-        // One row per team of the group (and per letter where a unit enters several).
-        auto teams = da.OpenRs(QStringLiteral("SELECT tID, tName FROM tb_Team WHERE gID = :g ORDER BY tID"), {}, {},
-                               {{QStringLiteral("g"), round.gID}});
+        // One row per team of the group (and per letter where a unit enters several); the
+        // sign-up's test unit is no team of the meet.
+        auto teams = da.OpenRs(QStringLiteral("SELECT tID, tName FROM tb_Team WHERE gID = :g AND IFNULL(tName, '') <> :test ORDER BY tID"),
+                               {}, {}, {{QStringLiteral("g"), round.gID}, {QStringLiteral("test"), TestTeamName}});
         auto entries = da.OpenRs(QStringLiteral("SELECT A.athID, A.tID, A.eTeam FROM tb_Ath AS A INNER JOIN tb_Sign AS S"
                                                 " ON A.athID = S.athID"
                                                 " WHERE A.athID < 0 AND S.gID = :g AND S.eventID = :e"
@@ -249,8 +251,8 @@ std::optional<EntryPanelSetup> readEntryPanel(DataAccess &da, const RoundKey &ro
     QList<int> familyIDs;
     for (const PanelGroup &g : std::as_const(p.family))
         familyIDs << g.gID;
-    auto teams = da.OpenRs(QStringLiteral("SELECT tID % 1000, tName FROM tb_Team WHERE gID = :g ORDER BY tID"), {}, {},
-                           {{QStringLiteral("g"), round.gID}});
+    auto teams = da.OpenRs(QStringLiteral("SELECT tID % 1000, tName FROM tb_Team WHERE gID = :g AND IFNULL(tName, '') <> :test ORDER BY tID"),
+                           {}, {}, {{QStringLiteral("g"), round.gID}, {QStringLiteral("test"), TestTeamName}});
     if (!teams) {
         failWith(error, panelReadFailure(QStringLiteral("读取参赛单位"), da));
         return std::nullopt;

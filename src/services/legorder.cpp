@@ -579,8 +579,7 @@ QString lastWebLegTime(DataAccess &da, const RoundKey &round)
     return std::max_element(times.cbegin(), times.cend())->toString(kWebLegTimeFormat);
 }
 
-WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply,
-                                      const QString &LastWebTime)
+WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply)
 {
     WebLegOrdersOutcome outcome;
     const QString key = QString::number(round.gerID());
@@ -708,15 +707,14 @@ WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, con
                        {}, {},
                        legRoundBinds(round, {{QStringLiteral("time"), filled->toString(kWebLegTimeFormat)},
                                              {QStringLiteral("a"), entry}}));
-        if (batch.finish())
+        if (batch.finish()) {
             outcome.written += int(written.size());
-        else
+            // A team whose legs were written counts, with a fill-in time or without one.
+            outcome.teams += written.isEmpty() ? 0 : 1;
+        } else {
             outcome.failed << written;
+        }
     }
-
-    const auto last = readWebLegTime(LastWebTime);
-    for (const QDateTime &time : roundWebLegTimes(da, round))
-        outcome.teams += !last || time > *last;
     return outcome;
 }
 

@@ -159,7 +159,7 @@ QString lastWebLegTime(DataAccess &da, const RoundKey &round);
 struct WebLegOrdersOutcome {
     bool nothingNew = false;   // the answer held no line
     bool unreadable = false;   // the answer is no list of leg orders: nothing was taken
-    int teams = 0;             // teams that filled in since the last time
+    int teams = 0;             // team entries whose legs were written
     int written = 0;           // lines taken into the legs
     QStringList failed;        // "<team>  <runner>" (names) of lines that were not taken (and why, when told)
 };
@@ -175,8 +175,7 @@ struct WebLegOrdersOutcome {
 // becomes the latest time of its lines taken, written as "yyyy-mm-dd hh:nn:ss". Each entry's
 // lines are written together; lines that fail are listed by team and runner names and write
 // nothing.
-WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply,
-                                      const QString &LastWebTime);
+WebLegOrdersOutcome applyWebLegOrders(DataAccess &da, const RoundKey &round, const QString &reply);
 // The box after a download.
 QString webLegOrdersText(const WebLegOrdersOutcome &outcome);
 

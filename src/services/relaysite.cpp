@@ -6,6 +6,7 @@
 #include "core/recordset.h"
 #include "documents/markupwriter.h"
 #include "meetdb/archives.h"
+#include "meetdb/teamfamily.h"
 #include "services/legorder.h"
 
 #include <QRegularExpression>
@@ -40,6 +41,27 @@ QDateTime storedRelayDeadline(const QString &stored)
             return when;
     }
     return {};
+}
+
+// Why an answer was not stored: what it was meant to set and, for an answer that cannot be
+// read, the answer itself on one line of a readable length.
+std::nullopt_t relayReplyRefused(QString *why, const QString &what, const QString &reply)
+{
+    if (why) {
+        QString shown = reply.trimmed();
+        shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (shown.size() > 60)
+            shown = shown.left(60) + QStringLiteral("……");
+        *why = QStringLiteral("云端的回复无法读取，") + what + QStringLiteral("未设置！\r\n\r\n云端回复：") + shown;
+    }
+    return std::nullopt;
+}
+
+std::nullopt_t relayStoreFailed(QString *why, const QString &what, DataAccess &da)
+{
+    if (why)
+        *why = what + QStringLiteral("未能保存！\r\n\r\n") + da.lastError().text();
+    return std::nullopt;
 }
 
 } // namespace
@@ -77,8 +99,11 @@ QList<RelaySiteRound> readRelaySiteRounds(DataAccess &da)
 QList<RelaySiteTeam> readRelaySiteTeams(DataAccess &da)
 {
     QList<RelaySiteTeam> teams;
+    // The sign-up's test unit runs no relay: it has no password here and no card.
     auto rs = da.OpenRs(QStringLiteral("SELECT T.tID, G.gName, T.tName, IFNULL(T.bcPWS, '') FROM tb_Group AS G"
-                                       " INNER JOIN tb_Team AS T ON G.gID = T.gID WHERE G.gID = G.GgID ORDER BY G.gID, T.tID"));
+                                       " INNER JOIN tb_Team AS T ON G.gID = T.gID WHERE G.gID = G.GgID AND IFNULL(T.tName, '') <> :test"
+                                       " ORDER BY G.gID, T.tID"),
+                        {}, {}, {{QStringLiteral("test"), TestTeamName}});
     for (; rs && !rs->Eof(); rs->MoveNext())
         teams << RelaySiteTeam{rs->value(0).toInt(), rs->text(1), rs->text(2), rs->text(3)};
     return teams;
@@ -136,17 +161,18 @@ QString relayDeadlineBody(const RoundKey &round, const QDateTime &deadline)
            + QLatin1Char('\'');
 }
 
-std::optional<QString> storeRelayDeadlineReply(DataAccess &da, const RoundKey &round, const QString &reply)
+std::optional<QString> storeRelayDeadlineReply(DataAccess &da, const RoundKey &round, const QString &reply, QString *why)
 {
+    const QString what = QStringLiteral("棒次填报截止时间");
     const int cut = reply.indexOf(QStringLiteral("↑"));
     if (cut < 0 || relaySiteNumber(reply.left(cut)) != round.gerID())
-        return std::nullopt;
+        return relayReplyRefused(why, what, reply);
     const std::optional<QString> value = relayDeadlineReplyValue(reply.mid(cut + 1).trimmed());
     if (!value)
-        return std::nullopt;
+        return relayReplyRefused(why, what, reply);
     if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET bcTimes = :v WHERE gID * 1000000 + eventID * 100 + roundID = :key"), {}, {},
                     relaySiteKeyBinds(round, {{QStringLiteral("v"), *value}})))
-        return std::nullopt;
+        return relayStoreFailed(why, what, da);
     return value;
 }
 
@@ -169,15 +195,16 @@ QString relayPasswordBody(int tID, const QString &password)
     return QString::number(tID) + QStringLiteral("↑") + password;
 }
 
-std::optional<QString> storeRelayPasswordReply(DataAccess &da, int tID, const QString &reply)
+std::optional<QString> storeRelayPasswordReply(DataAccess &da, int tID, const QString &reply, QString *why)
 {
+    const QString what = QStringLiteral("密码");
     const QStringList f = reply.split(QStringLiteral("↑"));
     const QString password = f.value(1).trimmed();
     if (f.size() != 2 || relaySiteNumber(f.at(0)) != tID || !usableRelayPassword(password))
-        return std::nullopt;
+        return relayReplyRefused(why, what, reply);
     if (!da.ExecSql(QStringLiteral("UPDATE tb_Team SET bcPWS = :p WHERE tID = :t"), {}, {},
                     {{QStringLiteral("p"), password}, {QStringLiteral("t"), tID}}))
-        return std::nullopt;
+        return relayStoreFailed(why, what, da);
     return password;
 }
 

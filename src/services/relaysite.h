@@ -56,8 +56,10 @@ std::optional<QList<RelaySiteTeam>> storeRelayPasswords(DataAccess &da, const QL
 // Code 2: "<key>↑'yyyy-mm-dd hh:nn'".
 QString relayDeadlineBody(const RoundKey &round, const QDateTime &deadline);
 // The answer to code 2 ("<key>↑<value>"): stored when it names the round sent and its value is
-// a quoted deadline or NULL. The stored text ("" for NULL), nullopt when nothing was stored.
-std::optional<QString> storeRelayDeadlineReply(DataAccess &da, const RoundKey &round, const QString &reply);
+// a quoted deadline or NULL. The stored text ("" for NULL); nullopt when nothing was stored, and
+// *why the box that says so (an answer that cannot be read, shown with it, or the meet's error).
+std::optional<QString> storeRelayDeadlineReply(DataAccess &da, const RoundKey &round, const QString &reply,
+                                               QString *why = nullptr);
 // Clears a round's deadline here only (the service learns it at the next announcement).
 bool clearRelayDeadline(DataAccess &da, const RoundKey &round);
 
@@ -65,8 +67,8 @@ bool clearRelayDeadline(DataAccess &da, const RoundKey &round);
 QString relayPasswordText(const QString &typed);
 QString relayPasswordBody(int tID, const QString &password);
 // The answer to code 3 ("<tID>↑<password>"): stored when it names the team sent with a usable
-// password. The password stored, nullopt when nothing was stored.
-std::optional<QString> storeRelayPasswordReply(DataAccess &da, int tID, const QString &reply);
+// password. The password stored; nullopt when nothing was stored, and *why as for a deadline.
+std::optional<QString> storeRelayPasswordReply(DataAccess &da, int tID, const QString &reply, QString *why = nullptr);
 
 // One password card.
 struct RelayPasswordCard {

@@ -276,6 +276,12 @@ void SignTableDownload::DownSignTables()
             failuresInRow = 0;
             ++successes;
             m_grid.setTableState(r, SignState::JustImported);
+        } else if (m_ImportState == SignXmlDeclined) {
+            // The operator kept the team's results: no failure of the download, and the table
+            // stays new for the next time.
+            m_grid.setTableState(r, SignState::NewTable);
+            m_grid.setTableReason(r, m_reason);
+            refused << values.key + QStringLiteral("：") + m_reason;
         } else {
             ++failuresInRow;
             m_grid.setTableState(r, SignState::ImportFailed);

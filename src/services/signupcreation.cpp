@@ -229,7 +229,7 @@ std::optional<QList<SignUpUpload>> signUpUploads(DataAccess &da, const SignupOpt
     QList<SignTeamRow> listed = *teams;
     if (options.preEntry[PreEntryFullName] == PreEntryNo)
         for (SignTeamRow &t : listed)
-            if (t.tName != SignUpTestTeam)
+            if (t.tName != TestTeamName)
                 t.tAName.clear();
     QList<SignUpUpload> uploads;
     uploads.append({SignUpTeamListCode, QString(),
@@ -315,7 +315,7 @@ void SignupCreation::addTestTeams()
         TeamChange change;
         // By its id: a group's name could be another group's id.
         change.group = QString::number(group.gID);
-        change.tName = SignUpTestTeam;
+        change.tName = TestTeamName;
         change.newTAName = kTestTeamFullName;
         added = AddModfiyTeam(m_da, change) || added;
     }

@@ -33,8 +33,6 @@ inline constexpr int SignUpTeamListCode = 1;
 inline constexpr int SignUpFormFileCode = 2;
 // The name failures of the creation's requests are reported under (ShowNetError).
 inline const QString SignUpCreateStep = QStringLiteral("创建【网络报名系统】");
-// The team every main group gets, for the organisers to try the site with.
-inline const QString SignUpTestTeam = QStringLiteral("测试专用");
 
 // ---- The rules, as plain functions ------------------------------------------------------------
 

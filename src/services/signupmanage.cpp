@@ -7,6 +7,7 @@
 #include "core/texthelpers.h"
 #include "entries/entrystore.h"
 #include "meetdb/bmlimit.h"
+#include "meetdb/teamfamily.h"
 #include "services/signupcreation.h"
 #include "setup/regulations.h"
 
@@ -182,16 +183,34 @@ SignMergeResult MergeWebTeams(const QString &reply, const QList<SignGridRow> &ro
 
     QStringList records = sections.at(0).split(QStringLiteral("↓"));
     records.removeLast();   // what follows the last record's end
+    // A team the list names twice is one team: its latest record counts, in the place of its
+    // first. The latest is the one with the latest table time, a record without one the oldest;
+    // of records alike, the later in the list.
+    QList<QStringList> teams;
+    QHash<QString, int> teamAt;
     for (const QString &record : std::as_const(records)) {
         const QStringList f = record.split(QStringLiteral("↑"));
         if (f.size() < 10) {
             ++result.shortRecords;
             continue;
         }
+        const QString team = withoutBlanks(f.at(0) + kSignKeyMark + f.at(1));
+        const auto seen = teamAt.constFind(team);
+        if (seen == teamAt.cend()) {
+            teamAt.insert(team, int(teams.size()));
+            teams.append(f);
+            continue;
+        }
+        const auto time = signTimeOf(f.at(3));
+        const auto kept = signTimeOf(teams.at(*seen).at(3));
+        if (!kept || (time && *time >= *kept))
+            teams[*seen] = f;
+    }
+    for (const QStringList &f : std::as_const(teams)) {
         const QString key = f.at(0) + kSignKeyMark + f.at(1);
         int at = byKey.value(withoutBlanks(key), -1);
         if (at < 0) {
-            if (key.endsWith(kSignKeyMark + SignUpTestTeam))
+            if (key.endsWith(kSignKeyMark + TestTeamName))
                 continue;
             SignGridRow added;
             added.key = key;
@@ -228,14 +247,16 @@ SignMergeResult MergeWebTeams(const QString &reply, const QList<SignGridRow> &ro
             if (!shown || *tableTime > *shown) {
                 row.mark = QStringLiteral("-1");
                 row.state = SignState::NewTable;
-                ++result.marked;
             }
             row.tableTime = signShortTime(*tableTime);
         }
         row.fileKey = f.at(0) + QLatin1Char('_') + f.at(1);
     }
-    for (const int at : std::as_const(changed))
+    // The count the box tells is the rows the download will take.
+    for (const int at : std::as_const(changed)) {
         result.changes.append({at, now.at(at)});
+        result.marked += now.at(at).mark == QStringLiteral("-1");
+    }
     return result;
 }
 

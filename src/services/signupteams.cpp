@@ -144,7 +144,7 @@ SignTeamDeleteOutcome deleteSignTeam(DataAccess &da, AppContext &ctx, SignupTeam
         prompt += MsgBr2 + QStringLiteral("该单位已报：") + request.counts;
     if (!signTeamAsk(prompt))
         return SignTeamDeleteOutcome::Cancelled;
-    const bool testTeam = request.key.endsWith(QStringLiteral("＿") + SignUpTestTeam);
+    const bool testTeam = request.key.endsWith(QStringLiteral("＿") + TestTeamName);
     if (!request.counts.isEmpty() && !testTeam && !signTeamAsk(prompt))
         return SignTeamDeleteOutcome::Cancelled;
 

@@ -644,6 +644,16 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
             where += QStringLiteral("　项目 ") + breach->event;
         return failed(where + QStringLiteral("：") + breach->rule);
     }
+    // A team already competing loses its results with its athletes: only when the operator
+    // agrees, asked for every table.
+    const auto losses = readSignBookLosses(da, family, team, &why);
+    if (!losses)
+        return failed(why);
+    if (!losses->none() && !confirmSignBookLosses(*losses)) {
+        outcome.state = SignXmlDeclined;
+        outcome.reason = SignXmlDeclinedReason;
+        return outcome;
+    }
     plan->fullName = row.fullName.trimmed();
     const QString mark = signTimeOf(row.tableTime) ? row.tableTime : SignXmlForcedMark;
     SignBookIds ids{1000000, ctx.NextTmpAthID, false};

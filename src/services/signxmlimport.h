@@ -113,6 +113,9 @@ struct SignXmlRow {
 inline constexpr int SignXmlImported = 0;
 inline constexpr int SignXmlGroupMissing = -2;
 inline constexpr int SignXmlFailed = -3;
+// The table would delete results the team has, and the operator said No: nothing changed.
+inline constexpr int SignXmlDeclined = -4;
+inline const QString SignXmlDeclinedReason = QStringLiteral("该单位已有成绩，未同意删除");
 
 // The mark of a table whose time does not read as one.
 inline const QString SignXmlForcedMark = QStringLiteral("强行导入的报名表");
@@ -120,7 +123,7 @@ inline const QString SignXmlForcedMark = QStringLiteral("强行导入的报名�
 struct SignXmlOutcome {
     int state = SignXmlFailed;
     QString why;  // SignXmlFailed: what broke it off, naming the team
-    QString reason; // SignXmlFailed or SignXmlGroupMissing: why, without the team's name
+    QString reason; // SignXmlFailed, SignXmlGroupMissing or SignXmlDeclined: why, without the team's name
     QString mark; // SignXmlImported: the team's import mark (the table time or SignXmlForcedMark)
     int gID = 0;  // the row's group, once found (the grid row's data)
 };
@@ -130,7 +133,9 @@ struct SignXmlOutcome {
 using SignXmlFamilies = QHash<int, SignBookFamily>;
 
 // Imports one entry file for the grid row, as one batch (inside a transaction already open, one
-// that is undone alone). A missing group shows its box. New athlete ids count up above every id
-// of the meet, team-entry athletes take ctx.NextTmpAthID downwards.
+// that is undone alone). A missing group shows its box; a team whose results the table would
+// delete asks first (confirmSignBookLosses), so that a caller whose operator answers holds no
+// transaction open around it. New athlete ids count up above every id of the meet, team-entry
+// athletes take ctx.NextTmpAthID downwards.
 SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &file, const SignXmlRow &row,
                            const SignXmlCaps &caps = {}, SignXmlFamilies *families = nullptr);

@@ -202,6 +202,46 @@ TEST_F(SignBookImportTest, ASecondImportAsksAndOnYesReplacesTheAthletes)
     EXPECT_EQ(meet.count(QStringLiteral("tb_Sign")), 6);
 }
 
+// A unit already competing: its workbook asks first, naming the results that would go, No the
+// default. No leaves the unit, its results and the file's row as they were; Yes imports it, and
+// the heat the unit's athlete ran no longer stands finished.
+TEST_F(SignBookImportTest, AUnitWithResultsIsImportedOnlyWhenTheOperatorAgrees)
+{
+    meet.addRound(2, m100, 0, 1);
+    meet.addHeat(2, m100, 0, 1);
+    meet.addAthlete(5, 2001, QStringLiteral("赵六"));
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛'"), QStringLiteral("UPDATE tb_SG SET state = 'CJ'"),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos) VALUES (2, %1, 0, 5, 1, 1, '11.90', 1)")
+                   .arg(m100)});
+    write(kOneUnit, usualFill());
+    const QStringList before = everything();
+    const auto heat = [this] { return meet.value(QStringLiteral("SELECT state FROM tb_SG")).toString(); };
+
+    hook.answer(MsgNo);
+    importAll();
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    EXPECT_EQ(hook.shown().at(0).prompt,
+              QStringLiteral("导入【甲组＿一  中】的报名表，将删除该单位现有的 1 名运动员，连同他们的报名和成绩。\r\n\r\n"
+                             "以下运动员已录入的 1 个成绩将被删除：\r\n赵六（5）：男子100米 决赛 11.90\r\n\r\n"
+                             "这些成绩所在的 1 个已完成的组将退回【未完成】，需重新排名。\r\n\r\n"
+                             "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）"));
+    EXPECT_EQ(hook.shown().at(0).style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 1);
+    EXPECT_EQ(heat(), QStringLiteral("CJ"));
+    ASSERT_NE(row(kOneUnit), nullptr);
+    EXPECT_EQ(row(kOneUnit)->state, SignBookState::NotImported);
+
+    hook.clear();
+    hook.answer(MsgYes);
+    importAll();
+    EXPECT_TRUE(hook.shown().at(0).prompt.startsWith(QStringLiteral("导入【甲组＿一  中】的报名表"))) << "asked again";
+    EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 5")), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 0);
+    EXPECT_EQ(heat(), QString());
+}
+
 TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)
 {
     write(kOneUnit, usualFill());

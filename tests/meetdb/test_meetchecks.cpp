@@ -323,7 +323,9 @@ protected:
     QStringList states() { return meet.rows(QStringLiteral("SELECT gID, roundID, isFZ FROM tb_ER ORDER BY gID, roundID")); }
 };
 
-TEST_F(ConfirmRegroupTest, YesMarksTheListedFamiliesRoundsForRegrouping)
+// Yes lets the import go on but marks nothing yet: a table refused afterwards must leave the
+// grouping as it was. A table written marks its group's family (markRegroupIn).
+TEST_F(ConfirmRegroupTest, YesGoesOnAndOnlyATableWrittenMarksItsFamilysRounds)
 {
     boxes.answer(MsgYes);
     EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|无此组|甲组|")));
@@ -332,6 +334,8 @@ TEST_F(ConfirmRegroupTest, YesMarksTheListedFamiliesRoundsForRegrouping)
                                            + QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】") + kBr2
                                            + kBr2 + QStringLiteral("是否继续导入报名表？"));
     EXPECT_EQ(boxes.shown()[0].style, 292);
+    EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
+    EXPECT_TRUE(markRegroupIn(meet.da(), 1));
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|A", "3|6|Y"}));
 }
 
@@ -366,7 +370,9 @@ TEST_F(ConfirmRegroupTest, AGroupIdThatIsNoNumberChangesNothing)
     EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|伪组|甲组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].prompt.contains(kBr2 + QStringLiteral("甲组") + kBr2));
+    EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y", forged + QStringLiteral("|6|Y")}));
     // Only 甲组's family is marked; 乙组 and the forged family keep their grouping.
+    EXPECT_TRUE(markRegroupIn(meet.da(), 1));
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|A", "3|6|Y", forged + QStringLiteral("|6|Y")}));
 }
 

@@ -152,7 +152,7 @@ TEST_F(LegOrderTest, ADownloadTakesOnlyLinesOfThisRoundsEntriesAndRunners)
                                          "-3↑1↑11↑1001↓"                       // no entry of this round
                                          "-1↑1↑11↓"                            // too short: listed, not read
                                          "trailing");
-    const WebLegOrdersOutcome outcome = applyWebLegOrders(meet.da(), round.key, reply, last);
+    const WebLegOrdersOutcome outcome = applyWebLegOrders(meet.da(), round.key, reply);
     EXPECT_EQ(legRows(), (QStringList{"13|1", "14|2"}));
     EXPECT_EQ(legRows(QStringLiteral("TathID = -2")), QStringList{QStringLiteral("31|1")});
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, bcTime FROM tb_Result ORDER BY athID DESC")),
@@ -165,10 +165,10 @@ TEST_F(LegOrderTest, ADownloadTakesOnlyLinesOfThisRoundsEntriesAndRunners)
 
     // Another round's answer writes nothing.
     const WebLegOrdersOutcome foreign =
-        applyWebLegOrders(meet.da(), round.key, QStringLiteral("2113106↓-1↑1↑12↑1001↓"), last);
+        applyWebLegOrders(meet.da(), round.key, QStringLiteral("2113106↓-1↑1↑12↑1001↓"));
     EXPECT_EQ(foreign.failed, QStringList{QStringLiteral("一中  乙")});
     EXPECT_EQ(legRows(), (QStringList{"13|1", "14|2"}));
-    EXPECT_TRUE(applyWebLegOrders(meet.da(), round.key, QStringLiteral("1113106"), last).nothingNew);
+    EXPECT_TRUE(applyWebLegOrders(meet.da(), round.key, QStringLiteral("1113106")).nothingNew);
 }
 
 // A runner runs one leg of a team, whichever way a leg comes: a downloaded line that would put
@@ -188,7 +188,7 @@ TEST_F(LegOrderTest, ARunnerRunsOneLegAndADownloadedTimeMustBeATime)
                                          "-2↑1↑31↑1002↑2026-01-01 11:00:00↓"  // 31 on two legs of the answer
                                          "-2↑2↑31↑1002↓"
                                          "-2↑3↑32↑1002↑2026-01-01 09:00↓");
-    const WebLegOrdersOutcome outcome = applyWebLegOrders(meet.da(), round.key, reply, lastWebLegTime(meet.da(), round.key));
+    const WebLegOrdersOutcome outcome = applyWebLegOrders(meet.da(), round.key, reply);
     EXPECT_EQ(outcome.failed, (QStringList{"一中  丁（填报时间无效）", "一中  甲（已在第1棒）", "二中  辛（与第2棒重复）",
                                            "二中  辛（与第1棒重复）"}));
     EXPECT_EQ(legRows(), (QStringList{"11|1", "12|2", "13|3"}));
@@ -204,10 +204,10 @@ TEST_F(LegOrderTest, ARunnerRunsOneLegAndADownloadedTimeMustBeATime)
 
     // Runners that change legs with each other stand once each.
     const WebLegOrdersOutcome swapped =
-        applyWebLegOrders(meet.da(), round.key, QStringLiteral("1113106↓-1↑1↑12↑1001↓-1↑2↑11↑1001↓"), QStringLiteral("2026-01-01 10:05:00"));
+        applyWebLegOrders(meet.da(), round.key, QStringLiteral("1113106↓-1↑1↑12↑1001↓-1↑2↑11↑1001↓"));
     EXPECT_TRUE(swapped.failed.isEmpty()) << swapped.failed.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(legRows(), (QStringList{"12|1", "11|2", "13|3"}));
-    EXPECT_EQ(swapped.teams, 0);
+    EXPECT_EQ(swapped.teams, 1) << "a team whose legs were written counts without a fill-in time";
 
     // The lists were read before the download: the runner it put on leg 3 is not taken twice.
     EXPECT_EQ(order.insertAfter(2, 13), LegOrder::AddResult::Running);
@@ -256,10 +256,12 @@ TEST_F(LegOrderTest, RemovingALegTakesThatLegAlone)
 TEST_F(LegOrderTest, ALegStaysTheLegItWasGiven)
 {
     const WebLegOrdersOutcome outcome = applyWebLegOrders(
-        meet.da(), round.key, QStringLiteral("1113106↓-1↑1↑13↑1001↓-1↑2↑12↑1001↓-1↑3↑12↑1001↓-1↑4↑14↑1001↓"),
-        lastWebLegTime(meet.da(), round.key));
+        meet.da(), round.key, QStringLiteral("1113106↓-1↑1↑13↑1001↓-1↑2↑12↑1001↓-1↑3↑12↑1001↓-1↑4↑14↑1001↓"));
     EXPECT_EQ(outcome.failed, (QStringList{"一中  乙（与第3棒重复）", "一中  乙（与第2棒重复）"}));
     EXPECT_EQ(legRows(), (QStringList{"13|1", "14|4"}));
+    // Without fill-in times the team whose legs were written is counted all the same.
+    EXPECT_EQ(outcome.teams, 1);
+    EXPECT_TRUE(webLegOrdersText(outcome).startsWith(QStringLiteral("已成功导入 1 个队新填写的棒次表！\r\n\r\n以下导入不成功：")));
 
     const auto order = [this] {
         auto o = std::make_unique<LegOrder>(meet.da(), round);
@@ -312,6 +314,41 @@ TEST_F(LegOrderTest, ALegStaysTheLegItWasGiven)
     EXPECT_EQ(legRows(), (QStringList{"13|1", "11|2", "12|3", "14|4"}));
 }
 
+// A team whose legs have empty places between its runners is complete only with a runner on
+// every leg: after each edit its mark and the open count follow the runners, not the legs shown.
+TEST_F(LegOrderTest, ATeamWithEmptyLegsIsNotCompleteAfterAnEdit)
+{
+    const struct {
+        const char *name;
+        std::function<bool(LegOrder &)> change;
+        QList<qint64> runners;
+    } cases[] = {
+        {"a runner onto an empty leg", [](LegOrder &o) { return o.insertAfter(1, 11) == LegOrder::AddResult::Added; },
+         {13, 11, 0, 14}},
+        {"a runner above the others", [](LegOrder &o) { return o.insertAfter(0, 11) == LegOrder::AddResult::Added; },
+         {11, 13, 0, 14}},
+        {"the first runner out", [](LegOrder &o) { return o.remove(1); }, {0, 0, 0, 14}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        meet.execScript(QStringLiteral("DELETE FROM tb_BC;\nINSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES"
+                                       " (1, 1131, 6, 1001, 13, 1, -1), (1, 1131, 6, 1001, 14, 4, -1);"));
+        LegOrder order(meet.da(), round);
+        ASSERT_TRUE(order.load());
+        ASSERT_TRUE(order.chooseTeam(0));
+        ASSERT_TRUE(c.change(order));
+        EXPECT_EQ(order.legRunners(), c.runners);
+        EXPECT_EQ(order.legs().size(), 4);
+        EXPECT_EQ(order.teams().at(0).mark, LegOrder::Partial);
+        EXPECT_EQ(order.OpenTeams(), 2);
+        EXPECT_EQ(order.openTeamsText(), QStringLiteral("2个队未完成"));
+        // As the round shows it when chosen again.
+        LegOrder again(meet.da(), round);
+        ASSERT_TRUE(again.load());
+        EXPECT_EQ(again.teams().at(0).mark, LegOrder::Partial);
+    }
+}
+
 // An answer that is no list of leg orders says so and changes nothing; an answer without new
 // orders says that.
 TEST_F(LegOrderTest, AnAnswerThatCannotBeReadSaysSoAndChangesNothing)
@@ -333,7 +370,7 @@ TEST_F(LegOrderTest, AnAnswerThatCannotBeReadSaysSoAndChangesNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
         const WebLegOrdersOutcome outcome =
-            applyWebLegOrders(meet.da(), round.key, QString::fromUtf8(c.answer), QStringLiteral("2026-01-01 10:00:00"));
+            applyWebLegOrders(meet.da(), round.key, QString::fromUtf8(c.answer));
         EXPECT_EQ(outcome.unreadable, c.unreadable);
         EXPECT_EQ(outcome.written, 0);
         EXPECT_TRUE(outcome.failed.isEmpty());

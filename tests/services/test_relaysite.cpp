@@ -184,18 +184,38 @@ TEST_F(FrmBCServerTest, AnnouncingShowsThePasswordsAndDeadlinesGoToTheService)
     EXPECT_EQ(fake.log(RelaySiteScript).size(), 2);
     w.fgE()->finishEdit(false);
 
-    // An answer that is no deadline writes nothing and the cell gets its old text back.
-    nextAnswer = QStringLiteral("1113106↑x'); --");
-    EXPECT_TRUE(editDeadline(w, QStringLiteral("01-01 12:00")));
-    EXPECT_EQ(deadline(), QStringLiteral("2025-12-30 18:00"));
-    EXPECT_EQ(w.fgE()->model().text(1, 3), QStringLiteral("12-30 18:00"));
+    // An answer that is no deadline writes nothing, the cell gets its old text back and a box
+    // says that the answer could not be read, showing it.
+    for (const char *answer : {"OK", "1113106↑x'); --"}) {
+        SCOPED_TRACE(answer);
+        boxes.clear();
+        nextAnswer = QString::fromUtf8(answer);
+        EXPECT_TRUE(editDeadline(w, QStringLiteral("01-01 12:00")));
+        EXPECT_EQ(deadline(), QStringLiteral("2025-12-30 18:00"));
+        EXPECT_EQ(w.fgE()->model().text(1, 3), QStringLiteral("12-30 18:00"));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].prompt,
+                  QStringLiteral("云端的回复无法读取，棒次填报截止时间未设置！\r\n\r\n云端回复：") + nextAnswer);
+        EXPECT_EQ(boxes.shown()[0].style, MsgCritical);
+    }
+    // A password answered the same way is not taken either, and said so.
+    boxes.clear();
+    nextAnswer = QStringLiteral("OK");
+    w.fgT()->select(2, 2);
+    w.fgT()->startEdit(2, 2);
+    w.fgT()->setEditText(QStringLiteral("135790"));
+    EXPECT_TRUE(w.fgT()->finishEdit(true));
+    EXPECT_EQ(w.fgT()->model().text(2, 2), QStringLiteral("246810"));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT bcPWS FROM tb_Team WHERE tID = 1002")), QStringList{QStringLiteral("246810")});
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("云端的回复无法读取，密码未设置！\r\n\r\n云端回复：OK"));
     nextAnswer.clear();
 
     // Erased: cleared here at once, without a request.
     EXPECT_TRUE(editDeadline(w, QStringLiteral("  -     :  ")));
     EXPECT_EQ(deadline(), QString());
     EXPECT_EQ(w.fgE()->model().text(1, 3), QString());
-    EXPECT_EQ(fake.log(RelaySiteScript).size(), 3);
+    EXPECT_EQ(fake.log(RelaySiteScript).size(), 5);
 }
 
 TEST_F(FrmBCServerTest, AMeetWithoutRelayRoundsKeepsTheFrameDisabled)

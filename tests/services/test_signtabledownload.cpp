@@ -277,6 +277,92 @@ TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAskFirstAndNoFetchesNoth
     EXPECT_EQ(grid.calls, QStringList{u("idle")});
 }
 
+// ---- A meet in progress --------------------------------------------------------------------
+
+// 一中 of 甲组 is competing: 旧人 has a time in heat 1 of the men's 100 m heats (finished), 王五
+// stands in that heat without one, and 李四 of its row in 甲组A is DNS in the women's 100 m
+// (finished); 三中 of 甲组 runs in heats 1 and 2. The heats' round has heat 100 finished too.
+class SignTableMeetInProgress : public SignTableDownloadTest {
+protected:
+    void SetUp() override
+    {
+        SignTableDownloadTest::SetUp();
+        meet.execScript(u(R"(
+INSERT INTO tb_Team (tID, gID, tName) VALUES (1002, 1, '三中'), (2002, 2, '三中');
+INSERT INTO tb_Ath (athID, tID, name, sex) VALUES
+  (5, 1001, '旧人', '男'), (6, 2001, '李四', '女'), (8, 1001, '王五', '男'), (10, 1002, '赵六', '男'), (11, 1002, '钱七', '男');
+UPDATE tb_ER SET gN = 2, roundName = '预赛' WHERE gID = 1 AND eventID = 1101;
+INSERT INTO tb_ER (gID, eventID, roundID, gN, roundName) VALUES (2, 1201, 0, 1, '预赛');
+INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1101, 0, 2, 'CJ'), (1, 1101, 0, 100, 'CJ'), (2, 1201, 0, 1, 'CJ');
+INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, remark) VALUES
+  (1, 1101, 0, 10, 1, 1, '12.10', 1, ''), (1, 1101, 0, 5, 1, 2, '12.34', 2, ''), (1, 1101, 0, 8, 1, 3, '', 0, ''),
+  (1, 1101, 0, 11, 2, 1, '12.80', 1, ''), (2, 1201, 0, 6, 1, 1, '', 0, 'DNS');
+)"));
+        grid.add(u("甲组＿一中"));
+        fetcher.table(u("甲组_一中"), entryTable(u("张一")));
+    }
+    QStringList results() { return meet.rows(u("SELECT athID, result, pos FROM tb_Result ORDER BY athID")); }
+    QStringList heats() { return meet.rows(u("SELECT gID, sgID, state FROM tb_SG ORDER BY gID, eventID, sgID")); }
+
+    const QString question = u("导入【甲组＿一中】的报名表，将删除该单位现有的 3 名运动员，连同他们的报名和成绩。\r\n\r\n"
+                               "以下运动员已录入的 2 个成绩将被删除：\r\n"
+                               "旧人（5）：男子100米 预赛 12.34\r\n"
+                               "李四（6）：女子100米 预赛 DNS\r\n\r\n"
+                               "这些成绩所在的 2 个已完成的组将退回【未完成】，需重新排名。\r\n\r\n"
+                               "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
+    ScriptedFetcher fetcher;
+};
+
+// Every run asks again, No the default; No deletes nothing and the table stays new.
+TEST_F(SignTableMeetInProgress, ATableThatWouldDeleteResultsAsksEachTimeAndNoKeepsEverything)
+{
+    const QStringList athletesBefore = athletes();
+    const QStringList resultsBefore = results();
+    const QStringList heatsBefore = heats();
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        boxes.clear();
+        boxes.answer(MsgNo);
+        run(fetcher);
+        ASSERT_EQ(boxes.shown().size(), 2);
+        EXPECT_EQ(boxes.shown()[0].prompt, question);
+        EXPECT_EQ(boxes.shown()[0].style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+        EXPECT_EQ(boxes.shown()[0].title, u("特别提示"));
+        EXPECT_EQ(boxes.shown()[1].prompt,
+                  u("导入完毕！\r\n\r\n以下 1 个单位的报名表未导入（队伍未作改动）：\r\n甲组＿一中：该单位已有成绩，未同意删除"));
+        EXPECT_EQ(grid.states(), QStringList{kNew});
+        EXPECT_EQ(grid.rows[1].reason, u("该单位已有成绩，未同意删除"));
+        EXPECT_EQ(athletes(), athletesBefore);
+        EXPECT_EQ(results(), resultsBefore);
+        EXPECT_EQ(heats(), heatsBefore);
+        EXPECT_EQ(meet.value(u("SELECT ostMD5 FROM tb_Team WHERE tID = 1001")).toString(), u("abc"));
+    }
+}
+
+// Yes: the team's athletes go with their results, and no heat they stood in stays finished with
+// its old places; the other team's heat stays as it was.
+TEST_F(SignTableMeetInProgress, YesReplacesTheTeamAndTheHeatsItLeftAreNoLongerFinished)
+{
+    boxes.answer(MsgYes);
+    run(fetcher);
+    EXPECT_EQ(boxes.shown().value(0).prompt, question);
+    EXPECT_EQ(grid.states(), QStringList{kOk});
+    EXPECT_EQ(meet.rows(u("SELECT tID, name FROM tb_Ath WHERE tID % 1000 = 1 ORDER BY name")), QStringList{u("1001|张一")});
+    EXPECT_EQ(results(), (QStringList{u("10|12.10|1"), u("11|12.80|1")}));
+    EXPECT_EQ(heats(), (QStringList{u("1|1|"), u("1|2|CJ"), u("1|100|"), u("2|1|")}));
+}
+
+TEST_F(SignTableMeetInProgress, ATeamWithoutResultsIsNotAsked)
+{
+    meet.execScript(u("DELETE FROM tb_Result WHERE athID IN (5, 6);"));
+    run(fetcher);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("导入完毕！"));
+    EXPECT_EQ(grid.states(), QStringList{kOk});
+    // 王五 stood in heat 1 without a time: the heat lost a row all the same.
+    EXPECT_EQ(heats(), (QStringList{u("1|1|"), u("1|2|CJ"), u("1|100|"), u("2|1|CJ")}));
+}
+
 // Closing the window while a table is fetched, or while a row waits out its minute, ends the
 // run there: nothing further is fetched, written, shown or counted.
 TEST_F(SignTableDownloadTest, ClosingMidRunTouchesNothingMore)
@@ -440,7 +526,12 @@ TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWh
     meet.exec({u("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (5, 1001, '旧人', '男')"),
                u("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (5, 1, 1101, '')"),
                u("UPDATE tb_Team SET TZ = '老团长', Leader = '老领队', coacher = '老教练' WHERE tID = 1001"),
-               u("INSERT INTO tb_TeamLD (tID, pID, pName, pJob) VALUES (1001, 0, '老随员', '领队')")});
+               u("INSERT INTO tb_TeamLD (tID, pID, pName, pJob) VALUES (1001, 0, '老随员', '领队')"),
+               // 甲组 was grouped before the meet, and the operator goes on with the import.
+               u("INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ) VALUES (2, 1201, 0, 1, 'Y')"),
+               u("UPDATE tb_ER SET isFZ = 'Y'")});
+    boxes.answer(MsgYes);
+    const auto grouping = [&] { return meet.rows(u("SELECT gID, isFZ FROM tb_ER ORDER BY gID")); };
     const auto team = [&] {
         QStringList all;
         for (const char *sql : {"SELECT athID, name FROM tb_Ath WHERE tID = 1001 ORDER BY athID",
@@ -473,17 +564,20 @@ TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWh
     if (*c.reason)
         EXPECT_TRUE(reason.startsWith(u(c.reason))) << reason.toStdString();
     ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_TRUE(boxes.shown().first().prompt.startsWith(u("以下组别有项目已完成【赛前分组】")));
     if (reason.isEmpty()) {
         EXPECT_EQ(grid.states(), QStringList{SignState::JustImported});
         EXPECT_EQ(boxes.shown().last().prompt, u("导入完毕！"));
         EXPECT_EQ(meet.rows(u("SELECT name FROM tb_Ath WHERE tID = 1001")), QStringList{u("张一")});
+        EXPECT_EQ(grouping(), (QStringList{u("1|A"), u("2|A")})) << "the imported table's family is to be grouped again";
         return;
     }
     EXPECT_EQ(grid.states(), QStringList{SignState::ImportFailed});
     EXPECT_EQ(team(), before) << "athletes, entries, officials and staff as they were";
+    EXPECT_EQ(grouping(), (QStringList{u("1|Y"), u("2|Y")})) << "a refused table leaves the grouping as it was";
     EXPECT_EQ(boxes.shown().last().prompt,
               u("导入完毕！\r\n\r\n以下 1 个单位的报名表未导入（队伍未作改动）：\r\n甲组＿一中：") + reason);
-    EXPECT_EQ(boxes.shown().size(), 1) << "no other box";
+    EXPECT_EQ(boxes.shown().size(), 2) << "no other box than the question before and the one at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, SignTableAnswers, testing::ValuesIn(kAnswerCases),

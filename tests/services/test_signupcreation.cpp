@@ -6,13 +6,23 @@
 // they are stored when it closes.
 #include "services/signupcreation.h"
 
+#include "books/cardrange.h"
+#include "books/resultlists.h"
+#include "books/rosterchapter.h"
+#include "books/teamcounts.h"
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
+#include "documents/markupwriter.h"
+#include "platform/gridmodel.h"
+#include "scheduling/entrypanel.h"
+#include "services/relaysite.h"
 #include "services/signupmeet.h"
 #include "support/msgboxhook.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -196,6 +206,72 @@ TEST_F(SignupCreationTest, TwoMainGroupsGiveTheTeamListAndFourFilesInOrder)
     EXPECT_EQ(created()[1].credential.section(QStringLiteral("↑"), 2), QStringLiteral("WB01"));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Team"), QStringLiteral("tName = '测试专用'")), 3);
     EXPECT_EQ(uploads().size(), 5);
+}
+
+// The test teams are for the organisers to try the site with: after the creation the order
+// book's rosters and counts, the relay site's teams and cards, and the lists of units the meet
+// day's windows offer (late entries and relay teams, athlete cards, a team's results) hold the
+// meet's own teams alone.
+TEST_F(SignupCreationTest, TheTestTeamsStayOutOfTheBooksAndTheRelaySite)
+{
+    meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (11, 1001, '张三', '男'), (12, 2001, '李四', '女'),"
+                              " (31, 3001, '王五', '男')")});
+    ASSERT_EQ(run(), SignupCreationOutcome::Created);
+    ASSERT_EQ(meet.count(QStringLiteral("tb_Team"), QStringLiteral("tName = '测试专用'")), 3);
+
+    const auto chapter = [this](const std::function<bool(MarkupWriter &, QString *)> &write) {
+        QFile file(meet.folder() + QStringLiteral("/chapter.xml"));
+        MarkupWriter out(file);
+        out.beginDocument({});
+        QString error;
+        EXPECT_TRUE(write(out, &error)) << error.toStdString();
+        const QString text = out.text();
+        out.discard();
+        return text;
+    };
+    ctx.AthEventsBuilt = true;
+    const QString rosters = chapter([this](MarkupWriter &out, QString *error) {
+        return WriteRosterChapter(out, meet.da(), ctx, QStringLiteral("A4"), 32, {}, error);
+    });
+    const QString counts = chapter([this](MarkupWriter &out, QString *error) {
+        return WriteCountChapter(out, meet.da(), ctx, QStringLiteral("A4"), error);
+    });
+    for (const QString &text : {rosters, counts}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("测试专用"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("仅管理员用于测试网络报名系统")));
+        EXPECT_TRUE(text.contains(QStringLiteral("二中")));
+    }
+    EXPECT_TRUE(rosters.contains(QStringLiteral("甲组·第一中学（一中）")));
+    EXPECT_TRUE(counts.contains(QStringLiteral("一中")));
+    // The counts of every team of 甲组 add up to its own athletes.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, Math, Wath FROM tb_Team WHERE gID = 1 ORDER BY tID")),
+              (QStringList{QStringLiteral("1001|1|1"), QStringLiteral("1002|<null>|<null>")}));
+
+    QStringList relayTeams;
+    for (const RelaySiteTeam &team : readRelaySiteTeams(meet.da()))
+        relayTeams << team.group + team.team;
+    EXPECT_EQ(relayTeams, (QStringList{QStringLiteral("甲组一中"), QStringLiteral("乙组二中")}));
+
+    QStringList panelTeams;
+    const auto panel = readEntryPanel(meet.da(), RoundKey{1, 1101, 0}, false, QStringLiteral("男"));
+    ASSERT_TRUE(panel.has_value());
+    for (const PanelTeam &team : panel->teams)
+        panelTeams << team.tName;
+    const auto relay = readEntryPanel(meet.da(), RoundKey{1, 1131, 0}, true, QStringLiteral("男"));
+    ASSERT_TRUE(relay.has_value());
+    for (const PanelRow &row : relay->rows)
+        panelTeams << row.idText;
+    const auto cards = CardRange(meet.da()).teams(1);
+    ASSERT_TRUE(cards.has_value());
+    for (const CardRangeItem &team : *cards)
+        panelTeams << team.name;
+    ResultLists lists(meet.da(), 0);
+    lists.setGroup(1);
+    GridModel grid;
+    lists.FillTeamList(grid);
+    for (const ResultListItem &team : lists.cpA().items)
+        panelTeams << team.text;
+    EXPECT_EQ(panelTeams, QStringList(4, QStringLiteral("一中")));
 }
 
 struct SentCodeCase {

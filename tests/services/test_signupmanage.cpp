@@ -111,6 +111,44 @@ TEST(SignMerge, TheTestTeamShortRecordsAndAReplyWithoutSectionsAreLeftOut)
     EXPECT_NE(unsectioned.message(), none.message());
 }
 
+// A list naming a team twice (the site's list once held one team in two records) is read as
+// one team by its latest record, wherever that stands, and the count the box tells is the rows
+// marked for the download.
+TEST(SignMerge, ATeamNamedTwiceIsOneTeamByItsLatestRecord)
+{
+    const QList<SignGridRow> rows = manageRows();
+    const QString older = record("甲组", "一中", "2025-04-02 08:00:00", "2025-03-01 09:00:00");
+    const QString newer = record("甲组", "一 中", "2025-04-03 09:00:00", "2025-03-01 09:00:00");
+    const QString none = record("甲组", "一中", {}, "2025-03-20 10:00:00", "2");
+    const QString stale = record("甲组", "一中", "2025-02-01 08:00:00", "2025-01-01 09:00:00");
+    const struct {
+        const char *name;
+        QString list;
+        int row;
+        QString tableTime, mark, state;
+    } cases[] = {
+        {"the newer last", older + newer, 0, "25-04-03 09:00:00", "-1", "新表"},
+        {"the newer first", newer + older, 0, "25-04-03 09:00:00", "-1", "新表"},
+        {"beside a record without a table", older + none + newer + none, 0, "25-04-03 09:00:00", "-1", "新表"},
+        {"an older table twice", stale + stale, 0, "25-02-01 08:00:00", {}, "已导入"},
+        {"a team of the site only", record("乙组", "五中", "2025-04-02 08:00:00", "2025-03-06 08:00:00")
+                                        + record("乙组", "五 中", "2025-04-03 09:00:00", "2025-03-06 08:00:00")
+                                        + record("乙组", "五中", {}, "2025-03-06 08:00:00", "2"),
+         5, "25-04-03 09:00:00", "-1", "新表"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SignMergeResult r = MergeWebTeams(c.list + QStringLiteral("甲组↑短↓→2025-05-01"), rows);
+        ASSERT_EQ(r.changes.size(), 1);
+        EXPECT_EQ(r.changes[0].row, c.row);
+        EXPECT_EQ(r.changes[0].after.tableTime, c.tableTime);
+        EXPECT_EQ(r.changes[0].after.mark, c.mark);
+        EXPECT_EQ(r.changes[0].after.state, c.state);
+        EXPECT_EQ(r.marked, c.mark == QStringLiteral("-1") ? 1 : 0);
+        EXPECT_EQ(r.shortRecords, 1);
+    }
+}
+
 TEST(SignMerge, ContactJoinsWhatTheSiteHas)
 {
     const QList<SignGridRow> rows = manageRows();

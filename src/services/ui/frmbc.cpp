@@ -650,9 +650,9 @@ void frmBC::imgDownBC_Click()
                          outcome.kind == HttpOutcome::NotSent ? QStringLiteral("AClient") : QStringLiteral("A"));
         return;
     }
-    const WebLegOrdersOutcome taken = applyWebLegOrders(m_da, key, outcome.msg, LastWebTime);
-    // Legs taken without a fill-in time change the lists too.
-    if (taken.teams > 0 || taken.written > 0) {
+    const WebLegOrdersOutcome taken = applyWebLegOrders(m_da, key, outcome.msg);
+    // Legs taken, with a fill-in time or without one, change the lists.
+    if (taken.written > 0) {
         const int team = m_cpT->ListIndex();
         cpE_Change();
         if (team >= 0 && team < m_cpT->ListCount()) {

@@ -251,12 +251,15 @@ void frmBCServer::validatePassword(int row, int col, bool *)
     m_fgT->setEditText(text);
     const int tID = m_fgT->model().rowData(row).toInt();
     const HttpOutcome outcome = request(RelayPasswordCode, relayPasswordBody(tID, text));
-    const std::optional<QString> stored = outcome.kind == HttpOutcome::End && outcome.code == RelayPasswordCode
-                                              ? storeRelayPasswordReply(m_da, tID, outcome.msg.trimmed())
-                                              : std::nullopt;
+    const bool answered = outcome.kind == HttpOutcome::End && outcome.code == RelayPasswordCode;
+    QString why;
+    const std::optional<QString> stored = answered ? storeRelayPasswordReply(m_da, tID, outcome.msg.trimmed(), &why)
+                                                   : std::nullopt;
     m_fgT->setEditText(stored ? *stored : OldCellText);
     if (stored)
         m_teams[row - 1].password = *stored;
+    else if (answered)
+        MsgBoxEx(why, MsgCritical, MsgTitleNote);
 }
 
 void frmBCServer::validateDeadline(int row, int col, bool *cancel)
@@ -280,11 +283,15 @@ void frmBCServer::validateDeadline(int row, int col, bool *cancel)
         return;
     }
     const HttpOutcome outcome = request(RelayDeadlineCode, relayDeadlineBody(round.key, read.deadline));
-    const std::optional<QString> stored = outcome.kind == HttpOutcome::End && outcome.code == RelayDeadlineCode
-                                              ? storeRelayDeadlineReply(m_da, round.key, outcome.msg.trimmed())
-                                              : std::nullopt;
+    const bool answered = outcome.kind == HttpOutcome::End && outcome.code == RelayDeadlineCode;
+    QString why;
+    const std::optional<QString> stored = answered ? storeRelayDeadlineReply(m_da, round.key, outcome.msg.trimmed(), &why)
+                                                   : std::nullopt;
     if (!stored) {
+        // A failed request was told by request(); an answer that sets nothing is told here.
         m_fgE->setEditText(OldCellText);
+        if (answered)
+            MsgBoxEx(why, MsgCritical, MsgTitleNote);
         return;
     }
     m_rounds[row - 1].deadline = *stored;
