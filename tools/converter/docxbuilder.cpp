@@ -1242,6 +1242,10 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
     if (block && fontPt <= 0 && rowHeightCm > 0 && rowHeightCm < kDocxBlockLineCm)
         fontPt = std::max(6.0, std::floor(rowHeightCm * 72 / 2.54 / 1.5 * 2) / 2);
     const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
+    // KN: the row stays on the page of the row after it (a heat's rows under its number and
+    // lanes): its paragraphs keep with the next, as the office programs keep table rows.
+    const bool keptBefore = m_keepNext;
+    m_keepNext = m_keepNext || l.attr(QStringLiteral("KN")) == QStringLiteral("1");
 
     w.start("w:tr");
     if (isHead || rowHeightCm > 0 || block || !m_splitRows) {
@@ -1316,6 +1320,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         w.rawLiteral("</w:tc>");
     }
     w.end(); // tr
+    m_keepNext = keptBefore;
     return true;
 }
 
