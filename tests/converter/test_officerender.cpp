@@ -64,10 +64,8 @@ TEST_F(ConverterTest, AnOfficeProgramOpensTheSampleBook)
     ASSERT_EQ(runDocConverter({path(QStringLiteral("book.xml")), templatePath(), path(QStringLiteral("book.docx.DAT"))}, &reason), 0)
         << reason.toStdString();
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("book.docx.DAT")), path(QStringLiteral("book.docx"))));
-    QList<QByteArray> pdfs;
     // Contents, the first chapter, the second over two pages, the third.
-    EXPECT_EQ(officePdfPages(officeProgram(), {path(QStringLiteral("book.docx"))}, &pdfs), QList<int>{5});
-    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    const QList<PdfPageText> pages = officePageTexts(path(QStringLiteral("book.docx")), 5);
     ASSERT_EQ(pages.size(), 5);
     const QStringList contents = pages[0].lines();
     const struct {

@@ -15,7 +15,6 @@
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
 #include "support/officepdf.h"
-#include "support/pdftext.h"
 #include "support/qstringprinter.h"
 #include "support/sourcetree.h"
 #include "support/tempappfolder.h"
@@ -133,9 +132,7 @@ TEST(ConfirmFormsOffice, EachGroupAndTheHeadingsStandOnOneLine)
     ASSERT_EQ(convertMarkupToDocx(markup, docx), QString());
     if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the page is not looked at";
-    QList<QByteArray> pdfs;
-    EXPECT_EQ(officePdfPages(officeProgram(), {docx}, &pdfs), QList<int>{1});
-    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    const QList<PdfPageText> pages = officePageTexts(docx, 1);
     ASSERT_EQ(pages.size(), 1);
     const QStringList lines = pages[0].lines();
     const QString shown = lines.join(QLatin1Char('\n'));
