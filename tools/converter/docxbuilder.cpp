@@ -988,9 +988,15 @@ QList<int> docxSharedSpans(int n, int columns)
 // The height a block row needs for a line of the body's type (10.5 pt).
 constexpr double kDocxBlockLineCm = 0.55;
 
-// How wide a cell's text is, in half ideographs (a Chinese character 2, a Latin letter 1); an
-// empty cell asks for a little. The office programs set a fifth of an em between a Chinese
-// character and a Latin letter or digit beside it: a date "2026年5月16日" takes two more.
+// Twips of a half ideograph at fontPt (the body's 10.5 pt where none is given).
+double docxHalfIdeographTwips(double fontPt)
+{
+    return (fontPt > 0 ? fontPt : 10.5) * 10;
+}
+
+// How wide a text is, in half ideographs (a Chinese character 2, a Latin letter 1). The office
+// programs set a fifth of an em between a Chinese character and a Latin letter or digit beside
+// it: a date "2026年5月16日" takes two more.
 double docxLineUnits(QStringView text)
 {
     double units = 0;
@@ -1006,6 +1012,7 @@ double docxLineUnits(QStringView text)
     return units;
 }
 
+// A cell's runs as one text.
 QString docxCellText(const DocxTableCell &cell)
 {
     QString text;
@@ -1014,6 +1021,7 @@ QString docxCellText(const DocxTableCell &cell)
     return text;
 }
 
+// How wide a cell's text is; an empty cell asks for a little.
 double docxTextUnits(const DocxTableCell &cell)
 {
     return std::max(docxLineUnits(docxCellText(cell)), 2.0);
@@ -1100,7 +1108,7 @@ QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &
             return unbroken != o.unbroken ? unbroken > o.unbroken : whole != o.whole ? whole > o.whole : least > o.least;
         }
     };
-    const double halfIdeographTwips = (fontPt > 0 ? fontPt : 10.5) * 10;
+    const double halfIdeographTwips = docxHalfIdeographTwips(fontPt);
     QList<int> best, spans(n, 1);
     // Below any score: a span of narrow columns leaves less than its margins.
     Score bestScore{-1, -1, -1e300};
@@ -1165,7 +1173,7 @@ bool docxRowHasContent(const QList<DocxTableCell> &cells, const MarkupNode &row)
 // at fontPt (the body's 10.5 pt where none is given).
 bool docxTextsFitSpans(const QList<DocxTableCell> &cells, const QList<int> &spans, const QList<int> &widths, double fontPt)
 {
-    const double halfIdeographTwips = (fontPt > 0 ? fontPt : 10.5) * 10;
+    const double halfIdeographTwips = docxHalfIdeographTwips(fontPt);
     int column = 0;
     for (qsizetype i = 0; i < cells.size() && i < spans.size(); ++i) {
         int width = 0;
@@ -1243,7 +1251,7 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, con
                 }
             }
         }
-        const double halfIdeographTwips = (fontPt > 0 ? fontPt : 10.5) * 10;
+        const double halfIdeographTwips = docxHalfIdeographTwips(fontPt);
         int column = 0;
         for (qsizetype i = 0; i < out.size(); ++i) {
             out[i].span = spans[i];
