@@ -124,10 +124,18 @@ QList<MarkupCell> heatRoundTitle(const ScheduledRound &r)
     return {MarkText().bold(position + r.eName), MarkText().bold(r.roundName)};
 }
 
+// A row that stays on the page of the row after it: a heat is never parted from its number and
+// its lanes, nor a round's title from its first heat.
+MarkupAttrs keptWithNext(MarkupAttrs attrs)
+{
+    return attrs.add(QStringLiteral("KN"), QStringLiteral("1"));
+}
+
 // The round's title rows: they open its table, and its heats follow in the same table under
-// columns of their own, so that the title heads every page the heats run onto.
+// columns of their own, so that the title heads every page the heats run onto. withHeats: heats
+// follow, and the title keeps with the first.
 void writeHeatRoundHeader(MarkupWriter &out, const HeatChapterLayout &layout, const MarkupAttrs &tableOpen,
-                          const ScheduledRound &r, bool firstOfKind, bool subGroupTimesLine)
+                          const ScheduledRound &r, bool firstOfKind, bool subGroupTimesLine, bool withHeats)
 {
     out.begin(QStringLiteral("tt"), tableOpen);
     out.element(QStringLiteral("cw"), {}, layout.headWidths);
@@ -138,9 +146,12 @@ void writeHeatRoundHeader(MarkupWriter &out, const HeatChapterLayout &layout, co
     cells << MarkText().bold(QString::number(r.athN) + (r.team ? QStringLiteral("队") : QStringLiteral("人")))
           << MarkText().bold(QString::number(r.gN) + QStringLiteral("组")) << MarkText().bold(r.LQ)
           << MarkText().bold(r.bsTime);
-    out.row(cells, {{QStringLiteral("LH"), QStringLiteral(".8")}, {QStringLiteral("FZ"), QStringLiteral("12")}});
-    if (subGroupTimesLine && !r.sgbTimes.isEmpty())
-        out.row(subGroupTimesCells(r.sgbTimes), {{QStringLiteral("FZ"), QStringLiteral("9")}});
+    const MarkupAttrs title{{QStringLiteral("LH"), QStringLiteral(".8")}, {QStringLiteral("FZ"), QStringLiteral("12")}};
+    const MarkupAttrs times{{QStringLiteral("FZ"), QStringLiteral("9")}};
+    const bool timesLine = subGroupTimesLine && !r.sgbTimes.isEmpty();
+    out.row(cells, withHeats || timesLine ? keptWithNext(title) : title);
+    if (timesLine)
+        out.row(subGroupTimesCells(r.sgbTimes), withHeats ? keptWithNext(times) : times);
 }
 
 bool heatRowHolds(const QList<MarkupCell> &cells)
@@ -159,11 +170,28 @@ struct HeatLine {
     QList<MarkupCell> team = QList<MarkupCell>(kHeatLineCells + 1);
 };
 
+// The rows of one heat, written when it is complete: each but the last keeps with the next, so
+// that the heat stands whole on one page under its number and lanes.
+class HeatRows {
+public:
+    void add(const QList<MarkupCell> &cells, const MarkupAttrs &attrs) { m_rows.append({cells, attrs}); }
+    void writeTo(MarkupWriter &out)
+    {
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            out.row(m_rows[i].first, i + 1 < m_rows.size() ? keptWithNext(m_rows[i].second) : m_rows[i].second);
+        m_rows.clear();
+    }
+
+private:
+    QList<std::pair<QList<MarkupCell>, MarkupAttrs>> m_rows;
+};
+
 // Writes the heats of a round, each line of eight lanes or orders as the rows that hold
 // something. sharedHeader: the lanes stand once over all heats, so no heat prints them.
 void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const ScheduledRound &r,
                     std::span<const HeatChapterEntry> entries, bool sharedHeader)
 {
+    HeatRows heatRows;
     const QList<MarkupCell> spacer(kHeatLineCells + 1);
     const MarkupAttrs spacerAttrs{{QStringLiteral("LH"), QStringLiteral(".2")}};
     const bool individual = !r.team;
@@ -189,19 +217,19 @@ void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
 
         const auto writeLine = [&] {
             if (heat > 1)
-                out.row(spacer, spacerAttrs);
+                heatRows.add(spacer, spacerAttrs);
             if (!sharedHeader) {
                 if (!layout.saveLaneRows)
-                    out.row(line.lane, layout.rowAttrs);
+                    heatRows.add(line.lane, layout.rowAttrs);
                 else if (heat == 1)
-                    out.row(spacer, spacerAttrs);
+                    heatRows.add(spacer, spacerAttrs);
             }
             if (bibShown && heatRowHolds(line.bib))
-                out.row(line.bib, layout.rowAttrs);
+                heatRows.add(line.bib, layout.rowAttrs);
             if (heatRowHolds(line.name))
-                out.row(line.name, layout.rowAttrs);
+                heatRows.add(line.name, layout.rowAttrs);
             if ((r.team && heatRowHolds(line.team)) || layout.teamRow)
-                out.row(line.team, layout.rowAttrs);
+                heatRows.add(line.team, layout.rowAttrs);
             line = HeatLine();
         };
         // A line holds the orders of one block of eight; a block without anybody is no line.
@@ -223,6 +251,7 @@ void writeHeatLines(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
             if (i + 1 == rows.size() || blockOf(rows[i + 1].LO) != block)
                 writeLine();
         }
+        heatRows.writeTo(out);
     }
 }
 
@@ -248,8 +277,10 @@ void writeHeatTable(MarkupWriter &out, const HeatChapterLayout &layout, const Sc
     const bool sharedHeader = layout.saveLaneRows && r.kind == QStringLiteral("径赛") && last <= kHeatLineCells;
     out.element(QStringLiteral("cw"), {}, layout.heatWidths);
     out.alignments(QStringLiteral("-|^|^|^|^|^|^|^|^"));
+    // The lanes shared by the heats head every page the heats run onto, under the title, and
+    // keep with the first heat.
     if (sharedHeader)
-        out.row(heatLaneHeader(first, last), layout.rowAttrs);
+        out.row(heatLaneHeader(first, last), keptWithNext(MarkupAttrs(layout.rowAttrs).add(QStringLiteral("Head"), QStringLiteral("Y"))));
     writeHeatLines(out, layout, r, entries, sharedHeader);
 }
 
@@ -277,8 +308,8 @@ bool WriteHeatChapter(MarkupWriter &out, DataAccess &da, const QString &paper, i
         const bool firstOfKind = i == 0 || rounds->at(i - 1).gcID != r.gcID || rounds->at(i - 1).kind != r.kind;
         if (firstOfKind)
             out.paragraph(r.gameCell + QStringLiteral("  ") + r.kind, QStringLiteral("RCunit"));
-        writeHeatRoundHeader(out, layout, tableOpen, r, firstOfKind, subGroupTimesLine);
         const std::span<const HeatChapterEntry> list = entries->of(r.gerID());
+        writeHeatRoundHeader(out, layout, tableOpen, r, firstOfKind, subGroupTimesLine, !list.empty());
         if (!list.empty())
             writeHeatTable(out, layout, r, list);
         out.end();

@@ -1,6 +1,7 @@
 #include "books/resultlists.h"
 
 #include "books/statgrid.h"
+#include "core/appcontext.h"
 #include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
@@ -167,7 +168,7 @@ StatFill FillTeamResultGrid(DataAccess &da, int gID, int tID, GridModel &grid, Q
                     });
 }
 
-ResultLists::ResultLists(DataAccess &da, int bibDigits) : m_da(da), m_bibDigits(bibDigits) {}
+ResultLists::ResultLists(DataAccess &da, const AppContext &ctx) : m_da(da), m_ctx(ctx) {}
 
 StatFill ResultLists::emptyA(GridModel &grid)
 {
@@ -296,7 +297,7 @@ StatFill ResultLists::chooseB(const QString &key, GridModel &grid, QString *erro
     m_b.current = listIndexOf(m_b, key);
     if (m_tabCode == QStringLiteral("EC")) {
         m_sgID = key;
-        return FillHeatResultGrid(m_da, m_bibDigits, m_gID, m_erID.toInt(), key.toInt(), grid, error);
+        return FillHeatResultGrid(m_da, m_ctx.BibClothDigits, m_gID, m_erID.toInt(), key.toInt(), grid, error);
     }
     if (m_tabCode == QStringLiteral("AC")) {
         m_athID = key;

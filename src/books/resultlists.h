@@ -11,6 +11,7 @@
 
 class DataAccess;
 class GridModel;
+struct AppContext;
 
 // The heats of an event round (erID = eventID × 100 + roundID): heat, lane or order, bib, team,
 // name (or team letter), result, place, points, qualification, grade, record and remark. Heat
@@ -42,7 +43,9 @@ struct ResultSelector {
 // down the chain (the second selector, then the grid), as choosing an item by hand does.
 class ResultLists {
 public:
-    ResultLists(DataAccess &da, int bibDigits);
+    // ctx: whose bib digits (BibClothDigits) the heats' bibs take as each list is filled, so that
+    // a change made while the window is open shows at the next fill.
+    ResultLists(DataAccess &da, const AppContext &ctx);
 
     // The table on show: "EC" the heats of an event round, "TC" a team, "AC" an athlete; with
     // any other code the change handlers leave the lists and the grid as they are (Shown).
@@ -79,7 +82,7 @@ private:
     StatFill emptyA(GridModel &grid);
 
     DataAccess &m_da;
-    int m_bibDigits = 0;
+    const AppContext &m_ctx;
     QString m_tabCode;
     int m_gID = 0;
     ResultSelector m_a;

@@ -5,6 +5,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/recordset.h"
+#include "core/texthelpers.h"
 #include "documents/docbridge.h"
 #include "documents/markuproutines.h"
 #include "meetdb/archives.h"
@@ -29,13 +30,13 @@ QString timingCardDay(const QString &gday)
     return day.isValid() ? QStringLiteral("%1-%2").arg(day.month()).arg(day.day()) : gday;
 }
 
-// The bib as the cards print it: the athlete's number zero-filled on the left to the digits of
-// athlete numbers; none for teams or when numbers have fewer than two digits.
-QString timingCardBib(qint64 athID, bool team, int digits)
+// The bib as the cards print it: as the bib cloth, the roster and the announcements show it
+// (the meet's bib digits); none for teams or when bibs have fewer than two digits.
+QString timingCardBib(qint64 athID, bool team, int bibDigits)
 {
-    if (team || digits < 2)
+    if (team || bibDigits < 2)
         return {};
-    return (QStringLiteral("00000") + QString::number(athID)).right(digits);
+    return FormatAthNo(athID, bibDigits);
 }
 
 // Ten cards a page need a short event text: the sex word loses its blanks and its second
@@ -61,7 +62,7 @@ QString timingCardsTemplate(const AppContext &ctx, const QString &style)
     return ctx.AppPath + QStringLiteral("/DAT/J00") + timingCardStyle(style) + QStringLiteral(".DAT");
 }
 
-std::optional<TimingCardsRead> readTimingCards(DataAccess &da, const QString &style, qint64 roundKey, int athNoDigits)
+std::optional<TimingCardsRead> readTimingCards(DataAccess &da, const QString &style, qint64 roundKey, int bibDigits)
 {
     QString where = QStringLiteral("S.PS > 0");
     QVariantList binds;
@@ -112,7 +113,7 @@ std::optional<TimingCardsRead> readTimingCards(DataAccess &da, const QString &st
         TimingCard card;
         card.ge = event + QLatin1Char(' ') + heat;
         card.time = timingCardDay(rs->text("gday")) + QLatin1Char(' ') + rs->text("bsTime");
-        card.h = timingCardBib(rs->value("athID").toLongLong(), team, athNoDigits);
+        card.h = timingCardBib(rs->value("athID").toLongLong(), team, bibDigits);
         card.t = team ? QStringLiteral("单位") : card.h.isEmpty() ? QStringLiteral("单位/姓名") : QStringLiteral("号码/单位/姓名");
         card.n = rs->text("name").isEmpty() ? rs->text("eTeam") : rs->text("name");
         card.d = rs->text("tName");
@@ -159,7 +160,8 @@ TimingCardsResult MakeTimingCards(DocBridge &bridge, AppContext &ctx, DataAccess
         if (!ok || key <= 0)
             return TimingCardsResult::NoCards;
     }
-    const std::optional<TimingCardsRead> read = readTimingCards(da, style, key, ctx.AthNoDigits);
+    // The digits the meet holds now: the numbering and the order-book windows change them.
+    const std::optional<TimingCardsRead> read = readTimingCards(da, style, key, ctx.BibClothDigits);
     if (!read) {
         failWith(error, QStringLiteral("计时卡读取失败：") + da.lastError().text());
         return TimingCardsResult::Failed;

@@ -37,9 +37,10 @@ struct TimingCardsRead {
 
 // The cards of the track round roundKey (gID × 1000000 + eventID × 100 + roundID) or, with
 // roundKey 0, of every track heat marked for print, by unit, position in the unit, heat and
-// lane. athNoDigits: the digits of athlete numbers (fewer than 2: no bibs). Style "1" shortens
-// an event text longer than 37 bytes. nullopt when the meet cannot be read.
-std::optional<TimingCardsRead> readTimingCards(DataAccess &da, const QString &style, qint64 roundKey, int athNoDigits);
+// lane. bibDigits: the digits the meet prints on its bibs (BibClothDigits; fewer than 2: no
+// bibs). Style "1" shortens an event text longer than 37 bytes. nullopt when the meet cannot be
+// read.
+std::optional<TimingCardsRead> readTimingCards(DataAccess &da, const QString &style, qint64 roundKey, int bibDigits);
 
 // The card document (root 手计时卡): the cards, then empty ones up to a whole page.
 void writeTimingCards(MarkupWriter &out, const QList<TimingCard> &cards, const QString &style);

@@ -76,6 +76,23 @@ void widenDeclareTitles(QList<double> &widths, bool combined)
     }
 }
 
+// The bib column (号码, before 姓名 and 单位) holds the meet's digits on one line. The room comes
+// from the name and the unit columns, whichever has more to spare, down to what a name of three
+// characters needs to stand on one line (the heading "姓  名" needs less) and to a unit of two
+// characters a line: a long unit's name wraps, an athlete's name stays whole.
+void widenBibColumn(QList<double> &widths, int bib, int bibDigits)
+{
+    const int name = bib + 1, unit = bib + 2;
+    if (bibDigits <= 0 || unit >= widths.size())
+        return;
+    // Every other column keeps its width.
+    QList<double> needs = widths;
+    needs[bib] = std::max(widths[bib], markupDigitsWidth(bibDigits, kDeclarePoints));
+    needs[name] = std::min(widths[name], markupLineWidth(QStringLiteral("欧阳明"), kDeclarePoints));
+    needs[unit] = std::min(widths[unit], markupLineWidth(QStringLiteral("一中"), kDeclarePoints));
+    fitWidthsToNeeds(widths, needs);
+}
+
 // A place in 1..999 as text; a place code or none shows nothing.
 QString declarePlaceText(int place)
 {
@@ -169,8 +186,7 @@ DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, b
             DeclareColumns columns{declareWidthList(a4 ? row.a4 : row.other), QString::fromLatin1(row.aligns)};
             // 号码 stands before 姓名 and 单位: third, or second where there is no order column.
             const int bib = layout == DeclareLayout::Combined ? 1 : 2;
-            const int donor = columns.widths.value(bib + 1) >= columns.widths.value(bib + 2) ? bib + 1 : bib + 2;
-            widenForDigits(columns.widths, bib, donor, bibDigits, kDeclarePoints);
+            widenBibColumn(columns.widths, bib, bibDigits);
             widenDeclareTitles(columns.widths, layout == DeclareLayout::Combined);
             return columns;
         }
@@ -182,9 +198,11 @@ QList<MarkupCell> declareTitleCells(const QStringList &titles, const QList<doubl
     QList<MarkupCell> cells;
     for (qsizetype c = 0; c < titles.size(); ++c) {
         MarkupCell cell(titles[c]);
-        const double units = markupTextWidth(titles[c]);
-        // A title of a word or two; the sub-events' names may wrap under their columns.
-        if (c < widths.size() && units > 0 && units <= 4) {
+        // A title of a word or two ("名次", "单  位" with the blanks between its characters, each
+        // a quarter of an em); the sub-events' names may wrap under their columns.
+        const QString word = QString(titles[c]).remove(QLatin1Char(' '));
+        const double units = markupTextWidth(word) + 0.5 * double(titles[c].size() - word.size());
+        if (c < widths.size() && !word.isEmpty() && markupTextWidth(word) <= 4) {
             const double room = (widths[c] - 2 * MarkupCellMarginCm - 0.02) / markupUnitWidth(kDeclarePoints);
             if (room < units)
                 cell.shrinkPercent = std::clamp(int(std::floor(room / units * 100)), 1, 99);

@@ -66,7 +66,8 @@ struct DeclareColumns {
 };
 // final: the attempts layout's fourteen columns (a final, and the heights layout). bibDigits:
 // the meet's bib digits; a bib column too narrow for them at the blocks' 10.5 points takes the
-// room it needs from the wider of the name and team columns. The columns of the two-character
+// room it needs from the name and team columns, whichever has more to spare, never narrowing
+// the name's below a name of three characters on one line. The columns of the two-character
 // titles ("名次", the order's, "成绩", the advancement's) take what they need to hold them on one
 // line from the remark column, as far as it has room beyond its own title.
 DeclareColumns declareColumns(DeclareLayout layout, bool final, int subEvents, bool a4, int bibDigits = 0);

@@ -104,6 +104,29 @@ void confirmRemark(const ConfirmAthlete &a, MarkText &out)
     }
 }
 
+// The form's columns 组别|姓名|性别|项目|备注 for a team's athletes: the groups' names and the
+// headings of the narrow columns stand whole on one line (a group of five characters and "性别"
+// would stand a character a line in the form's own widths), taking the room from the events,
+// which keep enough for their longest event's name.
+QList<double> confirmColumnWidths(const QList<ConfirmAthlete> &athletes)
+{
+    QList<double> widths{1.75, 2.51, 0.91, 7.21, 4.05};
+    const auto line = [](const QString &text) { return markupLineWidth(text, kMarkupBodyPoints); };
+    QList<double> needs = widths;
+    needs[0] = line(QStringLiteral("组别"));
+    needs[2] = line(QStringLiteral("性别"));
+    needs[3] = line(QStringLiteral("项目"));
+    for (const ConfirmAthlete &a : athletes) {
+        needs[0] = std::max(needs[0], line(a.gName));
+        needs[2] = std::max(needs[2], line(a.sex));
+        for (const QString &event : a.events)
+            needs[3] = std::max(needs[3], line(event));
+    }
+    needs[3] = std::min(needs[3], widths[3]);
+    fitWidthsToNeeds(widths, needs);
+    return widths;
+}
+
 } // namespace
 
 // ---- Entry confirmation forms ----
@@ -184,7 +207,7 @@ void writeConfirmForms(MarkupWriter &out, const QString &meetName, const Confirm
                       QStringLiteral("DTleader"));
         out.paragraph(MarkText().bold(QStringLiteral("教练：")).text(team.coacher), QStringLiteral("DTleader"));
         out.paragraph(MarkText(QStringLiteral("若有不参赛的，请划掉不参赛姓名或者项目名！")), QStringLiteral("QRinfo"));
-        out.columnWidths({1.75, 2.51, 0.91, 7.21, 4.05});
+        out.columnWidths(confirmColumnWidths(athletes));
         out.alignments(QStringLiteral("^|^|^|-|-"));
         out.row({QStringLiteral("组别"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("项目"), QStringLiteral("备注")},
                 {{QStringLiteral("Head"), QStringLiteral("Y")}});

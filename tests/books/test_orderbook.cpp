@@ -529,7 +529,7 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
     // The rosters' bibs stand on one line; the heats' long school names wrap in their columns,
     // and their rows grow to show them whole.
     QList<QByteArray> pdfs;
-    EXPECT_EQ(officePdfPages(soffice, documents, &pdfs), (QList<int>{40, 49}));
+    EXPECT_EQ(officePdfPages(soffice, documents, &pdfs), (QList<int>{41, 49}));
     ASSERT_FALSE(recordDates.isEmpty());
     static const QRegularExpression roundTitle(QStringLiteral("^\\d+\\."));
     for (qsizetype i = 0; i < pdfs.size(); ++i) {
@@ -562,8 +562,20 @@ TEST(SampleMeetOrderBook, AnOfficeProgramOpensTheWholeBookOnA4AndB5)
             };
             const auto title = std::find_if(top.cbegin(), top.cend(), [](const QString &line) { return roundTitle.match(line).hasMatch(); });
             EXPECT_TRUE(unit(top.value(0)) || title != top.cend()) << "page " << p + 1 << " starts with " << top.join(QLatin1Char('/')).toStdString();
-            if (!unit(top.value(0)) && title != top.cend() && pages[p - 1].lines().contains(*title))
+            if (!unit(top.value(0)) && title != top.cend() && pages[p - 1].lines().contains(*title)) {
                 ++continued;
+                // The round runs on with a heat of its own: under the title (and the lanes), the
+                // heat's number stands before its first bibs' names; a round of one heat never
+                // parts.
+                static const QRegularExpression heats(QStringLiteral("\\d+[人队](\\d+)组"));
+                static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+                EXPECT_GT(heats.match(*title).captured(1).toInt(), 1) << "page " << p + 1 << ": " << title->toStdString();
+                const QStringList below = pages[p].lines().mid(pages[p].lines().indexOf(*title) + 1);
+                const auto first = std::find_if(below.cbegin(), below.cend(), [](const QString &line) { return !digits.match(line).hasMatch(); });
+                static const QRegularExpression number(QStringLiteral("^\\d+组"));
+                EXPECT_TRUE(first != below.cend() && number.match(*first).hasMatch())
+                    << "page " << p + 1 << " goes on without the heat's number:\n" << below.mid(0, 6).join(QLatin1Char('\n')).toStdString();
+            }
         }
         EXPECT_GT(continued, 0) << "no round runs over a page";
     }

@@ -2,6 +2,7 @@
 // athletes, what each chosen item fills into the grid, and how a refill keeps the choice.
 #include "books/resultlists.h"
 #include "books/statgrid.h"
+#include "core/appcontext.h"
 #include "platform/gridmodel.h"
 #include "setup/subevents.h"
 #include "statsmeet.h"
@@ -127,7 +128,13 @@ protected:
     }
 
     ListMeet m;
-    ResultLists lists{m.meet.da(), 4};
+    AppContext ctx = [] {
+        AppContext c;
+        c.BibClothDigits = 4;
+        c.AthNoDigits = 3;
+        return c;
+    }();
+    ResultLists lists{m.meet.da(), ctx};
     GridModel grid;
 };
 
@@ -166,6 +173,18 @@ TEST_F(ResultListsTest, TheRoundsWithAFinishedHeatAndTheirHeats)
     ASSERT_EQ(lists.cpAChanged(3, grid), StatFill::Shown);
     EXPECT_EQ(gridLines(grid), (QStringList{kHeatTitles, QStringLiteral("1|4||东城|A队|50.00|1|9||||"),
                                             QStringLiteral("1|5||东城|B队|51.00|2|7||||")}));
+}
+
+// The bibs take the digits the meet holds when a list is filled (the bib cloths', not the
+// athlete numbers'), also after they changed while the window stood open.
+TEST_F(ResultListsTest, TheBibsTakeTheMeetsDigitsAsTheListIsFilled)
+{
+    open("EC");
+    ASSERT_EQ(lists.FillEventRoundList(grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid).value(1), QStringLiteral("1|3|0101|东城|选手101|11.00|1||Q|||因伤\t复查/待定"));
+    ctx.BibClothDigits = 6;
+    ASSERT_EQ(lists.cpBChanged(0, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid).value(1), QStringLiteral("1|3|000101|东城|选手101|11.00|1||Q|||因伤\t复查/待定"));
 }
 
 TEST_F(ResultListsTest, AGroupWithoutFinishedHeatsShowsNothing)

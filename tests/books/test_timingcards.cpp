@@ -4,8 +4,10 @@
 // cards laid out by an office program on the template of four a page.
 #include "books/timingcards.h"
 
+#include "books/orderbookoptions.h"
 #include "core/appcontext.h"
 #include "core/codepage.h"
+#include "core/texthelpers.h"
 #include "documents/docbridge.h"
 #include "documents/markupwriter.h"
 #include "support/copyingconverter.h"
@@ -63,6 +65,7 @@ protected:
         QDir().mkpath(ctx.CachePath);
         QDir().mkpath(ctx.OutPath);
         ctx.AthNoDigits = 4;
+        ctx.BibClothDigits = 4;
         converter = std::make_unique<CopyingBridge>(ctx, meet.folder() + QStringLiteral("/conv.sh"));
         // The copying converter, also noting the template it was given.
         QFile script(meet.folder() + QStringLiteral("/conv.sh"));
@@ -208,6 +211,32 @@ TEST_F(TimingCardsTest, TheCardsGoIntoTheExportFolderUnderTheRoundsOrTheGivenNam
               TimingCardsResult::Failed);
     EXPECT_TRUE(error.contains(QStringLiteral("计时卡"))) << error.toStdString();
     EXPECT_EQ(converter->opened.size(), 2);
+}
+
+// The numbering window sets six-digit bibs on athlete numbers of four digits: the cards made
+// then print the six digits the bib cloths, the roster and the announcements print.
+TEST_F(TimingCardsTest, TheCardsPrintTheBibDigitsTheMeetHoldsWhenTheyAreMade)
+{
+    const auto bibs = [&] {
+        QStringList out;
+        EXPECT_EQ(MakeTimingCards(converter->bridge, ctx, meet.da(), QStringLiteral("3"), QStringLiteral("2110100"),
+                                  QStringLiteral("2110100")),
+                  TimingCardsResult::Written);
+        static const QRegularExpression bib(QStringLiteral(" h='([^']*)'"));
+        for (const QRegularExpressionMatch &m : bib.globalMatch(produced(converter->opened.value(converter->opened.size() - 1))))
+            out << m.captured(1);
+        return out;
+    };
+    EXPECT_EQ(bibs(), (QStringList{QStringLiteral("0041"), QString(), QString(), QString()}));
+    QString error;
+    ASSERT_TRUE(storeBookBibDigits(ctx, meet.da(), 6, &error)) << error.toStdString();
+    EXPECT_EQ(ctx.AthNoDigits, 4) << "the athletes' numbers keep their four digits";
+    EXPECT_EQ(bibs(), (QStringList{QStringLiteral("000041"), QString(), QString(), QString()}));
+    EXPECT_EQ(FormatAthNo(41, ctx.BibClothDigits), QStringLiteral("000041")) << "as the roster prints it";
+    // A meet without bib numbers prints none, and the label says so.
+    ASSERT_TRUE(storeBookBibDigits(ctx, meet.da(), 0, &error)) << error.toStdString();
+    EXPECT_EQ(bibs(), (QStringList{QString(), QString(), QString(), QString()}));
+    EXPECT_TRUE(produced(converter->opened.last()).contains(QStringLiteral(" t='单位/姓名' n='乙一'")));
 }
 
 TEST(TimingCardsOffice, ThirteenCardsOfFourAPageTakeFourPages)

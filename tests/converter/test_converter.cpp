@@ -128,6 +128,33 @@ TEST_F(ConverterTest, RowsThatChangeTheirColumnsShareOneGridUnderARepeatedTitle)
               QStringLiteral("1701"));
 }
 
+// A heat kept on one page: each row marked KN keeps every paragraph with the next row, the last
+// row of the heat does not; lanes shared by the heats marked as a header row repeat with the
+// title above them.
+TEST_F(ConverterTest, RowsKeptWithTheNextStayWithItAndSharedLanesRepeatUnderTheTitle)
+{
+    const QString title = QStringLiteral("<cw>3|2</cw><ca>-|+</ca><L KN='1'>/$1.甲组 100米$/|2组</L>");
+    const QString heats = QStringLiteral("<cw>1|2|2</cw><ca>-|^|^</ca><L Head='Y' KN='1'>|/$1$/|/$2$/</L><L KN='1'>1组|0101|0102</L>"
+                                         "<L>|赵一|钱二</L><L LH='.2' KN='1'>||</L><L KN='1'>2组|0103|</L><L>|孙三|</L>");
+    ASSERT_EQ(convert(QStringLiteral("<r v='秩序册'><t v='表'><tt br='0'>") + title + heats + QStringLiteral("</tt></t></r>")), 0)
+        << reason.toStdString();
+    // Per row: "H" when it repeats on each page, then per cell "N" when its paragraph keeps with
+    // the next, "-" when not.
+    QStringList shapes;
+    for (const QDomElement &tr : wordElements(document(), QStringLiteral("tr"))) {
+        QString shape = wordElements(tr, QStringLiteral("tblHeader")).isEmpty() ? QStringLiteral("-") : QStringLiteral("H");
+        shape += QLatin1Char('|');
+        for (const QDomElement &p : wordElements(tr, QStringLiteral("p")))
+            shape += wordElements(p, QStringLiteral("keepNext")).isEmpty() ? QLatin1Char('-') : QLatin1Char('N');
+        shapes << shape;
+    }
+    EXPECT_EQ(shapes, (QStringList{QStringLiteral("H|NN"), QStringLiteral("H|NNN"), QStringLiteral("-|NNN"), QStringLiteral("-|---"),
+                                   QStringLiteral("-|NNN"), QStringLiteral("-|NNN"), QStringLiteral("-|---")}));
+    // The paragraph after the table keeps nothing.
+    const QList<QDomElement> paragraphs = wordElements(document(), QStringLiteral("p"));
+    EXPECT_TRUE(wordElements(paragraphs.last(), QStringLiteral("keepNext")).isEmpty());
+}
+
 TEST_F(ConverterTest, PaperSizesAndMargins)
 {
     struct Case {

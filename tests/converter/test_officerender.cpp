@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -63,10 +64,8 @@ TEST_F(ConverterTest, AnOfficeProgramOpensTheSampleBook)
     ASSERT_EQ(runDocConverter({path(QStringLiteral("book.xml")), templatePath(), path(QStringLiteral("book.docx.DAT"))}, &reason), 0)
         << reason.toStdString();
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("book.docx.DAT")), path(QStringLiteral("book.docx"))));
-    QList<QByteArray> pdfs;
     // Contents, the first chapter, the second over two pages, the third.
-    EXPECT_EQ(officePdfPages(officeProgram(), {path(QStringLiteral("book.docx"))}, &pdfs), QList<int>{5});
-    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    const QList<PdfPageText> pages = officePageTexts(path(QStringLiteral("book.docx")), 5);
     ASSERT_EQ(pages.size(), 5);
     const QStringList contents = pages[0].lines();
     const struct {
@@ -128,7 +127,9 @@ TEST_F(ConverterTest, AnOfficeProgramOpensEveryTemplateAndConvertedCards)
 
 // The entries' and rounds' documents as an office program prints them: the blank workbook one
 // page wide, an announcement's table on one page with its title, its standard and its six-digit
-// bib whole, and the rounds table's rows as tall as their texts.
+// bib whole, every announcement layout's headings, dates and names whole on A4 and B5 (also
+// with a meet's six-digit bibs and long names), and the rounds table's rows as tall as their
+// texts.
 TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWhole)
 {
     const QString soffice = officeProgram();
@@ -213,27 +214,82 @@ TEST_F(ConverterTest, AnOfficeProgramPrintsTheFormsAnnouncementAndRoundsTableWho
     // and total; the title row's day with its year and its half-day.
     const QStringList layouts{QStringLiteral("legend"), QStringLiteral("long-jump-final"), QStringLiteral("b5-rounds"),
                               QStringLiteral("high-jump-nine"), QStringLiteral("heptathlon")};
+    // Each case on each paper, changed as its meet says, converted into a document of its own
+    // (name-paper plus the suffix).
+    const auto convertCases = [&](const QString &suffix, const std::function<void(FixtureMeet &, DeclareCaseInput &)> &change,
+                                  QStringList &docs) {
+        for (const QString &layout : layouts)
+            for (const QString paper : {QStringLiteral("A4"), QStringLiteral("B5")}) {
+                FixtureMeet caseMeet;
+                DeclareCaseInput input = declareLoadCase(caseMeet, layout);
+                input.paper = paper;
+                change(caseMeet, input);
+                const QString name = QStringLiteral("%1-%2%3").arg(layout, paper, suffix);
+                const QString markup = path(name + QStringLiteral(".xml"));
+                QString text;
+                ASSERT_TRUE(writeDeclareDocument(caseMeet, input, markup, text, &error)) << error.toStdString();
+                const QString docx = path(name + QStringLiteral(".docx"));
+                ASSERT_EQ(runDocConverter({markup, templatePath(), docx + QStringLiteral(".DAT")}, &reason), 0) << reason.toStdString();
+                ASSERT_TRUE(QFile::rename(docx + QStringLiteral(".DAT"), docx));
+                docs << docx;
+            }
+    };
     QStringList announcements;
-    for (const QString &layout : layouts)
-        for (const QString paper : {QStringLiteral("A4"), QStringLiteral("B5")}) {
-            FixtureMeet caseMeet;
-            DeclareCaseInput input = declareLoadCase(caseMeet, layout);
-            input.paper = paper;
-            // The day as a meet's competition units write it, with its year.
-            caseMeet.exec({QStringLiteral("UPDATE tb_GC SET rQ = '2026年5月16日' || gCell")});
-            const QString markup = path(QStringLiteral("%1-%2.xml").arg(layout, paper));
-            QString text;
-            ASSERT_TRUE(writeDeclareDocument(caseMeet, input, markup, text, &error)) << error.toStdString();
-            const QString docx = path(QStringLiteral("%1-%2.docx").arg(layout, paper));
-            ASSERT_EQ(runDocConverter({markup, templatePath(), docx + QStringLiteral(".DAT")}, &reason), 0) << reason.toStdString();
-            ASSERT_TRUE(QFile::rename(docx + QStringLiteral(".DAT"), docx));
-            announcements << docx;
-        }
+    convertCases(QString(), [](FixtureMeet &caseMeet, DeclareCaseInput &) {
+        // The day as a meet's competition units write it, with its year.
+        caseMeet.exec({QStringLiteral("UPDATE tb_GC SET rQ = '2026年5月16日' || gCell")});
+    }, announcements);
+    ASSERT_FALSE(HasFatalFailure());
+    // The same heats as a meet in progress prints them: six-digit bibs, names of three
+    // characters, units of four and five, a heat of three in a group and event of long names, a
+    // venue, a triple jump's marks and a remark.
+    QStringList longTexts;
+    convertCases(QStringLiteral("-long"), [](FixtureMeet &caseMeet, DeclareCaseInput &input) {
+        input.bibDigits = 6;
+        caseMeet.exec({QStringLiteral("UPDATE tb_GC SET rQ = '2026年5月14日' || gCell"),
+                       QStringLiteral("UPDATE tb_Group SET gName = '高中男子组'"),
+                       QStringLiteral("UPDATE tb_sys SET vval = '区体育中心' WHERE Type = '地点'"),
+                       QStringLiteral("UPDATE tb_ER SET gN = 3, roundName = '预赛' WHERE roundID < 9"),
+                       QStringLiteral("UPDATE tb_Ath SET name = '莫锦程' WHERE athID IN (101, 201)"),
+                       QStringLiteral("UPDATE tb_Ath SET name = '欧阳明' WHERE athID IN (102, 202)"),
+                       QStringLiteral("UPDATE tb_Team SET tName = '外国语学校' WHERE tID = 1001"),
+                       QStringLiteral("UPDATE tb_Team SET tName = '实验中学' WHERE tID = 1002"),
+                       QStringLiteral("UPDATE tb_evID SET event = '三级跳远' WHERE evID = 154"),
+                       QStringLiteral("UPDATE tb_Result SET Aff = replace(replace(Aff, '6.', '13.'), '7.', '14.'),"
+                                      " result = replace(replace(result, '6.', '13.'), '7.', '14.') WHERE eventID = 1154"),
+                       QStringLiteral("UPDATE tb_Result SET remark = '腿伤退出' WHERE athID = 103 AND remark = ''")});
+    }, longTexts);
+    ASSERT_FALSE(HasFatalFailure());
 
     QList<QByteArray> pdfs;
-    const QList<int> pages =
-        officePdfPages(soffice, QStringList{book, path(QStringLiteral("declare.docx")), path(QStringLiteral("rounds.docx"))} + announcements, &pdfs);
-    ASSERT_EQ(pdfs.size(), 3 + announcements.size());
+    const QList<int> pages = officePdfPages(
+        soffice, QStringList{book, path(QStringLiteral("declare.docx")), path(QStringLiteral("rounds.docx"))} + announcements + longTexts,
+        &pdfs);
+    ASSERT_EQ(pdfs.size(), 3 + announcements.size() + longTexts.size());
+    // The title row's date with its half-day, venue and heat whole (the event's name and round
+    // wrap between words where the row has no room), and the names of three characters with
+    // their heading.
+    for (qsizetype i = 0; i < longTexts.size(); ++i) {
+        SCOPED_TRACE(longTexts[i].toStdString());
+        QStringList lines;
+        for (const PdfPageText &page : pdfPageTexts(pdfs[3 + announcements.size() + i]))
+            lines += page.lines();
+        static const QRegularExpression day(QStringLiteral("2026年5月14日[上下]午$"));
+        EXPECT_FALSE(lines.filter(day).isEmpty()) << "the day and its half on one line:\n" << lines.join(QLatin1Char('\n')).toStdString();
+        static const QHash<QString, QStringList> events{
+            {QStringLiteral("legend"), {QStringLiteral("200米"), QStringLiteral("1/3组")}},
+            {QStringLiteral("long-jump-final"), {QStringLiteral("三级跳远"), QStringLiteral("1/3组")}},
+            {QStringLiteral("b5-rounds"), {QStringLiteral("三级跳远"), QStringLiteral("1/3组")}},
+            {QStringLiteral("high-jump-nine"), {QStringLiteral("跳高"), QStringLiteral("1/3组")}},
+            {QStringLiteral("heptathlon"), {QStringLiteral("七项全能")}},
+        };
+        const QStringList whole = QStringList{QStringLiteral("区体育中心"), QStringLiteral("高中男子组"), QStringLiteral("莫锦程"),
+                                              QStringLiteral("欧阳明"), QStringLiteral("姓  名"), QStringLiteral("单  位")}
+                                  + events.value(layouts[i / 2]);
+        for (const QString &text : whole)
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(text); }))
+                << text.toStdString() << " on one line:\n" << lines.join(QLatin1Char('\n')).toStdString();
+    }
     // Each header row on one line of the page: "名次", the order's title ("道序", "序号") and
     // every other title whole, in their order.
     const QHash<QString, QList<std::pair<QString, QString>>> headers{

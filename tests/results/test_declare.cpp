@@ -170,8 +170,10 @@ TEST_F(DeclareMeetTest, TypedTextsStayInTheirOneCell)
 }
 
 // The bib column holds the meet's digits on one line at the blocks' 10.5 points: a column too
-// narrow for them takes what it needs from the wider of the name and unit columns beside it,
-// and the line keeps its width; one wide enough stays as the layout gives it.
+// narrow for them takes what it needs from the name and unit columns beside it, whichever has
+// more to spare, and the line keeps its width; one wide enough stays as the layout gives it. On
+// B5 a name column that would fall below a name of three characters (1.4 cm) gives only what it
+// has beyond that, and the unit's column the rest.
 TEST(DeclareColumns, TheBibColumnHoldsTheMeetsDigits)
 {
     const struct {
@@ -189,7 +191,11 @@ TEST(DeclareColumns, TheBibColumnHoldsTheMeetsDigits)
         {DeclareLayout::Table, false, 0, false, 6, "1|1|1.4|3.1|2.9|2.2|1.2|2.1"},
         {DeclareLayout::Attempts, true, 0, true, 5, "1|1|1.2|1.55|1.95|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1.1|1.21"},
         {DeclareLayout::Heights, true, 0, false, 4, "0.72|0.72|1|1.48|1.48|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1|1.01"},
-        {DeclareLayout::Combined, false, 7, true, 4, "1|1|1.34|1.48|1.22|1.22|1.22|1.22|1.22|1.22|1.22|1.06|1|1.08"},
+        {DeclareLayout::Combined, false, 7, true, 4, "1|1|1.48|1.34|1.22|1.22|1.22|1.22|1.22|1.22|1.22|1.06|1|1.08"},
+        {DeclareLayout::Attempts, true, 0, false, 6, "0.72|0.72|1.4|1.48|1.08|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1|1.01"},
+        {DeclareLayout::Attempts, false, 0, false, 6, "0.72|0.72|1.4|1.78|1.38|1.94|1.94|1.94|1.07|1|1.01"},
+        {DeclareLayout::Heights, true, 0, false, 6, "0.72|0.72|1.4|1.48|1.08|1.07|1.07|1.07|1.07|1.07|1.07|1.07|1|1.01"},
+        {DeclareLayout::Combined, false, 7, false, 6, "0.72|1.4|1.42|1|1.07|1.07|1.07|1.07|1.07|1.07|1.07|0.96|0.9|1.01"},
         {DeclareLayout::Combined, false, 2, true, 0, "1|1.2|2.2|2.2|2.4|2.4|1.2|1.2|2.7"},
     };
     for (const auto &c : cases) {
@@ -200,14 +206,20 @@ TEST(DeclareColumns, TheBibColumnHoldsTheMeetsDigits)
 }
 
 // A title of a word or two too wide for its column (B5's heights, whose remark has no room to
-// spare) is set narrower to stand on one line; a title that fits and a sub-event's name are
-// left as they are.
+// spare; a unit's column that gave its room to six-digit bibs) is set narrower to stand on one
+// line; a title that fits and a sub-event's name are left as they are.
 TEST(DeclareColumns, ATitleWithoutRoomIsSetNarrowerOnOneLine)
 {
     const DeclareColumns b5 = declareColumns(DeclareLayout::Heights, true, 0, false, 4);
     const QList<MarkupCell> cells =
         declareTitleCells({QStringLiteral("名次"), QStringLiteral("序号"), QStringLiteral("号码"), QStringLiteral("姓  名")}, b5.widths);
     EXPECT_EQ(markupRow(cells), QStringLiteral("/@67名次|/@67序号|号码|姓  名"));
+    // Six-digit bibs take the unit's room: its spaced title too is set narrower.
+    const DeclareColumns sixDigits = declareColumns(DeclareLayout::Attempts, true, 0, false, 6);
+    EXPECT_EQ(markupRow(declareTitleCells({QStringLiteral("名次"), QStringLiteral("序号"), QStringLiteral("号码"), QStringLiteral("姓  名"),
+                                           QStringLiteral("单  位")},
+                                          sixDigits.widths)),
+              QStringLiteral("/@67名次|/@67序号|号码|姓  名|/@92单  位"));
     const QList<MarkupCell> combined = declareTitleCells({QStringLiteral("名次"), QStringLiteral("100米栏")}, {1, 1.07});
     EXPECT_EQ(markupRow(combined), QStringLiteral("名次|100米栏"));
 }

@@ -168,9 +168,7 @@ TEST(BlankWordForms, AnOfficeProgramPrintsEachEventsNameOnOneLine)
     EXPECT_TRUE(parts->part(QStringLiteral("word/document.xml")).contains("<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"));
     if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the page is not looked at";
-    QList<QByteArray> pdfs;
-    EXPECT_EQ(officePdfPages(officeProgram(), {docx}, &pdfs), QList<int>{1});
-    const QList<PdfPageText> pages = pdfPageTexts(pdfs.value(0));
+    const QList<PdfPageText> pages = officePageTexts(docx, 1);
     ASSERT_EQ(pages.size(), 1);
     for (const QString &name : names + QStringList{QStringLiteral("U16组栏高"), QStringLiteral("0.914米,"), QStringLiteral("栏距8.7米"),
                                                    QStringLiteral("序号"), QStringLiteral("测验")})

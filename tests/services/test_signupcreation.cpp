@@ -265,7 +265,7 @@ TEST_F(SignupCreationTest, TheTestTeamsStayOutOfTheBooksAndTheRelaySite)
     ASSERT_TRUE(cards.has_value());
     for (const CardRangeItem &team : *cards)
         panelTeams << team.name;
-    ResultLists lists(meet.da(), 0);
+    ResultLists lists(meet.da(), ctx);
     lists.setGroup(1);
     GridModel grid;
     lists.FillTeamList(grid);

@@ -14,6 +14,8 @@
 #include "support/copyingconverter.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
+#include "support/officepdf.h"
+#include "support/qstringprinter.h"
 #include "support/sourcetree.h"
 #include "support/tempappfolder.h"
 #include "support/writtenmarkup.h"
@@ -92,6 +94,52 @@ TEST_F(SignupExportsTest, TheConfirmationFormsMatchTheKeptCopy)
     QFile expected(sourceTreePath(QStringLiteral("tests/services/cases/confirmforms/all.xml")));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expected.fileName().toStdString();
     EXPECT_EQ(markup.toStdString(), expected.readAll().toStdString());
+}
+
+// A team of a group named in five characters, with a sub-group of six, as an office program
+// prints its form: each athlete's group on one line of its row, and the headings too ("性别"
+// stood a character a line, and so each athlete took two lines).
+TEST(ConfirmFormsOffice, EachGroupAndTheHeadingsStandOnOneLine)
+{
+    FixtureMeet meet;
+    meet.addGroup(1, QStringLiteral("初中男子组"));
+    meet.addGroup(2, QStringLiteral("初中男子组B"), 1);
+    const int e100 = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+    const int e400 = meet.addCatalogueEvent(103, QStringLiteral("男子"), QStringLiteral("400米栏"));
+    meet.addTeam(1, 1, QStringLiteral("第一中学"));
+    meet.addTeam(2, 1, QStringLiteral("第一中学"));
+    meet.addAthlete(1, 1001, QStringLiteral("莫锦程"));
+    meet.addAthlete(2, 1001, QStringLiteral("王一"));
+    meet.addAthlete(3, 2001, QStringLiteral("欧阳明"));
+    meet.addEntry(1, 1, e100);
+    meet.addEntry(1, 1, e400);
+    meet.addEntry(2, 1, e100);
+    meet.addEntry(3, 2, e400);
+    const auto forms = readConfirmForms(meet.da(), std::nullopt);
+    ASSERT_TRUE(forms);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString markup = dir.filePath(QStringLiteral("forms.xml"));
+    {
+        QFile file(markup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        MarkupWriter out(file);
+        writeConfirmForms(out, QStringLiteral("某某区中学生田径运动会"), *forms);
+        QString error;
+        ASSERT_TRUE(out.finish(&error)) << error.toStdString();
+    }
+    const QString docx = dir.filePath(QStringLiteral("forms.docx"));
+    ASSERT_EQ(convertMarkupToDocx(markup, docx), QString());
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the page is not looked at";
+    const QList<PdfPageText> pages = officePageTexts(docx, 1);
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList lines = pages[0].lines();
+    const QString shown = lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(lines.filter(QStringLiteral("组别")), QStringList{QStringLiteral("组别姓名性别项目备注")}) << shown.toStdString();
+    // Each athlete's row: the group, the name and the sex on one line.
+    for (const QString &row : {QStringLiteral("初中男子组莫锦程男"), QStringLiteral("初中男子组王一男"), QStringLiteral("初中男子组B欧阳明男")})
+        EXPECT_EQ(lines.filter(row).size(), 1) << row.toStdString() << ":\n" << shown.toStdString();
 }
 
 TEST_F(SignupExportsTest, OneTeamIsLookedUpByItsNameAndWrittenAlone)

@@ -15,6 +15,7 @@
 #include "officefonts.h"
 #include "stocktemplates.h"
 #include "support/casedeadline.h"
+#include "support/pdftext.h"
 #include "support/sharedoffice.h"
 #include "support/sourcetree.h"
 #include "templatebuilder.h"
@@ -111,6 +112,15 @@ inline QList<int> officePdfPages(const QString &soffice, const QStringList &docs
             ADD_FAILURE() << doc.toStdString() << ": no PDF\n" << log.toStdString();
     }
     return pages;
+}
+
+// The pages LibreOffice prints of one document, as text; a failure of the test when it prints
+// other than the pages expected.
+inline QList<PdfPageText> officePageTexts(const QString &doc, int expectedPages)
+{
+    QList<QByteArray> pdfs;
+    EXPECT_EQ(officePdfPages(officeProgram(), {doc}, &pdfs), QList<int>{expectedPages}) << doc.toStdString();
+    return pdfPageTexts(pdfs.value(0));
 }
 
 // What the converter and an office program made of one markup document.

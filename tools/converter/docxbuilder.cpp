@@ -988,62 +988,157 @@ QList<int> docxSharedSpans(int n, int columns)
 // The height a block row needs for a line of the body's type (10.5 pt).
 constexpr double kDocxBlockLineCm = 0.55;
 
-// How wide a cell's text is, in half ideographs (a Chinese character 2, a Latin letter 1); an
-// empty cell asks for a little. The office programs set a fifth of an em between a Chinese
-// character and a Latin letter or digit beside it: a date "2026年5月16日" takes two more.
-double docxTextUnits(const DocxTableCell &cell)
+// Twips of a half ideograph at fontPt (the body's 10.5 pt where none is given).
+double docxHalfIdeographTwips(double fontPt)
+{
+    return (fontPt > 0 ? fontPt : 10.5) * 10;
+}
+
+// How wide a text is, in half ideographs (a Chinese character 2, a Latin letter 1). The office
+// programs set a fifth of an em between a Chinese character and a Latin letter or digit beside
+// it: a date "2026年5月16日" takes two more.
+double docxLineUnits(QStringView text)
 {
     double units = 0;
     int last = 0; // the previous character: 1 Chinese, -1 a Latin letter or digit, 0 else
-    for (const MarkRun &run : cell.runs)
-        for (const QChar c : run.text) {
-            const bool wide = c.unicode() >= 0x2E80;
-            const int kind = wide ? 1 : c.isLetterOrNumber() ? -1 : 0;
-            units += wide ? 2 : 1;
-            if (kind != 0 && last == -kind)
-                units += 0.4;
-            last = kind;
-        }
-    return std::max(units, 2.0);
+    for (const QChar c : text) {
+        const bool wide = c.unicode() >= 0x2E80;
+        const int kind = wide ? 1 : c.isLetterOrNumber() ? -1 : 0;
+        units += wide ? 2 : 1;
+        if (kind != 0 && last == -kind)
+            units += 0.4;
+        last = kind;
+    }
+    return units;
 }
 
-// Spans for cells that share the columns in order, each cell getting a run of whole columns:
-// the spans under which the most crowded cell (text per width inside its margins) is least
-// crowded. A title row's event name so never stands one character a line in a narrow first
-// column; and as the margins count, spans that let every text stand on one line win wherever
-// there are some (a date is not left a hair short of its half-day).
-QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &widths)
+// A cell's runs as one text.
+QString docxCellText(const DocxTableCell &cell)
+{
+    QString text;
+    for (const MarkRun &run : cell.runs)
+        text += run.text;
+    return text;
+}
+
+// How wide a cell's text is; an empty cell asks for a little.
+double docxTextUnits(const DocxTableCell &cell)
+{
+    return std::max(docxLineUnits(docxCellText(cell)), 2.0);
+}
+
+// A text too wide for its cell that breaks at blanks (an announcement's event and round) ends
+// its lines at blanks, each line as full as its width allows: the office programs would break
+// it wherever a line fills, between two characters of a word ("三级跳" above "远"). A word
+// wider than a line, and a text with line breaks of its own, are left to the office program.
+void docxWrapAtBlanks(DocxTableCell &cell, int widthTwips, double halfIdeographTwips)
+{
+    const double room = (widthTwips - 2 * kDocxCellMargin) / halfIdeographTwips;
+    if (std::any_of(cell.runs.cbegin(), cell.runs.cend(), [](const MarkRun &r) { return r.lineBreak; }))
+        return;
+    const QString text = docxCellText(cell);
+    if (docxLineUnits(text) <= room)
+        return;
+    QList<qsizetype> breaks;
+    qsizetype start = 0, blank = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QLatin1Char(' '))
+            continue;
+        // A word ends at i: past the line's width, the line ends at the blank before it.
+        if (blank >= start && docxLineUnits(QStringView(text).mid(start, i - start)) > room) {
+            breaks.append(blank);
+            start = blank + 1;
+        }
+        blank = i;
+    }
+    if (breaks.isEmpty())
+        return;
+    QList<MarkRun> runs;
+    qsizetype at = 0;
+    for (const MarkRun &run : cell.runs) {
+        MarkRun piece = run;
+        piece.text.clear();
+        for (const QChar c : run.text) {
+            if (breaks.contains(at++)) {
+                runs.append(piece);
+                runs.append(MarkRun{QString(), run.bold, true});
+                piece.text.clear();
+                continue;
+            }
+            piece.text += c;
+        }
+        runs.append(piece);
+    }
+    runs.removeIf([](const MarkRun &r) { return !r.lineBreak && r.text.isEmpty(); });
+    cell.runs = runs;
+}
+
+// Spans for cells that share the columns in order, each cell getting a run of whole columns.
+// Where the row has room for every text on one line, the spans under which the most crowded
+// cell (text per width inside its margins) is least crowded: a title row's event name so never
+// stands one character a line in a narrow first column, and as the margins count, a date is not
+// left a hair short of its half-day. Where it has not, a text that breaks at a blank (an event's
+// name and round) is the one that wraps: the texts without one (a date with its half-day, a
+// venue, a heat's number) stand whole wherever some spans hold them so, then as many texts as
+// can, and of those spans again the least crowded.
+QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &widths, double fontPt)
 {
     const int n = int(cells.size());
     const int m = int(widths.size());
     if (n <= 0 || n > m || n > 6)
         return {};
     QList<double> need;
-    for (const DocxTableCell &c : cells)
+    QList<bool> breaks;
+    for (const DocxTableCell &c : cells) {
         need.append(docxTextUnits(c));
+        breaks.append(std::any_of(c.runs.cbegin(), c.runs.cend(), [](const MarkRun &r) { return r.text.trimmed().contains(QLatin1Char(' ')); }));
+    }
     // The width of columns [a, b) is end[b] - end[a].
     QList<qint64> end(m + 1, 0);
     for (int k = 0; k < m; ++k)
         end[k + 1] = end[k] + widths[k];
+    // How spans serve: the unbreakable texts whole, all texts whole, the most crowded cell's room
+    // per need; compared in that order.
+    struct Score {
+        int unbroken = 0;
+        int whole = 0;
+        double least = 1e300;
+        bool operator>(const Score &o) const
+        {
+            return unbroken != o.unbroken ? unbroken > o.unbroken : whole != o.whole ? whole > o.whole : least > o.least;
+        }
+    };
+    const double halfIdeographTwips = docxHalfIdeographTwips(fontPt);
     QList<int> best, spans(n, 1);
     // Below any score: a span of narrow columns leaves less than its margins.
-    double bestScore = -1e300;
+    Score bestScore{-1, -1, -1e300};
     // Every composition of m columns into n runs (a few hundred at most for a block's columns),
     // in the order of the first cell's span, then the second's, and so on; the first best wins.
     struct Search {
         const QList<double> &need;
+        const QList<bool> &breaks;
+        double halfIdeographTwips;
         const QList<qint64> &end;
         QList<int> &spans;
         QList<int> &best;
-        double &bestScore;
+        Score &bestScore;
         int n;
-        void place(int cell, int column, double score)
+        Score with(Score score, int cell, int from, int to) const
+        {
+            const double room = double(end[to] - end[from] - 2 * kDocxCellMargin) / need[cell];
+            const bool fits = room >= halfIdeographTwips;
+            score.whole += fits ? 1 : 0;
+            score.unbroken += fits && !breaks[cell] ? 1 : 0;
+            score.least = std::min(score.least, room);
+            return score;
+        }
+        void place(int cell, int column, const Score &score)
         {
             if (cell == n - 1) {
                 spans[cell] = int(end.size() - 1) - column;
-                score = std::min(score, double(end.last() - end[column] - 2 * kDocxCellMargin) / need[cell]);
-                if (score > bestScore) {
-                    bestScore = score;
+                const Score last = with(score, cell, column, int(end.size() - 1));
+                if (last > bestScore) {
+                    bestScore = last;
                     best = spans;
                 }
                 return;
@@ -1051,11 +1146,11 @@ QList<int> docxFittedSpans(const QList<DocxTableCell> &cells, const QList<int> &
             const int left = int(end.size() - 1) - column;
             for (int span = 1; span <= left - (n - 1 - cell); ++span) {
                 spans[cell] = span;
-                place(cell + 1, column + span, std::min(score, double(end[column + span] - end[column] - 2 * kDocxCellMargin) / need[cell]));
+                place(cell + 1, column + span, with(score, cell, column, column + span));
             }
         }
     };
-    Search{need, end, spans, best, bestScore, n}.place(0, 0, 1e300);
+    Search{need, breaks, halfIdeographTwips, end, spans, best, bestScore, n}.place(0, 0, Score{});
     return best;
 }
 
@@ -1078,7 +1173,7 @@ bool docxRowHasContent(const QList<DocxTableCell> &cells, const MarkupNode &row)
 // at fontPt (the body's 10.5 pt where none is given).
 bool docxTextsFitSpans(const QList<DocxTableCell> &cells, const QList<int> &spans, const QList<int> &widths, double fontPt)
 {
-    const double halfIdeographTwips = (fontPt > 0 ? fontPt : 10.5) * 10;
+    const double halfIdeographTwips = docxHalfIdeographTwips(fontPt);
     int column = 0;
     for (qsizetype i = 0; i < cells.size() && i < spans.size(); ++i) {
         int width = 0;
@@ -1127,7 +1222,7 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, con
         // ("J1：达一级" under a final's narrow first columns would not): else as their texts ask.
         QList<int> spans = docxSharedSpans(n, columns);
         if (!docxTextsFitSpans(out, spans, widths, fontPt)) {
-            const QList<int> fitted = docxFittedSpans(out, widths);
+            const QList<int> fitted = docxFittedSpans(out, widths, fontPt);
             if (!fitted.isEmpty())
                 spans = fitted;
         }
@@ -1139,7 +1234,7 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, con
         // text asks.
         QList<int> spans = docxSharedSpans(n, columns);
         if (!docxTextsFitSpans(out, spans, widths, fontPt)) {
-            const QList<int> fitted = docxFittedSpans(out, widths);
+            const QList<int> fitted = docxFittedSpans(out, widths, fontPt);
             if (!fitted.isEmpty())
                 spans = fitted;
             // Where no spans hold every text on one line, an empty cell (a heat's number where
@@ -1149,15 +1244,23 @@ void docxShapeBlockRow(QList<DocxTableCell> &out, const DocxBlockRow &block, con
                 return !c.picture && std::all_of(c.runs.cbegin(), c.runs.cend(), [](const MarkRun &r) { return r.text.trimmed().isEmpty(); });
             });
             if (!docxTextsFitSpans(out, spans, widths, fontPt) && !texts.isEmpty() && texts.size() < out.size()) {
-                const QList<int> closer = docxFittedSpans(texts, widths);
+                const QList<int> closer = docxFittedSpans(texts, widths, fontPt);
                 if (!closer.isEmpty() && docxTextsFitSpans(texts, closer, widths, fontPt)) {
                     out = texts;
                     spans = closer;
                 }
             }
         }
-        for (qsizetype i = 0; i < out.size(); ++i)
+        const double halfIdeographTwips = docxHalfIdeographTwips(fontPt);
+        int column = 0;
+        for (qsizetype i = 0; i < out.size(); ++i) {
             out[i].span = spans[i];
+            int width = 0;
+            for (int k = column; k < column + spans[i] && k < columns; ++k)
+                width += widths[k];
+            column += spans[i];
+            docxWrapAtBlanks(out[i], width, halfIdeographTwips);
+        }
     }
     // The athlete's columns of a combined-event row stand over its line of points.
     for (int i = 0; i < block.athleteColumns && i < out.size(); ++i) {
@@ -1242,6 +1345,10 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
     if (block && fontPt <= 0 && rowHeightCm > 0 && rowHeightCm < kDocxBlockLineCm)
         fontPt = std::max(6.0, std::floor(rowHeightCm * 72 / 2.54 / 1.5 * 2) / 2);
     const QString style = m_styles.find(l.attr(QStringLiteral("s")), QStringLiteral("paragraph"));
+    // KN: the row stays on the page of the row after it (a heat's rows under its number and
+    // lanes): its paragraphs keep with the next, as the office programs keep table rows.
+    const bool keptBefore = m_keepNext;
+    m_keepNext = m_keepNext || l.attr(QStringLiteral("KN")) == QStringLiteral("1");
 
     w.start("w:tr");
     if (isHead || rowHeightCm > 0 || block || !m_splitRows) {
@@ -1316,6 +1423,7 @@ bool DocxBodyWriter::tableRow(const MarkupNode &l, QList<int> &openMerges, const
         w.rawLiteral("</w:tc>");
     }
     w.end(); // tr
+    m_keepNext = keptBefore;
     return true;
 }
 

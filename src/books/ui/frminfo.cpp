@@ -118,7 +118,7 @@ frmInfo::frmInfo(AppContext &ctx, DataAccess &da, WindowServices *services, Pict
                  QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_ctx(ctx), m_da(da), m_services(services), m_pictures(std::move(PicFlx)), m_bridge(bridge), m_engine(da),
-      m_lists(da, ctx.AthNoDigits)
+      m_lists(da, ctx)
 {
     setWindowTitle(ctx.SoftTitle + QStringLiteral("__信息查询"));
     buildLayout();
