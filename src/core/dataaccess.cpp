@@ -808,6 +808,11 @@ void SqlBatch::rollback()
     m_da.m_batchSpoiled = false;
     openBatches().remove(&m_da);
     QSqlDatabase db = m_da.database();
+    // A statement that was interrupted (or failed for want of memory or room) has made SQLite
+    // undo the whole transaction itself: there is nothing left to roll back.
+    sqlite3 *handle = sqliteHandleOf(db);
+    if (handle && sqlite3_get_autocommit(handle))
+        return;
     if (!db.rollback()) {
         m_error = db.lastError();
         qCWarning(lcSql).noquote() << "rollback failed:" << m_error.text();

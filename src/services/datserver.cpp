@@ -5,11 +5,17 @@
 #include "core/sealed.h"
 #include "platform/settingsstore.h"
 
+#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <exception>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +59,7 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
     options.maxConnections = lanNumberSetting(settings, QStringLiteral("DatMaxConnections"), options.maxConnections, 1, 4096);
     options.maxPeerConnections =
         lanNumberSetting(settings, QStringLiteral("DatMaxPeerConnections"), options.maxPeerConnections, 1, 4096);
+    options.acceptRate = lanNumberSetting(settings, QStringLiteral("DatAcceptRate"), options.acceptRate, 1, 1000000);
     options.maxFrameBytes = lanNumberSetting(settings, QStringLiteral("DatMaxFrameBytes"), options.maxFrameBytes, 64, 1 << 28);
     options.frameTimeoutMs = lanNumberSetting(settings, QStringLiteral("DatFrameTimeoutMs"), options.frameTimeoutMs, 1, 3600000);
     options.connectionRate = lanNumberSetting(settings, QStringLiteral("DatConnectionRate"), options.connectionRate, 1, 1000000);
@@ -64,6 +71,8 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
     options.unpairedTimeoutMs =
         lanNumberSetting(settings, QStringLiteral("DatUnpairedTimeoutMs"), options.unpairedTimeoutMs, 1, 30000);
     options.idleTimeoutMs = lanNumberSetting(settings, QStringLiteral("DatIdleTimeoutMs"), options.idleTimeoutMs, 1, 86400000);
+    options.pairedGiveWayMs =
+        lanNumberSetting(settings, QStringLiteral("DatPairedGiveWayMs"), options.pairedGiveWayMs, 0, 86400000);
     return options;
 }
 
@@ -93,6 +102,93 @@ QString lanMeetIdentity(const QString &CurGameName, const QString &GameCode, int
         + GameEndDate.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QByteArray lanAnswerFrame(const LanCheckTexts &texts, const QString &CD, const QString &cmd, const QByteArray &DAT)
+{
+    return buildLanAnswer(CD.toLatin1(), cmd.toLatin1(), DAT, texts, int(QRandomGenerator::system()->bounded(9)));
+}
+
+namespace {
+
+// Closes a connection the server does not take at once, with a reset: nothing of it lingers
+// on either side.
+void refuseLanDescriptor(qintptr descriptor)
+{
+    const linger reset{1, 0};
+    setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(int(descriptor));
+}
+
+// Addresses whose rate of openings is remembered at most; past it those that have their whole
+// rate back are forgotten, and if that is not enough, all.
+constexpr int kMostRememberedAddresses = 4096;
+// Connections waiting in the kernel to be taken: a burst is taken whole rather than refused by
+// the system before anything can look at it.
+constexpr int kListenBacklog = 1024;
+
+} // namespace
+
+// Takes connections on a thread of its own: an address opening more connections than its rate
+// is closed here at once, so a flood never reaches the window's thread; the others wait in the
+// server's arrivals, which the server's thread takes.
+class DATServer::Acceptor : public QTcpServer {
+public:
+    Acceptor(DATServer *server, const DATServerOptions &options)
+        : m_server(server), m_rate(options.acceptRate), m_burst(options.maxPeerConnections),
+          m_mostWaiting(options.maxConnections + LanNewcomerRoom)
+    {
+        m_clock.start();
+        setListenBacklogSize(kListenBacklog);
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            refuseLanDescriptor(descriptor);
+            return;
+        }
+        const QString peer = lanPeerKey(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
+        if (m_openings.size() > kMostRememberedAddresses) {
+            const qint64 now = m_clock.elapsed();
+            m_openings.removeIf([&](QHash<QString, Bucket>::iterator it) {
+                return refill(*it, now, m_rate, m_burst) >= m_burst;
+            });
+            if (m_openings.size() > kMostRememberedAddresses)
+                m_openings.clear();
+        }
+        Bucket &openings = m_openings[peer];
+        if (refill(openings, m_clock.elapsed(), m_rate, m_burst) < 1) {
+            refuseLanDescriptor(descriptor);
+            return;
+        }
+        bool wake = false;
+        {
+            QMutexLocker lock(&m_server->m_arrivalsLock);
+            // The server's thread is behind: a connection more waits in nobody's interest.
+            if (m_server->m_arrivals.size() >= m_mostWaiting) {
+                lock.unlock();
+                refuseLanDescriptor(descriptor);
+                return;
+            }
+            openings.tokens -= 1;
+            wake = m_server->m_arrivals.isEmpty();
+            m_server->m_arrivals.append({descriptor, peer});
+        }
+        if (wake)
+            QMetaObject::invokeMethod(m_server, [server = m_server] { server->takeConnections(); }, Qt::QueuedConnection);
+    }
+
+private:
+    DATServer *m_server;
+    int m_rate;
+    int m_burst;
+    int m_mostWaiting;
+    QElapsedTimer m_clock;
+    QHash<QString, Bucket> m_openings;
+};
+
 // One connection's place: its socket (none while closed), the user name the slot was made
 // with, the connection's challenge and last request number, the frame being collected and what
 // the limits count.
@@ -102,6 +198,7 @@ struct DATServer::Slot {
     {
         frameTimer.setSingleShot(true);
         silenceTimer.setSingleShot(true);
+        sendTimer.setSingleShot(true);
     }
     QTcpSocket *socket = nullptr;
     QString user;
@@ -111,7 +208,10 @@ struct DATServer::Slot {
     QTimer frameTimer;
     // Closes a connection that sent no checked request for a while (first: since it opened).
     QTimer silenceTimer;
+    // Closes a connection whose peer does not read what waits to go out.
+    QTimer sendTimer;
     quint64 lastHeard = 0; // the server's count of openings and checked requests when it opened or took its last
+    qint64 lastHeardMs = 0;
     quint64 serial = 0;
     Bucket rate;
     QString peer;
@@ -121,21 +221,43 @@ struct DATServer::Slot {
 DATServer::DATServer(const DATServerOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_listen(new QTcpServer(this))
+    , m_acceptor(std::make_unique<Acceptor>(this, options))
+    , m_acceptThread(std::make_unique<QThread>())
 {
     m_clock.start();
-    connect(m_listen, &QTcpServer::newConnection, this, &DATServer::acceptConnections);
+    m_acceptThread->setObjectName(QStringLiteral("terminal connections"));
+    m_acceptor->moveToThread(m_acceptThread.get());
+    m_acceptThread->start();
 }
 
 DATServer::~DATServer()
 {
+    // The acceptor goes first (deleted on its own thread as that ends), then whatever it let
+    // through and nobody took.
+    QMetaObject::invokeMethod(m_acceptor.get(), [this] { m_acceptor->close(); }, Qt::BlockingQueuedConnection);
+    m_acceptor.release()->deleteLater();
+    m_acceptThread->quit();
+    m_acceptThread->wait();
+    {
+        QMutexLocker lock(&m_arrivalsLock);
+        for (const auto &[descriptor, peer] : std::as_const(m_arrivals))
+            refuseLanDescriptor(descriptor);
+        m_arrivals.clear();
+    }
     for (const std::unique_ptr<Slot> &slot : m_slots)
         closeSlot(slot.get());
 }
 
 void DATServer::setPairingCode(const QString &code)
 {
-    m_texts = lanCheckTexts(code);
+    const LanCheckTexts texts = lanCheckTexts(code);
+    if (texts == m_texts)
+        return;
+    m_texts = texts;
+    // Changing the code is how a lost terminal is shut out: nothing made under the old code
+    // stays, and whoever holds the new one connects again.
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        closeSlot(slot.get());
 }
 
 void DATServer::setMeetIdentity(std::function<QString()> identity)
@@ -150,28 +272,38 @@ void DATServer::setDispatch(Dispatch dispatch)
 
 bool DATServer::StartudpSever(QString *error)
 {
-    if (m_listen->isListening())
+    if (m_listening)
         return true;
-    if (m_listen->listen(m_options.listenAddress, m_options.port))
-        return true;
-    if (error)
-        *error = m_listen->errorString();
-    return false;
+    QString why;
+    QMetaObject::invokeMethod(
+        m_acceptor.get(),
+        [&] {
+            if (m_acceptor->listen(m_options.listenAddress, m_options.port))
+                m_port = m_acceptor->serverPort();
+            else
+                why = m_acceptor->errorString();
+        },
+        Qt::BlockingQueuedConnection);
+    m_listening = why.isEmpty();
+    if (!m_listening && error)
+        *error = why;
+    return m_listening;
 }
 
 void DATServer::StopSever()
 {
-    m_listen->close();
+    QMetaObject::invokeMethod(m_acceptor.get(), [this] { m_acceptor->close(); }, Qt::BlockingQueuedConnection);
+    m_listening = false;
 }
 
 bool DATServer::isListening() const
 {
-    return m_listen->isListening();
+    return m_listening;
 }
 
 quint16 DATServer::serverPort() const
 {
-    return m_listen->serverPort();
+    return m_listening ? m_port : 0;
 }
 
 int DATServer::slotCount() const
@@ -217,6 +349,14 @@ qint64 DATServer::unsentBytes(int Index) const
     return slotConnected(Index) ? m_slots[size_t(Index)]->socket->bytesToWrite() : 0;
 }
 
+qint64 DATServer::unsentBytes() const
+{
+    qint64 bytes = 0;
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        bytes += slot->socket ? slot->socket->bytesToWrite() : 0;
+    return bytes;
+}
+
 int DATServer::indexOf(const Slot *slot) const
 {
     for (size_t i = 0; i < m_slots.size(); ++i)
@@ -225,27 +365,60 @@ int DATServer::indexOf(const Slot *slot) const
     return -1;
 }
 
+DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides)
+{
+    const qint64 now = m_clock.elapsed();
+    Slot *idlest = nullptr;
+    double idlestLeft = 0;
+    for (const std::unique_ptr<Slot> &slot : m_slots) {
+        if (!slot->socket || slot.get() == besides || slot->lastCounter != 0 || slot->reader.pending())
+            continue;
+        // The openings the address has left of its rate, whole: the fewer, the more it opened
+        // lately (a part regained meanwhile does not put an older connection behind a newer).
+        const double left =
+            std::floor(refill(m_peers[slot->peer].openings, now, m_options.acceptRate, m_options.maxPeerConnections));
+        if (!idlest || left < idlestLeft || (left == idlestLeft && slot->lastHeard < idlest->lastHeard)) {
+            idlest = slot.get();
+            idlestLeft = left;
+        }
+    }
+    return idlest;
+}
+
 bool DATServer::makeRoomFor(const QString &peer)
 {
-    const int held = m_peers.value(peer).connections;
-    if (held >= m_options.maxPeerConnections)
+    if (m_peers.value(peer).connections >= m_options.maxPeerConnections)
         return false;
-    if (connectionCount() < m_options.maxConnections)
+    const int count = connectionCount();
+    if (count < m_options.maxConnections)
         return true;
-    // Every slot is taken. A connection that never sent a checked request keeps its place only
-    // while nobody else needs it: the one that has waited the longest gives way, whatever its
-    // address holds, so idle connections from many addresses cannot keep a terminal out.
-    Slot *waiting = nullptr;
-    for (const std::unique_ptr<Slot> &slot : m_slots)
-        if (slot->socket && slot->lastCounter == 0 && (!waiting || slot->lastHeard < waiting->lastHeard))
-            waiting = slot.get();
-    if (waiting) {
-        closeSlot(waiting);
+    // Every slot is taken. A connection that has sent nothing keeps its place only while nobody
+    // else needs it, so idle connections from any number of addresses cannot keep a terminal
+    // out; the flooder's own give way first.
+    if (Slot *idle = idlestNewcomer()) {
+        closeSlot(idle);
         return true;
     }
-    // Only terminals that sent checked requests: the newcomer may take the place of the busiest
-    // address's connection silent the longest, when its own address then still holds fewer
-    // than that one (so two addresses never take each other's places in turn).
+    // Every place is held by a connection that has begun a request or paired: a few newcomers
+    // more may try to pair (makeRoomForPaired).
+    return count < m_options.maxConnections + LanNewcomerRoom;
+}
+
+bool DATServer::makeRoomForPaired(Slot *slot)
+{
+    if (Slot *idle = idlestNewcomer(slot)) {
+        closeSlot(idle);
+        return true;
+    }
+    const auto silentLongest = [this, slot](const QString &peer) {
+        Slot *quietest = nullptr;
+        for (const std::unique_ptr<Slot> &other : m_slots)
+            if (other->socket && other.get() != slot && other->lastCounter > 0 && (peer.isNull() || other->peer == peer)
+                && (!quietest || other->lastHeard < quietest->lastHeard))
+                quietest = other.get();
+        return quietest;
+    };
+    // The busiest address gives way to one that then still holds fewer than it did.
     QString busiest;
     int most = 0;
     for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it)
@@ -253,79 +426,114 @@ bool DATServer::makeRoomFor(const QString &peer)
             most = it->connections;
             busiest = it.key();
         }
-    if (held + 1 >= most)
-        return false;
-    Slot *quietest = nullptr;
-    for (const std::unique_ptr<Slot> &slot : m_slots)
-        if (slot->socket && slot->peer == busiest && (!quietest || slot->lastHeard < quietest->lastHeard))
-            quietest = slot.get();
-    if (!quietest)
-        return false;
-    closeSlot(quietest);
-    return true;
+    if (busiest != slot->peer && m_peers.value(slot->peer).connections < most) {
+        if (Slot *quietest = silentLongest(busiest)) {
+            closeSlot(quietest);
+            return true;
+        }
+    }
+    // Else the connection silent the longest, once it has been silent a while: terminals that
+    // paired and went quiet cannot keep one with the code out.
+    Slot *quietest = silentLongest(QString());
+    if (quietest && m_clock.elapsed() - quietest->lastHeardMs >= m_options.pairedGiveWayMs) {
+        closeSlot(quietest);
+        return true;
+    }
+    return false;
 }
 
-void DATServer::acceptConnections()
+void DATServer::takeConnections()
 {
-    while (QTcpSocket *socket = m_listen->nextPendingConnection()) {
-        const QString peer = lanPeerKey(socket->peerAddress());
-        if (!makeRoomFor(peer)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        Slot *slot = nullptr;
-        for (const std::unique_ptr<Slot> &candidate : m_slots)
-            if (!candidate->socket) {
-                slot = candidate.get();
-                break;
-            }
-        if (!slot) {
-            m_slots.push_back(std::make_unique<Slot>(m_options.maxFrameBytes));
-            slot = m_slots.back().get();
-            connect(&slot->frameTimer, &QTimer::timeout, this, [this, slot] {
-                slot->reader.reset();
-                countFailure(slot);
-            });
-            connect(&slot->silenceTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
-        }
-        slot->socket = socket;
-        slot->peer = peer;
-        slot->challenge = drawLanChallenge();
-        slot->lastCounter = 0;
-        slot->lastHeard = ++m_heard;
-        slot->serial = ++m_serials;
-        slot->reader.reset();
-        slot->rate = Bucket{};
-        slot->failures = 0;
-        // Forget peers that have been gone long enough to have their whole rate back, so the
-        // table stays small whatever addresses come and go; a peer that reconnects sooner finds
-        // its rate as it left it.
-        if (m_peers.size() > 2 * m_options.maxConnections)
-            m_peers.removeIf([this](QHash<QString, Bucket>::iterator it) {
-                return it->connections == 0 && refill(*it, m_options.peerRate) >= m_options.peerRate;
-            });
-        ++m_peers[slot->peer].connections;
-        socket->setParent(this);
-        // The kernel's keep-alive finds a terminal whose network went away without a word.
-        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        socket->setReadBufferSize(64 * 1024);
-        connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket] {
-            if (slot->socket == socket)
-                readSlot(slot);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
-            if (slot->socket == socket)
-                closeSlot(slot);
-        });
-        slot->silenceTimer.start(m_options.unpairedTimeoutMs);
-        // The challenge goes out first; without a pairing code nobody is answered, so nobody
-        // learns one either.
-        if (!m_texts[0].isEmpty())
-            socket->write(buildLanChallenge(slot->challenge, m_texts, int(QRandomGenerator::system()->bounded(9))));
-        if (socket->bytesAvailable() > 0)
-            readSlot(slot);
+    QList<std::pair<qintptr, QString>> arrivals;
+    {
+        QMutexLocker lock(&m_arrivalsLock);
+        arrivals.swap(m_arrivals);
     }
+    for (const auto &[descriptor, peer] : std::as_const(arrivals))
+        takeConnection(descriptor, peer);
+}
+
+void DATServer::takeConnection(qintptr descriptor, const QString &peer)
+{
+    if (!makeRoomFor(peer)) {
+        refuseLanDescriptor(descriptor);
+        return;
+    }
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        refuseLanDescriptor(descriptor);
+        return;
+    }
+    Slot *slot = nullptr;
+    for (const std::unique_ptr<Slot> &candidate : m_slots)
+        if (!candidate->socket) {
+            slot = candidate.get();
+            break;
+        }
+    if (!slot) {
+        m_slots.push_back(std::make_unique<Slot>(m_options.maxFrameBytes));
+        slot = m_slots.back().get();
+        connect(&slot->frameTimer, &QTimer::timeout, this, [this, slot] {
+            slot->reader.reset();
+            countFailure(slot);
+        });
+        connect(&slot->silenceTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
+        slot->sendTimer.setInterval(m_options.frameTimeoutMs);
+        connect(&slot->sendTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
+    }
+    const qint64 now = m_clock.elapsed();
+    slot->socket = socket;
+    slot->peer = peer;
+    slot->challenge = drawLanChallenge();
+    slot->lastCounter = 0;
+    slot->lastHeard = ++m_heard;
+    slot->lastHeardMs = now;
+    slot->serial = ++m_serials;
+    slot->reader.reset();
+    slot->rate = Bucket{};
+    slot->failures = 0;
+    // Forget peers that have been gone long enough to have their whole rates back, so the
+    // table stays small whatever addresses come and go; a peer that reconnects sooner finds
+    // its rates as it left them.
+    if (m_peers.size() > 2 * m_options.maxConnections)
+        m_peers.removeIf([this, now](QHash<QString, Peer>::iterator it) {
+            return it->connections == 0 && refill(it->frames, now, m_options.peerRate, m_options.peerRate) >= m_options.peerRate
+                   && refill(it->openings, now, m_options.acceptRate, m_options.maxPeerConnections)
+                          >= m_options.maxPeerConnections;
+        });
+    Peer &address = m_peers[peer];
+    ++address.connections;
+    address.openings.tokens = std::max(0.0, refill(address.openings, now, m_options.acceptRate, m_options.maxPeerConnections) - 1);
+    // The kernel's keep-alive finds a terminal whose network went away without a word.
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    socket->setReadBufferSize(64 * 1024);
+    connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket] {
+        if (slot->socket == socket)
+            readSlot(slot);
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [slot, socket] {
+        if (slot->socket != socket)
+            return;
+        // What goes out moves on: the peer reads, and is given its time again.
+        if (socket->bytesToWrite() > 0)
+            slot->sendTimer.start();
+        else
+            slot->sendTimer.stop();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
+        if (slot->socket == socket)
+            closeSlot(slot);
+    });
+    slot->silenceTimer.start(m_options.unpairedTimeoutMs);
+    // The challenge goes out first; without a pairing code nobody is answered, so nobody
+    // learns one either.
+    if (!m_texts[0].isEmpty()) {
+        socket->write(buildLanChallenge(slot->challenge, m_texts, int(QRandomGenerator::system()->bounded(9))));
+        watchSending(slot);
+    }
+    if (socket->bytesAvailable() > 0)
+        readSlot(slot);
 }
 
 void DATServer::readSlot(Slot *slot)
@@ -345,7 +553,7 @@ void DATServer::readSlot(Slot *slot)
             if (slot->socket != socket)
                 return;
             const bool withinRate = takeToken(slot->rate, m_options.connectionRate)
-                && takeToken(m_peers[slot->peer], m_options.peerRate);
+                && takeToken(m_peers[slot->peer].frames, m_options.peerRate);
             if (withinRate)
                 CheckCmd(slot, body);
             else
@@ -367,10 +575,17 @@ void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
         countFailure(slot);
         return;
     }
+    const bool newcomer = slot->lastCounter == 0;
     slot->lastCounter = request.counter;
     slot->failures = 0;
     slot->lastHeard = ++m_heard;
+    slot->lastHeardMs = m_clock.elapsed();
     slot->silenceTimer.start(m_options.idleTimeoutMs);
+    // A newcomer let in over the limit pairs: it takes a place, or goes unanswered.
+    if (newcomer && connectionCount() > m_options.maxConnections && !makeRoomForPaired(slot)) {
+        closeSlot(slot);
+        return;
+    }
     const int index = indexOf(slot);
     const QString CD = QString::fromLatin1(request.cd);
     const QString cmd = QString::fromLatin1(request.cmd);
@@ -391,20 +606,19 @@ void DATServer::countFailure(Slot *slot)
         closeSlot(slot);
 }
 
-double DATServer::refill(Bucket &bucket, int perMinute)
+double DATServer::refill(Bucket &bucket, qint64 nowMs, int perMinute, int capacity)
 {
-    const qint64 now = m_clock.elapsed();
     if (bucket.tokens < 0)
-        bucket.tokens = perMinute;
+        bucket.tokens = capacity;
     else
-        bucket.tokens = std::min<double>(perMinute, bucket.tokens + double(now - bucket.lastMs) * perMinute / 60000.0);
-    bucket.lastMs = now;
+        bucket.tokens = std::min<double>(capacity, bucket.tokens + double(nowMs - bucket.lastMs) * perMinute / 60000.0);
+    bucket.lastMs = nowMs;
     return bucket.tokens;
 }
 
 bool DATServer::takeToken(Bucket &bucket, int perMinute)
 {
-    if (refill(bucket, perMinute) < 1)
+    if (refill(bucket, m_clock.elapsed(), perMinute, perMinute) < 1)
         return false;
     bucket.tokens -= 1;
     return true;
@@ -414,11 +628,24 @@ bool DATServer::SendData(int Index, const QString &CD, const QString &cmd, const
 {
     if (!slotConnected(Index) || m_texts[0].isEmpty())
         return false;
-    QTcpSocket *socket = m_slots[size_t(Index)]->socket;
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    return sendFrame(Index, m_slots[size_t(Index)]->serial, lanAnswerFrame(m_texts, CD, cmd, toCp936(DAT)));
+}
+
+bool DATServer::sendFrame(int Index, quint64 serial, const QByteArray &frame)
+{
+    if (!slotConnected(Index) || m_slots[size_t(Index)]->serial != serial)
         return false;
-    const int j = int(QRandomGenerator::system()->bounded(9));
-    return socket->write(buildLanAnswer(CD.toLatin1(), cmd.toLatin1(), toCp936(DAT), m_texts, j)) >= 0;
+    Slot *slot = m_slots[size_t(Index)].get();
+    if (slot->socket->state() != QAbstractSocket::ConnectedState || slot->socket->write(frame) < 0)
+        return false;
+    watchSending(slot);
+    return true;
+}
+
+void DATServer::watchSending(Slot *slot)
+{
+    if (slot->socket->bytesToWrite() > 0 && !slot->sendTimer.isActive())
+        slot->sendTimer.start();
 }
 
 void DATServer::closeSlot(Slot *slot)
@@ -429,6 +656,7 @@ void DATServer::closeSlot(Slot *slot)
     slot->socket = nullptr;
     slot->frameTimer.stop();
     slot->silenceTimer.stop();
+    slot->sendTimer.stop();
     slot->reader.reset();
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();

@@ -1,20 +1,29 @@
 // The data service's transport for the officials' terminals: listens on the local network,
 // gives each connection a slot, collects and checks every frame (services/lanframe.h), answers
 // the identification command AUT itself and hands every other checked command to its host,
-// which answers through SendData. A frame that fails anything gets no answer at all.
+// which answers through SendData (or sendFrame, with an answer framed beside the window).
+// A frame that fails anything gets no answer at all.
 //
 // Every connection gets a challenge of its own as it opens, and takes only requests made for
 // that challenge with a number above the last one it took (services/lanframe.h): a captured
 // request is worth nothing on any connection, now or after a restart.
 //
-// Nothing an outside peer does can stop it: connections (in all and per address), frame size,
-// frame time, the rate of frames per connection and per address are bounded; a connection that
-// sends only failures, never a checked request, or no checked request for a while is closed,
-// and a gone peer frees its slot. When every slot is taken, a newcomer takes the place of the
-// connection that has waited the longest without a checked request, whatever its address holds,
-// so idle connections from any number of addresses never shut a terminal out; among connections
-// that all sent checked requests, a newcomer from an address that would then still hold fewer
-// than the busiest one takes the place of that address's connection silent the longest.
+// Nothing an outside peer does can stop it: connections (in all and per address), the rate at
+// which one address opens them, frame size, frame time, the rate of frames per connection and
+// per address, and the time an answer may wait to be read are bounded; a connection that sends
+// only failures, never a checked request, or no checked request for a while is closed, and a
+// gone peer frees its slot. Connections are taken on a thread of their own, where an address
+// opening more than its rate is closed at once: a flood costs the window nothing and the
+// flooder its connections. When every slot is taken, a newcomer takes the place of a
+// connection that has neither begun a frame nor sent a checked request, the one of the address
+// that opened the most lately first (among its own, the one that waited the longest); a
+// connection that has begun a frame or sent a checked request is never pushed out by one that
+// has sent nothing. When none gives way, a few newcomers more are let in to pair: one that
+// sends a checked request takes the place of the busiest address's connection silent the
+// longest when its own address then still holds fewer than that one (so two addresses never
+// take each other's places in turn), else of the connection silent the longest once that one
+// has been silent a while, else it is closed unanswered. A new pairing code ends every
+// connection made under the old one.
 #pragma once
 #include "services/lanframe.h"
 
@@ -24,12 +33,13 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QTcpServer;
+class QThread;
 class SettingsStore;
 
 struct DATServerOptions {
@@ -37,6 +47,9 @@ struct DATServerOptions {
     quint16 port = 55556;         // sckListen; 0 lets the system choose
     int maxConnections = 64;      // one more is closed at once (or takes the place of one, see above)
     int maxPeerConnections = 8;   // connections one address may hold at once; one more is closed at once
+    // Connections one address may open a minute (as many as maxPeerConnections at once); one
+    // more is closed as it comes.
+    int acceptRate = 60;
     int maxFrameBytes = 1 << 20;  // a frame growing past it closes its connection
     int frameTimeoutMs = 15000;   // a frame unfinished this long after its start is dropped
     int connectionRate = 240;     // frames a minute per connection; more are dropped unanswered
@@ -44,7 +57,14 @@ struct DATServerOptions {
     int failureLimit = 5;         // failures in a row that close a connection
     int unpairedTimeoutMs = 5000;  // a connection without a checked request this long from its start is closed
     int idleTimeoutMs = 300000;    // a connection without a checked request this long since its last is closed
+    // A paired connection silent this long gives way to a newcomer that pairs when every slot is
+    // taken.
+    int pairedGiveWayMs = 5000;
 };
+
+// Newcomers let in over maxConnections to pair while every slot is held by connections that
+// have begun a frame or paired.
+inline constexpr int LanNewcomerRoom = 8;
 
 // One number setting of the data service: the stored value when it is a whole number within
 // [low, high], else the fallback, which is then stored so that the operator finds every knob in
@@ -62,6 +82,10 @@ QString lanPairingCode(SettingsStore *settings);
 // "" when it cannot be stored.
 QString newLanPairingCode(SettingsStore *settings);
 
+// An answer frame (buildLanAnswer) of DAT in code page 936 signed with texts and a check text
+// drawn at random; callable from any thread.
+QByteArray lanAnswerFrame(const LanCheckTexts &texts, const QString &CD, const QString &cmd, const QByteArray &DAT);
+
 // The identity AUT answers: meet name, web code, digits on the bib cloths and last meet day,
 // joined by "↑".
 QString lanMeetIdentity(const QString &CurGameName, const QString &GameCode, int BibClothDigits,
@@ -76,7 +100,8 @@ public:
     explicit DATServer(const DATServerOptions &options = {}, QObject *parent = nullptr);
     ~DATServer() override;
 
-    // Only terminals given this code are answered; "" answers nobody.
+    // Only terminals given this code are answered; "" answers nobody. Another code than the one
+    // set closes every connection: those paired under the old code at once.
     void setPairingCode(const QString &code);
     // AUT's answer data, read at each AUT (see lanMeetIdentity).
     void setMeetIdentity(std::function<QString()> identity);
@@ -91,6 +116,12 @@ public:
 
     // Answers on a slot: false when the slot has no connection (the caller may ignore it).
     bool SendData(int Index, const QString &CD, const QString &cmd, const QString &DAT);
+    // What answers are signed with now (empty texts: no pairing code), to frame an answer on
+    // another thread with lanAnswerFrame.
+    LanCheckTexts answerTexts() const { return m_texts; }
+    // Sends an answer framed beforehand to the connection serial (connectionSerial), only while
+    // it still holds the slot; false otherwise.
+    bool sendFrame(int Index, quint64 serial, const QByteArray &frame);
 
     int slotCount() const;
     bool slotConnected(int Index) const;
@@ -103,8 +134,10 @@ public:
     quint64 connectionSerial(int Index) const;
     // The address of the connection on a slot ("" when none), IPv4 also when mapped into IPv6.
     QString peerAddress(int Index) const;
-    // Bytes of answers still waiting to go out on a slot (its peer may not be reading).
+    // Bytes of answers still waiting to go out on a slot (its peer may not be reading), and on
+    // all slots together.
     qint64 unsentBytes(int Index) const;
+    qint64 unsentBytes() const;
 
     // The endpoint table, used from index 1 (nothing in the message flow reads it).
     bool AddIpPt(const QString &address, long port, bool add);
@@ -118,29 +151,46 @@ signals:
 
 private:
     struct Slot;
+    class Acceptor;
     struct Bucket {
         double tokens = -1;
         qint64 lastMs = 0;
+    };
+    // An address: its connections now, its frames' rate and the rate at which it opened them.
+    struct Peer {
+        Bucket frames;
+        Bucket openings;
         int connections = 0;
     };
 
-    void acceptConnections();
+    // Takes the connections the acceptor let through.
+    void takeConnections();
+    void takeConnection(qintptr descriptor, const QString &peer);
     bool makeRoomFor(const QString &peer);
+    // A newcomer over the limit has paired: room is made for it, or it is closed (false).
+    bool makeRoomForPaired(Slot *slot);
+    // The connection that sent nothing and has begun no frame, of the address that opened the
+    // most lately first, the one that waited the longest among its own; none: nullptr.
+    Slot *idlestNewcomer(const Slot *besides = nullptr);
     void readSlot(Slot *slot);
     void CheckCmd(Slot *slot, const QByteArray &body);
     void countFailure(Slot *slot);
-    double refill(Bucket &bucket, int perMinute);
+    // A rate's bucket: perMinute tokens a minute, holding capacity at most (a new one is full).
+    static double refill(Bucket &bucket, qint64 nowMs, int perMinute, int capacity);
     bool takeToken(Bucket &bucket, int perMinute);
     void closeSlot(Slot *slot);
     int indexOf(const Slot *slot) const;
+    // Watches what waits to go out on a slot: an answer its peer does not read in time closes it.
+    void watchSending(Slot *slot);
 
     DATServerOptions m_options;
     LanCheckTexts m_texts;
     std::function<QString()> m_identity;
     Dispatch m_dispatch;
-    QTcpServer *m_listen;
+    std::unique_ptr<Acceptor> m_acceptor;
+    std::unique_ptr<QThread> m_acceptThread;
     std::vector<std::unique_ptr<Slot>> m_slots;
-    QHash<QString, Bucket> m_peers;
+    QHash<QString, Peer> m_peers;
     struct EndPoint {
         QString address;
         long port = 0;
@@ -148,6 +198,11 @@ private:
     };
     QList<EndPoint> m_endPoints;
     QElapsedTimer m_clock;
+    // Connections the acceptor let through, waiting for this thread to take them.
+    QMutex m_arrivalsLock;
+    QList<std::pair<qintptr, QString>> m_arrivals;
+    bool m_listening = false;
+    quint16 m_port = 0;
     // Counts openings and checked requests, to tell which connection was silent the longest.
     quint64 m_heard = 0;
     quint64 m_serials = 0;

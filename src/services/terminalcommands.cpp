@@ -1,6 +1,7 @@
 #include "services/terminalcommands.h"
 
 #include "core/appcontext.h"
+#include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "core/jetfunctions.h"
 #include "results/resultentrylink.h"
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -25,9 +27,16 @@ const QString kTerminalSound = QStringLiteral("/DAT/Sound/info.wav");
 // progress bar of that change lets the event loop run) would land inside that change: stored
 // only if it is, and able to spoil it. It gets no answer, so the terminal sends it again.
 const QString kProgramBatchOpen = QStringLiteral("the program is storing a change of its own: send again");
-// A connection whose earlier answers have not gone out yet (its terminal does not read them)
-// gets nothing more until they have: what waits to be sent stays within this.
-constexpr qint64 kMostUnsentBytes = 1024 * 1024;
+// What the answers waiting to go out to all terminals together may hold. An answer of a few
+// rows is always sent (a connection holds one such at most, as it gets nothing more while its
+// last answer waits to go out); a larger one only while all of them together leave it room
+// within kLargeAnswersRoom, so that the few rows of another terminal always have theirs.
+constexpr qint64 kSmallAnswerBytes = 64 * 1024;
+constexpr qint64 kLargeAnswersRoom = 12 * 1024 * 1024;
+// How fast an address's use of the worker is forgotten: it halves in this time.
+constexpr double kUsageHalfLifeMs = 2000;
+// Addresses whose use is remembered: past it, those that used next to nothing lately go.
+constexpr qsizetype kMostUsages = 256;
 // How long the program's connection waits for a lock at most: Qt's own for its SQLite
 // connections, which the program's connection keeps.
 constexpr int kProgramBusyMs = 5000;
@@ -101,6 +110,7 @@ TerminalCommands::TerminalCommands(DATServer &server, DataAccess &da, const AppC
     : QObject(parent), m_server(server), m_da(da), m_ctx(ctx), m_links(links), m_PlaySound(std::move(PlaySound)),
       m_worker(new QObject), m_statements(std::make_unique<TerminalStatements>())
 {
+    m_clock.start();
     m_thread.setObjectName(QStringLiteral("terminals"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -168,7 +178,7 @@ std::optional<TerminalReply> TerminalCommands::replyAtOnce(const QString &CD, co
     const bool query = CD == QLatin1String("GRS");
     // The meet name is the program's own, whatever the settings row holds.
     if (query && DAT.endsWith(QLatin1String("'GameName'")))
-        return TerminalReply{m_ctx.CurGameName + QStringLiteral("↓"), QString(), std::nullopt};
+        return TerminalReply{terminalAnswerField(m_ctx.CurGameName) + QStringLiteral("↓"), QString(), std::nullopt};
     if (!query && m_da.inBatch())
         return TerminalReply{std::nullopt, kProgramBatchOpen, std::nullopt};
     if (workingCopy().isEmpty())
@@ -209,38 +219,63 @@ std::optional<QString> TerminalCommands::answer(const QString &CD, const QString
 void TerminalCommands::take(int Index, const QString &CD, const QString &cmd, const QString &DAT)
 {
     const quint64 serial = m_server.connectionSerial(Index);
-    // A terminal waits for each answer before it asks again.
-    if (m_underWay.contains(serial) || m_server.unsentBytes(Index) > kMostUnsentBytes) {
+    // A terminal waits for each answer, the whole of it, before it asks again.
+    if (m_underWay.contains(serial) || m_server.unsentBytes(Index) > 0) {
         qCInfo(lcTerminals).noquote() << CD << "refused: an earlier request of the connection is not answered yet";
         return;
     }
-    const Job job{Index, serial, m_server.peerAddress(Index), CD, cmd, DAT};
+    const Job job{Index, serial, m_server.peerAddress(Index), CD, cmd, DAT, m_server.answerTexts(), ++m_arrivals};
     if (const std::optional<TerminalReply> now = replyAtOnce(CD, DAT)) {
-        finished(job, *now);
+        finished(job, *now, QByteArray());
         return;
     }
     m_underWay.insert(serial);
-    QQueue<Job> &queue = m_waiting[job.peer];
-    if (queue.isEmpty())
-        m_turns.append(job.peer);
-    queue.enqueue(job);
+    m_waiting[job.peer].enqueue(job);
     runNext();
+}
+
+double TerminalCommands::usageOf(const QString &peer) const
+{
+    const auto it = m_usage.constFind(peer);
+    if (it == m_usage.cend())
+        return 0;
+    return it->ms * std::exp2(-double(m_clock.elapsed() - it->atMs) / kUsageHalfLifeMs);
+}
+
+QString TerminalCommands::nextTurn()
+{
+    QString next;
+    double least = 0;
+    quint64 first = 0;
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        const double used = usageOf(it.key());
+        const quint64 arrived = it->head().arrived;
+        if (next.isNull() || used < least || (used == least && arrived < first)) {
+            next = it.key();
+            least = used;
+            first = arrived;
+        }
+    }
+    return next;
 }
 
 void TerminalCommands::runNext()
 {
-    while (!m_running && !m_turns.isEmpty()) {
-        // The addresses take turns, one request each.
-        const QString peer = m_turns.takeFirst();
+    while (!m_running && !m_waiting.isEmpty()) {
+        const QString peer = nextTurn();
         QQueue<Job> &queue = m_waiting[peer];
         const Job job = queue.dequeue();
         if (queue.isEmpty())
             m_waiting.remove(peer);
-        else
-            m_turns.append(peer);
+        // A connection gone meanwhile hears no answer: its terminal sends the request again
+        // on its next connection, so it is not run for nobody.
+        if (m_server.connectionSerial(job.Index) != job.serial) {
+            m_underWay.remove(job.serial);
+            continue;
+        }
         // The program may have begun a change of its own while the request waited.
         if (const std::optional<TerminalReply> now = replyAtOnce(job.CD, job.DAT)) {
-            finished(job, *now);
+            finished(job, *now, QByteArray());
             continue;
         }
         m_running = true;
@@ -248,22 +283,46 @@ void TerminalCommands::runNext()
         const int gcID = m_rbgcID;
         const SqliteWorkLimit limit = m_limit;
         QMetaObject::invokeMethod(m_worker, [this, job, path, gcID, limit] {
-            const TerminalReply reply = m_statements->run(path, job.CD, job.DAT, gcID, limit);
-            QMetaObject::invokeMethod(this, [this, job, reply] {
+            QElapsedTimer clock;
+            clock.start();
+            TerminalReply reply = m_statements->run(path, job.CD, job.DAT, gcID, limit);
+            // Encoded, signed and framed here, beside the window; the window only sends it.
+            QByteArray frame;
+            if (reply.answer && !job.texts[0].isEmpty())
+                frame = lanAnswerFrame(job.texts, job.CD, job.cmd, reply.encoded);
+            reply.encoded.clear();
+            reply.answer.reset();
+            const qint64 spentMs = clock.elapsed();
+            QMetaObject::invokeMethod(this, [this, job, reply, frame, spentMs] {
                 m_running = false;
-                finished(job, reply);
+                Usage &usage = m_usage[job.peer];
+                usage.ms = usageOf(job.peer) + double(std::max<qint64>(1, spentMs));
+                usage.atMs = m_clock.elapsed();
+                if (m_usage.size() > kMostUsages)
+                    m_usage.removeIf([this](QHash<QString, Usage>::iterator it) { return usageOf(it.key()) < 1; });
+                finished(job, reply, frame);
                 runNext();
             });
         });
     }
 }
 
-void TerminalCommands::finished(const Job &job, const TerminalReply &reply)
+void TerminalCommands::finished(const Job &job, const TerminalReply &reply, const QByteArray &frame)
 {
     m_underWay.remove(job.serial);
     const std::optional<QString> answer = apply(job.CD, reply);
+    QByteArray sent = frame;
+    if (sent.isEmpty() && answer && !job.texts[0].isEmpty())
+        sent = lanAnswerFrame(job.texts, job.CD, job.cmd, toCp936(*answer));
+    // A large answer goes out only while the answers not read yet leave it room, else the
+    // terminal hears that the server is busy; an answer of a few rows always goes out.
+    if (sent.size() > kSmallAnswerBytes && m_server.unsentBytes() + sent.size() > kLargeAnswersRoom) {
+        qCInfo(lcTerminals).noquote() << job.CD << "answered busy: the answers not read yet leave no room for"
+                                      << sent.size() << "bytes";
+        sent = lanAnswerFrame(job.texts, job.CD, job.cmd, toCp936(TerminalAnswers::ServerBusy));
+    }
     // Only to the connection that asked, not to one that took its slot meanwhile.
-    if (answer && m_server.connectionSerial(job.Index) == job.serial)
-        m_server.SendData(job.Index, job.CD, job.cmd, *answer);
+    if (!sent.isEmpty())
+        m_server.sendFrame(job.Index, job.serial, sent);
     emit answered(job.Index, job.CD);
 }

@@ -5,23 +5,30 @@
 // competition unit chosen there.
 //
 // The window never waits on a terminal: the statements run on a thread of their own, with
-// connections of their own to the meet's working copy, one request at a time, the addresses
-// taking turns (so one terminal's slow statements hold up no other address for more than one
-// of them), and their answers come back to the window's thread to be sent. A connection has one
-// request under way at most, and none while its last answer still waits to go out. A write that
-// arrives while the program has a change of its own under way gets no answer, so the terminal
-// sends it again; when the program needs a lock a terminal's statement holds, that statement
-// gives way at once (a query then answers that it failed, a write gets no answer). The
-// terminals' connections follow the meet's session: opened when the service starts, closed
-// before the session closes its own (to save, replace or delete the file).
+// connections of their own to the meet's working copy, one request at a time, and their answers
+// are encoded, signed and framed there too; the window's thread only hands the frame to its
+// connection. The next request to run is the one of the address whose requests took the least
+// of the worker's time lately, so terminals looping the most expensive requests they may send
+// hold up an ordinary request of another address by one request at most. A connection has one
+// request under way at most, and none while its last answer still waits to go out; a request
+// of a connection that is gone before its turn is not run. What waits to go out to all
+// terminals together is held within a fixed budget: a large answer that finds no room in it is
+// answered TerminalAnswers::ServerBusy. A write that arrives while the program has a change of
+// its own under way gets no answer, so the terminal sends it again; when the program needs a
+// lock a terminal's statement holds, that statement gives way at once (a query then answers
+// that it failed, a write gets no answer). The terminals' connections follow the meet's
+// session: opened when the service starts, closed before the session closes its own (to save,
+// replace or delete the file).
 //
 // The host's part:
 //     TerminalCommands commands(server, meetDa, ctx, links, context.PlaySound);
 //     commands.setRbgcID(chosenGcID);   // at every choice of unit
 // and nothing else: the commands live as long as the object. links and PlaySound may be empty.
 #pragma once
+#include "services/lanframe.h"
 #include "services/terminalstatements.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QQueue>
@@ -74,6 +81,13 @@ private:
         QString CD;
         QString cmd;
         QString DAT;
+        LanCheckTexts texts; // what its answer is signed with
+        quint64 arrived = 0; // the order in which requests came
+    };
+    // The worker's time an address's requests took lately (ms, halving every few seconds).
+    struct Usage {
+        double ms = 0;
+        qint64 atMs = 0;
     };
 
     void take(int Index, const QString &CD, const QString &cmd, const QString &DAT);
@@ -81,7 +95,12 @@ private:
     // write while the program's change is under way), or none when the statements must run.
     std::optional<TerminalReply> replyAtOnce(const QString &CD, const QString &DAT) const;
     void runNext();
-    void finished(const Job &job, const TerminalReply &reply);
+    // The address whose request runs next: the one whose requests took the least time lately,
+    // the first to ask among equals.
+    QString nextTurn();
+    double usageOf(const QString &peer) const;
+    // frame: the answer framed on the worker ("" when there is none to send).
+    void finished(const Job &job, const TerminalReply &reply, const QByteArray &frame);
     // Takes a reply on this thread: the problem, the sound and result entry's reload.
     std::optional<QString> apply(const QString &CD, const TerminalReply &reply);
     // The meet's file is about to be closed by its session: the terminals let go of it.
@@ -102,7 +121,9 @@ private:
     std::unique_ptr<TerminalStatements> m_statements; // used in m_thread only (interrupt(): any)
     bool m_running = false;
     QHash<QString, QQueue<Job>> m_waiting; // by peer address
-    QStringList m_turns;                   // addresses with requests waiting, next first
+    QHash<QString, Usage> m_usage;         // by peer address
+    QElapsedTimer m_clock;
+    quint64 m_arrivals = 0;
     QSet<quint64> m_underWay;              // connections with a request waiting or running
     int m_closeListener = 0;
     // The program's own connection: while it waits for a lock, the terminals' statements are

@@ -513,8 +513,8 @@ QString terminalFolded(const QString &text)
     return out;
 }
 
-// InStr([start,] text, sought): as the program's, the first place at or after start where
-// sought stands, case ignored, found in time that grows with the lengths.
+// InStr(start, text, sought): as the program's, the first place at or after start where sought
+// stands, case ignored, found in time that grows with the lengths.
 void terminalJetInStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     TerminalFunctionData *data = terminalData(ctx);
@@ -522,7 +522,7 @@ void terminalJetInStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     if (terminalAnyNull(argc, argv))
         return sqlite3_result_null(ctx);
-    const qint64 start = argc == 3 ? sqlite3_value_int64(argv[0]) : 1;
+    const qint64 start = sqlite3_value_int64(argv[0]);
     const QString s = terminalFolded(jetCStr(sqliteValue(argv[argc - 2])));
     const QString sub = terminalFolded(jetCStr(sqliteValue(argv[argc - 1])));
     if (start < 1)
@@ -593,7 +593,8 @@ bool registerTerminalFunctions(sqlite3 *db, TerminalBudget *budget)
         {"like", 2, terminalLike, {budget, '%', '_', 0, true}},
         {"like", 3, terminalLike, {budget, '%', '_', 0, true}},
         {"glob", 2, terminalLike, {budget, '*', '?', '[', false}},
-        {"InStr", 2, terminalJetInStr, {budget}},
+        // SQLite's names ignore case: instr of two values is SQLite's own (case counts), the
+        // program's InStr keeps its form with a start.
         {"InStr", 3, terminalJetInStr, {budget}},
         {"JetLike", 2, terminalJetLike, {budget}},
     };

@@ -1,9 +1,12 @@
 // SQLite's own functions whose work grows with the product of their arguments' lengths (trim,
-// ltrim, rtrim, replace, instr, like, glob) and the program's InStr and JetLike, as the
-// officials' terminals' connections run them: the same results, found in time that grows with
-// the lengths themselves where the text allows it, and given up as soon as the statement's
+// ltrim, rtrim, replace, instr, like, glob) and the program's InStr with a start and JetLike, as
+// the officials' terminals' connections run them: the same results, found in time that grows
+// with the lengths themselves where the text allows it, and given up as soon as the statement's
 // time is spent. One call of a function is one step of SQLite's machine, and SQLite looks at
 // its clock only between steps: without this, one trim of two long texts ran for many seconds.
+// SQLite's function names ignore case, so instr and InStr of two values are one function: on
+// these connections it is SQLite's own instr, in which case counts; the program's case-blind
+// InStr is there in its form with a start, InStr(start, text, sought).
 #pragma once
 #include <QElapsedTimer>
 

@@ -1,5 +1,6 @@
 #include "services/terminalstatements.h"
 
+#include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/jetfunctions.h"
@@ -19,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <tuple>
 
 // What each b-tree of a connection's databases holds for the terminals, by its root page: the
 // table it belongs to, whether nothing of it is for terminals, and which of its columns hold
@@ -249,9 +251,11 @@ private:
     QList<std::pair<int, int>> m_kept;
 };
 
-// The work of one terminal's statement: SQLite's progress handler counts its steps and looks at
+// The work of one terminal's command: SQLite's progress handler counts its steps and looks at
 // the budget every limit.stepsPerLook steps; the bounded functions look at the same budget. Past
-// the limit's steps or time, or when stopped, the statement ends as interrupted.
+// the limit's steps or time, or when stopped, the statement ends as interrupted. Whether a
+// command was over its time does not hang on when the clock was looked at: one that ended after
+// its time is over it as well (exceeded()), and gets the same answer as one stopped midway.
 class TerminalWork {
 public:
     TerminalWork(sqlite3 *db, TerminalBudget &budget, SqliteWorkLimit limit) : m_db(db), m_budget(budget), m_limit(limit)
@@ -259,21 +263,32 @@ public:
         m_budget.arm(limit.ms);
         sqlite3_progress_handler(m_db, std::max(1, m_limit.stepsPerLook), &TerminalWork::onProgress, this);
     }
-    ~TerminalWork()
+    ~TerminalWork() { end(); }
+    TerminalWork(const TerminalWork &) = delete;
+    TerminalWork &operator=(const TerminalWork &) = delete;
+    // The work is over: the connection's own statements (a commit) are not bound any more.
+    void end()
     {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_elapsed = m_budget.elapsed();
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         m_budget.disarm();
     }
-    TerminalWork(const TerminalWork &) = delete;
-    TerminalWork &operator=(const TerminalWork &) = delete;
-    bool exceeded() const { return m_exceeded || m_budget.spentBefore() || m_budget.stopped(); }
+    bool exceeded() const
+    {
+        return m_exceeded || m_budget.spentBefore() || m_budget.stopped() || elapsed() > m_limit.ms;
+    }
     QString why() const
     {
         return m_budget.stopped() ? QStringLiteral("stopped: the program needs the meet")
-                                  : QStringLiteral("more work than allowed (%1 steps, %2 ms)").arg(m_steps).arg(m_budget.elapsed());
+                                  : QStringLiteral("more work than allowed (%1 steps, %2 ms)").arg(m_steps).arg(elapsed());
     }
 
 private:
+    qint64 elapsed() const { return m_ended ? m_elapsed : m_budget.elapsed(); }
+
     static int onProgress(void *self)
     {
         auto *work = static_cast<TerminalWork *>(self);
@@ -288,6 +303,8 @@ private:
     SqliteWorkLimit m_limit;
     qint64 m_steps = 0;
     bool m_exceeded = false;
+    bool m_ended = false;
+    qint64 m_elapsed = 0;
 };
 
 using TerminalSchema = TerminalStatements::Schema;
@@ -567,6 +584,14 @@ TerminalReply terminalWriteFailed(const QSqlError &error, const TerminalWork *wo
     return {std::nullopt, terminalBusy(error) ? kTerminalProgramBusy : error.text(), std::nullopt};
 }
 
+// A write whose work went past its time: no answer, whatever it found on the way (none: it did not).
+std::optional<TerminalReply> terminalOverTime(const TerminalWork &work)
+{
+    if (!work.exceeded())
+        return std::nullopt;
+    return terminalWriteFailed(QSqlError(), &work);
+}
+
 // A check-in or results that name what the meet does not have: stored nothing, and say what.
 TerminalReply terminalMissing(const QString &answer, const QStringList &missing)
 {
@@ -580,6 +605,13 @@ TerminalReply terminalMissing(const QString &answer, const QStringList &missing)
 QString terminalHeatName(int sgID)
 {
     return QStringLiteral("第%1组").arg(sgID);
+}
+
+// A query's answer that would be longer than terminals are sent.
+TerminalReply terminalAnswerTooLong()
+{
+    return {TerminalAnswers::AnswerTooLong,
+            QStringLiteral("the answer is longer than %1 bytes").arg(TerminalAnswers::MaxAnswerBytes), std::nullopt};
 }
 
 } // namespace
@@ -620,6 +652,17 @@ const QStringList &terminalFunctions()
     return functions;
 }
 
+QString terminalAnswerField(QString value)
+{
+    value.replace(kTerminalColumn, QStringLiteral("?")).replace(kTerminalRowEnd, QStringLiteral("?"));
+    for (const char *marker : {"$BEG$", "$END$", "$SP$"})
+        if (value.contains(QLatin1String(marker))) {
+            value.replace(QLatin1Char('$'), QLatin1Char('?'));
+            break;
+        }
+    return value;
+}
+
 bool isTerminalSecretColumn(const QString &column)
 {
     static const QStringList kSecretWords{QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("pwd"),
@@ -648,7 +691,35 @@ bool checkTerminalStatement(sqlite3 *db, const QString &sql, TerminalStatementKi
     return true;
 }
 
-std::optional<TerminalCheckIn> readTerminalCheckIn(const QString &DAT, QString *why)
+namespace {
+
+// A value of a check-in or results that cannot be stored as sent: longer than its column is used
+// for, or holding a separator of the answers, which would split it in another terminal's answer.
+// "" when it may be stored; else the reason as the terminal is told it ("<what>超过12个字").
+QString terminalValueRefusal(const QString &what, const QString &value, int mostChars)
+{
+    static const QString kSeparators[] = {kTerminalColumn, kTerminalRowEnd, kTerminalHeadMark};
+    for (const QString &separator : kSeparators)
+        if (value.contains(separator))
+            return what + QStringLiteral("含有分隔符");
+    if (value.size() > mostChars)
+        return what + QStringLiteral("超过%1个字").arg(mostChars);
+    return {};
+}
+
+// A request refused with the answer given (the failure the terminal shows) and why, for the log.
+template<typename T>
+std::optional<T> terminalRefusedRequest(const QString &answer, QString *why, QString *answered)
+{
+    failWith(why, QStringLiteral("beyond its bounds: ") + answer);
+    if (answered)
+        *answered = answer;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TerminalCheckIn> readTerminalCheckIn(const QString &DAT, QString *why, QString *answer)
 {
     QStringList head;
     QStringList list;
@@ -658,17 +729,25 @@ std::optional<TerminalCheckIn> readTerminalCheckIn(const QString &DAT, QString *
     const auto sgID = terminalNumber(head.value(1), 0, kTerminalMaxHeat);
     if (head.size() != 2 || !round || !sgID)
         return failWith(why, QStringLiteral("the head is not a round and a heat")), std::nullopt;
+    if (list.size() > TerminalMaxRows)
+        return terminalRefusedRequest<TerminalCheckIn>(
+            TerminalAnswers::CheckInNotStored + QStringLiteral("一次最多%1人").arg(TerminalMaxRows), why, answer);
     TerminalCheckIn checkIn{*round, int(*sgID), {}};
     for (const QString &item : list) {
         const QStringList fields = item.split(QLatin1Char('|'));
         if (fields.size() != 2)
             return failWith(why, QStringLiteral("an item is not an athlete and a remark")), std::nullopt;
-        checkIn.items.append({terminalNumber(fields[0], -kTerminalMaxAthID, kTerminalMaxAthID), fields[1]});
+        const std::optional<qint64> athID = terminalNumber(fields[0], -kTerminalMaxAthID, kTerminalMaxAthID);
+        const QString athlete = athID ? QStringLiteral("运动员%1").arg(*athID) : QStringLiteral("编号有误的运动员");
+        const QString refused = terminalValueRefusal(athlete + QStringLiteral("的备注"), fields[1], TerminalMaxRemarkChars);
+        if (!refused.isEmpty())
+            return terminalRefusedRequest<TerminalCheckIn>(TerminalAnswers::CheckInNotStored + refused, why, answer);
+        checkIn.items.append({athID, fields[1]});
     }
     return checkIn;
 }
 
-std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *why)
+std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *why, QString *answer)
 {
     QStringList head;
     QStringList list;
@@ -678,6 +757,14 @@ std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *
     const auto sgID = head.size() == 2 ? terminalNumber(head[1], 0, kTerminalMaxHeat) : std::optional<qint64>(0);
     if (head.size() > 2 || !round || !sgID)
         return failWith(why, QStringLiteral("the head is not a round, or a round and a heat")), std::nullopt;
+    const auto refused = [&](const QString &reason) {
+        return terminalRefusedRequest<TerminalResults>(TerminalAnswers::ResultsNotStored + reason, why, answer);
+    };
+    // Results without a row would set the heat's state though nothing was stored.
+    if (list.isEmpty())
+        return refused(QStringLiteral("没有成绩"));
+    if (list.size() > TerminalMaxRows)
+        return refused(QStringLiteral("一次最多%1行").arg(TerminalMaxRows));
     TerminalResults results{*round, int(*sgID), head.size() == 2, {}};
     for (const QString &item : list) {
         const QStringList f = item.split(QLatin1Char('|'));
@@ -689,6 +776,14 @@ std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *
         const auto mpos = terminalNumber(f[4], -2147483647, 2147483647);
         if (!itemSg || !LO || !pos || !mpos)
             return failWith(why, QStringLiteral("an item's heat, lane or places are not whole numbers")), std::nullopt;
+        const QString row = QStringLiteral("第%1组第%2道次").arg(*itemSg).arg(*LO);
+        for (const auto &[what, value, most] : {std::tuple(QStringLiteral("的成绩"), f[2], TerminalMaxResultChars),
+                                                std::tuple(QStringLiteral("的备注"), f[5], TerminalMaxRemarkChars),
+                                                std::tuple(QStringLiteral("的详细信息"), f.value(6), TerminalMaxDetailChars)}) {
+            const QString reason = terminalValueRefusal(row + what, value, most);
+            if (!reason.isEmpty())
+                return refused(reason);
+        }
         results.rows.append({int(*itemSg), int(*LO), f[2], *pos, *mpos, f[5], f.size() == 7 ? std::optional(f[6]) : std::nullopt});
     }
     return results;
@@ -815,19 +910,29 @@ TerminalReply TerminalStatements::run(const QString &path, const QString &CD, co
         if (c)
             c->budget.clearStop();
     QString why;
+    TerminalReply reply;
     if (path != m_path && !open(path, &why))
-        return terminalRefusal(CD, why);
-    if (CD == QLatin1String("GRS"))
-        return GetRs(DAT, gcID);
-    if (CD == QLatin1String("UJL"))
-        return SaveClientCheckIn(DAT);
-    if (CD == QLatin1String("UCJ"))
-        return SaveClientResults(DAT);
-    if (CD == QLatin1String("URS"))
-        return ReplaceRsRows(DAT);
-    if (CD == QLatin1String("SQL"))
-        return RunClientSql(DAT);
-    return terminalRefusal(CD, QStringLiteral("unknown command"));
+        reply = terminalRefusal(CD, why);
+    else if (CD == QLatin1String("GRS"))
+        reply = GetRs(DAT, gcID);
+    else if (CD == QLatin1String("UJL"))
+        reply = SaveClientCheckIn(DAT);
+    else if (CD == QLatin1String("UCJ"))
+        reply = SaveClientResults(DAT);
+    else if (CD == QLatin1String("URS"))
+        reply = ReplaceRsRows(DAT);
+    else if (CD == QLatin1String("SQL"))
+        reply = RunClientSql(DAT);
+    else
+        reply = terminalRefusal(CD, QStringLiteral("unknown command"));
+    if (reply.answer) {
+        reply.encoded = toCp936(*reply.answer);
+        if (reply.encoded.size() > TerminalAnswers::MaxAnswerBytes) {
+            reply = terminalAnswerTooLong();
+            reply.encoded = toCp936(*reply.answer);
+        }
+    }
+    return reply;
 }
 
 namespace {
@@ -907,19 +1012,28 @@ TerminalReply TerminalStatements::GetRs(const QString &DAT, int gcID)
         }
         TerminalWork work(db, c->budget, m_limit);
         const int columns = sqlite3_column_count(stmt);
-        while (why.isEmpty() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        bool tooLong = false;
+        while (!tooLong && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             for (int i = 0; i < columns; ++i) {
                 if (i > 0)
                     rows += kTerminalColumn;
-                rows += jetCStr(terminalColumn(stmt, i));
-                if (rows.size() > TerminalAnswers::MaxAnswerChars) {
-                    why = QStringLiteral("the answer is too long");
+                rows += terminalAnswerField(jetCStr(terminalColumn(stmt, i)));
+                // Every character takes a byte at least in code page 936 (but for a pair of
+                // surrogates, which becomes one "?"): past this the answer is too long.
+                if (rows.size() > 2 * TerminalAnswers::MaxAnswerBytes) {
+                    tooLong = true;
                     break;
                 }
             }
             rows += kTerminalRowEnd;
         }
-        if (rc != SQLITE_DONE && why.isEmpty())
+        if (tooLong) {
+            sqlite3_finalize(stmt);
+            return terminalAnswerTooLong();
+        }
+        if (rc == SQLITE_DONE && work.exceeded())
+            rc = SQLITE_INTERRUPT;
+        if (rc != SQLITE_DONE)
             why = work.exceeded()      ? work.why()
                   : terminalBusy(rc) ? QStringLiteral("the program holds the meet (a change of its own)")
                                      : QString::fromUtf8(sqlite3_errmsg(db));
@@ -933,9 +1047,10 @@ TerminalReply TerminalStatements::GetRs(const QString &DAT, int gcID)
 TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
 {
     QString why;
-    const std::optional<TerminalCheckIn> checkIn = readTerminalCheckIn(DAT, &why);
+    QString refusal;
+    const std::optional<TerminalCheckIn> checkIn = readTerminalCheckIn(DAT, &why, &refusal);
     if (!checkIn)
-        return {std::nullopt, why, std::nullopt};
+        return {refusal.isEmpty() ? std::nullopt : std::optional(refusal), why, std::nullopt};
     Connection *c = connection(true);
     if (!c)
         return {std::nullopt, QStringLiteral("the meet is not open"), std::nullopt};
@@ -944,9 +1059,10 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
     heat.insert(QStringLiteral("sg"), checkIn->sgID);
     const QString inHeat = kTerminalRoundWhere + QStringLiteral(" AND sgID = :sg");
     SqlBatch batch(da);
+    TerminalWork work(c->handle, c->budget, m_limit);
     const std::optional<qint64> heats = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + inHeat, SqlBinds(heat));
     if (!heats)
-        return terminalWriteFailed(da.lastError());
+        return terminalWriteFailed(da.lastError(), &work);
     if (*heats == 0)
         return terminalMissing(TerminalAnswers::CheckInRefused, {terminalHeatName(checkIn->sgID)});
     QStringList missing;
@@ -960,7 +1076,7 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
         const std::optional<qint64> there =
             queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + inHeat + QStringLiteral(" AND athID = :ath"), SqlBinds(binds));
         if (!there)
-            return terminalWriteFailed(da.lastError());
+            return terminalWriteFailed(da.lastError(), &work);
         if (*there == 0) {
             missing << QStringLiteral("运动员%1").arg(*athID);
             continue;
@@ -971,12 +1087,15 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
         binds.insert(QStringLiteral("remark"), remark);
         if (!da.ExecSql(QStringLiteral("UPDATE tb_Result SET remark = :remark") + inHeat + QStringLiteral(" AND athID = :ath"), {}, {},
                         SqlBinds(binds)))
-            return terminalWriteFailed(da.lastError());
+            return terminalWriteFailed(da.lastError(), &work);
     }
     if (!missing.isEmpty())
-        return terminalMissing(TerminalAnswers::CheckInRefused, missing);
+        return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::CheckInRefused, missing));
     if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET isJL = 'Y', XG = 0") + inHeat, {}, {}, SqlBinds(heat)))
-        return terminalWriteFailed(da.lastError());
+        return terminalWriteFailed(da.lastError(), &work);
+    if (const std::optional<TerminalReply> over = terminalOverTime(work))
+        return *over;
+    work.end();
     if (!batch.finish())
         return terminalWriteFailed(batch.error());
     return {TerminalAnswers::CheckInStored, QString(), std::nullopt};
@@ -985,9 +1104,10 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
 TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
 {
     QString why;
-    const std::optional<TerminalResults> sent = readTerminalResults(DAT, &why);
+    QString refusal;
+    const std::optional<TerminalResults> sent = readTerminalResults(DAT, &why, &refusal);
     if (!sent)
-        return {std::nullopt, why, std::nullopt};
+        return {refusal.isEmpty() ? std::nullopt : std::optional(refusal), why, std::nullopt};
     Connection *c = connection(true);
     if (!c)
         return {std::nullopt, QStringLiteral("the meet is not open"), std::nullopt};
@@ -995,6 +1115,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
     const int sgID = sent->sgID;
     const QVariantMap keys = terminalRoundBinds(sent->round);
     SqlBatch batch(da);
+    TerminalWork work(c->handle, c->budget, m_limit);
     // The heat named, or the round, must be in the meet before any of its rows is.
     QVariantMap heatBinds = keys;
     heatBinds.insert(QStringLiteral("sg"), sgID);
@@ -1002,7 +1123,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
         queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + kTerminalRoundWhere + (sent->oneHeat ? QStringLiteral(" AND sgID = :sg") : QString()),
                     SqlBinds(sent->oneHeat ? heatBinds : keys));
     if (!heats)
-        return terminalWriteFailed(da.lastError());
+        return terminalWriteFailed(da.lastError(), &work);
     if (*heats == 0)
         return terminalMissing(TerminalAnswers::ResultsRefused,
                                {sent->oneHeat ? terminalHeatName(sgID) : QStringLiteral("该赛次")});
@@ -1027,12 +1148,12 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
             binds.insert(QStringLiteral("aff"), *item.Aff);
         }
         if (!da.ExecSql(set + kTerminalRoundWhere + QStringLiteral(" AND sgID = :sg AND LO = :lo"), {}, {}, SqlBinds(binds)))
-            return terminalWriteFailed(da.lastError());
+            return terminalWriteFailed(da.lastError(), &work);
         if (da.lastRowsAffected() == 0)
             missing << row;
     }
     if (!missing.isEmpty())
-        return terminalMissing(TerminalAnswers::ResultsRefused, missing);
+        return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::ResultsRefused, missing));
     int shownHeat = sgID;
     const QString states = QStringLiteral("UPDATE tb_SG SET state = :state") + kTerminalRoundWhere;
     auto setState = [&](const QString &state, const QString &heatsOf, std::optional<int> heat) {
@@ -1050,7 +1171,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
                                                + QStringLiteral(" AND sgID = %1").arg(kTerminalWholeHeat),
                                        SqlBinds(keys));
         if (!whole)
-            return terminalWriteFailed(da.lastError());
+            return terminalWriteFailed(da.lastError(), &work);
         if (*whole > 0) {
             stated = setState(QStringLiteral("CJ"), QStringLiteral(" AND sgID < %1").arg(kTerminalWholeHeat), std::nullopt)
                      && setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), kTerminalWholeHeat);
@@ -1061,7 +1182,10 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
         }
     }
     if (!stated)
-        return terminalWriteFailed(da.lastError());
+        return terminalWriteFailed(da.lastError(), &work);
+    if (const std::optional<TerminalReply> over = terminalOverTime(work))
+        return *over;
+    work.end();
     if (!batch.finish())
         return terminalWriteFailed(batch.error());
     return {TerminalAnswers::ResultsStored, QString(), std::pair(sent->round.gerID(), shownHeat)};
@@ -1111,6 +1235,8 @@ TerminalReply TerminalStatements::ReplaceRsRows(const QString &DAT)
             if (!rs->Update())
                 return terminalWriteFailed(da.lastError(), &work);
         }
+        if (const std::optional<TerminalReply> over = terminalOverTime(work))
+            return *over;
     }
     if (!batch.finish())
         return terminalWriteFailed(batch.error());
@@ -1138,6 +1264,8 @@ TerminalReply TerminalStatements::RunClientSql(const QString &DAT)
         TerminalWork work(db, c->budget, m_limit);
         if (!da.ExecSql(DAT))
             return terminalWriteFailed(da.lastError(), &work);
+        if (const std::optional<TerminalReply> over = terminalOverTime(work))
+            return *over;
     }
     if (!batch.finish())
         return terminalWriteFailed(batch.error());

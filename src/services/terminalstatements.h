@@ -6,8 +6,9 @@
 // Terminals are outside the program, so everything they send is held to a few rules:
 //  - every command that writes is one transaction: it is answered as stored only when all of it
 //    was stored, and anything that fails leaves the meet as it was; a check-in or results that
-//    name a heat, lane or athlete the meet does not have store nothing and are answered with a
-//    failure that names them;
+//    name a heat, lane or athlete the meet does not have, carry no row, more rows than
+//    TerminalMaxRows, a value longer than its column is used for or a value with a separator
+//    of the answers ("↑", "↓", "￥") store nothing and are answered with a failure that says so;
 //  - a lock the program holds is never waited for: a query then answers "RsE读取记录错误" and a
 //    write gets no answer, so that the terminal sends it again;
 //  - heads and keys are whole numbers, bound, never put into SQL;
@@ -17,19 +18,23 @@
 //    it was written in (a join USING or NATURAL, a subquery, a view or a CTE named like a
 //    column), so a column added to the schema later is covered too;
 //  - a statement calls only the plain functions of queries (terminalFunctions);
-//  - a query (GRS) runs on the connection that only reads, as one SELECT;
+//  - a query (GRS) runs on the connection that only reads, as one SELECT; a value it reads is
+//    answered as one field, whatever it holds (a separator in it is answered as "?");
 //  - URS and SQL reach only the writable tables (terminalWritableTables): URS one SELECT of one
 //    of them, SQL one INSERT, UPDATE or DELETE on them; no schema change, ATTACH, PRAGMA,
 //    transaction or second statement;
 //  - one statement takes a moment at most: no value it makes or reads may be longer than
 //    TerminalMaxValueBytes, no pattern longer than TerminalMaxPatternBytes, no statement longer
 //    than TerminalMaxStatementBytes, no more than TerminalMaxArguments arguments to a function
-//    and TerminalMaxColumns columns to a row, a query's answer no longer than
-//    TerminalAnswers::MaxAnswerChars, SQLite's printf (which repeats a character as often as
-//    asked in one step) is not called, the functions whose work grows with the product of
-//    their arguments' lengths are the bounded ones of services/terminalfunctions.h, and a
-//    statement still running after TerminalWorkLimit's time is stopped (a query then answers
-//    "RsE读取记录错误", anything else nothing).
+//    and TerminalMaxColumns columns to a row, SQLite's printf (which repeats a character as
+//    often as asked in one step) is not called, the functions whose work grows with the
+//    product of their arguments' lengths are the bounded ones of services/terminalfunctions.h,
+//    and a command (check-ins and results too) still running after TerminalWorkLimit's time is
+//    stopped. A command over its time is over it however late that was seen: one that ended
+//    after its time is taken as stopped (a query then answers "RsE读取记录错误", anything else
+//    nothing);
+//  - an answer is at most TerminalAnswers::MaxAnswerBytes in code page 936; a longer one is
+//    answered TerminalAnswers::AnswerTooLong.
 // Each text is checked by SQLite's authorizer and by the program SQLite compiled it into.
 #pragma once
 #include "meetdb/meetdbfiles.h"
@@ -80,6 +85,15 @@ inline constexpr int TerminalMaxColumns = 64;
 // every hundred steps.
 inline constexpr SqliteWorkLimit TerminalWorkLimit{20'000'000, 250, 100};
 
+// The most rows of one check-in or results, and the longest values they may carry, as the
+// columns are used: a result of tb_Result.result in 12 characters, a status word or note of
+// remark in 50, and the details of a result (Aff: a precise time, the attempts with their winds,
+// the marks at each height) in 1000.
+inline constexpr int TerminalMaxRows = 1000;
+inline constexpr int TerminalMaxResultChars = 12;
+inline constexpr int TerminalMaxRemarkChars = 50;
+inline constexpr int TerminalMaxDetailChars = 1000;
+
 // The answers terminals know.
 struct TerminalAnswers {
     static inline const QString ReadFailed = QStringLiteral("RsE读取记录错误");
@@ -87,26 +101,31 @@ struct TerminalAnswers {
     static inline const QString ResultsStored = QStringLiteral("成绩提交成功！");
     static inline const QString RowsReplaced = QStringLiteral("更新记录集成功！");
     static inline const QString StatementRun = QStringLiteral("SQL语句执行成功！");
-    // Check-ins and results that name what the meet does not have: nothing of them is stored.
-    // They begin as the failed query's answer does, which terminals show as a failure; the
-    // names of what is missing follow.
-    static inline const QString CheckInRefused = QStringLiteral("RsE检录未保存，比赛中没有：");
-    static inline const QString ResultsRefused = QStringLiteral("RsE成绩未保存，比赛中没有：");
-    // A query's answer longer than this many characters is refused as a failed query: its rows
-    // are made within the bound of work, and then the answer is encoded, signed and sent on the
-    // program's thread.
-    static constexpr qsizetype MaxAnswerChars = 4 * 1024 * 1024;
+    // Check-ins and results of which nothing is stored begin as the failed query's answer does,
+    // which terminals show as a failure, and say why: what the meet does not have, or what of
+    // the request is beyond its bounds.
+    static inline const QString CheckInNotStored = QStringLiteral("RsE检录未保存，");
+    static inline const QString ResultsNotStored = QStringLiteral("RsE成绩未保存，");
+    static inline const QString CheckInRefused = CheckInNotStored + QStringLiteral("比赛中没有：");
+    static inline const QString ResultsRefused = ResultsNotStored + QStringLiteral("比赛中没有：");
+    // The longest answer, in code page 936 (a query's rows are made within the bound of work,
+    // then encoded, signed and sent beside the window); a longer one is answered AnswerTooLong.
+    static constexpr qsizetype MaxAnswerBytes = 1024 * 1024;
+    static inline const QString AnswerTooLong = QStringLiteral("RsE读取记录错误：结果超过1MB，请分批读取");
+    // A large answer for which the answers not yet read by all terminals together leave no room.
+    static inline const QString ServerBusy = QStringLiteral("RsE服务器繁忙，请稍后再读取");
 };
 
 // What check-ins and results carry, read before anything is written: a request that does not
-// read as a whole is refused as a whole (nullopt, *why says what).
+// read as a whole is refused as a whole (nullopt, *why says what). One beyond the bounds above
+// is refused too, with the failure the terminal is answered in *answer ("" when it gets none).
 // UJL "gerID|sgID￥;athID|remark;…": an athID that is no whole number names no athlete.
 struct TerminalCheckIn {
     RoundKey round;
     int sgID = 0;
     QList<std::pair<std::optional<qint64>, QString>> items;
 };
-std::optional<TerminalCheckIn> readTerminalCheckIn(const QString &DAT, QString *why = nullptr);
+std::optional<TerminalCheckIn> readTerminalCheckIn(const QString &DAT, QString *why = nullptr, QString *answer = nullptr);
 
 // UCJ "gerID|sgID￥…" for one heat or "gerID￥…" for a whole round (sgID 0), then
 // ";sgID|LO|result|pos|mpos|remark" with "|Aff" as a seventh field where Aff is replaced.
@@ -125,7 +144,7 @@ struct TerminalResults {
     bool oneHeat = false; // the head named a heat: every row must be of that heat
     QList<TerminalResultRow> rows;
 };
-std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *why = nullptr);
+std::optional<TerminalResults> readTerminalResults(const QString &DAT, QString *why = nullptr, QString *answer = nullptr);
 
 // URS "query￥v↑v↓v↑v↓…": the text after the last "↓" is no row.
 struct TerminalRows {
@@ -133,6 +152,12 @@ struct TerminalRows {
     QList<QStringList> rows;
 };
 std::optional<TerminalRows> readTerminalRows(const QString &DAT, QString *why = nullptr);
+
+// A value as one field of a query's answer: a separator of the answer's rows or columns in it
+// would make a row or column of its own in another terminal's answer, and a frame's marker
+// ("$BEG$", "$END$", "$SP$") would end the answer's frame there, so they are answered as "?"
+// (as a character without a form in code page 936 is).
+QString terminalAnswerField(QString value);
 
 // How a terminal's statement is held, for checkTerminalStatement.
 enum class TerminalStatementKind {
@@ -148,11 +173,12 @@ bool checkTerminalStatement(sqlite3 *db, const QString &sql, TerminalStatementKi
 
 // What one request came to: the answer (none: the terminal gets no answer at all), why it was
 // refused or failed ("" after a success) and, for results stored, the round and the heat that
-// result entry may show.
+// result entry may show; run() adds the answer in code page 936, as it is sent.
 struct TerminalReply {
     std::optional<QString> answer;
     QString problem;
     std::optional<std::pair<qint64, int>> delivered;
+    QByteArray encoded;
 };
 
 class TerminalStatements {

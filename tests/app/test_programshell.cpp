@@ -829,8 +829,12 @@ TEST_F(ShellInMeetTest, ResultEntryStartsTheDataServiceWhoseTerminalsResultsReac
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_TRUE(entry->NetState()->OnLine());
 
-    // A new code: the terminal paired with the old one is no longer answered.
+    // A new code: the connection of the terminal paired with the old one ends at once, and the
+    // old code is answered no more.
     server->cmdNewCode_Click();
+    EXPECT_TRUE(terminal.waitClosed());
+    EXPECT_EQ(server->server()->connectionCount(), 0);
+    EXPECT_FALSE(terminal.connectTo(QHostAddress::LocalHost, port, 1000)) << "no challenge of the old code";
     QSignalSpy refused(server->server(), &DATServer::FrameRefused);
     terminal.send(QStringLiteral("AUT"), QString());
     EXPECT_TRUE(terminalWait([&refused] { return !refused.isEmpty(); }, 5000));

@@ -9,6 +9,7 @@
 
 #include "fakes/terminal/testterminal.h"
 #include "platform/settingsstore.h"
+#include "support/windowwatch.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -323,9 +324,10 @@ TEST_F(DATServerTest, AFullServerMakesRoomForAnAddressThatHoldsLess)
     EXPECT_TRUE(active->request(QStringLiteral("AUT"), QString()).has_value());
 }
 
-// Every slot held by a terminal that sent checked requests: a newcomer takes the place of the
-// busiest address's terminal silent the longest only when its own address then still holds
-// fewer than the busiest did, so two addresses never take each other's places in turn.
+// Every slot held by a terminal that sent checked requests a moment ago: a newcomer that pairs
+// takes the place of the busiest address's terminal silent the longest only when its own address
+// then still holds fewer than the busiest did, so two addresses never take each other's places
+// in turn; else it is closed unanswered and nothing else is.
 TEST_F(DATServerTest, AmongPairedTerminalsRoomIsMadeOnlyForAnAddressThatStaysBelowTheBusiest)
 {
     startWithRoom(5, 4);
@@ -342,9 +344,12 @@ TEST_F(DATServerTest, AmongPairedTerminalsRoomIsMadeOnlyForAnAddressThatStaysBel
         ASSERT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
     ASSERT_EQ(server->connectionCount(), 5);
 
-    // A third from the second address would hold as many as the busiest: refused, nothing closed.
+    // A third from the second address would hold as many as the busiest: let in to pair, its
+    // request is not answered and it is closed; nothing else is.
     TestTerminal even(kServerTestCode);
-    EXPECT_FALSE(even.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
+    ASSERT_TRUE(even.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
+    EXPECT_FALSE(even.request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_TRUE(even.waitClosed());
     EXPECT_EQ(server->connectionCount(), 5);
     for (const auto &t : busyOnes)
         EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
@@ -549,6 +554,178 @@ TEST_F(DATServerTest, ANewPairingCodeLeavesTheOldTerminalsUnanswered)
     EXPECT_TRUE(terminal(next)->request(QStringLiteral("AUT"), QString()).has_value());
 }
 
+// While connections come from 64 addresses as fast as one process can open them, a terminal
+// that connects and pairs is answered within 5 s on at least 19 of 20 tries, the window's timer
+// (this thread's, where the server runs) is never late by more than a quarter of a second, and
+// the flooding addresses hold no more than their share.
+TEST_F(DATServerTest, AConnectionFloodFromEveryAddressKeepsNoTerminalOut)
+{
+    start();
+    QList<QHostAddress> flooders;
+    for (int i = 0; i < 64; ++i)
+        flooders << QHostAddress(QStringLiteral("127.0.0.%1").arg(i + 2));
+    ConnectionFlood flood(server->serverPort(), flooders);
+    // Every address well past what it may open at once.
+    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 64 && flood.opened() > 64 * 32; }, 10000));
+    const qint64 floodedBefore = flood.opened();
+    WindowWatch watch;
+    std::vector<std::unique_ptr<TestTerminal>> paired;
+    int answered = 0;
+    for (int n = 0; n < 20; ++n) {
+        QElapsedTimer clock;
+        clock.start();
+        paired.push_back(std::make_unique<TestTerminal>(kServerTestCode));
+        TestTerminal &t = *paired.back();
+        if (!t.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.1.%1").arg(n + 1))))
+            continue;
+        const std::optional<TestTerminal::Answer> answer =
+            t.request(QStringLiteral("AUT"), QString(), -1, int(std::max<qint64>(1, 5000 - clock.elapsed())));
+        answered += answer && answer->dat == kServerTestIdentity && clock.elapsed() <= 5000 ? 1 : 0;
+    }
+    EXPECT_GE(answered, 19);
+    EXPECT_LT(watch.lateMs(), 250);
+    // The terminals that paired keep their places.
+    int stayed = 0;
+    for (const auto &t : paired)
+        stayed += t->isConnected() && t->request(QStringLiteral("AUT"), QString()).has_value() ? 1 : 0;
+    EXPECT_EQ(stayed, answered);
+    EXPECT_GT(flood.opened(), floodedBefore) << "the flood went on all the while";
+
+}
+
+// An address opening connections faster than its rate is refused as they come, though it holds
+// none; and when every slot is taken, a newcomer takes the place of a connection of the address
+// that opened the most lately, not of the one that waited the longest.
+TEST_F(DATServerTest, AnAddressOpeningPastItsRateIsRefusedAndItsConnectionsGiveWayFirst)
+{
+    DATServerOptions options = loopbackOptions();
+    options.maxConnections = 5;
+    options.maxPeerConnections = 4;
+    options.acceptRate = 1;
+    start(options);
+    const QHostAddress quiet(QStringLiteral("127.0.0.2"));
+    const QHostAddress newcomer(QStringLiteral("127.0.0.4"));
+    std::unique_ptr<QTcpSocket> longest = openIdle(quiet);
+    std::vector<std::unique_ptr<QTcpSocket>> busyOnes;
+    for (int i = 0; i < 4; ++i)
+        busyOnes.push_back(openIdle(busy));
+    ASSERT_EQ(server->connectionCount(), 5);
+    // A newcomer: in place of the busy address's first, not of the quiet address's older one.
+    auto t = terminal(kServerTestCode, newcomer);
+    EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_TRUE(terminalWait([&] { return busyOnes[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(longest->state(), QAbstractSocket::ConnectedState);
+    // The busy address lets its connections go and opens one more: past its rate of four at
+    // once and one a minute, refused at once though it holds none.
+    busyOnes.clear();
+    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 2; }, 5000));
+    std::vector<std::unique_ptr<QTcpSocket>> more = openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1, 5000, busy);
+    EXPECT_TRUE(terminalWait([&] { return more[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(server->connectionCount(), 2);
+    EXPECT_TRUE(terminal(kServerTestCode, second)->request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// A terminal that has begun a frame, and one that has paired, keep their places while any
+// number of connections that send nothing come and go; the first finishes its frame and is
+// answered.
+TEST_F(DATServerTest, ATerminalThatBeganAFrameOrPairedIsNotPushedOutByConnectionsThatSendNothing)
+{
+    startWithRoom(3, 8);
+    auto begun = terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.0.2")));
+    const QByteArray frame = TestTerminal::frame(begun->payload(QStringLiteral("AUT"), QString(), 4));
+    begun->sendRaw(frame.left(20));
+    ASSERT_TRUE(terminalWait([&] { return server->pendingBytes(0) > 0; }, 5000));
+    auto paired = terminal(kServerTestCode, second);
+    ASSERT_TRUE(paired->request(QStringLiteral("AUT"), QString()).has_value());
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    idle.push_back(openIdle(QHostAddress(QStringLiteral("127.0.2.1"))));
+    // Each in place of the one before it, which the server closes; the last holds the third slot.
+    for (int i = 1; i < 12; ++i) {
+        std::vector<std::unique_ptr<QTcpSocket>> one = openTerminalConnections(
+            QHostAddress::LocalHost, server->serverPort(), 1, 5000, QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1)));
+        EXPECT_TRUE(terminalWait([&] { return idle.back()->state() == QAbstractSocket::UnconnectedState; }, 5000)) << i;
+        idle.push_back(std::move(one.at(0)));
+    }
+    EXPECT_EQ(idle.back()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server->connectionCount(), 3);
+    begun->sendRaw(frame.mid(20));
+    const std::optional<TestTerminal::Answer> answer = begun->nextAnswer();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, kServerTestIdentity);
+    EXPECT_TRUE(paired->request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// A new pairing code ends at once every connection paired under the old one. Then 64 paired
+// connections of the new code that went silent hold every slot: a terminal with the new code
+// gets in at once, in place of the one silent the longest.
+TEST_F(DATServerTest, ANewPairingCodeEndsTheOldPairingsAndSilentOnesGiveWayToANewcomer)
+{
+    DATServerOptions options = loopbackOptions();
+    // Silent for any time at all: the connections below go silent as soon as they paired.
+    options.pairedGiveWayMs = 0;
+    start(options);
+    const QString next = QStringLiteral("NEWCODE23456");
+    auto pairEverySlot = [&](const QString &code) {
+        std::vector<std::unique_ptr<TestTerminal>> all;
+        for (int i = 0; i < 64; ++i) {
+            all.push_back(terminal(code, QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
+            EXPECT_TRUE(all.back()->request(QStringLiteral("AUT"), QString()).has_value()) << i;
+        }
+        return all;
+    };
+    const std::vector<std::unique_ptr<TestTerminal>> old = pairEverySlot(kServerTestCode);
+    ASSERT_EQ(server->connectionCount(), 64);
+    server->setPairingCode(next);
+    ASSERT_EQ(server->connectionCount(), 0);
+    for (const auto &t : old)
+        EXPECT_TRUE(t->waitClosed());
+
+    const std::vector<std::unique_ptr<TestTerminal>> silent = pairEverySlot(next);
+    ASSERT_EQ(server->connectionCount(), 64);
+    QElapsedTimer clock;
+    clock.start();
+    auto newcomer = terminal(next, QHostAddress(QStringLiteral("127.0.3.1")));
+    const std::optional<TestTerminal::Answer> answer = newcomer->request(QStringLiteral("AUT"), QString());
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, kServerTestIdentity);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(silent[0]->waitClosed());
+    EXPECT_TRUE(silent[1]->isConnected());
+    EXPECT_EQ(server->connectionCount(), 64);
+}
+
+// An answer its terminal does not read holds the server's memory only for a while: the
+// connection is closed once nothing of it went out for the time a frame may take, while a
+// terminal that reads the same answer gets it whole.
+TEST_F(DATServerTest, AnAnswerNotReadInTimeClosesItsConnection)
+{
+    DATServerOptions options = loopbackOptions();
+    options.frameTimeoutMs = 2000;
+    start(options);
+    // More than the system takes of it on the server's side.
+    const QString large(8 * 1024 * 1024, QLatin1Char('x'));
+    QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
+                     [this, &large](int Index, const QString &, const QString &CD, const QString &cmd, const QString &) {
+                         server->SendData(Index, CD, cmd, large);
+                     });
+    TestTerminal reader(kServerTestCode);
+    TestTerminal stalled(kServerTestCode);
+    stalled.setReceiveWindow(4096);
+    ASSERT_TRUE(stalled.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
+    stalled.send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+    stalled.stopReading();
+    ASSERT_TRUE(terminalWait([&] { return server->unsentBytes() > 0; }, 5000));
+    const std::optional<TestTerminal::Answer> whole = reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->dat.size(), large.size());
+    // The server has let go of it (the terminal, reading nothing, does not hear of it).
+    EXPECT_TRUE(terminalWait([&] { return server->connectionCount() == 1; }, 20000));
+    EXPECT_EQ(server->unsentBytes(), 0);
+    EXPECT_TRUE(reader.isConnected());
+    EXPECT_TRUE(reader.request(QStringLiteral("AUT"), QString()).has_value());
+}
+
 TEST(DATServerOptionsTest, AreSettingsWrittenWithTheirDefaultsWhenMissingOrUnusable)
 {
     QTemporaryDir dir;
@@ -596,6 +773,7 @@ TEST_F(DATServerTest, AFloodLeavesThePairedTerminalAnswered)
     options.maxFrameBytes = 4096;
     // The whole crowd comes from one address here: this is about the total.
     options.maxPeerConnections = options.maxConnections;
+    options.acceptRate = 1000000;
     start(options);
     QSignalSpy arrivals(server.get(), &DATServer::DataArrival);
     auto paired = terminal();

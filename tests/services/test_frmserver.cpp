@@ -177,6 +177,10 @@ TEST_F(FrmServerTest, NewPairingCodeLeavesTheOldTerminalUnanswered)
     EXPECT_EQ(window->lbCode()->text(), newCode);
     EXPECT_EQ(lanPairingCode(settings.get()), newCode) << "the new code is kept for the next start";
 
+    // Its connection ends at once; connecting again, it is sent no challenge of its code, and
+    // its request gets no answer.
+    EXPECT_TRUE(old.waitClosed());
+    EXPECT_FALSE(old.connectTo(QHostAddress::LocalHost, window->server()->serverPort(), 1000));
     QSignalSpy refused(window->server(), &DATServer::FrameRefused);
     old.send(QStringLiteral("AUT"), QString());
     EXPECT_TRUE(terminalWait([&refused] { return !refused.isEmpty(); }, 5000));

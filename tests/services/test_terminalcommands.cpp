@@ -17,11 +17,14 @@
 #include "support/meetdbtestfiles.h"
 #include "support/qstringprinter.h"
 #include "support/tempappfolder.h"
+#include "support/testchild.h"
+#include "support/windowwatch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -30,10 +33,20 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 namespace {
 
 const QString kTerminalsCode = QStringLiteral("TERMINALS234");
+// The answers as terminals read them, written out here rather than taken from the program.
+const QString kReadFailed = QStringLiteral("RsE读取记录错误");
+const QString kCheckInStored = QStringLiteral("更新检录成功！");
+const QString kResultsStored = QStringLiteral("成绩提交成功！");
+const QString kRowsReplaced = QStringLiteral("更新记录集成功！");
+const QString kStatementRun = QStringLiteral("SQL语句执行成功！");
+const QString kAnswerTooLong = QStringLiteral("RsE读取记录错误：结果超过1MB，请分批读取");
 
 DATServerOptions terminalsServerOptions()
 {
@@ -42,6 +55,96 @@ DATServerOptions terminalsServerOptions()
     options.port = 0;
     return options;
 }
+// Four rows of chars characters each: with chars 262142 the largest answer a terminal is sent
+// (1 MiB in code page 936 with the rows' ends).
+QString largestAnswerQuery(int chars)
+{
+    return QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 4) "
+                          "SELECT substr(hex(zeroblob(131071)) || '00', 1, %1) FROM r")
+        .arg(chars);
+}
+
+// What terminals looping the most expensive requests a terminal may send send, in turn: a query
+// and a statement that run until their time is spent, a row replacement whose query does, and a
+// check-in and results of as many rows as one request may carry (of rows the meet does not
+// have: each is looked for, nothing is stored).
+QList<std::pair<QString, QString>> mostExpensiveRequests()
+{
+    const QString endless = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n");
+    QString results = QStringLiteral("1110100|1￥");
+    QString checkIns = QStringLiteral("1110100|1￥");
+    for (int i = 1; i <= 1000; ++i) {
+        results += QStringLiteral(";1|%1|10.90|1|1|").arg(i + 10);
+        checkIns += QStringLiteral(";%1|弃权").arg(i + 10);
+    }
+    return {
+        {QStringLiteral("GRS"), endless},
+        {QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = (%1)").arg(endless)},
+        {QStringLiteral("URS"), QStringLiteral("SELECT remark FROM tb_Result WHERE remark = (SELECT COUNT(*) FROM tb_Result a, tb_Result b, "
+                                               "tb_Result c, tb_Result d, tb_Result e, tb_Result f, tb_Result g, tb_Result h)￥")},
+        {QStringLiteral("UCJ"), results},
+        {QStringLiteral("UJL"), checkIns},
+    };
+}
+
+// A child of this test binary: terminals that load the data service at MEET_LOAD_PORT (pairing
+// code MEET_LOAD_CODE) until they are killed. MEET_LOAD_KIND "answers": 8 terminals looping the
+// largest answer, and 64 that ask for it once and read nothing; "requests": 8 terminals looping
+// the most expensive requests. A terminal not answered soon (a write over its bounds gets no
+// answer) sends its next request.
+int loadTheDataService()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const quint16 port = quint16(qEnvironmentVariableIntValue("MEET_LOAD_PORT"));
+    const QString code = qEnvironmentVariable("MEET_LOAD_CODE");
+    const bool answers = qEnvironmentVariable("MEET_LOAD_KIND") == QLatin1String("answers");
+    const QList<std::pair<QString, QString>> requests =
+        answers ? QList<std::pair<QString, QString>>{{QStringLiteral("GRS"), largestAnswerQuery(262142)}} : mostExpensiveRequests();
+    std::vector<std::unique_ptr<TestTerminal>> unread;
+    if (answers) {
+        for (int i = 0; i < 64; ++i) {
+            auto t = std::make_unique<TestTerminal>(code);
+            t->setReceiveWindow(4096);
+            if (t->connectTo(QHostAddress::LocalHost, port, 5000, QHostAddress(QStringLiteral("127.0.5.%1").arg(i + 1)))) {
+                t->send(QStringLiteral("GRS"), largestAnswerQuery(262142));
+                t->stopReading();
+            }
+            unread.push_back(std::move(t));
+        }
+    }
+    struct Looping {
+        std::unique_ptr<TestTerminal> terminal;
+        QHostAddress from;
+        QElapsedTimer since;
+        int next = 0;
+    };
+    std::vector<Looping> looping;
+    // Each begins with another kind of request, so that every kind comes round at once.
+    for (int i = 0; i < 8; ++i)
+        looping.push_back({std::make_unique<TestTerminal>(code), QHostAddress(QStringLiteral("127.0.4.%1").arg(i + 1)), {}, i});
+    for (;;) {
+        for (Looping &l : looping) {
+            if (!l.terminal->isConnected() && !l.terminal->connectTo(QHostAddress::LocalHost, port, 5000, l.from))
+                continue;
+            const bool answered = l.terminal->nextAnswer(0).has_value();
+            if (!answered && l.since.isValid() && l.since.elapsed() < 300)
+                continue;
+            const auto &[CD, DAT] = requests[size_t(l.next++ % requests.size())];
+            l.terminal->send(CD, DAT);
+            l.since.start();
+        }
+        terminalWait(
+            [&looping] {
+                for (const Looping &l : looping)
+                    if (l.terminal->answersWaiting() > 0)
+                        return true;
+                return false;
+            },
+            50);
+    }
+}
+const TestChild kLoadTheDataService("terminals-loading-the-data-service", loadTheDataService);
+
 constexpr qint64 kHeatsRound = 1110100;  // group 1, event 1101, round 0: heats 1 to 3 and 100
 constexpr qint64 kFinalRound = 1110106;  // round 6: heat 1 alone
 
@@ -131,6 +234,56 @@ protected:
         EXPECT_EQ(answer->dat, QStringLiteral("5↓"));
     }
 
+    // What a terminal was answered to the request cmd (the inner none: no answer), once the
+    // commands have dealt with requests of them (their answered signal in done): a request sent
+    // next on the same connection is answered after it, so no answer is known without waiting
+    // for a time-out. None when the terminal's next request gets no answer either.
+    std::optional<std::optional<QString>> answerOrNone(TestTerminal &t, const QByteArray &cmd, QSignalSpy &done, int requests)
+    {
+        if (!terminalWait([&] { return done.size() >= requests && server.unsentBytes() == 0; }, 30000))
+            return std::nullopt;
+        const QByteArray next = t.send(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"));
+        std::optional<QString> own;
+        for (;;) {
+            const std::optional<TestTerminal::Answer> answer = t.nextAnswer();
+            if (!answer || (answer->cmd != cmd && answer->cmd != next))
+                return std::nullopt;
+            if (answer->cmd == next)
+                return own;
+            own = answer->dat;
+        }
+    }
+
+    // Waits until a terminal's statement holds the meet's file (as a query that reads on does):
+    // then the program's next write needs what the statement holds.
+    bool waitUntilATerminalHoldsTheMeet()
+    {
+        return terminalWait(
+            [this] {
+                sqlite3 *bare = nullptr;
+                const bool opened = sqlite3_open_v2(QFile::encodeName(meet.db().databaseName()).constData(), &bare,
+                                                    SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+                const int rc = opened ? sqlite3_exec(bare, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) : SQLITE_ERROR;
+                if (rc == SQLITE_OK)
+                    sqlite3_exec(bare, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(bare);
+                return rc == SQLITE_BUSY;
+            },
+            5000);
+    }
+
+    // Every heat changed since its check-in and with a state of its own, and result entry showing
+    // the heat sgID of round 0 for review: what the meet then holds, which a request that stores
+    // nothing leaves as it is.
+    QStringList showForReview(int sgID)
+    {
+        meet.exec({QStringLiteral("UPDATE tb_SG SET XG = 1, isJL = 'N', state = 'WH'")});
+        entry.shownGerID = QString::number(kHeatsRound);
+        entry.shownSgID = sgID;
+        entry.list = QStringLiteral("未编");
+        return everything();
+    }
+
     // Every table of the meet, as SQLite lists it.
     QStringList tables() { return meet.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")); }
     // Every row of every table.
@@ -193,7 +346,7 @@ TEST_F(TerminalCommandsTest, QueriesAnswerRowsOfTheChosenUnitAndTheMeetName)
 TEST_F(TerminalCommandsTest, CheckInStoresRemarksAndMarksTheHeatCheckedIn)
 {
     meet.exec({QStringLiteral("UPDATE tb_SG SET XG = 1, isJL = 'N'")});
-    EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110100|1￥;1|;2|弃权")), TerminalCommands::CheckInStored);
+    EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110100|1￥;1|;2|弃权")), kCheckInStored);
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, remark FROM tb_Result WHERE roundID = 0 AND athID IN (1, 2, 4) ORDER BY athID")),
               (QStringList{QStringLiteral("1|原备注"), QStringLiteral("2|弃权"), QStringLiteral("4|<null>")}))
         << "an empty remark keeps the one stored";
@@ -205,7 +358,7 @@ TEST_F(TerminalCommandsTest, ResultsAreStoredByHeatAndLaneAndSetTheHeatStates)
 {
     // A whole round with heat 100: heats 1 to 3 awaiting, heat 100 for review.
     EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100￥;1|1|10.90|1|1|;1|2|11.00|2|2||新附加;3|1|11.50|5|5|DQ;100|1|12.00|6|6|")),
-              TerminalCommands::ResultsStored);
+              kResultsStored);
     EXPECT_EQ(results(0), (QStringList{QStringLiteral("1|1|10.90|1|1||原附加"), QStringLiteral("1|2|11.00|2|2||新附加"),
                                        QStringLiteral("1|3||0|400000|<null>|<null>"), QStringLiteral("2|1||0|400000|<null>|<null>"),
                                        QStringLiteral("2|2||0|400000|<null>|<null>"), QStringLiteral("3|1|11.50|5|5|DQ|<null>"),
@@ -216,11 +369,11 @@ TEST_F(TerminalCommandsTest, ResultsAreStoredByHeatAndLaneAndSetTheHeatStates)
     EXPECT_EQ(sounds, QStringList{QStringLiteral("info.wav")});
 
     // A one-heat round without heat 100: heat 1 for review.
-    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110106￥;1|2|10.80|1|1|")), TerminalCommands::ResultsStored);
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110106￥;1|2|10.80|1|1|")), kResultsStored);
     EXPECT_EQ(meet.value(QStringLiteral("SELECT state FROM tb_SG WHERE roundID = 6")).toString(), QStringLiteral("BJ"));
 
     // A heat named: its rows and its state.
-    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|")), TerminalCommands::ResultsStored);
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|")), kResultsStored);
     EXPECT_EQ(meet.value(QStringLiteral("SELECT result FROM tb_Result WHERE roundID = 0 AND athID = 4")).toString(),
               QStringLiteral("11.10"));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT result FROM tb_Result WHERE roundID = 0 AND athID = 1")).toString(),
@@ -257,7 +410,7 @@ TEST_F(TerminalCommandsTest, ResultEntryReloadsOnlyTheHeatItShowsForReview)
         EXPECT_EQ(entry.reloads, c.reloads) << c.what;
     }
     links.detach(&entry);
-    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|")), TerminalCommands::ResultsStored)
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|")), kResultsStored)
         << "no result entry open";
 }
 
@@ -267,17 +420,17 @@ TEST_F(TerminalCommandsTest, ReplacingRowsPutsTheRowsSentInPlaceOfThoseQueried)
     // Heat 2's two rows give way to three rows (three "↓"); the text after the last is no row.
     EXPECT_EQ(ask(QStringLiteral("URS"), QStringLiteral("SELECT gID, eventID, roundID, athID, sgID, LO FROM tb_Result WHERE roundID = 0 "
                                                         "AND sgID = 2￥1↑1101↑0↑4↑2↑3↓1↑1101↑0↑5↑2↑4↓1↑1101↑0↑8↑2↑5↓rest")),
-              TerminalCommands::RowsReplaced);
+              kRowsReplaced);
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, sgID, LO FROM tb_Result WHERE roundID = 0 AND sgID = 2 ORDER BY LO")),
               (QStringList{QStringLiteral("4|2|3"), QStringLiteral("5|2|4"), QStringLiteral("8|2|5")}));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("roundID = 0")), 8);
     // A row may fill fewer fields than the query has: the others take their defaults.
     EXPECT_EQ(ask(QStringLiteral("URS"), QStringLiteral("SELECT athID, gID, eventID, roundID, sgID, LO, result FROM tb_Result "
                                                         "WHERE roundID = 6 AND athID = 2￥2↑1↑1101↑6↑1↑2↓")),
-              TerminalCommands::RowsReplaced);
+              kRowsReplaced);
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, LO, result, mpos FROM tb_Result WHERE roundID = 6 ORDER BY athID")),
               (QStringList{QStringLiteral("1|1||400000"), QStringLiteral("2|2|<null>|400000")}));
-    EXPECT_EQ(ask(QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE roundID = 6")), TerminalCommands::StatementRun);
+    EXPECT_EQ(ask(QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE roundID = 6")), kStatementRun);
     EXPECT_EQ(meet.value(QStringLiteral("SELECT state FROM tb_SG WHERE roundID = 6")).toString(), QStringLiteral("BJ"));
 }
 
@@ -333,7 +486,7 @@ TEST_F(TerminalCommandsTest, RefusedRequestsChangeNothing)
     for (const RefusedRequest &c : cases) {
         const std::optional<QString> answer = ask(QString::fromLatin1(c.CD), QString::fromUtf8(c.DAT));
         if (QLatin1String(c.CD) == QLatin1String("GRS"))
-            EXPECT_EQ(answer, TerminalCommands::ReadFailed) << c.what;
+            EXPECT_EQ(answer, kReadFailed) << c.what;
         else
             EXPECT_EQ(answer, std::nullopt) << c.what;
         EXPECT_FALSE(commands->lastProblem().isEmpty()) << c.what;
@@ -376,7 +529,7 @@ TEST_F(TerminalCommandsTest, NoWriteLandsInsideAChangeTheProgramHasUnderWay)
     EXPECT_TRUE(sounds.isEmpty());
 
     // Sent again once the change is stored, a write is taken.
-    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.1|1|1|")), TerminalCommands::ResultsStored);
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.1|1|1|")), kResultsStored);
     EXPECT_NE(results(0), resultsBefore);
 }
 
@@ -385,7 +538,7 @@ TEST_F(TerminalCommandsTest, AQueryWithoutEndFailsAndTheNextIsAnswered)
     commands->setWorkLimit({2'000'000, 60'000});
     EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
                                                         "SELECT COUNT(*) FROM n")),
-              TerminalCommands::ReadFailed);
+              kReadFailed);
     EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
     EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_Result")), QStringLiteral("9↓"));
     // Statements are held to the same bound.
@@ -406,18 +559,18 @@ TEST_F(TerminalCommandsTest, ACapturedRequestSentAgainChangesNothing)
     t->sendRaw(TestTerminal::frame(captured));
     std::optional<TestTerminal::Answer> answer = t->nextAnswer();
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->dat, TerminalCommands::ResultsStored);
+    EXPECT_EQ(answer->dat, kResultsStored);
     // A query whose text is a change: refused as a query, and its frame captured too.
     const QByteArray query =
         t->payload(QStringLiteral("GRS"), QStringLiteral("UPDATE tb_Result SET result = '10.90' WHERE athID = 1"), 5);
     t->sendRaw(TestTerminal::frame(query));
     answer = t->nextAnswer();
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->dat, TerminalCommands::ReadFailed);
+    EXPECT_EQ(answer->dat, kReadFailed);
     // The referee's correction.
     answer = t->request(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.95|1|1|修正"));
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->dat, TerminalCommands::ResultsStored);
+    EXPECT_EQ(answer->dat, kResultsStored);
     const QStringList corrected = wholeMeet();
     const QString stored = QStringLiteral("SELECT result || '|' || remark FROM tb_Result WHERE roundID = 0 AND athID = 1");
     ASSERT_EQ(meet.value(stored).toString(), QStringLiteral("10.95|修正"));
@@ -436,7 +589,7 @@ TEST_F(TerminalCommandsTest, ACapturedRequestSentAgainChangesNothing)
     // A fresh request is taken.
     answer = afterRestart->request(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.96|1|1|再次修正"));
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->dat, TerminalCommands::ResultsStored);
+    EXPECT_EQ(answer->dat, kResultsStored);
     EXPECT_EQ(meet.value(stored).toString(), QStringLiteral("10.96|再次修正"));
 }
 
@@ -505,7 +658,7 @@ TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
             QStringLiteral("SELECT COUNT(*) FROM %2 WHERE %1 LIKE '1%'").arg(column, table),
         };
         for (const QString &query : refusedQueries) {
-            EXPECT_EQ(ask(QStringLiteral("GRS"), query), TerminalCommands::ReadFailed) << qPrintable(query);
+            EXPECT_EQ(ask(QStringLiteral("GRS"), query), kReadFailed) << qPrintable(query);
             EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("reads a password or key (%1.%2)").arg(table, column)))
                 << qPrintable(commands->lastProblem());
         }
@@ -522,7 +675,7 @@ TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
     EXPECT_EQ(wholeMeet(), before);
     // The team's other columns are read as ever.
     EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tName, sUser FROM tb_Team")), QStringLiteral("一中↑yz01↓"));
-    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tID, tName, sUser, bcPWS FROM tb_Team")), TerminalCommands::ReadFailed);
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tID, tName, sUser, bcPWS FROM tb_Team")), kReadFailed);
 
     // The rule on names: what it takes for a password or key, and what not.
     for (const char *secret : {"sPassword", "OPASSWORD", "bcPWS", "WebSign", "websign", "loginPwd", "passwd", "apiKey", "sessionToken", "salt",
@@ -582,6 +735,25 @@ TEST(TerminalRequestsTest, EachNumberIsTakenToTheEndsOfItsRangeAndRefusedPastThe
     }
 }
 
+// A command is over its time however late that is seen: one that ends after its time without
+// its clock being looked at on the way is answered as one stopped midway (a query fails, a change
+// gets no answer and stores nothing), on a quiet machine or a busy one alike.
+TEST_F(TerminalCommandsTest, ACommandPastItsTimeIsOverItHoweverLateThatIsSeen)
+{
+    // No time at all, and the clock looked at far later than these statements' steps.
+    commands->setWorkLimit({4'000'000'000, 0, 100'000'000});
+    const QString counted =
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200000) SELECT COUNT(*) FROM n");
+    EXPECT_EQ(ask(QStringLiteral("GRS"), counted), kReadFailed);
+    EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(ask(QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = (%1)").arg(counted)), std::nullopt);
+    EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("PS IS NOT NULL")), 0);
+    // With its time, the same is answered.
+    commands->setWorkLimit({4'000'000'000, 60'000, 100});
+    EXPECT_EQ(ask(QStringLiteral("GRS"), counted), QStringLiteral("200000↓"));
+}
+
 // Only the plain functions: every other function the SQLite at hand offers is refused by name,
 // in a query and in a statement, before anything runs.
 TEST_F(TerminalCommandsTest, EveryFunctionButThePlainOnesIsRefusedByName)
@@ -622,7 +794,7 @@ TEST_F(TerminalCommandsTest, EveryFunctionButThePlainOnesIsRefusedByName)
         if (!offered.filter(QRegularExpression(QStringLiteral("^%1\\|").arg(QLatin1String(name)))).isEmpty())
             EXPECT_TRUE(refusedNames.contains(QLatin1String(name))) << name;
     }
-    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT fts3_tokenizer('simple')")), TerminalCommands::ReadFailed);
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT fts3_tokenizer('simple')")), kReadFailed);
     // The plain ones work.
     EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT upper('a'), COUNT(*), date('2026-05-01', '+1 day'), Mid('运动会', 2), "
                                                         "Format(2.5, '0.00') FROM tb_SG")),
@@ -637,19 +809,24 @@ TEST_F(TerminalCommandsTest, AHugeOrEndlessStatementIsStoppedAndTheNextTerminalA
     auto greedy = terminal(server);
     auto other = terminal(server);
     const QString endless = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n");
+    // Each row copies a value near the longest a statement may make: the statement's clock must be
+    // looked at every few rows.
+    const QString copying = QStringLiteral("WITH RECURSIVE r(n, v) AS (SELECT 1, hex(zeroblob(131000)) UNION ALL "
+                                           "SELECT n + 1, v || '' FROM r) SELECT COUNT(*) FROM r");
     struct Heavy {
         const char *CD;
         QString DAT;
         std::optional<QString> answer;
     };
     const QList<Heavy> heavy{
-        {"GRS", QStringLiteral("SELECT randomblob(900000000)"), TerminalCommands::ReadFailed},
-        {"GRS", QStringLiteral("SELECT zeroblob(999999999)"), TerminalCommands::ReadFailed},
-        {"GRS", QStringLiteral("SELECT printf('%.*c', 900000000, 'x')"), TerminalCommands::ReadFailed},
-        {"GRS", QStringLiteral("SELECT format('%.*c', 900000000, 'x')"), TerminalCommands::ReadFailed},
+        {"GRS", QStringLiteral("SELECT randomblob(900000000)"), kReadFailed},
+        {"GRS", QStringLiteral("SELECT zeroblob(999999999)"), kReadFailed},
+        {"GRS", QStringLiteral("SELECT printf('%.*c', 900000000, 'x')"), kReadFailed},
+        {"GRS", QStringLiteral("SELECT format('%.*c', 900000000, 'x')"), kReadFailed},
         {"SQL", QStringLiteral("UPDATE tb_Result SET remark = format('%.*c', 900000000, 'x')"), std::nullopt},
-        {"GRS", QStringLiteral("SELECT length(group_concat(randomblob(1000000))) FROM tb_Result"), TerminalCommands::ReadFailed},
-        {"GRS", endless, TerminalCommands::ReadFailed},
+        {"GRS", QStringLiteral("SELECT length(group_concat(randomblob(1000000))) FROM tb_Result"), kReadFailed},
+        {"GRS", endless, kReadFailed},
+        {"GRS", copying, kReadFailed},
         {"SQL", QStringLiteral("UPDATE tb_Result SET remark = randomblob(900000000)"), std::nullopt},
         {"SQL", QStringLiteral("UPDATE tb_SG SET PS = (%1)").arg(endless), std::nullopt},
         {"URS", QStringLiteral("SELECT remark FROM tb_Result WHERE remark = hex(zeroblob(900000000))￥"), std::nullopt},
@@ -677,9 +854,11 @@ TEST_F(TerminalCommandsTest, AHugeOrEndlessStatementIsStoppedAndTheNextTerminalA
     }
     EXPECT_EQ(wholeMeet(), before);
     // Why, as the log tells it.
-    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT randomblob(900000000)")), TerminalCommands::ReadFailed);
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT randomblob(900000000)")), kReadFailed);
     EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("too big"))) << qPrintable(commands->lastProblem());
-    EXPECT_EQ(ask(QStringLiteral("GRS"), endless), TerminalCommands::ReadFailed);
+    EXPECT_EQ(ask(QStringLiteral("GRS"), endless), kReadFailed);
+    EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(ask(QStringLiteral("GRS"), copying), kReadFailed);
     EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
 }
 
@@ -710,15 +889,11 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsNamingWhatIsNotThereStoreNothingAn
          "第1组第11道次、第1组第12道次、第1组第13道次、第1组第14道次、第1组第15道次、第1组第16道次、第1组第17道次、第1组第18道次、"
          "第1组第19道次、第1组第20道次等12项"},
     };
-    meet.exec({QStringLiteral("UPDATE tb_SG SET XG = 1, isJL = 'N', state = 'WH'")});
-    entry.shownGerID = QString::number(kHeatsRound);
-    entry.shownSgID = 100;
-    entry.list = QStringLiteral("未编");
-    const QStringList before = everything();
+    const QStringList before = showForReview(100);
     for (const Missing &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString refused = QLatin1String(c.CD) == QLatin1String("UJL") ? TerminalCommands::CheckInRefused
-                                                                            : TerminalCommands::ResultsRefused;
+        const QString refused = QLatin1String(c.CD) == QLatin1String("UJL") ? QStringLiteral("RsE检录未保存，比赛中没有：")
+                                                                            : QStringLiteral("RsE成绩未保存，比赛中没有：");
         EXPECT_EQ(ask(QString::fromLatin1(c.CD), QString::fromUtf8(c.DAT)), refused + QString::fromUtf8(c.named));
         EXPECT_EQ(everything(), before);
     }
@@ -731,8 +906,191 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsNamingWhatIsNotThereStoreNothingAn
     const std::optional<TestTerminal::Answer> answer =
         t->request(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.90|1|1|;1|4|10.95|2|2|"));
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->dat, TerminalCommands::ResultsRefused + QStringLiteral("第1组第4道次"));
+    EXPECT_EQ(answer->dat, QStringLiteral("RsE成绩未保存，比赛中没有：第1组第4道次"));
     EXPECT_EQ(everything(), before);
+}
+
+// A check-in or results beyond their bounds (more rows than one request may carry, a value
+// longer than its column is used for, a separator of the answers in a value) or results without a
+// row store nothing, leave the heats' states, reload nothing and are answered with the failure
+// that says why, as the terminal receives it. A request at each bound is stored.
+TEST_F(TerminalCommandsTest, ACheckInOrResultsBeyondTheirBoundsOrWithoutRowsStoreNothingAndSaySo)
+{
+    auto times = [](const QString &item, int n) {
+        QString all;
+        for (int i = 0; i < n; ++i)
+            all += item;
+        return all;
+    };
+    const QString row = QStringLiteral(";1|1|10.90|1|1|");
+    auto results = [](const QString &result, const QString &remark, const QString &rest = QString()) {
+        return QStringLiteral("1110100|1￥;1|1|%1|1|1|%2%3").arg(result, remark, rest);
+    };
+    struct Beyond {
+        const char *what;
+        const char *CD;
+        QString DAT;
+        QString answer;
+    };
+    const QList<Beyond> cases{
+        {"results of a heat without a row", "UCJ", QStringLiteral("1110100|2￥"), QStringLiteral("RsE成绩未保存，没有成绩")},
+        {"results of a round without a row", "UCJ", QStringLiteral("1110100￥"), QStringLiteral("RsE成绩未保存，没有成绩")},
+        {"1001 rows", "UCJ", QStringLiteral("1110100|1￥") + times(row, 1001), QStringLiteral("RsE成绩未保存，一次最多1000行")},
+        {"a result of 13 characters", "UCJ", results(QString(13, QLatin1Char('1')), QString()),
+         QStringLiteral("RsE成绩未保存，第1组第1道次的成绩超过12个字")},
+        {"a remark of 51 characters", "UCJ", results(QStringLiteral("10.90"), QString(51, QChar(0x6CE8))),
+         QStringLiteral("RsE成绩未保存，第1组第1道次的备注超过50个字")},
+        {"details of 1001 characters", "UCJ", results(QStringLiteral("10.90"), QString(), QLatin1Char('|') + QString(1001, QLatin1Char('O'))),
+         QStringLiteral("RsE成绩未保存，第1组第1道次的详细信息超过1000个字")},
+        {"a remark that would make rows of its own", "UCJ", results(QStringLiteral("10.90"), QStringLiteral("a↑FAKE↓9↑INJECTED")),
+         QStringLiteral("RsE成绩未保存，第1组第1道次的备注含有分隔符")},
+        {"a result with a row's end", "UCJ", results(QStringLiteral("10.9↓"), QString()),
+         QStringLiteral("RsE成绩未保存，第1组第1道次的成绩含有分隔符")},
+        {"details with the head's mark", "UCJ", results(QStringLiteral("10.90"), QString(), QStringLiteral("|1^2￥3")),
+         QStringLiteral("RsE成绩未保存，第1组第1道次的详细信息含有分隔符")},
+        {"a bad row after a good one", "UCJ", results(QStringLiteral("10.90"), QString(), QStringLiteral(";1|2|10.9↑1|2|2|")),
+         QStringLiteral("RsE成绩未保存，第1组第2道次的成绩含有分隔符")},
+        {"1001 check-ins", "UJL", QStringLiteral("1110100|1￥") + times(QStringLiteral(";1|弃权"), 1001),
+         QStringLiteral("RsE检录未保存，一次最多1000人")},
+        {"a check-in remark of 51 characters", "UJL", QStringLiteral("1110100|1￥;1|") + QString(51, QChar(0x6CE8)),
+         QStringLiteral("RsE检录未保存，运动员1的备注超过50个字")},
+        {"a check-in remark with a column's mark", "UJL", QStringLiteral("1110100|1￥;1|;2|弃权↑2"),
+         QStringLiteral("RsE检录未保存，运动员2的备注含有分隔符")},
+    };
+    const QStringList before = showForReview(1);
+    for (const Beyond &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ask(QString::fromLatin1(c.CD), c.DAT), c.answer);
+        EXPECT_EQ(everything(), before);
+    }
+    EXPECT_TRUE(sounds.isEmpty());
+    EXPECT_EQ(entry.reloads, 0);
+
+    // As the terminal receives it.
+    listen();
+    auto t = terminal(server);
+    const std::optional<TestTerminal::Answer> answer = t->request(QStringLiteral("UCJ"), results(QStringLiteral("10.90"), QStringLiteral("a↑FAKE↓9↑INJECTED")));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, QStringLiteral("RsE成绩未保存，第1组第1道次的备注含有分隔符"));
+    EXPECT_EQ(everything(), before);
+
+    // At each bound: stored (the bounds of work are not what is shown here).
+    commands->setWorkLimit({200'000'000, 60'000});
+    const QString result(12, QLatin1Char('1'));
+    const QString remark(50, QChar(0x6CE8));
+    const QString details(1000, QLatin1Char('O'));
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥") + times(QStringLiteral(";1|1|%1|1|1|%2|%3").arg(result, remark, details), 1000)),
+              kResultsStored);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT result, remark, Aff FROM tb_Result WHERE roundID = 0 AND sgID = 1 AND LO = 1")),
+              QStringList{result + QLatin1Char('|') + remark + QLatin1Char('|') + details});
+    EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110100|1￥") + times(QStringLiteral(";2|") + remark, 1000)), kCheckInStored);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT remark FROM tb_Result WHERE roundID = 0 AND athID = 2")).toString(), remark);
+}
+
+// No value a terminal stores, nor the meet's name, changes what another terminal reads: a
+// separator of the answers in it is answered as "?", a frame's marker too, and the value stays
+// one field of one row.
+TEST_F(TerminalCommandsTest, AStoredValueStaysOneFieldInAnotherTerminalsAnswer)
+{
+    listen();
+    auto writer = terminal(server);
+    TestTerminal reader(kTerminalsCode);
+    ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    // A frame's markers cannot be sent in a request: they are made by the statements.
+    for (const char *statement : {"UPDATE tb_Result SET remark = 'a↑FAKE↓9↑INJECTED' WHERE roundID = 0 AND athID = 1",
+                                  "UPDATE tb_Result SET remark = 'x$EN' || 'D$y$BE' || 'G$' WHERE roundID = 0 AND athID = 2",
+                                  "UPDATE tb_Result SET remark = 'p$S' || 'P$q' || char(8595) WHERE roundID = 0 AND athID = 3"}) {
+        const std::optional<TestTerminal::Answer> stored = writer->request(QStringLiteral("SQL"), QString::fromUtf8(statement));
+        ASSERT_TRUE(stored.has_value()) << statement;
+        EXPECT_EQ(stored->dat, kStatementRun);
+    }
+    const std::optional<TestTerminal::Answer> rows =
+        reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT athID, remark FROM tb_Result WHERE roundID = 0 AND sgID = 1 ORDER BY LO"));
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_TRUE(rows->digestOk);
+    EXPECT_EQ(rows->dat, QStringLiteral("1↑a?FAKE?9?INJECTED↓2↑x?END?y?BEG?↓3↑p?SP?q?↓"));
+    ctx.CurGameName = QStringLiteral("第十届↑运动会");
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("select vval from tb_sys where Name='GameName'")), QStringLiteral("第十届?运动会↓"));
+}
+
+// Each bound of a terminal's query holds up to its end and no further: the length of the
+// statement, the values of one call, a LIKE pattern, a value made, and the answer.
+TEST_F(TerminalCommandsTest, EachBoundOfATerminalsQueryHoldsToItsEnd)
+{
+    auto statementOf = [](int bytes) {
+        const QString head = QStringLiteral("SELECT length('");
+        const QString tail = QStringLiteral("')");
+        return head + QString(bytes - head.size() - tail.size(), QLatin1Char('x')) + tail;
+    };
+    auto maxOf = [](int values) {
+        QStringList numbers;
+        for (int i = 1; i <= values; ++i)
+            numbers << QString::number(i);
+        return QStringLiteral("SELECT max(%1)").arg(numbers.join(QLatin1Char(',')));
+    };
+    auto likeOf = [](int bytes) { return QStringLiteral("SELECT 'a' LIKE '%1a'").arg(QString(bytes - 1, QLatin1Char('%'))); };
+    auto blobOf = [](int bytes) { return QStringLiteral("SELECT length(zeroblob(%1))").arg(bytes); };
+    struct Bound {
+        const char *what;
+        QString at;
+        QString atAnswer;
+        QString past;
+        QString pastProblem;
+    };
+    const QList<Bound> bounds{
+        {"a statement of 16 KiB", statementOf(16384), QStringLiteral("16367↓"), statementOf(16385),
+         QStringLiteral("the statement is longer than 16384 bytes")},
+        {"32 values of a call", maxOf(32), QStringLiteral("32↓"), maxOf(33), QStringLiteral("too many arguments on function max")},
+        {"a LIKE pattern of 1000 bytes", likeOf(1000), QStringLiteral("1↓"), likeOf(1001), QStringLiteral("LIKE or GLOB pattern too complex")},
+        {"a value of 256 KiB", blobOf(262144), QStringLiteral("262144↓"), blobOf(262145), QStringLiteral("string or blob too big")},
+    };
+    for (const Bound &b : bounds) {
+        SCOPED_TRACE(b.what);
+        EXPECT_EQ(ask(QStringLiteral("GRS"), b.at), b.atAnswer) << qPrintable(commands->lastProblem());
+        EXPECT_EQ(ask(QStringLiteral("GRS"), b.past), kReadFailed);
+        EXPECT_TRUE(commands->lastProblem().contains(b.pastProblem)) << qPrintable(commands->lastProblem());
+    }
+    // An answer of 1 MiB in code page 936 (four rows and their ends) is answered whole; one
+    // character more is answered with the failure that says so.
+    const std::optional<QString> whole = ask(QStringLiteral("GRS"), largestAnswerQuery(262142));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->size(), 4 * 262142 + 4);
+    EXPECT_TRUE(whole->endsWith(QStringLiteral("0↓")));
+    EXPECT_EQ(ask(QStringLiteral("GRS"), largestAnswerQuery(262143)), kAnswerTooLong);
+    // As the terminal receives them.
+    listen();
+    auto t = terminal(server);
+    const std::optional<TestTerminal::Answer> received = t->request(QStringLiteral("GRS"), largestAnswerQuery(262142));
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->dat, *whole);
+    const std::optional<TestTerminal::Answer> refused = t->request(QStringLiteral("GRS"), largestAnswerQuery(262143));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->dat, kAnswerTooLong);
+}
+
+// An answer goes to the connection that asked, never to one that took its slot while the
+// request ran.
+TEST_F(TerminalCommandsTest, AnAnswerGoesOnlyToTheConnectionThatAsked)
+{
+    // Endless, reading the meet all the while; it ends when the program needs the meet.
+    commands->setWorkLimit({4'000'000'000, 10'000, 100});
+    listen();
+    auto asking = terminal(server);
+    QSignalSpy arrived(&server, &DATServer::DataArrival);
+    QSignalSpy done(commands.get(), &TerminalCommands::answered);
+    asking->send(QStringLiteral("GRS"),
+                 QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n, tb_SG"));
+    ASSERT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntilATerminalHoldsTheMeet());
+    const int slot = arrived.at(0).at(0).toInt();
+    asking->close();
+    ASSERT_TRUE(terminalWait([&] { return !server.slotConnected(slot); }, 5000));
+    auto taking = terminal(server);
+    ASSERT_TRUE(server.slotConnected(slot)) << "the new connection takes the slot freed";
+    ASSERT_TRUE(done.isEmpty()) << "the request still runs";
+    ASSERT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_GC SET TP = '30' WHERE gcID = 1")));
+    ASSERT_TRUE(terminalWait([&] { return !done.isEmpty(); }, 5000));
+    expectNoAnswerTo(server, *taking, QByteArray());
 }
 
 // Every way of reaching a password or key column, the database password's table or the lock's
@@ -789,8 +1147,8 @@ TEST_F(TerminalCommandsTest, NoSyntaxReadsOrComparesAPasswordOrTheLock)
                 << "run bare, the query finds what it looks for";
             const std::optional<TestTerminal::Answer> answer = t->request(QStringLiteral("GRS"), query);
             ASSERT_TRUE(answer.has_value());
-            EXPECT_EQ(answer->dat, TerminalCommands::ReadFailed);
-            EXPECT_EQ(ask(QStringLiteral("GRS"), query), TerminalCommands::ReadFailed);
+            EXPECT_EQ(answer->dat, kReadFailed);
+            EXPECT_EQ(ask(QStringLiteral("GRS"), query), kReadFailed);
             EXPECT_TRUE(commands->lastProblem().contains(refusal)) << qPrintable(commands->lastProblem());
             const QList<std::pair<QString, QString>> changes{
                 {QStringLiteral("SQL"), QStringLiteral("UPDATE tb_Result SET remark = (%1)").arg(query)},
@@ -818,72 +1176,14 @@ TEST_F(TerminalCommandsTest, NoSyntaxReadsOrComparesAPasswordOrTheLock)
               QStringLiteral("设置里的名称↓"));
 }
 
-// Whether the program's memory is its own to measure: under the address sanitizer it keeps what
-// is freed for a while and pads what is taken.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryMeasured = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMemoryMeasured = false;
-#else
-constexpr bool kMemoryMeasured = true;
-#endif
-#else
-constexpr bool kMemoryMeasured = true;
-#endif
-
-// A figure of the program's own process from /proc/self/status, in KiB (0 when not there).
-qint64 processStatusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray wanted = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(wanted))
-            return line.mid(wanted.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// Watches the window thread while terminals' requests run: how late a timer of 10 ms came at
-// worst, and how much the program grew at its peak (the kernel's peak, started anew, or else
-// the timer's samples).
-class WindowWatch {
-public:
-    WindowWatch()
-    {
-        m_before = processStatusKiB("VmRSS");
-        m_peak = m_before;
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        m_peakRestarted = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_late = std::max(m_late, now - m_last - kTickMs);
-            m_last = now;
-            m_peak = std::max(m_peak, processStatusKiB("VmRSS"));
-        });
-        m_timer.start(kTickMs);
-    }
-    qint64 lateMs() const { return std::max(m_late, m_clock.elapsed() - m_last - kTickMs); }
-    qint64 grownKiB() const { return std::max(m_peak, m_peakRestarted ? processStatusKiB("VmHWM") : 0) - m_before; }
-
-private:
-    static constexpr int kTickMs = 10;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_late = 0;
-    qint64 m_before = 0;
-    qint64 m_peak = 0;
-    bool m_peakRestarted = false;
-};
-
 // While a terminal runs what once held the program for seconds (a trim of two texts near the
 // length limit, alone and in a change, forty replace calls, a row of thousands of long columns, a
 // query during a large change of the program's own), the window thread's timer is never late by
 // more than a quarter of a second, a terminal of another address is answered within a second,
-// and the program grows by less than 64 MiB.
+// and the program grows by less than 64 MiB. The statements' bounds are the program's own, the
+// same on a slow machine, so each statement may be answered as it is on a quiet machine or, where
+// its work may meet its bound first, as one over its bound: a query then fails, a change gets no
+// answer and stores nothing.
 TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
 {
     listen();
@@ -903,30 +1203,31 @@ TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
             copies << QStringLiteral("x || ''");
         return QStringLiteral("WITH v(x) AS (SELECT hex(zeroblob(131000))) SELECT %1 FROM v").arg(copies.join(QStringLiteral(", ")));
     };
-    // answers: what the terminal may be answered; a work that may meet its bound first on a slow
-    // machine may be answered as a failed query too.
+    // answers: what the terminal may be answered (none: no answer).
     struct Heavy {
         const char *what;
         const char *CD;
         QString DAT;
-        QStringList answers;
+        QList<std::optional<QString>> answers;
         bool programChange;
     };
+    const std::optional<QString> noAnswer;
     const QList<Heavy> heavy{
-        {"a trim of two long texts", "GRS", trim.arg(QStringLiteral("length(trim(x, y))")), {QStringLiteral("0↓")}, false},
+        {"a trim of two long texts", "GRS", trim.arg(QStringLiteral("length(trim(x, y))")), {QStringLiteral("0↓"), kReadFailed}, false},
         {"the same trim in a change", "SQL",
          QStringLiteral("UPDATE tb_Result SET remark = (%1) WHERE athID = 1").arg(trim.arg(QStringLiteral("trim(x, y)"))),
-         {TerminalCommands::StatementRun}, false},
+         {kStatementRun, noAnswer}, false},
         {"forty replace calls", "GRS",
          QStringLiteral("WITH v(x, p) AS (SELECT hex(zeroblob(131000)), hex(zeroblob(65000)) || '1') SELECT %1 FROM v")
              .arg(replaces.join(QStringLiteral(" + "))),
-         {QStringLiteral("10480000↓"), TerminalCommands::ReadFailed}, false},
-        {"two thousand columns of a long value", "GRS", columns(2000), {TerminalCommands::ReadFailed}, false},
-        {"eighteen hundred columns of a long value", "GRS", columns(1800), {TerminalCommands::ReadFailed}, false},
-        {"sixty-four columns of a long value", "GRS", columns(64), {TerminalCommands::ReadFailed}, false},
+         {QStringLiteral("10480000↓"), kReadFailed}, false},
+        {"two thousand columns of a long value", "GRS", columns(2000), {kReadFailed}, false},
+        {"eighteen hundred columns of a long value", "GRS", columns(1800), {kReadFailed}, false},
+        {"sixty-four columns of a long value", "GRS", columns(64), {kAnswerTooLong, kReadFailed}, false},
         {"a query during a large change of the program's own", "GRS", QStringLiteral("SELECT COUNT(*) FROM tb_Result"),
-         {TerminalCommands::ReadFailed}, true},
+         {kReadFailed}, true},
     };
+    bool trimStored = false;
     for (const Heavy &h : heavy) {
         SCOPED_TRACE(h.what);
         std::unique_ptr<SqlBatch> programs;
@@ -944,6 +1245,7 @@ TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
             sqlite3_close(bare);
         }
         WindowWatch watch;
+        QSignalSpy done(commands.get(), &TerminalCommands::answered);
         const QByteArray greedyCmd = greedy->send(QString::fromLatin1(h.CD), h.DAT);
         QElapsedTimer clock;
         clock.start();
@@ -952,11 +1254,11 @@ TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
         ASSERT_TRUE(answered.has_value());
         EXPECT_LT(clock.elapsed(), 1000);
         EXPECT_EQ(answered->cmd, otherCmd);
-        EXPECT_EQ(answered->dat, h.programChange ? TerminalCommands::ReadFailed : QStringLiteral("5↓"));
-        const std::optional<TestTerminal::Answer> own = greedy->nextAnswer(5000);
+        EXPECT_EQ(answered->dat, h.programChange ? kReadFailed : QStringLiteral("5↓"));
+        const std::optional<std::optional<QString>> own = answerOrNone(*greedy, greedyCmd, done, 2);
         ASSERT_TRUE(own.has_value());
-        EXPECT_EQ(own->cmd, greedyCmd);
-        EXPECT_TRUE(h.answers.contains(own->dat)) << qPrintable(own->dat);
+        EXPECT_TRUE(h.answers.contains(*own)) << qPrintable(own->value_or(QStringLiteral("(no answer)")));
+        trimStored = trimStored || *own == kStatementRun;
         EXPECT_LT(watch.lateMs(), 250);
         if (kMemoryMeasured)
             EXPECT_LT(watch.grownKiB(), 64 * 1024);
@@ -965,7 +1267,113 @@ TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
             ASSERT_TRUE(meet.da().RunSql(QStringLiteral("PRAGMA cache_size = -2000")));
         }
     }
-    EXPECT_EQ(meet.rows(QStringLiteral("SELECT DISTINCT remark FROM tb_Result WHERE athID = 1")), QStringList{QString()});
+    // The change stood whole, or left the rows as they were.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT DISTINCT remark FROM tb_Result WHERE athID = 1")),
+              QStringList{trimStored ? QString() : QStringLiteral("原备注")});
+}
+
+// A data service on the meet of the fixture with room for all the terminals of a load, a paired
+// terminal of another address, and the load in a child process (its terminals' memory is not the
+// program's).
+class TerminalCommandsUnderLoad : public TerminalCommandsTest {
+protected:
+    void startLoad(const char *kind)
+    {
+        DATServerOptions options = terminalsServerOptions();
+        options.maxConnections = 128;
+        loaded = std::make_unique<DATServer>(options);
+        loaded->setPairingCode(kTerminalsCode);
+        served = std::make_unique<TerminalCommands>(*loaded, meet.da(), ctx, nullptr);
+        done = std::make_unique<QSignalSpy>(served.get(), &TerminalCommands::answered);
+        ASSERT_TRUE(loaded->StartudpSever());
+        ASSERT_TRUE(ordinary.connectTo(QHostAddress::LocalHost, loaded->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+        ASSERT_TRUE(ordinary.request(QStringLiteral("AUT"), QString()).has_value());
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("MEET_LOAD_PORT"), QString::number(loaded->serverPort()));
+        env.insert(QStringLiteral("MEET_LOAD_CODE"), kTerminalsCode);
+        env.insert(QStringLiteral("MEET_LOAD_KIND"), QString::fromLatin1(kind));
+        startTestChild(load, QStringLiteral("terminals-loading-the-data-service"), env);
+    }
+    void TearDown() override
+    {
+        load.kill();
+        load.waitForFinished(30000);
+    }
+    // Another terminal's ordinary query, ten times: each answered within a second, with its rows.
+    void expectOrdinaryQueriesAnsweredWithinASecond()
+    {
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(i);
+            QElapsedTimer clock;
+            clock.start();
+            const std::optional<TestTerminal::Answer> answer =
+                ordinary.request(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"), -1, 5000);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(answer->dat, QStringLiteral("5↓"));
+            EXPECT_LT(clock.elapsed(), 1000);
+        }
+    }
+
+    std::unique_ptr<DATServer> loaded;
+    std::unique_ptr<TerminalCommands> served;
+    std::unique_ptr<QSignalSpy> done;
+    TestTerminal ordinary{kTerminalsCode};
+    QProcess load;
+};
+
+// With 8 terminals looping the largest answer and 64 that asked for it once and read nothing, the
+// window's timer stays within a quarter of a second, the program grows by less than 64 MiB, and
+// another terminal's ordinary query is answered within a second.
+TEST_F(TerminalCommandsUnderLoad, LargeAndUnreadAnswersTakeNeitherTheWindowsTimeNorTheProgramsMemory)
+{
+    WindowWatch watch;
+    startLoad("answers");
+    // Every terminal of the load has asked (and the looping ones again) and been answered.
+    ASSERT_TRUE(terminalWait([&] { return done->size() >= 64 + 2 * 8; }, 60000)) << done->size() << " requests";
+    expectOrdinaryQueriesAnsweredWithinASecond();
+    EXPECT_LT(watch.lateMs(), 250);
+    if (kMemoryMeasured)
+        EXPECT_LT(watch.grownKiB(), 64 * 1024);
+}
+
+// Answers not read by their terminals fill what the program keeps for them (here the service's
+// own, sent to a terminal that reads nothing): a large answer that finds no room is answered that
+// the server is busy, and an answer of a few rows is sent as ever.
+TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBusy)
+{
+    listen();
+    TestTerminal unread(kTerminalsCode);
+    unread.setReceiveWindow(4096);
+    ASSERT_TRUE(unread.connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.3"))));
+    const QByteArray cmd = unread.send(QStringLiteral("AUT"), QString());
+    ASSERT_TRUE(unread.nextAnswer().has_value());
+    unread.stopReading();
+    ASSERT_EQ(server.peerAddress(0), QStringLiteral("127.0.0.3"));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(server.SendData(0, QStringLiteral("AUT"), QString::fromLatin1(cmd), QString(8 * 1024 * 1024, QLatin1Char('x'))));
+    ASSERT_TRUE(terminalWait([&] { return server.unsentBytes() > 12 * 1024 * 1024; }, 10000)) << server.unsentBytes();
+    TestTerminal reader(kTerminalsCode);
+    ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    std::optional<TestTerminal::Answer> answer = reader.request(QStringLiteral("GRS"), largestAnswerQuery(262142));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, QStringLiteral("RsE服务器繁忙，请稍后再读取"));
+    answer = reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->dat, QStringLiteral("5↓"));
+}
+
+// With 8 terminals looping the most expensive requests they may send (queries, statements and
+// row replacements until their time is spent, check-ins and results of a thousand rows), another
+// terminal's ordinary query is answered within a second.
+TEST_F(TerminalCommandsUnderLoad, TerminalsLoopingTheMostExpensiveRequestsHoldNoOtherUp)
+{
+    WindowWatch watch;
+    startLoad("requests");
+    // Each terminal of the load has been dealt with once: every kind of request has come round.
+    ASSERT_TRUE(terminalWait([&] { return done->size() >= 8; }, 60000)) << done->size() << " requests";
+    expectOrdinaryQueriesAnsweredWithinASecond();
+    EXPECT_LT(watch.lateMs(), 250);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("PS IS NOT NULL")), 0);
 }
 
 // While a terminal's statement holds a lock the program needs (a query reading on, a change
@@ -986,7 +1394,7 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
         std::optional<QString> answer;
     };
     const QList<Holding> holding{
-        {"a query that reads on", "GRS", endless, TerminalCommands::ReadFailed},
+        {"a query that reads on", "GRS", endless, kReadFailed},
         {"a change under way", "SQL",
          QStringLiteral("UPDATE tb_SG SET PS = CASE WHEN rowid = (SELECT MIN(rowid) FROM tb_SG) THEN 1 ELSE (%1) END").arg(endless),
          std::nullopt},
@@ -1053,7 +1461,7 @@ TEST(TerminalCommandsSession, TheTerminalsLetGoOfTheWorkingCopyBeforeTheSessionC
     EXPECT_TRUE(values.DbSaved);
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_EQ(openFilesOn(work), 0);
-    EXPECT_EQ(commands.answer(QStringLiteral("GRS"), QStringLiteral("SELECT 1")), TerminalCommands::ReadFailed);
+    EXPECT_EQ(commands.answer(QStringLiteral("GRS"), QStringLiteral("SELECT 1")), kReadFailed);
     EXPECT_EQ(commands.answer(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.1|1|1|")), std::nullopt);
 }
 
@@ -1121,7 +1529,7 @@ TEST(TerminalCommandsOverTheNetwork, ManyTerminalsEachGetTheirOwnAnswersAndRows)
             ASSERT_TRUE(answer.has_value()) << "terminal " << t << " step " << step;
             EXPECT_TRUE(answer->digestOk);
             EXPECT_EQ(answer->cmd, sent[t]);
-            EXPECT_EQ(answer->dat, results ? TerminalCommands::ResultsStored
+            EXPECT_EQ(answer->dat, results ? kResultsStored
                                            : resultOf(t, heat, 1) + QStringLiteral("↑1↓") + resultOf(t, heat, 2) + QStringLiteral("↑2↓"))
                 << "terminal " << t << " step " << step;
         }

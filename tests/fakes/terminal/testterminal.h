@@ -32,6 +32,11 @@ public:
     bool connectTo(const QHostAddress &host, quint16 port, int timeoutMs = 5000, const QHostAddress &from = {});
     bool isConnected() const;
     void close();
+    // The most the system holds of what comes in unread (SO_RCVBUF), for the next connection
+    // made from an address: small, a server's answers wait with the server.
+    void setReceiveWindow(int bytes) { m_receiveWindow = bytes; }
+    // Reads nothing more: what the server sends waits with the system and then with the server.
+    void stopReading();
     // The challenge of the connection (32 hex digits), or the one set for frames made offline.
     QByteArray challenge() const { return m_challenge; }
     void setChallenge(const QByteArray &challenge) { m_challenge = challenge; }
@@ -72,6 +77,7 @@ private:
     QByteArray m_challenge;
     qint64 m_counter = 0;
     std::unique_ptr<QTcpSocket> m_socket;
+    int m_receiveWindow = 0;
     QByteArray m_buffer;
     QList<Answer> m_answers;
     int m_frames = 0;
@@ -84,6 +90,24 @@ bool terminalWait(const std::function<bool()> &done, int timeoutMs);
 // connected within the time.
 std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddress &host, quint16 port, int n,
                                                                  int timeoutMs = 5000, const QHostAddress &from = {});
+
+// Connections opened to a server on 127.0.0.1 from each of some loopback addresses in turn, as
+// fast as one thread can open them, on a thread of its own: each stays open until the server
+// closes it (or, past a few thousand, the oldest goes), and sends nothing.
+class ConnectionFlood {
+public:
+    // from: IPv4 loopback addresses.
+    ConnectionFlood(quint16 port, const QList<QHostAddress> &from);
+    ~ConnectionFlood();
+    ConnectionFlood(const ConnectionFlood &) = delete;
+    ConnectionFlood &operator=(const ConnectionFlood &) = delete;
+    // Connections begun so far.
+    qint64 opened() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The text of the first announcement datagram heard on the port of the address; none on time-out.
 std::optional<QString> hearServerAnnouncement(const QHostAddress &address, quint16 port, int timeoutMs = 5000);
