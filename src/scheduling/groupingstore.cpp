@@ -137,12 +137,16 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
                    + kRoundWhere + QStringLiteral(" AND sgID = W.s)"),
                {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
 
-    // Every row of the round counts as left until its athlete is found in a heat.
-    da.ExecSql(QStringLiteral("UPDATE tb_Result SET rState = 0 WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    // Every row of the round counts as left until its athlete is found in a heat. A round
+    // grouped for the first time has no row to mark nor to sweep afterwards: automatic grouping
+    // saves hundreds of such rounds in one run.
     QString why;
     std::optional<QSet<qint64>> stored = storedAthletes(da, round, &why);
     if (!stored)
         return failWith(error, groupingFailure(QStringLiteral("读取分组"), why));
+    const bool hadRows = !stored->isEmpty();
+    if (hadRows)
+        da.ExecSql(QStringLiteral("UPDATE tb_Result SET rState = 0 WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
 
     QMultiHash<qint64, CarriedLeg> legs; // by the relay team's placeholder athlete
     if (carryLegs) {
@@ -207,8 +211,9 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
         }
     }
     // Athletes no longer in any heat leave the round.
-    da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + kRoundWhere + QStringLiteral(" AND rState = 0"), {}, {},
-               groupingKey(round));
+    if (hadRows)
+        da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + kRoundWhere + QStringLiteral(" AND rState = 0"), {}, {},
+                   groupingKey(round));
     da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
     return true;
 }
