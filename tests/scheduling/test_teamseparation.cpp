@@ -324,8 +324,12 @@ TEST(HeatCellTeam, IsTheThirdLineOfTheCellText)
         {QStringLiteral("1\r\n2\r\n"), QString()},
         {QStringLiteral("1\r\n2"), QString()},
         {QStringLiteral("1\n2\n3"), QString()},
+        {QStringLiteral("1\r\r\n2\n\r\n三"), QStringLiteral("三")},
         {QString(), QString()},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(heatCellTeam(c.text), c.team) << c.text.toStdString();
+        EXPECT_TRUE((HeatCell{c.text, 1}.isOfTeam(c.team))) << c.text.toStdString();
+        EXPECT_FALSE((HeatCell{c.text, 1}.isOfTeam(c.team + QStringLiteral("队")))) << c.text.toStdString();
+    }
 }
