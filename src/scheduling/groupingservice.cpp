@@ -213,6 +213,9 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     SqlBatch run(da);
     bool whole = !run.error().isValid();
     bool allSaved = whole;
+    // The rounds only marked are marked together at the end of the run: a meet whose marks were
+    // lost has hundreds of them.
+    QList<qint64> toMark;
     for (int i = 0; i < count; ++i) {
         HeatListItem &item = items[i];
         if (m_progress)
@@ -220,8 +223,7 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         if (finished->contains(item.gerID)) {
             // A heat with its results finished: the round is kept as it stands, only marked.
             prepared << Prepared{i, std::nullopt};
-            if (allSaved && !write(prepared.last()))
-                allSaved = false;
+            toMark << item.gerID;
         } else {
             bool skipped = false;
             QString why;
@@ -240,6 +242,14 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         }
         if (m_progress)
             m_progress(servicePercent(2 * i + 2, count), item);
+    }
+    if (allSaved && !toMark.isEmpty()) {
+        // The keys are the program's own numbers.
+        QStringList keys;
+        for (const qint64 gerID : std::as_const(toMark))
+            keys << QString::number(gerID);
+        allSaved = da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE gID * 1000000 + eventID * 100 + roundID IN (")
+                              + keys.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     bool committed = allSaved && run.finish();
     if (!committed) {
