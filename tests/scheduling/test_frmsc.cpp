@@ -1057,7 +1057,7 @@ TEST(ClockTime, StartsStayInsideTheirDay)
     EXPECT_EQ(clockMinutes(" 8:05 "), 485);
     EXPECT_EQ(clockMinutes("00:00"), 0);
     EXPECT_EQ(clockMinutes("23:59"), 1439);
-    for (const char *bad : {"", "24:00", "12:60", "8.30", "830", "-1:00", "ab:cd", "12:5"})
+    for (const char *bad : {"", "24:00", "12:60", "8.30", "830", "-1:00", "ab:cd", "12:5", "123:45", "8:300", "9:5 0"})
         EXPECT_EQ(clockMinutes(QString::fromUtf8(bad)), std::nullopt) << bad;
     EXPECT_EQ(clockText(0), "00:00");
     EXPECT_EQ(clockText(545), "09:05");
