@@ -216,6 +216,9 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     // The rounds only marked are marked together at the end of the run: a meet whose marks were
     // lost has hundreds of them.
     QList<qint64> toMark;
+    // Without a seed the rounds draw from one generator of the run (a generator seeded for each
+    // round cost more than the round's draws); with one, each round keeps its own.
+    QRandomGenerator unseeded(m_random ? 0 : QRandomGenerator::global()->generate());
     for (int i = 0; i < count; ++i) {
         HeatListItem &item = items[i];
         if (m_progress)
@@ -229,7 +232,8 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             QString why;
             const auto read = units ? units->constFind(item.gerID) : QHash<qint64, RoundEntryUnits>::const_iterator();
             std::optional<HeatGrid> grid =
-                prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, &skipped, &why);
+                prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, unseeded, &skipped,
+                             &why);
             if (grid) {
                 prepared << Prepared{i, std::move(grid)};
                 // Once a round has failed the rest is only distributed.
@@ -292,7 +296,8 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
 }
 
 std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
-                                                      const RoundEntryUnits *units, bool *skipped, QString *error)
+                                                      const RoundEntryUnits *units, QRandomGenerator &unseeded, bool *skipped,
+                                                      QString *error)
 {
     const RoundKey round = RoundKey::fromGerID(item.gerID);
     const CatalogueRound cat = catalogue.of(round.eventID);
@@ -303,7 +308,10 @@ std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const Heat
     NextRoundLanes(lanes.lanes, item.text, lanes.heatSize);
     lanes.laneCount = std::min(cat.NpG, kServiceLanesCap);
 
-    QRandomGenerator random(m_random ? m_random->generate() : QRandomGenerator::global()->generate());
+    std::optional<QRandomGenerator> seeded;
+    if (m_random)
+        seeded.emplace(m_random->generate());
+    QRandomGenerator &random = seeded ? *seeded : unseeded;
     const std::optional<QList<RoundEntry>> read = units ? std::optional(drawRoundEntries(*units, random))
                                                         : readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
     if (!read)
