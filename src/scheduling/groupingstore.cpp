@@ -162,18 +162,35 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
                groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("N"), N}}));
     if (da.RunSqlNu == failedBefore && da.lastRowsAffected() == 0)
         return failWith(error, QStringLiteral("没有这个赛次：%1").arg(round.gerID()));
-    // Heats beyond the new count go; the all-heats row only when one heat (or none) is left.
-    da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere
-                   + QStringLiteral(" AND sgID > :H AND (sgID <> :all OR :H <= 1)"),
-               {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
-    // Heats 1..H, and the all-heats row with more than one, each unless it is there: one
-    // statement for the round.
-    da.ExecSql(QStringLiteral("WITH RECURSIVE heat(s) AS (SELECT 1 WHERE :H >= 1 UNION ALL SELECT s + 1 FROM heat WHERE s < :H)"
-                              " INSERT INTO tb_SG (gID, eventID, roundID, sgID) SELECT :g, :e, :r, W.s"
-                              " FROM (SELECT s FROM heat UNION ALL SELECT :all WHERE :H > 1) AS W"
-                              " WHERE NOT EXISTS (SELECT 1 FROM tb_SG WHERE ")
-                   + kRoundWhere + QStringLiteral(" AND sgID = W.s)"),
-               {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
+    // The round's heats as they stand, read once: heats beyond the new count go (the all-heats
+    // row only when one heat or none is left), heats 1..H and the all-heats row with more than
+    // one are added where missing. A round whose heats are right already (automatic grouping
+    // after the rounds were stored) writes nothing here.
+    QSqlError heatsError;
+    const std::optional<QList<QVariantList>> heatRows =
+        queryRows(da, QStringLiteral("SELECT sgID FROM tb_SG WHERE ") + kRoundWhere, groupingKey(round), &heatsError);
+    if (!heatRows)
+        return failWith(error, groupingFailure(QStringLiteral("读取分组"), heatsError.text()));
+    QSet<int> present;
+    bool surplus = false;
+    for (const QVariantList &row : *heatRows) {
+        const int sgID = row.at(0).toInt();
+        present.insert(sgID);
+        surplus = surplus || (sgID > H && (sgID != AllHeats || H <= 1));
+    }
+    if (surplus)
+        da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere
+                       + QStringLiteral(" AND sgID > :H AND (sgID <> :all OR :H <= 1)"),
+                   {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
+    QList<int> wanted;
+    for (int h = 1; h <= H; ++h)
+        wanted << h;
+    if (H > 1)
+        wanted << AllHeats;
+    for (const int sgID : std::as_const(wanted))
+        if (!present.contains(sgID))
+            da.ExecSql(QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) VALUES (:g, :e, :r, :s)"), {}, {},
+                       groupingKey(round, {{QStringLiteral("s"), sgID}}));
 
     // Every row of the round counts as left until its athlete is found in a heat. A round
     // grouped for the first time has no row to mark nor to sweep afterwards: automatic grouping
