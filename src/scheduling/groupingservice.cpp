@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/preparedrows.h"
 #include "scheduling/groupingstore.h"
 #include "scheduling/lanedraw.h"
 #include "scheduling/roundentries.h"
@@ -144,14 +145,15 @@ bool wipeMeetGrouping(DataAccess &da, QString *error)
 
 std::optional<QSet<qint64>> roundsWithFinishedHeat(DataAccess &da, QString *error)
 {
-    auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE state = 'CJ'"));
-    if (!rs) {
+    // Read forward once: every automatic grouping asks, and a meet under way has hundreds.
+    QSet<qint64> rounds;
+    QSqlError why;
+    if (!forEachRow(da, QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE state = 'CJ'"),
+                    {}, [&rounds](const SqlRowView &row) { rounds.insert(row.toLongLong(0)); }, &why)) {
+        da.noteReadFailure(why);
         failWith(error, serviceFailure(QStringLiteral("读取小组状态"), da));
         return std::nullopt;
     }
-    QSet<qint64> rounds;
-    for (; !rs->Eof(); rs->MoveNext())
-        rounds.insert(rs->value(0).toLongLong());
     return rounds;
 }
 
