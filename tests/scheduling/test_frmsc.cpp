@@ -1051,13 +1051,22 @@ TEST(RoundsWindowPlacement, TheTwoWindowsShareTheScreen)
     EXPECT_EQ(shifted.otherLeft, 750);
 }
 
+// A start of three hour digits, three minute digits or a blank inside is no start, whichever
+// way it is read.
+TEST(ClockTime, OnlyOneOrTwoHourDigitsAndTwoMinuteDigitsMakeAStart)
+{
+    for (const char *bad : {"123:45", "8:300", "9:5 0", "9 :50", ":50"})
+        EXPECT_EQ(clockMinutes(QString::fromUtf8(bad)), std::nullopt) << bad;
+    EXPECT_EQ(clockMinutes(QStringLiteral("\t9:50\n")), 590);
+}
+
 TEST(ClockTime, StartsStayInsideTheirDay)
 {
     EXPECT_EQ(clockMinutes("08:30"), 510);
     EXPECT_EQ(clockMinutes(" 8:05 "), 485);
     EXPECT_EQ(clockMinutes("00:00"), 0);
     EXPECT_EQ(clockMinutes("23:59"), 1439);
-    for (const char *bad : {"", "24:00", "12:60", "8.30", "830", "-1:00", "ab:cd", "12:5", "123:45", "8:300", "9:5 0"})
+    for (const char *bad : {"", "24:00", "12:60", "8.30", "830", "-1:00", "ab:cd", "12:5"})
         EXPECT_EQ(clockMinutes(QString::fromUtf8(bad)), std::nullopt) << bad;
     EXPECT_EQ(clockText(0), "00:00");
     EXPECT_EQ(clockText(545), "09:05");

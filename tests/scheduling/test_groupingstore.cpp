@@ -138,7 +138,11 @@ TEST_F(GroupingStoreTest, HeatsFollowTheCountAndHeat100OnlyWithMoreThanOneHeat)
     HeatGrid three = storeGrid({{101}, {102}, {103}});
     ASSERT_TRUE(save(three, e100, 0));
     EXPECT_EQ(heats(e100, 0), (QStringList{"1|", "2|", "3|", "100|"}));
-    // The all-heats row goes with one heat left, also when no other heat goes with it.
+}
+
+// The all-heats row goes with one heat left, also when no other heat goes with it.
+TEST_F(GroupingStoreTest, TheAllHeatsRowAloneBesideHeatOneGoesWithOneHeatLeft)
+{
     meet.exec({QStringLiteral("DELETE FROM tb_SG WHERE sgID IN (2, 3)")});
     HeatGrid one = storeGrid({{101, 102}});
     ASSERT_TRUE(save(one, e100, 0));
