@@ -9,6 +9,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/preparedrows.h"
 #include "meetdb/competitionunits.h"
 #include "meetdb/schema.h"
 #include "meetdb/upgradesteps.h"
@@ -38,18 +39,13 @@ bool growthRun(DataAccess &da, const QString &sql, const QVariantList &values, Q
 
 std::optional<QList<QVariantList>> growthRows(DataAccess &da, const QString &sql, const QVariantList &values, QString *error)
 {
-    const auto rs = da.OpenRs(sql, {}, {}, SqlBinds::positional(values));
-    if (!rs) {
-        failWith(error, QStringLiteral("%1: %2").arg(sql, da.lastError().text()));
-        return std::nullopt;
-    }
-    QList<QVariantList> rows;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        QVariantList row;
-        for (int i = 0; i < rs->fieldCount(); ++i)
-            row << rs->value(i);
-        rows << row;
-    }
+    // Read forward once, as the program's own large reads are: a recordset prepares its
+    // statement again to describe it and copies every row as Qt's driver converts it, which cost
+    // the timed phases that look rows up here more than the program's work they stand beside.
+    QSqlError why;
+    std::optional<QList<QVariantList>> rows = queryRows(da, sql, SqlBinds::positional(values), &why);
+    if (!rows)
+        failWith(error, QStringLiteral("%1: %2").arg(sql, why.text()));
     return rows;
 }
 

@@ -699,19 +699,27 @@ bool MeetDay::rounds(QString *error)
             m_log.lateRound = entry.round.gerID();
             break;
         }
-        // The withdrawal: an athlete of some other track round with more than one entrant.
-        const auto rows = growthRows(m_da,
-                                     QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.athID, A.sex FROM tb_Result R "
-                                                    "JOIN tb_Ath A ON A.athID = R.athID JOIN (SELECT gID, eventID, roundID "
-                                                    "FROM tb_Result GROUP BY gID, eventID, roundID HAVING count(*) > 2) X "
-                                                    "ON X.gID = R.gID AND X.eventID = R.eventID AND X.roundID = R.roundID "
-                                                    "WHERE R.athID > 0 AND R.roundID < 9 AND R.athID <> ? "
-                                                    "ORDER BY R.gID, R.eventID, R.roundID, R.athID"),
-                                     {m_log.lateEntrant}, error);
+        // The withdrawal: an athlete of some other track round with more than one entrant, drawn
+        // from all of them; only the one drawn is read whole.
+        const QString withdrawable = QStringLiteral(
+            " FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID JOIN (SELECT gID, eventID, roundID "
+            "FROM tb_Result GROUP BY gID, eventID, roundID HAVING count(*) > 2) X "
+            "ON X.gID = R.gID AND X.eventID = R.eventID AND X.roundID = R.roundID "
+            "WHERE R.athID > 0 AND R.roundID < 9 AND R.athID <> ?");
+        const auto count = growthRows(m_da, QStringLiteral("SELECT count(*)") + withdrawable, {m_log.lateEntrant}, error);
+        if (!count)
+            return false;
+        const int withdrawableCount = count->isEmpty() ? 0 : count->first().value(0).toInt();
+        const auto rows = withdrawableCount == 0
+                              ? std::optional<QList<QVariantList>>(QList<QVariantList>())
+                              : growthRows(m_da,
+                                           QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.athID, A.sex") + withdrawable
+                                               + QStringLiteral(" ORDER BY R.gID, R.eventID, R.roundID, R.athID LIMIT 1 OFFSET ?"),
+                                           {m_log.lateEntrant, random.bounded(withdrawableCount)}, error);
         if (!rows)
             return false;
         if (!rows->isEmpty()) {
-            const QVariantList &w = rows->at(random.bounded(int(rows->size())));
+            const QVariantList &w = rows->first();
             const RoundKey round{w.at(0).toInt(), w.at(1).toInt(), w.at(2).toInt()};
             if (!withdrawLateEntry(m_da, round, w.at(3).toLongLong(), w.at(4).toString(), error))
                 return false;
@@ -761,55 +769,64 @@ bool MeetDay::rounds(QString *error)
         }
         m_ctx.NextTmpAthID = nextTmp;
         // A replacement ("替换参赛"): an entrant of a field round gives its place to a team mate
-        // not in the round, whom the late-entry checks let in without a question.
-        const auto entrants = growthRows(m_da,
-                                         QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID, R.LO, R.athID, A.tID, A.sex, "
-                                                        "IFNULL(G.aLES0, 0), IFNULL(G.aLES1, 0), IFNULL(G.qndxN, 0) FROM tb_Result R "
-                                                        "JOIN tb_Ath A ON A.athID = R.athID JOIN tb_Group G ON G.gID = R.gID "
-                                                        "JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID ev ON ev.evID = J.evID "
-                                                        "WHERE R.roundID < 9 AND ev.TF = '田赛' AND IFNULL(ev.mltperson, 0) = 0 "
-                                                        "AND R.athID > 0 AND R.athID NOT IN (?, ?) AND A.name NOT LIKE '%◆' "
-                                                        "AND A.name NOT LIKE '%★' ORDER BY R.gID, R.eventID, R.roundID, R.sgID, R.LO"),
-                                         {m_log.lateEntrant, m_log.withdrawn}, error);
-        if (!entrants)
-            return false;
-        for (const QVariantList &e : *entrants) {
-            const auto mates = growthRows(m_da,
-                                          QStringLiteral("SELECT A.athID FROM tb_Ath A WHERE A.tID = ? AND A.sex = ? AND A.athID > 0 "
-                                                         "AND A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' AND NOT EXISTS (SELECT 1 "
-                                                         "FROM tb_Sign S WHERE S.athID = A.athID AND S.gID = ? AND S.eventID = ?) "
-                                                         "ORDER BY A.athID"),
-                                          {e.at(6), e.at(7), e.at(0), e.at(1)}, error);
-            if (!mates)
+        // not in the round, whom the late-entry checks let in without a question. The entrants
+        // are read in their order a page at a time: the first with such a team mate is taken.
+        constexpr int kEntrantsPage = 32;
+        bool replaced = false;
+        for (int page = 0; !replaced; ++page) {
+            const auto entrants = growthRows(m_da,
+                                             QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID, R.LO, R.athID, A.tID, A.sex, "
+                                                            "IFNULL(G.aLES0, 0), IFNULL(G.aLES1, 0), IFNULL(G.qndxN, 0) FROM tb_Result R "
+                                                            "JOIN tb_Ath A ON A.athID = R.athID JOIN tb_Group G ON G.gID = R.gID "
+                                                            "JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID ev ON ev.evID = J.evID "
+                                                            "WHERE R.roundID < 9 AND ev.TF = '田赛' AND IFNULL(ev.mltperson, 0) = 0 "
+                                                            "AND R.athID > 0 AND R.athID NOT IN (?, ?) AND A.name NOT LIKE '%◆' "
+                                                            "AND A.name NOT LIKE '%★' ORDER BY R.gID, R.eventID, R.roundID, R.sgID, R.LO, "
+                                                            "R.athID LIMIT ? OFFSET ?"),
+                                             {m_log.lateEntrant, m_log.withdrawn, kEntrantsPage, page * kEntrantsPage}, error);
+            if (!entrants)
                 return false;
-            qint64 candidate = 0;
-            for (const QVariantList &m : *mates) {
-                const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m.at(0).toLongLong(), error);
-                if (!counts)
+            if (entrants->isEmpty())
+                break;
+            for (const QVariantList &e : *entrants) {
+                const auto mates = growthRows(m_da,
+                                              QStringLiteral("SELECT A.athID FROM tb_Ath A WHERE A.tID = ? AND A.sex = ? AND A.athID > 0 "
+                                                             "AND A.name NOT LIKE '%◆' AND A.name NOT LIKE '%★' AND NOT EXISTS (SELECT 1 "
+                                                             "FROM tb_Sign S WHERE S.athID = A.athID AND S.gID = ? AND S.eventID = ?) "
+                                                             "ORDER BY A.athID"),
+                                              {e.at(6), e.at(7), e.at(0), e.at(1)}, error);
+                if (!mates)
                     return false;
-                const int limit = (e.at(7).toString() == QStringLiteral("男") ? e.at(8) : e.at(9)).toInt();
-                if ((limit == 0 || counts->entries < limit)
-                    && !athleteEventLimitQuestion(false, limit, e.at(10).toInt(), *counts, e.at(2).toInt())) {
-                    candidate = m.at(0).toLongLong();
-                    break;
+                qint64 candidate = 0;
+                for (const QVariantList &m : *mates) {
+                    const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m.at(0).toLongLong(), error);
+                    if (!counts)
+                        return false;
+                    const int limit = (e.at(7).toString() == QStringLiteral("男") ? e.at(8) : e.at(9)).toInt();
+                    if ((limit == 0 || counts->entries < limit)
+                        && !athleteEventLimitQuestion(false, limit, e.at(10).toInt(), *counts, e.at(2).toInt())) {
+                        candidate = m.at(0).toLongLong();
+                        break;
+                    }
                 }
+                if (candidate == 0)
+                    continue;
+                LateEntry entry;
+                entry.round = RoundKey{e.at(0).toInt(), e.at(1).toInt(), e.at(2).toInt()};
+                entry.candidate = candidate;
+                entry.tID = e.at(6).toInt();
+                entry.sex = e.at(7).toString();
+                entry.heat = e.at(3).toInt();
+                entry.position = e.at(4).toInt();
+                entry.replaced = e.at(5).toLongLong();
+                if (!placeLateEntry(m_da, entry, {}, nextTmp, error))
+                    return false;
+                m_log.replacement = candidate;
+                m_log.replaced = entry.replaced;
+                m_log.replaceRound = entry.round.gerID();
+                replaced = true;
+                break;
             }
-            if (candidate == 0)
-                continue;
-            LateEntry entry;
-            entry.round = RoundKey{e.at(0).toInt(), e.at(1).toInt(), e.at(2).toInt()};
-            entry.candidate = candidate;
-            entry.tID = e.at(6).toInt();
-            entry.sex = e.at(7).toString();
-            entry.heat = e.at(3).toInt();
-            entry.position = e.at(4).toInt();
-            entry.replaced = e.at(5).toLongLong();
-            if (!placeLateEntry(m_da, entry, {}, nextTmp, error))
-                return false;
-            m_log.replacement = candidate;
-            m_log.replaced = entry.replaced;
-            m_log.replaceRound = entry.round.gerID();
-            break;
         }
     }
     // Every round placed into the units of the meet's days, in the order of the lists (first

@@ -154,7 +154,19 @@ QByteArray gb18030ToUtf8(const QByteArray &bytes)
 
 int cp936Length(const QString &text)
 {
-    return static_cast<int>(toCp936(text).size());
+    // ASCII takes one byte and every unified ideograph two (the code page holds them all):
+    // names and captions, measured for every row of a list, are counted without a conversion.
+    int bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u >= 0x4E00 && u <= 0x9FA5)
+            bytes += 2;
+        else
+            return static_cast<int>(toCp936(text).size());
+    }
+    return bytes;
 }
 
 QString cp936Left(const QString &text, int maxBytes)

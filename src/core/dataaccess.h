@@ -91,6 +91,8 @@ public:
 
     // Counts a failure of a write made on the caller's behalf (recordset Update/Delete).
     void noteFailure(const QSqlError &error);
+    // Keeps the reason a read failed (forEachQueryRow), not counted, as OpenRs keeps it.
+    void noteReadFailure(const QSqlError &error) { m_lastError = error; }
 
     // A batch is begun and not yet ended on this connection (its statements are not stored
     // until the outermost one ends).

@@ -291,13 +291,18 @@ bool PurgeUnselectedRounds(DataAccess &da)
 
 void fillHeatRowsIn(DataAccess &da, int roundIDBelow)
 {
+    // Each round counts its own heats 1..gN (at most 255), and a round of several heats below
+    // 100 adds the all-heats row: a join of every round with every possible heat number read
+    // the rounds 255 times over, and the rounds window runs this at every close.
     da.ExecSql(QStringLiteral(
-                   "WITH RECURSIVE heat(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM heat WHERE k < 255)"
+                   "WITH RECURSIVE heat(g, e, r, n, k) AS ("
+                   " SELECT gID, eventID, roundID, min(gN, 255), 1 FROM tb_ER WHERE gN > 0 AND roundID < :below"
+                   " UNION ALL SELECT g, e, r, n, k + 1 FROM heat WHERE k < n)"
                    " INSERT INTO tb_SG (gID, eventID, roundID, sgID)"
-                   " SELECT R.gID, R.eventID, R.roundID, heat.k FROM tb_ER R INNER JOIN heat"
-                   " ON heat.k <= R.gN OR (heat.k = 100 AND R.gN > 1)"
-                   " WHERE R.gN > 0 AND R.roundID < :below AND NOT EXISTS (SELECT 1 FROM tb_SG S WHERE S.gID = R.gID"
-                   " AND S.eventID = R.eventID AND S.roundID = R.roundID AND S.sgID = heat.k)"),
+                   " SELECT W.g, W.e, W.r, W.k FROM (SELECT g, e, r, k FROM heat"
+                   " UNION ALL SELECT gID, eventID, roundID, 100 FROM tb_ER WHERE gN > 1 AND gN < 100 AND roundID < :below) AS W"
+                   " WHERE NOT EXISTS (SELECT 1 FROM tb_SG S WHERE S.gID = W.g AND S.eventID = W.e AND S.roundID = W.r"
+                   " AND S.sgID = W.k)"),
                {}, {}, {{QStringLiteral("below"), roundIDBelow}});
 }
 

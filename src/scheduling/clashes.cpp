@@ -54,6 +54,20 @@ quint64 clashMix(quint64 h, quint64 v)
     return z ^ (z >> 31);
 }
 
+// The entries of the combined events in their scheduled sub-event rounds: the rows of vw_JQN in
+// the order it gives them. The view matches every round of the group against every entry of the
+// meet to find the few sub-event rounds, which cost a search more than all the other entries;
+// here the scheduled sub-event rounds come first, and each finds the entries of its combined
+// event (the round's number, and the sub-event's sex digit plus 3) by their index.
+const char kCombinedEntries[] =
+    "SELECT A.athID, R.gcID, R.bsTime, R.gID * 1000000 + R.eventID * 100 + R.roundID, A.name, T.tName"
+    " FROM tb_ER AS R CROSS JOIN (SELECT DISTINCT eventID FROM tb_Sign) AS D CROSS JOIN tb_Sign AS S"
+    " CROSS JOIN tb_Ath AS A CROSS JOIN tb_Team AS T"
+    " WHERE R.gcID > 0 AND R.bsTime <> '' AND R.roundID >= 10"
+    " AND D.eventID % 100 = R.roundID AND (D.eventID / 100) % 10 = (R.eventID / 100) % 10 + 3"
+    " AND S.eventID = D.eventID AND S.gID = R.gID AND A.athID = S.athID AND T.tID = A.tID"
+    " ORDER BY S.athID, S.gID, S.eventID, R.eventID, R.roundID";
+
 QString clashThresholdsText(const QList<int> &thresholds)
 {
     QStringList parts;
@@ -184,17 +198,23 @@ std::optional<QList<ClashEntry>> searchClashes(DataAccess &da, const QList<int> 
     auto text = [](sqlite3_stmt *st, int col) {
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
     };
+    // Every row of vw_JAE, in its order: the ordinary entries, then the combined ones.
     QList<ClashEntryRow> rows;
-    sqlite3_stmt *read = nullptr;
-    if (!h || sqlite3_prepare_v2(h, "SELECT athID, gcID, bsTime, gerID, aName, tName FROM vw_JAE", -1, &read, nullptr) != SQLITE_OK)
-        return fail(sqliteFail(QStringLiteral("vw_JAE")));
-    int stepped = SQLITE_ROW;
-    while ((stepped = sqlite3_step(read)) == SQLITE_ROW)
-        rows.append({sqlite3_column_int64(read, 0), sqlite3_column_int(read, 1), text(read, 2), sqlite3_column_int64(read, 3),
-                     text(read, 4), text(read, 5)});
-    sqlite3_finalize(read);
-    if (stepped != SQLITE_DONE)
-        return fail(sqliteFail(QStringLiteral("vw_JAE")));
+    const auto readRows = [&](const char *sql) {
+        sqlite3_stmt *read = nullptr;
+        if (!h || sqlite3_prepare_v2(h, sql, -1, &read, nullptr) != SQLITE_OK)
+            return false;
+        int stepped = SQLITE_ROW;
+        while ((stepped = sqlite3_step(read)) == SQLITE_ROW)
+            rows.append({sqlite3_column_int64(read, 0), sqlite3_column_int(read, 1), text(read, 2), sqlite3_column_int64(read, 3),
+                         text(read, 4), text(read, 5)});
+        sqlite3_finalize(read);
+        return stepped == SQLITE_DONE;
+    };
+    if (!readRows("SELECT athID, gcID, bsTime, gerID, aName, tName FROM vw_JDX"))
+        return fail(sqliteFail(QStringLiteral("vw_JDX")));
+    if (!readRows(kCombinedEntries))
+        return fail(sqliteFail(QStringLiteral("vw_JQN")));
     QList<ClashPair> pairs;
     const QList<ClashEntry> entries = computeClashes(rows, thresholds, &pairs);
 

@@ -1,8 +1,9 @@
 // Entry clashes of the timetable: an athlete entered in two rounds of one competition unit whose
 // starts lie close together. The four warning levels are thresholds in minutes (level 0 the most
 // severe); every clashing round gets the level of its worst clash and the list of its partners.
-// The entries are read once through the schema's views (ordinary entries and the combined-event
-// entries of the sub-event rounds); nothing is created or dropped per search.
+// The entries are read once: the ordinary ones through the schema's view, the combined-event
+// entries of the sub-event rounds (the rows of its other view) from those rounds by index;
+// nothing is created or dropped per search.
 #pragma once
 #include <QList>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/preparedrows.h"
 #include "scheduling/groupingstore.h"
 #include "scheduling/lanedraw.h"
 #include "scheduling/roundentries.h"
@@ -144,14 +145,15 @@ bool wipeMeetGrouping(DataAccess &da, QString *error)
 
 std::optional<QSet<qint64>> roundsWithFinishedHeat(DataAccess &da, QString *error)
 {
-    auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE state = 'CJ'"));
-    if (!rs) {
+    // Read forward once: every automatic grouping asks, and a meet under way has hundreds.
+    QSet<qint64> rounds;
+    QSqlError why;
+    if (!forEachRow(da, QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE state = 'CJ'"),
+                    {}, [&rounds](const SqlRowView &row) { rounds.insert(row.toLongLong(0)); }, &why)) {
+        da.noteReadFailure(why);
         failWith(error, serviceFailure(QStringLiteral("读取小组状态"), da));
         return std::nullopt;
     }
-    QSet<qint64> rounds;
-    for (; !rs->Eof(); rs->MoveNext())
-        rounds.insert(rs->value(0).toLongLong());
     return rounds;
 }
 
@@ -213,6 +215,12 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     SqlBatch run(da);
     bool whole = !run.error().isValid();
     bool allSaved = whole;
+    // The rounds only marked are marked together at the end of the run: a meet whose marks were
+    // lost has hundreds of them.
+    QList<qint64> toMark;
+    // Without a seed the rounds draw from one generator of the run (a generator seeded for each
+    // round cost more than the round's draws); with one, each round keeps its own.
+    QRandomGenerator unseeded(m_random ? 0 : QRandomGenerator::global()->generate());
     for (int i = 0; i < count; ++i) {
         HeatListItem &item = items[i];
         if (m_progress)
@@ -220,14 +228,14 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         if (finished->contains(item.gerID)) {
             // A heat with its results finished: the round is kept as it stands, only marked.
             prepared << Prepared{i, std::nullopt};
-            if (allSaved && !write(prepared.last()))
-                allSaved = false;
+            toMark << item.gerID;
         } else {
             bool skipped = false;
             QString why;
             const auto read = units ? units->constFind(item.gerID) : QHash<qint64, RoundEntryUnits>::const_iterator();
             std::optional<HeatGrid> grid =
-                prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, &skipped, &why);
+                prepareRound(da, item, catalogue, units && read != units->cend() ? &read.value() : nullptr, unseeded, &skipped,
+                             &why);
             if (grid) {
                 prepared << Prepared{i, std::move(grid)};
                 // Once a round has failed the rest is only distributed.
@@ -240,6 +248,14 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         }
         if (m_progress)
             m_progress(servicePercent(2 * i + 2, count), item);
+    }
+    if (allSaved && !toMark.isEmpty()) {
+        // The keys are the program's own numbers.
+        QStringList keys;
+        for (const qint64 gerID : std::as_const(toMark))
+            keys << QString::number(gerID);
+        allSaved = da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE gID * 1000000 + eventID * 100 + roundID IN (")
+                              + keys.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     bool committed = allSaved && run.finish();
     if (!committed) {
@@ -282,7 +298,8 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
 }
 
 std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
-                                                      const RoundEntryUnits *units, bool *skipped, QString *error)
+                                                      const RoundEntryUnits *units, QRandomGenerator &unseeded, bool *skipped,
+                                                      QString *error)
 {
     const RoundKey round = RoundKey::fromGerID(item.gerID);
     const CatalogueRound cat = catalogue.of(round.eventID);
@@ -293,7 +310,10 @@ std::optional<HeatGrid> GroupingService::prepareRound(DataAccess &da, const Heat
     NextRoundLanes(lanes.lanes, item.text, lanes.heatSize);
     lanes.laneCount = std::min(cat.NpG, kServiceLanesCap);
 
-    QRandomGenerator random(m_random ? m_random->generate() : QRandomGenerator::global()->generate());
+    std::optional<QRandomGenerator> seeded;
+    if (m_random)
+        seeded.emplace(m_random->generate());
+    QRandomGenerator &random = seeded ? *seeded : unseeded;
     const std::optional<QList<RoundEntry>> read = units ? std::optional(drawRoundEntries(*units, random))
                                                         : readRoundEntries(da, round, item.mltperson, m_bibDigits, random, error);
     if (!read)

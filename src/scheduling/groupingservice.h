@@ -73,11 +73,12 @@ public:
     bool regroup(DataAccess &da, const QList<qint64> &rounds, QString *error) override;
 
 private:
-    // A round's entries (read here unless units holds them) drawn and distributed; nullopt
-    // with *skipped when there is nothing to save (no entries, or the heat count question
-    // cancelled), else with *error.
+    // A round's entries (read here unless units holds them) drawn from unseeded (when no seed is
+    // set) and distributed; nullopt with *skipped when there is nothing to save (no entries, or
+    // the heat count question cancelled), else with *error.
     std::optional<HeatGrid> prepareRound(DataAccess &da, const HeatListItem &item, const HeatCatalogue &catalogue,
-                                         const RoundEntryUnits *units, bool *skipped, QString *error);
+                                         const RoundEntryUnits *units, QRandomGenerator &unseeded, bool *skipped,
+                                         QString *error);
 
     int m_bibDigits = 0;
     Progress m_progress;

@@ -108,6 +108,42 @@ HeatGrid savedGrouping(const HeatGrid &grid)
     return saved;
 }
 
+// A new start-list row: the round, the athlete, heat and position, and its place codes.
+constexpr int kNewRowValues = 8;
+// One statement writes at most 1 << kMostNewRowsPower new rows.
+constexpr int kMostNewRowsPower = 6;
+
+// The statement that writes 1 << power new rows of a start list: the counts are powers of two,
+// so that a batch keeps few such statements prepared.
+const QString &newRowsStatement(int power)
+{
+    static const QList<QString> statements = [] {
+        QList<QString> out;
+        for (int p = 0; p <= kMostNewRowsPower; ++p)
+            out << QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos, pp, rState) VALUES ")
+                       + QStringList(1 << p, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 1)")).join(QStringLiteral(", "));
+        return out;
+    }();
+    return statements.at(power);
+}
+
+// Writes the waiting new rows, several to a statement, in the order they came (a round's rows
+// one statement each spent more in running the statements than in the rows); stops at a failed
+// statement, which RunSqlNu counts.
+void writeNewRows(DataAccess &da, QVariantList &rows, long failedBefore)
+{
+    const qsizetype count = rows.size() / kNewRowValues;
+    for (qsizetype done = 0; done < count && da.RunSqlNu == failedBefore;) {
+        int power = 0;
+        while (power < kMostNewRowsPower && (qsizetype(2) << power) <= count - done)
+            ++power;
+        const qsizetype n = qsizetype(1) << power;
+        da.ExecSql(newRowsStatement(power), {}, {}, SqlBinds::positional(rows.mid(done * kNewRowValues, n * kNewRowValues)));
+        done += n;
+    }
+    rows.clear();
+}
+
 // The statements of SaveGrouping, in the caller's transaction. False (and *error) only for a
 // round that does not exist or a read that failed; a failed statement is counted on RunSqlNu.
 bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &saved, const GroupingSaveOptions &options,
@@ -120,29 +156,52 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
     const bool carryAttempts = options.nextRound && options.chkJG2JS;
 
     const long failedBefore = da.RunSqlNu;
-    da.ExecSql(QStringLiteral("UPDATE tb_ER SET gN = :H, athN = :N WHERE ") + kRoundWhere, {}, {},
+    // The round is marked grouped with its counts: a failure anywhere below undoes the whole
+    // round in the caller's transaction.
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET gN = :H, athN = :N, isFZ = 'Y' WHERE ") + kRoundWhere, {}, {},
                groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("N"), N}}));
     if (da.RunSqlNu == failedBefore && da.lastRowsAffected() == 0)
         return failWith(error, QStringLiteral("没有这个赛次：%1").arg(round.gerID()));
-    // Heats beyond the new count go; the all-heats row only when one heat (or none) is left.
-    da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere
-                   + QStringLiteral(" AND sgID > :H AND (sgID <> :all OR :H <= 1)"),
-               {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
-    // Heats 1..H, and the all-heats row with more than one, each unless it is there: one
-    // statement for the round.
-    da.ExecSql(QStringLiteral("WITH RECURSIVE heat(s) AS (SELECT 1 WHERE :H >= 1 UNION ALL SELECT s + 1 FROM heat WHERE s < :H)"
-                              " INSERT INTO tb_SG (gID, eventID, roundID, sgID) SELECT :g, :e, :r, W.s"
-                              " FROM (SELECT s FROM heat UNION ALL SELECT :all WHERE :H > 1) AS W"
-                              " WHERE NOT EXISTS (SELECT 1 FROM tb_SG WHERE ")
-                   + kRoundWhere + QStringLiteral(" AND sgID = W.s)"),
-               {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
+    // The round's heats as they stand, read once: heats beyond the new count go (the all-heats
+    // row only when one heat or none is left), heats 1..H and the all-heats row with more than
+    // one are added where missing. A round whose heats are right already (automatic grouping
+    // after the rounds were stored) writes nothing here.
+    QSqlError heatsError;
+    const std::optional<QList<QVariantList>> heatRows =
+        queryRows(da, QStringLiteral("SELECT sgID FROM tb_SG WHERE ") + kRoundWhere, groupingKey(round), &heatsError);
+    if (!heatRows)
+        return failWith(error, groupingFailure(QStringLiteral("读取分组"), heatsError.text()));
+    QSet<int> present;
+    bool surplus = false;
+    for (const QVariantList &row : *heatRows) {
+        const int sgID = row.at(0).toInt();
+        present.insert(sgID);
+        surplus = surplus || (sgID > H && (sgID != AllHeats || H <= 1));
+    }
+    if (surplus)
+        da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE ") + kRoundWhere
+                       + QStringLiteral(" AND sgID > :H AND (sgID <> :all OR :H <= 1)"),
+                   {}, {}, groupingKey(round, {{QStringLiteral("H"), H}, {QStringLiteral("all"), AllHeats}}));
+    QList<int> wanted;
+    for (int h = 1; h <= H; ++h)
+        wanted << h;
+    if (H > 1)
+        wanted << AllHeats;
+    for (const int sgID : std::as_const(wanted))
+        if (!present.contains(sgID))
+            da.ExecSql(QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) VALUES (:g, :e, :r, :s)"), {}, {},
+                       groupingKey(round, {{QStringLiteral("s"), sgID}}));
 
-    // Every row of the round counts as left until its athlete is found in a heat.
-    da.ExecSql(QStringLiteral("UPDATE tb_Result SET rState = 0 WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    // Every row of the round counts as left until its athlete is found in a heat. A round
+    // grouped for the first time has no row to mark nor to sweep afterwards: automatic grouping
+    // saves hundreds of such rounds in one run.
     QString why;
     std::optional<QSet<qint64>> stored = storedAthletes(da, round, &why);
     if (!stored)
         return failWith(error, groupingFailure(QStringLiteral("读取分组"), why));
+    const bool hadRows = !stored->isEmpty();
+    if (hadRows)
+        da.ExecSql(QStringLiteral("UPDATE tb_Result SET rState = 0 WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
 
     QMultiHash<qint64, CarriedLeg> legs; // by the relay team's placeholder athlete
     if (carryLegs) {
@@ -169,10 +228,9 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
                                                    " WHERE gID = ? AND eventID = ? AND roundID = ? AND athID = ?");
     static const QString kMoveRowAff = QStringLiteral("UPDATE tb_Result SET sgID = ?, LO = ?, rState = 1, Aff = ?"
                                                       " WHERE gID = ? AND eventID = ? AND roundID = ? AND athID = ?");
-    static const QString kNewRow = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos, pp, rState)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
     static const QString kNewRowAff = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, mpos, pp, rState, Aff)"
                                                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    QVariantList newRows; // the rows not yet written, kNewRowValues values each
     for (int h = 1; h <= H && da.RunSqlNu == failedBefore; ++h) {
         for (int p = 1; p <= saved.positions() && da.RunSqlNu == failedBefore; ++p) {
             const qint64 a = saved.cell(h, p).athID;
@@ -181,20 +239,27 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
             // By position, with the statements' texts made once: this runs for every entry.
             const bool withAff = carryAttempts && qualifying.contains(a);
             const QVariant aff = withAff ? QVariant(carriedAttempts(qualifying[a].result, qualifying[a].Aff)) : QVariant();
-            if (stored->contains(a)) {
-                QVariantList binds{h, p};
-                if (withAff)
-                    binds << aff;
-                binds << round.gID << round.eventID << round.roundID << a;
-                da.ExecSql(withAff ? kMoveRowAff : kMoveRow, {}, {}, SqlBinds::positional(binds));
-            } else {
+            if (!withAff && !stored->contains(a)) {
+                // A new row waits to be written with the others.
                 const int code = unplacedCode(h, p);
-                QVariantList binds{round.gID, round.eventID, round.roundID, a, h, p, code, code};
-                if (withAff)
-                    binds << aff;
-                da.ExecSql(withAff ? kNewRowAff : kNewRow, {}, {}, SqlBinds::positional(binds));
-                // The same athlete in a second cell moves the row written just now.
+                newRows << round.gID << round.eventID << round.roundID << a << h << p << code << code;
+                // The same athlete in a second cell moves the row written for the first.
                 stored->insert(a);
+            } else {
+                // What waits goes first, so that the rows are written in the order of the cells.
+                writeNewRows(da, newRows, failedBefore);
+                if (stored->contains(a)) {
+                    QVariantList binds{h, p};
+                    if (withAff)
+                        binds << aff;
+                    binds << round.gID << round.eventID << round.roundID << a;
+                    da.ExecSql(withAff ? kMoveRowAff : kMoveRow, {}, {}, SqlBinds::positional(binds));
+                } else {
+                    const int code = unplacedCode(h, p);
+                    da.ExecSql(kNewRowAff, {}, {},
+                               SqlBinds::positional({round.gID, round.eventID, round.roundID, a, h, p, code, code, aff}));
+                    stored->insert(a);
+                }
             }
             for (const CarriedLeg &leg : legs.values(a))
                 da.ExecSql(QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID)"
@@ -206,10 +271,11 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
                                                {QStringLiteral("a"), a}}));
         }
     }
+    writeNewRows(da, newRows, failedBefore);
     // Athletes no longer in any heat leave the round.
-    da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + kRoundWhere + QStringLiteral(" AND rState = 0"), {}, {},
-               groupingKey(round));
-    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE ") + kRoundWhere, {}, {}, groupingKey(round));
+    if (hadRows)
+        da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + kRoundWhere + QStringLiteral(" AND rState = 0"), {}, {},
+                   groupingKey(round));
     return true;
 }
 

@@ -39,17 +39,41 @@ QString heatCellText(const QString &bibText, const QString &name, const QString 
     return (name.isEmpty() ? eTeam : name) + kCellBreak + kCellBreak + tName;
 }
 
+namespace {
+
+// Where the next line break ("\r\n") of a cell's text starts, from position from on; -1 for none.
+// Found by its "\n", which a text holds few of.
+qsizetype nextCellBreak(QStringView text, qsizetype from)
+{
+    for (qsizetype n = text.indexOf(QLatin1Char('\n'), from + 1); n > 0; n = text.indexOf(QLatin1Char('\n'), n + 1))
+        if (text.at(n - 1) == QLatin1Char('\r'))
+            return n - 1;
+    return -1;
+}
+
+// The third line of a cell's text, in place: asked for every cell many times while heats are
+// built, without splitting the text into a list as QString::section does.
+QStringView cellTeamLine(QStringView text)
+{
+    const qsizetype first = nextCellBreak(text, 0);
+    const qsizetype second = first < 0 ? -1 : nextCellBreak(text, first + kCellBreak.size());
+    if (second < 0)
+        return QStringView();
+    const qsizetype from = second + kCellBreak.size();
+    const qsizetype end = nextCellBreak(text, from);
+    return text.mid(from, end < 0 ? -1 : end - from);
+}
+
+} // namespace
+
 QString heatCellTeam(const QString &text)
 {
-    // Asked for every cell many times while heats are built: found in place, without splitting
-    // the text into a list as QString::section does.
-    const qsizetype first = text.indexOf(kCellBreak);
-    const qsizetype second = first < 0 ? -1 : text.indexOf(kCellBreak, first + kCellBreak.size());
-    if (second < 0)
-        return QString();
-    const qsizetype from = second + kCellBreak.size();
-    const qsizetype end = text.indexOf(kCellBreak, from);
-    return text.mid(from, end < 0 ? -1 : end - from);
+    return cellTeamLine(text).toString();
+}
+
+bool HeatCell::isOfTeam(const QString &team) const
+{
+    return cellTeamLine(text) == team;
 }
 
 RoundEntry makeRoundEntry(qint64 athID, const QString &name, const QString &eTeam, const QString &tName, int bibDigits)
@@ -122,7 +146,7 @@ int HeatGrid::firstFree(int heat) const
 bool HeatGrid::hasTeam(int heat, const QString &tName) const
 {
     for (int p = 1; p <= m_positions; ++p)
-        if (!isFree(heat, p) && cell(heat, p).team() == tName)
+        if (!isFree(heat, p) && cell(heat, p).isOfTeam(tName))
             return true;
     return false;
 }

@@ -45,6 +45,8 @@ struct HeatCell {
 
     bool isEmpty() const { return text.isEmpty() && athID == 0; }
     QString team() const { return heatCellTeam(text); }
+    // Whether its text names this team (team() == team, without a copy of the line).
+    bool isOfTeam(const QString &team) const;
     bool operator==(const HeatCell &) const = default;
 };
 

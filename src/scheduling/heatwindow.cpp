@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/preparedrows.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
 #include "meetdb/meetchecks.h"
@@ -123,21 +124,14 @@ QString heatListItemText(bool grouped, const QString &gName, const QString &sex,
 
 std::optional<HeatList> readHeatList(DataAccess &da, const QString &FZGerID, QString *error)
 {
-    auto first = da.OpenRs(QStringLiteral("SELECT gID * 1000000 + eventID * 100 + Min(roundID) AS gerID FROM tb_ER"
-                                          " GROUP BY gID, eventID HAVING Min(roundID) < 7"));
-    auto all = da.OpenRs(QStringLiteral(
-        "SELECT G.gName, X.sex, X.event, R.roundName, R.isFZ, R.gID * 1000000 + R.eventID * 100 + R.roundID AS gerID,"
-        " R.gN, X.mltperson, R.roundID"
-        " FROM (tb_Group AS G INNER JOIN tb_ER AS R ON G.gID = R.gID)"
-        " INNER JOIN vw_XM AS X ON (R.gID = X.gID) AND (R.eventID = X.eventID)"
-        " ORDER BY R.gID, R.eventID, R.roundID"));
-    if (!first || !all) {
-        failWith(error, heatWindowFailure(QStringLiteral("读取赛次"), da));
-        return std::nullopt;
-    }
+    // Every round of the meet, read forward once: the window and the automatic grouping list
+    // them all.
     QSet<qint64> firstRounds;
-    for (; !first->Eof(); first->MoveNext())
-        firstRounds.insert(first->value(0).toLongLong());
+    QSqlError why;
+    const bool firstRead = forEachRow(da,
+                                      QStringLiteral("SELECT gID * 1000000 + eventID * 100 + Min(roundID) AS gerID FROM tb_ER"
+                                                     " GROUP BY gID, eventID HAVING Min(roundID) < 7"),
+                                      {}, [&firstRounds](const SqlRowView &row) { firstRounds.insert(row.toLongLong(0)); }, &why);
 
     struct Row {
         HeatListItem item;
@@ -145,17 +139,27 @@ std::optional<HeatList> readHeatList(DataAccess &da, const QString &FZGerID, QSt
         bool first;
     };
     QList<Row> rows;
-    for (; !all->Eof(); all->MoveNext()) {
+    const bool allRead = firstRead && forEachRow(da, QStringLiteral(
+        "SELECT G.gName, X.sex, X.event, R.roundName, R.isFZ, R.gID * 1000000 + R.eventID * 100 + R.roundID AS gerID,"
+        " R.gN, X.mltperson, R.roundID"
+        " FROM (tb_Group AS G INNER JOIN tb_ER AS R ON G.gID = R.gID)"
+        " INNER JOIN vw_XM AS X ON (R.gID = X.gID) AND (R.eventID = X.eventID)"
+        " ORDER BY R.gID, R.eventID, R.roundID"), {}, [&](const SqlRowView &row) {
         Row r;
-        r.item.gerID = all->value(5).toLongLong();
-        r.item.grouped = all->text(4) == QLatin1String("Y");
-        r.item.gN = all->value(6).toInt();
-        r.item.mltperson = all->value(7).toInt() == 1;
-        r.roundName = all->text(3);
+        r.item.gerID = row.toLongLong(5);
+        r.item.grouped = row.text(4) == QLatin1String("Y");
+        r.item.gN = row.toInt(6);
+        r.item.mltperson = row.toInt(7) == 1;
+        r.roundName = row.text(3);
         r.first = firstRounds.contains(r.item.gerID);
-        r.item.text = heatListItemText(r.item.grouped, all->text(0), all->text(1), all->text(2), r.roundName,
+        r.item.text = heatListItemText(r.item.grouped, row.text(0), row.text(1), row.text(2), r.roundName,
                                        RoundKey::fromGerID(r.item.gerID));
         rows << r;
+    }, &why);
+    if (!allRead) {
+        da.noteReadFailure(why);
+        failWith(error, heatWindowFailure(QStringLiteral("读取赛次"), da));
+        return std::nullopt;
     }
 
     HeatList list;

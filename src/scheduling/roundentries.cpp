@@ -3,7 +3,6 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/preparedrows.h"
-#include "core/jetfunctions.h"
 #include "scheduling/seeding.h"
 #include "scheduling/teamseparation.h"
 #include "setup/subevents.h"
@@ -11,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 
 namespace {
@@ -50,37 +50,40 @@ std::optional<QHash<qint64, RoundEntryUnits>> readEntryUnits(DataAccess &da, con
     }
     // Relay teams enter through their placeholder athletes (negative ids), athletes with their
     // own; which of them a round takes is chosen below, by the round. The rows are put in order
-    // here, not by the database: its sort would carry every name along.
+    // here, not by the database: its sort would carry every name along. Each row goes straight
+    // into its fields: automatic grouping reads a whole meet's entries.
+    struct EntryRow {
+        qint64 gID, eventID, tID, athID;
+        QString name, eTeam, tName;
+    };
+    QList<EntryRow> rows;
     QSqlError why;
-    std::optional<QList<QVariantList>> rows =
-        queryRows(da,
-                  QStringLiteral("SELECT S.gID, S.eventID, A.athID, A.name, A.eTeam, T.tName, T.tID FROM (VALUES ")
-                      + pairs.join(QStringLiteral(", "))
-                      + QStringLiteral(") AS W INNER JOIN tb_Sign AS S ON S.gID = W.column1 AND S.eventID = W.column2"
-                                       " INNER JOIN tb_Ath AS A ON A.athID = S.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"),
-                  {}, &why);
-    if (!rows) {
+    const bool read = forEachRow(
+        da,
+        QStringLiteral("SELECT S.gID, S.eventID, A.athID, A.name, A.eTeam, T.tName, T.tID FROM (VALUES ") + pairs.join(QStringLiteral(", "))
+            + QStringLiteral(") AS W INNER JOIN tb_Sign AS S ON S.gID = W.column1 AND S.eventID = W.column2"
+                             " INNER JOIN tb_Ath AS A ON A.athID = S.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"),
+        {}, [&rows](const SqlRowView &row) {
+            rows.append({row.toLongLong(0), row.toLongLong(1), row.toLongLong(6), row.toLongLong(2), row.text(3), row.text(4),
+                         row.text(5)});
+        },
+        &why);
+    if (!read) {
         failWith(error, roundReadFailure(QStringLiteral("读取报名"), why.text()));
         return std::nullopt;
     }
     // By event, then by team (tID) and athlete; rows of the same key stay as read.
-    struct EntryOrder {
-        qint64 gID, eventID, tID, athID;
-        qsizetype row;
-    };
-    QList<EntryOrder> order;
-    order.reserve(rows->size());
-    for (qsizetype i = 0; i < rows->size(); ++i) {
-        const QVariantList &row = rows->at(i);
-        order << EntryOrder{row.at(0).toLongLong(), row.at(1).toLongLong(), row.at(6).toLongLong(), row.at(2).toLongLong(), i};
-    }
-    std::sort(order.begin(), order.end(), [](const EntryOrder &a, const EntryOrder &b) {
-        return std::tie(a.gID, a.eventID, a.tID, a.athID, a.row) < std::tie(b.gID, b.eventID, b.tID, b.athID, b.row);
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&rows](qsizetype a, qsizetype b) {
+        const EntryRow &x = rows.at(a), &y = rows.at(b);
+        return std::tie(x.gID, x.eventID, x.tID, x.athID, a) < std::tie(y.gID, y.eventID, y.tID, y.athID, b);
     });
     // The rows of each event, in that order.
     QHash<QPair<int, int>, QPair<qsizetype, qsizetype>> spans;
     for (qsizetype i = 0; i < order.size(); ++i) {
-        const QPair<int, int> key{int(order.at(i).gID), int(order.at(i).eventID)};
+        const EntryRow &row = rows.at(order.at(i));
+        const QPair<int, int> key{int(row.gID), int(row.eventID)};
         auto it = spans.find(key);
         if (it == spans.end())
             spans.insert(key, {i, i + 1});
@@ -92,16 +95,15 @@ std::optional<QHash<qint64, RoundEntryUnits>> readEntryUnits(DataAccess &da, con
         units.clear();
         const QPair<qsizetype, qsizetype> span = spans.value({r.round.gID, entryEventID(r.round)}, {0, 0});
         // One unit at a time: two units of the same name stay apart, each in its tID place.
-        QVariant unitID;
+        std::optional<qint64> unitID;
         for (qsizetype i = span.first; i < span.second; ++i) {
-            const QVariantList &row = rows->at(order.at(i).row);
-            const qint64 athID = row.at(2).toLongLong();
-            if (r.teamEvent ? athID >= 0 : athID <= 0)
+            const EntryRow &row = rows.at(order.at(i));
+            if (r.teamEvent ? row.athID >= 0 : row.athID <= 0)
                 continue;
-            if (units.isEmpty() || row.at(6) != unitID)
+            if (units.isEmpty() || row.tID != unitID)
                 units << QList<RoundEntry>();
-            unitID = row.at(6);
-            units.last() << makeRoundEntry(athID, jetCStr(row.at(3)), jetCStr(row.at(4)), jetCStr(row.at(5)), bibDigits);
+            unitID = row.tID;
+            units.last() << makeRoundEntry(row.athID, row.name, row.eTeam, row.tName, bibDigits);
         }
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
+#include "core/preparedrows.h"
 #include "core/settingsrows.h"
 #include "scheduling/clocktime.h"
 
@@ -148,8 +149,10 @@ bool RoundsGrid::readMeet(QList<Event> &events, QHash<int, CatalogueRounds> &cat
 {
     // The chosen events with their group's and own rules, their stored count and the count of
     // their entries: the placeholders of team entries for a team event, athletes otherwise.
-    // Men, women, mixed: the order of the event ids' sex digits.
-    auto rs = m_da.OpenRs(QStringLiteral(
+    // Men, women, mixed: the order of the event ids' sex digits. Read forward once, each field
+    // straight into its event: the window reads every event of the meet at each fill.
+    QSqlError why;
+    const bool read = forEachRow(m_da, QStringLiteral(
         "SELECT G.gName, X.sex, X.TF, X.event, E.gID, E.eventID, X.evID, IFNULL(X.mltperson, 0), IFNULL(G.FDC, ''),"
         " IFNULL(E.epScore, ''), E.csRS,"
         " CASE WHEN IFNULL(X.mltperson, 0) = 1 THEN IFNULL(C.teams, 0) ELSE IFNULL(C.athletes, 0) END"
@@ -159,28 +162,30 @@ bool RoundsGrid::readMeet(QList<Event> &events, QHash<int, CatalogueRounds> &cat
         " SUM(CASE WHEN athID > 0 THEN 1 ELSE 0 END) AS athletes FROM tb_Sign GROUP BY gID, eventID) AS C"
         " ON C.gID = E.gID AND C.eventID = E.eventID"
         " WHERE E.sel = 1 AND E.gID > 0"
-        " ORDER BY E.gID, CASE X.sex WHEN '男子' THEN 1 WHEN '女子' THEN 2 ELSE 3 END, E.eventID"));
-    if (!rs)
+        " ORDER BY E.gID, CASE X.sex WHEN '男子' THEN 1 WHEN '女子' THEN 2 ELSE 3 END, E.eventID"), {},
+        [&events](const SqlRowView &row) {
+            Event e;
+            e.gName = row.text(0);
+            e.sex = row.text(1);
+            e.TF = row.text(2);
+            e.event = row.text(3);
+            e.gID = row.toInt(4);
+            e.eventID = row.toInt(5);
+            e.evID = row.toInt(6);
+            e.mltperson = row.toInt(7);
+            e.fdc = row.text(8);
+            e.epScore = row.text(9);
+            e.csRS = row.value(10).isNull() ? -1 : row.toInt(10);
+            e.entries = row.toInt(11);
+            events << e;
+        }, &why);
+    if (!read) {
+        m_da.noteReadFailure(why);
         return false;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        Event e;
-        e.gName = rs->text(0);
-        e.sex = rs->text(1);
-        e.TF = rs->text(2);
-        e.event = rs->text(3);
-        e.gID = rs->value(4).toInt();
-        e.eventID = rs->value(5).toInt();
-        e.evID = rs->value(6).toInt();
-        e.mltperson = rs->value(7).toInt();
-        e.fdc = rs->text(8);
-        e.epScore = rs->text(9);
-        e.csRS = rs->value(10).isNull() ? -1 : rs->value(10).toInt();
-        e.entries = rs->value(11).toInt();
-        events << e;
     }
 
-    rs = m_da.OpenRs(QStringLiteral("SELECT evID, IFNULL(rdGID, 0), IFNULL(rounds, ''), IFNULL(NpG, 0), IFNULL(TF, '')"
-                                    " FROM tb_evID ORDER BY evID"));
+    auto rs = m_da.OpenRs(QStringLiteral("SELECT evID, IFNULL(rdGID, 0), IFNULL(rounds, ''), IFNULL(NpG, 0), IFNULL(TF, '')"
+                                         " FROM tb_evID ORDER BY evID"));
     if (!rs)
         return false;
     for (; !rs->Eof(); rs->MoveNext())

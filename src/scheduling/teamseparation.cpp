@@ -67,7 +67,7 @@ QList<int> heatLoads(const HeatGrid &grid, const QString &team)
     for (int h = 1; h <= grid.heats(); ++h)
         for (int p = 1; p <= grid.positions(); ++p)
             if (!grid.isFree(h, p))
-                loads[h] += grid.cell(h, p).team() == team ? 101 : 1;
+                loads[h] += grid.cell(h, p).isOfTeam(team) ? 101 : 1;
     return loads;
 }
 
@@ -149,7 +149,7 @@ int spreadOffset(int spacing, QRandomGenerator &random)
 
 bool sameTeamAt(const HeatGrid &grid, int heat, int position, const QString &team)
 {
-    return position >= 1 && !grid.isFree(heat, position) && grid.cell(heat, position).team() == team;
+    return position >= 1 && !grid.isFree(heat, position) && grid.cell(heat, position).isOfTeam(team);
 }
 
 // Places the entries of one heat (positions 1..N) team after team, spreading the teammates of

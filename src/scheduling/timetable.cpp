@@ -1,6 +1,7 @@
 #include "scheduling/timetable.h"
 
 #include "core/dataaccess.h"
+#include "core/preparedrows.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
 #include "meetdb/competitionunits.h"
@@ -102,39 +103,41 @@ const QString kTimetableUnitOrder = QStringLiteral(" ORDER BY tb_ER.timeID, tb_E
 bool readTimetableRounds(DataAccess &da, const QString &sql, const SqlBinds &binds,
                          const std::function<void(int gcID, TimetableKind kind, TimetableRound &&round)> &take)
 {
-    auto q = da.OpenRs(sql, {}, {}, binds);
-    if (!q)
-        return false;
-    for (; !q->Eof(); q->MoveNext()) {
+    // Read forward once, each field straight into the row: the window and the placing of
+    // every round read the whole meet's rounds at each load.
+    QSqlError why;
+    const bool read = forEachQueryRow(da, sql, binds, [&take](const QueryRow &q) {
         TimetableRound r;
-        r.gName = q->value(0).toString();
-        r.sex = q->value(1).toString().left(1);
-        r.roundName = q->value(3).toString();
-        r.gN = q->value(4).toInt();
-        r.MpG = q->value(5).toInt();
-        r.bsTime = paddedStart(q->value(6).toString());
-        r.gID = q->value(7).toInt();
-        r.eventID = q->value(8).toInt();
-        r.roundID = q->value(9).toInt();
-        r.timeID = q->value(10).toInt();
-        r.athN = q->value(11).toInt();
-        r.sgbTimes = q->value(12).toString();
-        const int gcID = q->value(13).toInt();
-        const TimetableKind kind = q->value(14).toString() == QStringLiteral("田赛") ? TimetableKind::Field : TimetableKind::Track;
+        r.gName = q.text(0);
+        r.sex = q.text(1).left(1);
+        r.roundName = q.text(3);
+        r.gN = int(q.number(4));
+        r.MpG = int(q.number(5));
+        r.bsTime = paddedStart(q.text(6));
+        r.gID = int(q.number(7));
+        r.eventID = int(q.number(8));
+        r.roundID = int(q.number(9));
+        r.timeID = int(q.number(10));
+        r.athN = int(q.number(11));
+        r.sgbTimes = q.text(12);
+        const int gcID = int(q.number(13));
+        const TimetableKind kind = q.text(14) == QStringLiteral("田赛") ? TimetableKind::Field : TimetableKind::Track;
         r.gerID = qint64(r.gID) * 1000000 + qint64(r.eventID) * 100 + r.roundID;
         if (r.isSubEvent()) {
             r.event = SubEventName(r.eventID, r.roundID);
             if (r.event.isEmpty())
-                r.event = q->value(2).toString();
+                r.event = q.text(2);
         } else {
-            r.event = q->value(2).toString();
+            r.event = q.text(2);
         }
         r.label = timetableRoundLabel(r.roundName, r.roundID, r.event);
         r.duration = r.MpG * (kind == TimetableKind::Track ? r.gN : r.athN);
         r.orderKey = timetableOrderKey(r.gID, r.sex, r.eventID, r.roundID, gcID == 0);
         take(gcID, kind, std::move(r));
-    }
-    return true;
+    }, &why);
+    if (!read)
+        da.noteReadFailure(why);
+    return read;
 }
 
 std::optional<QList<TimetableRound>> loadTimetableRounds(DataAccess &da, int gcID, TimetableKind kind, bool inList)

@@ -18,6 +18,22 @@ TEST(Codepage, RoundTripsChineseAndCountsWidths)
     EXPECT_EQ(toGb18030(QStringLiteral("a中b")), QByteArray("a\xD6\xD0" "b"));
 }
 
+// A text of ASCII and unified ideographs alone is counted without converting it: each ideograph
+// must take two bytes in the code page, the first and the last as every one between.
+TEST(Codepage, EveryUnifiedIdeographTakesTwoBytes)
+{
+    QString ideographs;
+    for (char16_t u = 0x4E00; u <= 0x9FA5; ++u)
+        ideographs += QChar(u);
+    const QByteArray bytes = toCp936(ideographs);
+    EXPECT_EQ(bytes.size(), 2 * ideographs.size());
+    EXPECT_FALSE(bytes.contains('?'));
+    EXPECT_EQ(cp936Length(ideographs + QStringLiteral("a1")), bytes.size() + 2);
+    // Just outside the range the code page has no form: one '?'.
+    EXPECT_EQ(cp936Length(QString(QChar(0x4DFF))), 1);
+    EXPECT_EQ(cp936Length(QString(QChar(0x9FA6))), 1);
+}
+
 TEST(Codepage, UnmappableCharactersBecomeQuestionMarks)
 {
     EXPECT_EQ(toCp936(QString::fromUtf8("a😀b")), QByteArray("a?b"));

@@ -439,6 +439,23 @@ TEST_F(MeetChecksTest, FillHeatRowsAddsMissingHeatsAndTheAllHeatsRow)
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG")), 9);
 }
 
+TEST_F(MeetChecksTest, FillHeatRowsCountsEachRoundsOwnHeatsUpToTheLastHeatNumber)
+{
+    meet.addGroupEvent(1, e100);
+    meet.addRound(1, e100, 0, 99);            // 1..99 and the all-heats row
+    meet.addRound(1, e100, 2, 100);           // 1..100: heat 100 is one of them, once
+    meet.addRound(1, e100, 4, 255);           // the last heat number
+    meet.addRound(1, e100, 6, 256);           // just past it: still 1..255
+    meet.addGroupEvent(1, c410);
+    meet.addRound(1, c410, 9, 2);             // at the bound: left alone
+
+    fillHeatRowsIn(meet.da(), 9);
+    EXPECT_EQ(meet.da().RunSqlNu, 0);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, count(*), min(sgID), max(sgID), sum(sgID = 100) FROM tb_SG"
+                                       " GROUP BY roundID ORDER BY roundID")),
+              QStringList({"0|100|1|100|1", "2|100|1|100|1", "4|255|1|255|1", "6|255|1|255|1"}));
+}
+
 // ---- AddTeamDrawNo / DropTeamDrawNo ------------------------------------------------------
 
 TEST_F(MeetChecksTest, DrawNumbersGoToUnitsWithAthletesInANewOrderEachTime)

@@ -547,6 +547,23 @@ TEST_F(GridTest, ColumnsSizeToTheirWidestLineInTheCellsFont)
     EXPECT_EQ(m.colWidth(3), std::max(width(42, 3, QStringLiteral("一二三四")), width(43, 3, QStringLiteral("一二三四"))));
 }
 
+// Fitted to the view, a column that does not stretch grows to its widest line (hidden rows left
+// out), the stretching one takes the room left.
+TEST_F(GridTest, FittedColumnsGrowToTheirWidestLine)
+{
+    GridModel &m = grid.model();
+    m.setColWidth(3, 60);
+    m.setText(4, 3, QStringLiteral("短\r\n一二三四五六"));
+    m.setText(5, 3, QStringLiteral("一二三四五六七八九十一二三四五六七八九十"));
+    m.setRowHidden(5, true);
+    grid.setStretchColumns({1});
+    grid.fitColumns();
+    const QFontMetrics fm(grid.cellFont(4, 3));
+    const int line = fm.horizontalAdvance(QStringLiteral("一二三四五六"));
+    EXPECT_GE(m.colWidth(3), pixelsToTwips(line));
+    EXPECT_LT(m.colWidth(3), pixelsToTwips(line + fm.horizontalAdvance(QStringLiteral("短"))));
+}
+
 // The focus returning from the grid's own editor is no new arrival: a window that starts an
 // edit when the grid gets the focus does not reopen the editor after Escape or Enter.
 TEST_F(GridTest, TheFocusBackFromTheEditorIsNoNewArrival)

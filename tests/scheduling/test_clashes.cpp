@@ -138,6 +138,41 @@ TEST(ClashSearch, OrdinaryAndCombinedEntriesFillTbJxWithTwoRowsPerPair)
     EXPECT_EQ(meet.count(QStringLiteral("tb_JX")), 4);
 }
 
+// A combined event's entrant is in the scheduled sub-event rounds of that event alone: the round's
+// number is the event's, its group the entry's, its sex digit the event's less 3. Each case adds
+// one athlete, entered in 跳远 (09:40) and in a combined event that is not the decathlon whose
+// 100米 runs at 10:20 in group 1: no clash may come of it.
+TEST(ClashSearch, ACombinedEntryCountsOnlyInItsOwnEventsSubEventRounds)
+{
+    struct Case {
+        const char *name;
+        int evID;     // the combined event entered
+        int gID;      // the group of that entry
+    };
+    const Case cases[] = {
+        {"the decathlon of another group", 410, 2},
+        {"a women's combined event of the same number", 510, 1},
+        {"a men's combined event of another number", 411, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureMeet meet;
+        ASSERT_TRUE(meet.isOpen());
+        const ClashMeet m(meet);
+        meet.addGroup(2, QStringLiteral("乙组"));
+        const int other = c.evID == 410 ? 1410
+                                        : meet.addCatalogueEvent(c.evID, c.evID >= 500 ? QStringLiteral("女子") : QStringLiteral("男子"),
+                                                                 QStringLiteral("全能"), QStringLiteral("全能"));
+        meet.addGroupEvent(c.gID, other);
+        meet.addAthlete(9, m.team, QStringLiteral("王五"));
+        meet.addEntry(9, 1, m.jump);
+        meet.addEntry(9, c.gID, other);
+        QString error;
+        ASSERT_TRUE(searchClashes(meet.da(), defaultClashThresholds(), &error)) << error.toStdString();
+        EXPECT_EQ(meet.rows(QStringLiteral("SELECT DISTINCT athID FROM tb_JX ORDER BY athID")), QStringList({"7", "8"}));
+    }
+}
+
 // The timetable opens on the stored search while nothing it read has changed: the same entries
 // in the same order, names as they stand, nothing written. A changed entry, start, unit of an
 // athlete or threshold brings the search back, which is stored again.

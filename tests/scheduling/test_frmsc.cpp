@@ -1051,6 +1051,15 @@ TEST(RoundsWindowPlacement, TheTwoWindowsShareTheScreen)
     EXPECT_EQ(shifted.otherLeft, 750);
 }
 
+// A start of three hour digits, three minute digits or a blank inside is no start, whichever
+// way it is read.
+TEST(ClockTime, OnlyOneOrTwoHourDigitsAndTwoMinuteDigitsMakeAStart)
+{
+    for (const char *bad : {"123:45", "8:300", "9:5 0", "9 :50", ":50"})
+        EXPECT_EQ(clockMinutes(QString::fromUtf8(bad)), std::nullopt) << bad;
+    EXPECT_EQ(clockMinutes(QStringLiteral("\t9:50\n")), 590);
+}
+
 TEST(ClockTime, StartsStayInsideTheirDay)
 {
     EXPECT_EQ(clockMinutes("08:30"), 510);

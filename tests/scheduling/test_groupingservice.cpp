@@ -98,6 +98,30 @@ TEST_F(GroupingServiceTest, ARoundWithAFinishedHeatIsMarkedInTheRunAndCountedFro
         EXPECT_TRUE(item.grouped);
 }
 
+// The rounds only marked are marked together; a mark refused leaves its round unmarked and named,
+// and every other round is saved as before.
+TEST_F(GroupingServiceTest, ARefusedMarkNamesItsRoundAndTheOthersAreSaved)
+{
+    meet.addHeat(1, events[0], 0, 1);
+    meet.addHeat(1, events[1], 0, 1);
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ'"),
+               QStringLiteral("CREATE TRIGGER gs_mark BEFORE UPDATE OF isFZ ON tb_ER WHEN NEW.eventID = %1"
+                              " BEGIN SELECT RAISE(ABORT, 'injected'); END").arg(events[1])});
+    GroupingService service(3);
+    QList<HeatListItem> items = ungrouped();
+    ASSERT_EQ(items.size(), 3);
+    const AutoGroupOutcome out = service.groupRounds(meet.da(), items, true);
+
+    ASSERT_EQ(out.failed.size(), 1);
+    EXPECT_TRUE(out.failed.first().contains(QStringLiteral("200米"))) << out.failed.first().toStdString();
+    EXPECT_EQ(out.finished, QList<qint64>{gerID(events[0], 0)});
+    EXPECT_EQ(out.grouped, QList<qint64>{gerID(events[2], 0)});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, isFZ FROM tb_ER WHERE roundID = 0 ORDER BY eventID")),
+              (QStringList{QStringLiteral("%1|Y").arg(events[0]), QStringLiteral("%1|N").arg(events[1]),
+                           QStringLiteral("%1|Y").arg(events[2])}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[2])), 4);
+}
+
 TEST_F(GroupingServiceTest, TheRoundsWindowsRegroupingNamesTheRoundThatFailed)
 {
     meet.exec({QStringLiteral("CREATE TRIGGER gs_fail BEFORE INSERT ON tb_Result WHEN NEW.eventID = %1"

@@ -140,12 +140,44 @@ TEST_F(GroupingStoreTest, HeatsFollowTheCountAndHeat100OnlyWithMoreThanOneHeat)
     EXPECT_EQ(heats(e100, 0), (QStringList{"1|", "2|", "3|", "100|"}));
 }
 
+// The all-heats row goes with one heat left, also when no other heat goes with it.
+TEST_F(GroupingStoreTest, TheAllHeatsRowAloneBesideHeatOneGoesWithOneHeatLeft)
+{
+    meet.exec({QStringLiteral("DELETE FROM tb_SG WHERE sgID IN (2, 3)")});
+    HeatGrid one = storeGrid({{101, 102}});
+    ASSERT_TRUE(save(one, e100, 0));
+    EXPECT_EQ(heats(e100, 0), (QStringList{"1|"}));
+}
+
 TEST_F(GroupingStoreTest, ANewRowTakesThePlaceCodeOfItsCell)
 {
     HeatGrid grid = storeGrid({{101}, {102}, {0, 0, 0, 0, 0, 0, 103}});
     ASSERT_TRUE(save(grid, e100, 0));
     EXPECT_EQ(startList(e100, 0), (QStringList{"101:1/1 401001 401001", "102:2/1 402001 402001", "103:3/7 403007 403007"}));
     EXPECT_EQ(unplacedCode(2, 5), 402005);
+}
+
+// New rows go several to a statement, at most 64: one more than that, a row already stored
+// among them and an athlete in a second cell, and every row stands where its cell says.
+TEST_F(GroupingStoreTest, SixtyFiveNewRowsAStoredOneAndASecondCellAllStandInTheirCells)
+{
+    addResultRow(e100, 0, 101, 1, 4, QStringLiteral("10.85"), QString(), 2);
+    QList<QList<qint64>> cells(9);
+    for (qint64 a = 201; a <= 265; ++a) {
+        meet.addAthlete(a, team, QStringLiteral("运动员%1").arg(a));
+        cells[(a - 201) / 8] << a;
+    }
+    cells[8] << 101 << 230;
+    HeatGrid grid = storeGrid(cells);
+    ASSERT_TRUE(save(grid, e100, 0));
+
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND roundID = 0").arg(e100)), 66);
+    const QStringList rows = startList(e100, 0);
+    for (const QString &row : {QStringLiteral("201:1/1 401001 401001"), QStringLiteral("264:8/8 408008 408008"),
+                               QStringLiteral("265:9/1 409001 409001"), QStringLiteral("101:9/2 2 2"),
+                               QStringLiteral("230:9/3 404006 404006")})
+        EXPECT_TRUE(rows.contains(row)) << row.toStdString();
+    EXPECT_EQ(roundRow(e100, 0), QStringLiteral("9|67|Y"));
 }
 
 TEST_F(GroupingStoreTest, RegroupingKeepsTheResultsOfThoseWhoStayAndRemovesThoseWhoLeft)

@@ -329,3 +329,23 @@ TEST(HeatCellTeam, IsTheThirdLineOfTheCellText)
     for (const auto &c : cases)
         EXPECT_EQ(heatCellTeam(c.text), c.team) << c.text.toStdString();
 }
+
+// Heats are built by comparing each cell's team in place: the third line, between the second and
+// the third "\r\n", a lone "\r" or "\n" being no line break.
+TEST(HeatCellTeam, ACellIsOfTheTeamItsThirdLineNames)
+{
+    const struct {
+        QString text, team;
+    } cases[] = {
+        {heatCellText(QStringLiteral("0101"), QStringLiteral("张三"), QString(), QStringLiteral("一中")), QStringLiteral("一中")},
+        {QStringLiteral("1\r\n2\r\n三\r\n四"), QStringLiteral("三")},
+        {QStringLiteral("1\r\r\n2\n\r\n三"), QStringLiteral("三")},
+        {QStringLiteral("1\n2\n3"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(heatCellTeam(c.text), c.team) << c.text.toStdString();
+        EXPECT_TRUE((HeatCell{c.text, 1}.isOfTeam(c.team))) << c.text.toStdString();
+        EXPECT_FALSE((HeatCell{c.text, 1}.isOfTeam(c.team + QStringLiteral("队")))) << c.text.toStdString();
+    }
+}

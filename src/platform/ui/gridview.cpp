@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
@@ -108,6 +107,48 @@ bool looksNumeric(const QString &text)
     text.trimmed().toDouble(&ok);
     return ok;
 }
+
+// The widest line of cells' texts, each in its cell's font, a line ending at "\r\n" or "\n". A
+// grid repeats its texts (groups, units, events) over and over, in few fonts: one metrics object
+// per font, and each distinct text of a font measured once.
+class CellTextWidths {
+public:
+    CellTextWidths(const GridView &view, const GridModel &model) : m_view(view), m_model(model) {}
+
+    int widest(int r, int c, const QString &text)
+    {
+        // A cell's font is the grid's with the cell's size, bold and strike-through.
+        const quint64 key = (quint64(std::llround(m_model.fontSize(r, c) * 100)) << 2) | (m_model.bold(r, c) ? 2 : 0)
+                            | (m_model.strikeOut(r, c) ? 1 : 0);
+        auto font = m_fonts.find(key);
+        if (font == m_fonts.end())
+            font = m_fonts.insert(key, Measured{QFontMetrics(m_view.cellFont(r, c)), {}});
+        auto known = font->widths.constFind(text);
+        if (known != font->widths.cend())
+            return *known;
+        int widest = 0;
+        if (text.contains(QLatin1Char('\n'))) {
+            const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QStringView line = i + 1 < lines.size() && lines[i].endsWith(QLatin1Char('\r')) ? lines[i].chopped(1) : lines[i];
+                widest = std::max(widest, font->metrics.horizontalAdvance(line.toString()));
+            }
+        } else {
+            widest = font->metrics.horizontalAdvance(text);
+        }
+        font->widths.insert(text, widest);
+        return widest;
+    }
+
+private:
+    struct Measured {
+        QFontMetrics metrics;
+        QHash<QString, int> widths;
+    };
+    const GridView &m_view;
+    const GridModel &m_model;
+    QHash<quint64, Measured> m_fonts;
+};
 
 } // namespace
 
@@ -487,6 +528,8 @@ void GridView::fitColumns()
     };
     QList<Stretch> stretch;
     int others = 0;
+    // Done at every resize and after every fill: each text measured once.
+    CellTextWidths widths(*this, *m_model);
     for (int c = 0; c < m_model->cols(); ++c) {
         if (m_model->colHidden(c) || m_model->colWidth(c) <= 0)
             continue;
@@ -494,9 +537,9 @@ void GridView::fitColumns()
         for (int r = m_model->fixedRows(); r < m_model->rows(); ++r) {
             if (m_model->rowHidden(r) || m_model->mergedRange(r, c).width() > 1)
                 continue;
-            const QFontMetrics fm(cellFont(r, c));
-            for (const QString &line : m_model->text(r, c).split(QRegularExpression(QStringLiteral("\\r\\n|\\n"))))
-                widest = std::max(widest, fm.horizontalAdvance(line));
+            const QString text = m_model->text(r, c);
+            if (!text.isEmpty())
+                widest = std::max(widest, widths.widest(r, c, text));
         }
         const int needed = pixelsToTwips(widest + 2 * CellPadX + 1);
         if (m_stretchCols.contains(c)) {
@@ -1285,34 +1328,7 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GridView::autoSizeCols(int c1, int c2, int extraTwips)
 {
-    // A long grid repeats its texts (groups, units, events) over and over, in few fonts: one
-    // metrics object per font, and each distinct text of a font measured once.
-    struct Measured {
-        QFontMetrics metrics;
-        QHash<QString, int> widths;
-    };
-    QHash<quint64, Measured> fonts;
-    const auto widthOf = [&](int r, int c, const QString &text) {
-        // A cell's font is the grid's with the cell's size, bold and strike-through.
-        const quint64 key = (quint64(std::llround(m_model->fontSize(r, c) * 100)) << 2) | (m_model->bold(r, c) ? 2 : 0)
-                            | (m_model->strikeOut(r, c) ? 1 : 0);
-        auto font = fonts.find(key);
-        if (font == fonts.end())
-            font = fonts.insert(key, Measured{QFontMetrics(cellFont(r, c)), {}});
-        auto known = font->widths.constFind(text);
-        if (known != font->widths.cend())
-            return *known;
-        int widest = 0;
-        if (text.contains(QLatin1Char('\n'))) {
-            for (QStringView line : QStringView(text).split(QLatin1Char('\n')))
-                widest = std::max(widest, font->metrics.horizontalAdvance(
-                                              (line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line).toString()));
-        } else {
-            widest = font->metrics.horizontalAdvance(text);
-        }
-        font->widths.insert(text, widest);
-        return widest;
-    };
+    CellTextWidths widths(*this, *m_model);
     for (int c = std::max(0, c1); c <= std::min(c2, m_model->cols() - 1); ++c) {
         int widest = 0;
         for (int r = 0; r < m_model->rows(); ++r) {
@@ -1320,7 +1336,7 @@ void GridView::autoSizeCols(int c1, int c2, int extraTwips)
                 continue;
             const QString text = m_model->text(r, c);
             if (!text.isEmpty())
-                widest = std::max(widest, widthOf(r, c, text));
+                widest = std::max(widest, widths.widest(r, c, text));
         }
         m_model->setColWidth(c, pixelsToTwips(widest) + extraTwips);
     }
