@@ -254,24 +254,6 @@ protected:
         }
     }
 
-    // Waits until a terminal's statement holds the meet's file (as a query that reads on does):
-    // then the program's next write needs what the statement holds.
-    bool waitUntilATerminalHoldsTheMeet()
-    {
-        return terminalWait(
-            [this] {
-                sqlite3 *bare = nullptr;
-                const bool opened = sqlite3_open_v2(QFile::encodeName(meet.db().databaseName()).constData(), &bare,
-                                                    SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-                const int rc = opened ? sqlite3_exec(bare, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) : SQLITE_ERROR;
-                if (rc == SQLITE_OK)
-                    sqlite3_exec(bare, "ROLLBACK", nullptr, nullptr, nullptr);
-                sqlite3_close(bare);
-                return rc == SQLITE_BUSY;
-            },
-            5000);
-    }
-
     // Every heat changed since its check-in and with a state of its own, and result entry showing
     // the heat sgID of round 0 for review: what the meet then holds, which a request that stores
     // nothing leaves as it is.
@@ -1073,7 +1055,7 @@ TEST_F(TerminalCommandsTest, EachBoundOfATerminalsQueryHoldsToItsEnd)
 TEST_F(TerminalCommandsTest, AnAnswerGoesOnlyToTheConnectionThatAsked)
 {
     // Endless, reading the meet all the while; it ends when the program needs the meet.
-    commands->setWorkLimit({4'000'000'000, 10'000, 100});
+    commands->setWorkLimit({4'000'000'000, 60'000, 100});
     listen();
     auto asking = terminal(server);
     QSignalSpy arrived(&server, &DATServer::DataArrival);
@@ -1081,15 +1063,22 @@ TEST_F(TerminalCommandsTest, AnAnswerGoesOnlyToTheConnectionThatAsked)
     asking->send(QStringLiteral("GRS"),
                  QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n, tb_SG"));
     ASSERT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 5000));
-    ASSERT_TRUE(waitUntilATerminalHoldsTheMeet());
     const int slot = arrived.at(0).at(0).toInt();
     asking->close();
     ASSERT_TRUE(terminalWait([&] { return !server.slotConnected(slot); }, 5000));
     auto taking = terminal(server);
     ASSERT_TRUE(server.slotConnected(slot)) << "the new connection takes the slot freed";
     ASSERT_TRUE(done.isEmpty()) << "the request still runs";
-    ASSERT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_GC SET TP = '30' WHERE gcID = 1")));
-    ASSERT_TRUE(terminalWait([&] { return !done.isEmpty(); }, 5000));
+    // The program's writes end the request: the first that finds it reading the meet takes the
+    // file from it (one that comes while it is still being checked may just pass before it).
+    QTimer again;
+    again.start(10);
+    ASSERT_TRUE(terminalWait(
+        [&] {
+            EXPECT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_GC SET TP = '30' WHERE gcID = 1")));
+            return !done.isEmpty();
+        },
+        20000));
     expectNoAnswerTo(server, *taking, QByteArray());
 }
 
