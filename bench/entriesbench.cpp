@@ -529,10 +529,17 @@ std::optional<double> importReturnedBooks(const QString &path, const QString &ap
         if (!meet || !list.ListSignBooks(folder, *meet, md5, error))
             return std::nullopt;
         list.select(SignBookFilter::All, SignBookSelection::SelectAll);
+        // The meet has results: each unit's workbook asks before it deletes them, and the
+        // operator agrees (every other box keeps its default).
+        const MsgBoxPresenter others = setMsgBoxPresenter(nullptr);
+        setMsgBoxPresenter([others](const QString &prompt, long style, const QString &title) {
+            return msgBoxFields(style).buttons == MsgYesNo ? int(MsgYes) : others(prompt, style, title);
+        });
         ms = bench::timeMs([&] {
             SignBookImport(da, ctx, md5, folder).ImportSignBooks(list, SignBookFilter::All);
             return true;
         });
+        setMsgBoxPresenter(others);
         *imported = list.counts().imported;
     }
     closeMeetConnection(connection);
@@ -548,8 +555,8 @@ int main(int argc, char *argv[])
     const bench::CommandLine line = bench::parseCommandLine(app, QStringLiteral("Times the entries' work on a large meet."), 31);
     const int runs = line.runs;
 
-    // No screen: a box the program would show is answered with its default (a question whether
-    // to delete athletes with results: No); the first one is written out.
+    // No screen: a box the program would show is answered with its default (the import's
+    // question whether to delete athletes with results excepted); the first one is written out.
     const std::shared_ptr<int> boxes = bench::answerBoxesByDefault(QStringLiteral("entriesbench"));
     const std::unique_ptr<QTemporaryDir> folder = bench::benchFolder(QStringLiteral("entriesbench"), line.keep);
     if (!folder)

@@ -436,6 +436,24 @@ std::optional<SqlBinds> importUnitBinds(DataAccess &da, int gID, const QString &
 
 } // namespace
 
+std::optional<int> countSignBookResults(DataAccess &da, const SignBookFamily &family, const QString &unitName, QString *error)
+{
+    QSqlError why;
+    const auto binds = importUnitBinds(da, family.gID, unitName, &why);
+    const auto count = binds ? importFirstValue(da,
+                                                QStringLiteral("SELECT count(*) FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
+                                                               " WHERE (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')"
+                                                               " AND A.tID IN (")
+                                                    + kImportUnitRows + QStringLiteral(")"),
+                                                *binds, &why)
+                             : std::nullopt;
+    if (!count) {
+        failWith(error, QStringLiteral("该单位的成绩不能读取：") + why.text());
+        return std::nullopt;
+    }
+    return count->toInt();
+}
+
 std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
                                                  QString *error)
 {
@@ -449,12 +467,6 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
     const auto binds = importUnitBinds(da, family.gID, unitName, &why);
     if (!binds)
         return failed();
-    const auto athletes = importFirstValue(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID > 0 AND tID IN (") + kImportUnitRows
-                                                   + QStringLiteral(")"),
-                                           *binds, &why);
-    if (!athletes)
-        return failed();
-    losses.athletes = athletes->toInt();
     const auto results = queryRows(
         da,
         QStringLiteral("SELECT A.athID, IFNULL(A.name, ''), IFNULL(A.eTeam, ''), IFNULL(V.sex, ''), IFNULL(V.event, ''),"
@@ -488,7 +500,20 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
         losses.withResults.last().results.append(parts.join(QLatin1Char(' ')));
         ++losses.results;
     }
-    const auto heats = importFirstValue(da, QStringLiteral("SELECT count(*) FROM tb_SG AS S WHERE S.sgID < 100 AND ") + kImportLosingHeats,
+    // A unit without results loses nothing the box would name: nothing more is read.
+    if (losses.none())
+        return losses;
+    const auto athletes = importFirstValue(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID > 0 AND tID IN (") + kImportUnitRows
+                                                   + QStringLiteral(")"),
+                                           *binds, &why);
+    if (!athletes)
+        return failed();
+    losses.athletes = athletes->toInt();
+    // The heats the box counts are the athletes' own (heat 100 stands for its round's heats).
+    const auto heats = importFirstValue(da,
+                                        QStringLiteral("SELECT count(*) FROM tb_SG AS S WHERE S.sgID < 100 AND IFNULL(S.state, '') = 'CJ'"
+                                                       " AND (S.gID, S.eventID, S.roundID, S.sgID) IN (")
+                                            + kImportUnitHeats + QStringLiteral(")"),
                                         *binds, &why);
     if (!heats)
         return failed();
@@ -742,6 +767,13 @@ SignBookOutcome SignBookImport::invalid(SignBookList &list, int index, const QSt
 
 SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
 {
+    SignBookOutcome outcome = SignBookOutcome::Skipped;
+    const auto checked = checkRow(list, index, &outcome);
+    return checked ? writeRow(list, *checked) : outcome;
+}
+
+std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &list, int index, SignBookOutcome *outcome)
+{
     const SignBookRow row = list.rows().at(index);
     const QString &file = row.fileName;
     const QString path = m_folder + QLatin1Char('/') + file;
@@ -750,12 +782,16 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         MsgBoxEx(msgLines(lines), style, MsgTitleNote);
     };
     const QString cannot = QStringLiteral("不能导入该报名表。");
+    const auto refuse = [outcome](SignBookOutcome why) -> std::optional<Checked> {
+        *outcome = why;
+        return std::nullopt;
+    };
 
     // 1. The file is still there (and still a file of its own, not a link to elsewhere).
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile()) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】已不在文件夹中！"), cannot}, MsgCritical);
-        return invalid(list, index, QStringLiteral("文件已不在文件夹中"));
+        return refuse(invalid(list, index, QStringLiteral("文件已不在文件夹中")));
     }
     // 2. The unit's name.
     const QString unit = TeamList::cleanName(row.name.unit);
@@ -763,7 +799,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("不能导入报名表文件【") + file + QStringLiteral("】！"),
               unit.isEmpty() ? QStringLiteral("其参赛单位的名称无效！") : QStringLiteral("其参赛单位的名称太长！"),
               QStringLiteral("参赛单位名称不能超过8个汉字（16个字符)。")});
-        return invalid(list, index, unit.isEmpty() ? QStringLiteral("单位名称无效") : QStringLiteral("单位名称太长"));
+        return refuse(invalid(list, index, unit.isEmpty() ? QStringLiteral("单位名称无效") : QStringLiteral("单位名称太长")));
     }
     // 3. The group.
     const auto groupRow = importFirstValue(m_da, QStringLiteral("SELECT gID FROM tb_Group WHERE gID > 0 AND gName = :g COLLATE NOCASE"),
@@ -773,7 +809,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("本届运动会无组别：") + row.name.group + QStringLiteral(" ！"),
               QStringLiteral("不能导入报名表【") + file + QStringLiteral("】。")},
              MsgCritical);
-        return invalid(list, index, QStringLiteral("无此组别"));
+        return refuse(invalid(list, index, QStringLiteral("无此组别")));
     }
     // 4. Imported before. The file as the list read it, unless it changed since; then read
     // again, once, sheet and digest from the same bytes.
@@ -786,7 +822,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     };
     if ((!read || info.lastModified() != row.fileTime || info.size() != row.fileSize) && !readAgain()) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能读取！"), why, cannot}, MsgCritical);
-        return invalid(list, index, signBookNoteReason(path, why));
+        return refuse(invalid(list, index, signBookNoteReason(path, why)));
     }
     const QString mark = signBookMark(read->md5);
     const auto stored = importFirstValue(m_da, QStringLiteral("SELECT IFNULL(ostMD5, '') FROM tb_Team WHERE gID = :g AND tName = :t COLLATE NOCASE"),
@@ -796,16 +832,16 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
                              + QStringLiteral("\r\n已经导入过！\r\n\r\n是否重新导入吗？");
         settle(list);
         if (MsgBoxEx(text, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
-            return SignBookOutcome::Skipped;
+            return refuse(SignBookOutcome::Skipped);
     }
     // 5. The entry sheet (a file imported before was listed by its digest alone).
     if (!read->parsed && !readAgain()) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能读取！"), why, cannot}, MsgCritical);
-        return invalid(list, index, signBookNoteReason(path, why));
+        return refuse(invalid(list, index, signBookNoteReason(path, why)));
     }
     if (!read->sheet) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】无效的！"), cannot, read->why}, MsgCritical);
-        return invalid(list, index, signBookNoteReason(path, read->why));
+        return refuse(invalid(list, index, signBookNoteReason(path, read->why)));
     }
     const SignBookSheet *sheet = &*read->sheet;
     // The family's groups, events and limits do not change during an import: read once.
@@ -813,7 +849,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         auto read = readSignBookFamily(m_da, int(*group), &why);
         if (!read) {
             note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
-            return invalid(list, index, QStringLiteral("组别不能读取"));
+            return refuse(invalid(list, index, QStringLiteral("组别不能读取")));
         }
         m_families.insert(int(*group), std::move(*read));
     }
@@ -832,7 +868,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】") + where + QStringLiteral("：") + refusal.why,
               cannot},
              MsgCritical);
-        return invalid(list, index, where + QStringLiteral("：") + refusal.why);
+        return refuse(invalid(list, index, where + QStringLiteral("：") + refusal.why));
     }
     if (const auto breach = checkSignBookLimits(*plan, *family)) {
         QString who = QStringLiteral("组别：") + breach->block + QStringLiteral("　第 %1 行　姓名：").arg(breach->row) + breach->name;
@@ -841,7 +877,7 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】超出报名限制！"), who, breach->rule,
               cannot},
              MsgCritical);
-        return invalid(list, index, QStringLiteral("第 %1 行超出报名限制").arg(breach->row));
+        return refuse(invalid(list, index, QStringLiteral("第 %1 行超出报名限制").arg(breach->row)));
     }
     static const QHash<QString, int> kMaxBytes{{QStringLiteral("团长"), SignBookHeadBytes},
                                                {QStringLiteral("领队"), SignBookManagerBytes},
@@ -858,19 +894,30 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
     const auto losses = readSignBookLosses(m_da, *family, unit, &why);
     if (!losses) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
-        return invalid(list, index, QStringLiteral("成绩不能读取"));
+        return refuse(invalid(list, index, QStringLiteral("成绩不能读取")));
     }
     if (!losses->none()) {
         settle(list);
         if (!confirmSignBookLosses(*losses))
-            return SignBookOutcome::Skipped;
+            return refuse(SignBookOutcome::Skipped);
     }
+    return Checked{index, int(*group), unit, mark, *plan, losses->results};
+}
+
+SignBookOutcome SignBookImport::writeRow(SignBookList &list, const Checked &checked)
+{
+    const int index = checked.index;
+    const QString file = list.rows().at(index).fileName;
+    const SignBookFamily &family = m_families[checked.group];
+    QString why;
     // 8-10: written as one.
     if (!m_nextAthID) {
         EntryStore store(m_da);
         m_nextAthID = store.nextAthleteId();
     }
-    if (m_inRun && !m_run) {
+    const auto begin = [&] {
+        if (!m_inRun || m_run)
+            return;
         m_settledAthID = m_nextAthID;
         m_settledTmpAthID = m_ctx.NextTmpAthID;
         // The run's changed pages stay in memory until the commit: written out earlier, each
@@ -889,12 +936,31 @@ SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
         // Not begun: each file is then a transaction of its own, as outside a run.
         if (m_run->error().isValid())
             settle(list);
+    };
+    const auto failed = [&](const QString &reason) {
+        settle(list);
+        MsgBoxEx(msgLines({QStringLiteral("报名表文件【") + file + QStringLiteral("】导入失败，参赛单位未作改动！"), why}), MsgCritical,
+                 MsgTitleNote);
+        return invalid(list, index, reason);
+    };
+    begin();
+    // Results typed since the question (a terminal's, during the run) go only with the
+    // operator's word: read where the run holds the meet, so that none comes in before the write.
+    const auto results = countSignBookResults(m_da, family, checked.unit, &why);
+    if (!results)
+        return failed(QStringLiteral("成绩不能读取"));
+    if (*results > checked.agreedResults) {
+        const auto losses = readSignBookLosses(m_da, family, checked.unit, &why);
+        if (!losses)
+            return failed(QStringLiteral("成绩不能读取"));
+        settle(list);
+        if (!confirmSignBookLosses(*losses))
+            return SignBookOutcome::Skipped;
+        begin();
     }
     SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID, m_run && m_idsChecked};
-    if (!writeSignBookPlan(m_da, *family, unit, *plan, mark, ids, &why)) {
-        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】导入失败，参赛单位未作改动！"), why}, MsgCritical);
-        return invalid(list, index, QStringLiteral("导入失败"));
-    }
+    if (!writeSignBookPlan(m_da, family, checked.unit, checked.plan, checked.mark, ids, &why))
+        return failed(QStringLiteral("导入失败"));
     m_nextAthID = ids.nextAthID;
     m_ctx.NextTmpAthID = ids.nextTmpAthID;
     list.setImported(index);
@@ -910,10 +976,23 @@ SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter f
     const QList<int> rows = chosenRows(list, filter);
     SignBookRun run;
     m_inRun = true;
+    // Every file is checked and asked about first, with no change of the run held while a box
+    // waits; then the files that passed are written in one run.
+    QList<Checked> toWrite;
+    const int steps = 2 * int(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         if (step)
-            step(rows.at(i), i * 100 / int(rows.size()));
-        if (importRow(list, rows.at(i)) == SignBookOutcome::Skipped)
+            step(rows.at(i), i * 100 / steps);
+        SignBookOutcome outcome = SignBookOutcome::Skipped;
+        if (auto checked = checkRow(list, rows.at(i), &outcome))
+            toWrite.append(std::move(*checked));
+        else if (outcome == SignBookOutcome::Skipped)
+            ++run.skipped;
+    }
+    for (int i = 0; i < toWrite.size(); ++i) {
+        if (step)
+            step(toWrite.at(i).index, (int(rows.size()) + i) * 100 / steps);
+        if (writeRow(list, toWrite.at(i)) == SignBookOutcome::Skipped)
             ++run.skipped;
     }
     settle(list);

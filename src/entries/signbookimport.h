@@ -171,16 +171,20 @@ struct SignBookLostAthlete {
 };
 struct SignBookLosses {
     QString unit;        // "<group>＿<unit>", as the box names it
-    int athletes = 0;    // the unit's named athletes, all replaced
+    int athletes = 0;    // the unit's named athletes, all replaced (counted only when it has results)
     QList<SignBookLostAthlete> withResults;
     int results = 0;
-    int finishedHeats = 0; // finished heats that lose a row (back to unfinished)
+    int finishedHeats = 0; // finished heats that lose a row (back to unfinished; as athletes)
     bool none() const { return results == 0; }
 };
 // What importing a table for the unit unitName into the family of family.gID would delete;
 // nullopt (and why) when the meet cannot be read. A unit the meet does not have loses nothing.
 std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
                                                  QString *error = nullptr);
+// How many results (a result or a remark) the unit's athletes in that family hold: the
+// results readSignBookLosses lists; nullopt (and why) when the meet cannot be read.
+std::optional<int> countSignBookResults(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                        QString *error = nullptr);
 // The question before such an import: every athlete with results and the results, as far as a
 // box holds them, the heats that go back to unfinished, and what No does.
 QString signBookLossesText(const SignBookLosses &losses);
@@ -226,10 +230,11 @@ QString signBookRunText(const SignBookRun &run);
 // Imports the workbooks of a list, file by file, each on its own: a file that fails is marked
 // invalid and the next one goes on. The boxes are the operator's (MsgBoxEx).
 //
-// ImportSignBooks writes its files in one transaction, each file a batch of its own inside it
-// (undone alone when it fails), so that a run of many files waits for the disk once and not
-// once per file. The transaction is committed before every box (no write lock is held while
-// the operator reads one) and at the end; should a commit fail, the files it held are marked
+// ImportSignBooks checks every file and asks its questions first, then writes the files that
+// passed in one transaction, each file a batch of its own inside it (undone alone when it
+// fails), so that a run of many files waits for the disk once and not once per file, even
+// when each of them asked. The transaction is committed before any box (no write lock is held
+// while the operator reads one) and at the end; should a commit fail, the files it held are marked
 // invalid and said so, and the meet is as it was before them.
 class SignBookImport {
 public:
@@ -246,14 +251,30 @@ public:
     // Steps 1-10 on one row of the list; the row is marked imported or invalid (a skipped one
     // stays as it was).
     SignBookOutcome importRow(SignBookList &list, int index);
-    // ImportSignBooks: every chosen row in list order; step(index, percent) before each file
-    // (to bring its row into view) and after the last (percent 100). A run that imported a file
-    // stores its time (BMLoad/LoadDate), as an import of the online sign-up does.
+    // ImportSignBooks: every chosen row in list order, in two passes. The first checks each
+    // file and asks what is to be asked (a file imported before, the results a unit loses);
+    // the second writes the files that passed, in one run that no box waits inside unless a
+    // write fails or results came in since the question. step(index, percent) before each file
+    // of either pass (to bring its row into view) and after the last (percent 100). A run that
+    // imported a file stores its time (BMLoad/LoadDate), as an import of the online sign-up does.
     SignBookRun ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step = {});
     // The clock of that time (tests give their own).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 private:
+    // A file that passed steps 1-7 and its questions, ready to be written.
+    struct Checked {
+        int index = -1;
+        int group = 0;
+        QString unit;
+        QString mark;
+        SignBookPlan plan;
+        int agreedResults = 0; // the results the operator agreed to lose with the unit
+    };
+    // Steps 1-7 and the questions; nullopt with the outcome when the file goes no further.
+    std::optional<Checked> checkRow(SignBookList &list, int index, SignBookOutcome *outcome);
+    // Steps 8-10.
+    SignBookOutcome writeRow(SignBookList &list, const Checked &checked);
     SignBookOutcome invalid(SignBookList &list, int index, const QString &why);
     // Commits the run's transaction, if one is open (before a box, and at the end).
     void settle(SignBookList &list);

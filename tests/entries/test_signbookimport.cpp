@@ -242,6 +242,41 @@ TEST_F(SignBookImportTest, AUnitWithResultsIsImportedOnlyWhenTheOperatorAgrees)
     EXPECT_EQ(heat(), QString());
 }
 
+// The questions come before the run writes, so a result may be typed after the operator agreed
+// (a terminal's, say): it is not deleted on that word. The write asks again, naming it, and No
+// leaves the unit as it was.
+TEST_F(SignBookImportTest, AResultTypedAfterTheQuestionIsAskedAboutAgain)
+{
+    meet.addRound(2, m100, 0, 1);
+    meet.addHeat(2, m100, 0, 1);
+    meet.addAthlete(5, 2001, QStringLiteral("赵六"));
+    meet.addAthlete(6, 2001, QStringLiteral("钱七"));
+    const QString typed = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) VALUES (2, %1, 0, %2, 1, %3, '%4')");
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛'"), typed.arg(m100).arg(5).arg(1).arg(QStringLiteral("11.90"))});
+    write(kOneUnit, usualFill());
+
+    const MsgBoxPresenter hooked = setMsgBoxPresenter(nullptr);
+    int asked = 0;
+    setMsgBoxPresenter([&](const QString &prompt, long style, const QString &title) {
+        if (title == QStringLiteral("特别提示") && ++asked == 1) {
+            meet.exec({typed.arg(m100).arg(6).arg(2).arg(QStringLiteral("12.40"))});
+            return int(MsgYes);
+        }
+        return hooked(prompt, style, title);
+    });
+    hook.answer(MsgNo);
+    importAll();
+    setMsgBoxPresenter(hooked);
+
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("以下运动员已录入的 2 个成绩将被删除："))) << boxes().toStdString();
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("钱七（6）：男子100米 决赛 12.40"))) << boxes().toStdString();
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 2);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID IN (5, 6)")), 2);
+    EXPECT_EQ(row(kOneUnit)->state, SignBookState::NotImported);
+}
+
 TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)
 {
     write(kOneUnit, usualFill());
