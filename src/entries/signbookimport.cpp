@@ -765,13 +765,6 @@ SignBookOutcome SignBookImport::invalid(SignBookList &list, int index, const QSt
     return SignBookOutcome::Invalid;
 }
 
-SignBookOutcome SignBookImport::importRow(SignBookList &list, int index)
-{
-    SignBookOutcome outcome = SignBookOutcome::Skipped;
-    const auto checked = checkRow(list, index, &outcome);
-    return checked ? writeRow(list, *checked) : outcome;
-}
-
 std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &list, int index, SignBookOutcome *outcome)
 {
     const SignBookRow row = list.rows().at(index);

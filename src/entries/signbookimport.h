@@ -248,9 +248,6 @@ public:
     // The same list of group names given as they stand, each once, in their order.
     static QString groupList(const QStringList &groups);
 
-    // Steps 1-10 on one row of the list; the row is marked imported or invalid (a skipped one
-    // stays as it was).
-    SignBookOutcome importRow(SignBookList &list, int index);
     // ImportSignBooks: every chosen row in list order, in two passes. The first checks each
     // file and asks what is to be asked (a file imported before, the results a unit loses);
     // the second writes the files that passed, in one run that no box waits inside unless a
@@ -271,9 +268,10 @@ private:
         SignBookPlan plan;
         int agreedResults = 0; // the results the operator agreed to lose with the unit
     };
-    // Steps 1-7 and the questions; nullopt with the outcome when the file goes no further.
+    // Steps 1-7 and the questions; nullopt with the outcome when the file goes no further (a
+    // refused row is marked invalid, a skipped one stays as it was).
     std::optional<Checked> checkRow(SignBookList &list, int index, SignBookOutcome *outcome);
-    // Steps 8-10.
+    // Steps 8-10: the row is marked imported, or invalid when its write fails.
     SignBookOutcome writeRow(SignBookList &list, const Checked &checked);
     SignBookOutcome invalid(SignBookList &list, int index, const QString &why);
     // Commits the run's transaction, if one is open (before a box, and at the end).
