@@ -195,15 +195,6 @@ std::shared_ptr<QSqlQuery> keptStatement(const DataAccess &da, const QSqlDatabas
     return q;
 }
 
-// The SQLite statement under a prepared query, or nullptr.
-sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
-{
-    const QVariant v = q.result() ? q.result()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(v.constData());
-}
-
 // A kept statement that gives no rows, its values bound straight (applyStraight), run on SQLite
 // itself. QSqlQuery::exec copies the values, resets and sets up a row cache and a record on
 // every run; a batch that writes thousands of rows spent most of its time there. Whether it ran;
@@ -372,8 +363,8 @@ bool forEachQueryRow(DataAccess &da, const QString &sql, const SqlBinds &binds, 
     if (!kept)
         return fail();
     // Read on SQLite itself when the values could be bound there.
-    if (applyStraight(binds, *kept, sqliteStatement(*kept)))
-        return stepStraightRows(sqliteStatement(*kept), row, &why) || fail();
+    if (applyStraight(binds, *kept, sqliteStatementOf(*kept)))
+        return stepStraightRows(sqliteStatementOf(*kept), row, &why) || fail();
     const std::shared_ptr<QSqlQuery> q = qtStatement(da, da.database(), sql, kept, &why);
     if (!q)
         return fail();
@@ -576,7 +567,7 @@ bool DataAccess::RunSql(const QString &sql, const QString &names, const QString 
         return false;
     }
     // Inside a batch a statement that gives no rows takes its values and runs on SQLite itself.
-    sqlite3_stmt *straight = m_batchDepth > 0 ? sqliteStatement(*kept) : nullptr;
+    sqlite3_stmt *straight = m_batchDepth > 0 ? sqliteStatementOf(*kept) : nullptr;
     if (straight && sqlite3_column_count(straight) != 0)
         straight = nullptr;
     if (applyStraight(binds, *kept, straight)) {

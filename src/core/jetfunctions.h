@@ -28,11 +28,15 @@
 #include <functional>
 
 class QSqlDatabase;
+class QSqlQuery;
 struct sqlite3;
+struct sqlite3_stmt;
 struct sqlite3_value;
 
 // The raw SQLite handle of an open QSQLITE connection; nullptr for any other connection.
 sqlite3 *sqliteHandleOf(const QSqlDatabase &db);
+// The SQLite statement under a prepared query; nullptr for any other.
+sqlite3_stmt *sqliteStatementOf(const QSqlQuery &q);
 
 // An argument of an SQL function as the functions above read it: a whole number, a double, a
 // text, a byte array, or an invalid value for Null.

@@ -3,9 +3,9 @@
 #include "core/dataaccess.h"
 #include "core/jetfunctions.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSqlQuery>
 #include <sqlite3.h>
 #include <algorithm>
@@ -362,70 +362,110 @@ std::unique_ptr<Recordset> Recordset::open(DataAccess &da, const QString &sql,
     return rs;
 }
 
+namespace {
+
+// How a statement text was run the first time it was opened on this thread: the text itself,
+// or with the rowid of its one table added (withRowid); how many columns it gives without that
+// rowid, and the one table they all come from (if any). A text opened again is prepared once, as
+// it was run then; what it gives is checked against that and, if the tables changed since, it
+// is worked out again.
+struct RecordsetRunPlan {
+    QString execSql;
+    QString rowidTable;
+    QString onlyTable;
+    int columns = 0;
+};
+
+constexpr int kMostRunPlans = 512;
+
+QHash<QString, RecordsetRunPlan> &recordsetRunPlans()
+{
+    thread_local QHash<QString, RecordsetRunPlan> plans;
+    return plans;
+}
+
+// The columns of a prepared statement and the tables they come from.
+QList<Recordset::Field> preparedFields(const QSqlQuery &q)
+{
+    QList<Recordset::Field> fields;
+    sqlite3_stmt *stmt = sqliteStatementOf(q);
+    const int n = stmt ? sqlite3_column_count(stmt) : 0;
+    for (int i = 0; i < n; ++i) {
+        Recordset::Field f;
+        f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        f.table = QString::fromUtf8(sqlite3_column_table_name(stmt, i));
+        f.column = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
+        fields.append(f);
+    }
+    return fields;
+}
+
+// The one table every column of fields comes from; empty when a column is computed or the
+// columns come from several tables.
+QString onlyTableOf(const QList<Recordset::Field> &fields)
+{
+    QString table;
+    for (const Recordset::Field &f : fields) {
+        if (f.table.isEmpty() || (!table.isEmpty() && f.table.compare(table, Qt::CaseInsensitive) != 0))
+            return {};
+        table = f.table;
+    }
+    return table;
+}
+
+} // namespace
+
 bool Recordset::load(QSqlError *error)
 {
     QSqlDatabase db = m_da->database();
-    sqlite3 *h = sqliteHandleOf(db);
-    if (!h) {
+    if (!sqliteHandleOf(db)) {
         *error = QSqlError(QString(), QStringLiteral("the meet database is not open"),
                            QSqlError::ConnectionError);
         return false;
     }
-    // The statement's columns and the tables they come from.
-    auto describe = [h](const QString &sql, QList<Field> *fields, QSqlError *err) {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray u = sql.toUtf8();
-        const int rc =
-            sqlite3_prepare_v2(h, u.constData(), static_cast<int>(u.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK || !stmt) {
-            if (err)
-                *err = rc != SQLITE_OK
-                    ? QSqlError(QStringLiteral("Unable to execute statement"),
-                                QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
-                                QString::number(sqlite3_extended_errcode(h)))
-                    : rowError(QStringLiteral("empty statement"));
-            sqlite3_finalize(stmt);
-            return false;
-        }
-        const int n = sqlite3_column_count(stmt);
-        for (int i = 0; i < n; ++i) {
-            Field f;
-            f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-            f.table = QString::fromUtf8(sqlite3_column_table_name(stmt, i));
-            f.column = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
-            fields->append(f);
-        }
-        sqlite3_finalize(stmt);
-        return true;
-    };
-    QList<Field> fields;
-    if (!describe(m_sql, &fields, error))
-        return false;
-
-    QSet<QString> tables;
-    bool allPlain = true;
-    for (const Field &f : fields) {
-        if (f.table.isEmpty())
-            allPlain = false;
-        else
-            tables.insert(f.table.toLower());
-    }
-    QString execSql = m_sql;
-    QString rowidTable;
-    if (allPlain && tables.size() == 1) {
-        const QString candidate = withRowid(m_sql, fields.first().table);
-        QList<Field> probe;
-        if (!candidate.isEmpty() && describe(candidate, &probe, nullptr)
-            && probe.size() == fields.size() + 1) {
-            execSql = candidate;
-            rowidTable = fields.first().table;
-        }
-    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(execSql)) {
-        *error = q.lastError();
-        return false;
+    QList<Field> fields;
+    QString rowidTable;
+    // A text run before: prepared as it was then, if it still gives what it gave.
+    auto &plans = recordsetRunPlans();
+    const auto known = plans.constFind(m_sql);
+    bool planned = false;
+    if (known != plans.cend() && q.prepare(known->execSql)) {
+        fields = preparedFields(q);
+        if (!known->rowidTable.isEmpty() && !fields.isEmpty())
+            fields.removeLast();
+        planned = fields.size() == known->columns && onlyTableOf(fields).compare(known->onlyTable, Qt::CaseInsensitive) == 0;
+        rowidTable = known->rowidTable;
+    }
+    if (!planned) {
+        plans.remove(m_sql);
+        rowidTable.clear();
+        if (!q.prepare(m_sql)) {
+            *error = q.lastError();
+            return false;
+        }
+        fields = preparedFields(q);
+        // Plain rows of one table are read with their rowid, so that they can be written back.
+        const QString table = onlyTableOf(fields);
+        const QString candidate = table.isEmpty() ? QString() : withRowid(m_sql, table);
+        QString execSql = m_sql;
+        if (!candidate.isEmpty()) {
+            QSqlQuery withId(db);
+            withId.setForwardOnly(true);
+            if (withId.prepare(candidate) && preparedFields(withId).size() == fields.size() + 1) {
+                q = std::move(withId);
+                rowidTable = table;
+                execSql = candidate;
+            }
+        }
+        // A rowid that this database refused may be another's to give: such a text is worked
+        // out at every open.
+        if (candidate.isEmpty() || !rowidTable.isEmpty()) {
+            if (plans.size() >= kMostRunPlans)
+                plans.clear();
+            plans.insert(m_sql, {execSql, rowidTable, table, int(fields.size())});
+        }
     }
     m_binds->applyTo(q);
     if (!q.exec()) {

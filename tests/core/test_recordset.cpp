@@ -283,3 +283,29 @@ TEST_F(RecordsetTest, SortFindAndRequery)
     ASSERT_TRUE(rs->Requery());
     EXPECT_EQ(column(*rs, "tID"), (QList<qlonglong>{1002, 1003, 1001})); // sort kept too
 }
+
+TEST_F(RecordsetTest, ATextOpenedAgainReadsItsTablesAsTheyAreNow)
+{
+    const QString text = QStringLiteral("SELECT * FROM tb_Team WHERE tID = 1001");
+    const auto writeName = [&](const QString &name) {
+        auto rs = da.OpenRs(text);
+        if (!rs || rs->Eof() || !rs->setValue(QStringLiteral("tName"), name) || !rs->Update())
+            return -1;
+        return rs->fieldCount();
+    };
+    EXPECT_EQ(writeName(QStringLiteral("一中甲")), 4);
+    // A column added since: read, and the row still written back.
+    mem.exec({"ALTER TABLE tb_Team ADD COLUMN remark TEXT DEFAULT '新'"});
+    EXPECT_EQ(writeName(QStringLiteral("一中乙")), 5);
+    EXPECT_EQ(mem.rows("SELECT tName, remark FROM tb_Team WHERE tID = 1001"), QStringList{"一中乙|新"});
+    auto rs = da.OpenRs(text);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->text(QStringLiteral("remark")), "新");
+
+    // The table become a view of another: its rows are read all the same.
+    mem.exec({"ALTER TABLE tb_Team RENAME TO tb_TeamOld", "CREATE VIEW tb_Team AS SELECT * FROM tb_TeamOld"});
+    rs = da.OpenRs(text);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->fieldCount(), 5);
+    EXPECT_EQ(rs->text(QStringLiteral("tName")), "一中乙");
+}
