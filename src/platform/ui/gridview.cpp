@@ -108,6 +108,13 @@ bool looksNumeric(const QString &text)
     return ok;
 }
 
+// A cell's font is the grid's with the cell's size, bold and strike-through: cells alike in
+// these share one key.
+quint64 cellFontKey(const GridModel &model, int r, int c)
+{
+    return (quint64(std::llround(model.fontSize(r, c) * 100)) << 2) | (model.bold(r, c) ? 2 : 0) | (model.strikeOut(r, c) ? 1 : 0);
+}
+
 // The widest line of cells' texts, each in its cell's font, a line ending at "\r\n" or "\n". A
 // grid repeats its texts (groups, units, events) over and over, in few fonts: one metrics object
 // per font, and each distinct text of a font measured once.
@@ -117,9 +124,7 @@ public:
 
     int widest(int r, int c, const QString &text)
     {
-        // A cell's font is the grid's with the cell's size, bold and strike-through.
-        const quint64 key = (quint64(std::llround(m_model.fontSize(r, c) * 100)) << 2) | (m_model.bold(r, c) ? 2 : 0)
-                            | (m_model.strikeOut(r, c) ? 1 : 0);
+        const quint64 key = cellFontKey(m_model, r, c);
         auto font = m_fonts.find(key);
         if (font == m_fonts.end())
             font = m_fonts.insert(key, Measured{QFontMetrics(m_view.cellFont(r, c)), {}});
@@ -514,10 +519,10 @@ void GridView::setStretchColumns(const QList<int> &cols, int leastTwips)
     fitColumns();
 }
 
-void GridView::fitColumns()
+bool GridView::fitColumns()
 {
     if (m_stretchCols.isEmpty() || !isVisible() || m_fitting)
-        return;
+        return false;
     m_fitting = true;
     const bool wasOn = m_model->redraw();
     m_model->setRedraw(false);
@@ -590,6 +595,7 @@ void GridView::fitColumns()
     autoSizeRows(m_model->fixedRows(), m_model->rows() - 1);
     m_model->setRedraw(wasOn);
     m_fitting = false;
+    return true;
 }
 
 
@@ -1342,7 +1348,41 @@ void GridView::autoSizeCols(int c1, int c2, int extraTwips)
     }
 }
 
-int GridView::neededRowHeightPx(int row) const
+// The height each text takes wrapped at a width in a cell's font, measured once in a pass over
+// the rows: a grid's rows repeat their short texts (units, numbers, marks) many times over.
+class GridView::CellTextHeights {
+public:
+    CellTextHeights(const GridView &view, const GridModel &model) : m_view(view), m_model(model) {}
+
+    int height(int r, int c, int width, const QString &text)
+    {
+        const quint64 fontKey = cellFontKey(m_model, r, c);
+        auto font = m_fonts.find(fontKey);
+        if (font == m_fonts.end())
+            font = m_fonts.insert(fontKey, Measured{QFontMetrics(m_view.cellFont(r, c)), {}});
+        QHash<QString, int> &known = font->heights[width];
+        const auto found = known.constFind(text);
+        if (found != known.cend())
+            return *found;
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QRect box = font->metrics.boundingRect(QRect(0, 0, width, 1 << 20), int(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
+                                                     shown);
+        known.insert(text, box.height());
+        return box.height();
+    }
+
+private:
+    struct Measured {
+        QFontMetrics metrics;
+        QHash<int, QHash<QString, int>> heights;
+    };
+    const GridView &m_view;
+    const GridModel &m_model;
+    QHash<quint64, Measured> m_fonts;
+};
+
+int GridView::neededRowHeightPx(int row, CellTextHeights &heights) const
 {
     // One line of the grid's font, Chinese included: rows of short texts are all as tall.
     int needed = lineHeightPx();
@@ -1358,12 +1398,7 @@ int GridView::neededRowHeightPx(int row) const
             width += colWidthPx(b);
         if (width <= 0)
             continue;
-        QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        const QFontMetrics fm(cellFont(row, c));
-        const QRect box = fm.boundingRect(QRect(0, 0, width, 1 << 20), int(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
-                                          shown);
-        needed = std::max(needed, box.height() + 2 * CellPadY + 1);
+        needed = std::max(needed, heights.height(row, c, width, text) + 2 * CellPadY + 1);
     }
     return needed;
 }
@@ -1372,8 +1407,9 @@ void GridView::autoSizeRows(int r1, int r2)
 {
     const bool wasOn = m_model->redraw();
     m_model->setRedraw(false);
+    CellTextHeights heights(*this, *m_model);
     for (int r = std::max(0, r1); r <= std::min(r2, m_model->rows() - 1); ++r) {
-        const int twips = std::max(m_model->rowHeightMin(), pixelsToTwips(neededRowHeightPx(r)));
+        const int twips = std::max(m_model->rowHeightMin(), pixelsToTwips(neededRowHeightPx(r, heights)));
         if (m_model->rowHeight(r) != twips)
             m_model->setRowHeight(r, twips);
     }

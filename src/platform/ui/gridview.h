@@ -169,7 +169,9 @@ public:
     // down to leastTwips and its texts wrap, the rows growing to hold them. Done again at
     // every resize, and by fitColumns() after the grid is filled.
     void setStretchColumns(const QList<int> &cols, int leastTwips = 900);
-    void fitColumns();
+    // Whether it fitted them, the rows then sized to their texts (autoSizeRows); a grid not
+    // shown, or without such columns, is left as it is.
+    bool fitColumns();
     // Suspends drawing while a window fills the grid.
     void setRedraw(bool on);
 
@@ -232,7 +234,8 @@ private:
 
     int colWidthPx(int col) const;
     int lineHeightPx() const;
-    int neededRowHeightPx(int row) const;
+    class CellTextHeights;
+    int neededRowHeightPx(int row, CellTextHeights &heights) const;
     int colLeft(int col) const;
     int fixedHeight() const;
     int fixedWidth() const;
