@@ -307,3 +307,28 @@ TEST_F(FrmCjlrTest, ClosingWritesThePrintRow)
 }
 
 } // namespace
+
+TEST_F(FrmCjlrTest, TheWindowIsDisabledWhileABoxOfTheLoadingStandsOverIt)
+{
+    // A result the round's format cannot read is reported as its heat loads.
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '1:00.02' WHERE athID = 101")});
+    std::unique_ptr<frmCJLR> w;
+    QList<bool> enabledUnderBox;
+    const MsgBoxPresenter previous = setMsgBoxPresenter([&](const QString &, long style, const QString &) {
+        enabledUnderBox << (w && w->isEnabled());
+        const int code = msgBoxFallbackAnswer(style);
+        setMsgResult(code);
+        return code;
+    });
+    w = std::make_unique<frmCJLR>(ctx, meet.da(), context);
+    w->show();
+    chooseRound(*w, QStringLiteral("预赛"));
+    chooseHeat(*w, QStringLiteral("2组"));
+    EXPECT_TRUE(w->isEnabled());
+    enabledUnderBox.clear();
+    chooseHeat(*w, QStringLiteral("1组"));
+    setMsgBoxPresenter(previous);
+    EXPECT_EQ(enabledUnderBox, QList<bool>{false}) << "the report of the corrected result, the window disabled under it";
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->fgCJ()->model().rows(), 3);
+}

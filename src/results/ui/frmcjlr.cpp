@@ -537,19 +537,26 @@ void frmCJLR::cpXZ_Change()
     if (i < 0 || !m_entry.round())
         return;
     const int sgID = m_cpXZ->ItemData(i);
-    setEnabled(false);
+    // The window is disabled while the heat loads. Nothing reaches it before the load ends but
+    // through a box the load shows, so it is disabled when a box is shown: disabling it for
+    // every load would repaint every control of it each time.
+    const auto boxWhileLoading = [this](const QString &prompt, long style, const QString &title) {
+        setEnabled(false);
+        MsgBoxEx(prompt, style, title);
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_loading = true;
     const HeatLoad load = m_entry.loadHeat(sgID);
     if (!load.ok) {
         m_loading = false;
         QApplication::restoreOverrideCursor();
-        MsgBoxEx(QStringLiteral("ErrNo:%1\r\nErrDes:%2").arg(1).arg(load.error), MsgCritical,
-                 QStringLiteral("cpXZ_Change Err"));
+        boxWhileLoading(QStringLiteral("ErrNo:%1\r\nErrDes:%2").arg(1).arg(load.error), MsgCritical,
+                        QStringLiteral("cpXZ_Change Err"));
         setEnabled(true);
         return;
     }
-    LoadResultGrid();
+    // Its rows are sized once, at the column widths the layout below gives them.
+    LoadResultGrid(false);
     if (m_entry.sheet() && m_entry.sheet()->rows().isEmpty()) {
         m_loading = false;
         ShowNoData(false);
@@ -570,7 +577,7 @@ void frmCJLR::cpXZ_Change()
                 m.setBold(r, ColResult, true);
             }
         }
-        MsgBoxEx(load.corrections, MsgInformation, MsgTitleNote);
+        boxWhileLoading(load.corrections, MsgInformation, MsgTitleNote);
     }
     // 11. A heat ranked on load has its marks and points: ties admitted together red, the
     // tied row current, and what the ranking had to say.
@@ -585,13 +592,15 @@ void frmCJLR::cpXZ_Change()
         if (r > 0)
             m_fgCJ->select(r, m_handPlaceCol);
         for (const ResultNote &note : load.notes)
-            MsgBoxEx(note.prompt, note.style, note.title);
+            boxWhileLoading(note.prompt, note.style, note.title);
     }
     m_loading = false;
     QApplication::restoreOverrideCursor();
-    // 6. A combined total outside the finished list is ranked at once.
-    if (load.layout.rankNow)
+    // 6. A combined total outside the finished list is ranked at once, the window disabled.
+    if (load.layout.rankNow) {
+        setEnabled(false);
         m_cmdSort->click();
+    }
     // 12.
     if (m_fgCJ->row() < 1 && m_fgCJ->model().rows() > 1)
         m_fgCJ->select(1, ColResult);
@@ -627,11 +636,12 @@ void frmCJLR::applyLayout(const HeatLayout &l)
     m_cmdSub->setVisible(m_cmdSub->property("hooked").toBool());
     m_fraRsUp->setVisible(!m_ctx.GameCode.isEmpty());
     documentsAfterLoad();
-    m_fgCJ->fitColumns();
+    if (!m_fgCJ->fitColumns())
+        m_fgCJ->autoSizeRows(1, m.rows() - 1);
     placeSortLabels();
 }
 
-void frmCJLR::LoadResultGrid()
+void frmCJLR::LoadResultGrid(bool sizeRows)
 {
     GridModel &m = m_fgCJ->model();
     m.setRedraw(false);
@@ -680,7 +690,8 @@ void frmCJLR::LoadResultGrid()
     }
     Q_UNUSED(base);
     m.setRedraw(true);
-    m_fgCJ->autoSizeRows(1, m.rows() - 1);
+    if (sizeRows)
+        m_fgCJ->autoSizeRows(1, m.rows() - 1);
 }
 
 void frmCJLR::refreshAfterRanking()

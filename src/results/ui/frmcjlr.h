@@ -104,7 +104,9 @@ public:
     void NetStateGIF_Click();
     void ShowNoData(bool visible, const QString &text = QString());
     // The grid from the rows loaded.
-    void LoadResultGrid();
+    // Fills the grid from the sheet; its rows sized to their texts unless the caller fits the
+    // columns next, which sizes them at the widths they end with.
+    void LoadResultGrid(bool sizeRows = true);
     // The place column in which places are typed for the heat shown (6 or 7).
     int handPlaceColumn() const { return m_handPlaceCol; }
 
