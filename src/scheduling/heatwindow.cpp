@@ -148,10 +148,13 @@ std::optional<HeatList> readHeatList(DataAccess &da, const QString &FZGerID, QSt
         Row r;
         r.item.gerID = row.toLongLong(5);
         r.item.grouped = row.text(4) == QLatin1String("Y");
-        r.item.gN = row.toInt(6);
-        r.item.mltperson = row.toInt(7) == 1;
         r.roundName = row.text(3);
         r.first = firstRounds.contains(r.item.gerID);
+        // A round the list leaves out (below) needs no text: most of a large meet's rounds.
+        if (!r.first && !r.roundName.contains(QLatin1Char('/')) && (!r.item.grouped || FZGerID.isEmpty()))
+            return;
+        r.item.gN = row.toInt(6);
+        r.item.mltperson = row.toInt(7) == 1;
         r.item.text = heatListItemText(r.item.grouped, row.text(0), row.text(1), row.text(2), r.roundName,
                                        RoundKey::fromGerID(r.item.gerID));
         rows << r;
