@@ -159,7 +159,7 @@ const SignGridBlock *SignBookFamily::block(int blockGID, const QString &sex) con
     return nullptr;
 }
 
-std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QString *error)
+std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QString *error, const QHash<int, SignBookFamily> *known)
 {
     const auto rs = da.OpenRs(QStringLiteral("SELECT gName, IFNULL(GgID, 0) FROM tb_Group WHERE gID = :g"), {}, {},
                               {{QStringLiteral("g"), gID}});
@@ -171,6 +171,17 @@ std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QStrin
     family.gID = gID;
     family.groupName = rs->text(0);
     const int GgID = rs->value(1).toInt() > 0 ? rs->value(1).toInt() : gID;
+    family.mainID = GgID;
+    if (known) {
+        for (const SignBookFamily &other : *known) {
+            if (other.mainID != GgID)
+                continue;
+            family.source = other.source;
+            family.blocks = other.blocks;
+            family.testEntrantsAllowed = other.testEntrantsAllowed;
+            return family;
+        }
+    }
     auto source = readSignGridSource(da, GgID, error);
     if (!source)
         return std::nullopt;
@@ -839,7 +850,7 @@ std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &li
     const SignBookSheet *sheet = &*read->sheet;
     // The family's groups, events and limits do not change during an import: read once.
     if (!m_families.contains(int(*group))) {
-        auto read = readSignBookFamily(m_da, int(*group), &why);
+        auto read = readSignBookFamily(m_da, int(*group), &why, &m_families);
         if (!read) {
             note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
             return refuse(invalid(list, index, QStringLiteral("组别不能读取")));

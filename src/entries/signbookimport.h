@@ -38,6 +38,7 @@ struct AppContext;
 // the meet takes test entrants.
 struct SignBookFamily {
     int gID = 0;          // the file's group
+    int mainID = 0;       // its main group
     QString groupName;    // as the meet spells it
     SignGridSource source;
     QList<SignGridBlock> blocks; // as the entry form lays them out
@@ -50,8 +51,11 @@ struct SignBookFamily {
     const SignGridBlock *block(int gID, const QString &sex) const;
 };
 
-// Reads the family of group gID; nullopt (and why) when the meet cannot be read.
-std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QString *error = nullptr);
+// Reads the family of group gID; nullopt (and why) when the meet cannot be read. The groups of a
+// main group share its events and limits: an import that has read the family of another of its
+// groups (in known, by group) takes them from there.
+std::optional<SignBookFamily> readSignBookFamily(DataAccess &da, int gID, QString *error = nullptr,
+                                                 const QHash<int, SignBookFamily> *known = nullptr);
 
 // ---- Stage 1: the plan --------------------------------------------------------------------
 

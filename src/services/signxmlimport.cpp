@@ -617,7 +617,7 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     SignXmlFamilies own;
     SignXmlFamilies &cache = families ? *families : own;
     if (!cache.contains(gID)) {
-        auto family = readSignBookFamily(da, gID, &why);
+        auto family = readSignBookFamily(da, gID, &why, &cache);
         if (!family)
             return failed(why);
         cache.insert(gID, std::move(*family));

@@ -762,3 +762,30 @@ TEST_F(SignBookImportTest, AFileThatFailsInARunIsUndoneAloneAndNoBoxWaitsOnAnOpe
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, TZ FROM tb_Team WHERE gID = 3 ORDER BY tID")),
               QStringList{QStringLiteral("3001|团长赵六")});
 }
+
+TEST_F(SignBookImportTest, AGroupsFamilyReadOnceForItsMainGroupKeepsTheGroupsOwnName)
+{
+    const auto labels = [](const SignBookFamily &f) {
+        QStringList out;
+        for (const SignGridBlock &b : f.blocks)
+            out << QStringLiteral("%1:%2").arg(b.gID).arg(b.label);
+        return out;
+    };
+    const auto fresh = readSignBookFamily(meet.da(), 2);
+    ASSERT_TRUE(fresh);
+    QHash<int, SignBookFamily> known;
+    known.insert(1, *readSignBookFamily(meet.da(), 1));
+    known.insert(3, *readSignBookFamily(meet.da(), 3));
+    const auto shared = readSignBookFamily(meet.da(), 2, nullptr, &known);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->gID, 2);
+    EXPECT_EQ(shared->mainID, 1);
+    EXPECT_EQ(shared->groupName, QStringLiteral("甲组A"));
+    EXPECT_EQ(labels(*shared), labels(*fresh));
+    EXPECT_EQ(shared->source.events.size(), fresh->source.events.size());
+    // Another main group's family is never taken for it.
+    known.remove(1);
+    const auto alone = readSignBookFamily(meet.da(), 2, nullptr, &known);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(labels(*alone), labels(*fresh));
+}
