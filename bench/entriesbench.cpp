@@ -12,7 +12,8 @@
 //   same bare renumbering as the phase before.
 //   blank workbooks: every main group's blank Excel entry workbook (CreateBlankSignBooks, into
 //   the program folder's "Excel空白报名表"), against the same cells written by libxlsxwriter
-//   alone, with no format, list, protection or page setup, and put on the disk by one flush
+//   alone, with no format but the border without which an empty cell of the form is not stored,
+//   no list, protection or page setup, and put on the disk by one flush
 //   (the program's files take their names only once they are on the disk).
 //   returned workbooks: a workbook per unit of every main group (laid out as the blank ones,
 //   filled from the meet's own athletes and entries less what would break the meet's limits,
@@ -303,7 +304,8 @@ std::optional<double> rangeRenumbering(const QString &path, int run, int *athlet
 
 
 // The blank workbooks' cells, written by libxlsxwriter alone into folder: the same texts and
-// numbers in the same places, nothing else. Its milliseconds.
+// numbers in the same places, and the form's empty cells, which a workbook stores only with a
+// format (a border, as the form's have); nothing else. Its milliseconds.
 std::optional<double> plainBlankWorkbooks(const QList<SignBookLayout> &layouts, const QString &folder, QString *error)
 {
     return bench::timeMs([&] {
@@ -315,6 +317,8 @@ std::optional<double> plainBlankWorkbooks(const QList<SignBookLayout> &layouts, 
             lxw_workbook *book = workbook_new_opt(path.constData(), &options);
             if (!book)
                 return failWith(error, QStringLiteral("libxlsxwriter cannot create %1").arg(QString::fromUtf8(path)));
+            lxw_format *box = workbook_add_format(book);
+            format_set_border(box, LXW_BORDER_THIN);
             lxw_worksheet *info = workbook_add_worksheet(book, "操作说明");
             for (int r = 0; r < 17; ++r)
                 worksheet_write_string(info, lxw_row_t(r), 0, "报名须知", nullptr);
@@ -340,7 +344,7 @@ std::optional<double> plainBlankWorkbooks(const QList<SignBookLayout> &layouts, 
                     else
                         worksheet_write_number(ws, lxw_row_t(row - 1), 1, i, nullptr);
                     for (int c = 3; c <= L.remarkColumn(); ++c)
-                        worksheet_write_blank(ws, lxw_row_t(row - 1), lxw_col_t(c - 1), nullptr);
+                        worksheet_write_blank(ws, lxw_row_t(row - 1), lxw_col_t(c - 1), box);
                 }
                 if (!b.limitsText.isEmpty()) {
                     put(3, helper, b.label);
