@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -130,7 +131,8 @@ QList<RelaySiteTeam> parseRelayPasswords(const QString &reply)
         const QStringList f = line.split(QStringLiteral("↑"));
         const auto tID = relaySiteNumber(f.value(0));
         const QString password = f.value(1).trimmed();
-        if (f.size() >= 2 && tID && usableRelayPassword(password))
+        // Ten digits may pass a team number's range: cut to one, it would name another team.
+        if (f.size() >= 2 && tID && *tID <= std::numeric_limits<int>::max() && usableRelayPassword(password))
             teams << RelaySiteTeam{int(*tID), {}, {}, password};
     }
     return teams;

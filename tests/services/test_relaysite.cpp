@@ -68,9 +68,10 @@ TEST_F(RelaySiteTest, OnlyWellFormedAnswersAreStoredAndBound)
         EXPECT_FALSE(storeRelayPasswordReply(meet.da(), 1002, QString::fromUtf8(bad))) << bad;
     EXPECT_EQ(storeRelayPasswordReply(meet.da(), 1002, QStringLiteral("1002↑120400")), QStringLiteral("120400"));
 
-    // Code 1: unusable lines are dropped, unchanged and unlisted teams are not written.
+    // Code 1: unusable lines are dropped, unchanged and unlisted teams are not written. A number
+    // past a team number's range (2^32 + 1002) is no team, not team 1002.
     const QList<RelaySiteTeam> answered =
-        parseRelayPasswords(QStringLiteral("1001↑804179↓1002↑555555↓9999↑111111↓x↑1↓1001↑ab↓ignored"));
+        parseRelayPasswords(QStringLiteral("1001↑804179↓1002↑555555↓4294968298↑222222↓9999↑111111↓x↑1↓1001↑ab↓ignored"));
     ASSERT_EQ(answered.size(), 3);
     const auto changed = storeRelayPasswords(meet.da(), readRelaySiteTeams(meet.da()), answered);
     ASSERT_TRUE(changed);
