@@ -332,3 +332,17 @@ TEST_F(FrmCjlrTest, TheWindowIsDisabledWhileABoxOfTheLoadingStandsOverIt)
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(w->fgCJ()->model().rows(), 3);
 }
+
+TEST_F(FrmCjlrTest, ACombinedTotalOutsideTheFinishedListIsRankedAsItOpens)
+{
+    auto w = open();
+    const QString places = QStringLiteral("SELECT athID, mpos FROM tb_Result WHERE eventID = 1411 AND roundID = 9 ORDER BY athID");
+    w->cpRQ()->setListIndex(3);
+    ASSERT_EQ(w->cpXM()->ListCount(), 1);
+    // Neither has a sub-event's points yet: both ranked as without a result, no longer unranked.
+    const QStringList ranked = meet.rows(places);
+    ASSERT_EQ(ranked.size(), 2);
+    for (const QString &row : ranked)
+        EXPECT_FALSE(row.endsWith(QStringLiteral("|400000"))) << row.toStdString() << ": not ranked";
+    EXPECT_TRUE(w->isEnabled());
+}

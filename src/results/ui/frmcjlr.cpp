@@ -596,10 +596,11 @@ void frmCJLR::cpXZ_Change()
     }
     m_loading = false;
     QApplication::restoreOverrideCursor();
-    // 6. A combined total outside the finished list is ranked at once, the window disabled.
+    // 6. A combined total outside the finished list is ranked at once, the window disabled. The
+    // ranking is run itself: a disabled window's button ignores a click.
     if (load.layout.rankNow) {
         setEnabled(false);
-        m_cmdSort->click();
+        cmdSort_Click();
     }
     // 12.
     if (m_fgCJ->row() < 1 && m_fgCJ->model().rows() > 1)
