@@ -154,6 +154,42 @@ bool indexExists(const QSqlDatabase &db, const QString &name)
     return masterRow(db, QStringLiteral("index"), name).has_value();
 }
 
+std::optional<QList<SchemaColumn>> readLiveColumns(const QSqlDatabase &db, const QString &tableName, QString *error,
+                                                   QStringList *primaryKey)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(sqlName(tableName)))) {
+        failWith(error, q.lastError().text());
+        return std::nullopt;
+    }
+    QList<SchemaColumn> columns;
+    QMap<int, QString> key;
+    while (q.next()) {
+        SchemaColumn c;
+        c.name = q.value(1).toString();
+        const std::optional<ColumnType> type = parseJetType(q.value(2).toString());
+        if (!type) {
+            failWith(error, QStringLiteral("column %1.%2 has the unknown type %3")
+                            .arg(tableName, c.name, q.value(2).toString()));
+            return std::nullopt;
+        }
+        c.type = *type;
+        const int keyPosition = q.value(5).toInt();
+        c.notNull = q.value(3).toInt() != 0 && keyPosition == 0;
+        c.defaultSql = q.value(4).isNull() ? QString() : q.value(4).toString();
+        if (keyPosition > 0)
+            key.insert(keyPosition, c.name);
+        columns << c;
+    }
+    if (columns.isEmpty()) {
+        failWith(error, QStringLiteral("no table %1").arg(tableName));
+        return std::nullopt;
+    }
+    if (primaryKey)
+        *primaryKey = key.values();
+    return columns;
+}
+
 std::optional<LiveTable> readLiveTable(const QSqlDatabase &db, const QString &tableName, QString *error)
 {
     const std::optional<MasterRow> row = masterRow(db, QStringLiteral("table"), tableName);
@@ -164,34 +200,14 @@ std::optional<LiveTable> readLiveTable(const QSqlDatabase &db, const QString &ta
     LiveTable live;
     live.table.name = row->name;
     live.table.primaryKeyName = primaryKeyName(row->sql);
-
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(sqlName(row->name)))) {
-        failWith(error, q.lastError().text());
+    std::optional<QList<SchemaColumn>> columns = readLiveColumns(db, row->name, error, &live.table.primaryKey);
+    if (!columns)
         return std::nullopt;
-    }
-    QMap<int, QString> key;
-    while (q.next()) {
-        SchemaColumn c;
-        c.name = q.value(1).toString();
-        const std::optional<ColumnType> type = parseJetType(q.value(2).toString());
-        if (!type) {
-            failWith(error, QStringLiteral("column %1.%2 has the unknown type %3")
-                            .arg(row->name, c.name, q.value(2).toString()));
-            return std::nullopt;
-        }
-        c.type = *type;
-        const int keyPosition = q.value(5).toInt();
-        c.notNull = q.value(3).toInt() != 0 && keyPosition == 0;
-        c.defaultSql = q.value(4).isNull() ? QString() : q.value(4).toString();
+    for (SchemaColumn &c : *columns)
         if (c.isText())
             c.caseSensitive = collationOf(db, row->name, c.name).compare(QLatin1String("NOCASE"),
                                                                           Qt::CaseInsensitive) != 0;
-        if (keyPosition > 0)
-            key.insert(keyPosition, c.name);
-        live.table.columns << c;
-    }
-    live.table.primaryKey = key.values();
+    live.table.columns = std::move(*columns);
     live.relations = relationsOf(db, *row);
     live.uniqueColumns = inlineUniqueColumns(db, row->name);
     return live;

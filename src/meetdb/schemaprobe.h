@@ -22,6 +22,11 @@ bool indexExists(const QSqlDatabase &db, const QString &name);
 // declared type is not a meet database type.
 std::optional<LiveTable> readLiveTable(const QSqlDatabase &db, const QString &tableName,
                                        QString *error = nullptr);
+// A table's columns as it declares them (name, type, Null rule, default; with primaryKey, its
+// key's columns in order), without the collations readLiveTable reads as well: for a writer
+// that only checks what it may write. nullopt (and *error) as readLiveTable.
+std::optional<QList<SchemaColumn>> readLiveColumns(const QSqlDatabase &db, const QString &tableName,
+                                                   QString *error = nullptr, QStringList *primaryKey = nullptr);
 // One column of a table; nullopt when the table or the column is missing.
 std::optional<SchemaColumn> liveColumn(const QSqlDatabase &db, const QString &tableName,
                                        const QString &columnName);

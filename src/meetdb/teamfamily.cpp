@@ -2,11 +2,11 @@
 
 #include "core/dataaccess.h"
 #include "meetdb/schema.h"
+#include "meetdb/schemaprobe.h"
 #include "core/msgbox.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSqlQuery>
 
 namespace {
 
@@ -117,22 +117,17 @@ bool FamilyWriter::findGroup(const QString &group, int *gID, int *mainID)
 
 bool FamilyWriter::loadColumns()
 {
-    // The names and types alone, as the table declares them: a unit is written per entry table
-    // imported, and the table's keys, relations and collations are not this writer's to know.
-    QSqlQuery q(m_da.database());
-    if (!q.exec(QStringLiteral("PRAGMA table_info(tb_Team)")))
-        return failSql(q.lastError());
-    while (q.next()) {
-        const QString name = q.value(1).toString();
-        const std::optional<ColumnType> type = parseJetType(q.value(2).toString());
-        if (!type)
-            return fail(QStringLiteral("column tb_Team.%1 has the unknown type %2").arg(name, q.value(2).toString()));
-        m_columnNames.insert(name.toLower(), name);
-        if (type->type == JetType::Text && type->width > 0)
-            m_widths.insert(name.toLower(), type->width);
+    // The names and types alone: a unit is written per entry table imported, and the table's
+    // relations and collations are not this writer's to know.
+    QString error;
+    const auto columns = readLiveColumns(m_da.database(), QStringLiteral("tb_Team"), &error);
+    if (!columns)
+        return fail(error);
+    for (const SchemaColumn &c : *columns) {
+        m_columnNames.insert(c.name.toLower(), c.name);
+        if (c.type.type == JetType::Text && c.type.width > 0)
+            m_widths.insert(c.name.toLower(), c.type.width);
     }
-    if (m_columnNames.isEmpty())
-        return fail(QStringLiteral("no table tb_Team"));
     return true;
 }
 
