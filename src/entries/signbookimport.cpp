@@ -431,6 +431,12 @@ const QString kImportLosingHeats = QStringLiteral("IFNULL(S.state, '') = 'CJ' AN
                                                     " (SELECT gID, eventID, roundID FROM (")
                                    + kImportUnitHeats + QStringLiteral("))))");
 
+// The rows of the unit's athletes that hold a result or a remark: what the question names and
+// counts (R the results, A the athletes).
+const QString kImportUnitResults = QStringLiteral(" WHERE (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')"
+                                                  " AND A.tID IN (")
+                                   + kImportUnitRows + QStringLiteral(")");
+
 // How much of the lost results the box lists: an athlete's results, and the athletes.
 constexpr int kLossResultsShown = 4;
 constexpr int kLossAthletesShown = 12;
@@ -452,10 +458,8 @@ std::optional<int> countSignBookResults(DataAccess &da, const SignBookFamily &fa
     QSqlError why;
     const auto binds = importUnitBinds(da, family.gID, unitName, &why);
     const auto count = binds ? importFirstValue(da,
-                                                QStringLiteral("SELECT count(*) FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
-                                                               " WHERE (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')"
-                                                               " AND A.tID IN (")
-                                                    + kImportUnitRows + QStringLiteral(")"),
+                                                QStringLiteral("SELECT count(*) FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID")
+                                                    + kImportUnitResults,
                                                 *binds, &why)
                              : std::nullopt;
     if (!count) {
@@ -484,9 +488,8 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
                        " IFNULL(E.roundName, ''), TRIM(IFNULL(R.result, '')), TRIM(IFNULL(R.remark, ''))"
                        " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
                        " LEFT JOIN tb_JBevent AS J ON J.eventID = R.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
-                       " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID"
-                       " WHERE (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '') AND A.tID IN (")
-            + kImportUnitRows + QStringLiteral(") ORDER BY A.athID < 0, abs(A.athID), R.eventID, R.roundID"),
+                       " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID")
+            + kImportUnitResults + QStringLiteral(" ORDER BY A.athID < 0, abs(A.athID), R.eventID, R.roundID"),
         *binds, &why);
     if (!results)
         return failed();
