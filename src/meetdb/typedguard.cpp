@@ -1,0 +1,415 @@
+#include "meetdb/typedguard.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/msgbox.h"
+#include "core/preparedrows.h"
+
+namespace {
+
+// How many rows a box names; the rest are counted.
+constexpr int kTypedLinesShown = 15;
+
+// A row typed by the operators: a result or a remark (a status word: DNS, DQ ...).
+const QString kTypedRowTyped = QStringLiteral("(TRIM(IFNULL(R.result, '')) <> '' OR TRIM(IFNULL(R.remark, '')) <> '')");
+
+// The names of a round's rows: group, sex and event, round (R the rows or heats).
+QString typedNameJoins(const QString &alias)
+{
+    return QStringLiteral(" LEFT JOIN tb_Group AS G ON G.gID = %1.gID"
+                          " LEFT JOIN tb_JBevent AS J ON J.eventID = %1.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
+                          " LEFT JOIN tb_ER AS E ON E.gID = %1.gID AND E.eventID = %1.eventID AND E.roundID = %1.roundID")
+        .arg(alias);
+}
+const QString kTypedNameFields = QStringLiteral("IFNULL(G.gName, ''), IFNULL(V.sex, '') || IFNULL(V.event, ''), IFNULL(E.roundName, '')");
+
+QString typedRoundName(const QString &group, const QString &event, const QString &round)
+{
+    QStringList parts{group.trimmed(), event.trimmed(), round.trimmed()};
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
+}
+
+// A lane for a lane race (event code below 50), else the order of trial.
+QString typedPlace(const RoundKey &round, int sgID, int LO)
+{
+    return QStringLiteral("第%1组第%2%3").arg(sgID).arg(LO).arg(round.eventCode() < 50 ? QStringLiteral("道") : QStringLiteral("位"));
+}
+
+QString typedFailure(DataAccess &da, const QSqlError &why)
+{
+    return QStringLiteral("无法读取已录入的成绩：") + (why.isValid() ? why.text() : da.lastError().text());
+}
+
+QStringList typedRowLines(const TypedTouch &touch)
+{
+    QStringList lines;
+    for (const TypedRow &r : touch.rows)
+        lines << r.line;
+    return lines;
+}
+
+void typedAddHeat(TypedTouch &touch, const TypedHeat &heat)
+{
+    for (TypedHeat &h : touch.heats)
+        if (h.round == heat.round && h.sgID == heat.sgID) {
+            h.finished = h.finished || heat.finished;
+            return;
+        }
+    touch.heats << heat;
+}
+
+} // namespace
+
+// ---- The reach --------------------------------------------------------------------------------
+
+TypedReach &TypedReach::rows(const TypedRowsOf &which)
+{
+    m_rows << which;
+    return *this;
+}
+
+TypedReach &TypedReach::joins(const RoundKey &key, int sgID)
+{
+    m_joins.append({key, sgID});
+    return *this;
+}
+
+QString TypedReach::rowCondition() const
+{
+    QStringList terms;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const TypedRowsOf &w = m_rows.at(i);
+        QStringList parts;
+        const auto add = [&](bool given, const char *column) {
+            if (given)
+                parts << QStringLiteral("R.%1 = :t%2%1").arg(QLatin1String(column)).arg(i);
+        };
+        add(w.gID.has_value(), "gID");
+        add(w.eventID.has_value(), "eventID");
+        add(w.roundID.has_value(), "roundID");
+        add(w.sgID.has_value(), "sgID");
+        add(w.athID.has_value(), "athID");
+        terms << (parts.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
+    }
+    return terms.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QString TypedReach::joinCondition() const
+{
+    QStringList terms;
+    for (int i = 0; i < m_joins.size(); ++i)
+        terms << QStringLiteral("(S.gID = :j%1g AND S.eventID = :j%1e AND S.roundID = :j%1r AND S.sgID = :j%1s)").arg(i);
+    return terms.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QVariantMap TypedReach::rowBinds() const
+{
+    QVariantMap b;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const TypedRowsOf &w = m_rows.at(i);
+        const QString t = QStringLiteral(":t%1").arg(i);
+        if (w.gID)
+            b.insert(t + QStringLiteral("gID"), *w.gID);
+        if (w.eventID)
+            b.insert(t + QStringLiteral("eventID"), *w.eventID);
+        if (w.roundID)
+            b.insert(t + QStringLiteral("roundID"), *w.roundID);
+        if (w.sgID)
+            b.insert(t + QStringLiteral("sgID"), *w.sgID);
+        if (w.athID)
+            b.insert(t + QStringLiteral("athID"), *w.athID);
+    }
+    return b;
+}
+
+QVariantMap TypedReach::joinBinds() const
+{
+    QVariantMap b;
+    for (int i = 0; i < m_joins.size(); ++i) {
+        const auto &[key, sgID] = m_joins.at(i);
+        const QString j = QStringLiteral(":j%1").arg(i);
+        b.insert(j + QLatin1Char('g'), key.gID);
+        b.insert(j + QLatin1Char('e'), key.eventID);
+        b.insert(j + QLatin1Char('r'), key.roundID);
+        b.insert(j + QLatin1Char('s'), sgID);
+    }
+    return b;
+}
+
+// ---- What of it was typed -----------------------------------------------------------------------
+
+bool TypedTouch::anyFinished() const
+{
+    for (const TypedHeat &h : heats)
+        if (h.finished)
+            return true;
+    return false;
+}
+
+int TypedTouch::finishedHeats() const
+{
+    int n = 0;
+    for (const TypedHeat &h : heats)
+        if (h.finished && h.sgID < 100)
+            ++n;
+    return n;
+}
+
+std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach, QString *error)
+{
+    TypedTouch touch;
+    if (reach.isEmpty())
+        return touch;
+    QSqlError why;
+    // Heat S the row's own, W its round's all-heats view.
+    const QString finished = QStringLiteral("(IFNULL(S.state, '') = 'CJ' OR IFNULL(W.state, '') = 'CJ')");
+    const auto rows = queryRows(
+        da,
+        QStringLiteral("SELECT R.gID, R.eventID, R.roundID, IFNULL(R.sgID, 0), IFNULL(R.LO, 0), R.athID, IFNULL(A.name, ''),"
+                       " IFNULL(A.eTeam, ''), IFNULL(T.tName, ''), ")
+            + kTypedNameFields
+            + QStringLiteral(", TRIM(IFNULL(R.result, '')), TRIM(IFNULL(R.remark, '')), IFNULL(R.pos, 0), ") + finished
+            + QStringLiteral(" FROM tb_Result AS R LEFT JOIN tb_Ath AS A ON A.athID = R.athID LEFT JOIN tb_Team AS T ON T.tID = A.tID")
+            + typedNameJoins(QStringLiteral("R"))
+            + QStringLiteral(" LEFT JOIN tb_SG AS S ON S.gID = R.gID AND S.eventID = R.eventID AND S.roundID = R.roundID AND S.sgID = R.sgID"
+                             " LEFT JOIN tb_SG AS W ON W.gID = R.gID AND W.eventID = R.eventID AND W.roundID = R.roundID AND W.sgID = 100"
+                             " WHERE ")
+            + reach.rowCondition() + QStringLiteral(" AND (") + kTypedRowTyped + QStringLiteral(" OR ") + finished
+            + QStringLiteral(") ORDER BY R.gID, R.eventID, R.roundID, R.sgID, R.LO, R.athID"),
+        SqlBinds(reach.rowBinds()), &why);
+    if (!rows) {
+        failWith(error, typedFailure(da, why));
+        return std::nullopt;
+    }
+    for (const QVariantList &v : *rows) {
+        TypedRow r;
+        r.round = RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()};
+        r.sgID = v.at(3).toInt();
+        r.LO = v.at(4).toInt();
+        r.athID = v.at(5).toLongLong();
+        r.result = v.at(12).toString();
+        r.remark = v.at(13).toString();
+        r.pos = v.at(14).toInt();
+        r.inFinishedHeat = v.at(15).toInt() != 0;
+        // A relay team by its unit and letter; an athlete by name, and by bib below the
+        // temporary ids.
+        QString name = r.athID > 0 ? v.at(6).toString().trimmed() : v.at(8).toString().trimmed() + v.at(7).toString().trimmed();
+        if (r.athID > 0 && r.athID < 1000000)
+            name += QStringLiteral("（%1）").arg(r.athID);
+        QStringList parts{name, typedRoundName(v.at(9).toString(), v.at(10).toString(), v.at(11).toString()),
+                          typedPlace(r.round, r.sgID, r.LO), r.result, r.remark};
+        if (r.pos > 0 && r.pos < 1000)
+            parts << QStringLiteral("第%1名").arg(r.pos);
+        if (r.inFinishedHeat)
+            parts << QStringLiteral("（已完成）");
+        parts.removeAll(QString());
+        r.line = parts.join(QLatin1Char(' '));
+        touch.rows << r;
+        typedAddHeat(touch, TypedHeat{r.round, r.sgID, r.inFinishedHeat});
+    }
+    const auto joined = queryRows(
+        da,
+        QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID, ") + kTypedNameFields
+            + QStringLiteral(" FROM tb_SG AS S") + typedNameJoins(QStringLiteral("S"))
+            + QStringLiteral(" LEFT JOIN tb_SG AS W ON W.gID = S.gID AND W.eventID = S.eventID AND W.roundID = S.roundID AND W.sgID = 100"
+                             " WHERE ")
+            + reach.joinCondition() + QStringLiteral(" AND ") + finished
+            + QStringLiteral(" ORDER BY S.gID, S.eventID, S.roundID, S.sgID"),
+        SqlBinds(reach.joinBinds()), &why);
+    if (!joined) {
+        failWith(error, typedFailure(da, why));
+        return std::nullopt;
+    }
+    for (const QVariantList &v : *joined) {
+        const TypedHeat heat{RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()}, v.at(3).toInt(), true};
+        touch.joined << heat;
+        touch.joinedLines << typedRoundName(v.at(4).toString(), v.at(5).toString(), v.at(6).toString())
+                                 + QStringLiteral(" 第%1组（已完成）").arg(heat.sgID);
+        typedAddHeat(touch, heat);
+    }
+    return touch;
+}
+
+QString typedBoxLines(const QStringList &lines)
+{
+    QStringList shown = lines.mid(0, kTypedLinesShown);
+    if (lines.size() > kTypedLinesShown)
+        shown << QStringLiteral("……其余 %1 项").arg(lines.size() - kTypedLinesShown);
+    return shown.join(QStringLiteral("\r\n"));
+}
+
+// ---- The boxes ----------------------------------------------------------------------------------
+
+QString typedTouchQuestion(const TypedTouch &touch, const TypedStep &step)
+{
+    QStringList parts;
+    if (!touch.rows.isEmpty())
+        parts << (step.what + QStringLiteral("，将删除或改动以下 %1 项已录入的成绩：").arg(touch.rows.size()) + QStringLiteral("\r\n")
+                  + typedBoxLines(typedRowLines(touch)));
+    if (!touch.joined.isEmpty())
+        parts << ((touch.rows.isEmpty() ? step.what + QStringLiteral("，") : QString()) + QStringLiteral("以下已完成的组将增加运动员：")
+                  + QStringLiteral("\r\n") + typedBoxLines(touch.joinedLines));
+    if (touch.finishedHeats() > 0)
+        parts << QStringLiteral("涉及的 %1 个已完成的组将退回【未完成】，需重新录入名次。").arg(touch.finishedHeats());
+    parts << QStringLiteral("是否继续？\r\n（选“否”：不作任何改动）");
+    return msgLines(parts);
+}
+
+QString typedTouchRefusal(const TypedTouch &touch, const TypedStep &step)
+{
+    QStringList lines = typedRowLines(touch);
+    lines << touch.joinedLines;
+    const QString first = step.refusal ? step.refusal(touch) : step.what + QStringLiteral("不能进行，以下成绩已录入：");
+    const QString why = step.rule == TypedRule::Refuse
+                            ? QStringLiteral("已录入成绩的运动员不能删除或改动。")
+                            : QStringLiteral("已完成的组不能删除或改动其中的运动员；如确需改动，请先在【成绩录入】中将该组退回【未完成】。");
+    return msgLines({first, typedBoxLines(lines), why});
+}
+
+// ---- The guard ----------------------------------------------------------------------------------
+
+TypedGuard::TypedGuard(DataAccess &da, TypedReach reach, TypedStep step)
+    : m_da(da), m_reach(std::move(reach)), m_step(std::move(step))
+{
+}
+
+TypedVerdict TypedGuard::decide()
+{
+    if (m_verdict)
+        return *m_verdict;
+    const std::optional<TypedTouch> touch = readTypedTouch(m_da, m_reach, &m_error);
+    if (!touch)
+        return *(m_verdict = TypedVerdict::Failed);
+    m_touch = *touch;
+    if (m_touch.none()) {
+        if (!m_step.plainQuestion.isEmpty()
+            && MsgBoxEx(m_step.plainQuestion, m_step.plainStyle, m_step.plainTitle) != MsgYes)
+            return *(m_verdict = TypedVerdict::Declined);
+        return *(m_verdict = TypedVerdict::Go);
+    }
+    const bool refused = m_step.rule == TypedRule::Refuse || (m_step.rule == TypedRule::RefuseFinished && m_touch.anyFinished());
+    if (refused) {
+        MsgBoxEx(typedTouchRefusal(m_touch, m_step), MsgInformation, TypedRefusalTitle);
+        return *(m_verdict = TypedVerdict::Refused);
+    }
+    if (MsgBoxEx(typedTouchQuestion(m_touch, m_step), MsgYesNo | MsgExclamation | MsgDefaultButton2, TypedQuestionTitle) != MsgYes)
+        return *(m_verdict = TypedVerdict::Declined);
+    return *(m_verdict = TypedVerdict::Go);
+}
+
+bool TypedGuard::goesAhead(QString *error)
+{
+    const TypedVerdict verdict = decide();
+    return verdict == TypedVerdict::Go || failWith(error, verdict == TypedVerdict::Failed ? m_error : QString());
+}
+
+bool TypedGuard::applyIn(QString *error)
+{
+    if (m_verdict != TypedVerdict::Go)
+        return failWith(error, QStringLiteral("操作未经确认。"));
+    QString why;
+    const std::optional<TypedTouch> now = readTypedTouch(m_da, m_reach, &why);
+    if (!now)
+        return failWith(error, why);
+    // Only the rows and heats asked about may go: anything typed since then stops the step.
+    if (*now != m_touch)
+        return failWith(error, QStringLiteral("确认之后，涉及的成绩又有改动，本次操作未执行，请重新操作。"));
+    for (const TypedHeat &h : m_touch.heats) {
+        if (!h.finished)
+            continue;
+        if (!m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = :g AND eventID = :e AND roundID = :r"
+                                         " AND (sgID = :s OR sgID = 100) AND IFNULL(state, '') = 'CJ'"),
+                          {}, {},
+                          {{QStringLiteral("g"), h.round.gID},
+                           {QStringLiteral("e"), h.round.eventID},
+                           {QStringLiteral("r"), h.round.roundID},
+                           {QStringLiteral("s"), h.sgID}}))
+            return failWith(error, m_da.lastError().text());
+    }
+    return true;
+}
+
+TypedGuard athleteDeleteGuard(DataAccess &da, qint64 athID, const QString &what, const QString &plainQuestion, long plainStyle)
+{
+    TypedStep step;
+    step.what = what;
+    step.rule = TypedRule::RefuseFinished;
+    step.plainQuestion = plainQuestion;
+    step.plainStyle = plainStyle;
+    step.refusal = [](const TypedTouch &touch) {
+        int finished = 0;
+        for (const TypedRow &r : touch.rows)
+            finished += r.inFinishedHeat ? 1 : 0;
+        return athleteFinishedText(finished);
+    };
+    return TypedGuard(da, TypedReach().athlete(athID), step);
+}
+
+QString athleteFinishedText(int finished)
+{
+    return QStringLiteral("该运动员有 ") + QString::number(finished) + QStringLiteral(" 个项目/赛次完成比赛") + MsgBr2
+           + QStringLiteral("不能删除该运动员了！");
+}
+
+bool TypedGuard::runBatch(const std::function<bool()> &work, QString *error)
+{
+    QString why;
+    QSqlError failed;
+    if (runAsOneBatch(m_da, [&] { return applyIn(&why) && work(); }, &failed))
+        return true;
+    return failWith(error, why.isEmpty() ? failed.text() : why);
+}
+
+// ---- Rounds that have run -----------------------------------------------------------------------
+
+QString roundHasRunCondition(const QString &alias)
+{
+    return QStringLiteral("(EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = %1.gID AND R.eventID = %1.eventID AND R.roundID = %1.roundID"
+                          " AND ")
+               .arg(alias)
+           + kTypedRowTyped
+           + QStringLiteral(") OR EXISTS (SELECT 1 FROM tb_SG AS S WHERE S.gID = %1.gID AND S.eventID = %1.eventID AND S.roundID = %1.roundID"
+                            " AND IFNULL(S.state, '') <> ''))")
+                 .arg(alias);
+}
+
+std::optional<QSet<qint64>> roundsThatHaveRun(DataAccess &da, QString *error)
+{
+    // Read forward once over the meet: every automatic grouping asks, and a meet under way has
+    // hundreds of rounds.
+    QSet<qint64> rounds;
+    QSqlError why;
+    if (!forEachRow(da,
+                    QStringLiteral("SELECT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE IFNULL(state, '') <> ''"
+                                   " UNION SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID FROM tb_Result AS R WHERE ")
+                        + kTypedRowTyped,
+                    {}, [&rounds](const SqlRowView &row) { rounds.insert(row.toLongLong(0)); }, &why)) {
+        da.noteReadFailure(why);
+        failWith(error, typedFailure(da, why));
+        return std::nullopt;
+    }
+    return rounds;
+}
+
+std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error)
+{
+    QStringList names;
+    QSqlError why;
+    for (const qint64 gerID : gerIDs) {
+        const RoundKey key = RoundKey::fromGerID(gerID);
+        const auto rows = queryRows(da,
+                                    QStringLiteral("SELECT ") + kTypedNameFields + QStringLiteral(" FROM tb_ER AS X")
+                                        + typedNameJoins(QStringLiteral("X"))
+                                        + QStringLiteral(" WHERE X.gID = :g AND X.eventID = :e AND X.roundID = :r"),
+                                    {{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}},
+                                    &why);
+        if (!rows) {
+            failWith(error, typedFailure(da, why));
+            return std::nullopt;
+        }
+        for (const QVariantList &v : *rows)
+            names << typedRoundName(v.at(0).toString(), v.at(1).toString(), v.at(2).toString());
+    }
+    return names;
+}

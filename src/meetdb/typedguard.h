@@ -1,0 +1,195 @@
+// What a step during the meet would take from what the operators typed, asked of one place.
+//
+// Every step that deletes or rewrites start-list rows (tb_Result) — a withdrawal, a replacement,
+// a deletion of athletes, a regrouping, unticking an event — declares its reach (TypedReach):
+// the athletes, rounds, heats and rows it deletes or rewrites, and the heats it adds a row to.
+// TypedGuard reads what of that reach the operators typed (TypedTouch): the rows holding a
+// result or a remark, and every row of a finished heat, each with its name, heat, lane and
+// event. Nothing typed in reach: the step goes ahead, after its own plain question when it has
+// one. Otherwise the step's rule decides: refused with the rows named, or asked with the rows
+// named one a line (No the default). The windows show what the guard says and nothing else.
+//
+// A step that goes ahead runs TypedGuard::applyIn first in its own batch: the reach is read
+// again there (a result that arrived after the question stops the step, and the batch rolls
+// back), and every finished heat that loses, changes or gains a row goes back to unfinished
+// with its round's all-heats view, so that no heat stands finished with its old places.
+//
+// Regrouping never asks: a round that has run (roundsThatHaveRun) is never redrawn.
+#pragma once
+#include "core/msgbox.h"
+#include "meetdb/rules/roundkey.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class DataAccess;
+
+// Which start-list rows a step deletes or rewrites: every field given must match, the others
+// are free (an athlete's rows everywhere, a round's rows, one row of a round...).
+struct TypedRowsOf {
+    std::optional<int> gID, eventID, roundID, sgID;
+    std::optional<qint64> athID;
+};
+
+// A step's reach, declared before it runs.
+class TypedReach {
+public:
+    TypedReach &rows(const TypedRowsOf &which);
+    // Deleting an athlete: every row he holds.
+    TypedReach &athlete(qint64 athID) { return rows({.athID = athID}); }
+    // Redrawing or dropping a round, a heat.
+    TypedReach &round(const RoundKey &key) { return rows({.gID = key.gID, .eventID = key.eventID, .roundID = key.roundID}); }
+    TypedReach &heat(const RoundKey &key, int sgID)
+    {
+        return rows({.gID = key.gID, .eventID = key.eventID, .roundID = key.roundID, .sgID = sgID});
+    }
+    // One entrant's row of a round (withdrawn, replaced, moved).
+    TypedReach &row(const RoundKey &key, qint64 athID)
+    {
+        return rows({.gID = key.gID, .eventID = key.eventID, .roundID = key.roundID, .athID = athID});
+    }
+    // A heat that gains a row (an entrant placed in it).
+    TypedReach &joins(const RoundKey &key, int sgID);
+
+    bool isEmpty() const { return m_rows.isEmpty() && m_joins.isEmpty(); }
+
+    // The reach as conditions over tb_Result aliased R and tb_SG aliased S, each with its binds
+    // (a condition "0" when that part of the reach is empty).
+    QString rowCondition() const;
+    QVariantMap rowBinds() const;
+    QString joinCondition() const;
+    QVariantMap joinBinds() const;
+
+private:
+    QList<TypedRowsOf> m_rows;
+    QList<std::pair<RoundKey, int>> m_joins;
+};
+
+// A heat the step touches.
+struct TypedHeat {
+    RoundKey round;
+    int sgID = 0;
+    bool finished = false; // it or its round's all-heats view stands finished ("CJ")
+    bool operator==(const TypedHeat &) const = default;
+};
+
+// A typed row in reach.
+struct TypedRow {
+    RoundKey round;
+    int sgID = 0, LO = 0;
+    qint64 athID = 0;
+    QString result, remark;
+    int pos = 0;
+    bool inFinishedHeat = false;
+    QString line; // "<name>（<bib>） <group> <sex><event> <round> 第<h>组第<lo>道 <result> <remark> 第<pos>名"
+    bool operator==(const TypedRow &) const = default;
+};
+
+// What of a reach the operators typed.
+struct TypedTouch {
+    QList<TypedRow> rows;
+    QList<TypedHeat> joined;  // finished heats that gain a row
+    QStringList joinedLines;  // "<group> <sex><event> <round> 第<h>组"
+    QList<TypedHeat> heats;   // every heat holding a row in reach or gaining one
+    bool none() const { return rows.isEmpty() && joined.isEmpty(); }
+    bool anyFinished() const;
+    // The heats below 100 that stand finished and go back to unfinished.
+    int finishedHeats() const;
+    bool operator==(const TypedTouch &) const = default;
+};
+
+// Reads what of reach the operators typed; nullopt (and why) when the meet cannot be read.
+std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach, QString *error = nullptr);
+
+// How a step stands to typed rows in its reach.
+enum class TypedRule {
+    Ask,            // asked, the rows named, No the default
+    RefuseFinished, // refused when a row lies in a finished heat (or a finished heat gains one), else asked
+    Refuse,         // refused whenever a typed row is in reach
+};
+
+struct TypedTouch;
+
+// The words of a step for its boxes.
+struct TypedStep {
+    QString what;          // the step in a few words: "取消参赛", "删除队员【孙志强】"
+    TypedRule rule = TypedRule::Ask;
+    QString plainQuestion; // asked when nothing typed is in reach; empty: no question
+    long plainStyle = MsgYesNo | MsgQuestion | MsgDefaultButton2;
+    QString plainTitle = QStringLiteral("提示");
+    // The first line of a refusal where the step has its own words (else "<what>不能进行…").
+    std::function<QString(const TypedTouch &)> refusal;
+};
+
+// The boxes' texts: the question naming the rows one a line, the heats that go back to
+// unfinished and what No does; the refusal naming them and why.
+QString typedTouchQuestion(const TypedTouch &touch, const TypedStep &step);
+QString typedTouchRefusal(const TypedTouch &touch, const TypedStep &step);
+// Lines of a box, one a line: at most fifteen, then how many more ("……其余 N 项").
+QString typedBoxLines(const QStringList &lines);
+// The question's and the refusal's titles.
+inline const QString TypedQuestionTitle = QStringLiteral("特别提示");
+inline const QString TypedRefusalTitle = QStringLiteral("提示");
+
+enum class TypedVerdict {
+    Go,       // nothing typed in reach (and the plain question, if any, answered Yes), or Yes
+    Declined, // the operator answered No: nothing changes
+    Refused,  // the refusal was shown: nothing changes
+    Failed,   // the meet could not be read (error())
+};
+
+// One step's guard: declared with its reach and words, asked once.
+class TypedGuard {
+public:
+    TypedGuard(DataAccess &da, TypedReach reach, TypedStep step);
+
+    // Reads the reach and shows the refusal or asks (MsgBoxEx); the first answer stands.
+    TypedVerdict decide();
+    // decide() answered Go; else false with *error the reason when the meet could not be read,
+    // empty when the step was refused or declined (its box was the answer).
+    bool goesAhead(QString *error = nullptr);
+    const TypedTouch &touch() const { return m_touch; }
+    QString error() const { return m_error; }
+
+    // First in the step's batch, after decide() answered Go: the reach read again must be what
+    // was asked about (else false with why, and the batch must roll back), then the finished
+    // heats that lose, change or gain a row go back to unfinished (state, JZ and XG cleared),
+    // with their rounds' all-heats views.
+    bool applyIn(QString *error = nullptr);
+    // The step's writes as one batch after decide() answered Go: applyIn first, then work. It
+    // stands when both report success and none of its statements failed; else nothing of it
+    // stays and *error says why.
+    bool runBatch(const std::function<bool()> &work, QString *error = nullptr);
+
+private:
+    DataAccess &m_da;
+    TypedReach m_reach;
+    TypedStep m_step;
+    std::optional<TypedVerdict> m_verdict;
+    TypedTouch m_touch;
+    QString m_error;
+};
+
+// Deleting an athlete during the meet (the heat window's "删除队员", the entry form's "删除"):
+// every row he holds is in reach; refused while one lies in a finished heat, in the heat
+// window's words; asked naming his results otherwise; plainQuestion (with its style) when he
+// has none.
+TypedGuard athleteDeleteGuard(DataAccess &da, qint64 athID, const QString &what, const QString &plainQuestion,
+                              long plainStyle = MsgYesNo | MsgQuestion | MsgDefaultButton2);
+// The heat window's refusal: "该运动员有 N 个项目/赛次完成比赛" and "不能删除该运动员了！".
+QString athleteFinishedText(int finished);
+
+// The rounds (gID × 1000000 + eventID × 100 + roundID) that have run: a row holding a result or
+// a remark, or a heat with a state (finished, or delivered for review). No regrouping redraws
+// them. nullopt (and why) when the meet cannot be read.
+std::optional<QSet<qint64>> roundsThatHaveRun(DataAccess &da, QString *error = nullptr);
+// The same as a condition on a tb_ER row aliased alias, for statements that mark rounds.
+QString roundHasRunCondition(const QString &alias);
+// The rounds of a set that have run, named "<group> <sex><event> <round>" in key order, one a
+// line in a box; nullopt (and why) when the meet cannot be read.
+std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error = nullptr);
