@@ -594,9 +594,11 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
     const auto unitBinds = importUnitBinds(da, family.gID, unitName, &lost);
     if (!unitBinds)
         return failWith(error, lost.text());
-    if (!da.ExecSql(QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE ") + kImportLosingHeats, {}, {},
-                    *unitBinds)
-        || !markRegroupIn(da, family.gID))
+    // The marks first: a round that has run is never marked, and it is told by its heats as
+    // they stand before any goes back to unfinished.
+    if (!markRegroupIn(da, family.gID)
+        || !da.ExecSql(QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE ") + kImportLosingHeats, {}, {},
+                       *unitBinds))
         return failWith(error, da.lastError().text());
     TeamChange change;
     change.group = QString::number(family.gID);

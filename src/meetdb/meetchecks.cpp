@@ -6,6 +6,7 @@
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
+#include "meetdb/typedguard.h"
 #include "core/msgbox.h"
 
 #include <QRandomGenerator>
@@ -219,8 +220,12 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID)
 bool ConfirmRegroup(DataAccess &da, const QString &groupList)
 {
     QStringList names;
+    QList<qint64> kept;
     QSet<QString> seen;
     const QStringList listed = groupList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    // The grouped rounds of a family: regrouped after an import, or kept when they have run.
+    const QString grouped = QStringLiteral("SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID FROM tb_ER R INNER JOIN tb_Group G"
+                                           " ON G.gID = R.gID WHERE R.isFZ = 'Y' AND G.GgID = :g AND ");
     for (const QString &name : listed) {
         if (seen.contains(name))
             continue;
@@ -237,30 +242,44 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
         const qint64 gID = rs->text(0).toLongLong(&isNumber);
         if (!isNumber)
             continue;
-        const auto grouped = queryNumber(da, QStringLiteral(
-            "SELECT count(*) FROM tb_ER R INNER JOIN tb_Group G ON G.gID = R.gID"
-            " WHERE R.isFZ = 'Y' AND G.GgID = :g"), {{QStringLiteral("g"), gID}});
-        if (!grouped)
+        const SqlBinds family{{QStringLiteral("g"), gID}};
+        const auto regrouped = queryTexts(da, grouped + QStringLiteral("NOT ") + roundHasRunCondition(QStringLiteral("R")), family);
+        const auto run = regrouped ? queryTexts(da, grouped + roundHasRunCondition(QStringLiteral("R")), family) : std::nullopt;
+        if (!run)
             return failRead(da, QStringLiteral("ConfirmRegroup"));
-        if (*grouped > 0)
+        if (!regrouped->isEmpty())
             names << name;
+        for (const QString &key : *run)
+            kept << key.toLongLong();
     }
-    if (names.isEmpty())
+    if (names.isEmpty() && kept.isEmpty())
         return true;
+    std::sort(kept.begin(), kept.end());
+    const auto keptNames = roundNames(da, kept);
+    if (!keptNames)
+        return failRead(da, QStringLiteral("ConfirmRegroup"));
     // Nothing is marked here: a table that is then refused must leave the grouping as it was.
-    // The import marks the rounds of each table it writes (markRegroupIn).
-    const int answer = MsgBoxEx(
-        QStringLiteral("以下组别有项目已完成【赛前分组】") + MsgBr2 + names.join(QStringLiteral("↑")) + MsgBr2
-            + QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】") + MsgBr2 + MsgBr2
-            + QStringLiteral("是否继续导入报名表？"),
-        MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("提示"));
+    // The import marks the rounds of each table it writes (markRegroupIn), never a round that
+    // has run.
+    QStringList parts;
+    if (!names.isEmpty())
+        parts << QStringLiteral("以下组别有项目已完成【赛前分组】") << names.join(QStringLiteral("\r\n"))
+              << QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】");
+    if (!keptNames->isEmpty())
+        parts << QStringLiteral("以下赛次已有成绩，保持原分组不变，不重新分组；导入的新运动员请在【赛中修改】中安排参赛：") + QStringLiteral("\r\n")
+                     + typedBoxLines(*keptNames);
+    const int answer = MsgBoxEx(msgLines(parts) + MsgBr2 + MsgBr2 + QStringLiteral("是否继续导入报名表？"),
+                                MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("提示"));
     return answer == MsgYes;
 }
 
 bool markRegroupIn(DataAccess &da, qint64 gID)
 {
+    // A round that has run keeps its heats: the unit's new athletes go in through the heat
+    // window's late entries.
     return da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'A' WHERE isFZ = 'Y' AND gID IN"
-                              " (SELECT gID FROM tb_Group WHERE GgID = :g)"),
+                                     " (SELECT gID FROM tb_Group WHERE GgID = :g) AND NOT ")
+                          + roundHasRunCondition(QStringLiteral("tb_ER")),
                       {}, {}, {{QStringLiteral("g"), gID}});
 }
 

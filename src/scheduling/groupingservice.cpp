@@ -3,6 +3,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/preparedrows.h"
+#include "meetdb/typedguard.h"
 #include "scheduling/groupingstore.h"
 #include "scheduling/lanedraw.h"
 #include "scheduling/roundentries.h"
@@ -111,50 +112,43 @@ bool saveInRun(DataAccess &da, const std::function<bool()> &writes, QString *err
 
 std::optional<AutoGroupLoss> autoGroupLoss(DataAccess &da, QString *error)
 {
-    const auto rows = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Result"));
-    const auto finished = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG WHERE state = 'CJ'"));
-    if (!rows || !finished) {
-        failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
+    const std::optional<QSet<qint64>> run = roundsThatHaveRun(da, error);
+    const std::optional<QStringList> listed =
+        run ? queryTexts(da, QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_Result")) : std::nullopt;
+    if (!listed) {
+        if (run)
+            failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
         return std::nullopt;
     }
-    if (*rows == 0)
-        return AutoGroupLoss::Nothing;
-    return *finished > 0 ? AutoGroupLoss::GroupingAndResults : AutoGroupLoss::Grouping;
+    AutoGroupLoss loss;
+    loss.keptRounds = int(run->size());
+    for (const QString &key : *listed)
+        loss.startLists = loss.startLists || !run->contains(key.toLongLong());
+    return loss;
 }
 
-QString autoGroupWarning(AutoGroupLoss loss)
+QString autoGroupWarning(const AutoGroupLoss &loss)
 {
-    switch (loss) {
-    case AutoGroupLoss::Nothing: return QString();
-    case AutoGroupLoss::Grouping: return QStringLiteral("【自动分组】将丢失所有分组信息！");
-    case AutoGroupLoss::GroupingAndResults: return QStringLiteral("【自动分组】将丢失所有分组信息、及已录入的成绩信息！");
-    }
-    return QString();
+    if (!loss.startLists)
+        return QString();
+    QString text = QStringLiteral("【自动分组】将丢失所有分组信息！");
+    if (loss.keptRounds > 0)
+        text += MsgBr2 + QStringLiteral("已有成绩或已完成的 %1 个赛次保持原分组，不重新分组。").arg(loss.keptRounds);
+    return text;
 }
 
 bool wipeMeetGrouping(DataAccess &da, QString *error)
 {
+    // A round that has run keeps its start list, its results and its heats' states.
+    const QString notRun = QStringLiteral(" WHERE (gID, eventID, roundID) IN (SELECT X.gID, X.eventID, X.roundID FROM tb_ER AS X WHERE NOT ")
+                           + roundHasRunCondition(QStringLiteral("X")) + QLatin1Char(')');
     SqlBatch batch(da);
-    da.ExecSql(QStringLiteral("DELETE FROM tb_Result"));
-    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N'"));
-    da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = ''"));
+    da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', isCJ = 0, cTime = ''") + notRun);
+    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N'") + notRun);
+    da.ExecSql(QStringLiteral("DELETE FROM tb_Result") + notRun);
     if (!batch.finish())
         return failWith(error, QStringLiteral("清除分组信息：") + batch.error().text());
     return true;
-}
-
-std::optional<QSet<qint64>> roundsWithFinishedHeat(DataAccess &da, QString *error)
-{
-    // Read forward once: every automatic grouping asks, and a meet under way has hundreds.
-    QSet<qint64> rounds;
-    QSqlError why;
-    if (!forEachRow(da, QStringLiteral("SELECT DISTINCT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE state = 'CJ'"),
-                    {}, [&rounds](const SqlRowView &row) { rounds.insert(row.toLongLong(0)); }, &why)) {
-        da.noteReadFailure(why);
-        failWith(error, serviceFailure(QStringLiteral("读取小组状态"), da));
-        return std::nullopt;
-    }
-    return rounds;
 }
 
 QString AutoGroupOutcome::failureText() const
@@ -169,8 +163,9 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     AutoGroupOutcome out;
     QString error;
     HeatCatalogue catalogue;
-    const std::optional<QSet<qint64>> finished = roundsWithFinishedHeat(da, &error);
-    if (!finished || !catalogue.read(da, &error)) {
+    // The rounds that have run are never redrawn, whatever marked them.
+    const std::optional<QSet<qint64>> hasRun = roundsThatHaveRun(da, &error);
+    if (!hasRun || !catalogue.read(da, &error)) {
         for (const HeatListItem &item : std::as_const(items))
             out.failed << serviceItemName(item) + QStringLiteral("：") + error;
         return out;
@@ -181,12 +176,12 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     // read fails, each round reads its own and fails on its own.
     QList<EntryRead> reads;
     for (const HeatListItem &item : std::as_const(items))
-        if (!finished->contains(item.gerID))
+        if (!hasRun->contains(item.gerID))
             reads << EntryRead{RoundKey::fromGerID(item.gerID), item.mltperson};
     const std::optional<QHash<qint64, RoundEntryUnits>> units = readEntryUnits(da, reads, m_bibDigits);
 
     // One transaction for the run (one commit, not one per round or per chunk: the disk's
-    // flushes were most of the time), the marks of rounds with a finished heat in it as well,
+    // flushes were most of the time), the marks of the rounds that have run in it as well,
     // first without a savepoint per round: inside a savepoint SQLite copies every page a round
     // changes aside before changing it, which cost the large meet more than its rows. Should a
     // round fail, the run is undone and made again with each round a savepoint that a failure
@@ -194,7 +189,7 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
     // saved each in a batch of its own.
     struct Prepared {
         int index;
-        std::optional<HeatGrid> grid; // none: a round with a finished heat, only marked
+        std::optional<HeatGrid> grid; // none: a round that has run, only marked
         bool failed = false;          // undone inside the run, for why
         QString why;
     };
@@ -225,8 +220,8 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
         HeatListItem &item = items[i];
         if (m_progress)
             m_progress(servicePercent(2 * i + 1, count), item);
-        if (finished->contains(item.gerID)) {
-            // A heat with its results finished: the round is kept as it stands, only marked.
+        if (hasRun->contains(item.gerID)) {
+            // A round that has run is kept as it stands, only marked.
             prepared << Prepared{i, std::nullopt};
             toMark << item.gerID;
         } else {
@@ -291,7 +286,7 @@ AutoGroupOutcome GroupingService::groupRounds(DataAccess &da, QList<HeatListItem
             item.gN = p.grid->heats();
             out.grouped << item.gerID;
         } else {
-            out.finished << item.gerID;
+            out.kept << item.gerID;
         }
     }
     return out;

@@ -25,25 +25,25 @@
 
 class DataAccess;
 
-// What regrouping every round of the meet would lose, for the warning asked before it.
-enum class AutoGroupLoss {
-    Nothing,            // no row in tb_Result
-    Grouping,           // start lists, no finished heat
-    GroupingAndResults, // start lists and a finished heat
+// What regrouping every round of the meet would lose. A round that has run (a result typed, a
+// heat finished or delivered: roundsThatHaveRun) is never redrawn and loses nothing; the others
+// lose their start lists.
+struct AutoGroupLoss {
+    bool startLists = false; // a round that has not run holds a start list
+    int keptRounds = 0;      // rounds that have run, kept as they are
 };
 std::optional<AutoGroupLoss> autoGroupLoss(DataAccess &da, QString *error = nullptr);
-// The warning's first line ("【自动分组】将丢失所有分组信息！"); empty for Nothing.
-QString autoGroupWarning(AutoGroupLoss loss);
-// The whole meet ungrouped before every round is grouped anew: no row in tb_Result, every
-// round unmarked, every heat's state cleared. One batch.
+// The warning's first lines ("【自动分组】将丢失所有分组信息！", and the rounds kept); empty
+// when no start list is lost.
+QString autoGroupWarning(const AutoGroupLoss &loss);
+// The rounds that have not run ungrouped before every round is grouped anew: their start lists
+// gone, their marks and heat states cleared. The rounds that have run stay as they are. One batch.
 bool wipeMeetGrouping(DataAccess &da, QString *error = nullptr);
-// The rounds (gID × 1000000 + eventID × 100 + roundID) with a heat in state "CJ".
-std::optional<QSet<qint64>> roundsWithFinishedHeat(DataAccess &da, QString *error = nullptr);
 
 // The outcome of one run.
 struct AutoGroupOutcome {
     QList<qint64> grouped;  // saved anew
-    QList<qint64> finished; // left alone (a heat finished), marked grouped
+    QList<qint64> kept;     // left alone (the round has run: roundsThatHaveRun), marked grouped
     QList<qint64> skipped;  // the heat count question was cancelled, or no entries: left ungrouped
     QStringList failed;     // "item text：reason" of the rounds that stay as they were
     // One box's text naming the failed rounds; empty when none failed.
@@ -52,8 +52,8 @@ struct AutoGroupOutcome {
 
 class GroupingService : public RegroupFirstRounds {
 public:
-    // Called twice per round from the first on, before and after its work (a round with a
-    // finished heat, only marked, too): the percent of the run done and the round's item (the
+    // Called twice per round from the first on, before and after its work (a round that has
+    // run, only marked, too): the percent of the run done and the round's item (the
     // window shows it and lets its messages run).
     using Progress = std::function<void(int percent, const HeatListItem &item)>;
 
@@ -63,7 +63,8 @@ public:
     // are drawn the same way again (a generated meet that must come out alike every time).
     void setSeed(quint32 seed) { m_random = QRandomGenerator(seed); }
 
-    // Groups the items in order. A round with a finished heat is only marked grouped; a round
+    // Groups the items in order. A round that has run (a result typed, a heat finished or
+    // delivered) is never redrawn, whatever marked it to be regrouped: it is only marked grouped; a round
     // without a heat count asks for one (a cancel leaves it ungrouped). With resetStates each
     // saved round's heats lose their state. An item's gN and grouped follow what was saved.
     AutoGroupOutcome groupRounds(DataAccess &da, QList<HeatListItem> &items, bool resetStates);

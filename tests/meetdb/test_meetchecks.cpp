@@ -344,7 +344,38 @@ TEST_F(ConfirmRegroupTest, NoKeepsEverything)
     boxes.answer(MsgNo);
     EXPECT_FALSE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|乙组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("甲组↑乙组")));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(kBr2 + QStringLiteral("甲组\r\n乙组") + kBr2)) << "one a line";
+    EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
+}
+
+// A round that has run (a result typed, a heat finished or delivered) is never regrouped: the
+// question names it as kept, and the import's mark leaves it grouped.
+TEST_F(ConfirmRegroupTest, ARoundThatHasRunIsNamedAsKeptAndNeverMarked)
+{
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛' WHERE roundID = 0"),
+               QStringLiteral("UPDATE tb_ER SET roundName = '决赛' WHERE roundID = 6"),
+               QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (2, %1, 6, 1, 'BJ')").arg(e100)});
+    boxes.answer(MsgYes);
+    EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const QString prompt = boxes.shown()[0].prompt;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("【赛前分组】") + kBr2 + QStringLiteral("甲组") + kBr2)) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("保持原分组不变")));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("：\r\n甲组A 男子100米 决赛") + kBr2)) << prompt.toStdString();
+    EXPECT_TRUE(markRegroupIn(meet.da(), 1));
+    EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|Y", "3|6|Y"}));
+
+    // Every grouped round of the family has run: nothing to regroup, the kept rounds still told.
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'Y' WHERE gID = 2"),
+               QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (7, NULL, '赵六', '男')"),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, remark) VALUES (2, %1, 0, 7, 1, 1, 'DNS')").arg(e100)});
+    boxes.clear();
+    boxes.answer(MsgNo);
+    EXPECT_FALSE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_FALSE(boxes.shown()[0].prompt.contains(QStringLiteral("需重新进行"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("甲组A 男子100米 预赛\r\n甲组A 男子100米 决赛")));
+    EXPECT_TRUE(markRegroupIn(meet.da(), 1));
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
 }
 

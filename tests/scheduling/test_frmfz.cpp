@@ -423,22 +423,59 @@ void PrintTo(const AutoAnswers &a, std::ostream *os) { *os << a.name; }
 
 class FrmFzRegroupAll : public FrmFzTest, public testing::WithParamInterface<AutoAnswers> {};
 
+// The 100 m has a finished heat and a result: it is never regrouped, whatever the answers; the
+// long jump's start list (lanes above 10, as no draw gives them) is what the question is about.
 TEST_P(FrmFzRegroupAll, RegroupingEveryRoundAsksTwiceAndANoKeepsEverything)
 {
     meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'Y', gN = 1 WHERE roundID = 0"),
-               QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = %1 AND sgID = 1").arg(e100)});
+               QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = %1 AND sgID = 1").arg(e100),
+               QStringLiteral("UPDATE tb_Result SET result = '11.80', pos = 1 WHERE athID = 101"),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID) SELECT 1, %1, 0, 1, 10 + athID - 106, athID"
+                              " FROM tb_Sign WHERE eventID = %1").arg(jump)});
+    const auto run = [this] {
+        return meet.rows(QStringLiteral("SELECT sgID, LO, athID, IFNULL(result, ''), pos FROM tb_Result WHERE eventID = %1"
+                                        " ORDER BY sgID, LO").arg(e100))
+               + meet.rows(QStringLiteral("SELECT sgID, IFNULL(state, '') FROM tb_SG WHERE eventID = %1 ORDER BY roundID, sgID").arg(e100));
+    };
+    const QStringList before = run();
     auto w = open();
     for (const int a : GetParam().answers)
         boxes.answer(a);
     w->cmdAutoFZ()->click();
     ASSERT_EQ(boxes.shown().size(), GetParam().answers.size());
-    EXPECT_EQ(boxes.shown().at(0).prompt,
-              QStringLiteral("【自动分组】将丢失所有分组信息、及已录入的成绩信息！\r\n\r\n确定要进行【自动分组】操作吗？"));
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("【自动分组】将丢失所有分组信息！\r\n\r\n已有成绩或已完成的 1 个赛次保持原分组，不重新分组。"
+                                                         "\r\n\r\n确定要进行【自动分组】操作吗？"));
     EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("提示"));
     if (boxes.shown().size() > 1)
         EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确定"));
-    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("state = 'CJ'")), GetParam().regrouped ? 0 : 1);
-    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(jump)), GetParam().regrouped ? 4 : 0);
+    EXPECT_EQ(run(), before) << "the round that has run stays as it was";
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(jump)), 4);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1 AND LO > 10").arg(jump)), GetParam().regrouped ? 0 : 4);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ FROM tb_ER WHERE eventID = %1 AND roundID = 0").arg(e100)).toString(),
+              QStringLiteral("Y"));
+}
+
+// A grouped round marked to be regrouped (by an import of an older program, or the rounds
+// window) whose heats have run: the offer's Yes groups the others and leaves it as it was.
+TEST_F(FrmFzTest, TheOfferNeverRedrawsARoundMarkedToBeRegroupedThatHasRun)
+{
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'A' WHERE eventID = %1 AND roundID = 0").arg(e100),
+               QStringLiteral("UPDATE tb_SG SET state = 'CJ', WH = '+0.4' WHERE eventID = %1 AND sgID IN (1, 2, 100)").arg(e100),
+               QStringLiteral("UPDATE tb_Result SET result = '12.' || athID, pos = 1 + (athID - 101) % 3 WHERE eventID = %1").arg(e100)});
+    const QString rows = QStringLiteral("SELECT sgID, LO, athID, result, pos FROM tb_Result WHERE eventID = %1 ORDER BY sgID, LO").arg(e100);
+    const QStringList before = meet.rows(rows);
+    auto w = std::make_unique<frmFZ>(ctx, meet.da(), context, HeatWindowHandOver{});
+    EXPECT_EQ(w->list().ungrouped, 3);
+    boxes.answer(MsgYes);
+    InputBoxHook input;
+    input.answer(QStringLiteral("2")); // the 200 m has no heat count
+    w->tmLoad_Timer();
+    EXPECT_EQ(meet.rows(rows), before);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1 AND state = 'CJ'").arg(e100)), 3);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT isFZ FROM tb_ER WHERE eventID = %1 AND roundID = 0").arg(e100)).toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(w->list().ungrouped, 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e200)), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, FrmFzRegroupAll,

@@ -85,7 +85,7 @@ TEST_F(GroupingServiceTest, ARoundWithAFinishedHeatIsMarkedInTheRunAndCountedFro
     sqlite3_commit_hook(sqliteHandleOf(meet.db()), nullptr, nullptr);
 
     EXPECT_TRUE(out.failed.isEmpty());
-    EXPECT_EQ(out.finished, QList<qint64>{gerID(events[0], 0)});
+    EXPECT_EQ(out.kept, QList<qint64>{gerID(events[0], 0)});
     EXPECT_EQ(out.grouped.size(), 2);
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(progress.value(0), qMakePair(17, gerID(events[0], 0)));
@@ -114,7 +114,7 @@ TEST_F(GroupingServiceTest, ARefusedMarkNamesItsRoundAndTheOthersAreSaved)
 
     ASSERT_EQ(out.failed.size(), 1);
     EXPECT_TRUE(out.failed.first().contains(QStringLiteral("200米"))) << out.failed.first().toStdString();
-    EXPECT_EQ(out.finished, QList<qint64>{gerID(events[0], 0)});
+    EXPECT_EQ(out.kept, QList<qint64>{gerID(events[0], 0)});
     EXPECT_EQ(out.grouped, QList<qint64>{gerID(events[2], 0)});
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, isFZ FROM tb_ER WHERE roundID = 0 ORDER BY eventID")),
               (QStringList{QStringLiteral("%1|Y").arg(events[0]), QStringLiteral("%1|N").arg(events[1]),

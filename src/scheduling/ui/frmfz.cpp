@@ -1016,7 +1016,8 @@ void frmFZ::cmdAutoFZ_Click()
         MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
         return;
     }
-    if (*loss != AutoGroupLoss::Nothing) {
+    // The rounds that have run are kept as they are: only the others' start lists go.
+    if (loss->startLists) {
         const QString question = autoGroupWarning(*loss) + MsgBr2 + QStringLiteral("确定要进行【自动分组】操作吗？");
         if (MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, kFzTitleNote) != MsgYes)
             return;
