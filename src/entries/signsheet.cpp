@@ -7,6 +7,7 @@
 #include "core/msgbox.h"
 #include "entries/signcolumns.h"
 #include "meetdb/bmlimit.h"
+#include "meetdb/typedguard.h"
 
 #include <QHash>
 #include <QSet>
@@ -445,8 +446,19 @@ bool SignSheet::deleteAthleteAt(int row)
     const qint64 athID = g.rowAthlete(row);
     if (g.rowKind(row) != SignRowKind::Athlete || athID <= 0)
         return false;
-    if (!m_store.deleteAthlete(athID))
-        return failedWrite();
+    const QString name = m_grid.text(row, SignCol::Name);
+    TypedGuard guard = athleteDeleteGuard(m_da, athID, QStringLiteral("删除队员【%1】").arg(name.trimmed()),
+                                          QStringLiteral("确定要删除队员：%1 吗？").arg(name));
+    QString why;
+    if (!guard.goesAhead(&why)) {
+        if (!why.isEmpty())
+            MsgBoxEx(why, MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
+    if (!guard.runBatch([&] { return m_store.deleteAthlete(athID); }, &why)) {
+        MsgBoxEx(m_store.error().isEmpty() ? QStringLiteral("删除运动员失败：") + why : m_store.error(), MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
     const int last = g.blockRows(row).second;
     for (int r = row + 1; r <= last; ++r)
         m_grid.setText(r, SignCol::Number, QString::number(m_grid.text(r, SignCol::Number).toInt() - 1));

@@ -126,7 +126,11 @@ public:
     bool withdrawAt(int row, int col);
     // Rebuilds the row's name from its test and special-recruit ticks, shows and stores it.
     bool storeNameMark(int row);
-    // Deletes the row's athlete and its entries, removes the row and renumbers the block.
+    // Deletes the row's athlete and its entries, removes the row and renumbers the block. Asks
+    // first through the guard of typed rows (athleteDeleteGuard): refused while he stands in a
+    // finished heat, asked naming his results when he has any, else "确定要删除队员：<name> 吗？";
+    // a heat that loses his result goes back to unfinished. False when refused, declined or
+    // failed (a failure is shown).
     bool deleteAthleteAt(int row);
     // Stores the next temporary athlete id (TMaID), as the form does when it closes.
     bool storeNextTmpAthID();

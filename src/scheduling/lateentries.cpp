@@ -6,6 +6,7 @@
 #include "core/texthelpers.h"
 #include "entries/entrystore.h"
 #include "meetdb/meetchecks.h"
+#include "meetdb/typedguard.h"
 #include "scheduling/roundentries.h"
 
 namespace {
@@ -214,11 +215,19 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
             return std::nullopt;
         }
     }
+    // A finished heat gains the candidate; the entrant replaced takes what he typed with him.
+    TypedReach reach;
+    reach.joins(round, entry.heat);
+    if (entry.replaced != 0)
+        reach.row(round, entry.replaced);
+    TypedGuard guard(da, reach, TypedStep{entry.replaced != 0 ? QStringLiteral("替换参赛") : QStringLiteral("安排参赛")});
+    if (!guard.goesAhead(error))
+        return std::nullopt;
+    const bool replacedTyped = !guard.touch().rows.isEmpty();
     const int signEvent = entryEventID(round);
     const bool firstRound = round.isSubEventRound() || IsFirstRound(da, round.gID, round.eventID, round.roundID);
-    QSqlError failed;
-    const bool ok = runAsOneBatch(
-        da,
+    QString failed;
+    const bool ok = guard.runBatch(
         [&] {
             if (entry.teamEvent && candidate == 0) {
                 for (const PlaceholderAthlete &p : placeholders)
@@ -284,10 +293,23 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
                     da.ExecSql(QStringLiteral("UPDATE tb_Event SET csRS = csRS - 1 WHERE gID = :g AND eventID = :e"), {}, {},
                                {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), signEvent}});
             }
-            da.ExecSql(QStringLiteral("UPDATE tb_Result SET athID = :n WHERE athID = :o AND gID = :g AND eventID = :e AND roundID = :r"),
-                       {}, {},
-                       {{QStringLiteral("n"), candidate},
-                        {QStringLiteral("o"), entry.replaced},
+            const SqlBinds rows{{QStringLiteral("n"), candidate},
+                                {QStringLiteral("o"), entry.replaced},
+                                {QStringLiteral("g"), round.gID},
+                                {QStringLiteral("e"), round.eventID},
+                                {QStringLiteral("r"), round.roundID}};
+            if (!replacedTyped) {
+                da.ExecSql(QStringLiteral("UPDATE tb_Result SET athID = :n WHERE athID = :o AND gID = :g AND eventID = :e AND roundID = :r"),
+                           {}, {}, rows);
+                return true;
+            }
+            // What the entrant typed goes with him: the candidate starts from a row of his own
+            // in the same heat and place.
+            da.ExecSql(QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO) SELECT :n, gID, eventID, roundID, sgID, LO"
+                                      " FROM tb_Result WHERE athID = :o AND gID = :g AND eventID = :e AND roundID = :r"),
+                       {}, {}, rows);
+            da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE athID = :o AND gID = :g AND eventID = :e AND roundID = :r"), {}, {},
+                       {{QStringLiteral("o"), entry.replaced},
                         {QStringLiteral("g"), round.gID},
                         {QStringLiteral("e"), round.eventID},
                         {QStringLiteral("r"), round.roundID}});
@@ -295,7 +317,7 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
         },
         &failed);
     if (!ok) {
-        failWith(error, lateEntryFailureText(failed.text()));
+        failWith(error, lateEntryFailureText(failed));
         return std::nullopt;
     }
     nextTmpAthID = nextTmp;
@@ -304,12 +326,21 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
 
 bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, const QString &candidateSex, QString *error)
 {
+    // A sub-event round's withdrawal takes the athlete out of every sub-event round of his
+    // combined event (the rounds of the group numbered as this one).
+    TypedReach reach;
+    if (round.isSubEventRound())
+        reach.rows({.gID = round.gID, .roundID = round.roundID, .athID = candidate});
+    else
+        reach.row(round, candidate);
+    TypedGuard guard(da, reach, TypedStep{QStringLiteral("取消参赛")});
+    if (!guard.goesAhead(error))
+        return false;
     const int signEvent = entryEventID(round);
     const bool firstRound = !round.isSubEventRound() && IsFirstRound(da, round.gID, round.eventID, round.roundID);
-    QSqlError failed;
+    QString failed;
     const SqlBinds sign{{QStringLiteral("a"), candidate}, {QStringLiteral("g"), round.gID}, {QStringLiteral("e"), signEvent}};
-    const bool ok = runAsOneBatch(
-        da,
+    const bool ok = guard.runBatch(
         [&] {
             if (!round.isSubEventRound()) {
                 if (firstRound) {
@@ -343,7 +374,7 @@ bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, 
         },
         &failed);
     if (!ok)
-        return failWith(error, lateEntryFailureText(failed.text()));
+        return failWith(error, lateEntryFailureText(failed));
     return true;
 }
 
@@ -440,8 +471,7 @@ std::optional<AthleteDeleteCounts> countAthleteForDelete(DataAccess &da, qint64 
 
 QString athleteFinishedRefusal(int finished)
 {
-    return QStringLiteral("该运动员有 ") + QString::number(finished) + QStringLiteral(" 个项目/赛次完成比赛") + MsgBr2
-           + QStringLiteral("不能删除该运动员了！");
+    return athleteFinishedText(finished);
 }
 
 QString athleteDeleteQuestion(int entries)
@@ -452,6 +482,14 @@ QString athleteDeleteQuestion(int entries)
 
 bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QString *error)
 {
+    const std::optional<AthleteDeleteCounts> counts = countAthleteForDelete(da, athID, error);
+    if (!counts)
+        return false;
+    TypedGuard guard = athleteDeleteGuard(da, athID, QStringLiteral("删除队员"),
+                                          counts->entries > 0 ? athleteDeleteQuestion(counts->entries) : QString(),
+                                          MsgYesNoCancel | MsgQuestion | MsgDefaultButton3);
+    if (!guard.goesAhead(error))
+        return false;
     struct Entry {
         int gID = 0, eventID = 0;
         bool combined = false, team = false;
@@ -479,9 +517,8 @@ bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QStrin
                                                   " AND F.eventID = tb_ER.eventID)"));
     const QString countedSubEvent = QString(counted).replace(QStringLiteral("<first>"), QStringLiteral("1 = 1"));
     const QString digit = lateIsMen(sex) ? QStringLiteral("1") : QStringLiteral("2");
-    QSqlError failed;
-    const bool ok = runAsOneBatch(
-        da,
+    QString failed;
+    const bool ok = guard.runBatch(
         [&] {
             for (const Entry &e : std::as_const(entries)) {
                 if (e.team && !e.combined)
@@ -507,7 +544,7 @@ bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QStrin
             return true;
         },
         &failed);
-    return ok || failWith(error, lateEntryFailureText(failed.text()));
+    return ok || failWith(error, lateEntryFailureText(failed));
 }
 
 std::optional<qint64> moveRelayToLetter(DataAccess &da, const RelayMarkChange &change, QList<PlaceholderAthlete> &placeholders,

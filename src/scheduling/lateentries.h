@@ -79,10 +79,16 @@ struct LateEntry {
 // without a placeholder gets one with nextTmpAthID (then lowered). Returns the candidate's id
 // (the placeholder's for a relay); nullopt and *error when the batch failed (nothing changed)
 // or the action is refused (the message in *error).
+// The guard of typed rows (meetdb/typedguard.h) asks first when the entrant replaced holds a
+// result or stands in a finished heat, or when the heat is finished: on Yes what the entrant
+// typed goes (the candidate gets a row of his own in that heat and place) and the finished heat
+// goes back to unfinished; on No nullopt with *error empty (nothing changed).
 std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, const QList<PlaceholderAthlete> &placeholders,
                                      qint64 &nextTmpAthID, QString *error = nullptr);
 // Withdraws the candidate from the round in one batch; for a sub-event round from every
-// sub-event round of the combined event for the candidate's sex ("男" or not).
+// sub-event round of the combined event for the candidate's sex ("男" or not). A row holding a
+// result or standing in a finished heat is asked about first, naming it (No: false with *error
+// empty); on Yes it goes and its finished heat goes back to unfinished.
 bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, const QString &candidateSex,
                        QString *error = nullptr);
 // The box of a failed batch: "操作不成功！" and the error's text.
@@ -117,7 +123,10 @@ QString athleteDeleteQuestion(int entries);
 // Deletes the athlete in one batch: each entry's counts go down (an individual event's csRS and
 // its first round's athN, a combined event's csRS and the athN of its sub-event rounds for the
 // athlete's sex; a relay's none), then the athlete's row, its entries, start-list rows and leg
-// orders following by the relations.
+// orders following by the relations. Asked first (athleteDeleteGuard): refused while he stands
+// in a finished heat (athleteFinishedRefusal and his results), asked naming his results
+// otherwise, else athleteDeleteQuestion when he has entries; refused or declined: false with
+// *error empty.
 bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QString *error = nullptr);
 
 // A relay team's test or special-recruit mark changed to newLetter. holder: the placeholder

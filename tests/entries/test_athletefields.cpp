@@ -405,6 +405,8 @@ TEST(TeamEntries, DeletingAnAthleteRenumbersItsBlock)
     SignFieldsMeet f;
     ASSERT_TRUE(f.sheet.SaveAthleteField(f.newMen(), SignCol::Name, QStringLiteral("李四"), FieldSource::Paste).accepted);
     f.meet.exec({QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (1000001, 2, 1101, '')")});
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
     ASSERT_TRUE(f.sheet.deleteAthleteAt(f.zhang()));
     EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000001")), 0);
     EXPECT_EQ(f.count(QStringLiteral("tb_Sign")), 0);

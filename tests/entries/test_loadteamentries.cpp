@@ -146,7 +146,9 @@ TEST(LoadTeamEntries, DeletesAthletesWithoutEventsAndEntriesWithoutAColumn)
     // He can be withdrawn there, and deleted.
     EXPECT_TRUE(f.sheet.withdrawAt(zhao, f.colOf(QStringLiteral("4×100米/A队"))));
     EXPECT_EQ(f.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 1000009")), 0);
+    boxes.answer(MsgYes);
     EXPECT_TRUE(f.sheet.deleteAthleteAt(zhao));
+    EXPECT_EQ(boxes.shown().last().prompt, QStringLiteral("确定要删除队员：赵六 吗？"));
     EXPECT_EQ(f.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 1000009")), 0);
     EXPECT_EQ(f.rowNamed(QStringLiteral("赵六")), -1);
 }

@@ -557,7 +557,12 @@ TEST_F(FrmFzPanelTest, DeletingIsRefusedAfterAFinishedHeatAndAsksOnlyForEntries)
     ASSERT_EQ(w->candidateID(), QStringLiteral("11"));
     w->cmdDelAth()->click();
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("该运动员有 1 个项目/赛次完成比赛\r\n\r\n不能删除该运动员了！"));
+    // The refusal names his row of the finished heat.
+    const QString refusal = boxes.shown().at(0).prompt;
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("该运动员有 1 个项目/赛次完成比赛\r\n\r\n不能删除该运动员了！\r\n\r\n")))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("第1组第"))) << refusal.toStdString();
+    EXPECT_EQ(boxes.shown().at(0).style, MsgInformation);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 11")), 1);
     meet.exec({QStringLiteral("UPDATE tb_SG SET state = ''")});
 

@@ -4,6 +4,7 @@
 #include "scheduling/lateentries.h"
 
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 
 #include <gtest/gtest.h>
 
@@ -298,7 +299,11 @@ TEST_F(LateEntryTest, DeletingAnAthleteUncountsItsEntriesWhereItIsCounted)
     EXPECT_EQ(athleteDeleteQuestion(2), QStringLiteral("该运动员已报名参赛 2 个项目\r\n\r\n是否确实需要删除该运动员？\r\n\r\n"
                                                        "删除操作是不可逆的，请谨慎选择！"));
     QString error;
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
     ASSERT_TRUE(deletePanelAthlete(meet.da(), 11, QStringLiteral("男"), &error)) << error.toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).prompt, athleteDeleteQuestion(2));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 11")), 0);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 11")), 0);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 11")), 0);
@@ -317,6 +322,9 @@ TEST_F(LateEntryTest, DeletingAnAthleteUncountsItsEntriesWhereItIsCounted)
 TEST_F(LateEntryTest, AnEnteredAthleteOutsideAGroupedFirstRoundLeavesItsCountAlone)
 {
     // 13 is entered but stands in no start list: the grouped first round does not count him.
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
+    boxes.answer(MsgYes);
     ASSERT_TRUE(deletePanelAthlete(meet.da(), 13, QStringLiteral("男")));
     EXPECT_EQ(csRS().toInt(), 2);
     EXPECT_EQ(athN(0).toInt(), 2);

@@ -716,10 +716,7 @@ void frmSignUp::deleteAthlete()
     if (row < g.fixedRows() || sign.rowKind(row) != SignRowKind::Athlete)
         return;
     m_fgS->finishEdit(false);
-    if (MsgBoxEx(QStringLiteral("确定要删除队员：%1 吗？").arg(g.text(row, SignCol::Name)), MsgYesNo + MsgQuestion + MsgDefaultButton2,
-                 MsgTitleNote)
-        != MsgYes)
-        return;
+    // The question (or the refusal naming his results) is the sheet's.
     if (sheet().deleteAthleteAt(row)) {
         m_markedRow = -1;
         const int next = std::min(row, g.rows() - 1);

@@ -230,26 +230,15 @@ void frmFZ::cmdDelAth_Click()
         return;
     const qint64 id = m_candidateID.toLongLong();
     QString error;
-    const std::optional<AthleteDeleteCounts> counts = countAthleteForDelete(m_da, id, &error);
-    if (!counts) {
-        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
-        return;
-    }
-    if (counts->finished > 0) {
-        fzTell(athleteFinishedRefusal(counts->finished));
-        return;
-    }
-    if (counts->entries > 0
-        && MsgBoxEx(athleteDeleteQuestion(counts->entries), MsgYesNoCancel | MsgQuestion | MsgDefaultButton3, QStringLiteral("提示"))
-               != MsgYes)
-        return;
     const bool inRound = a.bold(row, 4);
     if (inRound && m_cellAthID != m_candidateID) {
         QString none;
         FindAthleteCell(m_candidateID, none);
     }
+    // The refusal of an athlete in a finished heat and the questions are the verb's.
     if (!deletePanelAthlete(m_da, id, a.text(row, 2).isEmpty() ? m_panel.sexWord : a.text(row, 2), &error)) {
-        MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
+        if (!error.isEmpty())
+            MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
         return;
     }
     GridModel &g = m_fgFZ->model();

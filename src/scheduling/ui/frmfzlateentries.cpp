@@ -27,7 +27,9 @@ void frmFZ::connectLateEntries()
 
 bool frmFZ::SgResultEnd(int &row)
 {
-    // The hook of a heat whose results are being finished: nothing stops a change yet.
+    // What a change would take from a heat's results is asked where the change is written:
+    // each verb of lateentries.h refuses, or asks naming the results, through its guard of
+    // typed rows, before it writes anything.
     if (row == -1)
         row = m_fgFZ->row();
     return false;
@@ -114,7 +116,9 @@ void frmFZ::cmdAddRes_Click()
     QString error;
     const std::optional<qint64> placed = placeLateEntry(m_da, entry, m_panel.placeholders, nextTmp, &error);
     if (!placed) {
-        MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
+        // Refused or declined: the guard's box was the answer.
+        if (!error.isEmpty())
+            MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
         return;
     }
     if (nextTmp != m_ctx.NextTmpAthID)
@@ -176,7 +180,8 @@ void frmFZ::cmdCancelRes_Click()
     QString error;
     if (!withdrawLateEntry(m_da, m_round, m_candidateID.toLongLong(), a.text(row, 2).isEmpty() ? m_panel.sexWord : a.text(row, 2),
                            &error)) {
-        MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
+        if (!error.isEmpty())
+            MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
         return;
     }
     GridModel &g = m_fgFZ->model();

@@ -1,0 +1,237 @@
+// Every step that deletes or rewrites what the operators typed, run on a meet in progress through
+// the logic its window calls: answered No (or refused) the meet file is unchanged; answered Yes
+// exactly the rows the box named go, no heat that lost, changed or gained a row stands finished
+// with its old places, and no heat holds a result typed in another heat. A step joins the table
+// with its row (docs/typedrows.md names each path's case).
+#include "core/appcontext.h"
+#include "entries/signsheet.h"
+#include "meetdb/typedguard.h"
+#include "scheduling/lateentries.h"
+#include "support/msgboxhook.h"
+#include "support/runningmeet.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+// How a step answers for what it would touch.
+enum class PathAnswer {
+    Asked,   // the guard's question naming the rows, No the default
+    Refused, // the guard's refusal naming the rows
+    Plain,   // nothing typed in reach: the step's own question
+    Silent,  // nothing typed in reach and no question: it goes ahead
+};
+
+// Runs the step through its window's logic; ready() is called once the step's window stands as
+// the user sees it, right before the step. True when the step went ahead.
+using PathRun = std::function<bool(RunningMeet &m, const std::function<void()> &ready)>;
+
+struct TypedPathCase {
+    const char *name;
+    PathRun run;
+    PathAnswer answer;
+    // The typed rows the box names and Yes deletes, as RunningMeet::typedRows writes them.
+    QStringList named;
+    // Heats that gain a row ("gID|eventID|roundID|sgID"); the heats of the named rows count too.
+    QStringList gaining;
+};
+
+// The heat window's verbs.
+PathRun withdraw(qint64 athID, RoundKey (RunningMeet::*round)() const)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = withdrawLateEntry(m.meet.da(), (m.*round)(), athID, QStringLiteral("男"), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+PathRun place(qint64 candidate, int heat, int lane, qint64 replaced)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        LateEntry entry;
+        entry.round = m.heats100();
+        entry.candidate = candidate;
+        entry.tID = m.unit1;
+        entry.sex = QStringLiteral("男");
+        entry.heat = heat;
+        entry.position = lane;
+        entry.replaced = replaced;
+        qint64 nextTmp = -1;
+        QString error;
+        const std::optional<qint64> placed = placeLateEntry(m.meet.da(), entry, {}, nextTmp, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return placed.has_value();
+    };
+}
+
+PathRun heatWindowDelete(qint64 athID)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = deletePanelAthlete(m.meet.da(), athID, QStringLiteral("男"), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+// The entry form: the unit shown, its athlete's row deleted.
+PathRun entryFormDelete(const QString &unit, const QString &name)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        AppContext ctx;
+        ctx.NextTmpAthID = -1;
+        SignSheet sheet(m.meet.da(), ctx);
+        QString error;
+        EXPECT_TRUE(sheet.chooseGroup(1, SignGridMode::Entry, &error)) << error.toStdString();
+        EXPECT_TRUE(sheet.LoadTeamEntries(unit, &error)) << error.toStdString();
+        const int row = sheet.grid().findRow(name, SignCol::Name);
+        EXPECT_GT(row, 0) << name.toStdString();
+        ready();
+        return row > 0 && sheet.deleteAthleteAt(row);
+    };
+}
+
+// e100 1101, e200 1102, e400 1103 (RunningMeet).
+const TypedPathCase kTypedPathCases[] = {
+    {"WithdrawingTheWinnerOfAFinishedHeat", withdraw(11, &RunningMeet::heats100), PathAnswer::Asked,
+     {QStringLiteral("11|1|1101|0|1|4|12.20|")}, {}},
+    {"WithdrawingANoShowOfAFinishedHeat", withdraw(32, &RunningMeet::heats100), PathAnswer::Asked,
+     {QStringLiteral("32|1|1101|0|2|3||DNS")}, {}},
+    {"WithdrawingAResultOfAnOpenHeat", withdraw(14, &RunningMeet::heats200), PathAnswer::Asked,
+     {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
+    {"WithdrawingFromARoundNotRun", withdraw(13, &RunningMeet::heats400), PathAnswer::Silent, {}, {}},
+    {"ReplacingASecondPlaceOfAFinishedHeat", place(14, 1, 5, 21), PathAnswer::Asked, {QStringLiteral("21|1|1101|0|1|5|12.90|")}, {}},
+    {"PlacingInAFreeLaneOfAFinishedHeat", place(24, 2, 6, 0), PathAnswer::Asked, {}, {QStringLiteral("1|1101|0|2")}},
+    {"TheHeatWindowDeletingAnAthleteOfAFinishedHeat", heatWindowDelete(23), PathAnswer::Refused,
+     {QStringLiteral("23|1|1101|0|3|5|15.20|")}, {}},
+    {"TheHeatWindowDeletingAnAthleteWithAResultOfAnOpenHeat", heatWindowDelete(24), PathAnswer::Asked,
+     {QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {"TheHeatWindowDeletingAnAthleteWithoutResults", heatWindowDelete(34), PathAnswer::Plain, {}, {}},
+    {"TheEntryFormDeletingAnAthleteOfAFinishedHeat", entryFormDelete(QStringLiteral("二  中"), QStringLiteral("孙志强")),
+     PathAnswer::Refused, {QStringLiteral("23|1|1101|0|3|5|15.20|")}, {}},
+    {"TheEntryFormDeletingAnAthleteWithAResultOfAnOpenHeat", entryFormDelete(QStringLiteral("一  中"), QStringLiteral("赵一鸣")),
+     PathAnswer::Asked, {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
+    {"TheEntryFormDeletingAnAthleteWithoutResults", entryFormDelete(QStringLiteral("三  中"), QStringLiteral("何建平")),
+     PathAnswer::Plain, {}, {}},
+};
+
+// The cases a test takes: those that ask or refuse for No, those that may go ahead for Yes.
+std::vector<TypedPathCase> typedPathsWhere(bool (*take)(PathAnswer))
+{
+    std::vector<TypedPathCase> out;
+    for (const TypedPathCase &c : kTypedPathCases)
+        if (take(c.answer))
+            out.push_back(c);
+    return out;
+}
+
+std::string typedPathName(const testing::TestParamInfo<TypedPathCase> &info)
+{
+    return info.param.name;
+}
+
+class TypedPathTest : public testing::TestWithParam<TypedPathCase> {
+protected:
+    // The heats that lose, change or gain a row, each with its round's all-heats view.
+    static QSet<QString> touchedHeats(const TypedPathCase &c)
+    {
+        QSet<QString> heats;
+        for (const QString &row : c.named) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            heats << QStringList{f[1], f[2], f[3], f[4]}.join(QLatin1Char('|')) << QStringList{f[1], f[2], f[3], "100"}.join(QLatin1Char('|'));
+        }
+        for (const QString &heat : c.gaining)
+            heats << heat << heat.section(QLatin1Char('|'), 0, 2) + QStringLiteral("|100");
+        return heats;
+    }
+    // The names and marks a box must show for the named rows.
+    static void expectNamed(RunningMeet &m, const QString &prompt, const QStringList &named)
+    {
+        for (const QString &row : named) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            const QString name = m.meet.value(QStringLiteral("SELECT name FROM tb_Ath WHERE athID = %1").arg(f[0])).toString();
+            const QString line = name + QStringLiteral("（%1）").arg(f[0]);
+            EXPECT_TRUE(prompt.contains(line)) << line.toStdString() << " in " << prompt.toStdString();
+            EXPECT_TRUE(prompt.contains(QStringLiteral("第%1组第%2道").arg(f[4], f[5])));
+            EXPECT_TRUE(prompt.contains(f[6] + f[7])) << row.toStdString();
+        }
+    }
+};
+
+class TypedPathAnswerNo : public TypedPathTest {};
+
+TEST_P(TypedPathAnswerNo, NoOrARefusalLeavesTheMeetFileAsItWas)
+{
+    const TypedPathCase &c = GetParam();
+    RunningMeet m;
+    MsgBoxHook boxes;
+    QStringList before;
+    if (c.answer != PathAnswer::Refused)
+        boxes.answer(MsgNo);
+    EXPECT_FALSE(c.run(m, [&] { before = m.dump(); }));
+    EXPECT_EQ(m.dump(), before);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const ShownBox &box = boxes.shown().first();
+    switch (c.answer) {
+    case PathAnswer::Asked:
+        EXPECT_EQ(box.title, TypedQuestionTitle);
+        EXPECT_EQ(box.style, MsgYesNo | MsgExclamation | MsgDefaultButton2) << "否 the default";
+        break;
+    case PathAnswer::Refused:
+        EXPECT_EQ(box.title, TypedRefusalTitle);
+        EXPECT_EQ(box.style, MsgInformation);
+        break;
+    case PathAnswer::Plain:
+        EXPECT_NE(box.style & (MsgDefaultButton2 | MsgDefaultButton3), 0) << "the first button, 是, is not the default";
+        break;
+    case PathAnswer::Silent: break;
+    }
+    expectNamed(m, box.prompt, c.named);
+    for (const QString &heat : c.gaining)
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("第%1组（已完成）").arg(heat.section(QLatin1Char('|'), 3, 3))));
+}
+
+class TypedPathAnswerYes : public TypedPathTest {};
+
+TEST_P(TypedPathAnswerYes, YesTakesExactlyTheNamedRowsAndReopensTheirHeats)
+{
+    const TypedPathCase &c = GetParam();
+    RunningMeet m;
+    MsgBoxHook boxes;
+    const QStringList typedBefore = m.typedRows();
+    const QStringList finishedBefore = m.finishedHeats();
+    if (c.answer != PathAnswer::Silent)
+        boxes.answer(MsgYes);
+    ASSERT_TRUE(c.run(m, [] {}));
+    EXPECT_EQ(boxes.shown().size(), c.answer == PathAnswer::Silent ? 0 : 1);
+
+    const QStringList typedAfter = m.typedRows();
+    QStringList gone = typedBefore;
+    for (const QString &row : typedAfter) {
+        // A row kept is kept whole: in its heat and lane, with what was typed for it.
+        EXPECT_TRUE(typedBefore.contains(row)) << "moved or changed: " << row.toStdString();
+        gone.removeAll(row);
+    }
+    EXPECT_EQ(gone, c.named);
+
+    const QSet<QString> touched = touchedHeats(c);
+    QStringList finishedExpected;
+    for (const QString &heat : finishedBefore)
+        if (!touched.contains(heat))
+            finishedExpected << heat;
+    EXPECT_EQ(m.finishedHeats(), finishedExpected) << "exactly the heats that lost, changed or gained a row are reopened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,
+                         testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Silent; })), typedPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerYes,
+                         testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Refused; })), typedPathName);
+
+} // namespace
