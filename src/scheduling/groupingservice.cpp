@@ -151,6 +151,15 @@ bool wipeMeetGrouping(DataAccess &da, QString *error)
     return true;
 }
 
+bool mayRedrawRound(DataAccess &da, const RoundKey &round, QString *error)
+{
+    TypedReach reach;
+    reach.round(round);
+    TypedStep step{QStringLiteral("重新分组"), TypedRule::Refuse};
+    step.refusal = [](const TypedTouch &) { return QStringLiteral("该项目已有成绩录入，不能重新进行分组！"); };
+    return TypedGuard(da, reach, step).goesAhead(error);
+}
+
 QString AutoGroupOutcome::failureText() const
 {
     if (failed.isEmpty())

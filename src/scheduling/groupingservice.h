@@ -40,6 +40,11 @@ QString autoGroupWarning(const AutoGroupLoss &loss);
 // gone, their marks and heat states cleared. The rounds that have run stay as they are. One batch.
 bool wipeMeetGrouping(DataAccess &da, QString *error = nullptr);
 
+// Before one round is grouped anew by hand ("重新分组"): a round that has run is never redrawn,
+// refused through the typed-rows guard naming its results (false with *error empty), and true
+// when it may be. False with the reason when the meet cannot be read.
+bool mayRedrawRound(DataAccess &da, const RoundKey &round, QString *error = nullptr);
+
 // The outcome of one run.
 struct AutoGroupOutcome {
     QList<qint64> grouped;  // saved anew

@@ -15,19 +15,20 @@ struct HeatPlace {
     int position = 0;
 };
 
-// The entrant ath1 (0: an empty cell) goes to place2 and ath2 (0: empty) to place1.
+// The entrant ath1 (0: an empty cell) goes to place2 and ath2 (0: empty) to place1. Refused
+// through the typed-rows guard (its box names the rows; false with *error empty) when either
+// holds a result or a remark or either heat is finished.
 bool storeHeatSwap(DataAccess &da, const RoundKey &round, qint64 ath1, HeatPlace place1, qint64 ath2,
                    HeatPlace place2, QString *error = nullptr);
 
 // The heat used while heats are renumbered.
 inline constexpr int kTemporaryHeat = 255;
 
-// Why heat `from` may not move to `to`: a heat in between (both ends counted) is finished or
-// holds results, whose heat rows (state, wind, times) would then describe other athletes.
-// Empty when the move may go ahead.
-QString heatMoveRefusal(DataAccess &da, const RoundKey &round, int from, int to);
 // Heat `from` becomes heat `to`, the heats between shifting by one, through the temporary heat
-// 255; the heats' rows in tb_SG keep their numbers. Refused as heatMoveRefusal says.
+// 255; the heats' rows in tb_SG keep their numbers. Refused through the typed-rows guard (its
+// box says why; false with *error empty) when a heat in between (both ends counted) is
+// finished or holds a result or a remark, whose heat rows (state, wind, times) would then
+// describe other athletes.
 bool moveRoundHeat(DataAccess &da, const RoundKey &round, int from, int to, QString *error = nullptr);
 
 // The heat numbered `heat` gets its row unless it has one; refused from 100 on (the numbers of

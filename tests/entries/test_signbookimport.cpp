@@ -9,6 +9,7 @@
 #include "entries/signbooks.h"
 #include "entries/signgridsource.h"
 #include "entries/signworkbook.h"
+#include "scheduling/groupingservice.h"
 #include "support/biffparts.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
@@ -275,6 +276,49 @@ TEST_F(SignBookImportTest, AResultTypedAfterTheQuestionIsAskedAboutAgain)
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 2);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID IN (5, 6)")), 2);
     EXPECT_EQ(row(kOneUnit)->state, SignBookState::NotImported);
+}
+
+// A table written marks its family's rounds to be grouped again, but never a round that has
+// run: automatic grouping afterwards keeps the 100 m's finished heat, its result and its wind as
+// they were (the unit's new athletes go in through the heat window's late entries), and groups
+// the long jump anew.
+TEST_F(SignBookImportTest, TheImportMarksOnlyTheRoundsThatHaveNotRunAndAutomaticGroupingKeepsTheOthers)
+{
+    meet.addTeam(2, 2, QStringLiteral("二  中"));
+    meet.addAthlete(7, 2002, QStringLiteral("孙志强"));
+    meet.addRound(2, m100, 0, 1, 0, QStringLiteral("Y"));
+    meet.addRound(2, mLong, 0, 1, 0, QStringLiteral("Y"));
+    meet.addHeat(2, m100, 0, 1);
+    meet.addHeat(2, mLong, 0, 1);
+    meet.addEntry(7, 2, m100);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛'"), QStringLiteral("UPDATE tb_evID SET NpG = 8"),
+               QStringLiteral("UPDATE tb_SG SET state = 'CJ', WH = '-0.3' WHERE eventID = %1").arg(m100),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos) VALUES (2, %1, 0, 7, 1, 4, '11.90', 1)")
+                   .arg(m100)});
+    const auto run = [this] {
+        return meet.rows(QStringLiteral("SELECT sgID, LO, athID, result, pos FROM tb_Result WHERE eventID = %1").arg(m100))
+               + meet.rows(QStringLiteral("SELECT sgID, state, WH FROM tb_SG WHERE eventID = %1").arg(m100));
+    };
+    const QStringList before = run();
+    write(kOneUnit, usualFill());
+    importAll();
+    ASSERT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, isFZ FROM tb_ER WHERE gID = 2 ORDER BY eventID")),
+              (QStringList{QStringLiteral("%1|Y").arg(m100), QStringLiteral("%1|A").arg(mLong)}));
+
+    // A mark an older program left on the 100 m changes nothing either.
+    meet.exec({QStringLiteral("UPDATE tb_ER SET isFZ = 'A' WHERE eventID = %1").arg(m100)});
+    QList<HeatListItem> items;
+    for (const HeatListItem &item : readHeatList(meet.da(), QString()).value_or(HeatList{}).items)
+        if (!item.grouped)
+            items << item;
+    ASSERT_EQ(items.size(), 2);
+    const AutoGroupOutcome out = GroupingService(3).groupRounds(meet.da(), items, true);
+    EXPECT_TRUE(out.failed.isEmpty()) << out.failureText().toStdString();
+    EXPECT_EQ(out.kept, QList<qint64>{(RoundKey{2, m100, 0}.gerID())});
+    EXPECT_EQ(out.grouped, QList<qint64>{(RoundKey{2, mLong, 0}.gerID())});
+    EXPECT_EQ(run(), before);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(mLong)), 1) << "王五 in the long jump";
 }
 
 TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)

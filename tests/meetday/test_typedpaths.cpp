@@ -6,6 +6,8 @@
 #include "core/appcontext.h"
 #include "entries/signsheet.h"
 #include "meetdb/typedguard.h"
+#include "scheduling/groupingservice.h"
+#include "scheduling/heatedits.h"
 #include "scheduling/lateentries.h"
 #include "support/msgboxhook.h"
 #include "support/runningmeet.h"
@@ -81,6 +83,40 @@ PathRun heatWindowDelete(qint64 athID)
     };
 }
 
+// The heat window's hand edits: a swap of two cells, a heat moved, a round grouped anew.
+PathRun swap(RoundKey (RunningMeet::*round)() const, qint64 ath1, HeatPlace place1, qint64 ath2, HeatPlace place2)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = storeHeatSwap(m.meet.da(), (m.*round)(), ath1, place1, ath2, place2, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+PathRun moveHeat(int from, int to)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = moveRoundHeat(m.meet.da(), m.heats100(), from, to, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+PathRun regroup(RoundKey (RunningMeet::*round)() const)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = mayRedrawRound(m.meet.da(), (m.*round)(), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
 // The entry form: the unit shown, its athlete's row deleted.
 PathRun entryFormDelete(const QString &unit, const QString &name)
 {
@@ -120,6 +156,17 @@ const TypedPathCase kTypedPathCases[] = {
      PathAnswer::Asked, {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
     {"TheEntryFormDeletingAnAthleteWithoutResults", entryFormDelete(QStringLiteral("三  中"), QStringLiteral("何建平")),
      PathAnswer::Plain, {}, {}},
+    {"SwappingTwoResultsBetweenHeats", swap(&RunningMeet::heats100, 11, {1, 4}, 12, {2, 4}), PathAnswer::Refused,
+     {QStringLiteral("11|1|1101|0|1|4|12.20|"), QStringLiteral("12|1|1101|0|2|4|13.00|")}, {}},
+    {"SwappingAResultIntoAFreeLaneOfAnOpenHeat", swap(&RunningMeet::heats200, 14, {1, 3}, 0, {1, 8}), PathAnswer::Refused,
+     {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
+    {"SwappingInARoundNotRun", swap(&RunningMeet::heats400, 13, {1, 3}, 21, {1, 4}), PathAnswer::Silent, {}, {}},
+    {"MovingAFinishedHeat", moveHeat(2, 1), PathAnswer::Refused,
+     {QStringLiteral("31|1|1101|0|1|3|13.40|"), QStringLiteral("11|1|1101|0|1|4|12.20|"), QStringLiteral("21|1|1101|0|1|5|12.90|"),
+      QStringLiteral("32|1|1101|0|2|3||DNS"), QStringLiteral("12|1|1101|0|2|4|13.00|"), QStringLiteral("22|1|1101|0|2|5|13.10|")},
+     {}},
+    {"RegroupingARoundWithResultsOfAnOpenHeat", regroup(&RunningMeet::heats200), PathAnswer::Refused,
+     {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
 };
 
 // The cases a test takes: those that ask or refuse for No, those that may go ahead for Yes.

@@ -4,6 +4,7 @@
 #include "scheduling/heatedits.h"
 
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,39 @@ TEST_F(HeatEditsTest, MovingHeatThreeOntoOneShiftsTheOthersAndKeepsTheHeatRows)
 
 TEST_F(HeatEditsTest, AFinishedHeatOrOneWithResultsIsNotMoved)
 {
+    MsgBoxHook boxes;
     meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE sgID = 2")});
     QString error;
     EXPECT_FALSE(moveRoundHeat(meet.da(), round(), 3, 1, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.isEmpty()) << "refused: the box says why";
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("所涉及的小组已有成绩或已结束，不能移动！")));
     EXPECT_EQ(placeOf(131), QStringLiteral("3:1"));
     EXPECT_TRUE(moveRoundHeat(meet.da(), round(), 4, 3)) << "heat 2 is not in the way";
 
     meet.exec({QStringLiteral("UPDATE tb_Result SET result = '11.02' WHERE athID = 141")});
     EXPECT_FALSE(moveRoundHeat(meet.da(), round(), 4, 3));
+    EXPECT_TRUE(boxes.shown().last().prompt.contains(QStringLiteral("百米141（141）"))) << boxes.shown().last().prompt.toStdString();
+}
+
+// A result stays in the heat and lane it was typed in, and a finished heat keeps its start list:
+// such a swap is refused naming the rows, and nothing moves.
+TEST_F(HeatEditsTest, ASwapOfATypedRowOrIntoAFinishedHeatIsRefused)
+{
+    MsgBoxHook boxes;
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '11.02' WHERE athID = 111"),
+               QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE sgID = 4")});
+    QString error;
+    EXPECT_FALSE(storeHeatSwap(meet.da(), round(), 111, {1, 1}, 122, {2, 2}, &error));
+    EXPECT_FALSE(storeHeatSwap(meet.da(), round(), 121, {2, 1}, 0, {4, 3}, &error)) << "a free lane of a finished heat";
+    EXPECT_TRUE(error.isEmpty());
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(QStringLiteral("百米111（111） 甲组 男子100米 第1组第1道 11.02")))
+        << boxes.shown().at(0).prompt.toStdString();
+    EXPECT_TRUE(boxes.shown().at(1).prompt.contains(QStringLiteral("第4组（已完成）")));
+    EXPECT_EQ(placeOf(111), QStringLiteral("1:1"));
+    EXPECT_EQ(placeOf(121), QStringLiteral("2:1"));
+    EXPECT_TRUE(storeHeatSwap(meet.da(), round(), 121, {2, 1}, 132, {3, 2})) << "the others may still swap";
 }
 
 TEST_F(HeatEditsTest, AFailedWriteLeavesEveryRowAsItWas)

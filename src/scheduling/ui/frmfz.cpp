@@ -774,9 +774,15 @@ void frmFZ::groupCurrentRound()
     const int index = m_cpXM->ListIndex();
     if (index < 0 || index >= m_list.items.size())
         return;
+    QString error;
+    // A round with results is never drawn again: the guard's box names them.
+    if (m_list.items.at(index).grouped && !mayRedrawRound(m_da, m_round, &error)) {
+        if (!error.isEmpty())
+            MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return;
+    }
     if (!LoadRoundEntries())
         return;
-    QString error;
     GroupingSaveOptions options;
     if (!SaveGrouping(m_da, m_round, m_grid, options, &error)) {
         MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));

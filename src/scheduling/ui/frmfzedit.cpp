@@ -163,6 +163,9 @@ bool frmFZ::SwapHeatCells(int r1, int c1, int r2, int c2, bool store)
         QString error;
         if (!storeHeatSwap(m_da, m_round, cell1.athID, {w1.heat, w1.position}, cell2.athID, {w2.heat, w2.position},
                            &error)) {
+            // Refused: the guard's box said why and nothing changed.
+            if (error.isEmpty())
+                return false;
             MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
             reloadRoundAfterFailedEdit();
             return false;
@@ -192,7 +195,8 @@ bool frmFZ::moveHeatRow(int from, int to)
         return false;
     QString error;
     if (!moveRoundHeat(m_da, m_round, from, to, &error)) {
-        MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
+        if (!error.isEmpty())
+            MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
         return false;
     }
     // The captions are written anew by their rows; one that ended in "测试" keeps it.
