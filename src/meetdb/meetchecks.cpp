@@ -224,8 +224,8 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
     QSet<QString> seen;
     const QStringList listed = groupList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     // The grouped rounds of a family: regrouped after an import, or kept when they have run.
-    const QString grouped = QStringLiteral("SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID FROM tb_ER R INNER JOIN tb_Group G"
-                                           " ON G.gID = R.gID WHERE R.isFZ = 'Y' AND G.GgID = :g AND ");
+    const QString grouped = QStringLiteral("SELECT E.gID * 1000000 + E.eventID * 100 + E.roundID FROM tb_ER E INNER JOIN tb_Group G"
+                                           " ON G.gID = E.gID WHERE E.isFZ = 'Y' AND G.GgID = :g AND ");
     for (const QString &name : listed) {
         if (seen.contains(name))
             continue;
@@ -243,8 +243,8 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
         if (!isNumber)
             continue;
         const SqlBinds family{{QStringLiteral("g"), gID}};
-        const auto regrouped = queryTexts(da, grouped + QStringLiteral("NOT ") + roundHasRunCondition(QStringLiteral("R")), family);
-        const auto run = regrouped ? queryTexts(da, grouped + roundHasRunCondition(QStringLiteral("R")), family) : std::nullopt;
+        const auto regrouped = queryTexts(da, grouped + QStringLiteral("NOT ") + roundHasRunCondition(QStringLiteral("E")), family);
+        const auto run = regrouped ? queryTexts(da, grouped + roundHasRunCondition(QStringLiteral("E")), family) : std::nullopt;
         if (!run)
             return failRead(da, QStringLiteral("ConfirmRegroup"));
         if (!regrouped->isEmpty())

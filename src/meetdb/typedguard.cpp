@@ -11,7 +11,11 @@ namespace {
 constexpr int kTypedLinesShown = 15;
 
 // A row typed by the operators: a result or a remark (a status word: DNS, DQ ...).
-const QString kTypedRowTyped = QStringLiteral("(TRIM(IFNULL(R.result, '')) <> '' OR TRIM(IFNULL(R.remark, '')) <> '')");
+QString typedRowTyped(const QString &alias)
+{
+    return QStringLiteral("(TRIM(IFNULL(%1.result, '')) <> '' OR TRIM(IFNULL(%1.remark, '')) <> '')").arg(alias);
+}
+const QString kTypedRowTyped = typedRowTyped(QStringLiteral("R"));
 
 // The names of a round's rows: group, sex and event, round (R the rows or heats).
 QString typedNameJoins(const QString &alias)
@@ -365,12 +369,13 @@ bool TypedGuard::runBatch(const std::function<bool()> &work, QString *error)
 
 QString roundHasRunCondition(const QString &alias)
 {
-    return QStringLiteral("(EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = %1.gID AND R.eventID = %1.eventID AND R.roundID = %1.roundID"
-                          " AND ")
+    // Names of their own inside, so that the caller's aliases (R, S ...) are never shadowed.
+    return QStringLiteral("(EXISTS (SELECT 1 FROM tb_Result AS RunR WHERE RunR.gID = %1.gID AND RunR.eventID = %1.eventID"
+                          " AND RunR.roundID = %1.roundID AND ")
                .arg(alias)
-           + kTypedRowTyped
-           + QStringLiteral(") OR EXISTS (SELECT 1 FROM tb_SG AS S WHERE S.gID = %1.gID AND S.eventID = %1.eventID AND S.roundID = %1.roundID"
-                            " AND IFNULL(S.state, '') <> ''))")
+           + typedRowTyped(QStringLiteral("RunR"))
+           + QStringLiteral(") OR EXISTS (SELECT 1 FROM tb_SG AS RunS WHERE RunS.gID = %1.gID AND RunS.eventID = %1.eventID"
+                            " AND RunS.roundID = %1.roundID AND IFNULL(RunS.state, '') <> ''))")
                  .arg(alias);
 }
 

@@ -352,9 +352,12 @@ TEST_F(ConfirmRegroupTest, NoKeepsEverything)
 // question names it as kept, and the import's mark leaves it grouped.
 TEST_F(ConfirmRegroupTest, ARoundThatHasRunIsNamedAsKeptAndNeverMarked)
 {
+    // 乙组's final has a result too: it says nothing of 甲组's rounds.
     meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛' WHERE roundID = 0"),
                QStringLiteral("UPDATE tb_ER SET roundName = '决赛' WHERE roundID = 6"),
-               QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (2, %1, 6, 1, 'BJ')").arg(e100)});
+               QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (2, %1, 6, 1, 'BJ')").arg(e100),
+               QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (8, NULL, '钱七', '男')"),
+               QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) VALUES (3, %1, 6, 8, 1, 1, '11.00')").arg(e100)});
     boxes.answer(MsgYes);
     EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
@@ -362,6 +365,7 @@ TEST_F(ConfirmRegroupTest, ARoundThatHasRunIsNamedAsKeptAndNeverMarked)
     EXPECT_TRUE(prompt.contains(QStringLiteral("【赛前分组】") + kBr2 + QStringLiteral("甲组") + kBr2)) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains(QStringLiteral("保持原分组不变")));
     EXPECT_TRUE(prompt.contains(QStringLiteral("：\r\n甲组A 男子100米 决赛") + kBr2)) << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(QStringLiteral("预赛"))) << "the heats have not run";
     EXPECT_TRUE(markRegroupIn(meet.da(), 1));
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|Y", "3|6|Y"}));
 

@@ -263,7 +263,8 @@ TEST_F(SignTableDownloadTest, ATableFailingAmongOthersLeavesItsTeamAsItWas)
 
 TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAskFirstAndNoFetchesNothing)
 {
-    meet.exec({u("UPDATE tb_ER SET isFZ = 'Y'")});
+    // Grouped before the meet: no heat has run yet (a round that has run is never regrouped).
+    meet.exec({u("UPDATE tb_ER SET isFZ = 'Y'"), u("UPDATE tb_SG SET state = ''")});
     ScriptedFetcher fetcher;
     grid.add(u("甲组＿一中"));
     grid.add(u("乙组＿二中"));
@@ -527,9 +528,10 @@ TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWh
                u("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (5, 1, 1101, '')"),
                u("UPDATE tb_Team SET TZ = '老团长', Leader = '老领队', coacher = '老教练' WHERE tID = 1001"),
                u("INSERT INTO tb_TeamLD (tID, pID, pName, pJob) VALUES (1001, 0, '老随员', '领队')"),
-               // 甲组 was grouped before the meet, and the operator goes on with the import.
+               // 甲组 was grouped before the meet (no heat has run yet), and the operator goes on
+               // with the import.
                u("INSERT INTO tb_ER (gID, eventID, roundID, gN, isFZ) VALUES (2, 1201, 0, 1, 'Y')"),
-               u("UPDATE tb_ER SET isFZ = 'Y'")});
+               u("UPDATE tb_ER SET isFZ = 'Y'"), u("UPDATE tb_SG SET state = ''")});
     boxes.answer(MsgYes);
     const auto grouping = [&] { return meet.rows(u("SELECT gID, isFZ FROM tb_ER ORDER BY gID")); };
     const auto team = [&] {
