@@ -225,6 +225,9 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
         // What else the old folder holds stays in it; an empty one goes.
         if (QDir(from).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) && !QDir().rmdir(from))
             qWarning("the emptied archive folder %s stays", qPrintable(from));
+        // No archive to join: nothing moved that a failed save would have to take back.
+        if (moved.isEmpty())
+            return ArchiveFolderMove::Nothing;
         if (joined)
             *joined = moved;
     }
@@ -291,14 +294,13 @@ bool sameArchivedState(const QString &archive, const QString &file)
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 chunk = 1 << 20;
-    while (!a.atEnd() || !b.atEnd()) {
+    for (;;) {
         const QByteArray left = a.read(chunk);
-        if (left.isEmpty() && a.error() != QFileDevice::NoError)
-            return false;
         if (left != b.read(chunk))
             return false;
+        if (left.isEmpty())
+            return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError;
     }
-    return true;
 }
 
 QString freeArchiveName(const QString &folder, const QDateTime &from)

@@ -76,8 +76,9 @@ public:
     DataTimes dataTimes(const MeetItem &meet) const;
 
     // Archives the master of the current meet under its own time before an archive replaces it.
-    // No master: nothing to do. An identical archive (same name, date and size) is kept as it
-    // is; an archive of the same name that differs leaves it and the copy is named after now.
+    // No master: nothing to do. An identical archive (same name and state) is kept as it is; an
+    // archive of the same name that differs stays, and the copy is named after now, or after the
+    // first free minute from now on.
     // The master itself is never removed here. False (and *error) when the copy failed;
     // *archive (when given) names the archive that holds the master ("" when there is no master).
     bool BackUpCurDB(QString *error, QString *archive = nullptr);
