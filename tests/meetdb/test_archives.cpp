@@ -591,6 +591,14 @@ TEST_F(ArchivesTest, AMeetsOwnEarlierFolderTakesItsArchivesIn)
     ASSERT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, later, &why, kKey, &joined), ArchiveFolderMove::Moved);
     EXPECT_FALSE(QFileInfo::exists(meetFolder()));
     EXPECT_EQ(listArchives(laterFolder).size(), 3);
+
+    // An old folder without an archive joins nothing: there is no move a failed save would take back.
+    ASSERT_TRUE(QDir().mkpath(meetFolder()));
+    ASSERT_TRUE(writeFile(meetFolder() + "/说明.txt", "kept"));
+    EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, later, &why, kKey, &joined), ArchiveFolderMove::Nothing);
+    EXPECT_TRUE(joined.isEmpty());
+    EXPECT_EQ(listArchives(laterFolder).size(), 3);
+    EXPECT_EQ(readFile(meetFolder() + "/说明.txt"), "kept");
 }
 
 // Entering a meet of an older program, which carries no key: it takes the key of its own
