@@ -1,6 +1,9 @@
 // The end of a meet file as it comes from a folder, a removable drive or a cloud restore: the
-// trailer with its enciphered records, and the SQLite header whose length the checks trust.
+// trailer with its enciphered records, the SQLite header whose length the checks trust, and the
+// meet name it carries, which the restore takes only by the one rule of names.
 #include "core/aes.h"
+#include "meetdb/archives.h"
+#include "meetdb/meetchecks.h"
 #include "meetdb/meetdbfiles.h"
 #include "fuzzinput.h"
 
@@ -21,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(layout->size <= fileSize);
         FUZZ_CHECK(layout->passwordAt >= 0 && layout->nameAt + layout->nameLength <= fileSize);
     }
+    // A name a meet may have is a plain folder name of its own under GamesBackUp; a refused one
+    // is told in a line of bounded length, whatever the file held.
+    if (const auto trailer = parseDbTrailer(aes, bytes)) {
+        const MeetName name = storedMeetName(trailer->gameName);
+        if (name.usable())
+            FUZZ_CHECK(archiveFolderName(name.name) == name.name);
+        FUZZ_CHECK(gameNameProblem(trailer->gameName, gameNameFault(trailer->gameName)).size() <= 400);
+    }
     // The header of the database in front of the trailer.
     const qint64 length = sqliteDatabaseLength(bytes);
     FUZZ_CHECK(length >= 0);
@@ -37,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto back = parseDbTrailer(aes, in.rest() + built);
         FUZZ_CHECK(back.has_value());
         FUZZ_CHECK(back->key == written.key);
+        const MeetName name = storedMeetName(back->gameName);
+        if (name.usable())
+            FUZZ_CHECK(archiveFolderName(name.name) == name.name);
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "core/fileutil.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "meetdb/archives.h"
+#include "meetdb/meetkey.h"
 #include "meetdb/upgrade.h"
 #include "setup/subevents.h"
 #include "core/msgbox.h"
@@ -73,6 +75,11 @@ MeetEntry EnterMeet(AppContext &ctx, const ChosenMeet &meet, const QDate &today,
     ctx.AthEventsBuilt = false;
 
     const bool programFolderMeet = meet.itemData == 0 || meet.itemData == 1;
+    // The key tells the meet's own archive folders from other meets' (a meet of an older
+    // program takes that of the folder it was chosen from).
+    if (programFolderMeet
+        && !ensureMeetKey(da, ctx.AppPath, meet.itemData == 0 ? meet.name : archiveFolderName(meet.name)))
+        qWarning("the meet has no key: %s", qPrintable(da.lastError().text()));
     if (programFolderMeet && !isSampleMeetName(meet.name)) {
         const SettingsRows::Lookup dateS = SettingsRows(da).find(SysRowKey::byNameOnly(QStringLiteral("dateS")));
         if (dateS.outcome == SettingsRows::Outcome::Failed)

@@ -1,5 +1,7 @@
 #include "core/msgbox.h"
 
+#include "core/texthelpers.h"
+
 #include <QStringList>
 
 namespace {
@@ -73,7 +75,9 @@ int MsgBoxEx(const QString &prompt, long style, const QString &title)
     g_msgResult = -1;
     if (!presenter())
         return msgBoxFallbackAnswer(style);   // no screen: the box closes at once
-    return presenter()(prompt, style, title);
+    // A message quotes names typed or read from files: a direction mark among them would print
+    // the rest of the box backwards.
+    return presenter()(withVisibleControls(prompt), style, withVisibleControls(title));
 }
 
 QString msgLines(const QStringList &lines)

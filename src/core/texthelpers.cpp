@@ -26,6 +26,19 @@ bool isHiddenControl(QChar c)
            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
+QString withVisibleControls(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (isHiddenControl(c))
+            shown += QStringLiteral("〈U+%1〉").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString CleanText(const QString &text, const QString &extra, bool removeLineBreaks, int trimMode, const QString &allowed)
 {
     QString s = text;

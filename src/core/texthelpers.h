@@ -15,6 +15,9 @@ const QString &forbiddenChars();
 // A character no typed or imported text keeps: NUL and the other control characters (line
 // breaks and tabs apart) and the marks that change the direction of text.
 bool isHiddenControl(QChar c);
+// The text with each hidden control written out as its code ("〈U+202E〉"), so that a control
+// a user typed or a file brought can neither turn the rest of a message around nor hide in it.
+QString withVisibleControls(const QString &text);
 
 // trimMode: 0 none, 1 leading and trailing blanks, 2 every blank. Hidden controls go first.
 // Characters of allowed stay even when they are forbidden (an editor whose texts are only ever

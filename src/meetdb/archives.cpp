@@ -1,8 +1,10 @@
 #include "meetdb/archives.h"
 
 #include "core/appcontext.h"
+#include "core/failwith.h"
 #include "core/fileutil.h"
 #include "core/texthelpers.h"
+#include "meetdb/meetkey.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +75,31 @@ QString renameTrouble(int error)
     }
 }
 
+// True when anything, a link included, has the path.
+bool entryExists(const QString &path)
+{
+    return QFileInfo::exists(path) || isSymLinkPath(path);
+}
+
+// True when an archive in the folder carries the meet's key: the folder holds its history.
+bool folderHoldsMeetKey(const QString &folder, const QString &meetKey)
+{
+    if (meetKey.isEmpty())
+        return false;
+    for (const QString &archive : listArchives(folder))
+        if (meetKeyOfFile(folder + QLatin1Char('/') + archive) == meetKey)
+            return true;
+    return false;
+}
+
+bool renamePath(const QString &from, const QString &to, int *failure)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *failure = errno;
+    return false;
+}
+
 } // namespace
 
 QString archiveFolderName(const QString &gameName, qsizetype otherBytes)
@@ -107,19 +134,23 @@ QString gameArchiveFolder(const QString &appPath, const QString &gameName)
     return appPath + QLatin1Char('/') + gameArchiveRelative(gameName);
 }
 
-ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName, const QStringList &ownMeets)
+ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName, const QStringList &ownFolders,
+                                      const QString &meetKey)
 {
     const QString folder = gameArchiveFolder(appPath, gameName);
     if (!symbolicLinkOnPath(appPath, folder).isEmpty())
         return ArchiveFolderClaim::Linked;
-    for (const QString &own : ownMeets)
-        if (!own.isEmpty() && gameArchiveFolder(appPath, own) == folder)
-            return ArchiveFolderClaim::Own;
+    if (ownFolders.contains(archiveFolderName(gameName)))
+        return ArchiveFolderClaim::Own;
     const QFileInfo there(folder);
+    if (!there.exists())
+        return ArchiveFolderClaim::Free;
+    if (!there.isDir())
+        return ArchiveFolderClaim::Blocked;
     const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    if (there.exists() && (!there.isDir() || !QDir(folder).isEmpty(anything)))
-        return ArchiveFolderClaim::Taken;
-    return ArchiveFolderClaim::Free;
+    if (QDir(folder).isEmpty(anything))
+        return ArchiveFolderClaim::Free;
+    return folderHoldsMeetKey(folder, meetKey) ? ArchiveFolderClaim::Own : ArchiveFolderClaim::Taken;
 }
 
 QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName)
@@ -129,6 +160,8 @@ QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName)
         return QStringLiteral("运动会“%1”的存档文件夹是符号链接").arg(gameName);
     case ArchiveFolderClaim::Taken:
         return QStringLiteral("已有同名运动会“%1”的存档").arg(gameName);
+    case ArchiveFolderClaim::Blocked:
+        return QStringLiteral("运动会“%1”的存档文件夹被同名的文件占用").arg(gameName);
     case ArchiveFolderClaim::Free:
     case ArchiveFolderClaim::Own:
         break;
@@ -136,19 +169,22 @@ QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName)
     return QString();
 }
 
-QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldName, const QString &newName)
+QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldName, const QString &newName,
+                                   const QString &meetKey)
 {
     const QString from = gameArchiveFolder(appPath, oldName);
     if (from == gameArchiveFolder(appPath, newName))
         return QString();
     if (!symbolicLinkOnPath(appPath, from).isEmpty())
         return archiveFolderRefusal(ArchiveFolderClaim::Linked, oldName);
-    return archiveFolderRefusal(claimArchiveFolder(appPath, newName), newName);
+    return archiveFolderRefusal(claimArchiveFolder(appPath, newName, {}, meetKey), newName);
 }
 
 ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
-                                        QString *error)
+                                        QString *error, const QString &meetKey, QList<JoinedArchive> *joined)
 {
+    if (joined)
+        joined->clear();
     const QString from = gameArchiveFolder(appPath, oldName);
     const QString to = gameArchiveFolder(appPath, newName);
     if (from == to)
@@ -159,19 +195,71 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
             *error = why;
         return ArchiveFolderMove::Refused;
     };
-    if (const QString why = archiveFolderRenameRefusal(appPath, oldName, newName); !why.isEmpty())
+    if (const QString why = archiveFolderRenameRefusal(appPath, oldName, newName, meetKey); !why.isEmpty())
         return refuse(why, from + QStringLiteral(" → ") + to);
     if (!QFileInfo(from).isDir())
         return ArchiveFolderMove::Nothing;
-    // An empty folder of the new name is taken over in the same step.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        const int failure = errno;
+    const auto cannotMove = [&](int failure, const QString &source, const QString &target) {
         return refuse(QStringLiteral("运动会“%1”的存档文件夹无法改名").arg(oldName) + renameTrouble(failure),
-                      QStringLiteral("%1 → %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(failure))));
+                      QStringLiteral("%1 → %2: %3").arg(source, target, QString::fromLocal8Bit(std::strerror(failure))));
+    };
+    int failure = 0;
+    if (claimArchiveFolder(appPath, newName) == ArchiveFolderClaim::Free) {
+        // An empty folder of the new name is taken over in the same step.
+        if (!renamePath(from, to, &failure))
+            return cannotMove(failure, from, to);
+    } else {
+        // The new name's folder holds the meet's own earlier archives: these join them, none
+        // written over another.
+        QList<JoinedArchive> moved;
+        for (const QString &archive : listArchives(from)) {
+            const QString name = freeArchiveName(to, archiveNameTime(archive));
+            if (!renamePath(from + QLatin1Char('/') + archive, to + QLatin1Char('/') + name, &failure)) {
+                QString back;
+                if (!moveGameArchiveFolderBack(appPath, oldName, newName, moved, &back))
+                    qWarning("archives joined to %s stay there: %s", qPrintable(to), qPrintable(back));
+                return cannotMove(failure, from + QLatin1Char('/') + archive, to + QLatin1Char('/') + name);
+            }
+            moved.append({name, archive});
+        }
+        // What else the old folder holds stays in it; an empty one goes.
+        if (QDir(from).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) && !QDir().rmdir(from))
+            qWarning("the emptied archive folder %s stays", qPrintable(from));
+        // No archive to join: nothing moved that a failed save would have to take back.
+        if (moved.isEmpty())
+            return ArchiveFolderMove::Nothing;
+        if (joined)
+            *joined = moved;
     }
     if (!syncFolderOf(to))
         qWarning("could not flush the folder of %s", qPrintable(to));
     return ArchiveFolderMove::Moved;
+}
+
+bool moveGameArchiveFolderBack(const QString &appPath, const QString &oldName, const QString &newName,
+                               const QList<JoinedArchive> &joined, QString *error)
+{
+    if (joined.isEmpty())
+        return moveGameArchiveFolder(appPath, newName, oldName, error) != ArchiveFolderMove::Refused;
+    const QString from = gameArchiveFolder(appPath, oldName);
+    const QString to = gameArchiveFolder(appPath, newName);
+    QString why;
+    if (!makeFolderWithin(appPath, gameArchiveRelative(oldName), &why)) {
+        qWarning("the archives joined to %s cannot go back: %s", qPrintable(to), qPrintable(why));
+        return failWith(error, QStringLiteral("无法建立运动会“%1”的存档文件夹").arg(oldName));
+    }
+    bool all = true;
+    for (const JoinedArchive &archive : joined) {
+        int failure = 0;
+        const QString back = from + QLatin1Char('/') + archive.formerName;
+        if (entryExists(back) || !renamePath(to + QLatin1Char('/') + archive.name, back, &failure)) {
+            qWarning("%s/%s stays in %s", qPrintable(to), qPrintable(archive.name), qPrintable(to));
+            all = false;
+        }
+    }
+    if (!all)
+        return failWith(error, QStringLiteral("运动会“%1”的部分存档未能移回原存档文件夹").arg(oldName));
+    return true;
 }
 
 QString archiveLabel(const QDateTime &time)
@@ -182,6 +270,49 @@ QString archiveLabel(const QDateTime &time)
 bool isArchiveName(const QString &fileName)
 {
     return wildcardMatches(fileName, ArchivePattern, Qt::CaseInsensitive);
+}
+
+QDateTime archiveNameTime(const QString &fileName)
+{
+    if (!isArchiveName(fileName))
+        return {};
+    // Two-digit years are of this century: the names sort in time order only within one.
+    const auto field = [&fileName](int at) { return fileName.mid(at, 2).toInt(); };
+    const QDateTime time(QDate(2000 + field(0), field(3), field(6)), QTime(field(9), field(12)));
+    return time.isValid() ? time : QDateTime();
+}
+
+bool sameArchivedState(const QString &archive, const QString &file)
+{
+    const QFileInfo there(archive);
+    if (!there.isFile() || there.isSymLink() || GetFileDate(archive) != GetFileDate(file)
+        || there.size() != QFileInfo(file).size())
+        return false;
+    // Written in the same second with the same size (two quick exits): only the bytes tell.
+    QFile a(archive);
+    QFile b(file);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    for (;;) {
+        const QByteArray left = a.read(chunk);
+        if (left != b.read(chunk))
+            return false;
+        if (left.isEmpty())
+            return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError;
+    }
+}
+
+QString freeArchiveName(const QString &folder, const QDateTime &from)
+{
+    QDateTime time = from.isValid() ? from : QDateTime::currentDateTime();
+    // A folder holds a few dozen entries: one of the next minutes is free.
+    for (int step = 0; step < 100000; ++step, time = time.addSecs(60)) {
+        const QString name = archiveLabel(time) + ArchiveExtension;
+        if (!entryExists(folder + QLatin1Char('/') + name))
+            return name;
+    }
+    return archiveLabel(time) + ArchiveExtension;
 }
 
 QStringList listArchives(const QString &folder)
@@ -195,12 +326,18 @@ QStringList listArchives(const QString &folder)
     return names;
 }
 
-QStringList listGameArchives(const QString &appPath, const QString &gameName)
+QStringList listArchiveFolder(const QString &appPath, const QString &folderName)
 {
-    const QString folder = gameArchiveFolder(appPath, gameName);
-    if (!symbolicLinkOnPath(appPath, folder).isEmpty())
+    const QString folder = appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + folderName;
+    if (folderName.isEmpty() || folderName.contains(QLatin1Char('/')) || folderName == QLatin1String("..")
+        || !symbolicLinkOnPath(appPath, folder).isEmpty())
         return {};
     return listArchives(folder);
+}
+
+QStringList listGameArchives(const QString &appPath, const QString &gameName)
+{
+    return listArchiveFolder(appPath, archiveFolderName(gameName));
 }
 
 QList<ArchivedMeet> listArchivedMeets(const QString &appPath)
@@ -255,7 +392,17 @@ QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, 
     if (!QFileInfo(app.MasterDbFile).isFile())
         return fail(report, QStringLiteral("no master database at %1").arg(app.MasterDbFile),
                     QStringLiteral("找不到运动会数据库文件"));
-    const QString name = archiveLabel(GetFileDate(app.MasterDbFile)) + ArchiveExtension;
+    const QString folder = makeGameArchiveFolder(app.AppPath, gameName, report);
+    if (folder.isEmpty())
+        return QString();
+    const QDateTime time = GetFileDate(app.MasterDbFile);
+    QString name = archiveLabel(time) + ArchiveExtension;
+    // An archive of the same minute that holds another state (an earlier exit's) is kept: this
+    // state takes the next free name. What is no archive of ours (a link, a folder) stays in
+    // the way, and the copy is refused.
+    const QFileInfo there(folder + QLatin1Char('/') + name);
+    if (there.isFile() && !there.isSymLink() && !sameArchivedState(there.filePath(), app.MasterDbFile))
+        name = freeArchiveName(folder, time);
     // The copy comes first: a copy that fails must not cost an older archive.
     const QString target = writeGameArchive(app.AppPath, gameName, app.MasterDbFile, name, report);
     if (target.isEmpty())

@@ -37,22 +37,27 @@ QString gameArchiveFolder(const QString &appPath, const QString &gameName);
 // owns its folder: one meet never puts its archives among another's (the login would offer them
 // as its history, and the pruning would delete them), and never writes through a symbolic link.
 enum class ArchiveFolderClaim {
-    Free,    // no folder of that name yet, or an empty one
-    Own,     // the folder of one of the meets the caller names as its own
-    Linked,  // a symbolic link lies on the way (GamesBackUp or the folder itself)
-    Taken,   // another meet's: something is in it
+    Free,     // no folder of that name yet, or an empty one
+    Own,      // one of the folders the caller names as the meet's own, or one holding archives of
+              // the meet's key (its own earlier history)
+    Linked,   // a symbolic link lies on the way (GamesBackUp or the folder itself)
+    Taken,    // another meet's: something is in it
+    Blocked,  // a file, not a folder, has its name
 };
-// ownMeets: names whose folder the meet may keep (the meet's present name, say); a link on the
-// way is Linked even there.
+// ownFolders: folder names under GamesBackUp that the meet may keep (the folder of its present
+// name, the folder an archive was restored from); meetKey: the meet's key (meetkey.h), "" for
+// none. A link on the way is Linked even there.
 ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName,
-                                      const QStringList &ownMeets = {});
-// Why a meet of the name cannot have its folder (Linked, Taken), in words that name the meet
-// and never a path; "" for Free and Own.
+                                      const QStringList &ownFolders = {}, const QString &meetKey = {});
+// Why a meet of the name cannot have its folder (Linked, Taken, Blocked), in words that name the
+// meet and never a path; "" for Free and Own.
 QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName);
 
-// Why the meet oldName may not take newName, as moveGameArchiveFolder would find it (a link on
-// the way to either folder, the new one another meet's), in the user's words; "" when it may.
-QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldName, const QString &newName);
+// Why the meet oldName (of the key meetKey) may not take newName, as moveGameArchiveFolder
+// would find it (a link on the way to either folder, the new one another meet's or a file), in
+// the user's words; "" when it may.
+QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldName, const QString &newName,
+                                   const QString &meetKey = {});
 
 // What became of a meet's archive folder when the meet took a new name.
 enum class ArchiveFolderMove {
@@ -60,23 +65,50 @@ enum class ArchiveFolderMove {
     Moved,    // the folder and its archives are the new name's now
     Refused,  // nothing was changed; *error says why
 };
+// An archive that joined the new name's folder: its name there and the name it had.
+struct JoinedArchive {
+    QString name;
+    QString formerName;
+};
 // Moves the archive folder of the meet oldName to the folder of newName, so that the meet's
 // archives stay its own under the name it has now and no other meet's folder ever receives
-// them. Refused when a symbolic link lies on the way to either folder (nothing is moved
-// through one) and when something of the new name is there but an empty folder: another
-// meet's archives are never joined with these, nor this meet's next ones put among them.
-// *error says why in words that name the meets (the paths and the system's reason go to the log).
+// them. When the new name's folder holds the meet's own earlier archives (those of meetKey),
+// the old folder's archives join them there, each under a name of its own (*joined lists them),
+// and the old folder goes when nothing else is left in it. Refused when a symbolic link lies on
+// the way to either folder (nothing is moved through one) and when anything but an empty folder
+// or the meet's own is there: another meet's archives are never joined with these, nor this
+// meet's next ones put among them. *error says why in words that name the meets (the paths and
+// the system's reason go to the log).
 ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
-                                        QString *error = nullptr);
+                                        QString *error = nullptr, const QString &meetKey = {},
+                                        QList<JoinedArchive> *joined = nullptr);
+// Undoes a move that gave Moved when the new name is not saved after all: the joined archives
+// (or, when none joined, the whole folder) go back to the old name's folder. False (and *error,
+// in the user's words) when that failed.
+bool moveGameArchiveFolderBack(const QString &appPath, const QString &oldName, const QString &newName,
+                               const QList<JoinedArchive> &joined, QString *error = nullptr);
 
 // The 15-character data-time label of a time: "25年03月18日14时05分".
 QString archiveLabel(const QDateTime &time);
+// The time an archive's name gives (to the minute); invalid for a name of another form.
+QDateTime archiveNameTime(const QString &fileName);
 // True when a file name matches the archive pattern.
 bool isArchiveName(const QString &fileName);
+// True when the archive (a regular file, never a link) holds the state of the file, as a copy of
+// an unchanged master does: the same last-write time, size and bytes.
+bool sameArchivedState(const QString &archive, const QString &file);
+// An archive name for a state written at the time from that nothing in the folder has yet: the
+// label of from, else the first free one after it, minute by minute, so that no archive is
+// written over another (two exits in one minute keep both) and the names keep their time order
+// and the pattern every list and the pruning read.
+QString freeArchiveName(const QString &folder, const QDateTime &from);
 // The archive names in a folder (hidden files too, symbolic links never), newest first.
 QStringList listArchives(const QString &folder);
-// The archive names of the meet gameName, newest first; none when a symbolic link lies on the
-// way to its folder, so that nothing outside the program folder is offered as its history.
+// The archive names in GamesBackUp/folderName (a folder's own name, as the login lists it),
+// newest first; none when a symbolic link lies on the way, so that nothing outside the program
+// folder is offered as a meet's history.
+QStringList listArchiveFolder(const QString &appPath, const QString &folderName);
+// The archive names of the meet gameName (in the folder its name gives), newest first.
 QStringList listGameArchives(const QString &appPath, const QString &gameName);
 
 // A meet with archives: its folder's name and the name of its newest archive.
@@ -105,8 +137,9 @@ QString writeGameArchive(const QString &appPath, const QString &gameName, const 
                          const QString &archiveName, BackUpReport *report = nullptr);
 
 // Archives the master (app.MasterDbFile) of the meet gameName: copies it to its time-named
-// archive (an archive of the same name is replaced, so archiving an unchanged master twice gives
-// one archive), then, when limit > 0, deletes the oldest archives so that at most limit remain
+// archive (an archive of the same state is replaced, so archiving an unchanged master twice gives
+// one archive; another state of the same minute takes the next free name, freeArchiveName),
+// then, when limit > 0, deletes the oldest archives so that at most limit remain
 // (an archive that cannot be deleted stays). Gives the archive's path, or "" when the master is
 // missing or the copy failed (a symbolic link on the way included: nothing is written, pruned or
 // read through one); the master itself is never touched.

@@ -195,10 +195,13 @@ bool installRestoredMaster(const QString &joined, const QString &master,
     const ReplaceFile move = replace ? replace : ReplaceFile(MoveFileSafe);
     if (move(joined, master))
         return true;
-    failWith(error, QStringLiteral("cannot move %1 onto %2").arg(joined, master));
+    qWarning("cannot move %s onto %s", qPrintable(joined), qPrintable(master));
+    failWith(error, QStringLiteral("下载的数据库未能放到当前运动会数据库的位置，当前运动会数据库未改变"));
     // The master must never be lost: a replacement that failed halfway gets the archive back.
-    if (!QFileInfo::exists(master) && !archive.isEmpty() && !CopyFileSafe(archive, master, false, false))
-        failWith(error, QStringLiteral("cannot move %1 onto %2, nor copy the archive %3 back")
-                            .arg(joined, master, archive));
+    if (!QFileInfo::exists(master) && !archive.isEmpty() && !CopyFileSafe(archive, master, false, false)) {
+        qWarning("nor could the archive %s be copied back", qPrintable(archive));
+        failWith(error, QStringLiteral("下载的数据库未能放到当前运动会数据库的位置，当前运动会数据库也未能放回，"
+                                       "可在登录窗口从它的历史数据进入"));
+    }
     return false;
 }

@@ -64,7 +64,8 @@ RestoredDbCheck checkRestoredDatabase(const QString &path, QString *why);
 // Puts a checked joined file in the master's place: archiveMaster (which gives the archive's
 // path, "" when there was no master, false when it failed) runs first; then the joined file takes
 // the master's name through replace (a rename by default). When that fails and the master is gone,
-// the archived master is copied back. False (and *error) when the master was not replaced.
+// the archived master is copied back. False (and *error, in the user's words: archiveMaster's, or
+// what became of the master) when the master was not replaced.
 using ReplaceFile = std::function<bool(const QString &source, const QString &target)>;
 bool installRestoredMaster(const QString &joined, const QString &master,
                            const std::function<bool(QString *archive, QString *error)> &archiveMaster,

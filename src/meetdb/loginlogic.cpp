@@ -2,10 +2,13 @@
 
 #include "core/appcontext.h"
 #include "core/aes.h"
+#include "core/failwith.h"
 #include "core/fileutil.h"
 #include "meetdb/meetdbfiles.h"
 #include "core/sealed.h"
 #include "meetdb/archives.h"
+#include "meetdb/meetchecks.h"
+#include "meetdb/meetkey.h"
 #include "platform/settingsstore.h"
 
 #include <QFileInfo>
@@ -23,6 +26,11 @@ QString dataTimeText(const QString &label, const QString &kind, qint64 bytes)
 }
 
 } // namespace
+
+QString meetItemFolder(const MeetItem &meet)
+{
+    return meet.itemData == MeetArchived ? meet.name : archiveFolderName(meet.name);
+}
 
 QString DataTimeItem::label() const
 {
@@ -63,8 +71,9 @@ bool MeetChoice::listMeets(QList<MeetItem> *meets, QString *error)
     const QString root = m_ctx.AppPath + QLatin1Char('/') + GamesBackUpName;
     const QFileInfo rootInfo(root);
     if (rootInfo.exists() && (!rootInfo.isDir() || !rootInfo.isReadable() || !rootInfo.isExecutable())) {
+        qWarning("cannot read the folder %s", qPrintable(root));
         if (error)
-            *error = QStringLiteral("cannot read the folder %1").arg(root);
+            *error = QStringLiteral("不能读取软件文件夹中的存档文件夹“%1”").arg(GamesBackUpName);
         return false;
     }
     // The master's meet keeps its archives in the folder its name gives.
@@ -97,8 +106,11 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
         times.items.append({text, DataTimeCurrent});
         currentLabel = text.left(kLabelLength);
     }
-    const QString folder = gameArchiveFolder(m_ctx.AppPath, meet.name);
-    for (const QString &name : listGameArchives(m_ctx.AppPath, meet.name)) {
+    // Each folder lists its own archives, as it is named there: two folders whose names give one
+    // folder for a meet name (one with a blank at its end, say) are two lists.
+    const QString folderName = meetItemFolder(meet);
+    const QString folder = m_ctx.AppPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + folderName;
+    for (const QString &name : listArchiveFolder(m_ctx.AppPath, folderName)) {
         const QString label = name.left(kLabelLength);
         if (label == currentLabel)
             continue;
@@ -125,17 +137,18 @@ bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
     const QString folder = makeGameArchiveFolder(m_ctx.AppPath, m_currentMeet, &report);
     if (folder.isEmpty())
         return failed();
-    const QDateTime masterDate = GetFileDate(m_ctx.MasterDbFile);
-    QString name = archiveLabel(masterDate) + ArchiveExtension;
+    QString name = archiveLabel(GetFileDate(m_ctx.MasterDbFile)) + ArchiveExtension;
     const QFileInfo existing(folder + QLatin1Char('/') + name);
     if (existing.isFile() && !existing.isSymLink()) {
         // This very state is archived already.
-        if (GetFileDate(existing.filePath()) == masterDate && existing.size() == master.size()) {
+        if (sameArchivedState(existing.filePath(), m_ctx.MasterDbFile)) {
             if (archive)
                 *archive = existing.filePath();
             return true;
         }
-        name = archiveLabel(m_now()) + ArchiveExtension;
+        // Another state of the same minute stays; this one is named after now, or the first
+        // free minute after it.
+        name = freeArchiveName(folder, m_now());
     }
     const QString target = writeGameArchive(m_ctx.AppPath, m_currentMeet, m_ctx.MasterDbFile, name, &report);
     if (target.isEmpty())
@@ -145,37 +158,46 @@ bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
     return true;
 }
 
-bool MeetChoice::mayBecomeMaster(const QString &dbFile, const QString &fromMeet, QString *refusal) const
+bool MeetChoice::mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal) const
 {
     MeetFileTrouble trouble;
-    const QString name = m_readGameName ? m_readGameName(dbFile, &trouble) : QString();
+    const QString read = m_readGameName ? m_readGameName(dbFile, &trouble) : QString();
+    // The meet keeps the name its database holds: it must be one the program would store, as
+    // the new meet and the regulations store it, or no window could close with it.
+    const MeetName name = storedMeetName(read);
+    const GameNameFault fault = name.name == read ? name.fault : gameNameFault(read);
+    if (fault != GameNameFault::None) {
+        qWarning("%s names its meet \"%s\", which no meet may have", qPrintable(dbFile), qPrintable(read));
+        return failWith(refusal, gameNameProblem(read, fault));
+    }
     // The master's meet is archived into its folder before it is replaced, so a meet of its
-    // name goes on with that history; the folder an archive comes from is its own.
-    const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, name, {fromMeet, m_currentMeet});
+    // name goes on with that history; the folder an archive comes from is its own, and so is a
+    // folder holding archives of its own key (its history under a later name).
+    QStringList own;
+    if (!m_currentMeet.isEmpty())
+        own << archiveFolderName(m_currentMeet);
+    if (!fromFolder.isEmpty())
+        own << fromFolder;
+    const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, read, own, meetKeyOfFile(dbFile));
     if (claim == ArchiveFolderClaim::Free || claim == ArchiveFolderClaim::Own)
         return true;
-    if (refusal)
-        *refusal = archiveFolderRefusal(claim, name);
-    return false;
+    return failWith(refusal, archiveFolderRefusal(claim, read));
 }
 
 bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error)
 {
     if (time.itemData == DataTimeCurrent)
         return true;
-    const QString relative = gameArchiveRelative(meet.name) + QLatin1Char('/') + time.label() + ArchiveExtension;
+    const QString folderName = meetItemFolder(meet);
+    const QString relative = GamesBackUpName + QLatin1Char('/') + folderName + QLatin1Char('/') + time.label() + ArchiveExtension;
     const QString archive = m_ctx.AppPath + QLatin1Char('/') + relative;
-    if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty()) {
-        if (error)
-            *error = archiveFolderRefusal(ArchiveFolderClaim::Linked, meet.name);
-        return false;
-    }
+    if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty())
+        return failWith(error, archiveFolderRefusal(ArchiveFolderClaim::Linked, meet.name));
     if (!QFileInfo(archive).isFile()) {
-        if (error)
-            *error = QStringLiteral("the archive %1 is missing").arg(archive);
-        return false;
+        qWarning("the archive %s is missing", qPrintable(archive));
+        return failWith(error, QStringLiteral("所选的存档（%1）已不在运动会“%2”的存档文件夹中").arg(time.label(), meet.name));
     }
-    if (!mayBecomeMaster(archive, meet.name, error))
+    if (!mayBecomeMaster(archive, folderName, error))
         return false;
     if (!BackUpCurDB(error))
         return false;
@@ -185,9 +207,7 @@ bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time,
     QString why;
     if (!copyFileWithin(m_ctx.AppPath, relative, master.absolutePath(), master.fileName(), true, &why)) {
         qWarning("%s was not copied over the master: %s", qPrintable(archive), qPrintable(why));
-        if (error)
-            *error = QStringLiteral("cannot copy %1 over the master").arg(archive);
-        return false;
+        return failWith(error, QStringLiteral("所选的存档未能复制为当前运动会数据库（磁盘空间不足或没有写入权限）"));
     }
     return true;
 }

@@ -25,9 +25,14 @@ inline const QString OnlineMeetItem = QStringLiteral("---下载以前备份的�
 inline const QString UnclosedSessionItem = QStringLiteral("---上次未正常关闭软件，只能继续打开上次打开过的运动会数据---");
 
 struct MeetItem {
+    // The master's meet: its name. An archived meet: the name of its folder under GamesBackUp
+    // as it stands there, whose archives are its data times.
     QString name;
     int itemData = MeetOfMaster;
 };
+// The folder under GamesBackUp that holds a listed meet's archives: an archived meet's own, the
+// master's the folder its name gives.
+QString meetItemFolder(const MeetItem &meet);
 
 struct DataTimeItem {
     QString text;
@@ -71,21 +76,25 @@ public:
     DataTimes dataTimes(const MeetItem &meet) const;
 
     // Archives the master of the current meet under its own time before an archive replaces it.
-    // No master: nothing to do. An identical archive (same name, date and size) is kept as it
-    // is; an archive of the same name that differs leaves it and the copy is named after now.
+    // No master: nothing to do. An identical archive (same name and state) is kept as it is; an
+    // archive of the same name that differs stays, and the copy is named after now, or after the
+    // first free minute from now on.
     // The master itself is never removed here. False (and *error) when the copy failed;
     // *archive (when given) names the archive that holds the master ("" when there is no master).
     bool BackUpCurDB(QString *error, QString *archive = nullptr);
 
-    // Whether the meet in dbFile (an archive of the meet fromMeet, or a download) may take the
-    // master's place: the archive folder its name gives must be free, fromMeet's or the
-    // current meet's, and no symbolic link; else *refusal says why in the user's words.
-    bool mayBecomeMaster(const QString &dbFile, const QString &fromMeet, QString *refusal) const;
+    // Whether the meet in dbFile (an archive from the folder fromFolder under GamesBackUp, or a
+    // download: "") may take the master's place: its name must be one a meet may have as it
+    // stands (storedMeetName), and the archive folder that name gives must be free, fromFolder,
+    // the current meet's or one holding archives of the file's own meet key, and no symbolic
+    // link; else *refusal says why in the user's words.
+    bool mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal) const;
 
     // Puts the chosen data time in place for entering: the current data needs nothing; an
     // archive (never one behind a symbolic link) is copied over the master after the master
-    // was archived, once its meet may become the master (mayBecomeMaster). False (and *error)
-    // when that could not be done; the master is then as it was.
+    // was archived, once its meet may become the master (mayBecomeMaster). False (and *error,
+    // in the user's words without a path) when that could not be done; the master is then as
+    // it was.
     bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error);
 
 private:

@@ -166,6 +166,30 @@ GameNameFault gameNameFault(const QString &name)
     return GameNameFault::None;
 }
 
+namespace {
+
+// The forbidden characters of a name, each quoted: the visible ones as they are, the others by
+// their code.
+QString quotedForbiddenCharacters(const QString &name)
+{
+    QString named;
+    for (const QString &character : gameNameForbiddenCharacters(name)) {
+        const bool visible = character.size() > 1 || character.at(0).isPrint();
+        const QString code = QString::number(character.at(0).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        named += QStringLiteral("“") + (visible ? character : QStringLiteral("U+") + code) + QStringLiteral("”");
+    }
+    return named;
+}
+
+// Why a forbidden name is refused, after the name: its characters, or its dots.
+QString forbiddenNameWhat(const QString &name)
+{
+    const QString named = quotedForbiddenCharacters(name);
+    return named.isEmpty() ? QStringLiteral("不能以“.”开头或结尾，也不能含“..”") : QStringLiteral("包含了禁用符号") + named;
+}
+
+} // namespace
+
 bool CheckGameName(const QString &name)
 {
     switch (gameNameFault(name)) {
@@ -182,20 +206,46 @@ bool CheckGameName(const QString &name)
         break;
     }
     // The characters are named, so that the user knows what to take out.
-    QString named;
-    for (const QString &character : gameNameForbiddenCharacters(name)) {
-        const bool visible = character.size() > 1 || character.at(0).isPrint();
-        const QString code = QString::number(character.at(0).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-        named += QStringLiteral("“") + (visible ? character : QStringLiteral("U+") + code) + QStringLiteral("”");
-    }
-    const QString what = named.isEmpty() ? QStringLiteral("不能以“.”开头或结尾，也不能含“..”")
-                                         : QStringLiteral("包含了禁用符号") + named;
-    MsgBoxEx(QStringLiteral("运动会名：") + MsgBr2 + QStringLiteral("    ") + name + MsgBr2 + what
+    MsgBoxEx(QStringLiteral("运动会名：") + MsgBr2 + QStringLiteral("    ") + shownMeetName(name) + MsgBr2 + forbiddenNameWhat(name)
                  + QStringLiteral("，请重新设置运动会名！") + MsgBr2
                  + QStringLiteral("注：运动会名禁用 \\ / : * ? < > | \" ' & + = % # ↑ ↓ → □ ◇ 及部分特殊中文符号；") + kBr
                  + QStringLiteral("“.”不能在开头或结尾，也不能连用。"),
              MsgInformation, QStringLiteral("提示"));
     return false;
+}
+
+MeetName storedMeetName(const QString &text)
+{
+    MeetName meet;
+    meet.name = typedGameName(text);
+    meet.fault = gameNameFault(meet.name);
+    return meet;
+}
+
+QString shownMeetName(const QString &name)
+{
+    constexpr qsizetype most = 32;
+    if (name.size() <= most)
+        return name;
+    // Cut by whole characters: half of a surrogate pair shows as nothing.
+    const qsizetype cut = name.at(most - 1).isHighSurrogate() ? most - 1 : most;
+    return name.left(cut) + QStringLiteral("…");
+}
+
+QString gameNameProblem(const QString &name, GameNameFault fault)
+{
+    const QString quoted = QStringLiteral("运动会名“") + shownMeetName(name) + QStringLiteral("”");
+    switch (fault) {
+    case GameNameFault::None:
+        return QString();
+    case GameNameFault::Empty:
+        return QStringLiteral("运动会名为空");
+    case GameNameFault::TooLong:
+        return quoted + QStringLiteral("太长（最多32个汉字或字符）");
+    case GameNameFault::Forbidden:
+        return quoted + forbiddenNameWhat(name);
+    }
+    return QString();
 }
 
 bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID)

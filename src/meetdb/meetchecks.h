@@ -59,6 +59,24 @@ GameNameFault gameNameFault(const QString &name);
 // holds. At most 32 characters.
 bool CheckGameName(const QString &name);
 
+// A meet's name as the program stores it, and whether a meet may have it. Every path that gives
+// a meet its name goes through storedMeetName: the new meet, the regulations, an archive
+// restored at login and a downloaded meet, so that they take or refuse a name alike and store
+// the same one.
+struct MeetName {
+    QString name;
+    GameNameFault fault = GameNameFault::None;
+    bool usable() const { return fault == GameNameFault::None; }
+};
+// From a name as typed (typedGameName: tabs and line breaks out, blanks at both ends trimmed;
+// blanks inside stay as typed) or as a meet database holds it.
+MeetName storedMeetName(const QString &text);
+// A meet name as a message quotes it: at most 32 characters, a longer one cut with "…".
+QString shownMeetName(const QString &name);
+// What is wrong with the name, as a part of a sentence that quotes it ("运动会名“a/b”包含了禁用符号
+// “/”"); "" for None.
+QString gameNameProblem(const QString &name, GameNameFault fault);
+
 // True when no earlier round of the group event exists. roundID = -1: groupOrPacked is a
 // packed round id gID × 100000 + eventID × 10 + r (callers pack sub-event rounds as r = 8),
 // and a packed r above 6 counts as a first round; given separately, a round above 6 is

@@ -477,6 +477,30 @@ DbFileCheck checkMeetSettings(const QString &path, QString *error, SqliteWorkLim
     return result;
 }
 
+QString meetSettingInFile(const QString &path, const QString &type, const QString &name, SqliteWorkLimit limit)
+{
+    sqlite3 *db = nullptr;
+    QString value;
+    if (openForCheck(path, &db) == SQLITE_OK) {
+        SqliteWorkBound bound(db, limit);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT vval FROM tb_sys WHERE Type = ?1 AND Name = ?2", -1, &stmt, nullptr)
+            == SQLITE_OK) {
+            const QByteArray typeBytes = type.toUtf8();
+            const QByteArray nameBytes = name.toUtf8();
+            sqlite3_bind_text(stmt, 1, typeBytes.constData(), int(typeBytes.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, nameBytes.constData(), int(nameBytes.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+                value = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
 bool copyDatabasePart(const QString &master, const QString &target, QString *error)
 {
     qint64 length = 0;

@@ -170,6 +170,11 @@ private:
 // within the limit, the file only read: Complete; Damaged when it is missing, cannot be read, or
 // needs more work than allowed; Unreadable when the file could not be opened at all.
 DbFileCheck checkMeetSettings(const QString &path, QString *error = nullptr, SqliteWorkLimit limit = MeetCheckWorkLimit);
+// The value (vval) of the settings row of that Type and Name in the database at the start of
+// the file, the file only read and within the limit; "" when the row is missing or the file or
+// its settings cannot be read (an archive, a file from outside: nothing is told).
+QString meetSettingInFile(const QString &path, const QString &type, const QString &name,
+                          SqliteWorkLimit limit = MeetCheckWorkLimit);
 // Copies the database part of a master (everything before its trailer) to target. The target
 // appears only complete: it is written beside and then takes its name.
 bool copyDatabasePart(const QString &master, const QString &target, QString *error = nullptr);

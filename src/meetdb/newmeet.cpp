@@ -10,6 +10,7 @@
 #include "meetdb/competitionunits.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/meetdb.h"
+#include "meetdb/meetkey.h"
 #include "meetdb/meetrecords.h"
 
 namespace {
@@ -110,7 +111,7 @@ MeetNamesFault CheckMeetNames(MeetNamesCheck &check)
 {
     if (check.recordsExist && !CheckShortName(check.shortName, openMeetCaption(check.closeOut)))
         return MeetNamesFault::ShortName;
-    check.newName = typedGameName(check.newName);
+    check.newName = storedMeetName(check.newName).name;
     if (!CheckGameName(check.newName))
         return MeetNamesFault::GameName;
     const QString caption = newMeetCaption(check.closeOut);
@@ -183,6 +184,8 @@ bool PrepareNewMeet(AppContext &ctx, const MeetSessionFactory &makeSession, cons
         };
         const bool done =
             step(writeNewMeetSettings(da, plan), QStringLiteral("写入运动会名称和日期失败"))
+            // A meet of its own: none of the last meet's archive folders is the new meet's.
+            && step(writeNewMeetKey(da), QStringLiteral("写入设置失败"))
             && step(writeCompetitionUnits(da, competitionUnitsOf(plan.start, plan.end)), QStringLiteral("写入比赛单元失败"))
             // The daily schedule's days are the new meet's too, or its editor offers the old ones.
             && step(rebuildScheduleDayRows(da, plan.start, plan.end), QStringLiteral("写入活动日程的日期失败"))

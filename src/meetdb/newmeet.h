@@ -43,7 +43,7 @@ bool CheckMeetDates(const QDate &start, const QDate &end);
 enum class MeetNamesFault { None, ShortName, GameName, StartPast, SameName, ArchiveFolder };
 
 // The checks before a meet is prepared, in order: the short name (only while records exist),
-// the new full name (tabs and line breaks taken out and trimmed in place, then CheckGameName,
+// the new full name (made the name a meet stores, storedMeetName, in place, then CheckGameName,
 // which names any forbidden character), a start not before today when the names differ, the
 // new name's archive folder (with appPath: it must be free, see claimArchiveFolder), and names
 // that differ. Each failure has said why in a box.
@@ -80,7 +80,8 @@ struct NewMeetPlan {
 using MeetSessionFactory = std::function<std::unique_ptr<MeetDb>(MeetValues &values)>;
 
 // Prepares the next meet's database: opens a session on the master that saves to target
-// (empty: the master), writes the name, days, sign-up deadline (start - 7), competition units,
+// (empty: the master), writes the name, days, sign-up deadline (start - 7), a meet key of its own,
+// competition units,
 // the daily schedule's day rows (as the regulations lay them out) and the ticked new records, clears one edition's data, sets TMaID to -1 and releases the
 // schedule lock, all in one transaction, and saves. CurGameName is the new name while the
 // session saves and is given back afterwards; with the master as target NextTmpAthID becomes

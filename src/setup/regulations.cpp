@@ -8,6 +8,7 @@
 #include "meetdb/archives.h"
 #include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
+#include "meetdb/meetkey.h"
 
 #include <QStringList>
 #include <functional>
@@ -166,19 +167,14 @@ bool Regulations::hasAthletes() const
     return queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Ath WHERE athID > 0")).value_or(0) > 0;
 }
 
-QString Regulations::storedGameName(const QString &name)
+RegulationRefusal Regulations::check(RegulationSettings &settings, const QString &currentName)
 {
-    QString stored = CleanText(name, {}, true, 2);
-    stored.remove(QChar(0x3000));
-    return stored;
-}
-
-RegulationRefusal Regulations::check(RegulationSettings &settings)
-{
-    settings.gameName = typedGameName(settings.gameName);
-    if (!CheckGameName(settings.gameName))
+    const MeetName name = storedMeetName(settings.gameName);
+    settings.gameName = name.name;
+    const bool ownName = !currentName.isEmpty() && name.name == currentName;
+    if (!ownName && !CheckGameName(name.name))
         return RegulationRefusal::GameName;
-    if (storedGameName(settings.gameName) == kRegulationsNewMeetName) {
+    if (name.name == kRegulationsNewMeetName) {
         MsgBoxEx(QStringLiteral("运动会名称不能为“新建运动会”，请务必修改！"), MsgInformation, MsgTitleNote);
         return RegulationRefusal::NewMeetName;
     }
@@ -199,17 +195,19 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
     m_error = QSqlError();
     m_renameError.clear();
     m_folderBackError.clear();
-    const QString newName = storedGameName(settings.gameName);
+    const QString newName = storedMeetName(settings.gameName).name;
     const bool renaming = archives && !archives->gameName.isEmpty() && archives->gameName != newName;
     // A name whose archive folder is another meet's or a link is refused before anything is
     // written; the move itself comes last in the batch, so that only a commit can still fail
     // after it.
+    const QString meetKey = renaming ? readMeetKey(m_da) : QString();
     if (renaming) {
-        m_renameError = archiveFolderRenameRefusal(archives->appPath, archives->gameName, newName);
+        m_renameError = archiveFolderRenameRefusal(archives->appPath, archives->gameName, newName, meetKey);
         if (!m_renameError.isEmpty())
             return false;
     }
     bool moved = false;
+    QList<JoinedArchive> joined;
     const bool saved = runRegulationsBatch(
         m_da,
         [&] {
@@ -224,7 +222,8 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
                 return false;
             if (!renaming)
                 return true;
-            const ArchiveFolderMove move = moveGameArchiveFolder(archives->appPath, archives->gameName, newName, &m_renameError);
+            const ArchiveFolderMove move =
+                moveGameArchiveFolder(archives->appPath, archives->gameName, newName, &m_renameError, meetKey, &joined);
             moved = move == ArchiveFolderMove::Moved;
             return move != ArchiveFolderMove::Refused;
         },
@@ -232,7 +231,7 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
     if (!saved && moved) {
         // The meet keeps its old name, so its archives go back to the old name's folder.
         QString back;
-        if (moveGameArchiveFolder(archives->appPath, newName, archives->gameName, &back) == ArchiveFolderMove::Refused)
+        if (!moveGameArchiveFolderBack(archives->appPath, archives->gameName, newName, joined, &back))
             m_folderBackError = back;
     }
     return saved;
@@ -246,7 +245,7 @@ bool Regulations::writeRows(const RegulationSettings &s)
         return rows.writeRow(SysRowKey::byNameOnly(n), {QString::fromUtf8(type), n, value});
     };
     const QString deduct = s.barNoShow ? QStringLiteral("-1") : QString::number(s.deduction);
-    return put("规程", "GameName", storedGameName(s.gameName)) && put("地点", "Place", s.place)
+    return put("规程", "GameName", storedMeetName(s.gameName).name) && put("地点", "Place", s.place)
            && put("扣分", "Deduct", deduct) && put("日期", "dateS", s.dateS.toString(kRegulationsDateFormat))
            && put("日期", "dateE", s.dateE.toString(kRegulationsDateFormat))
            && put("", "DateBM", s.dateBM.toString(kRegulationsDateFormat))

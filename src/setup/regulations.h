@@ -97,12 +97,12 @@ public:
     // True while the meet has athletes (athID > 0).
     bool hasAthletes() const;
 
-    // Cleans the name and checks what must hold before anything is written, in order: the
-    // name is usable, it is not the new meet's name, the days are in order, a rule pushed to
-    // every group has points. Shows the reason of a refusal.
-    static RegulationRefusal check(RegulationSettings &settings);
-    // The name as stored: cleaned, with every blank removed.
-    static QString storedGameName(const QString &name);
+    // Makes the name the one a meet stores (storedMeetName) and checks what must hold before
+    // anything is written, in order: the name is usable (the meet's present name, currentName,
+    // always is: the window closes with it whatever an older program let it be), it is not the
+    // new meet's name, the days are in order, a rule pushed to every group has points. Shows
+    // the reason of a refusal.
+    static RegulationRefusal check(RegulationSettings &settings, const QString &currentName = QString());
 
     // The meet's archives under the program folder, which follow a new name.
     struct Archives {
@@ -113,8 +113,9 @@ public:
     // Writes the rows, pushes the rule to every group when asked, and rebuilds the units and
     // day rows, all in one batch; with archives, a new name takes the meet's archive folder
     // along in the same step (moveGameArchiveFolder), so that the next archive lands beside the
-    // earlier ones and never in the old name's folder. A new name whose folder is another
-    // meet's or a link is refused before anything is written. False when anything failed:
+    // earlier ones and never in the old name's folder; a folder of the new name that holds the
+    // meet's own earlier archives (of its key, meetkey.h) takes these in. A new name whose
+    // folder is another meet's, a file or a link is refused before anything is written. False when anything failed:
     // nothing is changed, the folder included (error(), or renameError() when the new name
     // could not be taken).
     bool save(const RegulationSettings &settings, const std::optional<Archives> &archives = std::nullopt);

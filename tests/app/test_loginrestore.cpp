@@ -1,9 +1,15 @@
 // The login window's download of a meet backed up online, against the fake service on loopback:
 // the parts come in order with their progress, the joined meet takes the master's place after
 // the master was archived, and every list, part or join that is not right is refused with the
-// master untouched.
+// master untouched. Beside it, the other paths that give a meet its name, held to the same rule.
 #include "app/ui/frmlogin.h"
 #include "app/ui/loginrestore.h"
+#include "core/texthelpers.h"
+#include "meetdb/closeoutmaster.h"
+#include "meetdb/ui/frmfinish.h"
+#include "setup/regulationsmeet.h"
+#include "setup/ui/frmgcsz.h"
+#include "core/aes.h"
 #include "core/fileutil.h"
 #include "core/startuptidy.h"
 #include "fakes/fakeservice.h"
@@ -27,7 +33,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -443,4 +451,164 @@ TEST_F(LoginRestoreTest, WhatAProgramKilledMidDownloadLeftIsGoneAfterTheNextStar
     TidyAppFolder(ctx.AppPath, QDateTime::currentDateTime());
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(u(",")).toStdString();
     EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+}
+
+// --- One rule names a meet on every path --------------------------------------------------------
+
+namespace {
+
+// What a path stored as the meet's name, or nothing when it refused the name (having said why
+// in a box, in Chinese, naming no path, with nothing changed).
+using StoredName = std::optional<QString>;
+
+// A box of a refusal: Chinese words, no English reason, no path of the program folder.
+void expectPlainRefusal(const MsgBoxHook &boxes, const QString &appPath)
+{
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const QString prompt = boxes.shown()[0].prompt;
+    EXPECT_FALSE(prompt.contains(u("ErrInfo"))) << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(appPath)) << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(QRegularExpression(u("[A-Za-z]{4,}")))) << prompt.toStdString();
+    EXPECT_FALSE(std::any_of(prompt.cbegin(), prompt.cend(), isHiddenControl));
+}
+
+// 新建 运动会 → 为本届运动会作准备 on a meet long past.
+StoredName newMeetStores(const QString &name, MsgBoxHook &boxes)
+{
+    boxes.clear();
+    CloseOutMaster master;
+    AppContext &ctx = master.ctx;
+    ctx.TheMeetDb = master.session(ctx);
+    EXPECT_TRUE(ctx.TheMeetDb->ABC(QString()));
+    ctx.FinishMode = FinishModeNewMeet;
+    FinishWindowHooks hooks;
+    hooks.makeSession = master.factory();
+    hooks.today = [] { return QDate(2025, 11, 20); };
+    StoredName stored;
+    {
+        frmFinish window(ctx, hooks);
+        window.txtGameNameJC()->setText(u("区运会"));
+        window.txtGameName()->setText(name);
+        window.show();
+        window.cmdNewGame()->click();
+        if (boxes.shown().isEmpty())
+            stored = ctx.CurGameName;
+    }
+    ctx.TheMeetDb->ClassTerminate();
+    if (stored) {
+        EXPECT_EQ(master.masterRows(u("SELECT vval FROM tb_sys WHERE Name = 'GameName'")), QStringList{*stored});
+    } else {
+        expectPlainRefusal(boxes, ctx.AppPath);
+        EXPECT_EQ(master.masterRows(u("SELECT vval FROM tb_sys WHERE Name = 'GameName'")), QStringList{CloseOutMaster::MeetName});
+        EXPECT_EQ(ctx.CurGameName, CloseOutMaster::MeetName);
+    }
+    return stored;
+}
+
+// The name typed in 竞赛规程 and the window closed.
+StoredName regulationsStore(const QString &name, MsgBoxHook &boxes)
+{
+    boxes.clear();
+    FixtureMeet meet;
+    buildRegulationsMeet(meet);
+    TempAppFolder folder;
+    AppContext ctx = folder.context();
+    ctx.CurGameName = u("春季运动会");
+    frmGCSZ window(ctx, meet.da());
+    window.txtGameName()->setText(name);
+    if (!window.unloadChecked()) {
+        expectPlainRefusal(boxes, ctx.AppPath);
+        EXPECT_EQ(meet.value(u("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), u("春季运动会"));
+        EXPECT_EQ(ctx.CurGameName, u("春季运动会"));
+        return std::nullopt;
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.value(u("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), ctx.CurGameName);
+    return ctx.CurGameName;
+}
+
+// An archive of another meet folder, whose database names the meet so, chosen in the login
+// window and entered.
+StoredName loginRestoreStores(const QString &name, MsgBoxHook &boxes)
+{
+    boxes.clear();
+    TempAppFolder app;
+    AppContext ctx = app.context();
+    meetdbtest::makeMaster(ctx.MasterDbFile, u("pw1"), u("k"), kOldMeet, QString());
+    const QString archive = gameArchiveFolder(ctx.AppPath, u("乙运动会")) + u("/25年03月01日09时00分.ZB");
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(archive).path()));
+    meetdbtest::makeMaster(archive, u("pw2"), u("k"), name, QString());
+    const QByteArray before = meetdbtest::readAll(ctx.MasterDbFile);
+    QTemporaryDir scratch;
+    SettingsStore settings(scratch.filePath(u("settings.ini")));
+    LoginHooks hooks;
+    QStringList entered;
+    hooks.enterMeet = [&entered](frmLogin *, const MeetItem &meet) { entered << meet.name; };
+    frmLogin login(ctx, settings, programGameNameReader(ctx), hooks);
+    login.cpG->setListIndex(1);
+    login.cpG_Change();
+    EXPECT_EQ(login.chosenMeet().name, u("乙运动会"));
+    login.cmdEnter->click();
+    if (entered.isEmpty()) {
+        expectPlainRefusal(boxes, ctx.AppPath);
+        EXPECT_TRUE(boxes.shown().value(0).prompt.startsWith(u("不能恢复所选的历史数据，当前数据未改变！")));
+        EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), before);
+        return std::nullopt;
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    return GetGameName(aES(), ctx.MasterDbFile);
+}
+
+} // namespace
+
+// Every path that gives a meet its name (the new meet, 竞赛规程, an archive restored at login, a
+// downloaded meet) takes or refuses each name alike and stores the same name: a blank inside it
+// stays as typed; a path, "..", more than 32 characters are refused, and a restored database
+// that names its meet so brings no such name in.
+TEST_F(LoginRestoreTest, EveryPathTakesOrRefusesAMeetsNameAlike)
+{
+    const struct {
+        const char *label;
+        QString name;
+        bool taken;
+    } cases[] = {
+        {"a blank inside", u("澄江区 第二届运动会"), true},
+        {"an ideographic blank inside", u("澄江区　第二届运动会"), true},
+        {"a slash", u("澄江区/第二届运动会"), false},
+        {"two dots", u(".."), false},
+        {"33 characters", QString(33, QChar(u'赛')), false},
+        {"a way out of the folder", u("../../x"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const StoredName expected = c.taken ? StoredName(c.name) : std::nullopt;
+        EXPECT_EQ(newMeetStores(c.name, boxes), expected);
+        EXPECT_EQ(regulationsStore(c.name, boxes), expected);
+        EXPECT_EQ(loginRestoreStores(c.name, boxes), expected);
+
+        // The download, from a master that is as it was before each case.
+        boxes.clear();
+        delete login;
+        login = nullptr;
+        ASSERT_TRUE(QDir(ctx.AppPath + u("/GamesBackUp")).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(ctx.AppPath + u("/GamesBackUp")));
+        QFile master(ctx.MasterDbFile);
+        ASSERT_TRUE(master.open(QIODevice::WriteOnly) && master.write(masterBefore) == masterBefore.size());
+        master.close();
+        const QString file = scratch.filePath(u("named.ZD"));
+        QFile::remove(file);
+        meetdbtest::makeMaster(file, u("pw2"), u("k"), c.name, QString());
+        storeBackup(meetdbtest::readAll(file));
+        openLogin();
+        login->cmdEnter->click();
+        if (c.taken) {
+            EXPECT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(GetGameName(aES(), ctx.MasterDbFile), c.name);
+        } else {
+            expectPlainRefusal(boxes, ctx.AppPath);
+            EXPECT_TRUE(boxes.shown().value(0).prompt.startsWith(u("不能使用下载的运动会数据库：运动会名“")))
+                << boxes.shown().value(0).prompt.toStdString();
+            EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+        }
+    }
 }

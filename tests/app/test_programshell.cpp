@@ -507,6 +507,78 @@ TEST_F(ShellInMeetTest, ARenamedMeetIsTheNewNameInTheTitleAndAtTheNextStart)
     EXPECT_TRUE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, renamed) + QStringLiteral("/24年10月16日09时00分.ZB")));
 }
 
+// The README's first meet, taken on: the renamed meet restored from the sample's earlier archive
+// goes on under the sample's name and archives into that name's folder; it may then take its
+// later name back, since that name's folder holds its own history, and its archives join the
+// earlier ones there, none written over another. The login then lists one meet again.
+TEST_F(ShellInMeetTest, AMeetRestoredFromBeforeItsRenameTakesItsLaterNameBack)
+{
+    const QString sample = ctx.CurGameName;
+    const QString renamed = QString::fromUtf8("第一届区中学生田径运动会");
+    ASSERT_TRUE(QDir().mkpath(gameArchiveFolder(ctx.AppPath, sample)));
+    ASSERT_TRUE(QFile::copy(ctx.MasterDbFile, gameArchiveFolder(ctx.AppPath, sample) + QStringLiteral("/24年10月16日09时00分.ZB")));
+    const auto rename = [this](ProgramShell &program, const QString &name) {
+        program.dispatcher()->menuItemChosen(11);
+        auto *regulations = qobject_cast<frmGCSZ *>(program.dispatcher()->workForm());
+        ASSERT_NE(regulations, nullptr);
+        regulations->txtGameName()->setText(name);
+        EXPECT_TRUE(regulations->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(program.mainWindow()->lbGameName()->text().toStdString(), name.toStdString());
+    };
+    rename(*shell, renamed);
+    exitProgram();
+
+    // The sample's days lie long past: the question of a new meet is answered "go on with it".
+    QTimer goOn;
+    QObject::connect(&goOn, &QTimer::timeout, [] {
+        if (auto *question = qobject_cast<frmStart *>(QApplication::activeModalWidget())) {
+            question->opt(0)->click();
+            question->cmdSub()->click();
+        }
+    });
+    goOn.start(5);
+    // A start: the login's meets, then the chosen meet and data time entered, the meet renamed
+    // when asked, and the exit.
+    const auto start = [&](int meet, int dataTime, const QString &newName) {
+        AppContext again = app.context();
+        EXPECT_TRUE(StartUp(machine.environment(app.path())).run(again));
+        ProgramShell program(again, *settings, testShellOptions([] {}));
+        startToLogin(program);
+        QStringList meets;
+        for (int i = 0; i < program.login()->cpG->ListCount() - 1; ++i)
+            meets << program.login()->cpG->List(i);
+        if (meet >= 0) {
+            program.login()->cpG->setListIndex(meet);
+            program.login()->cpG_Change();
+            program.login()->cpT->setListIndex(dataTime);
+            QTest::mouseClick(program.login()->cmdEnter, Qt::LeftButton);
+            EXPECT_NE(program.mainWindow(), nullptr);
+            if (program.mainWindow()) {
+                if (!newName.isEmpty())
+                    rename(program, newName);
+                program.mainWindow()->close();
+                if (program.syncWindow())
+                    program.syncWindow()->close();
+            }
+        }
+        return meets;
+    };
+    // The sample's earlier archive, now among the renamed meet's: the meet goes on as the sample.
+    EXPECT_EQ(start(0, 1, QString()), QStringList{renamed});
+    EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, sample)).size(), 1);
+    // Both names are listed; the sample takes its later name back.
+    EXPECT_EQ(start(0, 0, renamed), (QStringList{sample, renamed}));
+    EXPECT_EQ(start(-1, 0, QString()), QStringList{renamed});
+    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, sample)));
+    // The earlier archive, two exits of the renamed meet and the one of the restored sample.
+    const QStringList archives = listArchives(gameArchiveFolder(ctx.AppPath, renamed));
+    EXPECT_EQ(archives.size(), 4) << archives.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(archives.contains(QStringLiteral("24年10月16日09时00分.ZB")));
+    for (const ShownBox &b : boxes.shown())
+        ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
+}
+
 TEST_F(ShellInMeetTest, TheExitOfAFinishedMeetOffersTheCloseOutWindowOverTheHiddenMainWindow)
 {
     finishOneFinal();

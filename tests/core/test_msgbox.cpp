@@ -98,3 +98,29 @@ TEST(MsgBox, WithoutPresenterTheDefaultAnswers)
     setMsgBoxPresenter(nullptr);
     EXPECT_EQ(MsgBoxEx(QStringLiteral("x"), 36 + 256, QString()), MsgNo);
 }
+
+// A name typed or read from a file may carry a mark that turns the direction of text: in a box
+// it is written out by its code and turns nothing, in the prompt and in the title alike.
+TEST(MsgBox, NoControlInAMessageTurnsOrHidesItsText)
+{
+    QString shownPrompt, shownTitle;
+    const MsgBoxPresenter previous = setMsgBoxPresenter([&](const QString &prompt, long, const QString &title) {
+        shownPrompt = prompt;
+        shownTitle = title;
+        return MsgOK;
+    });
+    const struct {
+        char16_t control;
+        const char *code;
+    } cases[] = {{0x202E, "U+202E"}, {0x202D, "U+202D"}, {0x2067, "U+2067"}, {0x200F, "U+200F"},
+                 {0x061C, "U+061C"}, {0x0001, "U+0001"}, {0x009B, "U+009B"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString typed = QStringLiteral("运动会") + QChar(c.control) + QStringLiteral("名");
+        MsgBoxEx(QStringLiteral("不能改名为“") + typed + QStringLiteral("”！\r\n\r\n其他设置仍在窗口中。"), MsgInformation, typed);
+        const QString written = QStringLiteral("运动会〈") + QLatin1String(c.code) + QStringLiteral("〉名");
+        EXPECT_EQ(shownPrompt, QStringLiteral("不能改名为“") + written + QStringLiteral("”！\r\n\r\n其他设置仍在窗口中。"));
+        EXPECT_EQ(shownTitle, written);
+    }
+    setMsgBoxPresenter(previous);
+}

@@ -5,6 +5,9 @@
 
 #include "core/fileutil.h"
 #include "meetdb/archives.h"
+#include "meetdb/meetkey.h"
+#include "support/fixturemeet.h"
+#include "support/meetdbtestfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,12 +71,39 @@ TEST_F(ArchivesTest, CopiesTheMasterUnderItsLastWriteTime)
 
 TEST_F(ArchivesTest, ArchivingAnUnchangedMasterTwiceGivesOneArchive)
 {
-    writeMaster("first", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+    writeMaster("state", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
     const QString first = BackUpGameDB(m_app, kMeet);
-    writeMaster("second", QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
     EXPECT_EQ(BackUpGameDB(m_app, kMeet), first);
-    EXPECT_EQ(listArchives(meetFolder()).size(), 1);
-    EXPECT_EQ(readFile(first), "second");
+    EXPECT_EQ(listArchives(meetFolder()), QStringList{"25年03月18日14时05分.ZB"});
+    EXPECT_EQ(readFile(first), "state");
+}
+
+// Exits in the same minute each keep their state: a later one takes the next free minute, so
+// the names still read as archives, sort in time order and count towards the 32.
+TEST_F(ArchivesTest, ExitsInTheSameMinuteKeepEveryArchive)
+{
+    makeArchives(ArchiveLimit - 2);
+    // An archive a minute later is already there (the clock went back): it stays too.
+    ASSERT_TRUE(writeFile(meetFolder() + "/25年03月18日14时07分.ZB", "later"));
+    const struct {
+        QTime written;
+        QByteArray state;
+        const char *archive;
+    } exits[] = {{QTime(14, 5, 10), "first run", "25年03月18日14时05分.ZB"},
+                 {QTime(14, 5, 50), "second run", "25年03月18日14时06分.ZB"},
+                 {QTime(14, 5, 55), "third", "25年03月18日14时08分.ZB"}};
+    for (const auto &exit : exits) {
+        writeMaster(exit.state, QDateTime(QDate(2025, 3, 18), exit.written));
+        EXPECT_EQ(BackUpGameDB(m_app, kMeet), meetFolder() + "/" + QString::fromUtf8(exit.archive));
+    }
+    for (const auto &exit : exits)
+        EXPECT_EQ(readFile(meetFolder() + "/" + QString::fromUtf8(exit.archive)), exit.state) << exit.archive;
+    EXPECT_EQ(readFile(meetFolder() + "/25年03月18日14时07分.ZB"), "later");
+    // Thirty older ones, one later, three exits: the two oldest went.
+    const QStringList left = listArchives(meetFolder());
+    EXPECT_EQ(left.size(), ArchiveLimit);
+    EXPECT_EQ(left.first(), "25年03月18日14时08分.ZB");
+    EXPECT_EQ(left.last(), archiveLabel(QDateTime(QDate(2024, 1, 3), QTime(8, 0))) + ".ZB");
 }
 
 struct PruneCase {
@@ -383,8 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Anything in it makes the folder another meet's, an archive or not.
         ClaimCase{"SomethingElseInIt", {"秋季运动会/说明.txt"}, "秋季运动会", {}, ArchiveFolderClaim::Taken,
                   "已有同名运动会“秋季运动会”的存档"},
-        ClaimCase{"AFileInItsPlace", {"秋季运动会|"}, "秋季运动会", {}, ArchiveFolderClaim::Taken,
-                  "已有同名运动会“秋季运动会”的存档"},
+        // A file is no meet's archive: the refusal says what is in the way.
+        ClaimCase{"AFileInItsPlace", {"秋季运动会|"}, "秋季运动会", {}, ArchiveFolderClaim::Blocked,
+                  "运动会“秋季运动会”的存档文件夹被同名的文件占用"},
         ClaimCase{"TheMeetsOwnFolder", {"秋季运动会/25年03月18日14时05分.ZB"}, "秋季运动会", {"秋季运动会"},
                   ArchiveFolderClaim::Own, ""},
         // A name that gives the same folder as another (a control character becomes "_").
@@ -481,4 +512,117 @@ TEST_F(ArchivesTest, AFileInTheFoldersPlaceIsToldInTheMeetsWords)
     EXPECT_EQ(report.reason, QStringLiteral("运动会“2025年春季田径运动会”的存档文件夹被同名的文件占用"));
     EXPECT_FALSE(report.error.isEmpty());
     EXPECT_EQ(readFile(meetFolder()), "not a folder");
+}
+
+// --- A meet's own earlier folder ------------------------------------------------------------------
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kOtherKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+
+// A meet database file (as an archive holds it) of the meet name, carrying the key ("" none).
+void writeMeetArchive(const QString &path, const QString &meetName, const QString &key, const QDateTime &written)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    meetdbtest::createMeetFile(path, QStringLiteral("pw"), meetName);
+    if (!key.isEmpty())
+        meetdbtest::withDatabase(path, [&key](const QSqlDatabase &db) {
+            meetdbtest::exec(db, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('存档', 'MeetKey', '%1')").arg(key));
+        });
+    ASSERT_TRUE(SetFileDate(path, written));
+}
+
+// "folder/archive" of every archive under GamesBackUp, in name order.
+QStringList archiveNamesUnder(const QString &root)
+{
+    QStringList found;
+    for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        for (const QString &archive : listArchives(root + "/" + folder))
+            found.prepend(folder + "/" + archive);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+// A meet renamed, then restored from an archive made before the rename, goes on under its old
+// name; the folder of its later name holds archives of its own key, so it may take that name
+// back, and its archives join the earlier ones there: no two in one name, nothing else moved,
+// and a save that fails afterwards puts them back. Another meet's folder of that name (another
+// key, or none) stays refused.
+TEST_F(ArchivesTest, AMeetsOwnEarlierFolderTakesItsArchivesIn)
+{
+    const QString later = QStringLiteral("秋季运动会");
+    const QString root = m_folder.file("GamesBackUp");
+    const QString laterFolder = gameArchiveFolder(m_app.AppPath, later);
+    const QDateTime t(QDate(2025, 3, 18), QTime(14, 5));
+    writeMeetArchive(laterFolder + "/25年03月18日14时05分.ZB", kMeet, kKey, t);
+    writeMeetArchive(meetFolder() + "/25年03月18日14时05分.ZB", kMeet, kKey, t.addSecs(20));
+    writeMeetArchive(meetFolder() + "/25年03月19日09时00分.ZB", kMeet, kKey, t.addDays(1));
+    ASSERT_TRUE(writeFile(meetFolder() + "/说明.txt", "kept"));
+    const QStringList before = archiveNamesUnder(root);
+    const QByteArray sameMinute = readFile(meetFolder() + "/25年03月18日14时05分.ZB");
+
+    EXPECT_EQ(claimArchiveFolder(m_app.AppPath, later, {}, kKey), ArchiveFolderClaim::Own);
+    for (const QString &key : {kOtherKey, QString()}) {
+        QString why;
+        EXPECT_EQ(claimArchiveFolder(m_app.AppPath, later, {}, key), ArchiveFolderClaim::Taken);
+        EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, later, &why, key), ArchiveFolderMove::Refused);
+        EXPECT_EQ(why, QStringLiteral("已有同名运动会“秋季运动会”的存档"));
+        EXPECT_EQ(archiveNamesUnder(root), before);
+    }
+
+    QString why;
+    QList<JoinedArchive> joined;
+    ASSERT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, later, &why, kKey, &joined), ArchiveFolderMove::Moved)
+        << why.toStdString();
+    EXPECT_EQ(archiveNamesUnder(root), QStringList({later + "/25年03月18日14时05分.ZB", later + "/25年03月18日14时06分.ZB",
+                                                    later + "/25年03月19日09时00分.ZB"}));
+    EXPECT_EQ(readFile(laterFolder + "/25年03月18日14时06分.ZB"), sameMinute);
+    EXPECT_EQ(readFile(meetFolder() + "/说明.txt"), "kept");
+
+    ASSERT_TRUE(moveGameArchiveFolderBack(m_app.AppPath, kMeet, later, joined, &why)) << why.toStdString();
+    EXPECT_EQ(archiveNamesUnder(root), before);
+    EXPECT_EQ(readFile(meetFolder() + "/25年03月18日14时05分.ZB"), sameMinute);
+
+    // Nothing else in the old folder: it goes once its archives have joined.
+    ASSERT_TRUE(QFile::remove(meetFolder() + "/说明.txt"));
+    ASSERT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, later, &why, kKey, &joined), ArchiveFolderMove::Moved);
+    EXPECT_FALSE(QFileInfo::exists(meetFolder()));
+    EXPECT_EQ(listArchives(laterFolder).size(), 3);
+
+    // An old folder without an archive joins nothing: there is no move a failed save would take back.
+    ASSERT_TRUE(QDir().mkpath(meetFolder()));
+    ASSERT_TRUE(writeFile(meetFolder() + "/说明.txt", "kept"));
+    EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, later, &why, kKey, &joined), ArchiveFolderMove::Nothing);
+    EXPECT_TRUE(joined.isEmpty());
+    EXPECT_EQ(listArchives(laterFolder).size(), 3);
+    EXPECT_EQ(readFile(meetFolder() + "/说明.txt"), "kept");
+}
+
+// Entering a meet of an older program, which carries no key: it takes the key of its own
+// history (the folder it was chosen from), else a new one; a key it has stays.
+TEST_F(ArchivesTest, AMeetWithoutAKeyTakesItsHistorysKey)
+{
+    const QString folder = QStringLiteral("乙运动会");
+    const QString path = m_folder.file("GamesBackUp/" + folder);
+    writeMeetArchive(path + "/25年03月19日09时00分.ZB", kMeet, QString(), QDateTime(QDate(2025, 3, 19), QTime(9, 0)));
+    writeMeetArchive(path + "/25年03月18日14时05分.ZB", kMeet, kKey, QDateTime(QDate(2025, 3, 18), QTime(14, 5)));
+    writeMeetArchive(path + "/25年03月17日14时05分.ZB", kMeet, kOtherKey, QDateTime(QDate(2025, 3, 17), QTime(14, 5)));
+
+    FixtureMeet meet;
+    ASSERT_EQ(readMeetKey(meet.da()), QString());
+    ASSERT_TRUE(ensureMeetKey(meet.da(), m_app.AppPath, folder));
+    EXPECT_EQ(readMeetKey(meet.da()), kKey);
+    ASSERT_TRUE(ensureMeetKey(meet.da(), m_app.AppPath, QStringLiteral("丙运动会")));
+    EXPECT_EQ(readMeetKey(meet.da()), kKey);
+
+    FixtureMeet fresh;
+    ASSERT_TRUE(ensureMeetKey(fresh.da(), m_app.AppPath, QStringLiteral("丙运动会")));
+    const QString drawn = readMeetKey(fresh.da());
+    EXPECT_EQ(drawn.size(), 32);
+    EXPECT_NE(drawn, kKey);
+    ASSERT_TRUE(writeNewMeetKey(fresh.da()));
+    EXPECT_NE(readMeetKey(fresh.da()), drawn);
 }

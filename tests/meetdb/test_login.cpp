@@ -1,3 +1,4 @@
+#include "core/aes.h"
 #include "core/fileutil.h"
 #include "support/utf8.h"
 #include "support/meetdbtestfiles.h"
@@ -326,4 +327,81 @@ TEST(InitialAccount, FirstStartStoresTheAccountWithTheSealedPassword)
     // A damaged password value falls back to the first account's password.
     ASSERT_TRUE(settings.SaveAppSetting(InitPwdSetting, u("not sealed")));
     EXPECT_EQ(initialAccount(settings).password, u("579"));
+}
+
+// Each folder under GamesBackUp is listed with its own archives and restored from them, even
+// when two folder names give one folder for a meet name (a blank at the end of one).
+TEST_F(MeetChoiceTest, EachFolderListsAndRestoresItsOwnArchives)
+{
+    writeMaster("current state");
+    const QString root = ctx.AppPath + u("/GamesBackUp/");
+    write(root + u("乙运动会/25年03月01日09时00分.ZB"), "plain", QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+    write(root + u("乙运动会 /25年02月01日09时00分.ZB"), "with a blank", QDateTime(QDate(2025, 2, 1), QTime(9, 0)));
+    EXPECT_EQ(names(meets()), (QStringList{u("1 甲运动会"), u("0 乙运动会"), u("0 乙运动会 "), u("-1 ") + OnlineMeetItem}));
+    const MeetItem blank{u("乙运动会 "), MeetArchived};
+    const DataTimes times = choice.dataTimes(blank);
+    EXPECT_EQ(texts(times), (QStringList{u("0 25年02月01日09时00分（历史数据，文件大小 0.000 M）")}));
+    EXPECT_EQ(texts(choice.dataTimes({u("乙运动会"), MeetArchived})),
+              (QStringList{u("0 25年03月01日09时00分（历史数据，文件大小 0.000 M）")}));
+
+    QString why;
+    ASSERT_TRUE(choice.prepareDataTime(blank, times.items.first(), &why)) << why.toStdString();
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("with a blank"));
+}
+
+// What keeps an archive from being restored is told in the user's words, without a path.
+TEST_F(MeetChoiceTest, ARestoreThatCannotBeDoneSaysWhyWithoutAPath)
+{
+    writeMaster("current state");
+    writeArchive(masterMeet, "25年03月01日09时00分", "old state");
+    meets();
+    const DataTimeItem old = choice.dataTimes({masterMeet, MeetOfMaster}).items.at(1);
+    ASSERT_TRUE(QFile::remove(archive(masterMeet, "25年03月01日09时00分")));
+    QString why;
+    EXPECT_FALSE(choice.prepareDataTime({masterMeet, MeetOfMaster}, old, &why));
+    EXPECT_EQ(why, u("所选的存档（25年03月01日09时00分）已不在运动会“甲运动会”的存档文件夹中"));
+
+    writeArchive(masterMeet, "25年03月01日09时00分", "old state");
+    QDir().mkpath(ctx.MasterDbFile + ".~copy/in-the-way");
+    EXPECT_FALSE(choice.prepareDataTime({masterMeet, MeetOfMaster}, old, &why));
+    EXPECT_EQ(why, u("所选的存档未能复制为当前运动会数据库（磁盘空间不足或没有写入权限）"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("current state"));
+}
+
+// A meet renamed, then restored from an archive of its earlier name while that name's folder
+// holds archives of its own (an earlier restore's exits): the folder is its own by its key, and
+// the restore goes on; another meet's folder of that name still refuses it.
+TEST_F(MeetChoiceTest, AnArchiveMayBeRestoredIntoItsOwnMeetsEarlierFolder)
+{
+    const QString key = u("0123456789abcdef0123456789abcdef");
+    const auto meetFile = [](const QString &path, const QString &name, const QString &meetKey) {
+        QDir().mkpath(QFileInfo(path).path());
+        meetdbtest::makeMaster(path, u("pw"), u("k"), name, QString());
+        meetdbtest::withDatabase(path, [&meetKey](const QSqlDatabase &db) {
+            meetdbtest::exec(db, u("INSERT INTO tb_sys (Type, Name, vval) VALUES ('存档', 'MeetKey', '%1')").arg(meetKey));
+        });
+    };
+    AppContext &app = ctx;
+    MeetChoice real(app, programGameNameReader(app), [] { return kNow; });
+    meetFile(ctx.MasterDbFile, u("秋季运动会"), key);
+    const QString earlier = gameArchiveFolder(ctx.AppPath, u("秋季运动会")) + u("/25年03月01日09时00分.ZB");
+    meetFile(earlier, u("春季运动会"), key);
+    ASSERT_TRUE(SetFileDate(earlier, QDateTime(QDate(2025, 3, 1), QTime(9, 0))));
+    const QString theirs = gameArchiveFolder(ctx.AppPath, u("春季运动会")) + u("/25年03月05日09时00分.ZB");
+    const QByteArray master = meetdbtest::readAll(ctx.MasterDbFile);
+
+    QList<MeetItem> list;
+    QString why;
+    ASSERT_TRUE(real.listMeets(&list, &why));
+    const MeetItem renamed{u("秋季运动会"), MeetOfMaster};
+    const DataTimeItem time = real.dataTimes(renamed).items.at(1);
+    meetFile(theirs, u("春季运动会"), u("fedcba9876543210fedcba9876543210"));
+    EXPECT_FALSE(real.prepareDataTime(renamed, time, &why));
+    EXPECT_EQ(why, u("已有同名运动会“春季运动会”的存档"));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), master);
+
+    ASSERT_TRUE(QFile::remove(theirs));
+    meetFile(theirs, u("春季运动会"), key);
+    ASSERT_TRUE(real.prepareDataTime(renamed, time, &why)) << why.toStdString();
+    EXPECT_EQ(GetGameName(aES(), ctx.MasterDbFile), u("春季运动会"));
 }

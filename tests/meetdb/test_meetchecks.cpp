@@ -1,4 +1,5 @@
 #include "meetdb/meetchecks.h"
+#include "core/texthelpers.h"
 #include "core/codepage.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
@@ -262,7 +263,9 @@ TEST(GameName, TheRefusalNamesWhatIsWrong)
         EXPECT_EQ(name, c.typed);
         EXPECT_FALSE(CheckGameName(name));
         ASSERT_EQ(boxes.shown().size(), 1);
-        EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("运动会名：") + kBr2 + QStringLiteral("    ") + c.typed + kBr2 + c.what
+        // A control is shown by its code, so that it hides nothing and turns nothing around.
+        EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("运动会名：") + kBr2 + QStringLiteral("    ")
+                                                       + withVisibleControls(c.typed) + kBr2 + c.what
                                                        + QStringLiteral("，请重新设置运动会名！") + kBr2))
             << boxes.shown()[0].prompt.toStdString();
     }

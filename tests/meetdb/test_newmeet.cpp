@@ -160,7 +160,9 @@ TEST_F(PrepareNewMeetTest, TheTargetHoldsTheNextMeetAndTheMasterIsUntouched)
     EXPECT_EQ(shown(rows("SELECT DISTINCT state || '/' || isCJ || '/' || cTime FROM tb_SG")), shown(QStringList{"/0/"}));
     EXPECT_EQ(shown(rows("SELECT tID || tName || TZ || Leader || coacher || ostMD5 || bcPWS || deScore || mdeScore || wdeScore "
                    "FROM tb_Team ORDER BY tID")), shown(QStringList({"1001一中0.00.00.0", "2001二中0.00.00.0"})));
-    EXPECT_EQ(shown(rows("SELECT Type || '/' || Name || '=' || vval FROM tb_sys ORDER BY Type, Name")), shown(QStringList({"/DateBM=2026-05-05", "Finish/BackUp=1", "TMaID/TMaID=-1", "地点/Place=体育场",
+    // The next meet is a meet of its own: a key of its own, none of the last meet's folders its history.
+    EXPECT_EQ(shown(rows("SELECT length(vval) FROM tb_sys WHERE Type = '存档' AND Name = 'MeetKey'")), shown(QStringList{"32"}));
+    EXPECT_EQ(shown(rows("SELECT Type || '/' || Name || '=' || vval FROM tb_sys WHERE Type <> '存档' ORDER BY Type, Name")), shown(QStringList({"/DateBM=2026-05-05", "Finish/BackUp=1", "TMaID/TMaID=-1", "地点/Place=体育场",
                            "日期/dateE=2026-05-13", "日期/dateS=2026-05-12", "规程/GameName=第六届区中小学生田径运动会",
                            "锁定前期/="})));
     // Two days rewrite units 1 to 4; the third day's units stay as they were.

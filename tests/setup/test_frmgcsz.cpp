@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,7 +218,7 @@ TEST_F(RegulationsWindowTest, ClosingSavesOrKeepsTheWindowOpen)
     w->chkAG()->setChecked(true);
     EXPECT_TRUE(w->unloadChecked());
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), w8("秋季田径运动会"));
+    EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), w8("秋季 田径 运动会"));
     EXPECT_EQ(meet.value(w8("SELECT vval FROM tb_sys WHERE Name = 'BmLimit'")).toString(), w8("1,1,1,1,0,,7"));
     EXPECT_EQ(meet.rows(w8("SELECT DISTINCT FDC, pScore FROM tb_Group")), QStringList{w8("6、1、3、7|7、5、4、3、2、1")});
     EXPECT_EQ(meet.count(w8("tb_GC")), 6);
@@ -307,8 +308,8 @@ TEST_F(RegulationsWindowTest, ANewNameIsTheMeetsNameAtOnceOrNothingChanges)
     w->txtGameName()->setText(w8("秋季 运动会"));
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(ctx.CurGameName, w8("秋季运动会"));
-    EXPECT_TRUE(QFileInfo::exists(archive(w8("秋季运动会"))));
+    EXPECT_EQ(ctx.CurGameName, w8("秋季 运动会"));
+    EXPECT_TRUE(QFileInfo::exists(archive(w8("秋季 运动会"))));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(archive(w8("春季运动会"))).path()));
 }
 
@@ -378,6 +379,8 @@ TEST_F(RegulationsWindowTest, ANameIsRefusedAsTypedNeverCutOrCleanedUnseen)
         {w8("运动会."), w8("不能以“.”开头或结尾，也不能含“..”，请重新设置运动会名！")},
         {QString(33, QChar(u'赛')), w8("运动会名太长！\r\n\r\n运动会名最多32个汉字(或字符)。")},
         {QString(32, QChar(u'赛')), QString()},
+        // A mark that turns the text around is shown by its code and turns nothing in the box.
+        {w8("运动会") + QChar(0x202E) + w8("名"), w8("运动会〈U+202E〉名\r\n\r\n包含了禁用符号“U+202E”，请重新设置运动会名！")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -395,9 +398,57 @@ TEST_F(RegulationsWindowTest, ANameIsRefusedAsTypedNeverCutOrCleanedUnseen)
         }
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_TRUE(boxes.shown()[0].prompt.contains(c.told)) << boxes.shown()[0].prompt.toStdString();
+        EXPECT_FALSE(std::any_of(boxes.shown()[0].prompt.cbegin(), boxes.shown()[0].prompt.cend(), isHiddenControl));
         EXPECT_EQ(w->txtGameName()->text(), c.typed);
         EXPECT_EQ(regulationsSnapshot(meet), before);
     }
+}
+
+// The window always closes with the meet's own name, whatever it is: one with a blank inside
+// (a new meet keeps it as typed), or one an older program let a restored meet have. Only a
+// name typed in its place is checked; the old trap, a blank-less twin that is another meet's,
+// is refused once, and the way on closes.
+TEST_F(RegulationsWindowTest, TheMeetsOwnNameAlwaysCloses)
+{
+    const QString other = folder.file(w8("GamesBackUp/澄江区第二届运动会/25年03月18日14时05分.ZB"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).path()));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    const QString names[] = {w8("澄江区 第二届运动会"), w8("澄江区　第二届运动会"), w8("../../外/x"), QString(40, QChar(u'赛'))};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.clear();
+        meet.exec({w8("UPDATE tb_sys SET vval = '%1' WHERE Name = 'GameName'").arg(name)});
+        ctx.CurGameName = name;
+        for (int close = 0; close < 2; ++close) {
+            auto w = window();
+            EXPECT_EQ(w->txtGameName()->text(), name);
+            w->txtDD()->setText(w8("场馆%1").arg(close));
+            EXPECT_TRUE(w->unloadChecked());
+            EXPECT_TRUE(boxes.shown().isEmpty()) << prompts().join(w8("|")).toStdString();
+            EXPECT_EQ(ctx.CurGameName, name);
+            EXPECT_EQ(meet.rows(w8("SELECT vval FROM tb_sys WHERE Name IN ('GameName', 'Place') ORDER BY Name")),
+                      (QStringList{name, w8("场馆%1").arg(close)}));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(other).isFile());
+
+    // The blank-less twin is another meet's: refused once, and closing again keeps the name.
+    const QString spaced = w8("澄江区 第二届运动会");
+    meet.exec({w8("UPDATE tb_sys SET vval = '%1' WHERE Name = 'GameName'").arg(spaced)});
+    ctx.CurGameName = spaced;
+    boxes.clear();
+    auto w = window();
+    w->show();
+    w->txtGameName()->setText(w8("澄江区第二届运动会"));
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(w->txtGameName()->text(), spaced);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(ctx.CurGameName, spaced);
 }
 
 TEST_F(RegulationsWindowTest, ResetAsksTwiceAndThenAboutTheTeams)

@@ -161,7 +161,7 @@ TEST_F(RegulationsTest, ChecksRefuseInOrderBeforeAnythingIsWritten)
         const char *box;
     } cases[] = {
         {"  ", QDate(2027, 5, 14), false, RegulationRefusal::GameName, "运动会名不能为空！"},
-        {"新建 运动会", QDate(2027, 5, 10), true, RegulationRefusal::NewMeetName, "请务必修改"},
+        {" 新建运动会", QDate(2027, 5, 10), true, RegulationRefusal::NewMeetName, "请务必修改"},
         {"春季运动会", QDate(2027, 5, 11), true, RegulationRefusal::DateOrder, "开始日期 不能 大于 结束日期"},
         {"春季运动会", QDate(2027, 5, 12), true, RegulationRefusal::NoPoints, "请重新设置录取记分名次！"},
         {"  春季 运动会\t", QDate(2027, 5, 12), false, RegulationRefusal::None, nullptr},
@@ -200,7 +200,7 @@ TEST_F(RegulationsTest, SaveWritesTheRows)
     EXPECT_EQ(meet.rows(u8("SELECT Type, Name, vval FROM tb_sys WHERE Name IN ('GameName', 'Place', 'Deduct', 'DateBM',"
                            " 'BmLimit', 'dateS', 'dateE') ORDER BY Name")),
               (QStringList{u8("BmLimit|BmLimit|1,1,0,1,0,,5"), u8("|DateBM|2027-05-03"), u8("日期|dateE|2027-05-14"),
-                           u8("日期|dateS|2027-05-12"), u8("扣分|Deduct|-1"), u8("规程|GameName|秋季运动会"),
+                           u8("日期|dateS|2027-05-12"), u8("扣分|Deduct|-1"), u8("规程|GameName|秋季 运动会"),
                            u8("地点|Place|新场馆")}));
     EXPECT_EQ(meet.rows(u8("SELECT Name, vval FROM tb_sys WHERE Type = '号码'")), QStringList{u8("3|0|2|4,x")});
     EXPECT_EQ(meet.rows(u8("SELECT Name, vval FROM tb_sys WHERE Type = '名次记分'")),
@@ -347,13 +347,13 @@ TEST_F(RegulationsTest, ANewNameTakesTheArchiveFolderAlongOrNothingIsSaved)
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(archive(u8("秋季运动会"))).path()));
     }
 
-    // The name as stored names the folder: its blanks are gone.
+    // The name as stored names the folder: as typed, a blank inside it kept.
     s.gameName = u8("秋季 运动会");
     ASSERT_TRUE(regulations.save(s, archives)) << regulations.error().text().toStdString();
     EXPECT_TRUE(regulations.renameError().isEmpty());
-    EXPECT_EQ(meet.value(u8("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), u8("秋季运动会"));
+    EXPECT_EQ(meet.value(u8("SELECT vval FROM tb_sys WHERE Name = 'GameName'")).toString(), u8("秋季 运动会"));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(archive(oldName)).path()));
-    EXPECT_TRUE(QFileInfo::exists(archive(u8("秋季运动会"))));
+    EXPECT_TRUE(QFileInfo::exists(archive(u8("秋季 运动会"))));
     EXPECT_TRUE(QFileInfo::exists(archive(u8("他届运动会"))));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }

@@ -286,8 +286,8 @@ void frmLogin::cmdEnter_Click()
     if (!m_choice.prepareDataTime(meet, time, &why)) {
         // Nothing was replaced: the user stays here and may choose again.
         m_entering = false;
-        MsgBoxEx(msgLines({QStringLiteral("不能恢复所选的历史数据，当前数据未改变！"), QStringLiteral("ErrInfo：") + why}),
-                 MsgCritical, QStringLiteral("提示"));
+        MsgBoxEx(msgLines({QStringLiteral("不能恢复所选的历史数据，当前数据未改变！"), why + QStringLiteral("。")}), MsgCritical,
+                 QStringLiteral("提示"));
         return;
     }
     setBusyCursor(true);

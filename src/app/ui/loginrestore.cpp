@@ -30,12 +30,14 @@ void refuseRestore(frmLogin *login, const QStringList &files, const QString &why
     MsgBoxEx(why, MsgCritical, QStringLiteral("提示"));
 }
 
+// What the check found is the log's; the user learns what the file is not.
 QString restoreRefusalText(RestoredDbCheck check, const QString &why)
 {
+    qWarning("the downloaded database is refused: %s", qPrintable(why));
     const QString what = check == RestoredDbCheck::OldEngine
                            ? QStringLiteral("下载的是旧版软件的运动会数据库，本软件不能打开！")
                            : QStringLiteral("下载的文件不是完整的运动会数据库！");
-    return msgLines({what, QStringLiteral("当前运动会数据库未改变。"), QStringLiteral("ErrInfo：") + why});
+    return msgLines({what, QStringLiteral("当前运动会数据库未改变。")});
 }
 
 } // namespace
@@ -76,7 +78,8 @@ void RestoreFromCloud(frmLogin *login, AppContext &ctx)
         return;
     }
     if (!QDir().mkpath(ctx.TempPath)) {
-        refuseRestore(login, {}, QStringLiteral("不能创建临时文件夹：") + ctx.TempPath);
+        qWarning("cannot create %s", qPrintable(ctx.TempPath));
+        refuseRestore(login, {}, QStringLiteral("不能创建软件文件夹中的临时文件夹，未下载任何文件。"));
         return;
     }
     // The share counts the empty item after the last part, so the bar never shows 100 % before
@@ -112,8 +115,8 @@ void RestoreFromCloud(frmLogin *login, AppContext &ctx)
     const QString joined = ctx.TempPath + QLatin1Char('/') + JoinedBackupName;
     QString why;
     if (!JoinDBParts(files, joined, &why)) {
-        refuseRestore(login, files, msgLines({QStringLiteral("不能合并下载的备份文件，当前运动会数据库未改变。"),
-                                              QStringLiteral("ErrInfo：") + why}));
+        qWarning("the downloaded parts were not joined: %s", qPrintable(why));
+        refuseRestore(login, files, QStringLiteral("不能合并下载的备份文件，当前运动会数据库未改变。"));
         return;
     }
     const RestoredDbCheck check = checkRestoredDatabase(joined, &why);
@@ -130,7 +133,7 @@ void RestoreFromCloud(frmLogin *login, AppContext &ctx)
     const auto archiveMaster = [login](QString *archive, QString *error) { return login->BackUpCurDB(error, archive); };
     if (!installRestoredMaster(joined, ctx.MasterDbFile, archiveMaster, &why)) {
         refuseRestore(login, {joined}, msgLines({QStringLiteral("不能用下载的数据库替换当前运动会数据库！"),
-                                                 QStringLiteral("ErrInfo：") + why}));
+                                                 why + QStringLiteral("。")}));
         return;
     }
     MsgBoxEx(QStringLiteral("数据库文件下载完毕！"), MsgInformation, QStringLiteral("提示"));

@@ -54,7 +54,7 @@ frmFinish::frmFinish(AppContext &ctx, FinishWindowHooks hooks, WindowServices *s
 
     // A forbidden character that came in stays in sight: the check names it.
     connect(m_txtGameName, &QLineEdit::editingFinished, this,
-            [this] { m_txtGameName->setText(typedGameName(m_txtGameName->text())); });
+            [this] { m_txtGameName->setText(storedMeetName(m_txtGameName->text()).name); });
     connect(m_txtGameNameJC, &QLineEdit::editingFinished, this,
             [this] { m_txtGameNameJC->setText(cleanMeetNameText(m_txtGameNameJC->text())); });
     connect(m_dateS, &DateField::dateChanged, this, &frmFinish::startChanged);

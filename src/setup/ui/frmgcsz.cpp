@@ -67,7 +67,7 @@ frmGCSZ::frmGCSZ(AppContext &ctx, DataAccess &da, WindowServices *services, Http
 
     // A forbidden character that came in stays in sight: the check on closing names it.
     connect(m_txtGameName, &QLineEdit::editingFinished, this,
-            [this] { m_txtGameName->setText(typedGameName(m_txtGameName->text())); });
+            [this] { m_txtGameName->setText(storedMeetName(m_txtGameName->text()).name); });
     connect(m_txtDD, &QLineEdit::editingFinished, this,
             [this] { m_txtDD->setText(regulationsCleanedText(m_txtDD->text())); });
     connect(m_dateS, &DateField::dateChanged, this, &frmGCSZ::startChanged);
@@ -376,7 +376,7 @@ void frmGCSZ::deleteAll()
 bool frmGCSZ::unloadChecked()
 {
     RegulationSettings s = settings();
-    const RegulationRefusal refusal = Regulations::check(s);
+    const RegulationRefusal refusal = Regulations::check(s, m_ctx.CurGameName);
     m_txtGameName->setText(s.gameName);
     if (refusal == RegulationRefusal::GameName || refusal == RegulationRefusal::NewMeetName)
         m_txtGameName->setFocus();
@@ -390,11 +390,11 @@ bool frmGCSZ::unloadChecked()
         if (!m_regulations.renameError().isEmpty()) {
             // The way on: the meet's own name goes back in the box and everything else typed
             // stays, so that closing again saves it under that name.
-            const QString wanted = Regulations::storedGameName(s.gameName);
+            const QString wanted = shownMeetName(s.gameName);
             m_txtGameName->setText(m_ctx.CurGameName);
             m_txtGameName->setFocus();
             MsgBoxEx(msgLines({QStringLiteral("运动会不能改名为“%1”！").arg(wanted), m_regulations.renameError() + QStringLiteral("。"),
-                               QStringLiteral("运动会名称已改回“%1”，其他设置仍在窗口中。").arg(m_ctx.CurGameName),
+                               QStringLiteral("运动会名称已改回“%1”，其他设置仍在窗口中。").arg(shownMeetName(m_ctx.CurGameName)),
                                QStringLiteral("再次关闭窗口，即按原名称保存其他设置；也可以另取一个运动会名称。")}),
                      MsgExclamation, QStringLiteral("修改运动会名称"));
             return false;
@@ -406,7 +406,7 @@ bool frmGCSZ::unloadChecked()
         return false;
     }
     // The main window shows the name when it comes back, the exit saves and archives under it.
-    m_ctx.CurGameName = Regulations::storedGameName(s.gameName);
+    m_ctx.CurGameName = s.gameName;
     m_ctx.GameBegun = CheckGameBegun(m_da, QDateTime::currentDateTime());
     delete m_http;
     return true;
