@@ -27,6 +27,9 @@ struct StandingsChange {
     } kind = Kind::Points;
     QSet<int> groups;
     std::function<QList<qint64>()> athletes;
+    // Told while the rounds are worked out (true) and when that ends (false), so that the window
+    // shows it is busy but for the question; empty: nothing is shown.
+    std::function<void(bool busy)> busy;
 };
 
 enum class StandingsChangeOutcome {

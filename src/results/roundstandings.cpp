@@ -23,27 +23,38 @@ bool standingsMarked(const HeatRow &row)
     return row.isQq == QLatin1String("Q") || row.isQq == QLatin1String("q");
 }
 
-// What a pass reads once for every round.
+// What a pass reads once for every round: the rules, the settings of every round, the rounds
+// of every event (for the round after each) and the states of every heat.
 struct StandingsMeet {
     bool specialHandling = true;
     PlacePointsSetup rules;
     QnfOptions qnf;
+    QHash<qint64, RoundSettings> rounds;
+    QHash<QPair<int, int>, QList<QPair<int, int>>> roundsOfEvent; // (gID, eventID) → (roundID, CJ)
+    QHash<qint64, QHash<int, QString>> states;                     // gerID → sgID → state
 };
 
-// The heats of a round by number, with their states.
-std::optional<QHash<int, QString>> standingsHeatStates(DataAccess &da, const RoundKey &round, QString *error)
+bool readStandingsMeet(DataAccess &da, HeatStore &store, StandingsMeet *meet, QString *error)
 {
-    auto rs = da.OpenRs(QStringLiteral("SELECT sgID, IFNULL(state, '') FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r"),
-                        {}, {},
-                        {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
-    if (!rs) {
-        failWith(error, QStringLiteral("读取小组状态失败：") + da.lastError().text());
-        return std::nullopt;
-    }
-    QHash<int, QString> states;
+    meet->specialHandling = store.readSpecialHandling();
+    const std::optional<PlacePointsSetup> rules = readPlacePointsRules(da, error);
+    const std::optional<QnfOptions> qnf = rules ? readQnf(da, error) : std::nullopt;
+    std::optional<QHash<qint64, RoundSettings>> rounds = qnf ? store.readAllRoundSettings(error) : std::nullopt;
+    if (!rounds)
+        return false;
+    meet->rules = *rules;
+    meet->qnf = *qnf;
+    meet->rounds = std::move(*rounds);
+    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(CJ, 0) FROM tb_ER ORDER BY gID, eventID, roundID"));
+    auto heats = rs ? da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG")) : nullptr;
+    if (!heats)
+        return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
     for (; !rs->Eof(); rs->MoveNext())
-        states.insert(rs->value(0).toInt(), rs->text(1));
-    return states;
+        meet->roundsOfEvent[{rs->value(0).toInt(), rs->value(1).toInt()}].append({rs->value(2).toInt(), rs->value(3).toInt()});
+    for (; !heats->Eof(); heats->MoveNext())
+        meet->states[RoundKey{heats->value(0).toInt(), heats->value(1).toInt(), heats->value(2).toInt()}.gerID()].insert(
+            heats->value(3).toInt(), heats->text(4));
+    return true;
 }
 
 // One view of the round's rows (a heat, or all of them) as result entry's finished list shows
@@ -86,32 +97,27 @@ void takeStandingsView(HeatSheet &all, const HeatSheet &view)
 
 // One round worked out again, its rows in all; nullopt (and *error) on a failure, a round with
 // nothing to work out gives rows 0.
-std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, const StandingsMeet &meet,
+std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, StandingsMeet &meet,
                                             const RoundKey &key, StandingsChange::Kind kind, bool write, QString *error)
 {
     RoundRestanding out;
     out.round = key;
     if (key.roundID > kStandingsFinalRoundID && key.roundID != kStandingsTotalRoundID)
         return out;
-    std::optional<RoundSettings> settings = store.readRoundSettings(key, error);
-    if (!settings)
-        return std::nullopt;
-    const std::optional<QHash<int, QString>> states = standingsHeatStates(da, key, error);
-    if (!states)
-        return std::nullopt;
+    const auto known = meet.rounds.constFind(key.gerID());
+    if (known == meet.rounds.cend())
+        return out; // no such round (any more): nothing to work out
+    const RoundSettings *settings = &*known;
+    const QHash<int, QString> *states = &meet.states[key.gerID()];
     std::optional<HeatSheet> all = store.load(*settings, HeatView{HeatView::AllHeats, ListFilter::Finished},
                                               meet.specialHandling, error);
     if (!all)
         return std::nullopt;
     if (all->rows().isEmpty())
         return out;
-    NextRoundInfo next;
-    if (key.roundID < kStandingsFinalRoundID) {
-        const std::optional<NextRoundInfo> read = readNextRound(da, key, error);
-        if (!read)
-            return std::nullopt;
-        next = *read;
-    }
+    const NextRoundInfo next = key.roundID < kStandingsFinalRoundID
+                                   ? nextRoundAmong(key, meet.roundsOfEvent.value({key.gID, key.eventID}))
+                                   : NextRoundInfo{};
     int unfinishedSubEvents = 0;
     if (settings->isCombinedTotal()) {
         const std::optional<int> left = readUnfinishedSubEvents(da, key, error);
@@ -238,7 +244,9 @@ QString standingsNames(const QStringList &names)
 QString roundCaption(DataAccess &da, const RoundKey &round)
 {
     const auto found = queryTexts(da,
-                                  QStringLiteral("SELECT G.gName || ' ' || ev.sex || ev.event || ' ' || IFNULL(ER.roundName, '')"
+                                  QStringLiteral("SELECT G.gName || ' ' || ev.sex || ev.event"
+                                                 // A combined event's total is named by its event alone.
+                                                 " || CASE WHEN ER.roundID = 9 THEN '' ELSE ' ' || IFNULL(ER.roundName, '') END"
                                                  " FROM tb_ER AS ER INNER JOIN tb_Group AS G ON G.gID = ER.gID"
                                                  " INNER JOIN tb_JBevent AS J ON J.eventID = ER.eventID"
                                                  " INNER JOIN tb_evID AS ev ON ev.evID = J.evID"
@@ -279,15 +287,8 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
 {
     HeatStore store(da);
     StandingsMeet meet;
-    meet.specialHandling = store.readSpecialHandling();
-    const std::optional<PlacePointsSetup> rules = readPlacePointsRules(da, error);
-    if (!rules)
+    if (!readStandingsMeet(da, store, &meet, error))
         return std::nullopt;
-    meet.rules = *rules;
-    const std::optional<QnfOptions> qnf = readQnf(da, error);
-    if (!qnf)
-        return std::nullopt;
-    meet.qnf = *qnf;
     QList<RoundRestanding> changed;
     for (const RoundKey &key : rounds) {
         const std::optional<RoundRestanding> round = restandRound(da, store, meet, key, kind, write, error);
@@ -336,18 +337,20 @@ QString standingsQuestion(const QString &action, const QList<RoundRestanding> &c
 {
     QStringList finished;
     QStringList nextRounds;
+    QStringList otherwise;
     for (const RoundRestanding &c : changes) {
         if (!c.finished)
             continue;
         finished << c.caption;
+        if (c.placedOtherwise)
+            otherwise << c.caption;
         if (!c.nextRound.isEmpty()) {
-            QStringList who;
+            QStringList lines{c.nextRound + QStringLiteral(" 已分组，其录取将改变，须重新【录取分组】：")};
             if (!c.qualifiersOut.isEmpty())
-                who << QStringLiteral("不再录取：") + standingsNames(c.qualifiersOut);
+                lines << QStringLiteral("不再录取：") + standingsNames(c.qualifiersOut);
             if (!c.qualifiersIn.isEmpty())
-                who << QStringLiteral("新录取：") + standingsNames(c.qualifiersIn);
-            nextRounds << c.nextRound + QStringLiteral(" 已分组，其录取将改变（") + who.join(QStringLiteral("；"))
-                              + QStringLiteral("），须重新【录取分组】");
+                lines << QStringLiteral("新录取：") + standingsNames(c.qualifiersIn);
+            nextRounds << lines.join(QStringLiteral("\r\n"));
         }
     }
     if (finished.isEmpty())
@@ -358,14 +361,39 @@ QString standingsQuestion(const QString &action, const QList<RoundRestanding> &c
     QStringList parts{action + QStringLiteral(" 将改变 %1 个已完成赛次的名次、得分或录取：").arg(finished.size()),
                       named.join(QStringLiteral("\r\n"))};
     if (!nextRounds.isEmpty())
-        parts << nextRounds.join(QStringLiteral("\r\n"));
+        parts << nextRounds.join(QStringLiteral("\r\n\r\n"));
+    if (!otherwise.isEmpty())
+        parts << QStringLiteral("以下赛次现有的名次与按成绩排名不同（可能曾手动修改名次），重新排名后请再次核对：\r\n")
+                     + otherwise.join(QStringLiteral("\r\n"));
     parts << QStringLiteral("选【是】：立即重新计算这些赛次（团体总分随之改变）\r\n选【否】：不作修改");
     return msgLines(parts);
 }
 
+namespace {
+
+// The window shows it is busy while the rounds are worked out, and not while it asks.
+class StandingsBusy {
+public:
+    explicit StandingsBusy(const StandingsChange &change) : m_tell(change.busy) { set(true); }
+    ~StandingsBusy() { set(false); }
+    void set(bool busy)
+    {
+        if (m_tell && busy != m_busy)
+            m_tell(busy);
+        m_busy = busy;
+    }
+
+private:
+    std::function<void(bool)> m_tell;
+    bool m_busy = false;
+};
+
+} // namespace
+
 StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error)
 {
     QString why;
+    StandingsBusy busy(change);
     // The trial, undone whatever it found: which rounds the change would alter.
     QList<RoundRestanding> changes;
     {
@@ -383,10 +411,30 @@ StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &ch
         }
         changes = *worked;
     }
+    // A round whose stored places a ranking afresh would change even without the change holds
+    // places typed by hand (or older than its results): ranking it again loses them, so the
+    // question says so.
+    if (change.kind == StandingsChange::Kind::Ranking) {
+        QList<RoundKey> finished;
+        for (const RoundRestanding &c : changes)
+            if (c.finished)
+                finished << c.round;
+        const std::optional<QList<RoundRestanding>> asStored =
+            finished.isEmpty() ? QList<RoundRestanding>() : restandRounds(da, finished, change.kind, false, &why);
+        if (!asStored) {
+            failWith(error, why);
+            return StandingsChangeOutcome::Failed;
+        }
+        for (RoundRestanding &c : changes)
+            for (const RoundRestanding &s : *asStored)
+                c.placedOtherwise = c.placedOtherwise || s.round == c.round;
+    }
     const QString question = standingsQuestion(change.action, changes);
+    busy.set(false);
     if (!question.isEmpty() && MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
         return StandingsChangeOutcome::Declined;
 
+    busy.set(true);
     SqlBatch batch(da);
     bool ok = change.change(true, &why);
     if (ok) {

@@ -22,8 +22,8 @@
 class DataAccess;
 struct HeatLayout;
 
-// "甲组 男子100米 预赛": the group, the sex and event, the round's name; the bare numbers when
-// the meet has no such round.
+// "甲组 男子100米 预赛": the group, the sex and event, the round's name (a combined total: its event
+// alone); the bare numbers when the meet has no such round.
 QString roundCaption(DataAccess &da, const RoundKey &round);
 
 // The marks and points of a view in overall order, as result entry gives them to the view it
@@ -45,6 +45,9 @@ struct RoundRestanding {
     QString nextRound;
     QStringList qualifiersOut;
     QStringList qualifiersIn;
+    // Ranked afresh even without the change, its stored places would change (places typed by
+    // hand): the question says they are to be looked at again.
+    bool placedOtherwise = false;
 };
 
 // Works the rounds out again:
@@ -66,8 +69,8 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // The question before a change alters finished rounds: the action, how many finished rounds
-// change and which, and the qualifiers of next rounds already grouped that change; "" when no
-// finished round changes.
+// change and which, the qualifiers of next rounds already grouped that change, and the rounds
+// whose places differ from a ranking afresh already; "" when no finished round changes.
 QString standingsQuestion(const QString &action, const QList<RoundRestanding> &changes);
 
 // The changer the program binds in (StandingsChanger): tries the change, asks (Yes/No, No the

@@ -352,14 +352,23 @@ std::optional<NextRoundRedraw> checkNextRoundRedraw(DataAccess &da, const RoundK
     }
     if (held->lines.isEmpty())
         return out;
-    QStringList lines;
+    // Four results a line, so that a round of many heats still fits the box.
+    const auto inLines = [](const QStringList &results) {
+        QStringList lines;
+        for (qsizetype i = 0; i < results.size(); i += 4)
+            lines << QStringLiteral("    ") + results.mid(i, 4).join(QStringLiteral("、"));
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    QStringList going, staying;
     for (int i = 0; i < held->shown.size(); ++i)
-        lines << held->shown.at(i)
-                     + (handedOver.contains(held->athletes.at(i)) ? QString() : QStringLiteral("（不再录取，成绩将删除）"));
-    out.question = caption + QStringLiteral(" 已有 %1 个成绩：").arg(held->lines.size()) + QStringLiteral("\r\n\r\n")
-                   + lines.join(QStringLiteral("\r\n"))
-                   + QStringLiteral("\r\n\r\n重新【录取分组】将重新分组、编排道次，仍录取者的成绩随其进入新的组次和道次。")
-                   + QStringLiteral("\r\n\r\n是否重新【录取分组】？");
+        (handedOver.contains(held->athletes.at(i)) ? staying : going) << held->shown.at(i);
+    QStringList parts{caption + QStringLiteral(" 已有 %1 个成绩。").arg(held->lines.size())};
+    if (!going.isEmpty())
+        parts << QStringLiteral("不再录取，成绩将删除：\r\n") + inLines(going);
+    if (!staying.isEmpty())
+        parts << QStringLiteral("仍录取，成绩随其进入新的组次和道次：\r\n") + inLines(staying);
+    parts << QStringLiteral("是否重新【录取分组】？");
+    out.question = parts.join(QStringLiteral("\r\n\r\n"));
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/gridview.h"
 #include "scheduling/lateentries.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace {
@@ -313,6 +314,7 @@ void frmFZ::fgA_DblClick()
     // when a finished one changes.
     StandingsChange standings;
     standings.kind = StandingsChange::Kind::Ranking;
+    standings.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
     standings.action = markChangeAction(m_panel.teamEvent ? a.text(row, 3) + base : base, col == 5 ? QStringLiteral("◆") : QStringLiteral("★"), text != base);
     if (m_panel.teamEvent) {
         // 4.

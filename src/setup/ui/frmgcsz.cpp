@@ -389,6 +389,7 @@ bool frmGCSZ::unloadChecked()
         StandingsChange change;
         change.action = QStringLiteral("所有组别按新的名次记分");
         change.kind = StandingsChange::Kind::Points;
+        change.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
         change.change = [&](bool, QString *error) {
             if (m_regulations.pushRuleToGroups(s))
                 return true;

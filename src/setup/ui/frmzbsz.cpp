@@ -13,6 +13,7 @@
 #include "setup/ui/grouprecordspane.h"
 #include "setup/ui/rulepointspane.h"
 
+#include <QGuiApplication>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -599,6 +600,7 @@ bool frmZBSZ::storeGroupPoints(int gID, const std::function<bool()> &store, cons
     change.action = QStringLiteral("修改 %1 的名次记分").arg(group ? group->gName : QString());
     change.kind = StandingsChange::Kind::Points;
     change.groups = {gID};
+    change.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
     change.change = [&](bool, QString *error) {
         if (store())
             return true;
