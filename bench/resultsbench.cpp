@@ -17,6 +17,10 @@
 //   one result typed: result entry's editResult on the largest heat, and on the all-heats view
 //   of the largest round (key, grade, record answered No, places, marks, points, the write).
 //   Limit: one SELECT of the view's rows and one transaction rewriting them.
+//   points changed: the place points of every group changed as the regulations window pushes
+//   them, every scored round's points worked out again from its places, first in a trial that
+//   is undone (to ask the operator), then for good in one batch. Limit: one SELECT per scoring
+//   view (the one heat, or all heats) and the same rows' columns rewritten, twice.
 // Every limit's write changes its rows' pages, as the passes do (see BareMeet::rewrite).
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "barepasses.h"
@@ -26,9 +30,11 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "core/msgbox.h"
 #include "meetdb/connection.h"
 #include "results/heatstore.h"
 #include "results/resultentry.h"
+#include "results/roundstandings.h"
 #include "results/teamtotals.h"
 
 #include <QCoreApplication>
@@ -184,6 +190,37 @@ std::optional<double> typeOneResult(const QString &path, const QString &connecti
     return ms;
 }
 
+// The view of each round up to the final (and each combined total) its place points are given
+// in: all heats together where there are several, else its one heat.
+QList<largemeet::RankedView> scoringViews(const QList<largemeet::RankedView> &views)
+{
+    QHash<qint64, largemeet::RankedView> byRound;
+    for (const largemeet::RankedView &v : views) {
+        if (v.roundID > 6 && v.roundID != 9)
+            continue;
+        const qint64 key = RoundKey{v.gID, v.eventID, v.roundID}.gerID();
+        if (!byRound.contains(key) || v.sgID == 100)
+            byRound.insert(key, v);
+    }
+    return byRound.values();
+}
+
+// Every group's points changed and the rounds scored again, as the regulations window asks it
+// (the question answered Yes).
+bool changeEveryGroupsPoints(DataAccess &da, QString *error)
+{
+    StandingsChange change;
+    change.action = QStringLiteral("所有组别按新的名次记分");
+    change.change = [&da](bool, QString *why) {
+        return da.ExecSql(QStringLiteral("UPDATE tb_Group SET pScore = '10、8、6、5、4、3、2、1'"))
+               || failWith(why, da.lastError().text());
+    };
+    const MsgBoxPresenter before = setMsgBoxPresenter([](const QString &, long, const QString &) { return int(MsgYes); });
+    const StandingsChangeOutcome outcome = changeStandings(da, change, error);
+    setMsgBoxPresenter(before);
+    return outcome == StandingsChangeOutcome::Done;
+}
+
 int failed(const QString &error)
 {
     std::fprintf(stderr, "resultsbench: %s\n", qUtf8Printable(error));
@@ -244,7 +281,10 @@ int main(int argc, char *argv[])
          QStringLiteral("one SELECT of the heat's rows, rewritten in one transaction"), 3.0, {}, {}},
         {QStringLiteral("one result typed: all heats of the largest round"),
          QStringLiteral("one SELECT of the round's rows, rewritten in one transaction"), 3.0, {}, {}},
+        {QStringLiteral("points changed: every scored round scored again, tried and for good"),
+         QStringLiteral("one SELECT per scoring view, the rows' columns rewritten, twice"), 3.0, {}, {}},
     };
+    const QList<largemeet::RankedView> scoring = scoringViews(views);
     const QList<QByteArray> everyGroup = teamSourceScans({});
     // The pass copies the team rows after each computation: the medal table's and the totals'.
     const QList<QByteArray> statsScans = everyGroup
@@ -311,7 +351,16 @@ int main(int argc, char *argv[])
             if (!typed[t])
                 return failed(error);
         }
+        const auto rescoreLimit = bench::timeMs([&] {
+            return bareRankPass(copy, scoring, &error) && bareRankPass(copy, scoring, &error);
+        });
+        const auto rescore = rescoreLimit ? onMeet(copy, QStringLiteral("resultsbench-rescore-%1").arg(i),
+                                                   [&](DataAccess &da) { return changeEveryGroupsPoints(da, &error); }, &error)
+                                          : std::nullopt;
+        if (!rescore)
+            return failed(error);
         if (i > 0) {
+            phases[5].record(*rescore, *rescoreLimit);
             phases[3].record(*typed[0], *typedLimit[0]);
             phases[4].record(*typed[1], *typedLimit[1]);
             phases[0].record(*rank, *rankLimit);

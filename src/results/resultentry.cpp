@@ -270,6 +270,30 @@ std::optional<int> readUnfinishedSubEvents(DataAccess &da, const RoundKey &total
     return int(*n);
 }
 
+std::optional<bool> viewHoldsFinishedHeat(DataAccess &da, const RoundKey &round, const HeatView &view, const HeatSheet &sheet,
+                                          QString *error)
+{
+    QStringList heats;
+    if (view.allHeats()) {
+        heats << QString::number(HeatView::AllHeats);
+        for (const HeatRow &r : sheet.rows())
+            if (!heats.contains(QString::number(r.sgID)))
+                heats << QString::number(r.sgID);
+    } else {
+        heats << QString::number(view.sgID);
+    }
+    // The heat numbers are the program's own.
+    const std::optional<qint64> n = queryNumber(
+        da, QStringLiteral("SELECT Count(*) FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r AND state = 'CJ'"
+                           " AND sgID IN (%1)").arg(heats.join(QLatin1Char(','))),
+        SqlBinds{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
+    if (!n) {
+        failWith(error, resultEntryFailure(QStringLiteral("读取小组状态"), da));
+        return std::nullopt;
+    }
+    return *n > 0;
+}
+
 bool ranksOnLoad(const HeatSheet &sheet)
 {
     if (sheet.view().filter == ListFilter::Delivered)
@@ -460,11 +484,13 @@ HeatLoad ResultEntry::loadHeat(int sgID)
     facts.specialRecruits = s.countOfClass(ClassSpecialRecruit);
     facts.testEntrants = s.countOfClass(ClassTestEntrant);
     facts.tableScoring = m_subEvents && m_subEvents->mode() == SubEventMode::Table;
+    m_next.reset();
     if (round.round.roundID < 6) {
         const std::optional<NextRoundInfo> next = readNextRound(m_da, round.round, &out.error);
         if (!next)
             return out;
         facts.next = *next;
+        m_next = next->next;
     }
     if (round.isCombinedTotal()) {
         const std::optional<int> left = readUnfinishedSubEvents(m_da, round.round, &out.error);
@@ -547,7 +573,13 @@ HeatLoad ResultEntry::loadHeat(int sgID)
         out.redMarks = ranked.redMarks;
         out.select = ranked.select;
     }
-    if (!HeatStore(m_da).write(s, &out.error))
+    // What loading worked out is written only for heats still open: a finished heat keeps what
+    // it was finished with until the operator's own step (an edit, a ranking, finishing again)
+    // writes what is shown.
+    const std::optional<bool> finished = viewHoldsFinishedHeat(m_da, round.round, view, s, &out.error);
+    if (!finished)
+        return out;
+    if (!*finished && !HeatStore(m_da).write(s, &out.error))
         return out;
     out.ok = true;
     return out;

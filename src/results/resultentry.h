@@ -120,6 +120,11 @@ HeatLayout planHeatLayout(const RoundSettings &round, const HeatView &view, cons
 // has more than one heat, else for heat 1.
 std::optional<int> readUnfinishedSubEvents(DataAccess &da, const RoundKey &total, QString *error = nullptr);
 
+// Whether the view covers a finished heat ('CJ'): the heat shown, or for all heats any heat of
+// the round or the round's overall view. What a load works out is not written then.
+std::optional<bool> viewHoldsFinishedHeat(DataAccess &da, const RoundKey &round, const HeatView &view, const HeatSheet &sheet,
+                                          QString *error = nullptr);
+
 // Ranking on load: all heats in the unfinished list with results in at least 70 % of the rows,
 // and every view of the review list.
 bool ranksOnLoad(const HeatSheet &sheet);
@@ -326,7 +331,25 @@ private:
     // the rows go back to what is stored.
     void writeRows(EditOutcome &out, const std::function<bool()> &before = {});
     bool pointsInPoint() const;
+    // The rows as they stood before an edit, to go back to when the operator keeps who goes on
+    // to a next round already grouped.
+    struct KeptSheet {
+        QList<HeatRow> rows;
+        SortOrder order = SortOrder::HeatAndLane;
+        bool placesByHand = false;
+        QList<qint64> redMarks;
+    };
+    KeptSheet keepSheet() const;
+    void restoreSheet(const KeptSheet &kept);
+    // An edit that changes who goes on to a next round grouped from the qualifiers as they
+    // stood is asked first, naming who leaves it and who comes in (one heat of several: as the
+    // round ranked afresh would admit). true: go on; false: the operator kept it as it was, or
+    // it could not be worked out (out says why).
+    bool confirmQualifierChange(const KeptSheet &before, EditOutcome &out);
+    // Writes the edit when it may stand (confirmQualifierChange), else puts the rows back.
+    void writeEdit(const KeptSheet &before, EditOutcome &out);
     HeatLayout m_layout;
+    std::optional<RoundKey> m_next; // the round after the one shown, below the final
     PlacePointsSetup m_points;
     int m_unfinishedSubEvents = 0;
     bool m_placesByHand = false;

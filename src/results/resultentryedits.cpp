@@ -12,6 +12,7 @@
 #include "results/heatstore.h"
 #include "results/ranking.h"
 #include "results/resulttext.h"
+#include "results/roundstandings.h"
 
 #include <QHash>
 #include <algorithm>
@@ -153,33 +154,22 @@ void ResultEntry::followOverallOrder(EditOutcome &out)
     HeatSheet &s = *m_sheet;
     if (s.order() != SortOrder::Overall)
         return;
-    if (m_layout.qualifierShown) {
-        const QualifierOutcome q = MarkQualifiers(s);
-        m_redMarks = q.boundary;
-        if (q.tiesAdmittedMore()) {
-            out.redMarks = q.boundary;
-            out.select = q.rowToSelect();
-            out.notes << ResultNote{QualifierOutcome::note(), MsgInformation, MsgTitleNote};
-        }
-    }
-    if (!m_layout.pointsShown) {
-        // A round that gives no place points holds none once it is ranked as a whole (points
-        // left from an earlier scheme of rounds). One heat of several never clears the round:
-        // the points stand until the round is ranked as a whole again.
-        if (s.round().round.roundID <= 6 && (s.view().allHeats() || s.round().gN == 1))
-            for (HeatRow &r : s.rows())
-                r.score = 0;
-        return;
-    }
     std::optional<ResultNote> note;
-    if (s.round().round.isSubEventRound()) {
+    if (s.round().round.isSubEventRound() && m_layout.pointsShown) {
         if (!m_subEvents)
             m_subEvents = std::make_unique<SubEventScoring>(m_da, ScoringTableStore(m_datFolder), settings.qnf.mode);
         note = m_subEvents->ScoreSubEvent(s, RowPick::all(), m_points);
-    } else if (s.round().isCombinedTotal() && m_unfinishedSubEvents > 0) {
-        // A total gets its points once every sub-event is finished.
     } else {
-        note = GivePlacePoints(s, m_points);
+        QualifierOutcome q;
+        note = giveViewMarksAndPoints(s, m_layout, m_points, m_unfinishedSubEvents > 0, &q);
+        if (m_layout.qualifierShown) {
+            m_redMarks = q.boundary;
+            if (q.tiesAdmittedMore()) {
+                out.redMarks = q.boundary;
+                out.select = q.rowToSelect();
+                out.notes << ResultNote{QualifierOutcome::note(), MsgInformation, MsgTitleNote};
+            }
+        }
     }
     if (note)
         out.notes << *note;
@@ -222,12 +212,101 @@ void ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &befor
     out.redMarks.clear();
 }
 
+ResultEntry::KeptSheet ResultEntry::keepSheet() const
+{
+    KeptSheet kept;
+    if (m_sheet) {
+        kept.rows = m_sheet->rows();
+        kept.order = m_sheet->order();
+    }
+    kept.placesByHand = m_placesByHand;
+    kept.redMarks = m_redMarks;
+    return kept;
+}
+
+void ResultEntry::restoreSheet(const KeptSheet &kept)
+{
+    if (m_sheet) {
+        m_sheet->rows() = kept.rows;
+        m_sheet->setOrder(kept.order);
+    }
+    m_placesByHand = kept.placesByHand;
+    m_redMarks = kept.redMarks;
+}
+
+bool ResultEntry::confirmQualifierChange(const KeptSheet &before, EditOutcome &out)
+{
+    if (!m_sheet || !m_round || !m_next)
+        return true;
+    const HeatSheet &s = *m_sheet;
+    const bool oneHeatOfSeveral = !m_layout.qualifierShown && m_round->gN > 1 && !s.view().allHeats();
+    if (!m_layout.qualifierShown && !oneHeatOfSeveral)
+        return true;
+    QString error;
+    const std::optional<QList<qint64>> drawn = readRoundAthletes(m_da, *m_next, &error);
+    if (drawn && drawn->isEmpty())
+        return true;
+    QHash<qint64, QString> was, now, names;
+    bool read = drawn.has_value();
+    if (read && m_layout.qualifierShown) {
+        for (const HeatRow &r : before.rows)
+            if (r.isQq == QLatin1String("Q") || r.isQq == QLatin1String("q"))
+                was.insert(r.athID, standingsName(r));
+        for (const HeatRow &r : s.rows())
+            if (r.isQq == QLatin1String("Q") || r.isQq == QLatin1String("q"))
+                now.insert(r.athID, standingsName(r));
+    } else if (read) {
+        // One heat of several admits nobody itself: who goes on is what the round ranked
+        // afresh admits, with this heat's rows before and after the edit.
+        const std::optional<QHash<qint64, QString>> a =
+            freshQualifiers(m_da, *m_round, settings.specialHandling, before.rows, &error);
+        const std::optional<QHash<qint64, QString>> b =
+            a ? freshQualifiers(m_da, *m_round, settings.specialHandling, s.rows(), &error) : std::nullopt;
+        read = b.has_value();
+        if (read) {
+            was = *a;
+            now = *b;
+        }
+    }
+    if (!read) {
+        out.ok = false;
+        out.error = error;
+        return false;
+    }
+    // Only a next round grouped from the qualifiers as they stood before the edit is asked
+    // about: one grouped otherwise is to be grouped again in any case (finishing says so).
+    const QSet<qint64> qualified(was.keyBegin(), was.keyEnd());
+    if (qualified == QSet<qint64>(now.keyBegin(), now.keyEnd()) || qualified != QSet<qint64>(drawn->cbegin(), drawn->cend()))
+        return true;
+    for (const HeatRow &r : s.rows())
+        names.insert(r.athID, standingsName(r));
+    names.insert(was);
+    const QualifierShift shift = qualifierShift(now, *drawn, names);
+    if (!shift.any())
+        return true;
+    return MsgBoxEx(qualifierChangeQuestion(roundCaption(m_da, *m_next), shift.out, shift.in),
+                    MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote)
+           == MsgYes;
+}
+
+void ResultEntry::writeEdit(const KeptSheet &before, EditOutcome &out)
+{
+    if (!confirmQualifierChange(before, out)) {
+        restoreSheet(before);
+        if (out.ok)
+            out = editCancelled();
+        return;
+    }
+    writeRows(out);
+}
+
 // ---- The edits ----
 
 ResultEntry::EditOutcome ResultEntry::editResult(qint64 athID, const QString &typed)
 {
     if (!m_sheet || !m_sheet->row(athID))
         return editFailed(QStringLiteral("没有这一行"));
+    const KeptSheet before = keepSheet();
     HeatSheet &s = *m_sheet;
     const RoundSettings &round = s.round();
     const QString result = typedResult(round.mask(), typed);
@@ -262,7 +341,7 @@ ResultEntry::EditOutcome ResultEntry::editResult(qint64 athID, const QString &ty
             out.notes << ResultNote{recordWindNote(s, windVoided), MsgInformation, MsgTitleNote};
     }
     rankHeatOf(s.row(athID)->sgID, out);
-    writeRows(out);
+    writeEdit(before, out);
     return out;
 }
 
@@ -270,6 +349,7 @@ ResultEntry::EditOutcome ResultEntry::editPlace(qint64 athID, EntryColumn column
 {
     if (!m_sheet || !m_sheet->row(athID))
         return editFailed(QStringLiteral("没有这一行"));
+    const KeptSheet before = keepSheet();
     HeatSheet &s = *m_sheet;
     HeatRow &r = *s.row(athID);
     const int place = typedPlace(typed);
@@ -297,7 +377,7 @@ ResultEntry::EditOutcome ResultEntry::editPlace(qint64 athID, EntryColumn column
     RestoreGridView(s, s.order());
     followOverallOrder(out);
     out.select = out.select ? out.select : athID;
-    writeRows(out);
+    writeEdit(before, out);
     return out;
 }
 
@@ -320,6 +400,7 @@ ResultEntry::EditOutcome ResultEntry::editRemark(qint64 athID, const QString &ty
 {
     if (!m_sheet || !m_sheet->row(athID))
         return editFailed(QStringLiteral("没有这一行"));
+    const KeptSheet before = keepSheet();
     HeatSheet &s = *m_sheet;
     EditOutcome out;
     int heatToRank = -1;
@@ -348,7 +429,7 @@ ResultEntry::EditOutcome ResultEntry::editRemark(qint64 athID, const QString &ty
     } else if (s.order() == SortOrder::Overall) {
         RestoreGridView(s, SortOrder::Overall);
     }
-    writeRows(out);
+    writeEdit(before, out);
     return out;
 }
 
@@ -361,9 +442,10 @@ ResultEntry::EditOutcome ResultEntry::chooseMark(qint64 athID, EntryColumn colum
     const QString v = value.trimmed();
     if (*field == v)
         return editCancelled();
+    const KeptSheet before = keepSheet();
     *field = v;
     EditOutcome out;
-    writeRows(out);
+    writeEdit(before, out);
     return out;
 }
 
@@ -430,6 +512,7 @@ ResultEntry::EditOutcome ResultEntry::rank()
 {
     if (!m_sheet)
         return editCancelled();
+    const KeptSheet before = keepSheet();
     HeatSheet &s = *m_sheet;
     // 1. Places typed by hand after the last ranking are lost to a new one: asked twice.
     if (s.order() == SortOrder::Overall && m_placesByHand) {
@@ -462,7 +545,7 @@ ResultEntry::EditOutcome ResultEntry::rank()
             });
         s.setOrder(SortOrder::Overall);
     }
-    writeRows(out);
+    writeEdit(before, out);
     return out;
 }
 
@@ -470,10 +553,11 @@ ResultEntry::EditOutcome ResultEntry::showInOrder(SortOrder order)
 {
     if (!m_sheet)
         return editCancelled();
+    const KeptSheet before = keepSheet();
     EditOutcome out;
     RestoreGridView(*m_sheet, order);
     followOverallOrder(out);
-    writeRows(out);
+    writeEdit(before, out);
     return out;
 }
 

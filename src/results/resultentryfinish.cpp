@@ -4,6 +4,7 @@
 
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
+#include "results/heatstore.h"
 #include "results/noshows.h"
 
 #include <QHash>
@@ -179,6 +180,22 @@ ResultEntry::FinishOutcome ResultEntry::finishHeat(const FinishRequest &request)
     bool allHeatsReopened = false;
     std::optional<RoundKey> totalReopened;
     SqlBatch batch(m_da);
+    // The heat is finished with what it shows: figures worked out when a finished heat was
+    // loaded are written only now.
+    QHash<qint64, ResultColumns> storedBefore;
+    for (const HeatRow &r : m_sheet->rows())
+        storedBefore.insert(r.athID, r.stored);
+    const auto rowsBack = [&] {
+        for (HeatRow &r : m_sheet->rows())
+            r.stored = storedBefore.value(r.athID, r.stored);
+    };
+    {
+        QString error;
+        if (!HeatStore(m_da).write(*m_sheet, &error)) {
+            batch.rollback();
+            return finishFailed(error);
+        }
+    }
     m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = 'CJ'") + (allHeats ? kFinishRoundTail : heatTail), {}, {},
                  allHeats ? roundBinds : heatBinds);
     // 7. One heat of several changed: the round's overall view no longer stands as finished,
@@ -197,6 +214,7 @@ ResultEntry::FinishOutcome ResultEntry::finishHeat(const FinishRequest &request)
             if (!waiting) {
                 const QString error = m_da.lastError().text();
                 batch.rollback();
+                rowsBack();
                 return finishFailed(error);
             }
             if (waiting->isEmpty())
@@ -218,8 +236,10 @@ ResultEntry::FinishOutcome ResultEntry::finishHeat(const FinishRequest &request)
     // 10.
     if (changed)
         m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET XG = 1") + heatTail, {}, {}, heatBinds);
-    if (!batch.finish())
+    if (!batch.finish()) {
+        rowsBack();
         return finishFailed(batch.error().text());
+    }
 
     // Heats back to unfinished must be published again before they are finished again.
     if (allHeatsReopened)

@@ -281,6 +281,97 @@ bool writeGroupingRows(DataAccess &da, const RoundKey &round, const HeatGrid &sa
 
 } // namespace
 
+namespace {
+
+// What the round's start list holds that was typed in it, and its finished heats.
+struct HeldResults {
+    QStringList lines;          // "athID|sgID|result|remark"
+    QStringList shown;          // "name result" (or its remark), in heat and lane order
+    QList<qint64> athletes;
+    QList<int> finishedHeats;
+};
+
+std::optional<HeldResults> readHeldResults(DataAccess &da, const RoundKey &round, QString *why)
+{
+    QSqlError error;
+    const auto rows = queryRows(da,
+                                QStringLiteral("SELECT R.athID, R.sgID, IFNULL(R.result, ''), IFNULL(R.remark, ''),"
+                                               " IFNULL(A.name, ''), IFNULL(A.eTeam, ''), IFNULL(T.tName, '')"
+                                               " FROM (tb_Result AS R LEFT JOIN tb_Ath AS A ON A.athID = R.athID)"
+                                               " LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE R.gID = :g AND R.eventID = :e"
+                                               " AND R.roundID = :r AND (IFNULL(R.result, '') GLOB '*[1-9]*'"
+                                               " OR TRIM(IFNULL(R.remark, '')) <> '') ORDER BY R.sgID, R.LO, R.athID"),
+                                groupingKey(round), &error);
+    const auto heats = rows ? queryRows(da, QStringLiteral("SELECT sgID FROM tb_SG WHERE ") + kRoundWhere
+                                                + QStringLiteral(" AND state = 'CJ' ORDER BY sgID"),
+                                        groupingKey(round), &error)
+                            : std::nullopt;
+    if (!heats) {
+        *why = error.text();
+        return std::nullopt;
+    }
+    HeldResults held;
+    for (const QVariantList &r : *rows) {
+        const QString result = r.at(2).toString().trimmed(), remark = r.at(3).toString().trimmed();
+        held.lines << QStringLiteral("%1|%2|%3|%4").arg(r.at(0).toLongLong()).arg(r.at(1).toInt()).arg(result, remark);
+        const QString name = r.at(4).toString().trimmed().isEmpty() ? r.at(6).toString().trimmed() + r.at(5).toString().trimmed()
+                                                                      : r.at(4).toString().trimmed();
+        held.shown << name + QLatin1Char(' ') + (result.isEmpty() ? remark : result);
+        held.athletes << r.at(0).toLongLong();
+    }
+    for (const QVariantList &h : *heats)
+        held.finishedHeats << h.at(0).toInt();
+    return held;
+}
+
+QString heldHeatNames(const QList<int> &heats)
+{
+    QStringList names;
+    for (const int h : heats)
+        names << (h == AllHeats ? QStringLiteral("综合") : QStringLiteral("第%1组").arg(h));
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+std::optional<NextRoundRedraw> checkNextRoundRedraw(DataAccess &da, const RoundKey &round, const QString &caption,
+                                                    const QList<qint64> &handedOver, QString *error)
+{
+    QString why;
+    const std::optional<HeldResults> held = readHeldResults(da, round, &why);
+    if (!held) {
+        failWith(error, groupingFailure(QStringLiteral("读取成绩"), why));
+        return std::nullopt;
+    }
+    NextRoundRedraw out;
+    out.held = held->lines;
+    if (!held->finishedHeats.isEmpty()) {
+        out.refusal = caption + QStringLiteral(" ") + heldHeatNames(held->finishedHeats) + QStringLiteral(" 已完成比赛，不能重新【录取分组】！")
+                      + QStringLiteral("\r\n\r\n如须重新分组，请先在【成绩录入】的【已完成】中将其退回【未完成】，并核对已有成绩。");
+        return out;
+    }
+    if (held->lines.isEmpty())
+        return out;
+    // Four results a line, so that a round of many heats still fits the box.
+    const auto inLines = [](const QStringList &results) {
+        QStringList lines;
+        for (qsizetype i = 0; i < results.size(); i += 4)
+            lines << QStringLiteral("    ") + results.mid(i, 4).join(QStringLiteral("、"));
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    QStringList going, staying;
+    for (int i = 0; i < held->shown.size(); ++i)
+        (handedOver.contains(held->athletes.at(i)) ? staying : going) << held->shown.at(i);
+    QStringList parts{caption + QStringLiteral(" 已有 %1 个成绩。").arg(held->lines.size())};
+    if (!going.isEmpty())
+        parts << QStringLiteral("不再录取，成绩将删除：\r\n") + inLines(going);
+    if (!staying.isEmpty())
+        parts << QStringLiteral("仍录取，成绩随其进入新的组次和道次：\r\n") + inLines(staying);
+    parts << QStringLiteral("是否重新【录取分组】？");
+    out.question = parts.join(QStringLiteral("\r\n\r\n"));
+    return out;
+}
+
 bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const GroupingSaveOptions &options,
                   QString *error)
 {
@@ -290,6 +381,22 @@ bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const G
     SqlBatch batch(da);
     if (groupingBatchRefused(batch, error, QStringLiteral("保存分组")))
         return false;
+    if (options.nextRound) {
+        // A round grouped from the qualifiers again keeps what was typed in it unless the
+        // operator agreed to exactly these results going with the grouping.
+        QString why;
+        const std::optional<HeldResults> held = readHeldResults(da, round, &why);
+        if (!held) {
+            batch.rollback();
+            return failWith(error, groupingFailure(QStringLiteral("读取成绩"), why));
+        }
+        if (!held->finishedHeats.isEmpty() || held->lines != options.agreedResults) {
+            batch.rollback();
+            return failWith(error, held->finishedHeats.isEmpty()
+                                       ? QStringLiteral("该赛次的成绩已有变化，分组未保存；请重新【录取分组】。")
+                                       : heldHeatNames(held->finishedHeats) + QStringLiteral(" 已完成比赛，分组未保存。"));
+        }
+    }
     if (!writeGroupingRows(da, round, saved, options, error)) {
         batch.rollback();
         return false;

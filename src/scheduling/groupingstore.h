@@ -25,7 +25,23 @@ struct GroupingSaveOptions {
     int previousRoundID = -1;
     // The qualifying round's attempts are carried into this final ("及格赛成绩带入决赛决赛只比后三轮").
     bool chkJG2JS = false;
+    // The results already in the round that the operator agreed to group again (the held
+    // lines of checkNextRoundRedraw); a round grouped from the qualifiers is refused when it
+    // holds any other, or a finished heat.
+    QStringList agreedResults;
 };
+
+// What grouping a round again from the qualifiers handed over would touch of what was typed in
+// it. A finished heat refuses it; results and status words in its start list are named in a
+// question: each athlete with his result, and whether he is handed over again (else his row
+// goes, his result with it).
+struct NextRoundRedraw {
+    QString refusal;   // "" when the round may be grouped again
+    QString question;  // "" when it holds no result
+    QStringList held;  // the results as read, one "athID|sgID|result|remark" each
+};
+std::optional<NextRoundRedraw> checkNextRoundRedraw(DataAccess &da, const RoundKey &round, const QString &caption,
+                                                    const QList<qint64> &handedOver, QString *error = nullptr);
 
 // The place code of a row that has no result yet: 400000 + heat × 1000 + position.
 int unplacedCode(int heat, int position);

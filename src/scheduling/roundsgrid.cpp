@@ -52,6 +52,13 @@ EditVerdict roundsRefusal(const QString &text)
     return {EditVerdict::Kind::Refuse, text, MsgTitleNote, MsgInformation};
 }
 
+// The refusal to remove a first round that holds results: it would become the final.
+QString firstRoundKeptText(const RoundsRow &row, const QString &first, const QString &final)
+{
+    return row.group.trimmed() + row.sex + row.eventText + QStringLiteral(" 之 ") + first + QStringLiteral(" 已有成绩！") + MsgBr2
+           + QStringLiteral("不能取消 ") + first + QStringLiteral("：它的成绩不能改作 ") + final + QStringLiteral(" 的成绩。");
+}
+
 EditVerdict roundsQuestion(const QString &text)
 {
     return {EditVerdict::Kind::Confirm, text, MsgTitleNote, MsgYesNoCancel | MsgQuestion | MsgDefaultButton3};
@@ -508,6 +515,11 @@ bool RoundsGrid::finished(const ListedRound &round) const
     return roundFinished(round.gID, round.eventID, round.roundID);
 }
 
+bool RoundsGrid::holdsResults(const ListedRound &round) const
+{
+    return m_roundsWithResults.contains(roundKeyOf(round.gID, round.eventID, round.roundID));
+}
+
 EditVerdict RoundsGrid::checkEdit(int rowIndex, int col, int value, bool fieldFirstPreliminary) const
 {
     if (rowIndex < 0 || rowIndex >= rowCount() || !isSchemeColumn(col))
@@ -519,7 +531,7 @@ EditVerdict RoundsGrid::checkEdit(int rowIndex, int col, int value, bool fieldFi
     if (row.kind != RoundsRowKind::Event) {
         // A combined event's rounds are its sub-events' rounds (roundID above 9); a sub-event
         // row stands for its own round only.
-        bool anyFinished = false, anyGrouped = false;
+        bool anyFinished = false, anyGrouped = false, anyResults = false;
         for (const ListedRound &r : m_roundList) {
             if (r.gID != row.gID || r.eventID != row.eventID || r.roundID <= kCombinedTotalRoundID)
                 continue;
@@ -527,9 +539,13 @@ EditVerdict RoundsGrid::checkEdit(int rowIndex, int col, int value, bool fieldFi
                 continue;
             anyFinished = anyFinished || finished(r);
             anyGrouped = anyGrouped || r.isFZ == QLatin1String("Y");
+            anyResults = anyResults || holdsResults(r);
         }
         if (anyFinished)
             return roundsRefusal(QStringLiteral("已有小组录入完成绩！") + MsgBr2 + QStringLiteral("不能修改小组数！"));
+        // A sub-event round's heats are its start list: one with results is not grouped again.
+        if (anyResults && row.kind == RoundsRowKind::SubEvent)
+            return roundsRefusal(row.eventText + QStringLiteral(" 已有成绩！") + MsgBr2 + QStringLiteral("不能修改小组数！"));
         if (anyGrouped)
             return roundsQuestion(QStringLiteral("已完成分组编排！若修改小组数，分组信息将丢失。") + MsgBr2
                                   + QStringLiteral("确定要修改小组数吗？"));
@@ -550,6 +566,10 @@ EditVerdict RoundsGrid::checkEdit(int rowIndex, int col, int value, bool fieldFi
             return roundsRefusal(levelName(kFinalRoundID, track, fieldFirstPreliminary)
                                  + QStringLiteral(" 已有小组录入完成绩！") + MsgBr2 + QStringLiteral("不能修改 ") + name
                                  + QStringLiteral(" 的小组数！"));
+        // The first round would become the final: a round with results never turns into another.
+        const qint64 firstKey = roundKeyOf(row.gID, row.eventID, 0);
+        if (m_finishedRounds.contains(firstKey) || m_roundsWithResults.contains(firstKey))
+            return roundsRefusal(firstRoundKeptText(row, name, levelName(kFinalRoundID, track, fieldFirstPreliminary)));
         return {EditVerdict::Kind::RemoveFirstRound,
                 QStringLiteral("确定要取消：") + row.group + row.sex + row.eventText + QStringLiteral(" 之 ") + name
                     + QStringLiteral(" 吗？"),
@@ -557,10 +577,12 @@ EditVerdict RoundsGrid::checkEdit(int rowIndex, int col, int value, bool fieldFi
     }
 
     const QList<const ListedRound *> affected = roundsFrom(row, levelRoundID, heatsCell);
-    QStringList finishedNames, groupedNames;
+    QStringList finishedNames, resultNames, groupedNames;
     for (const ListedRound *r : affected) {
         if (finished(*r))
             finishedNames << levelName(r->roundID, track, fieldFirstPreliminary);
+        else if (holdsResults(*r))
+            resultNames << levelName(r->roundID, track, fieldFirstPreliminary);
         if (r->isFZ == QLatin1String("Y"))
             groupedNames << r->roundName;
     }
@@ -568,6 +590,11 @@ EditVerdict RoundsGrid::checkEdit(int rowIndex, int col, int value, bool fieldFi
         return roundsRefusal(joinedOnce(finishedNames) + QStringLiteral(" 已有小组录入完成绩！") + MsgBr2
                              + QStringLiteral("不能修改 ") + name
                              + (heatsCell ? QStringLiteral(" 的小组数！") : QStringLiteral(" 的录取方法！")));
+    // A heat count changed here regroups, merges, renames or deletes these rounds at closing:
+    // a round with results is left as it is.
+    if (heatsCell && !resultNames.isEmpty())
+        return roundsRefusal(joinedOnce(resultNames) + QStringLiteral(" 已有成绩！") + MsgBr2 + QStringLiteral("不能修改 ")
+                             + name + QStringLiteral(" 的小组数！"));
     if (!groupedNames.isEmpty()) {
         const QString names = groupedNames.join(QStringLiteral("、"));
         if (heatsCell)
@@ -618,16 +645,21 @@ FirstRoundRemoval RoundsGrid::removeFirstRound(int rowIndex, bool fieldFirstPrel
 
     // Read again from the meet rather than trusted from the filling: the final that goes must
     // hold nothing finished.
-    const auto busy = queryNumber(
-        m_da, QStringLiteral("SELECT (SELECT COUNT(*) FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = 6"
-                             " AND state = 'CJ') + (SELECT COUNT(*) FROM tb_Result WHERE gID = :g AND eventID = :e"
-                             " AND roundID = 6 AND (IFNULL(result, '') GLOB '*[1-9]*' OR TRIM(IFNULL(remark, '')) <> ''))"),
-        event);
-    if (!busy)
+    const auto busyIn = [&](int roundID) {
+        return queryNumber(
+            m_da, QStringLiteral("SELECT (SELECT COUNT(*) FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r"
+                                 " AND state = 'CJ') + (SELECT COUNT(*) FROM tb_Result WHERE gID = :g AND eventID = :e"
+                                 " AND roundID = :r AND (IFNULL(result, '') GLOB '*[1-9]*' OR TRIM(IFNULL(remark, '')) <> ''))"),
+            {{QStringLiteral("g"), row.gID}, {QStringLiteral("e"), row.eventID}, {QStringLiteral("r"), roundID}});
+    };
+    const auto finalBusy = busyIn(kFinalRoundID);
+    const auto firstBusy = finalBusy ? busyIn(0) : std::nullopt;
+    if (!firstBusy)
         return failed(m_da.lastError().text());
-    if (*busy > 0) {
-        out.message = levelName(kFinalRoundID, track, fieldFirstPreliminary) + QStringLiteral(" 已有小组录入完成绩！")
-                      + MsgBr2 + QStringLiteral("不能修改 ") + name + QStringLiteral(" 的小组数！");
+    if (*finalBusy > 0 || *firstBusy > 0) {
+        out.message = *finalBusy > 0 ? levelName(kFinalRoundID, track, fieldFirstPreliminary) + QStringLiteral(" 已有小组录入完成绩！")
+                                           + MsgBr2 + QStringLiteral("不能修改 ") + name + QStringLiteral(" 的小组数！")
+                                     : firstRoundKeptText(row, name, levelName(kFinalRoundID, track, fieldFirstPreliminary));
         out.title = MsgTitleNote;
         out.style = MsgInformation;
         return out;

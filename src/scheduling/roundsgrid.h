@@ -228,6 +228,8 @@ private:
     QList<const ListedRound *> roundsFrom(const RoundsRow &row, int roundID, bool including) const;
     bool finished(const ListedRound &round) const;
     bool roundFinished(int gID, int eventID, int roundID) const;
+    // A row of its start list holds a result or a status.
+    bool holdsResults(const ListedRound &round) const;
     bool fail();
 
     DataAccess &m_da;

@@ -72,8 +72,10 @@ private:
     bool deleteStartList(const RoundsRow &row, const StoredRound &r);
     void moveHeatsAndStartList(const StoredRound &from, int toRoundID);
     bool deleteRound(const RoundsRow &row, int roundID);
-    // A round whose start list holds a result or a status is never deleted here.
-    bool holdsResults(const RoundsRow &row, const StoredRound &r);
+    // A round whose start list holds a result or a status is never deleted, merged into
+    // another or renamed here: the refusal names it and what would have become of it (its
+    // heats deleted when no other words are given).
+    bool holdsResults(const RoundsRow &row, const StoredRound &r, const QString &fate = QString());
     bool stillRunning() const { return m_refusal.isEmpty() && m_da.RunSqlNu == 0; }
 
     DataAccess &m_da;
@@ -215,7 +217,7 @@ void RoundsStoreRun::deleteHeats(const StoredRound &r)
     m_withHeats.remove(storeRoundKey(r.gID, r.eventID, r.roundID));
 }
 
-bool RoundsStoreRun::holdsResults(const RoundsRow &row, const StoredRound &r)
+bool RoundsStoreRun::holdsResults(const RoundsRow &row, const StoredRound &r, const QString &fate)
 {
     const auto n = queryNumber(m_da,
                                QStringLiteral("SELECT count(*) FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = :r"
@@ -228,7 +230,7 @@ bool RoundsStoreRun::holdsResults(const RoundsRow &row, const StoredRound &r)
     if (*n == 0)
         return false;
     m_refusal = row.group.trimmed() + QLatin1Char(' ') + row.sex + row.eventText + QLatin1Char(' ') + r.roundName
-                + QStringLiteral(" 已有成绩，不能删除它的分组！") + MsgBr2
+                + QStringLiteral(" 已有成绩，") + (fate.isEmpty() ? QStringLiteral("不能删除它的分组！") : fate) + MsgBr2
                 + QStringLiteral("赛次设置未能保存；请恢复该赛次的小组数后再关闭窗口。");
     return true;
 }
@@ -317,10 +319,13 @@ bool RoundsStoreRun::storeEventRow(const RoundsRow &row)
                 if (laterID >= 0) {
                     // Looked up after addRound, which may move the rounds in memory.
                     StoredRound *later = round(g, e, laterID);
-                    if (isFZ == kGrouped)
+                    if (isFZ == kGrouped) {
+                        if (holdsResults(row, *later, QStringLiteral("不能改作 ") + name + QStringLiteral("！")))
+                            return false;
                         moveHeatsAndStartList(*later, r);
-                    else if (!deleteStartList(row, *later))
+                    } else if (!deleteStartList(row, *later)) {
                         return false;
+                    }
                     // Empty, not Null: its heats went to the new round (a Null reads as 'N').
                     update(*later, {{QStringLiteral("isFZ"), QStringLiteral("")}});
                 }
@@ -344,6 +349,8 @@ bool RoundsStoreRun::storeEventRow(const RoundsRow &row)
                                  row.cell(roundsColumn(nextLevel, FieldByPerformance)), kUngrouped);
                     StoredRound *next = round(g, e, nextR);
                     if (m_withHeats.contains(storeRoundKey(g, e, r))) {
+                        if (holdsResults(row, from, QStringLiteral("不能并入 ") + RoundsGrid::levelHeader(nextLevel) + QStringLiteral("！")))
+                            return false;
                         if (!deleteStartList(row, *next))
                             return false;
                         deleteHeats(*next);

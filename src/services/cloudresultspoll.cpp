@@ -6,6 +6,7 @@
 #include "meetdb/rules/roundkey.h"
 #include "online/zevxmlhttp.h"
 #include "results/resultentrylink.h"
+#include "results/roundstandings.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -90,17 +91,7 @@ QString cloudHeatName(const CloudResultHeat &heat)
 // numbers when the meet has no such round.
 QString cloudHeatTitle(DataAccess &da, const CloudResultHeat &heat)
 {
-    const auto found = queryTexts(da,
-                                  QStringLiteral("SELECT G.gName || ' ' || ev.sex || ev.event || ' ' || IFNULL(ER.roundName, '')"
-                                                 " FROM tb_ER AS ER INNER JOIN tb_Group AS G ON G.gID = ER.gID"
-                                                 " INNER JOIN tb_JBevent AS J ON J.eventID = ER.eventID"
-                                                 " INNER JOIN tb_evID AS ev ON ev.evID = J.evID"
-                                                 " WHERE ER.gID = :g AND ER.eventID = :e AND ER.roundID = :r"),
-                                  {{QStringLiteral("g"), heat.gID}, {QStringLiteral("e"), heat.eventID}, {QStringLiteral("r"), heat.roundID}});
-    const QString round = found && !found->isEmpty()
-                            ? found->first().trimmed()
-                            : QStringLiteral("组别%1 项目%2 赛次%3").arg(heat.gID).arg(heat.eventID).arg(heat.roundID);
-    return round + QStringLiteral(" 第%1组").arg(heat.sgID);
+    return roundCaption(da, RoundKey{heat.gID, heat.eventID, heat.roundID}) + QStringLiteral(" 第%1组").arg(heat.sgID);
 }
 
 // One result that found no place: its heat, lane or order, and what the referee entered.
@@ -192,6 +183,7 @@ void CloudResultsPoll::poll()
             m_refresh = false;
             m_lastResultMark = reply.marker;
             m_unplaced.clear();
+            m_finished.clear();
             problems = importHeats(reply.heats);
             if (m_hooks.PlaySound) {
                 const QString sound = m_ctx.AppPath + kCloudResultsSound;
@@ -227,14 +219,16 @@ void CloudResultsPoll::poll()
     }
     // A 500 answer raises nothing for this script: the indicators stay as they were.
     const QStringList unplaced = std::exchange(m_unplaced, {});
-    if (!problems.isEmpty()) {
-        QString text = cloudResultsErrorText(problems);
-        if (!unplaced.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + cloudResultsUnplacedText(unplaced);
-        MsgBoxEx(text, MsgCritical, QStringLiteral("错误"));
-    } else if (!unplaced.isEmpty()) {
-        MsgBoxEx(cloudResultsUnplacedText(unplaced), MsgExclamation, MsgTitleNote);
-    }
+    const QStringList finished = std::exchange(m_finished, {});
+    QStringList notes;
+    if (!unplaced.isEmpty())
+        notes << cloudResultsUnplacedText(unplaced);
+    if (!finished.isEmpty())
+        notes << cloudResultsFinishedText(finished);
+    if (!problems.isEmpty())
+        MsgBoxEx(msgLines(QStringList{cloudResultsErrorText(problems)} + notes), MsgCritical, QStringLiteral("错误"));
+    else if (!notes.isEmpty())
+        MsgBoxEx(msgLines(notes), MsgExclamation, MsgTitleNote);
     // The box let other work run: the host may have gone with the poll.
     if (!alive)
         return;
@@ -242,56 +236,94 @@ void CloudResultsPoll::poll()
     m_tmDnResult.start();
 }
 
+CloudHeatImport importCloudHeat(DataAccess &da, const CloudResultHeat &heat)
+{
+    CloudHeatImport out;
+    const QString where = QStringLiteral(" WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = :s");
+    const QVariantMap keys{{QStringLiteral("g"), heat.gID},
+                           {QStringLiteral("e"), heat.eventID},
+                           {QStringLiteral("r"), heat.roundID},
+                           {QStringLiteral("s"), heat.sgID}};
+    // A heat the operator finished (or whose round's overall view is finished) takes nothing
+    // from the service: what the referee entered is named for the operator instead. A round
+    // whose results stand at heat 100 is reviewed there alone (the terminals' whole-round
+    // results mark its other heats finished).
+    const std::optional<qint64> finished = queryNumber(
+        da, QStringLiteral("SELECT COUNT(*) FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r AND state = 'CJ'"
+                           " AND (sgID = 100 OR (sgID = :s AND NOT EXISTS (SELECT 1 FROM tb_Result WHERE gID = :g"
+                           " AND eventID = :e AND roundID = :r AND sgID = 100)))"),
+        SqlBinds(keys));
+    if (!finished) {
+        out.error = da.lastError().text();
+        return out;
+    }
+    if (*finished > 0) {
+        const QString name = cloudHeatTitle(da, heat);
+        for (const CloudResultRow &row : heat.rows)
+            out.finished << cloudUnplacedLine(name, row);
+        return out;
+    }
+    SqlBatch batch(da);
+    QList<const CloudResultRow *> unplaced;
+    for (const CloudResultRow &row : heat.rows) {
+        QVariantMap binds = keys;
+        binds.insert(QStringLiteral("lo"), row.LO);
+        binds.insert(QStringLiteral("result"), row.result);
+        binds.insert(QStringLiteral("remark"), row.remark);
+        binds.insert(QStringLiteral("aff"), row.Aff);
+        // A row without a place keeps the places it has.
+        QString set = QStringLiteral("UPDATE tb_Result SET result = :result, remark = :remark, Aff = :aff");
+        if (row.place > 0) {
+            set += QStringLiteral(", pos = :p, mpos = :p");
+            binds.insert(QStringLiteral("p"), row.place);
+        }
+        // A row whose LO names no athlete of the heat (or of a heat the meet has not) has
+        // nowhere to go: the operator is told of it, as the service sends it only once.
+        if (da.ExecSql(set + where + QStringLiteral(" AND LO = :lo"), {}, {}, SqlBinds(binds)) && da.lastRowsAffected() == 0)
+            unplaced << &row;
+    }
+    // The heat goes to review only when one of its rows was written.
+    const bool written = unplaced.size() < heat.rows.size();
+    if (written) {
+        QVariantMap stateBinds = keys;
+        stateBinds.insert(QStringLiteral("wind"), heat.wind);
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = 'BJ', WH = :wind") + where, {}, {}, SqlBinds(stateBinds));
+    }
+    if (!batch.finish()) {
+        out.error = batch.error().text();
+        return out;
+    }
+    if (!unplaced.isEmpty()) {
+        const QString name = cloudHeatTitle(da, heat);
+        for (const CloudResultRow *row : unplaced)
+            out.unplaced << cloudUnplacedLine(name, *row);
+    }
+    out.written = written;
+    return out;
+}
+
+QString cloudResultsFinishedText(const QStringList &finished)
+{
+    return QStringLiteral("以下云端成绩所在的小组已完成，未写入；如须修改，请在成绩录入的【已完成】中核对修改：\r\n\r\n")
+         + finished.join(QStringLiteral("\r\n"));
+}
+
 QStringList CloudResultsPoll::importHeats(const QList<CloudResultHeat> &heats)
 {
     QStringList problems;
-    const QString where = QStringLiteral(" WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = :s");
     for (const CloudResultHeat &heat : heats) {
         if (!heat.problem.isEmpty()) {
             problems << cloudHeatName(heat) + heat.problem;
             continue;
         }
-        const QVariantMap keys{{QStringLiteral("g"), heat.gID},
-                               {QStringLiteral("e"), heat.eventID},
-                               {QStringLiteral("r"), heat.roundID},
-                               {QStringLiteral("s"), heat.sgID}};
-        SqlBatch batch(m_da);
-        QList<const CloudResultRow *> unplaced;
-        for (const CloudResultRow &row : heat.rows) {
-            QVariantMap binds = keys;
-            binds.insert(QStringLiteral("lo"), row.LO);
-            binds.insert(QStringLiteral("result"), row.result);
-            binds.insert(QStringLiteral("remark"), row.remark);
-            binds.insert(QStringLiteral("aff"), row.Aff);
-            // A row without a place keeps the places it has.
-            QString set = QStringLiteral("UPDATE tb_Result SET result = :result, remark = :remark, Aff = :aff");
-            if (row.place > 0) {
-                set += QStringLiteral(", pos = :p, mpos = :p");
-                binds.insert(QStringLiteral("p"), row.place);
-            }
-            // A row whose LO names no athlete of the heat (or of a heat the meet has not) has
-            // nowhere to go: the operator is told of it, as the service sends it only once.
-            if (m_da.ExecSql(set + where + QStringLiteral(" AND LO = :lo"), {}, {}, SqlBinds(binds))
-                && m_da.lastRowsAffected() == 0)
-                unplaced << &row;
-        }
-        // The heat goes to review only when one of its rows was written.
-        const bool written = unplaced.size() < heat.rows.size();
-        if (written) {
-            QVariantMap stateBinds = keys;
-            stateBinds.insert(QStringLiteral("wind"), heat.wind);
-            m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = 'BJ', WH = :wind") + where, {}, {}, SqlBinds(stateBinds));
-        }
-        if (!batch.finish()) {
-            problems << cloudHeatName(heat) + batch.error().text();
+        const CloudHeatImport done = importCloudHeat(m_da, heat);
+        if (!done.error.isEmpty()) {
+            problems << cloudHeatName(heat) + done.error;
             continue;
         }
-        if (!unplaced.isEmpty()) {
-            const QString name = cloudHeatTitle(m_da, heat);
-            for (const CloudResultRow *row : unplaced)
-                m_unplaced << cloudUnplacedLine(name, *row);
-        }
-        if (!written)
+        m_unplaced << done.unplaced;
+        m_finished << done.finished;
+        if (!done.written)
             continue;
         ResultEntryLink *entry = m_links ? m_links->current() : nullptr;
         if (entry && deliveryShownBy(*entry, heat.gerID(), heat.sgID)) {

@@ -47,6 +47,20 @@ struct CloudResultHeat {
     qint64 gerID() const;
 };
 
+// What writing one heat of a reply came to.
+struct CloudHeatImport {
+    bool written = false;       // a row was written and the heat marked for review
+    QString error;              // the heat's batch did not stand: nothing of it was written
+    // Results that were not written, as the boxes name them (heat, lane or order, result):
+    // those with no row to go into, and those of a heat the operator has finished ("已完成";
+    // it, or its round's overall view, is 'CJ'), which only result entry changes now.
+    QStringList unplaced;
+    QStringList finished;
+};
+// Writes the heat's rows into tb_Result and marks the heat for review, in one batch; a
+// finished heat takes nothing.
+CloudHeatImport importCloudHeat(DataAccess &da, const CloudResultHeat &heat);
+
 // The reply's sections: the marker, the heats between, and whether the last one is "END".
 struct CloudResultsReply {
     QString marker;
@@ -104,8 +118,10 @@ private:
     QString m_lastResultMark;
     bool m_onLine = false;
     bool m_polling = false;
-    // The results of this import that found no row to go into, as the box lists them.
+    // The results of this import that found no row to go into, and those refused for a
+    // finished heat, as the boxes list them.
     QStringList m_unplaced;
+    QStringList m_finished;
     // The heat result entry shows under "未编", when the import wrote it.
     bool m_refresh = false;
     qint64 m_refreshGerID = 0;
@@ -116,3 +132,5 @@ private:
 QString cloudResultsErrorText(const QStringList &problems);
 // The box's text for the results that found no heat or no lane or order to go into.
 QString cloudResultsUnplacedText(const QStringList &unplaced);
+// The box's text for the results refused because their heat is finished.
+QString cloudResultsFinishedText(const QStringList &finished);

@@ -1127,6 +1127,39 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
     if (*heats == 0)
         return terminalMissing(TerminalAnswers::ResultsRefused,
                                {sent->oneHeat ? terminalHeatName(sgID) : QStringLiteral("该赛次")});
+    // A heat the operator finished (or the round's overall view, once finished) takes nothing
+    // more from a terminal: the terminal is told, and result entry stays the only way to change it.
+    {
+        QStringList heats;
+        const auto wholeRows = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + kTerminalRoundWhere
+                                                   + QStringLiteral(" AND sgID = %1").arg(kTerminalWholeHeat),
+                                           SqlBinds(keys));
+        if (!wholeRows)
+            return terminalWriteFailed(da.lastError(), &work);
+        // A round whose results stand at heat 100 is reviewed there alone: its other heats are
+        // marked finished by the terminals' own whole-round results.
+        if (*wholeRows == 0) {
+            if (sent->oneHeat)
+                heats << QString::number(sgID);
+            for (const TerminalResultRow &item : sent->rows)
+                if (!heats.contains(QString::number(item.sgID)))
+                    heats << QString::number(item.sgID);
+        }
+        heats << QString::number(kTerminalWholeHeat);
+        const std::optional<QStringList> finished =
+            queryTexts(da, QStringLiteral("SELECT sgID FROM tb_SG") + kTerminalRoundWhere
+                               + QStringLiteral(" AND state = 'CJ' AND sgID IN (%1) ORDER BY sgID").arg(heats.join(QLatin1Char(','))),
+                       SqlBinds(keys));
+        if (!finished)
+            return terminalWriteFailed(da.lastError(), &work);
+        if (!finished->isEmpty()) {
+            QStringList names;
+            for (const QString &h : *finished)
+                names << (h.toInt() == kTerminalWholeHeat ? QStringLiteral("综合") : terminalHeatName(h.toInt()));
+            return {TerminalAnswers::ResultsFinished + names.join(QStringLiteral("、")),
+                    QStringLiteral("finished: ") + names.join(QStringLiteral("、")), std::nullopt};
+        }
+    }
     QStringList missing;
     for (const TerminalResultRow &item : sent->rows) {
         const QString row = QStringLiteral("第%1组第%2道次").arg(item.sgID).arg(item.LO);

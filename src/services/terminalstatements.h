@@ -108,6 +108,8 @@ struct TerminalAnswers {
     static inline const QString ResultsNotStored = QStringLiteral("RsE成绩未保存，");
     static inline const QString CheckInRefused = CheckInNotStored + QStringLiteral("比赛中没有：");
     static inline const QString ResultsRefused = ResultsNotStored + QStringLiteral("比赛中没有：");
+    // Results for a heat the operator has finished: only result entry changes it now.
+    static inline const QString ResultsFinished = ResultsNotStored + QStringLiteral("已完成：");
     // The longest answer, in code page 936 (a query's rows are made within the bound of work,
     // then encoded, signed and sent beside the window); a longer one is answered AnswerTooLong.
     static constexpr qsizetype MaxAnswerBytes = 1024 * 1024;

@@ -213,10 +213,7 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
         [&] {
             if (!writeRows(settings))
                 return false;
-            if (settings.rule.allGroups && !settings.ruleUnreadable
-                && !m_da.RunSql(QStringLiteral("UPDATE tb_Group SET FDC = :fdc, pScore = :points"), {}, {},
-                                {{QStringLiteral("fdc"), settings.rule.rule.fdcText()},
-                                 {QStringLiteral("points"), settings.rule.rule.pointsText()}}))
+            if (!pushRuleToGroups(settings))
                 return false;
             if (!rebuildUnits(settings.dateS, settings.dateE) || !rebuildScheduleDayRows(m_da, settings.dateS, settings.dateE))
                 return false;
@@ -235,6 +232,29 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
             m_folderBackError = back;
     }
     return saved;
+}
+
+bool Regulations::pushesNewPoints(const RegulationSettings &settings) const
+{
+    if (!settings.rule.allGroups || settings.ruleUnreadable)
+        return false;
+    const std::optional<qint64> others =
+        queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Group WHERE gID > 0 AND IFNULL(pScore, '') <> :points"),
+                    {{QStringLiteral("points"), settings.rule.rule.pointsText()}});
+    // A count that cannot be read counts as a change: the rounds are then looked at.
+    return others.value_or(1) > 0;
+}
+
+bool Regulations::pushRuleToGroups(const RegulationSettings &settings)
+{
+    if (!settings.rule.allGroups || settings.ruleUnreadable)
+        return true;
+    if (m_da.RunSql(QStringLiteral("UPDATE tb_Group SET FDC = :fdc, pScore = :points"), {}, {},
+                    {{QStringLiteral("fdc"), settings.rule.rule.fdcText()},
+                     {QStringLiteral("points"), settings.rule.rule.pointsText()}}))
+        return true;
+    m_error = m_da.lastError();
+    return false;
 }
 
 bool Regulations::writeRows(const RegulationSettings &s)

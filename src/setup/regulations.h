@@ -119,6 +119,12 @@ public:
     // nothing is changed, the folder included (error(), or renameError() when the new name
     // could not be taken).
     bool save(const RegulationSettings &settings, const std::optional<Archives> &archives = std::nullopt);
+    // Whether saving pushes place points to a group that holds other points (the rounds already
+    // scored would then score anew).
+    bool pushesNewPoints(const RegulationSettings &settings) const;
+    // The rule and its points written into every group when every group follows the meet's
+    // rule (nothing otherwise); false when it failed (error()).
+    bool pushRuleToGroups(const RegulationSettings &settings);
     QSqlError error() const { return m_error; }
     // Why the new name could not be taken, in words that name the meets ("" when it was not
     // the name that failed): its folder is another meet's, a link, or the folder could not move.

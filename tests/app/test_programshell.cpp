@@ -860,7 +860,8 @@ TEST_F(ShellInMeetTest, ResultEntryStartsTheDataServiceWhoseTerminalsResultsReac
                                       std::pair{"DatAnnounceIntervalMs", "3600000"}})
         ASSERT_TRUE(settings->SaveAppSetting(QString::fromLatin1(name), QString::fromLatin1(value)));
     longJumpFinalInOneUnit();
-    run({"INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1152, 6, 1, 'CJ')",
+    // The final not finished yet: a finished heat takes no results from a terminal.
+    run({"INSERT INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1152, 6, 1, '')",
          "INSERT OR IGNORE INTO tb_Team (tID, gID, tName) VALUES (1001, 1, '一中')",
          "INSERT INTO tb_Ath (athID, tID, name, sex) VALUES (11, 1001, '甲', '男')",
          "INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, result, pos, mpos) VALUES (1, 1152, 6, 1, 1, 11, '', 0, 0)"});

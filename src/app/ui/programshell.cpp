@@ -373,6 +373,8 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
         return m->mainWindow ? m->mainWindow->PicFlx().picture(row, column) : QPixmap();
     };
     setup.PCStop = [this] { return m->mainWindow && m->mainWindow->PCStop; };
+    // Points and marks changed outside result entry keep the standings through result entry.
+    setup.changeStandings = standingsChanger(m->ctx);
     registerSetupWindows(m->workWindows, setup);
     registerEntriesWindows(m->workWindows, EntriesWindowContext{&m->ctx, &m->services, setup.PicFlx, &m->settings});
     SchedulingWindowContext scheduling{&m->ctx, &m->services};
@@ -386,6 +388,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
             ShowEventSign(parent, m->ctx, m->ctx.TheMeetDb->data(), caption, gID, eventID, eventID1, &m->services);
     };
     scheduling.resultEntry = &m->resultEntry;
+    scheduling.changeStandings = setup.changeStandings;
     // The rounds window's team-event entries are the online sign-up's window of them.
     scheduling.makeTeamEventEntries = [this](QWidget *parent) -> QDialog * { return newFrmSignProWebTxmBM(m->ctx, parent); };
     ResultsWindowContext results{&m->ctx, &m->services};

@@ -2,7 +2,11 @@
 
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
+#include "core/appcontext.h"
+#include "core/failwith.h"
+#include "meetdb/meetdb.h"
 #include "platform/workwindows.h"
+#include "results/roundstandings.h"
 #include "results/ui/frmcjlr.h"
 #include "results/ui/frmhj.h"
 #include "results/ui/frmsqtszr.h"
@@ -65,4 +69,15 @@ void registerResultsWindows(WorkWindows &windows, const ResultsWindowContext &co
     windows.registerWindow(Win::frmCJLR, [c](const WindowRequest &) { return newFrmCJLR(c); });
     windows.registerWindow(Win::frmHJ, [c](const WindowRequest &) { return newFrmHJ(c); });
     windows.registerWindow(Win::frmSQTSZR, [c](const WindowRequest &request) { return newFrmSQTSZR(c, request); });
+}
+
+StandingsChanger standingsChanger(AppContext &ctx)
+{
+    return [&ctx](const StandingsChange &change, QString *error) {
+        if (!ctx.TheMeetDb) {
+            failWith(error, QStringLiteral("没有打开运动会"));
+            return StandingsChangeOutcome::Failed;
+        }
+        return changeStandings(ctx.TheMeetDb->data(), change, error);
+    };
 }

@@ -101,3 +101,8 @@ private:
 };
 
 void registerResultsWindows(WorkWindows &windows, const ResultsWindowContext &context);
+
+// Result entry's keeping of the standings (results/roundstandings.h) on the meet open at the
+// time of the change, for the windows below result entry that change points or marks (the
+// setup and scheduling contexts' changeStandings).
+StandingsChanger standingsChanger(AppContext &ctx);

@@ -863,6 +863,25 @@ void frmFZ::seedNextRound()
                  MsgInformation, QStringLiteral("提示"));
         return;
     }
+    // What was typed in the round already is named before it is grouped again; a round with a
+    // finished heat is not grouped again.
+    QList<qint64> handedOver;
+    for (const Qualifier &q : qualifiers)
+        handedOver << q.athID;
+    QString error;
+    const std::optional<NextRoundRedraw> redraw = checkNextRoundRedraw(m_da, m_round, m_caption, handedOver, &error);
+    if (!redraw) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return;
+    }
+    if (!redraw->refusal.isEmpty()) {
+        MsgBoxEx(redraw->refusal, MsgInformation, QStringLiteral("提示"));
+        return;
+    }
+    if (!redraw->question.isEmpty()
+        && MsgBoxEx(redraw->question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("特别提示")) != MsgYes)
+        return;
+    m_agreedResults = redraw->held;
     if (!SnakeSeedHeats(m_grid, qualifiers, heatCount, m_caption, m_ctx.BibClothDigits))
         return;
     m_nextHeats = heatCount;

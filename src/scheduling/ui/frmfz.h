@@ -290,6 +290,8 @@ private:
     int m_nextHeats = 0;     // the following round's heat count
     bool m_nextGrouped = false;
     bool m_wizardSaved = false;
+    // The results of the next round the operator agreed to group again (checkNextRoundRedraw).
+    QStringList m_agreedResults;
     bool m_autoRunning = false;
     bool m_finishing = false; // "完成" closes the window it has just saved
     HeatUploadState m_upload;

@@ -11,6 +11,7 @@
 #include "platform/ui/gridview.h"
 #include "scheduling/lateentries.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace {
@@ -298,6 +299,12 @@ void frmFZ::fgA_DblClick()
     const bool inRound = a.bold(row, 4);
     QString error;
     GridModel &g = m_fgFZ->model();
+    // The rounds the athlete (or team) took part in are ranked again with the mark, asked first
+    // when a finished one changes.
+    StandingsChange standings;
+    standings.kind = StandingsChange::Kind::Ranking;
+    standings.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
+    standings.action = markChangeAction(m_panel.teamEvent ? a.text(row, 3) + base : base, col == 5 ? QStringLiteral("◆") : QStringLiteral("★"), text != base);
     if (m_panel.teamEvent) {
         // 4.
         RelayMarkChange change;
@@ -308,8 +315,20 @@ void frmFZ::fgA_DblClick()
         change.newLetter = text;
         const QString oldID = QString::number(change.holder);
         qint64 nextTmp = m_ctx.NextTmpAthID;
-        const std::optional<qint64> holder = moveRelayToLetter(m_da, change, m_panel.placeholders, nextTmp, &error);
-        if (!holder) {
+        std::optional<qint64> holder;
+        standings.change = [&](bool forGood, QString *why) {
+            // The trial works on copies: only the change made for good takes a placeholder.
+            QList<PlaceholderAthlete> trialPlaceholders = m_panel.placeholders;
+            qint64 trialNext = nextTmp;
+            holder = moveRelayToLetter(m_da, change, forGood ? m_panel.placeholders : trialPlaceholders,
+                                       forGood ? nextTmp : trialNext, why);
+            return holder.has_value();
+        };
+        standings.athletes = [&] { return holder ? QList<qint64>{*holder} : QList<qint64>(); };
+        const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_context.changeStandings, standings, &error);
+        if (outcome == StandingsChangeOutcome::Declined)
+            return;
+        if (outcome == StandingsChangeOutcome::Failed || !holder) {
             MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
             return;
         }
@@ -335,7 +354,12 @@ void frmFZ::fgA_DblClick()
             }
         }
         const qint64 id = a.cellData(row, 3).toLongLong();
-        if (!renamePanelAthlete(m_da, id, text, &error)) {
+        standings.change = [&](bool, QString *why) { return renamePanelAthlete(m_da, id, text, why); };
+        standings.athletes = [id] { return QList<qint64>{id}; };
+        const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_context.changeStandings, standings, &error);
+        if (outcome == StandingsChangeOutcome::Declined)
+            return; // the marks stay as they were
+        if (outcome == StandingsChangeOutcome::Failed) {
             MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
             return;
         }

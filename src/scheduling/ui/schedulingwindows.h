@@ -2,6 +2,8 @@
 // and so on), registered with the program's window registry at start. Each window's factory
 // reads the open meet from the context when the menu opens it.
 #pragma once
+#include "meetdb/standingschange.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -71,6 +73,10 @@ struct SchedulingWindowContext {
     ResultEntrySide *resultEntry = nullptr;
     // The heat upload the next-round wizard starts when it saves; null: the window's own ("上传").
     HeatUpload *heatUpload = nullptr;
+    // Result entry's keeping of the standings: a test or special-recruit mark set in the heat
+    // window ranks again the rounds the athlete took part in, asking first for finished ones;
+    // empty: the mark alone.
+    StandingsChanger changeStandings;
     // The HTTP client of the heat window's own upload ("上传"); empty: the program's own.
     std::function<ZEVxmlHttp *(QObject *owner)> createHttpClient;
     // The record sheets of the heats flagged for print (tb_SG.PS) written to target, on paper

@@ -383,6 +383,32 @@ bool frmGCSZ::unloadChecked()
     if (refusal != RegulationRefusal::None)
         return false;
 
+    // Points pushed to every group first score again the rounds they change, once the operator
+    // agreed for the finished ones; declined, nothing is saved and the window stays.
+    if (m_regulations.pushesNewPoints(s)) {
+        StandingsChange change;
+        change.action = QStringLiteral("所有组别按新的名次记分");
+        change.kind = StandingsChange::Kind::Points;
+        change.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
+        change.change = [&](bool, QString *error) {
+            if (m_regulations.pushRuleToGroups(s))
+                return true;
+            *error = m_regulations.error().text();
+            return false;
+        };
+        QString error;
+        const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_changeStandings, change, &error);
+        if (outcome == StandingsChangeOutcome::Declined) {
+            MsgBoxEx(QStringLiteral("基本规程未保存。\r\n\r\n可改回原来的名次记分，或不勾选“所有组别均按以下设置录取和计分”，再关闭窗口。"),
+                     MsgInformation, MsgTitleNote);
+            return false;
+        }
+        if (outcome == StandingsChangeOutcome::Failed) {
+            MsgBoxEx(msgLines({QStringLiteral("基本规程保存失败！"), error}), MsgCritical, QStringLiteral("Form_Unload"));
+            return false;
+        }
+    }
+
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool saved = m_regulations.save(s, Regulations::Archives{m_ctx.AppPath, m_ctx.CurGameName});
     QGuiApplication::restoreOverrideCursor();

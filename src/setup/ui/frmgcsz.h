@@ -4,6 +4,7 @@
 // admission rule. Everything is held in the controls and saved when the window closes; the
 // reading, checking and saving live in Regulations. It also carries the new-meet reset.
 #pragma once
+#include "meetdb/standingschange.h"
 #include "online/zevxmlhttp.h"
 #include "setup/regulations.h"
 
@@ -36,6 +37,9 @@ public:
     // and makes the stored name the meet's name (CurGameName), then recomputes whether the
     // meet has begun. False keeps the window open with nothing changed (the reason was shown).
     bool unloadChecked();
+    // Result entry's keeping of the standings: points pushed to every group score the rounds
+    // they change again, asking first for finished ones; unset: the points alone.
+    void setStandingsChanger(StandingsChanger changer) { m_changeStandings = std::move(changer); }
 
     // The buttons' clicks.
     void modifyDeadline();
@@ -82,6 +86,7 @@ private:
     WindowServices *m_services;
     HttpClientSettings m_httpSettings;
     Regulations m_regulations;
+    StandingsChanger m_changeStandings;
     int m_length = 2;
     bool m_settingDates = false;
     bool m_ruleUnreadable = false;

@@ -13,6 +13,7 @@
 #include "setup/ui/grouprecordspane.h"
 #include "setup/ui/rulepointspane.h"
 
+#include <QGuiApplication>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -561,18 +562,22 @@ void frmZBSZ::storeScoring(int k, bool pointsChanged)
     if (gID == 0 || m_scoring->loading())
         return;
     const int row = rowOfGroup(gID);
-    const AdmissionRule &rule = m_scoring->rule();
-    // A new N1 brings new points: the two are written together or not at all.
-    const bool ok = pointsChanged ? m_store.setRuleAndPoints(gID, rule.fdcText(), rule.pointsText())
-                                  : m_store.setRule(gID, rule.fdcText());
-    if (ok) {
+    const AdmissionRule rule = m_scoring->rule();
+    if (pointsChanged) {
+        // A new N1 brings new points: the two are written together or not at all, and the
+        // rounds already scored are scored again with them.
+        if (!storeGroupPoints(gID, [&] { return m_store.setRuleAndPoints(gID, rule.fdcText(), rule.pointsText()); },
+                              QStringLiteral("LBNC") + QString::number(k), QStringLiteral("\t2")))
+            return;
         m_fgG->model().setText(row, ColFDC, rule.fdcText());
-        if (pointsChanged)
-            m_fgG->model().setText(row, ColPScore, rule.pointsText());
+        m_fgG->model().setText(row, ColPScore, rule.pointsText());
         return;
     }
-    MsgBoxEx(groupsErrorText(m_store.lastError()) + QStringLiteral("\t") + QString::number(pointsChanged ? 2 : 1),
-             MsgCritical, QStringLiteral("LBNC") + QString::number(k));
+    if (m_store.setRule(gID, rule.fdcText())) {
+        m_fgG->model().setText(row, ColFDC, rule.fdcText());
+        return;
+    }
+    MsgBoxEx(groupsErrorText(m_store.lastError()) + QStringLiteral("\t1"), MsgCritical, QStringLiteral("LBNC") + QString::number(k));
     // The pane shows what is stored, not what was refused.
     LoadGroupScoring();
 }
@@ -583,12 +588,35 @@ void frmZBSZ::storePoints()
     if (gID == 0)
         return;
     const QString points = m_scoring->rule().pointsText();
-    if (m_store.setPoints(gID, points)) {
+    if (storeGroupPoints(gID, [&] { return m_store.setPoints(gID, points); }, QStringLiteral("AE"), QString()))
         m_fgG->model().setText(rowOfGroup(gID), ColPScore, points);
-        return;
-    }
-    MsgBoxEx(groupsErrorText(m_store.lastError()), MsgCritical, QStringLiteral("AE"));
+}
+
+bool frmZBSZ::storeGroupPoints(int gID, const std::function<bool()> &store, const QString &failureTitle,
+                               const QString &failureStep)
+{
+    const GroupRow *group = m_store.group(gID);
+    StandingsChange change;
+    change.action = QStringLiteral("修改 %1 的名次记分").arg(group ? group->gName : QString());
+    change.kind = StandingsChange::Kind::Points;
+    change.groups = {gID};
+    change.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
+    change.change = [&](bool, QString *error) {
+        if (store())
+            return true;
+        *error = groupsErrorText(m_store.lastError());
+        return false;
+    };
+    QString error;
+    const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_hooks.changeStandings, change, &error);
+    if (outcome == StandingsChangeOutcome::Done)
+        return true;
+    if (outcome == StandingsChangeOutcome::Failed)
+        MsgBoxEx(error + failureStep, MsgCritical, failureTitle);
+    // A trial or a failure may have left the store's copy at the points that were not kept.
+    m_store.reload();
     LoadGroupScoring();
+    return false;
 }
 
 // ---- Buttons -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // points (fraFDC), its grade judging and bonuses (Frame1) and the record categories it may
 // break (Frame3). Every edit is written at once; the groups' logic lives in GroupStore.
 #pragma once
+#include "meetdb/standingschange.h"
 #include "setup/groupstore.h"
 
 #include <QPixmap>
@@ -29,6 +30,9 @@ struct GroupWindowHooks {
     std::function<QPixmap(int row, int column)> PicFlx;
     // The main window is closing itself after idle time: the window closes without asking.
     std::function<bool()> PCStop;
+    // A change of a group's place points, with the rounds it scores again (result entry's;
+    // empty: the points alone).
+    StandingsChanger changeStandings;
 };
 
 class frmZBSZ : public QWidget {
@@ -112,6 +116,10 @@ private:
     void mainGroupChosen(int row);
     void storeScoring(int k, bool pointsChanged);
     void storePoints();
+    // A change of the group's points made through the standings changer, which asks first when
+    // finished rounds would score anew. False when declined or failed (the failure shown): the
+    // pane shows what is stored again. A failure's box: its title and what follows the error.
+    bool storeGroupPoints(int gID, const std::function<bool()> &store, const QString &failureTitle, const QString &failureStep);
     void setGroupNameLabels(const QString &name);
     int currentGroup() const;
 

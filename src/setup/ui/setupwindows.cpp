@@ -16,8 +16,8 @@ void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &contex
     windows.registerWindow(Win::frmZBSZ, [context](const WindowRequest &) -> QWidget * {
         if (!context.ctx || !context.ctx->TheMeetDb)
             return nullptr;
-        return new frmZBSZ(*context.ctx, context.ctx->TheMeetDb->data(), GroupWindowHooks{context.PicFlx, context.PCStop},
-                           context.services);
+        return new frmZBSZ(*context.ctx, context.ctx->TheMeetDb->data(),
+                           GroupWindowHooks{context.PicFlx, context.PCStop, context.changeStandings}, context.services);
     });
     registerEventCatalogueWindow(windows, context);
     windows.registerWindow(Win::frmXMXZ, [context](const WindowRequest &) { return newFrmXMXZ(context); });
@@ -26,6 +26,8 @@ void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &contex
     windows.registerWindow(Win::frmGCSZ, [context](const WindowRequest &) -> QWidget * {
         if (!context.ctx || !context.ctx->TheMeetDb)
             return nullptr;
-        return new frmGCSZ(*context.ctx, context.ctx->TheMeetDb->data(), context.services);
+        auto *window = new frmGCSZ(*context.ctx, context.ctx->TheMeetDb->data(), context.services);
+        window->setStandingsChanger(context.changeStandings);
+        return window;
     });
 }

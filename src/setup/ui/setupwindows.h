@@ -2,6 +2,8 @@
 // regulations and so on), registered with the program's window registry at start. Each
 // window's factory reads the open meet from the context when the menu opens it.
 #pragma once
+#include "meetdb/standingschange.h"
+
 #include <QPixmap>
 #include <functional>
 
@@ -24,6 +26,9 @@ struct SetupWindowContext {
     // time (PCStop); empty while the shell gives none.
     std::function<QPixmap(int row, int column)> PicFlx;
     std::function<bool()> PCStop;
+    // Result entry's keeping of the standings: a change of place points scores the rounds it
+    // changes again, asking first for finished ones; empty: the points alone.
+    StandingsChanger changeStandings;
 };
 
 void registerSetupWindows(WorkWindows &windows, const SetupWindowContext &context);

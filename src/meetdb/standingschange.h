@@ -1,0 +1,47 @@
+// A change made outside result entry that may alter the standings of rounds already ranked:
+// the place points of a group or of every group (the groups and regulations windows), a test
+// ("◆") or special-recruit ("★") mark set on an athlete who took part (the heat window). The
+// windows below result entry describe the change; result entry's logic, bound in by the program
+// shell (StandingsChanger), tries it, asks the operator when a finished round would change, and
+// makes it with those rounds worked out again in one batch.
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+class DataAccess;
+
+struct StandingsChange {
+    // What the operator is doing, as the question names it ("修改名次记分").
+    QString action;
+    // The change itself. forGood is false for a trial that is undone afterwards: work outside
+    // the meet database is done only for good. false (and *error) when it failed.
+    std::function<bool(bool forGood, QString *error)> change;
+    enum class Kind {
+        // The place points of the rounds of groups (every group when empty) are scored again.
+        Points,
+        // The rounds the athletes took part in are ranked again (the athletes read after the
+        // change: a relay's entry may have moved to another holder).
+        Ranking,
+    } kind = Kind::Points;
+    QSet<int> groups;
+    std::function<QList<qint64>()> athletes;
+    // Told while the rounds are worked out (true) and when that ends (false), so that the window
+    // shows it is busy but for the question; empty: nothing is shown.
+    std::function<void(bool busy)> busy;
+};
+
+enum class StandingsChangeOutcome {
+    Done,     // made (and the rounds worked out again)
+    Declined, // the operator said no: nothing changed
+    Failed,   // nothing changed; *error says why
+};
+
+// Result entry's side of it (results/roundstandings.h), filled in by the program shell.
+using StandingsChanger = std::function<StandingsChangeOutcome(const StandingsChange &change, QString *error)>;
+
+// The change through the changer, or, where none is bound (a window shown on its own), the
+// change alone, for good, in one batch.
+StandingsChangeOutcome makeStandingsChange(DataAccess &da, const StandingsChanger &changer, const StandingsChange &change,
+                                           QString *error);

@@ -1,0 +1,521 @@
+#include "results/roundstandings.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/msgbox.h"
+#include "results/combinedscoring.h"
+#include "results/heatstore.h"
+#include "results/ranking.h"
+#include "results/resultentry.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int kStandingsFinalRoundID = 6;
+constexpr int kStandingsTotalRoundID = 9;
+// A question lists this many rounds by name; the rest are counted.
+constexpr int kStandingsNamedRounds = 12;
+const QString kStandingsFinished = QStringLiteral("CJ");
+
+bool standingsMarked(const HeatRow &row)
+{
+    return row.isQq == QLatin1String("Q") || row.isQq == QLatin1String("q");
+}
+
+// What a pass reads once for every round: the rules, the settings of every round, the rounds
+// of every event (for the round after each) and the states of every heat.
+struct StandingsMeet {
+    bool specialHandling = true;
+    PlacePointsSetup rules;
+    QnfOptions qnf;
+    QHash<qint64, RoundSettings> rounds;
+    QHash<QPair<int, int>, QList<QPair<int, int>>> roundsOfEvent; // (gID, eventID) → (roundID, CJ)
+    QHash<qint64, QHash<int, QString>> states;                     // gerID → sgID → state
+};
+
+bool readStandingsMeet(DataAccess &da, HeatStore &store, StandingsMeet *meet, QString *error)
+{
+    meet->specialHandling = store.readSpecialHandling();
+    const std::optional<PlacePointsSetup> rules = readPlacePointsRules(da, error);
+    const std::optional<QnfOptions> qnf = rules ? readQnf(da, error) : std::nullopt;
+    std::optional<QHash<qint64, RoundSettings>> rounds = qnf ? store.readAllRoundSettings(error) : std::nullopt;
+    if (!rounds)
+        return false;
+    meet->rules = *rules;
+    meet->qnf = *qnf;
+    meet->rounds = std::move(*rounds);
+    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(CJ, 0) FROM tb_ER ORDER BY gID, eventID, roundID"));
+    auto heats = rs ? da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG")) : nullptr;
+    if (!heats)
+        return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
+    for (; !rs->Eof(); rs->MoveNext())
+        meet->roundsOfEvent[{rs->value(0).toInt(), rs->value(1).toInt()}].append({rs->value(2).toInt(), rs->value(3).toInt()});
+    for (; !heats->Eof(); heats->MoveNext())
+        meet->states[RoundKey{heats->value(0).toInt(), heats->value(1).toInt(), heats->value(2).toInt()}.gerID()].insert(
+            heats->value(3).toInt(), heats->text(4));
+    return true;
+}
+
+// One view of the round's rows (a heat, or all of them) as result entry's finished list shows
+// it, the rows as the round holds them now.
+HeatSheet standingsView(const HeatSheet &all, int sgID)
+{
+    HeatSheet sheet(all.round(), HeatView{sgID, ListFilter::Finished}, all.specialHandling());
+    for (auto it = all.heightPlans().cbegin(); it != all.heightPlans().cend(); ++it)
+        sheet.setHeightPlan(it.key(), it.value());
+    for (const HeatRow &r : all.rows())
+        if (sgID == HeatView::AllHeats || r.sgID == sgID)
+            sheet.addRow(r);
+    return sheet;
+}
+
+// What the view shows, as result entry works it out when it loads the view.
+HeatLayout standingsLayout(const HeatSheet &sheet, const NextRoundInfo &next, int unfinishedSubEvents)
+{
+    HeatFacts facts;
+    facts.hasRows = !sheet.rows().isEmpty();
+    facts.specialRecruits = sheet.countOfClass(ClassSpecialRecruit);
+    facts.testEntrants = sheet.countOfClass(ClassTestEntrant);
+    facts.next = next;
+    facts.unfinishedSubEvents = unfinishedSubEvents;
+    return planHeatLayout(sheet.round(), sheet.view(), facts);
+}
+
+// The view's places, marks and points taken into the round's rows.
+void takeStandingsView(HeatSheet &all, const HeatSheet &view)
+{
+    for (const HeatRow &r : view.rows())
+        if (HeatRow *a = all.row(r.athID)) {
+            a->pos = r.pos;
+            a->mpos = r.mpos;
+            a->pp = r.pp;
+            a->isQq = r.isQq;
+            a->score = r.score;
+        }
+}
+
+// One round worked out again, its rows in all; nullopt (and *error) on a failure, a round with
+// nothing to work out gives rows 0.
+std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, StandingsMeet &meet,
+                                            const RoundKey &key, StandingsChange::Kind kind, bool write, QString *error)
+{
+    RoundRestanding out;
+    out.round = key;
+    if (key.roundID > kStandingsFinalRoundID && key.roundID != kStandingsTotalRoundID)
+        return out;
+    const auto known = meet.rounds.constFind(key.gerID());
+    if (known == meet.rounds.cend())
+        return out; // no such round (any more): nothing to work out
+    const RoundSettings *settings = &*known;
+    const QHash<int, QString> *states = &meet.states[key.gerID()];
+    std::optional<HeatSheet> all = store.load(*settings, HeatView{HeatView::AllHeats, ListFilter::Finished},
+                                              meet.specialHandling, error);
+    if (!all)
+        return std::nullopt;
+    if (all->rows().isEmpty())
+        return out;
+    const NextRoundInfo next = key.roundID < kStandingsFinalRoundID
+                                   ? nextRoundAmong(key, meet.roundsOfEvent.value({key.gID, key.eventID}))
+                                   : NextRoundInfo{};
+    int unfinishedSubEvents = 0;
+    if (settings->isCombinedTotal()) {
+        const std::optional<int> left = readUnfinishedSubEvents(da, key, error);
+        if (!left)
+            return std::nullopt;
+        unfinishedSubEvents = *left;
+    }
+    PlacePointsSetup points = meet.rules;
+    if (!readRecordHolders(da, *settings, &points, error))
+        return std::nullopt;
+    points.extraScoringPlaces = next.extraScoringPlaces(*settings);
+    points.borrowTotals = settings->isCombinedTotal() && meet.qnf.df == 1;
+
+    const bool severalHeats = settings->gN > 1 && !settings->isCombinedTotal();
+    const auto finished = [&states](int sgID) { return states->value(sgID) == kStandingsFinished; };
+    QList<int> views;
+    if (kind == StandingsChange::Kind::Points) {
+        // The view that gives the round its points, when it gave them (finished, or points held).
+        const int scoring = severalHeats ? HeatView::AllHeats : 1;
+        bool scored = finished(scoring);
+        for (const HeatRow &r : all->rows())
+            scored = scored || r.score != 0;
+        if (scored)
+            views << scoring;
+        out.finished = finished(scoring);
+    } else {
+        QList<int> heats;
+        for (const HeatRow &r : all->rows())
+            if (!heats.contains(r.sgID))
+                heats << r.sgID;
+        std::sort(heats.begin(), heats.end());
+        for (const int h : heats)
+            if (finished(h))
+                views << h;
+        if (severalHeats && finished(HeatView::AllHeats))
+            views << HeatView::AllHeats;
+        out.finished = !views.isEmpty();
+    }
+
+    QHash<qint64, QString> qualifiersAfter;
+    bool marksWorked = false;
+    for (const int sgID : views) {
+        HeatSheet view = standingsView(*all, sgID);
+        HeatLayout layout = standingsLayout(view, next, unfinishedSubEvents);
+        const bool totalWaits = unfinishedSubEvents > 0;
+        if (kind == StandingsChange::Kind::Points) {
+            RestoreGridView(view, SortOrder::Overall);
+            layout.qualifierShown = false;
+            const std::optional<QList<double>> list = pointsOfList(settings->points);
+            if (!list)
+                continue; // points that cannot be read change nothing (result entry says so)
+            if (layout.pointsShown && list->isEmpty() && !points.borrowTotals && !(settings->isCombinedTotal() && totalWaits)) {
+                // A rule without points scores no place.
+                for (HeatRow &r : view.rows())
+                    r.score = 0;
+            } else {
+                giveViewMarksAndPoints(view, layout, points, totalWaits);
+            }
+        } else {
+            RankResults(view, sgID == HeatView::AllHeats ? 0 : sgID);
+            RestoreGridView(view, SortOrder::Overall);
+            marksWorked = marksWorked || layout.qualifierShown;
+            giveViewMarksAndPoints(view, layout, points, totalWaits);
+            if (layout.qualifierShown) {
+                qualifiersAfter.clear();
+                for (const HeatRow &r : view.rows())
+                    if (standingsMarked(r))
+                        qualifiersAfter.insert(r.athID, standingsName(r));
+            }
+        }
+        takeStandingsView(*all, view);
+    }
+
+    // Only places, marks and points are worked out; what keying a row may have changed (a
+    // result read from its attempts) stays as stored.
+    for (HeatRow &r : all->rows()) {
+        ResultColumns kept = r.stored;
+        kept.pos = r.pos;
+        kept.mpos = r.mpos;
+        kept.pp = r.pp;
+        kept.isQq = r.isQq;
+        kept.score = r.score;
+        static_cast<ResultColumns &>(r) = kept;
+        if (r.changed())
+            ++out.rows;
+    }
+    if (out.rows == 0)
+        return out;
+    out.caption = roundCaption(da, key);
+
+    // Who goes on, where a next round is grouped already and the marks leave it.
+    if (marksWorked && next.next) {
+        QSet<qint64> before;
+        QHash<qint64, QString> names;
+        for (const HeatRow &r : all->rows()) {
+            names.insert(r.athID, standingsName(r));
+            if (r.stored.isQq == QLatin1String("Q") || r.stored.isQq == QLatin1String("q"))
+                before.insert(r.athID);
+        }
+        if (before != QSet<qint64>(qualifiersAfter.keyBegin(), qualifiersAfter.keyEnd())) {
+            const std::optional<QList<qint64>> drawn = readRoundAthletes(da, *next.next, error);
+            if (!drawn)
+                return std::nullopt;
+            const QualifierShift shift = qualifierShift(qualifiersAfter, *drawn, names);
+            if (shift.any()) {
+                out.nextRound = roundCaption(da, *next.next);
+                out.qualifiersOut = shift.out;
+                out.qualifiersIn = shift.in;
+            }
+        }
+    }
+    if (write && !store.write(*all, error))
+        return std::nullopt;
+    return out;
+}
+
+QString standingsNames(const QStringList &names)
+{
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+QString roundCaption(DataAccess &da, const RoundKey &round)
+{
+    const auto found = queryTexts(da,
+                                  QStringLiteral("SELECT G.gName || ' ' || ev.sex || ev.event"
+                                                 // A combined event's total is named by its event alone.
+                                                 " || CASE WHEN ER.roundID = 9 THEN '' ELSE ' ' || IFNULL(ER.roundName, '') END"
+                                                 " FROM tb_ER AS ER INNER JOIN tb_Group AS G ON G.gID = ER.gID"
+                                                 " INNER JOIN tb_JBevent AS J ON J.eventID = ER.eventID"
+                                                 " INNER JOIN tb_evID AS ev ON ev.evID = J.evID"
+                                                 " WHERE ER.gID = :g AND ER.eventID = :e AND ER.roundID = :r"),
+                                  {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
+    if (found && !found->isEmpty())
+        return found->first().trimmed();
+    return QStringLiteral("组别%1 项目%2 赛次%3").arg(round.gID).arg(round.eventID).arg(round.roundID);
+}
+
+std::optional<ResultNote> giveViewMarksAndPoints(HeatSheet &sheet, const HeatLayout &layout, const PlacePointsSetup &points,
+                                                 bool totalWaits, QualifierOutcome *marks)
+{
+    if (sheet.order() != SortOrder::Overall)
+        return std::nullopt;
+    if (layout.qualifierShown) {
+        const QualifierOutcome q = MarkQualifiers(sheet);
+        if (marks)
+            *marks = q;
+    }
+    const RoundSettings &round = sheet.round();
+    if (!layout.pointsShown) {
+        // A round that gives no place points holds none once it is ranked as a whole (points
+        // left from an earlier scheme of rounds). One heat of several never clears the round:
+        // the points stand until the round is ranked as a whole again.
+        if (round.round.roundID <= kStandingsFinalRoundID && (sheet.view().allHeats() || round.gN == 1))
+            for (HeatRow &r : sheet.rows())
+                r.score = 0;
+        return std::nullopt;
+    }
+    if (round.round.isSubEventRound() || (round.isCombinedTotal() && totalWaits))
+        return std::nullopt;
+    return GivePlacePoints(sheet, points);
+}
+
+std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
+                                                    StandingsChange::Kind kind, bool write, QString *error)
+{
+    HeatStore store(da);
+    StandingsMeet meet;
+    if (!readStandingsMeet(da, store, &meet, error))
+        return std::nullopt;
+    QList<RoundRestanding> changed;
+    for (const RoundKey &key : rounds) {
+        const std::optional<RoundRestanding> round = restandRound(da, store, meet, key, kind, write, error);
+        if (!round)
+            return std::nullopt;
+        if (round->rows > 0)
+            changed << *round;
+    }
+    return changed;
+}
+
+std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error)
+{
+    // Only numbers the program holds go into the text.
+    QStringList ids;
+    QString sql;
+    if (change.kind == StandingsChange::Kind::Points) {
+        for (const int g : change.groups)
+            ids << QString::number(g);
+        sql = QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER WHERE (roundID <= 6 OR roundID = 9)")
+              + (ids.isEmpty() ? QString() : QStringLiteral(" AND gID IN (%1)").arg(ids.join(QLatin1Char(','))))
+              + QStringLiteral(" ORDER BY IFNULL(gcID, 0), IFNULL(timeID, 0), gID, eventID, roundID");
+    } else {
+        for (const qint64 id : change.athletes ? change.athletes() : QList<qint64>())
+            ids << QString::number(id);
+        if (ids.isEmpty())
+            return QList<RoundKey>();
+        sql = QStringLiteral("SELECT ER.gID, ER.eventID, ER.roundID FROM tb_ER AS ER WHERE (ER.roundID <= 6 OR ER.roundID = 9)"
+                             " AND EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = ER.gID AND R.eventID = ER.eventID"
+                             " AND R.roundID = ER.roundID AND R.athID IN (%1))"
+                             " ORDER BY IFNULL(ER.gcID, 0), IFNULL(ER.timeID, 0), ER.gID, ER.eventID, ER.roundID")
+                  .arg(ids.join(QLatin1Char(',')));
+    }
+    auto rs = da.OpenRs(sql);
+    if (!rs) {
+        failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
+        return std::nullopt;
+    }
+    QList<RoundKey> rounds;
+    for (; !rs->Eof(); rs->MoveNext())
+        rounds << RoundKey{rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt()};
+    return rounds;
+}
+
+QString standingsQuestion(const QString &action, const QList<RoundRestanding> &changes)
+{
+    QStringList finished;
+    QStringList nextRounds;
+    QStringList otherwise;
+    for (const RoundRestanding &c : changes) {
+        if (!c.finished)
+            continue;
+        finished << c.caption;
+        if (c.placedOtherwise)
+            otherwise << c.caption;
+        if (!c.nextRound.isEmpty()) {
+            QStringList lines{c.nextRound + QStringLiteral(" 已分组，其录取将改变，须重新【录取分组】：")};
+            if (!c.qualifiersOut.isEmpty())
+                lines << QStringLiteral("不再录取：") + standingsNames(c.qualifiersOut);
+            if (!c.qualifiersIn.isEmpty())
+                lines << QStringLiteral("新录取：") + standingsNames(c.qualifiersIn);
+            nextRounds << lines.join(QStringLiteral("\r\n"));
+        }
+    }
+    if (finished.isEmpty())
+        return QString();
+    QStringList named = finished.mid(0, kStandingsNamedRounds);
+    if (finished.size() > kStandingsNamedRounds)
+        named << QStringLiteral("……等 %1 个赛次").arg(finished.size());
+    QStringList parts{action + QStringLiteral(" 将改变 %1 个已完成赛次的名次、得分或录取：").arg(finished.size()),
+                      named.join(QStringLiteral("\r\n"))};
+    if (!nextRounds.isEmpty())
+        parts << nextRounds.join(QStringLiteral("\r\n\r\n"));
+    if (!otherwise.isEmpty())
+        parts << QStringLiteral("以下赛次现有的名次与按成绩排名不同（可能曾手动修改名次），重新排名后请再次核对：\r\n")
+                     + otherwise.join(QStringLiteral("\r\n"));
+    parts << QStringLiteral("选【是】：立即重新计算这些赛次（团体总分随之改变）\r\n选【否】：不作修改");
+    return msgLines(parts);
+}
+
+namespace {
+
+// The window shows it is busy while the rounds are worked out, and not while it asks.
+class StandingsBusy {
+public:
+    explicit StandingsBusy(const StandingsChange &change) : m_tell(change.busy) { set(true); }
+    ~StandingsBusy() { set(false); }
+    void set(bool busy)
+    {
+        if (m_tell && busy != m_busy)
+            m_tell(busy);
+        m_busy = busy;
+    }
+
+private:
+    std::function<void(bool)> m_tell;
+    bool m_busy = false;
+};
+
+} // namespace
+
+StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error)
+{
+    QString why;
+    StandingsBusy busy(change);
+    // The trial, undone whatever it found: which rounds the change would alter.
+    QList<RoundRestanding> changes;
+    {
+        SqlBatch trial(da, SqlBatch::OwnFailure{});
+        std::optional<QList<RoundRestanding>> worked;
+        if (change.change(false, &why)) {
+            const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
+            if (rounds)
+                worked = restandRounds(da, *rounds, change.kind, false, &why);
+        }
+        trial.rollback();
+        if (!worked) {
+            failWith(error, why.isEmpty() ? da.lastError().text() : why);
+            return StandingsChangeOutcome::Failed;
+        }
+        changes = *worked;
+    }
+    // A round whose stored places a ranking afresh would change even without the change holds
+    // places typed by hand (or older than its results): ranking it again loses them, so the
+    // question says so.
+    if (change.kind == StandingsChange::Kind::Ranking) {
+        QList<RoundKey> finished;
+        for (const RoundRestanding &c : changes)
+            if (c.finished)
+                finished << c.round;
+        const std::optional<QList<RoundRestanding>> asStored =
+            finished.isEmpty() ? QList<RoundRestanding>() : restandRounds(da, finished, change.kind, false, &why);
+        if (!asStored) {
+            failWith(error, why);
+            return StandingsChangeOutcome::Failed;
+        }
+        for (RoundRestanding &c : changes)
+            for (const RoundRestanding &s : *asStored)
+                c.placedOtherwise = c.placedOtherwise || s.round == c.round;
+    }
+    const QString question = standingsQuestion(change.action, changes);
+    busy.set(false);
+    if (!question.isEmpty() && MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
+        return StandingsChangeOutcome::Declined;
+
+    busy.set(true);
+    SqlBatch batch(da);
+    bool ok = change.change(true, &why);
+    if (ok) {
+        const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
+        ok = rounds && restandRounds(da, *rounds, change.kind, true, &why);
+    }
+    if (!ok) {
+        const QString reason = why.isEmpty() ? da.lastError().text() : why;
+        batch.rollback();
+        failWith(error, reason);
+        return StandingsChangeOutcome::Failed;
+    }
+    if (!batch.finish()) {
+        failWith(error, batch.error().text());
+        return StandingsChangeOutcome::Failed;
+    }
+    return StandingsChangeOutcome::Done;
+}
+
+QString standingsName(const HeatRow &row)
+{
+    const QString name = row.name.trimmed();
+    return name.isEmpty() ? row.tName.trimmed() + row.eTeam.trimmed() : name;
+}
+
+std::optional<QHash<qint64, QString>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
+                                                      const QList<HeatRow> &rows, QString *error)
+{
+    HeatStore store(da);
+    std::optional<HeatSheet> all = store.load(round, HeatView{HeatView::AllHeats, ListFilter::Finished}, specialHandling, error);
+    if (!all)
+        return std::nullopt;
+    for (const HeatRow &r : rows)
+        if (HeatRow *a = all->row(r.athID))
+            *a = r;
+    HeatSheet sheet = standingsView(*all, HeatView::AllHeats);
+    QList<int> heats;
+    for (const HeatRow &r : sheet.rows())
+        if (!heats.contains(r.sgID))
+            heats << r.sgID;
+    std::sort(heats.begin(), heats.end());
+    for (const int h : heats)
+        RankResults(sheet, h);
+    RestoreGridView(sheet, SortOrder::Overall);
+    MarkQualifiers(sheet);
+    QHash<qint64, QString> marked;
+    for (const HeatRow &r : sheet.rows())
+        if (standingsMarked(r))
+            marked.insert(r.athID, standingsName(r));
+    return marked;
+}
+
+QualifierShift qualifierShift(const QHash<qint64, QString> &marked, const QList<qint64> &drawn,
+                              const QHash<qint64, QString> &names)
+{
+    QualifierShift shift;
+    // A round not grouped yet has nobody to take out or bring in.
+    if (drawn.isEmpty())
+        return shift;
+    const auto nameOf = [&](qint64 id) {
+        const QString name = names.value(id, marked.value(id));
+        return name.isEmpty() ? QString::number(id) : name;
+    };
+    for (const qint64 id : drawn)
+        if (!marked.contains(id))
+            shift.out << nameOf(id);
+    for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+        if (!drawn.contains(it.key()))
+            shift.in << nameOf(it.key());
+    shift.out.sort();
+    shift.in.sort();
+    return shift;
+}
+
+QString qualifierChangeQuestion(const QString &nextRound, const QStringList &out, const QStringList &in)
+{
+    QStringList who;
+    if (!out.isEmpty())
+        who << QStringLiteral("不再录取：") + standingsNames(out);
+    if (!in.isEmpty())
+        who << QStringLiteral("新录取：") + standingsNames(in);
+    return msgLines({QStringLiteral("修改后，") + nextRound + QStringLiteral(" 的录取将改变："), who.join(QStringLiteral("\r\n")),
+                     nextRound + QStringLiteral(" 已分组，修改后须重新【录取分组】。"), QStringLiteral("是否修改？")});
+}

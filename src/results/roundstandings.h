@@ -1,0 +1,100 @@
+// The standings of rounds already ranked, kept right when something outside result entry
+// changes them (meetdb/standingschange.h): the change is first tried in a transaction that is
+// undone, to see which rounds it changes; the operator is asked when a finished round would
+// change, and only then is the change made, in one batch with those rounds worked out again as
+// result entry's ranking and finishing leave them.
+//
+// Also who a round's all-heats view admits when ranked afresh in memory, which result entry
+// asks before an edit of one heat may change who goes on to a next round already grouped.
+#pragma once
+#include "meetdb/rules/roundkey.h"
+#include "meetdb/standingschange.h"
+#include "results/advancement.h"
+#include "results/placepoints.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DataAccess;
+struct HeatLayout;
+
+// "甲组 男子100米 预赛": the group, the sex and event, the round's name (a combined total: its event
+// alone); the bare numbers when the meet has no such round.
+QString roundCaption(DataAccess &da, const RoundKey &round);
+
+// The marks and points of a view in overall order, as result entry gives them to the view it
+// shows: the advancement marks where the Q/q column is shown, the place points where the
+// points column is (a combined total only once all its sub-events are finished: totalWaits),
+// and no points at all in a view of the whole round that shows none. A sub-event round's
+// points are the combined scoring's (the caller's). The note of the points, if any.
+std::optional<ResultNote> giveViewMarksAndPoints(HeatSheet &sheet, const HeatLayout &layout, const PlacePointsSetup &points,
+                                                 bool totalWaits, QualifierOutcome *marks = nullptr);
+
+// What working one round out again changes.
+struct RoundRestanding {
+    RoundKey round;
+    QString caption;
+    bool finished = false; // a view worked out again is finished
+    int rows = 0;          // rows whose places, marks or points change
+    // A next round already grouped whose qualifiers change: its caption, and the names of those
+    // who no longer go on and of those who now do.
+    QString nextRound;
+    QStringList qualifiersOut;
+    QStringList qualifiersIn;
+    // Ranked afresh even without the change, its stored places would change (places typed by
+    // hand): the question says they are to be looked at again.
+    bool placedOtherwise = false;
+};
+
+// Works the rounds out again:
+//  - Points: the place points of each round's scoring view (its one heat, or all its heats
+//    together) from the places stored, for the rounds whose scoring view is finished or that
+//    hold points;
+//  - Ranking: places, marks and points of each finished view of a round (a finished heat, and
+//    the whole round once its all-heats view is finished), ranked afresh from the results.
+// Sub-event rounds of combined events stay as stored (their points are the combined
+// scoring's). Only places, marks and points change; the rest of a row stays as stored.
+// write: the rows that change are written (in the caller's batch when one is open); otherwise
+// only told. The rounds that change, in the order given; nullopt (and *error) on a failure.
+std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
+                                                    StandingsChange::Kind kind, bool write, QString *error = nullptr);
+
+// The rounds a change touches: Points, the rounds up to the final and the combined totals of
+// its groups (every group when none); Ranking, those its athletes have rows in. In the order of
+// the timetable.
+std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
+
+// The question before a change alters finished rounds: the action, how many finished rounds
+// change and which, the qualifiers of next rounds already grouped that change, and the rounds
+// whose places differ from a ranking afresh already; "" when no finished round changes.
+QString standingsQuestion(const QString &action, const QList<RoundRestanding> &changes);
+
+// The changer the program binds in (StandingsChanger): tries the change, asks (Yes/No, No the
+// default) when a finished round would change, then makes it with the rounds worked out again,
+// all in one batch. Declined and Failed leave the meet as it was.
+StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
+
+// Who the round's all-heats view admits when ranked afresh (every heat's places, then the
+// overall order), rows standing in for the stored rows of their athletes: the qualifiers' names
+// by id. nullopt (and *error) when the round cannot be read.
+std::optional<QHash<qint64, QString>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
+                                                      const QList<HeatRow> &rows, QString *error = nullptr);
+// The name a message gives a row: the athlete's, or a team entry's unit and team letter.
+QString standingsName(const HeatRow &row);
+// Who marks take out of and bring into a next round already grouped (drawn: its athletes):
+// those of the next round no longer marked, and those marked who are not in it, by name (names,
+// else the marks' own); nothing when the next round is not grouped.
+struct QualifierShift {
+    QStringList out;
+    QStringList in;
+    bool any() const { return !out.isEmpty() || !in.isEmpty(); }
+};
+QualifierShift qualifierShift(const QHash<qint64, QString> &marked, const QList<qint64> &drawn,
+                              const QHash<qint64, QString> &names);
+// The question before an edit changes who goes on to a next round already grouped: the next
+// round's caption, who of it no longer goes on and who now does.
+QString qualifierChangeQuestion(const QString &nextRound, const QStringList &out, const QStringList &in);
