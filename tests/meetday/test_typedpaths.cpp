@@ -1,14 +1,19 @@
 // Every step that deletes or rewrites what the operators typed, run on a meet in progress through
 // the logic its window calls: answered No (or refused) the meet file is unchanged; answered Yes
 // exactly the rows the box named go, no heat that lost, changed or gained a row stands finished
-// with its old places, and no heat holds a result typed in another heat. A step joins the table
-// with its row (docs/typedrows.md names each path's case).
+// with its old places, and no heat holds a result typed in another heat. A step that moves rounds
+// (the timetable, the meet's days) deletes no row: its box names the rounds that have run, and
+// Yes keeps every row and heat state. A step joins the table with its row (docs/typedrows.md
+// names each path's case).
 #include "core/appcontext.h"
 #include "entries/signsheet.h"
 #include "meetdb/typedguard.h"
 #include "scheduling/groupingservice.h"
 #include "scheduling/heatedits.h"
 #include "scheduling/lateentries.h"
+#include "scheduling/timetable.h"
+#include "scheduling/unitschedule.h"
+#include "setup/regulations.h"
 #include "support/msgboxhook.h"
 #include "support/runningmeet.h"
 
@@ -38,6 +43,9 @@ struct TypedPathCase {
     QStringList named;
     // Heats that gain a row ("gID|eventID|roundID|sgID"); the heats of the named rows count too.
     QStringList gaining;
+    // Rounds that have run the box names, for a step that moves rounds and keeps every row
+    // ("初中男子组 男子100米 预赛").
+    QStringList rounds;
 };
 
 // The heat window's verbs.
@@ -134,6 +142,107 @@ PathRun entryFormDelete(const QString &unit, const QString &name)
     };
 }
 
+// The timetable window: the schedule as the window opens it, a change made in it as the drops
+// and editors make it, then what the window writes (grids and rounds taken out).
+using PlacingChange = std::function<bool(UnitSchedule &s, QList<int> &grids, QList<qint64> &removed)>;
+
+PathRun placing(const PlacingChange &change)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        const std::optional<QList<TimetableUnit>> units = readTimetableUnits(m.meet.da());
+        const std::optional<TimetableRows> rows = loadTimetableRows(m.meet.da(), true);
+        EXPECT_TRUE(units && rows);
+        UnitSchedule s;
+        s.load(units.value_or(QList<TimetableUnit>{}), rows.value_or(TimetableRows{}));
+        const UnitSchedule before = s;
+        QList<int> grids;
+        QList<qint64> removed;
+        EXPECT_TRUE(change(s, grids, removed));
+        ready();
+        QString error;
+        const bool ok = s.storePlacing(m.meet.da(), before, grids, &error, removed);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+// Grid n is unit n / 2 + 1 in order (the units are 1-6), even track, odd field; rows from 1.
+PathRun backToList(int grid, int row)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &removed) {
+        s.grid(grid).marks[row - 1] = true;
+        const std::optional<QList<qint64>> out = s.removeMarked(grid, nullptr);
+        grids = {grid};
+        removed = out.value_or(QList<qint64>{});
+        return out.has_value();
+    });
+}
+
+PathRun toUnit(int source, int row, int target, int after)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        s.grid(source).marks[row - 1] = true;
+        grids = {source, target};
+        return s.moveMarkedToUnit(source, target, after, nullptr);
+    });
+}
+
+PathRun withinUnit(int grid, int row, int after)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        grids = {grid};
+        return s.moveBlock(grid, row, row, after, nullptr);
+    });
+}
+
+PathRun roundStart(int grid, int row, const char *start)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        grids = {grid};
+        return s.setRoundStart(grid, row, QString::fromUtf8(start), nullptr);
+    });
+}
+
+PathRun unitStart(int grid, int minutes)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        grids = {grid};
+        return s.shiftGrid(grid, minutes, nullptr);
+    });
+}
+
+// The meet's days: the timetable window's date panel, and the regulations as they close.
+PathRun timetableDays(int days)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = rebuildTimetableUnits(m.meet.da(), m.firstDay, m.firstDay.addDays(days - 1), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+PathRun regulationDays(int days)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        Regulations regulations(m.meet.da());
+        RegulationSettings settings = regulations.load(m.firstDay);
+        EXPECT_EQ(settings.dateS, m.firstDay);
+        settings.gameName = QStringLiteral("中学生运动会");
+        settings.dateE = m.firstDay.addDays(days - 1);
+        ready();
+        if (!regulations.keepsRoundsThatHaveRun(settings)) {
+            EXPECT_TRUE(regulations.refused()) << regulations.error().text().toStdString();
+            return false;
+        }
+        return regulations.save(settings);
+    };
+}
+
+const QString kHeats100 = QStringLiteral("初中男子组 男子100米 预赛");
+const QString kHeats200 = QStringLiteral("初中男子组 男子200米 预赛");
+
 // e100 1101, e200 1102, e400 1103 (RunningMeet).
 const TypedPathCase kTypedPathCases[] = {
     {"WithdrawingTheWinnerOfAFinishedHeat", withdraw(11, &RunningMeet::heats100), PathAnswer::Asked,
@@ -167,6 +276,24 @@ const TypedPathCase kTypedPathCases[] = {
      {}},
     {"RegroupingARoundWithResultsOfAnOpenHeat", regroup(&RunningMeet::heats200), PathAnswer::Refused,
      {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    // The timetable: unit 1's track grid is grid 0 (100米 预赛 has run, then 400米 预赛), unit 3's
+    // grid 4 (200米 预赛 has run), unit 6's grid 10 (100米 决赛).
+    {.name = "TakingARoundThatHasRunBackToTheUnscheduledList", .run = backToList(0, 1), .answer = PathAnswer::Refused,
+     .rounds = {kHeats100}},
+    {"TakingARoundNotRunBackToTheUnscheduledList", backToList(0, 2), PathAnswer::Silent, {}, {}},
+    {.name = "MovingARoundThatHasRunToAnotherUnit", .run = toUnit(4, 1, 0, 2), .answer = PathAnswer::Asked, .rounds = {kHeats200}},
+    {.name = "PlacingARoundAboveARoundThatHasRun", .run = toUnit(10, 1, 0, 0), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {"PlacingARoundBelowTheRoundsThatHaveRun", toUnit(10, 1, 0, 2), PathAnswer::Silent, {}, {}},
+    {.name = "ReorderingAUnitAboveARoundThatHasRun", .run = withinUnit(0, 2, 0), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {.name = "ChangingTheStartOfARoundThatHasRun", .run = roundStart(0, 1, "09:00"), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {"ChangingTheStartOfARoundNotRunBelowOneThatHas", roundStart(0, 2, "09:30"), PathAnswer::Silent, {}, {}},
+    {.name = "MovingTheStartOfAUnitWithARoundThatHasRun", .run = unitStart(0, 30), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {.name = "ShorteningTheMeetPastADayWithARoundThatHasRun", .run = timetableDays(1), .answer = PathAnswer::Refused,
+     .rounds = {kHeats200}},
+    {"ShorteningTheMeetPastDaysOfRoundsNotRun", timetableDays(2), PathAnswer::Silent, {}, {}},
+    {.name = "TheRegulationsShorteningTheMeetPastADayWithARoundThatHasRun", .run = regulationDays(1), .answer = PathAnswer::Refused,
+     .rounds = {kHeats200}},
+    {"TheRegulationsShorteningTheMeetPastDaysOfRoundsNotRun", regulationDays(2), PathAnswer::Silent, {}, {}},
 };
 
 // The cases a test takes: those that ask or refuse for No, those that may go ahead for Yes.
@@ -241,6 +368,9 @@ TEST_P(TypedPathAnswerNo, NoOrARefusalLeavesTheMeetFileAsItWas)
     case PathAnswer::Silent: break;
     }
     expectNamed(m, box.prompt, c.named);
+    for (const QString &round : c.rounds)
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("\r\n") + round + QStringLiteral("\r\n")))
+            << round.toStdString() << " one a line in " << box.prompt.toStdString();
     for (const QString &heat : c.gaining)
         EXPECT_TRUE(box.prompt.contains(QStringLiteral("第%1组（已完成）").arg(heat.section(QLatin1Char('|'), 3, 3))));
 }
