@@ -10,6 +10,7 @@
 #include "meetdb/typedguard.h"
 #include "scheduling/groupingservice.h"
 #include "scheduling/heatedits.h"
+#include "scheduling/heatwindow.h"
 #include "scheduling/lateentries.h"
 #include "scheduling/timetable.h"
 #include "scheduling/unitschedule.h"
@@ -46,6 +47,8 @@ struct TypedPathCase {
     // Rounds that have run the box names, for a step that moves rounds and keeps every row
     // ("初中男子组 男子100米 预赛").
     QStringList rounds;
+    // The boxes a Yes answers: a step that asks again after the guard (取消分组) has two.
+    int questions = 1;
 };
 
 // The heat window's verbs.
@@ -240,6 +243,18 @@ PathRun regulationDays(int days)
     };
 }
 
+// The heat window's 取消分组.
+PathRun cancel(RoundKey (RunningMeet::*round)() const)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = cancelGrouping(m.meet.da(), (m.*round)(), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
 const QString kHeats100 = QStringLiteral("初中男子组 男子100米 预赛");
 const QString kHeats200 = QStringLiteral("初中男子组 男子200米 预赛");
 
@@ -276,6 +291,14 @@ const TypedPathCase kTypedPathCases[] = {
      {}},
     {"RegroupingARoundWithResultsOfAnOpenHeat", regroup(&RunningMeet::heats200), PathAnswer::Refused,
      {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {.name = "CancellingTheGroupingOfAnEventThatHasRun",
+     .run = cancel(&RunningMeet::heats100),
+     .answer = PathAnswer::Asked,
+     .named = {QStringLiteral("31|1|1101|0|1|3|13.40|"), QStringLiteral("11|1|1101|0|1|4|12.20|"), QStringLiteral("21|1|1101|0|1|5|12.90|"),
+               QStringLiteral("32|1|1101|0|2|3||DNS"), QStringLiteral("12|1|1101|0|2|4|13.00|"), QStringLiteral("22|1|1101|0|2|5|13.10|"),
+               QStringLiteral("33|1|1101|0|3|3|13.90|"), QStringLiteral("13|1|1101|0|3|4|12.50|"), QStringLiteral("23|1|1101|0|3|5|15.20|")},
+     .questions = 2},
+    {"CancellingTheGroupingOfAnEventNotRun", cancel(&RunningMeet::heats400), PathAnswer::Silent, {}, {}},
     // The timetable: unit 1's track grid is grid 0 (100米 预赛 has run, then 400米 预赛), unit 3's
     // grid 4 (200米 预赛 has run), unit 6's grid 10 (100米 决赛).
     {.name = "TakingARoundThatHasRunBackToTheUnscheduledList", .run = backToList(0, 1), .answer = PathAnswer::Refused,
@@ -385,9 +408,10 @@ TEST_P(TypedPathAnswerYes, YesTakesExactlyTheNamedRowsAndReopensTheirHeats)
     const QStringList typedBefore = m.typedRows();
     const QStringList finishedBefore = m.finishedHeats();
     if (c.answer != PathAnswer::Silent)
-        boxes.answer(MsgYes);
+        for (int i = 0; i < c.questions; ++i)
+            boxes.answer(MsgYes);
     ASSERT_TRUE(c.run(m, [] {}));
-    EXPECT_EQ(boxes.shown().size(), c.answer == PathAnswer::Silent ? 0 : 1);
+    EXPECT_EQ(boxes.shown().size(), c.answer == PathAnswer::Silent ? 0 : c.questions);
 
     const QStringList typedAfter = m.typedRows();
     QStringList gone = typedBefore;
@@ -410,5 +434,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Silent; })), typedPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerYes,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Refused; })), typedPathName);
+
+// Choosing a first round in the heat window drops the heat rows beyond its grid: only those that
+// hold no start-list row, so that a heat the grid could not show keeps its rows and its state.
+TEST(TypedPathHeatRows, TheHeatWindowDropsOnlyTheEmptyHeatRowsBeyondItsGrid)
+{
+    RunningMeet m;
+    // Heat 4, left finished and empty by an earlier grouping; a grid that showed two heats.
+    m.meet.addHeat(1, m.e100, 0, 4);
+    m.meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = %1 AND sgID = 4").arg(m.e100)});
+    const QStringList typed = m.typedRows();
+    const std::optional<QList<bool>> finished = finishedHeats(m.meet.da(), m.heats100(), 2);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(*finished, (QList<bool>{true, true}));
+    EXPECT_EQ(m.typedRows(), typed);
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT sgID || state FROM tb_SG WHERE eventID = %1 AND roundID = 0 ORDER BY sgID").arg(m.e100)),
+              (QStringList{QStringLiteral("1CJ"), QStringLiteral("2CJ"), QStringLiteral("3CJ"), QStringLiteral("100CJ")}));
+}
 
 } // namespace
