@@ -12,6 +12,7 @@
 #include "scheduling/heatedits.h"
 #include "scheduling/heatwindow.h"
 #include "scheduling/lateentries.h"
+#include "scheduling/petestgrouping.h"
 #include "scheduling/timetable.h"
 #include "scheduling/unitschedule.h"
 #include "setup/regulations.h"
@@ -243,7 +244,17 @@ PathRun regulationDays(int days)
     };
 }
 
-// The heat window's 取消分组.
+// The heat window's 体考分组 in team order, and its 取消分组.
+PathRun teamOrder(RoundKey (RunningMeet::*round)() const)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        const PeGroupingOutcome out = GroupInTeamOrder(m.meet.da(), {TeamOrderRound{(m.*round)(), false, QStringLiteral("赛次")}});
+        EXPECT_TRUE(out.failed.isEmpty() && out.refused.isEmpty()) << out.boxText().toStdString();
+        return !out.grouped.isEmpty();
+    };
+}
+
 PathRun cancel(RoundKey (RunningMeet::*round)() const)
 {
     return [=](RunningMeet &m, const std::function<void()> &ready) {
@@ -291,6 +302,9 @@ const TypedPathCase kTypedPathCases[] = {
      {}},
     {"RegroupingARoundWithResultsOfAnOpenHeat", regroup(&RunningMeet::heats200), PathAnswer::Refused,
      {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {"GroupingInTeamOrderARoundWithResultsOfAnOpenHeat", teamOrder(&RunningMeet::heats200), PathAnswer::Refused,
+     {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {"GroupingInTeamOrderARoundNotRun", teamOrder(&RunningMeet::heats400), PathAnswer::Silent, {}, {}},
     {.name = "CancellingTheGroupingOfAnEventThatHasRun",
      .run = cancel(&RunningMeet::heats100),
      .answer = PathAnswer::Asked,
