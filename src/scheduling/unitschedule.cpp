@@ -445,13 +445,13 @@ bool UnitSchedule::storePlacing(DataAccess &da, const UnitSchedule &before, cons
     TypedRoundsGuard out(da, moves.unscheduled,
                          TypedRoundsStep{QStringLiteral("移回【未安排】"), true,
                                          QStringLiteral("已比赛的赛次须留在日程中：成绩录入和成绩册按日程查找它们。"
-                                                        "可以把它们拖到别的比赛单元，或调整它们的顺序和时间。")});
+                                                        "\r\n可以把它们拖到别的比赛单元，或调整它们的顺序和时间。")});
     if (!out.goesAhead(error))
         return false;
     TypedRoundsGuard moved(da, moves.moved,
                            TypedRoundsStep{QStringLiteral("调整日程安排"), false,
                                            QStringLiteral("它们的比赛单元、顺序或开始时间将改变，已录入的成绩不变；"
-                                                          "秩序册、成绩册按新的日程排列。")});
+                                                          "\r\n秩序册、成绩册按新的日程排列。")});
     if (!moved.goesAhead(error))
         return false;
     QString why;
