@@ -48,6 +48,24 @@ bool writeCompetitionUnits(DataAccess &da, const QList<CompetitionUnit> &units)
     return true;
 }
 
+TypedRoundsGuard meetDaysGuard(DataAccess &da, const QDate &start, const QDate &end)
+{
+    TypedRoundsStep step;
+    step.what = QStringLiteral("修改比赛日期");
+    step.refuse = true;
+    step.why = QStringLiteral("新的比赛日期不再包含这些赛次所在的比赛单元。\r\n已比赛的赛次须留在日程中：请保留它们的比赛日，"
+                              "\r\n或先在【日程安排】中把它们移到保留的比赛单元。");
+    return TypedRoundsGuard(da, QStringLiteral("X.gcID > :last"), {{QStringLiteral(":last"), int(competitionUnitsOf(start, end).size())}},
+                            step);
+}
+
+bool dropUnitsBeyond(DataAccess &da, const QList<CompetitionUnit> &units)
+{
+    const SqlBinds last{{QStringLiteral("last"), int(units.size())}};
+    return da.ExecSql(QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE gcID > :last"), {}, {}, last)
+           && da.ExecSql(QStringLiteral("DELETE FROM tb_GC WHERE gcID > :last"), {}, {}, last);
+}
+
 QList<ScheduleDayRow> scheduleDayRowsOf(const QDate &start, const QDate &end)
 {
     QList<ScheduleDayRow> rows;

@@ -2,6 +2,8 @@
 // and the day rows of the daily schedule (tb_wr), their texts for a run of days, and their
 // writing. The regulations and the next meet's preparation both lay out the days this way.
 #pragma once
+#include "meetdb/typedguard.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -25,6 +27,13 @@ QList<CompetitionUnit> competitionUnitsOf(const QDate &start, const QDate &end);
 // the row's other columns and the units beyond the list stay as they are. False at the first
 // statement that failed (counted in RunSqlNu).
 bool writeCompetitionUnits(DataAccess &da, const QList<CompetitionUnit> &units);
+
+// The guard of new days for the meet: the rounds placed in units that the days from start to end
+// no longer hold lose their unit, so one of them that has run refuses the change, named.
+TypedRoundsGuard meetDaysGuard(DataAccess &da, const QDate &start, const QDate &end);
+// The units after the last of units go; their rounds lose their unit (their position and start
+// stay for a later return). False at the first statement that failed (counted in RunSqlNu).
+bool dropUnitsBeyond(DataAccess &da, const QList<CompetitionUnit> &units);
 
 // One day row of the daily schedule (ID 3 on; rows 0 to 2 are the fixed pages).
 struct ScheduleDayRow {

@@ -53,6 +53,25 @@ QStringList typedRowLines(const TypedTouch &touch)
     return lines;
 }
 
+// A guard that found something typed: the refusal shown, or the question asked with No the
+// default.
+TypedVerdict typedBoxVerdict(bool refuse, const std::function<QString()> &refusal, const std::function<QString()> &question)
+{
+    if (refuse) {
+        MsgBoxEx(refusal(), MsgInformation, TypedRefusalTitle);
+        return TypedVerdict::Refused;
+    }
+    if (MsgBoxEx(question(), MsgYesNo | MsgExclamation | MsgDefaultButton2, TypedQuestionTitle) != MsgYes)
+        return TypedVerdict::Declined;
+    return TypedVerdict::Go;
+}
+
+// Go; else false with the reason when the meet could not be read, empty when the box answered.
+bool typedGoesAhead(TypedVerdict verdict, const QString &failure, QString *error)
+{
+    return verdict == TypedVerdict::Go || failWith(error, verdict == TypedVerdict::Failed ? failure : QString());
+}
+
 void typedAddHeat(TypedTouch &touch, const TypedHeat &heat)
 {
     for (TypedHeat &h : touch.heats)
@@ -293,19 +312,13 @@ TypedVerdict TypedGuard::decide()
         return *(m_verdict = TypedVerdict::Go);
     }
     const bool refused = m_step.rule == TypedRule::Refuse || (m_step.rule == TypedRule::RefuseFinished && m_touch.anyFinished());
-    if (refused) {
-        MsgBoxEx(typedTouchRefusal(m_touch, m_step), MsgInformation, TypedRefusalTitle);
-        return *(m_verdict = TypedVerdict::Refused);
-    }
-    if (MsgBoxEx(typedTouchQuestion(m_touch, m_step), MsgYesNo | MsgExclamation | MsgDefaultButton2, TypedQuestionTitle) != MsgYes)
-        return *(m_verdict = TypedVerdict::Declined);
-    return *(m_verdict = TypedVerdict::Go);
+    return *(m_verdict = typedBoxVerdict(refused, [this] { return typedTouchRefusal(m_touch, m_step); },
+                                         [this] { return typedTouchQuestion(m_touch, m_step); }));
 }
 
 bool TypedGuard::goesAhead(QString *error)
 {
-    const TypedVerdict verdict = decide();
-    return verdict == TypedVerdict::Go || failWith(error, verdict == TypedVerdict::Failed ? m_error : QString());
+    return typedGoesAhead(decide(), m_error, error);
 }
 
 bool TypedGuard::applyIn(QString *error)
@@ -417,4 +430,108 @@ std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerID
             names << typedRoundName(v.at(0).toString(), v.at(1).toString(), v.at(2).toString());
     }
     return names;
+}
+
+// ---- Steps that move rounds that have run -------------------------------------------------------
+
+namespace {
+
+// The rounds' keys as a condition on tb_ER aliased X, each key bound.
+QString typedRoundsKeyCondition(const QList<qint64> &gerIDs, QVariantMap *binds)
+{
+    if (gerIDs.isEmpty())
+        return QStringLiteral("0");
+    QStringList names;
+    for (int i = 0; i < gerIDs.size(); ++i) {
+        names << QStringLiteral(":k%1").arg(i);
+        binds->insert(names.last(), gerIDs.at(i));
+    }
+    return QStringLiteral("(X.gID * 1000000 + X.eventID * 100 + X.roundID) IN (") + names.join(QStringLiteral(", "))
+           + QLatin1Char(')');
+}
+
+} // namespace
+
+TypedRoundsGuard::TypedRoundsGuard(DataAccess &da, const QList<qint64> &gerIDs, TypedRoundsStep step)
+    : m_da(da), m_step(std::move(step))
+{
+    m_condition = typedRoundsKeyCondition(gerIDs, &m_binds);
+}
+
+TypedRoundsGuard::TypedRoundsGuard(DataAccess &da, const QString &condition, const QVariantMap &binds, TypedRoundsStep step)
+    : m_da(da), m_condition(condition), m_binds(binds), m_step(std::move(step))
+{
+}
+
+bool TypedRoundsGuard::read(QList<qint64> *run, QStringList *names, QString *error)
+{
+    run->clear();
+    names->clear();
+    if (m_condition == QStringLiteral("0"))
+        return true;
+    QSqlError why;
+    const auto rows = queryRows(m_da,
+                                QStringLiteral("SELECT X.gID * 1000000 + X.eventID * 100 + X.roundID, ") + kTypedNameFields
+                                    + QStringLiteral(" FROM tb_ER AS X") + typedNameJoins(QStringLiteral("X")) + QStringLiteral(" WHERE (")
+                                    + m_condition + QStringLiteral(") AND ") + roundHasRunCondition(QStringLiteral("X"))
+                                    + QStringLiteral(" ORDER BY X.gID, X.eventID, X.roundID"),
+                                SqlBinds(m_binds), &why);
+    if (!rows)
+        return failWith(error, typedFailure(m_da, why));
+    for (const QVariantList &v : *rows) {
+        *run << v.at(0).toLongLong();
+        *names << typedRoundName(v.at(1).toString(), v.at(2).toString(), v.at(3).toString());
+    }
+    return true;
+}
+
+TypedVerdict TypedRoundsGuard::decide()
+{
+    if (m_verdict)
+        return *m_verdict;
+    QString error;
+    if (!read(&m_run, &m_names, &error)) {
+        m_error = error;
+        return *(m_verdict = TypedVerdict::Failed);
+    }
+    if (m_run.isEmpty())
+        return *(m_verdict = TypedVerdict::Go);
+    return *(m_verdict = typedBoxVerdict(m_step.refuse, [this] { return typedRoundsRefusal(m_names, m_step); },
+                                         [this] { return typedRoundsQuestion(m_names, m_step); }));
+}
+
+bool TypedRoundsGuard::goesAhead(QString *error)
+{
+    return typedGoesAhead(decide(), m_error, error);
+}
+
+bool TypedRoundsGuard::applyIn(QString *error)
+{
+    if (m_verdict != TypedVerdict::Go)
+        return failWith(error, QStringLiteral("操作未经确认。"));
+    QList<qint64> now;
+    QStringList names;
+    if (!read(&now, &names, error))
+        return false;
+    if (now != m_run)
+        return failWith(error, QStringLiteral("确认之后，涉及的成绩又有改动，本次操作未执行，请重新操作。"));
+    return true;
+}
+
+QString typedRoundsQuestion(const QStringList &names, const TypedRoundsStep &step)
+{
+    QStringList parts{step.what + QStringLiteral("，将改动以下 %1 个已比赛的赛次（已录入成绩或已有小组完成）：").arg(names.size())
+                          + QStringLiteral("\r\n") + typedBoxLines(names),
+                      step.why, QStringLiteral("是否继续？\r\n（选“否”：不作任何改动）")};
+    parts.removeAll(QString());
+    return msgLines(parts);
+}
+
+QString typedRoundsRefusal(const QStringList &names, const TypedRoundsStep &step)
+{
+    QStringList parts{step.what + QStringLiteral("不能进行，以下 %1 个赛次已比赛（已录入成绩或已有小组完成）：").arg(names.size())
+                          + QStringLiteral("\r\n") + typedBoxLines(names),
+                      step.why};
+    parts.removeAll(QString());
+    return msgLines(parts);
 }

@@ -193,3 +193,58 @@ QString roundHasRunCondition(const QString &alias);
 // The rounds of a set that have run, named "<group> <sex><event> <round>" in key order, one a
 // line in a box; nullopt (and why) when the meet cannot be read.
 std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error = nullptr);
+
+// ---- Steps that move rounds that have run ----------------------------------------------------
+//
+// Changing when or where rounds run — their unit in the timetable, their order in it, their
+// start, or the days under their units — deletes no row, but a round that has run is where the
+// order book, the results book and result entry find its results. Such a step names the rounds
+// that have run among those it moves (roundsThatHaveRun: a result or a remark typed, or a heat
+// finished or delivered), one a line: refused, or asked with No the default. When none of them
+// has run it goes ahead with no box. It reopens no heat: every row stays as it was typed.
+
+struct TypedRoundsStep {
+    QString what;    // the step in a few words: "移回未安排", "调整日程", "修改比赛日期"
+    bool refuse = false;
+    QString why;     // the line after the rounds: what the step does to them, or why it cannot
+};
+
+class TypedRoundsGuard {
+public:
+    // These rounds (gerID = gID × 1000000 + eventID × 100 + roundID).
+    TypedRoundsGuard(DataAccess &da, const QList<qint64> &gerIDs, TypedRoundsStep step);
+    // The rounds of tb_ER (aliased X) that condition picks, with its binds.
+    TypedRoundsGuard(DataAccess &da, const QString &condition, const QVariantMap &binds, TypedRoundsStep step);
+
+    // Reads which of them have run and shows the refusal or asks (MsgBoxEx); the first answer
+    // stands.
+    TypedVerdict decide();
+    // decide() answered Go; else false with *error the reason when the meet could not be read,
+    // empty when the step was refused or declined (its box was the answer).
+    bool goesAhead(QString *error = nullptr);
+    // The rounds that have run among them (key order) and their names, as the box showed them.
+    const QList<qint64> &runRounds() const { return m_run; }
+    const QStringList &runNames() const { return m_names; }
+    QString error() const { return m_error; }
+
+    // In the step's batch, after decide() answered Go: the rounds that have run among them must
+    // be those asked about (a result that arrived since stops the step: false with why, and the
+    // batch must roll back).
+    bool applyIn(QString *error = nullptr);
+
+private:
+    bool read(QList<qint64> *run, QStringList *names, QString *error);
+
+    DataAccess &m_da;
+    QString m_condition;
+    QVariantMap m_binds;
+    TypedRoundsStep m_step;
+    std::optional<TypedVerdict> m_verdict;
+    QList<qint64> m_run;
+    QStringList m_names;
+    QString m_error;
+};
+
+// The boxes' texts: the rounds one a line, then the step's why.
+QString typedRoundsQuestion(const QStringList &names, const TypedRoundsStep &step);
+QString typedRoundsRefusal(const QStringList &names, const TypedRoundsStep &step);

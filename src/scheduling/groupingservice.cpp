@@ -358,37 +358,51 @@ bool GroupingService::regroup(DataAccess &da, const QList<qint64> &, QString *er
     return true;
 }
 
-std::optional<CancelScope> cancelScope(DataAccess &da, const RoundKey &round, QString *error)
+QString cancelGroupingQuestion()
 {
-    const QString where = cancelWhere(round);
-    const auto results = queryNumber(da,
-                                     QStringLiteral("SELECT count(*) FROM tb_Result WHERE ") + where
-                                         + QStringLiteral(" AND IFNULL(result, '') <> ''"),
-                                     cancelBinds(round));
-    const auto finished = queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_SG WHERE ") + where + QStringLiteral(" AND state = 'CJ'"),
-                                      cancelBinds(round));
-    const auto delivered = queryNumber(da,
-                                       QStringLiteral("SELECT count(*) FROM tb_SG WHERE ") + where
-                                           + QStringLiteral(" AND IFNULL(state, '') NOT IN ('', 'CJ')"),
-                                       cancelBinds(round));
-    if (!results || !finished || !delivered) {
-        failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
-        return std::nullopt;
-    }
-    CancelScope scope;
-    scope.hasFinishedHeat = *finished > 0;
-    scope.hasResults = *results > 0 || *finished > 0 || *delivered > 0;
-    return scope;
+    return QStringLiteral("该项目已有小组录入成绩，建议不要取消分组！") + MsgBr2
+           + QStringLiteral("若强行取消分组，将自动删除本项目的本赛次及后继赛次的信息！") + MsgBr2
+           + QStringLiteral("                   强行取消分组吗？");
 }
 
 bool cancelGrouping(DataAccess &da, const RoundKey &round, QString *error)
 {
-    const QString where = cancelWhere(round);
-    SqlBatch batch(da);
-    da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + where, {}, {}, cancelBinds(round));
-    da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '' WHERE ") + where, {}, {}, cancelBinds(round));
-    da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N' WHERE ") + where, {}, {}, cancelBinds(round));
-    if (!batch.finish())
-        return failWith(error, QStringLiteral("取消分组：") + batch.error().text());
-    return true;
+    // The reach: the sub-event round alone, or every ordinary round of the event (up to 6).
+    TypedReach reach;
+    if (round.isSubEventRound())
+        reach.round(round);
+    else
+        for (int r = 0; r <= 6; ++r)
+            reach.round(RoundKey{round.gID, round.eventID, r});
+    // A heat finished or delivered for review without a typed row in it is still asked about,
+    // in the window's own words.
+    const std::optional<qint64> stated = queryNumber(
+        da, QStringLiteral("SELECT count(*) FROM tb_SG WHERE ") + cancelWhere(round) + QStringLiteral(" AND IFNULL(state, '') <> ''"),
+        cancelBinds(round));
+    if (!stated)
+        return failWith(error, serviceFailure(QStringLiteral("读取成绩"), da));
+    TypedStep step{.what = QStringLiteral("取消分组"), .rule = TypedRule::Ask};
+    if (*stated > 0) {
+        step.plainQuestion = cancelGroupingQuestion();
+        step.plainTitle = QStringLiteral("特别提示");
+    }
+    TypedGuard guard(da, reach, step);
+    if (!guard.goesAhead(error))
+        return false;
+    // Asked once: asked again, No the default.
+    const bool asked = !guard.touch().none() || !step.plainQuestion.isEmpty();
+    if (asked
+        && MsgBoxEx(cancelGroupingQuestion(), MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("再次确认")) != MsgYes)
+        return failWith(error, QString());
+    QString why;
+    if (guard.runBatch(
+            [&] {
+                const QString where = cancelWhere(round);
+                return da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE ") + where, {}, {}, cancelBinds(round))
+                       && da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '' WHERE ") + where, {}, {}, cancelBinds(round))
+                       && da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N' WHERE ") + where, {}, {}, cancelBinds(round));
+            },
+            &why))
+        return true;
+    return failWith(error, QStringLiteral("取消分组：") + why);
 }

@@ -91,13 +91,13 @@ private:
     std::optional<QRandomGenerator> m_random;
 };
 
-// Cancelling the grouping of a round: the scope is every ordinary round of the event in its
-// group (roundID up to 6), or the sub-event round alone.
-struct CancelScope {
-    bool hasResults = false;    // a result typed in, or a heat finished or delivered
-    bool hasFinishedHeat = false;
-};
-std::optional<CancelScope> cancelScope(DataAccess &da, const RoundKey &round, QString *error = nullptr);
-// Deletes the scope's tb_Result rows, clears its heats' states and unmarks its rounds (the heats
-// themselves stay). One batch.
+// Cancelling the grouping of a round (取消分组): the scope is every ordinary round of the event
+// in its group (roundID up to 6), or the sub-event round alone. Its start-list rows go, its heats'
+// states are cleared and its rounds unmarked (the heats themselves stay), in one batch behind the
+// typed-rows guard: a typed row in scope (a result, a remark, a row of a finished heat) is named
+// in the guard's question, a heat finished or delivered without one asks the window's question,
+// and either is asked again ("再次确认"), No the default. False with *error empty when answered
+// No; with the reason when the meet could not be read or written.
 bool cancelGrouping(DataAccess &da, const RoundKey &round, QString *error = nullptr);
+// The window's words for cancelling a grouping that has results.
+QString cancelGroupingQuestion();

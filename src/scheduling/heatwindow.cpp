@@ -234,12 +234,17 @@ std::optional<QList<bool>> finishedHeats(DataAccess &da, const RoundKey &round, 
             surplus = true;
     }
     // A first round's heats are all made by its grouping: a heat without an entry is left over
-    // from an earlier grouping. A later round's heats come from its scheme and stay.
+    // from an earlier grouping. A later round's heats come from its scheme and stay. Only a heat
+    // that holds no start-list row goes: what was typed lives in the rows, so its state names
+    // no result; a heat beyond the grid that still holds rows (which the grid could not show)
+    // keeps them and its state.
     if (surplus && round.roundID == 0) {
         QVariantMap binds = key;
         binds.insert(QStringLiteral("h"), gridHeats);
         if (!da.ExecSql(QStringLiteral("DELETE FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r"
-                                       " AND sgID > :h AND sgID < 100"),
+                                       " AND sgID > :h AND sgID < 100 AND NOT EXISTS (SELECT 1 FROM tb_Result AS R"
+                                       " WHERE R.gID = tb_SG.gID AND R.eventID = tb_SG.eventID AND R.roundID = tb_SG.roundID"
+                                       " AND R.sgID = tb_SG.sgID)"),
                         {}, {}, binds)) {
             failWith(error, heatWindowFailure(QStringLiteral("删除多余小组"), da));
             return std::nullopt;

@@ -88,8 +88,9 @@ QString autoGroupTooltip(int ungrouped);
 QString EventSex(const QString &caption);
 
 // The heats of a grouped round as the window shows them: heat h (1..gridHeats) finished when
-// its tb_SG state is "CJ". A first round's heats beyond the grid are deleted from tb_SG (a later
-// round keeps them). nullopt (and *error) when the heats cannot be read or the surplus stays.
+// its tb_SG state is "CJ". A first round's heats beyond the grid that hold no start-list row are
+// deleted from tb_SG (a later round keeps them; a heat holding rows keeps them and its state).
+// nullopt (and *error) when the heats cannot be read or the surplus stays.
 std::optional<QList<bool>> finishedHeats(DataAccess &da, const RoundKey &round, int gridHeats,
                                          QString *error = nullptr);
 

@@ -7,6 +7,7 @@
 #include "scheduling/roundentries.h"
 
 #include <QRandomGenerator>
+#include <functional>
 
 namespace {
 
@@ -35,7 +36,8 @@ struct PePart {
 bool writeOrderedHeats(DataAccess &da, const RoundKey &round, const QList<qint64> &candidates, const QList<int> &sizes,
                        bool markGrouped, QString *error)
 {
-    SqlBatch batch(da);
+    // A part of a larger run (the guard's batch): when it fails only its own writes go.
+    SqlBatch batch(da, SqlBatch::OwnFailure{});
     if (batch.error().isValid())
         return failWith(error, batch.error().text());
     da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
@@ -80,6 +82,65 @@ QString peRefusal(const QString &caption, int candidates, int heatCount)
     if (heatCount <= 0)
         return caption + QStringLiteral("：小组数为 %1，不能分组").arg(heatCount);
     return caption + QStringLiteral("：%1 人分不成 %2 个小组").arg(candidates).arg(heatCount);
+}
+
+// A selected test event of a group with the parts GroupTestParts gives heats.
+struct PeTestEvent {
+    int gID = 0, eventID = 0;
+    QList<PePart> parts;
+};
+
+// The selected test events with their parts; nullopt (and *error) when they cannot be read.
+std::optional<QList<PeTestEvent>> peTestEvents(DataAccess &da, QString *error)
+{
+    auto tests = da.OpenRs(QStringLiteral("SELECT gID, eventID FROM tb_Event WHERE eventID > :above AND sel = 1"
+                                          " ORDER BY gID, eventID"),
+                           {}, {}, {{QStringLiteral("above"), kPeTestEventsAbove}});
+    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, gN FROM tb_ER WHERE roundID > :above"
+                                       " ORDER BY gID, roundID, eventID"),
+                        {}, {}, {{QStringLiteral("above"), kPePartRoundsAbove}});
+    if (!tests || !rs) {
+        failWith(error, QStringLiteral("体考项目：") + da.lastError().text());
+        return std::nullopt;
+    }
+    QList<PePart> parts;
+    for (; !rs->Eof(); rs->MoveNext())
+        parts << PePart{RoundKey{rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt()}, rs->value(3).toInt()};
+    QList<PeTestEvent> events;
+    for (; !tests->Eof(); tests->MoveNext()) {
+        PeTestEvent t{tests->value(0).toInt(), tests->value(1).toInt(), {}};
+        const int code = t.eventID % 100;
+        // The parts are individual events of the test's sex: 1100.. men, 1200.. women, 1300.. mixed.
+        const int base = 1000 + 100 * ((t.eventID % 1000) / 100 - 3);
+        for (const PePart &p : std::as_const(parts))
+            if (p.round.gID == t.gID && p.round.roundID == code && p.round.eventID >= base && p.round.eventID <= base + 99)
+                t.parts << p;
+        events << t;
+    }
+    return events;
+}
+
+QList<RoundKey> pePartRounds(const QList<PeTestEvent> &events)
+{
+    QList<RoundKey> rounds;
+    for (const PeTestEvent &t : events)
+        for (const PePart &p : t.parts)
+            rounds << p.round;
+    return rounds;
+}
+
+// One round written in its heats (sizes from K heats) and counted as grouped; refused by its
+// caption when the sizes are none, named as failed when the writing failed.
+void peWriteRound(PeGroupingOutcome &out, DataAccess &da, const RoundKey &round, const QList<qint64> &candidates,
+                  const QList<int> &sizes, bool markGrouped, const QString &caption, int K)
+{
+    QString why;
+    if (sizes.isEmpty())
+        out.refused << peRefusal(caption, int(candidates.size()), K);
+    else if (writeOrderedHeats(da, round, candidates, sizes, markGrouped, &why))
+        out.grouped << round.gerID();
+    else
+        out.failed << caption + QStringLiteral("：") + why;
 }
 
 // The ids of a query's first column, in order.
@@ -165,108 +226,129 @@ QString PeGroupingOutcome::boxText() const
     return QStringLiteral("以下项目未能分组：\r\n\r\n") + all.join(QStringLiteral("\r\n"));
 }
 
-PeGroupingOutcome GroupTestParts(DataAccess &da, bool randomOrder, QRandomGenerator &random)
+std::optional<QList<RoundKey>> testPartRounds(DataAccess &da, QString *error)
+{
+    const std::optional<QList<PeTestEvent>> events = peTestEvents(da, error);
+    if (!events)
+        return std::nullopt;
+    return pePartRounds(*events);
+}
+
+TypedGuard peGroupingGuard(DataAccess &da, const QList<RoundKey> &rounds)
+{
+    TypedReach reach;
+    for (const RoundKey &round : rounds)
+        reach.round(round);
+    return TypedGuard(da, reach, TypedStep{.what = QStringLiteral("体考分组"), .rule = TypedRule::Refuse});
+}
+
+bool mayGroupTestParts(DataAccess &da, QString *error)
+{
+    const std::optional<QList<RoundKey>> parts = testPartRounds(da, error);
+    return parts && peGroupingGuard(da, *parts).goesAhead(error);
+}
+
+namespace {
+
+// Runs work in the guard's batch over rounds: a guard that refuses or is declined leaves the
+// outcome empty (its box was the answer); one that cannot read the meet or finds it changed
+// names why, and nothing of work stays.
+PeGroupingOutcome peGuardedRun(DataAccess &da, const QList<RoundKey> &rounds, const std::function<void(PeGroupingOutcome &)> &work)
 {
     PeGroupingOutcome out;
-    auto tests = da.OpenRs(QStringLiteral("SELECT gID, eventID FROM tb_Event WHERE eventID > :above AND sel = 1"
-                                          " ORDER BY gID, eventID"),
-                           {}, {}, {{QStringLiteral("above"), kPeTestEventsAbove}});
-    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, gN FROM tb_ER WHERE roundID > :above"
-                                       " ORDER BY gID, roundID, eventID"),
-                        {}, {}, {{QStringLiteral("above"), kPePartRoundsAbove}});
-    if (!tests || !rs) {
-        out.failed << QStringLiteral("体考项目：") + da.lastError().text();
+    TypedGuard guard = peGroupingGuard(da, rounds);
+    QString why;
+    if (!guard.goesAhead(&why)) {
+        if (!why.isEmpty())
+            out.failed << why;
         return out;
     }
-    // Every part counts as not grouped until its test event gives it its heats. The mark stays
-    // in memory: a part whose writing fails keeps the heats (and the mark) it had.
-    QList<PePart> parts;
-    for (; !rs->Eof(); rs->MoveNext())
-        parts << PePart{RoundKey{rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt()}, rs->value(3).toInt()};
-
-    for (; !tests->Eof(); tests->MoveNext()) {
-        const int g = tests->value(0).toInt();
-        const int E = tests->value(1).toInt();
-        const int code = E % 100;
-        // The parts are individual events of the test's sex: 1100.. men, 1200.. women, 1300.. mixed.
-        const int base = 1000 + 100 * ((E % 1000) / 100 - 3);
-        QList<PePart> pending;
-        for (const PePart &p : std::as_const(parts))
-            if (p.round.gID == g && p.round.roundID == code && p.round.eventID >= base && p.round.eventID <= base + 99)
-                pending << p;
-        if (pending.isEmpty())
-            continue;
-        std::optional<QList<qint64>> candidates =
-            peIds(da, QStringLiteral("SELECT athID FROM tb_Sign WHERE gID = :g AND eventID = :e ORDER BY athID"),
-                  {{QStringLiteral("g"), g}, {QStringLiteral("e"), E}});
-        if (!candidates) {
-            const QString why = da.lastError().text();
-            for (const PePart &p : std::as_const(pending))
-                out.failed << pePartCaption(da, p.round, E) + QStringLiteral("：") + why;
-            continue;
-        }
-        // One random order for every part of the test.
-        if (randomOrder)
-            for (qsizetype i = candidates->size() - 1; i > 0; --i)
-                candidates->swapItemsAt(i, random.bounded(int(i + 1)));
-        const int n = int(candidates->size());
-        while (!pending.isEmpty()) {
-            // The parts of one heat count get their heats together.
-            const int K = pending.first().gN;
-            const QList<int> sizes = testPartHeatSizes(n, K);
-            for (qsizetype i = 0; i < pending.size();) {
-                const PePart p = pending.at(i);
-                if (p.gN != K) {
-                    ++i;
-                    continue;
-                }
-                pending.removeAt(i);
-                const QString caption = sizes.isEmpty() ? pePartCaption(da, p.round, E) : QString();
-                QString why;
-                if (sizes.isEmpty())
-                    out.refused << peRefusal(caption, n, K);
-                else if (writeOrderedHeats(da, p.round, *candidates, sizes, true, &why))
-                    out.grouped << p.round.gerID();
-                else
-                    out.failed << pePartCaption(da, p.round, E) + QStringLiteral("：") + why;
-            }
-        }
+    if (!guard.runBatch([&] { work(out); return true; }, &why)) {
+        out = PeGroupingOutcome{};
+        out.failed << why;
     }
     return out;
 }
 
+} // namespace
+
+PeGroupingOutcome GroupTestParts(DataAccess &da, bool randomOrder, QRandomGenerator &random)
+{
+    QString why;
+    const std::optional<QList<PeTestEvent>> events = peTestEvents(da, &why);
+    if (!events) {
+        PeGroupingOutcome out;
+        out.failed << why;
+        return out;
+    }
+    return peGuardedRun(da, pePartRounds(*events), [&](PeGroupingOutcome &out) {
+        for (const PeTestEvent &t : *events) {
+            const int g = t.gID;
+            const int E = t.eventID;
+            // Every part counts as not grouped until its test event gives it its heats. The mark
+            // stays in memory: a part whose writing fails keeps the heats (and the mark) it had.
+            QList<PePart> pending = t.parts;
+            if (pending.isEmpty())
+                continue;
+            std::optional<QList<qint64>> candidates =
+                peIds(da, QStringLiteral("SELECT athID FROM tb_Sign WHERE gID = :g AND eventID = :e ORDER BY athID"),
+                      {{QStringLiteral("g"), g}, {QStringLiteral("e"), E}});
+            if (!candidates) {
+                const QString readError = da.lastError().text();
+                for (const PePart &p : std::as_const(pending))
+                    out.failed << pePartCaption(da, p.round, E) + QStringLiteral("：") + readError;
+                continue;
+            }
+            // One random order for every part of the test.
+            if (randomOrder)
+                for (qsizetype i = candidates->size() - 1; i > 0; --i)
+                    candidates->swapItemsAt(i, random.bounded(int(i + 1)));
+            const int n = int(candidates->size());
+            while (!pending.isEmpty()) {
+                // The parts of one heat count get their heats together.
+                const int K = pending.first().gN;
+                const QList<int> sizes = testPartHeatSizes(n, K);
+                for (qsizetype i = 0; i < pending.size();) {
+                    const PePart p = pending.at(i);
+                    if (p.gN != K) {
+                        ++i;
+                        continue;
+                    }
+                    pending.removeAt(i);
+                    peWriteRound(out, da, p.round, *candidates, sizes, true, pePartCaption(da, p.round, E), K);
+                }
+            }
+        }
+    });
+}
+
 PeGroupingOutcome GroupInTeamOrder(DataAccess &da, const QList<TeamOrderRound> &rounds)
 {
-    PeGroupingOutcome out;
-    for (const TeamOrderRound &t : rounds) {
-        const QString caption = t.caption.trimmed().remove(QStringLiteral("√")).trimmed();
-        auto round = da.OpenRs(QStringLiteral("SELECT gN FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
-                               peRoundBinds(t.round));
-        if (!round || round->Eof()) {
-            out.failed << caption + QStringLiteral("：") + (round ? QStringLiteral("没有这个赛次") : da.lastError().text());
-            continue;
+    QList<RoundKey> keys;
+    for (const TeamOrderRound &t : rounds)
+        keys << t.round;
+    return peGuardedRun(da, keys, [&](PeGroupingOutcome &out) {
+        for (const TeamOrderRound &t : rounds) {
+            const QString caption = t.caption.trimmed().remove(QStringLiteral("√")).trimmed();
+            auto round = da.OpenRs(QStringLiteral("SELECT gN FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID = :r"), {}, {},
+                                   peRoundBinds(t.round));
+            if (!round || round->Eof()) {
+                out.failed << caption + QStringLiteral("：") + (round ? QStringLiteral("没有这个赛次") : da.lastError().text());
+                continue;
+            }
+            const int K = round->value(0).toInt();
+            // A sub-event round takes the entries of its combined event.
+            const std::optional<QList<qint64>> candidates =
+                peIds(da,
+                      QStringLiteral("SELECT S.athID FROM tb_Ath AS A INNER JOIN tb_Sign AS S ON A.athID = S.athID"
+                                     " WHERE S.gID = :g AND S.eventID = :e AND A.athID <cmp> 0 ORDER BY A.tID, S.athID"),
+                      {{QStringLiteral("g"), t.round.gID}, {QStringLiteral("e"), entryEventID(t.round)}},
+                      t.teamEvent ? QStringLiteral("<") : QStringLiteral(">"));
+            if (!candidates) {
+                out.failed << caption + QStringLiteral("：") + da.lastError().text();
+                continue;
+            }
+            peWriteRound(out, da, t.round, *candidates, teamOrderHeatSizes(int(candidates->size()), K), false, caption, K);
         }
-        const int K = round->value(0).toInt();
-        // A sub-event round takes the entries of its combined event.
-        const std::optional<QList<qint64>> candidates =
-            peIds(da,
-                  QStringLiteral("SELECT S.athID FROM tb_Ath AS A INNER JOIN tb_Sign AS S ON A.athID = S.athID"
-                                 " WHERE S.gID = :g AND S.eventID = :e AND A.athID <cmp> 0 ORDER BY A.tID, S.athID"),
-                  {{QStringLiteral("g"), t.round.gID}, {QStringLiteral("e"), entryEventID(t.round)}},
-                  t.teamEvent ? QStringLiteral("<") : QStringLiteral(">"));
-        if (!candidates) {
-            out.failed << caption + QStringLiteral("：") + da.lastError().text();
-            continue;
-        }
-        const int n = int(candidates->size());
-        const QList<int> sizes = teamOrderHeatSizes(n, K);
-        QString why;
-        if (sizes.isEmpty())
-            out.refused << peRefusal(caption, n, K);
-        else if (writeOrderedHeats(da, t.round, *candidates, sizes, false, &why))
-            out.grouped << t.round.gerID();
-        else
-            out.failed << caption + QStringLiteral("：") + why;
-    }
-    return out;
+    });
 }

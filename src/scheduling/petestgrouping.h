@@ -7,11 +7,14 @@
 // The options of the test grouping are the settings row FZ/TK, which the options window
 // frmFZ_TK shows and keeps.
 //
-// Each part or round is written in one SqlBatch: one that fails stays as it was, and one whose
-// heat count cannot hold its candidates is refused; the others go on, and the caller names the
-// refused and failed ones in one box.
+// A round that has run is never written anew: a run whose rounds hold a typed row (a result, a
+// remark, a row of a finished heat) is refused as a whole through the typed-rows guard, the rows
+// named. Otherwise the run is one batch in which each part or round is written in a batch of its
+// own: one that fails stays as it was, and one whose heat count cannot hold its candidates is
+// refused; the others go on, and the caller names the refused and failed ones in one box.
 #pragma once
 #include "meetdb/rules/roundkey.h"
+#include "meetdb/typedguard.h"
 
 #include <QList>
 #include <QString>
@@ -58,6 +61,16 @@ struct PeGroupingOutcome {
     // One box's text naming the refused and failed rounds; empty when there are none.
     QString boxText() const;
 };
+
+// The rounds GroupTestParts writes anew: the parts of every selected test event. nullopt (and
+// *error) when they cannot be read.
+std::optional<QList<RoundKey>> testPartRounds(DataAccess &da, QString *error = nullptr);
+// 体考分组's guard over the rounds it writes anew: refused, naming their typed rows, when one of
+// them has run.
+TypedGuard peGroupingGuard(DataAccess &da, const QList<RoundKey> &rounds);
+// The guard over the test parts asked before the button's options window and automatic
+// grouping run: false when refused (its box shown, *error empty) or the meet could not be read.
+bool mayGroupTestParts(DataAccess &da, QString *error = nullptr);
 
 // The parts of every selected test event (eventID above 1300) in its group: the candidates
 // (tb_Sign of the test event) by athID, or with randomOrder in one random order drawn from

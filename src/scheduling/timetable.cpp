@@ -238,21 +238,26 @@ bool rebuildTimetableUnits(DataAccess &da, const QDate &start, const QDate &end,
             *error = invalidMeetEndText();
         return false;
     }
+    // A round that has run never loses its unit with its day: asked before anything is written.
+    TypedRoundsGuard guard = meetDaysGuard(da, start, end);
+    if (!guard.goesAhead(error))
+        return false;
     SqlBatch batch(da);
     SettingsRows rows(da);
     // Each step runs only while the ones before it succeeded, so the reason kept is the first.
-    const QString last = QString::number(units.last().gcID);
-    const bool written = rows.write(SysRowKey::byNameOnly(QStringLiteral("dateS")), start.toString(QStringLiteral("yyyy-MM-dd")))
+    QString changed;
+    const bool written = guard.applyIn(&changed)
+                         && rows.write(SysRowKey::byNameOnly(QStringLiteral("dateS")), start.toString(QStringLiteral("yyyy-MM-dd")))
                          && rows.write(SysRowKey::byNameOnly(QStringLiteral("dateE")), end.toString(QStringLiteral("yyyy-MM-dd")))
-                         && writeCompetitionUnits(da, units)
-                         && da.ExecSql(QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE gcID > <N>"), QStringLiteral("N"), last)
-                         && da.ExecSql(QStringLiteral("DELETE FROM tb_GC WHERE gcID > <N>"), QStringLiteral("N"), last);
+                         && writeCompetitionUnits(da, units) && dropUnitsBeyond(da, units);
     if (!written && da.RunSqlNu == 0)
         da.RunSqlNu = 1; // a settings write that failed without counting still fails the batch
     if (batch.finish())
         return true;
     if (error)
-        *error = batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text();
+        *error = !changed.isEmpty()                   ? changed
+                 : batch.error().text().isEmpty() ? da.lastError().text()
+                                                  : batch.error().text();
     return false;
 }
 

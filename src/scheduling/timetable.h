@@ -106,8 +106,9 @@ QDate meetDateSetting(DataAccess &da, const QString &name);
 
 // Writes the dates (settings rows dateS/dateE), the units of those days (existing rows keep
 // their starts), moves the rounds of units that no longer exist to no unit (their positions
-// and starts stay), and deletes those units: all in one batch. False with the reason in *error,
-// and then nothing has changed.
+// and starts stay), and deletes those units: all in one batch. A round that has run in such a
+// unit refuses the change, named (meetDaysGuard): false with *error empty, the box was the
+// answer. False with the reason in *error when it failed; either way nothing has changed.
 bool rebuildTimetableUnits(DataAccess &da, const QDate &start, const QDate &end, QString *error);
 
 // Numbers the rounds of every unit again, 1, 2, … by their timeID, track and field apart,

@@ -2,8 +2,11 @@
 
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
+#include "meetdb/typedguard.h"
 #include "scheduling/clocktime.h"
 
+#include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 
 void UnitSchedule::load(const QList<TimetableUnit> &units, const TimetableRows &rows)
@@ -389,6 +392,75 @@ bool UnitSchedule::SaveUnit(DataAccess &da, int n, QString *error, const QList<q
         return true;
     if (error)
         *error = batch.error().text().isEmpty() ? da.lastError().text() : batch.error().text();
+    return false;
+}
+
+namespace {
+
+// Where a round stands: its unit (0: a list), its row there and its start.
+struct SchedulePlace {
+    int gcID = 0, row = 0;
+    QString start;
+    bool operator==(const SchedulePlace &) const = default;
+};
+
+QHash<qint64, SchedulePlace> schedulePlaces(const UnitSchedule &s)
+{
+    QHash<qint64, SchedulePlace> places;
+    for (int n = 0; n < s.gridCount(); ++n) {
+        const ScheduleGrid &g = s.grid(n);
+        for (int r = 0; r < g.rows.size(); ++r)
+            places.insert(g.rows[r].gerID, SchedulePlace{g.gcID, r + 1, g.rows[r].bsTime});
+    }
+    for (const TimetableKind kind : {TimetableKind::Track, TimetableKind::Field})
+        for (const TimetableRound &round : s.list(kind))
+            places.insert(round.gerID, SchedulePlace{});
+    return places;
+}
+
+} // namespace
+
+UnitSchedule::Moves UnitSchedule::movesFrom(const UnitSchedule &before) const
+{
+    const QHash<qint64, SchedulePlace> was = schedulePlaces(before), now = schedulePlaces(*this);
+    Moves moves;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const SchedulePlace old = was.value(it.key());
+        // A round placed from a list had no place to lose.
+        if (old.gcID == 0 || old == it.value())
+            continue;
+        (it.value().gcID == 0 ? moves.unscheduled : moves.moved) << it.key();
+    }
+    std::sort(moves.unscheduled.begin(), moves.unscheduled.end());
+    std::sort(moves.moved.begin(), moves.moved.end());
+    return moves;
+}
+
+bool UnitSchedule::storePlacing(DataAccess &da, const UnitSchedule &before, const QList<int> &grids, QString *error,
+                                const QList<qint64> &unscheduled) const
+{
+    const Moves moves = movesFrom(before);
+    // A round that has run stays in the timetable: result entry and the results book find it
+    // by its unit.
+    TypedRoundsGuard out(da, moves.unscheduled,
+                         TypedRoundsStep{QStringLiteral("移回【未安排】"), true,
+                                         QStringLiteral("已比赛的赛次须留在日程中：成绩录入和成绩册按日程查找它们。"
+                                                        "\r\n可以把它们拖到别的比赛单元，或调整它们的顺序和时间。")});
+    if (!out.goesAhead(error))
+        return false;
+    TypedRoundsGuard moved(da, moves.moved,
+                           TypedRoundsStep{QStringLiteral("调整日程安排"), false,
+                                           QStringLiteral("它们的比赛单元、顺序或开始时间将改变，已录入的成绩不变；"
+                                                          "\r\n秩序册、成绩册按新的日程排列。")});
+    if (!moved.goesAhead(error))
+        return false;
+    QString why;
+    QSqlError failed;
+    if (runAsOneBatch(
+            da, [&] { return out.applyIn(&why) && moved.applyIn(&why) && SaveUnits(da, grids, &why, unscheduled); }, &failed))
+        return true;
+    if (error)
+        *error = why.isEmpty() ? failed.text() : why;
     return false;
 }
 

@@ -103,6 +103,20 @@ public:
     // Several grids (a move between units) in one batch.
     bool SaveUnits(DataAccess &da, const QList<int> &grids, QString *error, const QList<qint64> &unscheduled = {}) const;
 
+    // The rounds that stood in a unit before and stand elsewhere now: taken back to a list
+    // (unscheduled), or in another unit, row or start (moved).
+    struct Moves {
+        QList<qint64> unscheduled, moved;
+    };
+    Moves movesFrom(const UnitSchedule &before) const;
+    // What the window writes after a change from before: SaveUnits behind the guard of the
+    // rounds that have run among those the change moves. One taken back to a list is refused,
+    // one whose unit, row or start changes is asked about (No the default); both by name.
+    // False with *error empty when refused or declined: nothing is written (before is what the
+    // meet still holds); with the reason when the write failed.
+    bool storePlacing(DataAccess &da, const UnitSchedule &before, const QList<int> &grids, QString *error,
+                      const QList<qint64> &unscheduled = {}) const;
+
 private:
     // Moves the starts of rows from..to (from 1) of grid n by minutes; false (nothing moved) when
     // one would leave its day.

@@ -193,6 +193,7 @@ RegulationRefusal Regulations::check(RegulationSettings &settings, const QString
 bool Regulations::save(const RegulationSettings &settings, const std::optional<Archives> &archives)
 {
     m_error = QSqlError();
+    m_refused = false;
     m_renameError.clear();
     m_folderBackError.clear();
     const QString newName = storedMeetName(settings.gameName).name;
@@ -206,12 +207,18 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
         if (!m_renameError.isEmpty())
             return false;
     }
+    // A round that has run never loses its unit with its day: refused, named, before anything
+    // is written.
+    TypedRoundsGuard days = meetDaysGuard(m_da, settings.dateS, settings.dateE);
+    if (!daysGoAhead(days))
+        return false;
+    QString changed;
     bool moved = false;
     QList<JoinedArchive> joined;
     const bool saved = runRegulationsBatch(
         m_da,
         [&] {
-            if (!writeRows(settings))
+            if (!days.applyIn(&changed) || !writeRows(settings))
                 return false;
             if (!pushRuleToGroups(settings))
                 return false;
@@ -225,6 +232,8 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
             return move != ArchiveFolderMove::Refused;
         },
         &m_error);
+    if (!saved && !changed.isEmpty())
+        m_error = QSqlError(QString(), changed, QSqlError::UnknownError);
     if (!saved && moved) {
         // The meet keeps its old name, so its archives go back to the old name's folder.
         QString back;
@@ -257,6 +266,24 @@ bool Regulations::pushRuleToGroups(const RegulationSettings &settings)
     return false;
 }
 
+bool Regulations::keepsRoundsThatHaveRun(const RegulationSettings &settings)
+{
+    TypedRoundsGuard days = meetDaysGuard(m_da, settings.dateS, settings.dateE);
+    return daysGoAhead(days);
+}
+
+bool Regulations::daysGoAhead(TypedRoundsGuard &days)
+{
+    QString why;
+    m_refused = false;
+    m_error = QSqlError();
+    if (days.goesAhead(&why))
+        return true;
+    m_refused = why.isEmpty();
+    m_error = QSqlError(QString(), why, QSqlError::UnknownError);
+    return false;
+}
+
 bool Regulations::writeRows(const RegulationSettings &s)
 {
     SettingsRows rows(m_da);
@@ -280,13 +307,9 @@ bool Regulations::writeRows(const RegulationSettings &s)
 bool Regulations::rebuildUnits(const QDate &start, const QDate &end)
 {
     const QList<CompetitionUnit> units = competitionUnitsOf(start, end);
-    if (!writeCompetitionUnits(m_da, units))
-        return false;
     // Rounds of the units that no longer exist lose their unit; the others keep their number
     // and so move with it to its new day.
-    const SqlBinds last{{QStringLiteral("last"), int(units.size())}};
-    return m_da.RunSql(QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE gcID > :last"), {}, {}, last)
-           && m_da.RunSql(QStringLiteral("DELETE FROM tb_GC WHERE gcID > :last"), {}, {}, last);
+    return writeCompetitionUnits(m_da, units) && dropUnitsBeyond(m_da, units);
 }
 
 // ---- The new-meet reset --------------------------------------------------------------------

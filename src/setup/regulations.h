@@ -117,7 +117,8 @@ public:
     // meet's own earlier archives (of its key, meetkey.h) takes these in. A new name whose
     // folder is another meet's, a file or a link is refused before anything is written. False when anything failed:
     // nothing is changed, the folder included (error(), or renameError() when the new name
-    // could not be taken).
+    // could not be taken). Days that no longer hold a round that has run are refused, the
+    // rounds named (meetDaysGuard): false and refused().
     bool save(const RegulationSettings &settings, const std::optional<Archives> &archives = std::nullopt);
     // Whether saving pushes place points to a group that holds other points (the rounds already
     // scored would then score anew).
@@ -125,6 +126,13 @@ public:
     // The rule and its points written into every group when every group follows the meet's
     // rule (nothing otherwise); false when it failed (error()).
     bool pushRuleToGroups(const RegulationSettings &settings);
+    // The last save was refused by its box (the days would drop a round that has run).
+    bool refused() const { return m_refused; }
+    // Whether the days keep every round that has run in its unit, asked before saving so that
+    // the refusal shows outside the hourglass: false when one would lose its unit (the box
+    // naming them was shown, refused()) or the meet could not be read (error()). save() asks
+    // again inside, so a result typed in between still stops it.
+    bool keepsRoundsThatHaveRun(const RegulationSettings &settings);
     QSqlError error() const { return m_error; }
     // Why the new name could not be taken, in words that name the meets ("" when it was not
     // the name that failed): its folder is another meet's, a link, or the folder could not move.
@@ -136,6 +144,8 @@ public:
 private:
     bool writeRows(const RegulationSettings &settings);
     bool rebuildUnits(const QDate &start, const QDate &end);
+    // The guard of the days decided: false (refused() or error()) when the save cannot go on.
+    bool daysGoAhead(TypedRoundsGuard &days);
 
     DataAccess &m_da;
     // What load found of the rows whose other fields are kept.
@@ -145,6 +155,7 @@ private:
     QSqlError m_error;
     QString m_renameError;
     QString m_folderBackError;
+    bool m_refused = false;
 };
 
 // The new-meet reset: athletes and everything entered for them go; the setup stays. Each is

@@ -1,14 +1,21 @@
 // Every step that deletes or rewrites what the operators typed, run on a meet in progress through
 // the logic its window calls: answered No (or refused) the meet file is unchanged; answered Yes
 // exactly the rows the box named go, no heat that lost, changed or gained a row stands finished
-// with its old places, and no heat holds a result typed in another heat. A step joins the table
-// with its row (docs/typedrows.md names each path's case).
+// with its old places, and no heat holds a result typed in another heat. A step that moves rounds
+// (the timetable, the meet's days) deletes no row: its box names the rounds that have run, and
+// Yes keeps every row and heat state. A step joins the table with its row (docs/typedrows.md
+// names each path's case).
 #include "core/appcontext.h"
 #include "entries/signsheet.h"
 #include "meetdb/typedguard.h"
 #include "scheduling/groupingservice.h"
 #include "scheduling/heatedits.h"
+#include "scheduling/heatwindow.h"
 #include "scheduling/lateentries.h"
+#include "scheduling/petestgrouping.h"
+#include "scheduling/timetable.h"
+#include "scheduling/unitschedule.h"
+#include "setup/regulations.h"
 #include "support/msgboxhook.h"
 #include "support/runningmeet.h"
 
@@ -38,6 +45,11 @@ struct TypedPathCase {
     QStringList named;
     // Heats that gain a row ("gID|eventID|roundID|sgID"); the heats of the named rows count too.
     QStringList gaining;
+    // Rounds that have run the box names, for a step that moves rounds and keeps every row
+    // ("初中男子组 男子100米 预赛").
+    QStringList rounds;
+    // The boxes a Yes answers: a step that asks again after the guard (取消分组) has two.
+    int questions = 1;
 };
 
 // The heat window's verbs.
@@ -134,6 +146,129 @@ PathRun entryFormDelete(const QString &unit, const QString &name)
     };
 }
 
+// The timetable window: the schedule as the window opens it, a change made in it as the drops
+// and editors make it, then what the window writes (grids and rounds taken out).
+using PlacingChange = std::function<bool(UnitSchedule &s, QList<int> &grids, QList<qint64> &removed)>;
+
+PathRun placing(const PlacingChange &change)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        const std::optional<QList<TimetableUnit>> units = readTimetableUnits(m.meet.da());
+        const std::optional<TimetableRows> rows = loadTimetableRows(m.meet.da(), true);
+        EXPECT_TRUE(units && rows);
+        UnitSchedule s;
+        s.load(units.value_or(QList<TimetableUnit>{}), rows.value_or(TimetableRows{}));
+        const UnitSchedule before = s;
+        QList<int> grids;
+        QList<qint64> removed;
+        EXPECT_TRUE(change(s, grids, removed));
+        ready();
+        QString error;
+        const bool ok = s.storePlacing(m.meet.da(), before, grids, &error, removed);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+// Grid n is unit n / 2 + 1 in order (the units are 1-6), even track, odd field; rows from 1.
+PathRun backToList(int grid, int row)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &removed) {
+        s.grid(grid).marks[row - 1] = true;
+        const std::optional<QList<qint64>> out = s.removeMarked(grid, nullptr);
+        grids = {grid};
+        removed = out.value_or(QList<qint64>{});
+        return out.has_value();
+    });
+}
+
+PathRun toUnit(int source, int row, int target, int after)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        s.grid(source).marks[row - 1] = true;
+        grids = {source, target};
+        return s.moveMarkedToUnit(source, target, after, nullptr);
+    });
+}
+
+PathRun withinUnit(int grid, int row, int after)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        grids = {grid};
+        return s.moveBlock(grid, row, row, after, nullptr);
+    });
+}
+
+PathRun roundStart(int grid, int row, const char *start)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        grids = {grid};
+        return s.setRoundStart(grid, row, QString::fromUtf8(start), nullptr);
+    });
+}
+
+PathRun unitStart(int grid, int minutes)
+{
+    return placing([=](UnitSchedule &s, QList<int> &grids, QList<qint64> &) {
+        grids = {grid};
+        return s.shiftGrid(grid, minutes, nullptr);
+    });
+}
+
+// The meet's days: the timetable window's date panel, and the regulations as they close.
+PathRun timetableDays(int days)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = rebuildTimetableUnits(m.meet.da(), m.firstDay, m.firstDay.addDays(days - 1), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+PathRun regulationDays(int days)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        Regulations regulations(m.meet.da());
+        RegulationSettings settings = regulations.load(m.firstDay);
+        EXPECT_EQ(settings.dateS, m.firstDay);
+        settings.gameName = QStringLiteral("中学生运动会");
+        settings.dateE = m.firstDay.addDays(days - 1);
+        ready();
+        if (!regulations.keepsRoundsThatHaveRun(settings)) {
+            EXPECT_TRUE(regulations.refused()) << regulations.error().text().toStdString();
+            return false;
+        }
+        return regulations.save(settings);
+    };
+}
+
+// The heat window's 体考分组 in team order, and its 取消分组.
+PathRun teamOrder(RoundKey (RunningMeet::*round)() const)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        const PeGroupingOutcome out = GroupInTeamOrder(m.meet.da(), {TeamOrderRound{(m.*round)(), false, QStringLiteral("赛次")}});
+        EXPECT_TRUE(out.failed.isEmpty() && out.refused.isEmpty()) << out.boxText().toStdString();
+        return !out.grouped.isEmpty();
+    };
+}
+
+PathRun cancel(RoundKey (RunningMeet::*round)() const)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        QString error;
+        const bool ok = cancelGrouping(m.meet.da(), (m.*round)(), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return ok;
+    };
+}
+
+const QString kHeats100 = QStringLiteral("初中男子组 男子100米 预赛");
+const QString kHeats200 = QStringLiteral("初中男子组 男子200米 预赛");
+
 // e100 1101, e200 1102, e400 1103 (RunningMeet).
 const TypedPathCase kTypedPathCases[] = {
     {"WithdrawingTheWinnerOfAFinishedHeat", withdraw(11, &RunningMeet::heats100), PathAnswer::Asked,
@@ -167,6 +302,35 @@ const TypedPathCase kTypedPathCases[] = {
      {}},
     {"RegroupingARoundWithResultsOfAnOpenHeat", regroup(&RunningMeet::heats200), PathAnswer::Refused,
      {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {"GroupingInTeamOrderARoundWithResultsOfAnOpenHeat", teamOrder(&RunningMeet::heats200), PathAnswer::Refused,
+     {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {"GroupingInTeamOrderARoundNotRun", teamOrder(&RunningMeet::heats400), PathAnswer::Silent, {}, {}},
+    {.name = "CancellingTheGroupingOfAnEventThatHasRun",
+     .run = cancel(&RunningMeet::heats100),
+     .answer = PathAnswer::Asked,
+     .named = {QStringLiteral("31|1|1101|0|1|3|13.40|"), QStringLiteral("11|1|1101|0|1|4|12.20|"), QStringLiteral("21|1|1101|0|1|5|12.90|"),
+               QStringLiteral("32|1|1101|0|2|3||DNS"), QStringLiteral("12|1|1101|0|2|4|13.00|"), QStringLiteral("22|1|1101|0|2|5|13.10|"),
+               QStringLiteral("33|1|1101|0|3|3|13.90|"), QStringLiteral("13|1|1101|0|3|4|12.50|"), QStringLiteral("23|1|1101|0|3|5|15.20|")},
+     .questions = 2},
+    {"CancellingTheGroupingOfAnEventNotRun", cancel(&RunningMeet::heats400), PathAnswer::Silent, {}, {}},
+    // The timetable: unit 1's track grid is grid 0 (100米 预赛 has run, then 400米 预赛), unit 3's
+    // grid 4 (200米 预赛 has run), unit 6's grid 10 (100米 决赛).
+    {.name = "TakingARoundThatHasRunBackToTheUnscheduledList", .run = backToList(0, 1), .answer = PathAnswer::Refused,
+     .rounds = {kHeats100}},
+    {"TakingARoundNotRunBackToTheUnscheduledList", backToList(0, 2), PathAnswer::Silent, {}, {}},
+    {.name = "MovingARoundThatHasRunToAnotherUnit", .run = toUnit(4, 1, 0, 2), .answer = PathAnswer::Asked, .rounds = {kHeats200}},
+    {.name = "PlacingARoundAboveARoundThatHasRun", .run = toUnit(10, 1, 0, 0), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {"PlacingARoundBelowTheRoundsThatHaveRun", toUnit(10, 1, 0, 2), PathAnswer::Silent, {}, {}},
+    {.name = "ReorderingAUnitAboveARoundThatHasRun", .run = withinUnit(0, 2, 0), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {.name = "ChangingTheStartOfARoundThatHasRun", .run = roundStart(0, 1, "09:00"), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {"ChangingTheStartOfARoundNotRunBelowOneThatHas", roundStart(0, 2, "09:30"), PathAnswer::Silent, {}, {}},
+    {.name = "MovingTheStartOfAUnitWithARoundThatHasRun", .run = unitStart(0, 30), .answer = PathAnswer::Asked, .rounds = {kHeats100}},
+    {.name = "ShorteningTheMeetPastADayWithARoundThatHasRun", .run = timetableDays(1), .answer = PathAnswer::Refused,
+     .rounds = {kHeats200}},
+    {"ShorteningTheMeetPastDaysOfRoundsNotRun", timetableDays(2), PathAnswer::Silent, {}, {}},
+    {.name = "TheRegulationsShorteningTheMeetPastADayWithARoundThatHasRun", .run = regulationDays(1), .answer = PathAnswer::Refused,
+     .rounds = {kHeats200}},
+    {"TheRegulationsShorteningTheMeetPastDaysOfRoundsNotRun", regulationDays(2), PathAnswer::Silent, {}, {}},
 };
 
 // The cases a test takes: those that ask or refuse for No, those that may go ahead for Yes.
@@ -241,6 +405,9 @@ TEST_P(TypedPathAnswerNo, NoOrARefusalLeavesTheMeetFileAsItWas)
     case PathAnswer::Silent: break;
     }
     expectNamed(m, box.prompt, c.named);
+    for (const QString &round : c.rounds)
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("\r\n") + round + QStringLiteral("\r\n")))
+            << round.toStdString() << " one a line in " << box.prompt.toStdString();
     for (const QString &heat : c.gaining)
         EXPECT_TRUE(box.prompt.contains(QStringLiteral("第%1组（已完成）").arg(heat.section(QLatin1Char('|'), 3, 3))));
 }
@@ -255,9 +422,10 @@ TEST_P(TypedPathAnswerYes, YesTakesExactlyTheNamedRowsAndReopensTheirHeats)
     const QStringList typedBefore = m.typedRows();
     const QStringList finishedBefore = m.finishedHeats();
     if (c.answer != PathAnswer::Silent)
-        boxes.answer(MsgYes);
+        for (int i = 0; i < c.questions; ++i)
+            boxes.answer(MsgYes);
     ASSERT_TRUE(c.run(m, [] {}));
-    EXPECT_EQ(boxes.shown().size(), c.answer == PathAnswer::Silent ? 0 : 1);
+    EXPECT_EQ(boxes.shown().size(), c.answer == PathAnswer::Silent ? 0 : c.questions);
 
     const QStringList typedAfter = m.typedRows();
     QStringList gone = typedBefore;
@@ -280,5 +448,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Silent; })), typedPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerYes,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Refused; })), typedPathName);
+
+// Choosing a first round in the heat window drops the heat rows beyond its grid: only those that
+// hold no start-list row, so that a heat the grid could not show keeps its rows and its state.
+TEST(TypedPathHeatRows, TheHeatWindowDropsOnlyTheEmptyHeatRowsBeyondItsGrid)
+{
+    RunningMeet m;
+    // Heat 4, left finished and empty by an earlier grouping; a grid that showed two heats.
+    m.meet.addHeat(1, m.e100, 0, 4);
+    m.meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = %1 AND sgID = 4").arg(m.e100)});
+    const QStringList typed = m.typedRows();
+    const std::optional<QList<bool>> finished = finishedHeats(m.meet.da(), m.heats100(), 2);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(*finished, (QList<bool>{true, true}));
+    EXPECT_EQ(m.typedRows(), typed);
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT sgID || state FROM tb_SG WHERE eventID = %1 AND roundID = 0 ORDER BY sgID").arg(m.e100)),
+              (QStringList{QStringLiteral("1CJ"), QStringLiteral("2CJ"), QStringLiteral("3CJ"), QStringLiteral("100CJ")}));
+}
 
 } // namespace

@@ -535,12 +535,19 @@ TEST_P(FrmFzCancel, CancellingRemovesTheLaterRoundsResultsAfterTwoYes)
         boxes.answer(a);
     w->cmdCancelFZ()->click();
     ASSERT_EQ(boxes.shown().size(), GetParam().answers.size());
+    // First the results that go, one a line; then the window's own words again.
     EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("特别提示"));
-    EXPECT_EQ(boxes.shown().at(0).prompt,
-              QStringLiteral("该项目已有小组录入成绩，建议不要取消分组！\r\n\r\n若强行取消分组，将自动删除本项目的本赛次及后继赛次的信息！"
-                             "\r\n\r\n                   强行取消分组吗？"));
-    if (boxes.shown().size() > 1)
+    EXPECT_EQ(boxes.shown().at(0).style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(QStringLiteral("第1组第1道 10.50\r\n")))
+        << boxes.shown().at(0).prompt.toStdString();
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(QStringLiteral("第1组第2道 10.70")));
+    if (boxes.shown().size() > 1) {
         EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确认"));
+        EXPECT_EQ(boxes.shown().at(1).prompt,
+                  QStringLiteral("该项目已有小组录入成绩，建议不要取消分组！\r\n\r\n若强行取消分组，将自动删除本项目的本赛次及后继赛次的信息！"
+                                 "\r\n\r\n                   强行取消分组吗？"));
+        EXPECT_EQ(boxes.shown().at(1).style, MsgYesNo | MsgQuestion | MsgDefaultButton2);
+    }
     const bool cancelled = GetParam().regrouped;
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(e100)), cancelled ? 0 : 8);
     EXPECT_EQ(meet.count(QStringLiteral("tb_ER"), QStringLiteral("eventID = %1 AND isFZ = 'Y'").arg(e100)), cancelled ? 0 : 2);

@@ -470,6 +470,54 @@ TEST_F(FrmRcTest, StartsAreEditedWithinTheirRangesAndAUnitStartAsksBeforeMovingI
     EXPECT_EQ(w->fgBT(2)->model().text(0, 0), QStringLiteral("14:30"));
 }
 
+TEST_F(FrmRcTest, ARoundThatHasRunStaysInItsUnitAndAsksBeforeItsStartMoves)
+{
+    days(1);
+    meet.addHeat(1, m100, 1, 1);
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = %1 AND roundID = 1").arg(m100)});
+    auto w = open();
+    const QString rounds = QStringLiteral("SELECT eventID, roundID, gcID, timeID, bsTime FROM tb_ER ORDER BY 1, 2");
+    const QStringList before = meet.rows(rounds);
+    // Back to the list: refused by name, and the grids show it where it stands.
+    rightDrag(w->fgA(0), 1, w->fgW(0), QPoint(20, 5));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("提示"));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("\r\n甲组 男子100米 预赛\r\n"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(column(w->fgA(0), RcEvent), QStringList{QStringLiteral("100米")});
+    EXPECT_EQ(column(w->fgW(0), RcRound), QStringList{QStringLiteral("决")});
+    EXPECT_EQ(meet.rows(rounds), before);
+
+    // A new start asks, No the default: No keeps the start shown and stored.
+    boxes.clear();
+    boxes.answer(MsgNo);
+    typeStart(w->fgA(0), 1, RcStart, QStringLiteral("09:40"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+    EXPECT_EQ(column(w->fgA(0), RcStart), QStringList{QStringLiteral("09:10")});
+    EXPECT_EQ(w->fgBT(0)->model().text(0, 0), QStringLiteral("09:10"));
+    EXPECT_EQ(meet.rows(rounds), before);
+    // Yes moves it.
+    boxes.answer(MsgYes);
+    typeStart(w->fgA(0), 1, RcStart, QStringLiteral("09:40"));
+    EXPECT_EQ(column(w->fgA(0), RcStart), QStringList{QStringLiteral("09:40")});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT bsTime FROM tb_ER WHERE eventID = %1 AND roundID = 1").arg(m100)),
+              QStringList{QStringLiteral("09:40")});
+
+    // The date panel: a day that holds it cannot go; the panel stays open with the dates chosen.
+    days(2);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = 3 WHERE eventID = %1 AND roundID = 1").arg(m100)});
+    auto again = open();
+    boxes.clear();
+    again->cmdRQ()->click();
+    again->dateE()->setDate(may1);
+    again->cmdRQOK()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("修改比赛日期不能进行"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_TRUE(again->c1RQ()->isVisible());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_GC"), QStringLiteral("gcID >= 1")), 4);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'dateE'")).toString(), QStringLiteral("2027-05-02"));
+}
+
 TEST_F(FrmRcTest, AClashShowsItsLevelIconWithThePartnersInTheStartCells)
 {
     days(1);

@@ -1,10 +1,11 @@
 // Automatic grouping without a window on a small meet: rounds grouped one batch each, a failed
 // round left as it was and named, the progress reported, the rounds window's regrouping, and
-// the scope of cancelling a grouping.
+// the scope of cancelling a grouping with its questions.
 #include "scheduling/groupingservice.h"
 
 #include "core/jetfunctions.h"
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -142,19 +143,50 @@ TEST_F(GroupingServiceTest, TheCancelScopeIsTheEventsOrdinaryRoundsAndSeesEveryK
     QList<HeatListItem> items = ungrouped();
     service.groupRounds(meet.da(), items, true);
     const RoundKey first{1, events[0], 0};
-    EXPECT_FALSE(cancelScope(meet.da(), first)->hasResults) << "start lists only";
-    // A result typed into the final counts, though no heat is finished.
+    MsgBoxHook boxes;
+    // A result typed into the final counts, though no heat is finished: named, and No keeps it.
     meet.addHeat(1, events[0], 6, 1);
     meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, result) VALUES (1, %1, 6, 1, 1, 101, '11.20')")
                    .arg(events[0])});
-    const std::optional<CancelScope> scope = cancelScope(meet.da(), first);
-    ASSERT_TRUE(scope);
-    EXPECT_TRUE(scope->hasResults);
-    EXPECT_FALSE(scope->hasFinishedHeat);
-    ASSERT_TRUE(cancelGrouping(meet.da(), first));
+    const int rows = meet.count(QStringLiteral("tb_Result"));
+    QString error;
+    boxes.answer(MsgNo);
+    EXPECT_FALSE(cancelGrouping(meet.da(), first, &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(QStringLiteral("选手101（101） 甲组 男子100米")))
+        << boxes.shown().at(0).prompt.toStdString();
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(QStringLiteral("第1组第1道 11.20")));
+    EXPECT_EQ(boxes.shown().at(0).style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), rows);
+
+    boxes.clear();
+    boxes.answer(MsgYes);
+    boxes.answer(MsgYes);
+    ASSERT_TRUE(cancelGrouping(meet.da(), first, &error)) << error.toStdString();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确认"));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[0])), 0);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID <> %1").arg(events[0])), 8) << "other events keep theirs";
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("eventID = %1 AND roundID = 0").arg(events[0])), 1) << "the heats stay";
+
+    // A heat delivered for review with no typed row asks in the window's words, twice.
+    boxes.clear();
+    const RoundKey second{1, events[1], 0};
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE eventID = %1").arg(events[1])});
+    boxes.answer(MsgYes);
+    boxes.answer(MsgNo);
+    EXPECT_FALSE(cancelGrouping(meet.da(), second, &error));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(0).prompt, cancelGroupingQuestion());
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("特别提示"));
+    EXPECT_NE(boxes.shown().at(0).style & MsgDefaultButton2, 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[1])), 4);
+    // Start lists alone: nothing asked.
+    boxes.clear();
+    ASSERT_TRUE(cancelGrouping(meet.da(), RoundKey{1, events[2], 0}, &error));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(events[2])), 0);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // PE-test grouping without a window: the heat sizes of a test part and of the team order, the
 // parts of a test event given the same heats (by bib, or in one shared random order), parts of
-// two heat counts, heat counts that cannot be used, the grouping in team order that touches only
-// its own round, and the options row FZ/TK.
+// two heat counts, heat counts that cannot be used, a part that has run refusing the grouping,
+// the grouping in team order that touches only its own round, and the options row FZ/TK.
 #include "scheduling/petestgrouping.h"
 
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -178,6 +179,30 @@ TEST_F(PeTestParts, AFailedPartStaysAsItWas)
     EXPECT_TRUE(out.failed.first().contains(QStringLiteral("跳远")));
     EXPECT_EQ(heatsOf(jump), QStringList{QStringLiteral("108:1:1")});
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(run)), 8);
+}
+
+TEST_F(PeTestParts, APartThatHasRunRefusesTheWholeGroupingByItsRows)
+{
+    enter(8);
+    QRandomGenerator random(1);
+    ASSERT_EQ(GroupTestParts(meet.da(), false, random).grouped.size(), 3);
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '5.20' WHERE eventID = %1 AND roundID = 12 AND athID = 103").arg(jump)});
+    const QStringList before = meet.rows(QStringLiteral("SELECT * FROM tb_Result ORDER BY eventID, roundID, sgID, LO"));
+    MsgBoxHook boxes;
+    // Asked before the options and the automatic grouping, and again as the parts are written.
+    QString error;
+    EXPECT_FALSE(mayGroupTestParts(meet.da(), &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const PeGroupingOutcome out = GroupTestParts(meet.da(), true, random);
+    EXPECT_TRUE(out.grouped.isEmpty());
+    EXPECT_TRUE(out.boxText().isEmpty()) << "the refusal was the answer";
+    ASSERT_EQ(boxes.shown().size(), 2);
+    for (const ShownBox &box : boxes.shown()) {
+        EXPECT_EQ(box.title, TypedRefusalTitle);
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("考生3（103）"))) << box.prompt.toStdString();
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("5.20")));
+    }
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT * FROM tb_Result ORDER BY eventID, roundID, sgID, LO")), before);
 }
 
 // ---- team order ----

@@ -233,6 +233,28 @@ TEST_F(RegulationsWindowTest, ClosingSavesOrKeepsTheWindowOpen)
     EXPECT_TRUE(ctx.GameBegun);
 }
 
+TEST_F(RegulationsWindowTest, DaysThatWouldDropARoundThatHasRunAreRefusedByNameAndTheWindowStays)
+{
+    // The 甲组 100米 heats, whose heat has a state, stand on the second day.
+    meet.exec({w8("UPDATE tb_ER SET gcID = 3 WHERE gID = 1 AND gcID = 2")});
+    const QStringList before = regulationsSnapshot(meet);
+    auto w = window();
+    w->dateE()->setDate(QDate(2027, 5, 12));
+    EXPECT_FALSE(w->unloadChecked());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, w8("提示"));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(w8("\r\n甲组 男子100米"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(regulationsSnapshot(meet), before);
+    EXPECT_EQ(w->dateE()->date(), QDate(2027, 5, 12)) << "the dates chosen stay to be changed";
+
+    // Two days keep it: saved, and the rounds of the third day lose their unit.
+    boxes.clear();
+    w->dateE()->setDate(QDate(2027, 5, 13));
+    EXPECT_TRUE(w->unloadChecked());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(meet.rows(w8("SELECT gcID FROM tb_ER ORDER BY gID, eventID")), (QStringList{w8("3"), w8("0"), w8("0")}));
+}
+
 TEST_F(RegulationsWindowTest, ZeroPointsAreRefusedInThisWindowsWords)
 {
     auto w = window();

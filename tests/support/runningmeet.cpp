@@ -1,5 +1,9 @@
 #include "support/runningmeet.h"
 
+#include "meetdb/competitionunits.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 RunningMeet::RunningMeet()
@@ -70,6 +74,26 @@ RunningMeet::RunningMeet()
                               " AND S.eventID = tb_Event.eventID)"),
                QStringLiteral("UPDATE tb_ER SET athN = (SELECT count(*) FROM tb_Sign S WHERE S.gID = tb_ER.gID"
                               " AND S.eventID = tb_ER.eventID) WHERE roundID = 0")});
+
+    // The timetable: three days from 2027-05-01, five minutes a heat.
+    EXPECT_TRUE(writeCompetitionUnits(meet.da(), competitionUnitsOf(firstDay, firstDay.addDays(2))));
+    meet.exec({QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('日期', 'dateS', '2027-05-01'), ('日期', 'dateE', '2027-05-03')"),
+               QStringLiteral("UPDATE tb_evID SET MpG = 5")});
+    struct Placed {
+        RoundKey round;
+        int gcID, timeID;
+        const char *start;
+    };
+    const Placed placed[] = {{heats100(), 1, 1, "08:30"}, {heats400(), 1, 2, "08:45"}, {longJump(), 1, 1, "09:00"},
+                             {heats200(), 3, 1, "08:30"}, {final100(), 6, 1, "15:00"}};
+    for (const Placed &p : placed)
+        meet.exec({QStringLiteral("UPDATE tb_ER SET gcID = %1, timeID = %2, bsTime = '%3' WHERE gID = %4 AND eventID = %5 AND roundID = %6")
+                       .arg(p.gcID)
+                       .arg(p.timeID)
+                       .arg(QString::fromUtf8(p.start))
+                       .arg(p.round.gID)
+                       .arg(p.round.eventID)
+                       .arg(p.round.roundID)});
 }
 
 QStringList RunningMeet::dump()

@@ -7,16 +7,22 @@
 //   400米 预赛, grouped, nothing typed;
 //   跳远 预赛, entered, not grouped.
 // Every athlete is entered in the events he stands in; the counts (csRS, athN) agree.
+// The timetable: three days from 2027-05-01 (units 1-6); unit 1 (the first morning) runs the
+// 100米 heats at 08:30 and the 400米 heats at 08:45 (15 minutes: three heats of five), with the
+// 跳远 at 09:00 in its field grid; the 200米 heats stand in unit 3 (the second morning) at 08:30,
+// the 100米 决赛 in unit 6 (the last afternoon) at 15:00.
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "support/fixturemeet.h"
 
+#include <QDate>
 #include <QStringList>
 
 struct RunningMeet {
     FixtureMeet meet;
     int e100 = 0, e200 = 0, e400 = 0, eLong = 0;
     int unit1 = 0, unit2 = 0, unit3 = 0;
+    const QDate firstDay{2027, 5, 1};
 
     RunningMeet();
 

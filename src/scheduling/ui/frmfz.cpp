@@ -1127,24 +1127,11 @@ void frmFZ::cmdCancelFZ_Click()
     const int index = m_cpXM->ListIndex();
     if (index < 0 || index >= m_list.items.size() || !m_loaded || !m_list.items.at(index).grouped)
         return;
+    // What was typed goes with the grouping: the logic names it and asks twice.
     QString error;
-    const std::optional<CancelScope> scope = cancelScope(m_da, m_round, &error);
-    if (!scope) {
-        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
-        return;
-    }
-    // Results typed in (finished, delivered or not) go with the grouping: asked twice.
-    if (scope->hasResults) {
-        const QString question = QStringLiteral("该项目已有小组录入成绩，建议不要取消分组！") + MsgBr2
-                                 + QStringLiteral("若强行取消分组，将自动删除本项目的本赛次及后继赛次的信息！") + MsgBr2
-                                 + QStringLiteral("                   强行取消分组吗？");
-        if (MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("特别提示")) != MsgYes)
-            return;
-        if (MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("再次确认")) != MsgYes)
-            return;
-    }
     if (!cancelGrouping(m_da, m_round, &error)) {
-        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        if (!error.isEmpty())
+            MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
         return;
     }
     // Its start lists are gone: nothing of the grid is left to tidy.

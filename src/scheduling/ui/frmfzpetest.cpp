@@ -20,6 +20,14 @@ void frmFZ::cmdTK_Click()
         return;
     PeGroupingOutcome outcome;
     if (mode == PeTestMode::TestParts) {
+        // A part that has run refuses the whole step before its options and the automatic
+        // grouping run; the grouping asks the same again as it writes.
+        QString error;
+        if (!mayGroupTestParts(m_da, &error)) {
+            if (!error.isEmpty())
+                MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+            return;
+        }
         frmFZ_TK options(m_da, m_context.services, this);
         options.exec();
         if (options.confirmed()) {

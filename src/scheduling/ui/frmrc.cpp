@@ -791,12 +791,16 @@ void frmRC::confirmDates()
         cancelDates();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The question about rounds that have run comes first, outside the hourglass.
     QString error;
     const bool rebuilt = rebuildTimetableUnits(m_da, start, end, &error);
-    if (rebuilt)
+    if (!rebuilt && error.isEmpty())
+        return; // refused: its box named the rounds; the panel stays open for other dates
+    if (rebuilt) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         BuildUnitGrids();
-    QApplication::restoreOverrideCursor();
+        QApplication::restoreOverrideCursor();
+    }
     if (!rebuilt) {
         // The meet and the layout stay as they were, and so do the dates shown.
         MsgBoxEx(msgLines({QStringLiteral("比赛日期未能保存！"), error}), MsgCritical, QStringLiteral("错误"));

@@ -173,7 +173,8 @@ private:
     void dropOnGrid(const GridDrag &drag);
     int insertionPointAt(int n, const QPoint &pos) const;
     void placeInsertionMarker(int n, int p);
-    void applyPlacing(bool changed, const QString &error, const QList<int> &grids, const QList<qint64> &removed, int target);
+    bool applyPlacing(const UnitSchedule &before, bool changed, const QString &error, const QList<int> &grids,
+                      const QList<qint64> &removed, int target);
     void reloadFromMeet();
     void roundStartEdited(int n, int row);
     void unitStartEdited(int n);

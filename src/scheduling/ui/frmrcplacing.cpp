@@ -345,6 +345,7 @@ void frmRC::dropOnGrid(const GridDrag &drag)
     closeClashDetails();
     const int list = listOf(drag.target);
     const int t = int(m_fgA.indexOf(drag.target));
+    const UnitSchedule before = m_schedule;
     QString error;
     if (list >= 0) {
         // Back to the list: every marked row of the unit grid, from the bottom up.
@@ -353,7 +354,7 @@ void frmRC::dropOnGrid(const GridDrag &drag)
         const std::optional<QList<qint64>> removed = m_schedule.removeMarked(n, &error);
         m_busy = false;
         if (!removed) {
-            applyPlacing(false, error, {}, {}, -1);
+            applyPlacing(before, false, error, {}, {}, -1);
             return;
         }
         const TimetableKind kind = UnitSchedule::kindOfGrid(n);
@@ -361,7 +362,7 @@ void frmRC::dropOnGrid(const GridDrag &drag)
         sortUnscheduled(rounds, m_chkSort->isChecked());
         m_schedule.setList(kind, rounds);
         m_lbJT->hide();
-        applyPlacing(true, {}, {n}, *removed, -1);
+        applyPlacing(before, true, {}, {n}, *removed, -1);
         return;
     }
     if (t < 0)
@@ -375,7 +376,7 @@ void frmRC::dropOnGrid(const GridDrag &drag)
     }
     if (m_dragFrom.grid == t) {
         const bool moved = m_schedule.moveBlock(t, m_dragFrom.first, m_dragFrom.last, p, &error);
-        applyPlacing(moved, error, {t}, {}, t);
+        applyPlacing(before, moved, error, {t}, {}, t);
         // A round dropped where it stands: its partners blink as after a selection.
         if (!moved && error.isEmpty())
             CollectRowClashes(t);
@@ -383,8 +384,7 @@ void frmRC::dropOnGrid(const GridDrag &drag)
     }
     const int source = m_dragFrom.grid;
     const bool moved = m_schedule.moveMarkedToUnit(source, t, p, &error);
-    applyPlacing(moved, error, {source, t}, {}, t);
-    if (moved)
+    if (applyPlacing(before, moved, error, {source, t}, {}, t))
         SelectUnitGrid(t);
 }
 
@@ -393,24 +393,38 @@ void frmRC::ScheduleMarked()
     if (m_current < 0)
         return;
     QString error;
+    const UnitSchedule before = m_schedule;
     const bool placed = m_schedule.ScheduleMarked(m_current, m_insertAt, &error);
-    applyPlacing(placed, error, {m_current}, {}, m_current);
+    applyPlacing(before, placed, error, {m_current}, {}, m_current);
 }
 
-// Writes the grids a change touched and shows them again; a refused change shows its reason,
-// a failed write its reason and the rows as the meet holds them.
-void frmRC::applyPlacing(bool changed, const QString &error, const QList<int> &grids, const QList<qint64> &removed, int target)
+// Writes the grids a change from before touched and shows them again (true); a refused change
+// shows its reason, a failed write its reason and the rows as the meet holds them. A change that
+// moves a round that has run was refused or asked about first: refused or answered No, the
+// grids show before again.
+bool frmRC::applyPlacing(const UnitSchedule &before, bool changed, const QString &error, const QList<int> &grids,
+                         const QList<qint64> &removed, int target)
 {
     if (!changed) {
         if (!error.isEmpty())
             MsgBoxEx(error, MsgCritical, MsgTitleNote);
-        return;
+        return false;
     }
     QString why;
-    if (!m_schedule.SaveUnits(m_da, grids, &why, removed)) {
-        MsgBoxEx(msgLines({QStringLiteral("日程安排未能保存！"), why}), MsgCritical, QStringLiteral("错误"));
-        reloadFromMeet();
-        return;
+    if (!m_schedule.storePlacing(m_da, before, grids, &why, removed)) {
+        if (!why.isEmpty()) {
+            MsgBoxEx(msgLines({QStringLiteral("日程安排未能保存！"), why}), MsgCritical, QStringLiteral("错误"));
+            reloadFromMeet();
+            return false;
+        }
+        m_schedule = before;
+        m_busy = true;
+        for (const int n : grids)
+            showScheduleGrid(n);
+        showScheduleList(0);
+        showScheduleList(1);
+        m_busy = false;
+        return false;
     }
     m_busy = true;
     for (const int n : grids)
@@ -433,6 +447,7 @@ void frmRC::applyPlacing(bool changed, const QString &error, const QList<int> &g
     // The rows just placed are the selection: their partners blink.
     if (target >= 0)
         CollectRowClashes(target);
+    return true;
 }
 
 void frmRC::reloadFromMeet()
@@ -476,22 +491,24 @@ void frmRC::roundStartEdited(int n, int row)
         return;
     }
     QString error;
+    // The grid is reached again after the change: the copy kept before shares its rows until then.
+    const UnitSchedule before = m_schedule;
     if (!m_schedule.setRoundStart(n, row, typed, &error)) {
         restore();
         MsgBoxEx(error, MsgCritical, MsgTitleNote);
         return;
     }
     // The unit's time cell follows its first track round.
-    if (g.kind == TimetableKind::Track && row == 1)
-        g.start = g.rows[0].bsTime;
-    applyPlacing(true, {}, {n}, {}, -1);
+    ScheduleGrid &changed = m_schedule.grid(n);
+    if (changed.kind == TimetableKind::Track && row == 1)
+        changed.start = changed.rows[0].bsTime;
+    applyPlacing(before, true, {}, {n}, {}, -1);
     m_fgA[n]->select(row, RcStart);
 }
 
 void frmRC::unitStartEdited(int n)
 {
-    ScheduleGrid &g = m_schedule.grid(n);
-    const QString old = g.start;
+    const QString old = m_schedule.grid(n).start;
     const QString typed = typedStart(m_fgBT[n]->model().text(0, 0));
     auto restore = [this, n, old] {
         m_busy = true;
@@ -499,41 +516,45 @@ void frmRC::unitStartEdited(int n)
         m_busy = false;
     };
     QString title;
-    const QString refusal = unitStartRefusal(typed, g.morning, &title);
+    const QString refusal = unitStartRefusal(typed, m_schedule.grid(n).morning, &title);
     if (!refusal.isEmpty()) {
         restore();
         MsgBoxEx(refusal, MsgCritical, title);
         return;
     }
-    bool keep = true;
     if (typed != old) {
-        const std::optional<int> first = g.rows.isEmpty() ? std::nullopt : clockMinutes(g.rows[0].bsTime);
+        const QList<TimetableRound> &rows = std::as_const(m_schedule).grid(n).rows;
+        const std::optional<int> first = rows.isEmpty() ? std::nullopt : clockMinutes(rows[0].bsTime);
         const int d = first ? *clockMinutes(typed) - *first : 0;
+        const UnitSchedule before = m_schedule;
         QString error;
+        bool keep = true;
         if (d != 0
             && MsgBoxEx(unitShiftQuestion(m_lbA[n]->text(), d), MsgYesNo | MsgQuestion, MsgTitleNote) != MsgYes) {
-            restore();
             keep = false;
         } else if (d != 0 && !m_schedule.shiftGrid(n, d, &error)) {
-            restore();
             MsgBoxEx(error, MsgCritical, MsgTitleNote);
             keep = false;
         }
         if (keep) {
-            g.start = *clockText(*clockMinutes(typed));
-            if (!storeUnitStart(m_da, g.gcID, g.kind, g.start)) {
-                MsgBoxEx(msgLines({QStringLiteral("单元开始时间未能保存！"), m_da.lastError().text()}), MsgCritical,
-                         QStringLiteral("错误"));
-                reloadFromMeet();
-                return;
-            }
+            m_schedule.grid(n).start = *clockText(*clockMinutes(typed));
+            // The rounds move first, behind the question about those that have run; the unit's
+            // start follows them only when they moved.
             if (d != 0)
-                applyPlacing(true, {}, {n}, {}, -1);
+                keep = applyPlacing(before, true, {}, {n}, {}, -1);
             else
                 showScheduleGrid(n);
         }
+        if (!keep) {
+            restore();
+        } else if (!storeUnitStart(m_da, m_schedule.grid(n).gcID, m_schedule.grid(n).kind, m_schedule.grid(n).start)) {
+            MsgBoxEx(msgLines({QStringLiteral("单元开始时间未能保存！"), m_da.lastError().text()}), MsgCritical,
+                     QStringLiteral("错误"));
+            reloadFromMeet();
+            return;
+        }
     }
-    if (!g.rows.isEmpty() && m_fgA[n]->row() < 1) {
+    if (!m_schedule.grid(n).rows.isEmpty() && m_fgA[n]->row() < 1) {
         m_busy = true;
         m_fgA[n]->select(1, RcGroup);
         m_busy = false;

@@ -382,6 +382,13 @@ bool frmGCSZ::unloadChecked()
         m_txtGameName->setFocus();
     if (refusal != RegulationRefusal::None)
         return false;
+    // Days that would take a round that has run out of the timetable: refused, its box names them.
+    if (!m_regulations.keepsRoundsThatHaveRun(s)) {
+        if (!m_regulations.refused())
+            MsgBoxEx(msgLines({QStringLiteral("基本规程保存失败！"), m_regulations.error().text()}), MsgCritical,
+                     QStringLiteral("Form_Unload"));
+        return false;
+    }
 
     // Points pushed to every group first score again the rounds they change, once the operator
     // agreed for the finished ones; declined, nothing is saved and the window stays.
@@ -413,6 +420,9 @@ bool frmGCSZ::unloadChecked()
     const bool saved = m_regulations.save(s, Regulations::Archives{m_ctx.AppPath, m_ctx.CurGameName});
     QGuiApplication::restoreOverrideCursor();
     if (!saved) {
+        // Its box said which rounds keep the days; the dates stay in the window to be changed.
+        if (m_regulations.refused())
+            return false;
         if (!m_regulations.renameError().isEmpty()) {
             // The way on: the meet's own name goes back in the box and everything else typed
             // stays, so that closing again saves it under that name.
