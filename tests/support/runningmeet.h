@@ -6,7 +6,12 @@
 //   200米 预赛, one heat not finished, two results typed (14: 26.00, 24: 25.40), two not yet;
 //   400米 预赛, grouped, nothing typed;
 //   跳远 预赛, entered, not grouped.
-// Every athlete is entered in the events he stands in; the counts (csRS, athN) agree.
+// Every athlete is entered in the events he stands in; the counts (csRS, athN) agree. Below it
+// the group 初中女子组 (gID 2), with no unit and no event yet.
+//
+// addCombined() adds the combined event 五项全能 (evID 412) with the sub-events 100米 and 跳远,
+// held by 初中男子组: its 100 m sub-event round (roundID 12) one open heat with two results
+// typed (12: 12.80, 22: 13.30) and one not yet (31).
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "support/fixturemeet.h"
@@ -15,7 +20,7 @@
 
 struct RunningMeet {
     FixtureMeet meet;
-    int e100 = 0, e200 = 0, e400 = 0, eLong = 0;
+    int e100 = 0, e200 = 0, e400 = 0, eLong = 0, eCombined = 0;
     int unit1 = 0, unit2 = 0, unit3 = 0;
 
     RunningMeet();
@@ -25,6 +30,9 @@ struct RunningMeet {
     RoundKey heats200() const { return {1, e200, 0}; }
     RoundKey heats400() const { return {1, e400, 0}; }
     RoundKey longJump() const { return {1, eLong, 0}; }
+    RoundKey combined100() const { return {1, e100, 12}; }
+
+    void addCombined();
 
     // Every row of every table, sorted: equal before and after means the meet file is unchanged.
     QStringList dump();
