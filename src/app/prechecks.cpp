@@ -6,6 +6,7 @@
 #include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/teamfamily.h"
+#include "meetdb/typedguard.h"
 #include "scheduling/heatshift.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
@@ -109,6 +110,18 @@ QDateTime lastImport(DataAccess &da)
 
 bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now)
 {
+    // A meet in progress is past this gate: its rounds are running, whatever a sign-up made
+    // again (for the second day's relays, say) gives as its deadline, and the heat window and
+    // the order book are its daily work.
+    const std::optional<qint64> run = queryNumber(
+        da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_ER AS E WHERE ") + roundHasRunCondition(QStringLiteral("E"))
+                + QStringLiteral(")"));
+    if (!run) {
+        showMeetUnreadable(da, QStringLiteral("ChkSignDeadline"));
+        return true;
+    }
+    if (*run != 0)
+        return false;
     QString message;
     if (const auto deadline = signUpDeadline(da)) {
         const QDateTime end = deadline->addDays(1).startOfDay();

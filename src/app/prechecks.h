@@ -38,7 +38,8 @@ std::optional<UnsignedTeams> unsignedTeams(DataAccess &da);
 // of item (the item name, "赛前编排" or "秩序册"): the deadline day is not past yet; or it
 // ended less than 15 days ago and the entries were not imported after it (BMLoad/LoadDate);
 // or some units have not signed up. A box says which. Without a deadline only the units
-// are looked at.
+// are looked at. A meet in progress (a round has run: a result typed or a heat with a state)
+// is past the gate.
 bool ChkSignDeadline(DataAccess &da, const QString &item, const QDateTime &now);
 
 // ---- Test units ----------------------------------------------------------------------------

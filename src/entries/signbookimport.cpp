@@ -17,6 +17,7 @@
 #include "meetdb/meetchecks.h"
 #include "meetdb/rules/entrylimit.h"
 #include "meetdb/teamfamily.h"
+#include "meetdb/typedguard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -422,14 +423,6 @@ const QString kImportUnitRows = QStringLiteral(
 const QString kImportUnitHeats = QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID FROM tb_Result AS R"
                                                 " INNER JOIN tb_Ath AS A ON A.athID = R.athID WHERE A.tID IN (")
                                  + kImportUnitRows + QStringLiteral(")");
-// The finished heats S that hold a row of the unit's athletes; heat 100 (the round's heats
-// together) a row of any heat of its round. The unit's heats are read once, not once a heat of
-// the meet.
-const QString kImportLosingHeats = QStringLiteral("IFNULL(S.state, '') = 'CJ' AND ((S.gID, S.eventID, S.roundID, S.sgID) IN (")
-                                   + kImportUnitHeats
-                                   + QStringLiteral(") OR (S.sgID = 100 AND (S.gID, S.eventID, S.roundID) IN"
-                                                    " (SELECT gID, eventID, roundID FROM (")
-                                   + kImportUnitHeats + QStringLiteral("))))");
 
 // The rows of the unit's athletes that hold a result or a remark: what the question names and
 // counts (R the results, A the athletes).
@@ -596,10 +589,11 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         return failWith(error, lost.text());
     // The marks first: a round that has run is never marked, and it is told by its heats as
     // they stand before any goes back to unfinished.
-    if (!markRegroupIn(da, family.gID)
-        || !da.ExecSql(QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE ") + kImportLosingHeats, {}, {},
-                       *unitBinds))
+    if (!markRegroupIn(da, family.gID))
         return failWith(error, da.lastError().text());
+    // The unit's heats are read once, not once a heat of the meet.
+    if (!reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error))
+        return false;
     TeamChange change;
     change.group = QString::number(family.gID);
     change.tName = unitName;
@@ -908,7 +902,7 @@ std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &li
     if (!losses->none()) {
         settle(list);
         if (!confirmSignBookLosses(*losses))
-            return refuse(SignBookOutcome::Skipped);
+            return refuse(SignBookOutcome::Declined);
     }
     return Checked{index, int(*group), unit, mark, *plan, losses->results};
 }
@@ -964,7 +958,7 @@ SignBookOutcome SignBookImport::writeRow(SignBookList &list, const Checked &chec
             return failed(QStringLiteral("成绩不能读取"));
         settle(list);
         if (!confirmSignBookLosses(*losses))
-            return SignBookOutcome::Skipped;
+            return SignBookOutcome::Declined;
         begin();
     }
     SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID, m_run && m_idsChecked};
@@ -979,6 +973,19 @@ SignBookOutcome SignBookImport::writeRow(SignBookList &list, const Checked &chec
     }
     return SignBookOutcome::Imported;
 }
+
+namespace {
+
+// A file the run did not write: kept as it was (imported before), or declined at 特别提示.
+void countSignBookOutcome(SignBookRun &run, SignBookOutcome outcome, const QString &file)
+{
+    if (outcome == SignBookOutcome::Skipped)
+        ++run.skipped;
+    else if (outcome == SignBookOutcome::Declined)
+        run.declined << file;
+}
+
+} // namespace
 
 SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step)
 {
@@ -995,14 +1002,13 @@ SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter f
         SignBookOutcome outcome = SignBookOutcome::Skipped;
         if (auto checked = checkRow(list, rows.at(i), &outcome))
             toWrite.append(std::move(*checked));
-        else if (outcome == SignBookOutcome::Skipped)
-            ++run.skipped;
+        else
+            countSignBookOutcome(run, outcome, list.rows().at(rows.at(i)).fileName);
     }
     for (int i = 0; i < toWrite.size(); ++i) {
         if (step)
             step(toWrite.at(i).index, (int(rows.size()) + i) * 100 / steps);
-        if (writeRow(list, toWrite.at(i)) == SignBookOutcome::Skipped)
-            ++run.skipped;
+        countSignBookOutcome(run, writeRow(list, toWrite.at(i)), list.rows().at(toWrite.at(i).index).fileName);
     }
     settle(list);
     m_inRun = false;
@@ -1025,12 +1031,23 @@ SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter f
 QString signBookRunText(const SignBookRun &run)
 {
     const QString why = QStringLiteral("未能导入的原因见列表的“备注”栏（选“无效”或“全部”）。");
+    // The files kept at 特别提示 stay on the list as they were, so the box is where they are told.
+    QStringList declined;
+    if (!run.declined.isEmpty())
+        declined << QStringLiteral("以下 %1 个报名表未导入（参赛单位未作改动）：").arg(run.declined.size()) + QStringLiteral("\r\n")
+                        + typedBoxLines([&run] {
+                              QStringList lines;
+                              for (const QString &file : run.declined)
+                                  lines << file + QStringLiteral("：") + SignBookDeclinedReason;
+                              return lines;
+                          }());
     if (run.imported == 0 && run.refused == 0)
-        return QStringLiteral("没有导入报名表。");
+        return msgLines(QStringList{QStringLiteral("没有导入报名表。")} + declined);
     if (run.imported == 0)
-        return msgLines({QStringLiteral("选择的报名表均未能导入！"), why});
+        return msgLines(QStringList{QStringLiteral("选择的报名表均未能导入！")} + declined + QStringList{why});
     if (run.refused == 0)
-        return QStringLiteral("选择的报名表导入完毕！");
-    return msgLines({QStringLiteral("选择的报名表导入完毕！"),
-                     QStringLiteral("导入 %1 个，%2 个未能导入。").arg(run.imported).arg(run.refused), why});
+        return msgLines(QStringList{QStringLiteral("选择的报名表导入完毕！")} + declined);
+    return msgLines(QStringList{QStringLiteral("选择的报名表导入完毕！"),
+                                QStringLiteral("导入 %1 个，%2 个未能导入。").arg(run.imported).arg(run.refused)}
+                    + declined + QStringList{why});
 }

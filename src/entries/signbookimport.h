@@ -209,7 +209,8 @@ struct SignBookIds {
 
 // Writes the plan for the unit unitName as one batch (inside a batch already open, one that is
 // undone alone when it fails): the finished heats that lose a row of the unit's athletes back to
-// unfinished (their places no longer stand), the file's group's rounds grouped before the meet
+// unfinished with their rounds' all-heats views, finished or delivered (their places no longer
+// stand; reopenHeatsIn), the file's group's rounds grouped before the meet
 // marked to be regrouped (markRegroupIn), AddModfiyTeam with the officials and the full name
 // (deleting the unit's athletes, and so their entries and results, in every group of the
 // family), the staff, the athletes and team-entry athletes (shared by group, sex and team
@@ -220,15 +221,20 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
 
 // ---- The whole import ----------------------------------------------------------------------
 
-enum class SignBookOutcome { Imported, Skipped, Invalid };
+// Declined: the unit has results and the operator kept them (No at 特别提示).
+enum class SignBookOutcome { Imported, Skipped, Declined, Invalid };
 
 // What a run of ImportSignBooks came to, file by file.
 struct SignBookRun {
     int imported = 0;
     int skipped = 0; // imported before, and the operator kept them
     int refused = 0;
+    QStringList declined; // the files whose units kept their results, by name
 };
-// The box at the end of a run: "导入完毕" only when a file was imported.
+// Why a declined file was not imported, as the list of a run names it.
+inline const QString SignBookDeclinedReason = QStringLiteral("该单位已有成绩，未同意删除");
+// The box at the end of a run: "导入完毕" only when a file was imported; the files declined
+// named one a line.
 QString signBookRunText(const SignBookRun &run);
 
 // Imports the workbooks of a list, file by file, each on its own: a file that fails is marked

@@ -3,6 +3,7 @@
 #include "core/dataaccess.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "meetdb/typedguard.h"
 
 #include <QTimeZone>
 
@@ -34,10 +35,14 @@ bool CheckGameBegun(DataAccess &da, const QDateTime &now)
 
 bool PurgeJBevent(DataAccess &da)
 {
+    // The groups' rows of an event hang on its row here: an event with a round that has run
+    // keeps it, so that what the operators typed never goes with it.
     return da.ExecSql(QStringLiteral(
-        "DELETE FROM tb_JBevent WHERE evID IN (SELECT evID FROM tb_evID WHERE sel = 0)"
-        " AND evID NOT IN (SELECT c.subevID FROM tb_comsubevent AS c"
-        " INNER JOIN tb_evID AS e ON e.evID = c.evID WHERE e.sel = 1)"));
+                          "DELETE FROM tb_JBevent WHERE evID IN (SELECT evID FROM tb_evID WHERE sel = 0)"
+                          " AND evID NOT IN (SELECT c.subevID FROM tb_comsubevent AS c"
+                          " INNER JOIN tb_evID AS e ON e.evID = c.evID WHERE e.sel = 1)"
+                          " AND NOT EXISTS (SELECT 1 FROM tb_ER AS K WHERE K.eventID = tb_JBevent.eventID AND ")
+                      + roundHasRunCondition(QStringLiteral("K")) + QLatin1Char(')'));
 }
 
 void MakeRelayAths()

@@ -21,8 +21,9 @@ QString FinishBackUpFlag(DataAccess &da, const QString &onlineUser, const QStrin
 bool CheckGameBegun(DataAccess &da, const QDateTime &now);
 
 // Deletes the catalogue-group rows of events that are not selected, except sub-events of a
-// selected combined event (their group events, entries and rounds follow by relation). False when
-// the statement failed (counted in RunSqlNu).
+// selected combined event and events with a round that has run (their group events, entries and
+// rounds follow by relation, and what was typed never goes so). False when the statement failed
+// (counted in RunSqlNu).
 bool PurgeJBevent(DataAccess &da);
 
 // Relay placeholders are made where teams enter relays; callers that once made them here still

@@ -337,9 +337,16 @@ bool markRegroupIn(DataAccess &da, qint64 gID)
 
 void purgeUnselectedRoundsIn(DataAccess &da)
 {
+    // What the operators typed is never purged: an event that has run keeps all its rounds (an
+    // older program let its tick go without a word; ticked again, it is whole), and so does an
+    // older sub-event round that has run.
+    const QString eventHasRun = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tb_ER AS K WHERE K.gID = tb_ER.gID"
+                                               " AND K.eventID = tb_ER.eventID AND K.roundID < 7 AND ")
+                                + roundHasRunCondition(QStringLiteral("K")) + QLatin1Char(')');
     da.ExecSql(QStringLiteral(
-        "DELETE FROM tb_ER WHERE roundID < 7 AND EXISTS (SELECT 1 FROM tb_Event E"
-        " WHERE E.gID = tb_ER.gID AND E.eventID = tb_ER.eventID AND IFNULL(E.sel, 0) = 0)"));
+                   "DELETE FROM tb_ER WHERE roundID < 7 AND EXISTS (SELECT 1 FROM tb_Event E"
+                   " WHERE E.gID = tb_ER.gID AND E.eventID = tb_ER.eventID AND IFNULL(E.sel, 0) = 0)")
+               + eventHasRun);
     // Combined events of the group that hold a sub-event, selected (1) or not (0).
     const QString holders = QStringLiteral(
         "SELECT 1 FROM tb_Event E INNER JOIN tb_JBevent J ON J.eventID = E.eventID"
@@ -348,7 +355,8 @@ void purgeUnselectedRoundsIn(DataAccess &da)
         " WHERE E.gID = tb_ER.gID AND V.TF = '全能' AND 1000 + C.subevID = tb_ER.eventID"
         " AND IFNULL(E.sel, 0) = ");
     da.ExecSql(QStringLiteral("DELETE FROM tb_ER WHERE roundID = 8 AND EXISTS (") + holders
-               + QStringLiteral("0) AND NOT EXISTS (") + holders + QStringLiteral("1)"));
+               + QStringLiteral("0) AND NOT EXISTS (") + holders + QStringLiteral("1) AND NOT ")
+               + roundHasRunCondition(QStringLiteral("tb_ER")));
 }
 
 bool PurgeUnselectedRounds(DataAccess &da)

@@ -97,7 +97,9 @@ bool markRegroupIn(DataAccess &da, qint64 gID);
 
 // Deletes the ordinary rounds (roundID < 7) of unselected group events, and the sub-event
 // rounds of the older form (roundID 8 on eventID 1000 + sub-event) that only unselected
-// combined events of the group still hold. Heats and results follow their rounds.
+// combined events of the group still hold. Heats and results follow their rounds. Never what
+// was typed: an event with a round that has run (roundHasRunCondition) keeps its rounds, and
+// an older sub-event round that has run stays.
 bool PurgeUnselectedRounds(DataAccess &da);
 // Its statements, in the caller's batch (failures counted in RunSqlNu).
 void purgeUnselectedRoundsIn(DataAccess &da);

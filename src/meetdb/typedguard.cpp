@@ -335,16 +335,28 @@ bool TypedGuard::applyIn(QString *error)
     for (const TypedHeat &h : m_touch.heats) {
         if (!h.finished)
             continue;
-        if (!m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = :g AND eventID = :e AND roundID = :r"
-                                         " AND (sgID = :s OR sgID = 100) AND IFNULL(state, '') = 'CJ'"),
-                          {}, {},
-                          {{QStringLiteral("g"), h.round.gID},
-                           {QStringLiteral("e"), h.round.eventID},
-                           {QStringLiteral("r"), h.round.roundID},
-                           {QStringLiteral("s"), h.sgID}}))
-            return failWith(error, m_da.lastError().text());
+        if (!reopenHeatsIn(m_da, QStringLiteral("SELECT :g AS gID, :e AS eventID, :r AS roundID, :s AS sgID"),
+                           SqlBinds{{QStringLiteral("g"), h.round.gID},
+                                    {QStringLiteral("e"), h.round.eventID},
+                                    {QStringLiteral("r"), h.round.roundID},
+                                    {QStringLiteral("s"), h.sgID}},
+                           error))
+            return false;
     }
     return true;
+}
+
+bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error)
+{
+    // A round's all-heats view waits for every heat: delivered for review ("BJ", "BP") it stands
+    // no more than finished once one of them is open again.
+    const QString sql = QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE (IFNULL(S.state, '') = 'CJ'"
+                                       " AND (S.gID, S.eventID, S.roundID, S.sgID) IN (SELECT gID, eventID, roundID, sgID FROM (")
+                        + heatsSelect
+                        + QStringLiteral("))) OR (S.sgID = 100 AND IFNULL(S.state, '') <> ''"
+                                         " AND (S.gID, S.eventID, S.roundID) IN (SELECT gID, eventID, roundID FROM (")
+                        + heatsSelect + QStringLiteral(")))");
+    return da.ExecSql(sql, {}, {}, binds) || failWith(error, da.lastError().text());
 }
 
 TypedGuard athleteDeleteGuard(DataAccess &da, qint64 athID, const QString &what, const QString &plainQuestion, long plainStyle)

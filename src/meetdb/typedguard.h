@@ -28,6 +28,7 @@
 #include <optional>
 
 class DataAccess;
+class SqlBinds;
 
 // Which start-list rows a step deletes or rewrites: every field given must match, the others
 // are free (an athlete's rows everywhere, a round's rows, one row of a round...).
@@ -174,6 +175,14 @@ private:
     TypedTouch m_touch;
     QString m_error;
 };
+
+// Sends heats back to unfinished, in the caller's batch: every heat of heatsSelect (a SELECT of
+// gID, eventID, roundID, sgID: the heats that lose, change or gain a row) that stands finished,
+// and the all-heats view (sgID 100) of their rounds when it stands finished or delivered for
+// review, since its places across the heats no longer stand. State, JZ and XG are cleared, as
+// result entry's "退回未完成" does; the heats keep their wind. False (and why) when the statement
+// failed.
+bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error = nullptr);
 
 // Deleting an athlete during the meet (the heat window's "删除队员", the entry form's "删除"):
 // every row he holds is in reach; refused while one lies in a finished heat, in the heat

@@ -426,8 +426,11 @@ SignupCreationOutcome SignupCreation::upload(const SignupCreationInput &input)
 
     SqlBatch batch(m_da);
     SettingsRows(m_da).write(kCreatedRow, input.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    // Every team's import marker and web record belong to the site just replaced.
-    m_da.RunSql(QStringLiteral("UPDATE tb_Team SET ostMD5 = '', WebSign = ''"));
+    // Every team's web record belongs to the site just replaced. Its import mark stays: the
+    // tables and workbooks imported before are the meet's entries, and a table is new again
+    // only when it is newer than the one imported (made again mid-meet, the site would
+    // otherwise offer every unit's workbook as new, and each import takes the unit's results).
+    m_da.RunSql(QStringLiteral("UPDATE tb_Team SET WebSign = ''"));
     const bool saved = batch.finish();
     if (m_hooks.endBusy)
         m_hooks.endBusy();

@@ -123,6 +123,8 @@ void SignStateCounts::add(const QString &state)
         ++justImported;
     else if (state == SignState::ImportFailed)
         ++failed;
+    else
+        ++others;
 }
 
 QStringList signStateCaptions(const SignStateCounts &counts)

@@ -59,7 +59,9 @@ enum class SignStateFilter { All, NoTable, Imported, JustImported, Failed };
 // Rows by state: empty (未导入), 已导入, 刚导入, 导入错误 (无效); other words are not counted.
 struct SignStateCounts {
     int none = 0, imported = 0, justImported = 0, failed = 0;
-    int all() const { return none + imported + justImported + failed; }
+    int others = 0; // a new table, a new registration, one being fetched: shown under 全部 only
+    // Every row the grid lists, as 全部 shows them.
+    int all() const { return none + imported + justImported + failed + others; }
     void add(const QString &state);
 };
 // The filter's five captions, in the filter's order.

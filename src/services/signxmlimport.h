@@ -115,7 +115,7 @@ inline constexpr int SignXmlGroupMissing = -2;
 inline constexpr int SignXmlFailed = -3;
 // The table would delete results the team has, and the operator said No: nothing changed.
 inline constexpr int SignXmlDeclined = -4;
-inline const QString SignXmlDeclinedReason = QStringLiteral("该单位已有成绩，未同意删除");
+inline const QString &SignXmlDeclinedReason = SignBookDeclinedReason; // the workbooks' words
 
 // The mark of a table whose time does not read as one.
 inline const QString SignXmlForcedMark = QStringLiteral("强行导入的报名表");

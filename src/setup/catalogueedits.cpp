@@ -5,6 +5,7 @@
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
 #include "meetdb/rules/resultmask.h"
+#include "setup/eventreach.h"
 
 namespace EventCatalogue {
 
@@ -40,6 +41,32 @@ bool catalogueFailed(DataAccess &da, const QString &headline)
 bool catalogueBatchFailed(DataAccess &da)
 {
     return catalogueFailed(da, QStringLiteral("修改未能保存，已全部撤销！"));
+}
+
+// A step that could not be written (its batch rolled back): the user sees why.
+bool catalogueNotWritten(const QString &why)
+{
+    MsgBoxEx(QStringLiteral("修改未能保存，已全部撤销！") + MsgBr2 + why, MsgCritical, kCatalogueEditTitle);
+    return false;
+}
+
+// The guard did not let the step go: refused or declined (its box was the answer), or the
+// meet could not be read (why).
+bool catalogueGuardFailed(const QString &why)
+{
+    return why.isEmpty() ? false : catalogueNotWritten(why);
+}
+
+// The rows of every group that stand on the event number's sex variants (1000 + evID), and for
+// a combined event its sub-event rounds: what deleting or renumbering the number moves.
+bool reachVariants(DataAccess &da, TypedReach &reach, const EventKind &kind, int number, QString *why)
+{
+    for (int i = 0; i < 3; ++i) {
+        reach.rows({.eventID = 1000 + kind.evID(number, i)});
+        if (kind.isCombined() && !reachSubEventRounds(da, reach, kind.evID(number, i), std::nullopt, why))
+            return false;
+    }
+    return true;
 }
 
 // Runs statements in order inside an open batch; false at the first failure.
@@ -238,10 +265,30 @@ bool offerVariant(DataAccess &da, const EventKind &kind, int number, int sexInde
 
 bool withdrawVariant(DataAccess &da, const EventKind &kind, int number, int sexIndex, const QString &name)
 {
+    static const QString sexWord[3] = {QStringLiteral("男子"), QStringLiteral("女子"), QStringLiteral("混合")};
     const int evID = kind.evID(number, sexIndex);
+    // What goes with the variant in the groups: its rounds (a variant that serves as a sub-event
+    // keeps its row here, and with it its sub-event rounds) and, for a combined event, its
+    // sub-event rounds, which the purge takes once no group holds it. A variant that has run
+    // stays offered.
+    const std::optional<qint64> subEvent =
+        queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_comsubevent WHERE subevID = %1").arg(evID));
+    if (!subEvent)
+        return catalogueFailed(da, QStringLiteral("无法读取全能项目的子项！"));
+    QString why;
+    TypedReach reach;
+    if (*subEvent > 0)
+        reachOwnRounds(reach, 1000 + evID);
+    else
+        reach.rows({.eventID = 1000 + evID});
+    if (kind.isCombined() && !reachSubEventRounds(da, reach, evID, std::nullopt, &why))
+        return catalogueGuardFailed(why);
+    TypedGuard guard(da, reach, eventRefusedStep(sexWord[sexIndex] + QStringLiteral(" ") + name, QStringLiteral("取消")));
+    if (!guard.goesAhead(&why))
+        return catalogueGuardFailed(why);
+
     const bool inUse = variantInUse(da, evID);
     if (inUse) {
-        static const QString sexWord[3] = {QStringLiteral("男子"), QStringLiteral("女子"), QStringLiteral("混合")};
         const QString prompt = QStringLiteral("项目：") + sexWord[sexIndex] + QStringLiteral(" ") + name
                                + QStringLiteral(" 已被使用，建议不要取消！") + MsgBr2
                                + QStringLiteral("若取消：将删除各组别的该项目，并同时删除各组别中已报该项的报名信息！") + MsgBr2
@@ -251,7 +298,6 @@ bool withdrawVariant(DataAccess &da, const EventKind &kind, int number, int sexI
         if (MsgBoxEx(prompt, MsgYesNoCancel | MsgQuestion | MsgDefaultButton2, QStringLiteral("再次特别提示")) != MsgYes)
             return false;
     }
-    SqlBatch batch(da);
     QStringList statements;
     if (inUse) {
         // A variant that serves as a sub-event keeps its group-table row for the combined event.
@@ -260,13 +306,24 @@ bool withdrawVariant(DataAccess &da, const EventKind &kind, int number, int sexI
                    << QStringLiteral("UPDATE tb_Event SET sel = 0 WHERE eventID % 1000 = %1").arg(evID);
     }
     statements << QStringLiteral("UPDATE tb_evID SET sel = 0 WHERE evID = %1").arg(evID);
-    if (!catalogueRunAll(da, statements) || !batch.finish())
-        return catalogueBatchFailed(da);
-    return true;
+    return guard.runBatch([&] { return catalogueRunAll(da, statements); }, &why) || catalogueNotWritten(why);
 }
 
 bool setTeamEvent(DataAccess &da, const EventKind &kind, int number, bool team)
 {
+    // Results of one kind stand for nothing in the other: an event that has run keeps its kind.
+    QString why;
+    TypedReach reach;
+    if (!reachVariants(da, reach, kind, number, &why))
+        return catalogueGuardFailed(why);
+    const std::optional<QStringList> name =
+        queryTexts(da, QStringLiteral("SELECT event FROM tb_evID") + variantWhere(kind, number) + QStringLiteral(" ORDER BY evID"));
+    TypedGuard guard(da, reach,
+                     eventRefusedStep(name && !name->isEmpty() ? name->first() : QString::number(number),
+                                      QStringLiteral("修改为【") + (team ? QStringLiteral("团体") : QStringLiteral("单项"))
+                                          + QStringLiteral("】")));
+    if (!guard.goesAhead(&why))
+        return catalogueGuardFailed(why);
     const QString entries = QStringLiteral(" FROM tb_Sign WHERE eventID IN (") + groupEventList(kind, number)
                             + (team ? QStringLiteral(") AND athID > 0") : QStringLiteral(") AND athID < 0"));
     const std::optional<qint64> count = queryNumber(da, QStringLiteral("SELECT count(*)") + entries);
@@ -283,14 +340,11 @@ bool setTeamEvent(DataAccess &da, const EventKind &kind, int number, bool team)
         if (MsgBoxEx(prompt, MsgYesNo | MsgQuestion, kCatalogueEditTitle) != MsgYes)
             return false;
     }
-    SqlBatch batch(da);
     QStringList statements;
     if (*count > 0)
         statements << QStringLiteral("DELETE") + entries;
     statements << QStringLiteral("UPDATE tb_evID SET mltperson = %1").arg(team ? 1 : 0) + variantWhere(kind, number);
-    if (!catalogueRunAll(da, statements) || !batch.finish())
-        return catalogueBatchFailed(da);
-    return true;
+    return guard.runBatch([&] { return catalogueRunAll(da, statements); }, &why) || catalogueNotWritten(why);
 }
 
 bool changeResultFormat(DataAccess &da, const EventKind &kind, int number, const QString &oldMask,
@@ -408,6 +462,35 @@ bool deleteEvent(DataAccess &da, const EventKind &kind, int number)
 {
     if (!canDeleteEvent(da, kind, number))
         return false;
+    // The numbers above the deleted one, each moving down by one.
+    const std::optional<QStringList> above = queryTexts(
+        da, QStringLiteral("SELECT DISTINCT evID % 100 FROM tb_evID WHERE TF = :tf AND evID % 100 > %1"
+                           " AND evID >= %2 AND evID < %3 ORDER BY 1")
+                .arg(number).arg(kind.evID(0, 0)).arg(kind.evID(0, 3)),
+        {{QStringLiteral("tf"), kind.kindText}});
+    if (!above) {
+        return catalogueFailed(da, QStringLiteral("无法读取项目！"));
+    }
+    // The event's rows in the groups go with it, and those of every event above it take new
+    // keys: neither happens to what the operators typed.
+    QString why;
+    TypedReach reach;
+    if (!reachVariants(da, reach, kind, number, &why))
+        return catalogueGuardFailed(why);
+    for (const QString &text : *above)
+        if (!reachVariants(da, reach, kind, text.toInt(), &why))
+            return catalogueGuardFailed(why);
+    TypedStep step;
+    step.what = QStringLiteral("删除该项目");
+    step.rule = TypedRule::Refuse;
+    step.refusal = [](const TypedTouch &) {
+        return QStringLiteral("该项目已有成绩录入，或其后的项目（删除后将重新编号）已有成绩录入，不能删除该项目！") + MsgBr2
+               + QStringLiteral("若只是不再比赛该项目，把【男、女、混】三列的勾去掉即可。") + MsgBr2 + QStringLiteral("以下成绩已录入：");
+    };
+    TypedGuard guard(da, reach, step);
+    if (!guard.goesAhead(&why))
+        return catalogueGuardFailed(why);
+
     const QSet<int> used = eventsInUse(da);
     bool inUse = false;
     for (int i = 0; i < 3; ++i)
@@ -421,17 +504,6 @@ bool deleteEvent(DataAccess &da, const EventKind &kind, int number)
     if (!yes)
         return false;
 
-    // The numbers above the deleted one, each moving down by one.
-    const std::optional<QStringList> above = queryTexts(
-        da, QStringLiteral("SELECT DISTINCT evID % 100 FROM tb_evID WHERE TF = :tf AND evID % 100 > %1"
-                           " AND evID >= %2 AND evID < %3 ORDER BY 1")
-                .arg(number).arg(kind.evID(0, 0)).arg(kind.evID(0, 3)),
-        {{QStringLiteral("tf"), kind.kindText}});
-    if (!above) {
-        return catalogueFailed(da, QStringLiteral("无法读取项目！"));
-    }
-
-    SqlBatch batch(da);
     QStringList steps;
     const QString variants = variantList(kind, number);
     // The sub-event rounds of a combined event are kept on its sub-events with the combined
@@ -464,9 +536,8 @@ bool deleteEvent(DataAccess &da, const EventKind &kind, int number)
                   << QStringLiteral("UPDATE tb_evID SET evID = %1 WHERE evID = %2").arg(evID - 1).arg(evID);
         }
     }
-    if (!catalogueRunAll(da, steps) || !rekeyGroupEvents(da) || !batch.finish())
-        return catalogueBatchFailed(da);
-    return true;
+    return guard.runBatch([&] { return catalogueRunAll(da, steps) && rekeyGroupEvents(da); }, &why)
+           || catalogueNotWritten(why);
 }
 
 } // namespace EventCatalogue

@@ -5,6 +5,7 @@
 #include "meetdb/lifecycle.h"
 #include "meetdb/rules/entrylimit.h"
 #include "setup/catalogueedits.h"
+#include "setup/eventreach.h"
 
 #include <cmath>
 
@@ -261,15 +262,33 @@ QString GroupEvents::unselectQuestion(int entries, bool team)
         .arg(team ? QStringLiteral("队") : QStringLiteral("员"));
 }
 
-bool GroupEvents::unselect(int gID, int eventID)
+bool GroupEvents::unselect(int gID, int eventID, bool team)
 {
+    m_error = QSqlError();
+    QString why;
+    const auto failed = [&] { return why.isEmpty() ? false : failWith(QSqlError(QString(), why, QSqlError::UnknownError)); };
+    const std::optional<int> entries = entryCount(gID, eventID);
+    if (!entries)
+        return false;
+    // What the rounds' purge takes once the event is no longer held: its own rounds and, for a
+    // combined event, its sub-event rounds in the group.
+    TypedReach reach;
+    reachOwnRounds(reach, eventID, gID);
+    if (eventID % 1000 >= 400 && !reachSubEventRounds(m_da, reach, eventID % 1000, gID, &why))
+        return failed();
+    TypedStep step = eventRefusedStep(caption(eventID), QStringLiteral("取消"));
+    step.plainQuestion = *entries > 0 ? unselectQuestion(*entries, team) : QString();
+    TypedGuard guard(m_da, reach, step);
+    if (!guard.goesAhead(&why))
+        return failed();
     const SqlBinds binds = groupEventBinds(gID, eventID);
-    SqlBatch batch(m_da);
-    m_da.ExecSql(QStringLiteral("DELETE FROM tb_Sign WHERE gID = :g AND eventID = :e"), {}, {}, binds);
-    m_da.ExecSql(QStringLiteral("UPDATE tb_Event SET sel = 0 WHERE gID = :g AND eventID = :e"), {}, {}, binds);
-    if (!batch.finish())
-        return failWith(batch.error());
-    return true;
+    const bool stood = guard.runBatch(
+        [&] {
+            return m_da.ExecSql(QStringLiteral("DELETE FROM tb_Sign WHERE gID = :g AND eventID = :e"), {}, {}, binds)
+                   && m_da.ExecSql(QStringLiteral("UPDATE tb_Event SET sel = 0 WHERE gID = :g AND eventID = :e"), {}, {}, binds);
+        },
+        &why);
+    return stood || failed();
 }
 
 // ---- Settings -----------------------------------------------------------------------------------

@@ -83,8 +83,12 @@ public:
     std::optional<int> entryCount(int gID, int eventID);
     static QString unselectQuestion(int entries, bool team);
     // Stops holding the event and deletes its entries, in one transaction; the row keeps its
-    // settings.
-    bool unselect(int gID, int eventID);
+    // settings, and its rounds go when the heat or the rounds window opens next. Refused while
+    // a round of it (for a combined event, also a sub-event round) holds a typed row or a
+    // finished heat, the rows named (the typed-rows guard); else, when the group has entries
+    // for it, asked (unselectQuestion, No the default). False when refused or declined
+    // (lastError() not valid) or when it failed.
+    bool unselect(int gID, int eventID, bool team);
 
     // ---- Settings ----
     bool setLimit(int gID, int eventID, const QString &eaLRS);

@@ -4,6 +4,7 @@
 #include "core/jetfunctions.h"
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
+#include "meetdb/typedguard.h"
 
 #include <algorithm>
 #include <climits>
@@ -466,8 +467,33 @@ std::optional<MoveRefusal> GroupStore::moveRefusal(int gID, bool up) const
 
 bool GroupStore::SwapGroupIDs(int x, int y)
 {
+    m_error = QSqlError();
     if (y != x + 1 || !group(x) || !group(y))
         return failText(QStringLiteral("只能交换相邻的两个组别"));
+    // Both groups' rows take the other's id: never what the operators typed.
+    TypedStep step;
+    step.what = QStringLiteral("移动组别");
+    step.rule = TypedRule::Refuse;
+    step.refusal = [first = group(x)->gName, second = group(y)->gName](const TypedTouch &) {
+        return QStringLiteral("组别【") + first + QStringLiteral("】或【") + second
+               + QStringLiteral("】已有成绩录入，移动将改变它们的组别编号，不能移动！") + MsgBr2 + QStringLiteral("以下成绩已录入：");
+    };
+    return groupsGuarded(TypedReach().rows({.gID = x}).rows({.gID = y}), step, [&] { return swapIn(x, y); });
+}
+
+bool GroupStore::groupsGuarded(const TypedReach &reach, const TypedStep &step, const std::function<bool()> &work)
+{
+    TypedGuard guard(m_da, reach, step);
+    QString why;
+    if (!guard.goesAhead(&why))
+        return why.isEmpty() ? false : failText(why);
+    if (!guard.runBatch(work, &why))
+        return m_error.isValid() ? false : failText(why);
+    return readGroups();
+}
+
+bool GroupStore::swapIn(int x, int y)
+{
     SqlBatch batch(m_da);
     // The teams exchange their id prefixes and keep their numbers: x's wait below zero.
     m_da.ExecSql(QStringLiteral("UPDATE tb_Team SET tID = -tID WHERE gID = %1").arg(x));
@@ -488,9 +514,7 @@ bool GroupStore::SwapGroupIDs(int x, int y)
     m_da.ExecSql(QStringLiteral("UPDATE tb_Group SET GgID = %1 WHERE GgID = %2").arg(kGroupSwapPark).arg(x));
     m_da.ExecSql(QStringLiteral("UPDATE tb_Group SET GgID = %1 WHERE GgID = %2").arg(x).arg(y));
     m_da.ExecSql(QStringLiteral("UPDATE tb_Group SET GgID = %1 WHERE GgID = %2").arg(y).arg(kGroupSwapPark));
-    if (!batch.finish())
-        return fail(batch.error());
-    return readGroups();
+    return batch.finish() || fail(batch.error());
 }
 
 // ---- Deleting ----------------------------------------------------------------------------
@@ -511,10 +535,31 @@ QString GroupStore::deleteRefusal(int gID) const
 
 bool GroupStore::deleteGroup(int gID)
 {
-    if (!group(gID))
+    m_error = QSqlError();
+    const GroupRow *gone = group(gID);
+    if (!gone)
         return failText(QStringLiteral("没有该组别"));
     if (const QString refusal = deleteRefusal(gID); !refusal.isEmpty())
         return failText(refusal);
+    // The group's rows go, and every group below it moves up one id with its rows: never what
+    // the operators typed.
+    TypedReach reach;
+    for (const GroupRow &g : m_groups)
+        if (g.gID >= gID)
+            reach.rows({.gID = g.gID});
+    TypedStep step;
+    step.what = QStringLiteral("删除组别【") + gone->gName + QStringLiteral("】");
+    step.rule = TypedRule::Refuse;
+    step.plainQuestion = QStringLiteral("确信要删除组别：") + gone->gName + QStringLiteral(" 吗？");
+    step.refusal = [name = gone->gName](const TypedTouch &) {
+        return QStringLiteral("组别【") + name + QStringLiteral("】或其后的组别（删除后将重新编号）已有成绩录入，不能删除该组别！") + MsgBr2
+               + QStringLiteral("以下成绩已录入：");
+    };
+    return groupsGuarded(reach, step, [&] { return deleteIn(gID); });
+}
+
+bool GroupStore::deleteIn(int gID)
+{
     SqlBatch batch(m_da);
     // Entries have no relation to the group; the group's row takes the rest with it.
     m_da.ExecSql(QStringLiteral("DELETE FROM tb_Sign WHERE gID = %1").arg(gID));
@@ -532,9 +577,7 @@ bool GroupStore::deleteGroup(int gID)
                          .arg(below.gID));
         m_da.ExecSql(QStringLiteral("UPDATE tb_Team SET tID = gID * 1000 + (tID % 1000) WHERE gID = %1").arg(now));
     }
-    if (!batch.finish())
-        return fail(batch.error());
-    return readGroups();
+    return batch.finish() || fail(batch.error());
 }
 
 bool GroupStore::RenumberTeamIDs()

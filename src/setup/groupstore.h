@@ -14,9 +14,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
 class DataAccess;
+class TypedReach;
+struct TypedStep;
 
 // The eight numbers of a group's row in grid order (columns 2..9 of the groups grid).
 enum class GroupLimit { LRS0, eLRS0, aLES0, LRS1, eLRS1, aLES1, LRS, qndxN };
@@ -120,6 +123,8 @@ public:
     // Why the group cannot move up (or down) one place; nullopt when it can.
     std::optional<MoveRefusal> moveRefusal(int gID, bool up) const;
     // Exchanges the ids of neighbouring groups x and x + 1 everywhere, team numbers kept.
+    // Refused while either holds a typed row or a finished heat (the typed-rows guard names
+    // them): false with lastError() not valid, as when it is declined.
     bool SwapGroupIDs(int x, int y);
 
     // ---- Deleting ----
@@ -127,7 +132,10 @@ public:
     QString deleteRefusal(int gID) const;
     // Deletes the group with its entries, teams and everything that hangs on it, and closes
     // the gap: every group below moves up one id with its teams, entries and record
-    // statistics, and main-group ids follow.
+    // statistics, and main-group ids follow. Refused while the group or one below it holds a
+    // typed row or a finished heat (the typed-rows guard names them); else asked "确信要删除
+    // 组别：<name> 吗？" (No the default). False with lastError() not valid when refused or
+    // declined.
     bool deleteGroup(int gID);
 
     // Gives the teams of every group the ids gID × 1000 + 1, 2, … in their present order.
@@ -144,6 +152,11 @@ public:
 private:
     bool readGroups();
     bool repairIds();
+    // A step on groups through the typed-rows guard: work as one batch once it goes ahead,
+    // then the groups read again.
+    bool groupsGuarded(const TypedReach &reach, const TypedStep &step, const std::function<bool()> &work);
+    bool swapIn(int x, int y);
+    bool deleteIn(int gID);
     bool fail(const QSqlError &error);
     bool failText(const QString &text);
 

@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/msgbox.h"
+#include "meetdb/typedguard.h"
 
 #include <QMap>
 #include <algorithm>
@@ -128,14 +129,16 @@ QString SubEventKey(const QString &eventID, const QString &roundID)
 
 bool PurgeSubEventRounds(DataAccess &da)
 {
+    // A round that has run stays whatever it lost: what the operators typed is never purged.
+    const QString notRun = QStringLiteral(" AND NOT ") + roundHasRunCondition(QStringLiteral("tb_ER"));
     const bool lostSubEvent = da.ExecSql(QStringLiteral(
         "DELETE FROM tb_ER WHERE roundID >= 10 AND NOT EXISTS (SELECT 1 FROM tb_comsubevent AS c"
         " WHERE c.evID = tb_ER.roundID + 300 + 100 * ((tb_ER.eventID % 1000) / 100)"
-        " AND c.subevID = tb_ER.eventID % 1000)"));
+        " AND c.subevID = tb_ER.eventID % 1000)") + notRun);
     const bool lostCombined = da.ExecSql(QStringLiteral(
         "DELETE FROM tb_ER WHERE roundID >= 10 AND NOT EXISTS (SELECT 1 FROM tb_Event AS v"
         " WHERE v.gID = tb_ER.gID AND v.sel = 1 AND v.eventID = 1000 + tb_ER.roundID"
-        " + CASE WHEN (tb_ER.eventID % 1000) / 100 = 1 THEN 400 ELSE 500 END)"));
+        " + CASE WHEN (tb_ER.eventID % 1000) / 100 = 1 THEN 400 ELSE 500 END)") + notRun);
     return lostSubEvent && lostCombined;
 }
 
@@ -454,26 +457,34 @@ bool removeSubEvent(DataAccess &da, int combinedEvID, int pos)
     const int subevID = subEventAt(da, combinedEvID, pos);
     if (subevID == 0)
         return false;
-    if (MsgBoxEx(QStringLiteral("确定要删除该子项目吗？"), MsgYesNo | MsgQuestion | MsgDefaultButton2, kSubEventPromptTitle)
-        != MsgYes)
+    // Its rounds in every group go with it (the purge takes a round that lost its sub-event):
+    // refused while one of them has a typed row or a finished heat.
+    TypedStep step;
+    step.what = QStringLiteral("删除该子项目");
+    step.rule = TypedRule::Refuse;
+    step.plainQuestion = QStringLiteral("确定要删除该子项目吗？");
+    step.plainStyle = MsgYesNo | MsgQuestion | MsgDefaultButton2;
+    step.refusal = [](const TypedTouch &) {
+        return QStringLiteral("该子项目的比赛已有成绩录入，不能删除该子项目！") + MsgBr2 + QStringLiteral("以下成绩已录入：");
+    };
+    TypedGuard guard(da, TypedReach().rows({.eventID = 1000 + subevID, .roundID = combinedEvID % 100}), step);
+    QString why;
+    if (!guard.goesAhead(&why)) {
+        if (!why.isEmpty())
+            MsgBoxEx(why, MsgCritical, kSubEventPromptTitle);
         return false;
-    const std::optional<qint64> results = queryNumber(
-        da, QStringLiteral("SELECT COUNT(*) FROM tb_Result WHERE eventID = :eid AND roundID = :rid"),
-        {{QStringLiteral("eid"), 1000 + subevID}, {QStringLiteral("rid"), combinedEvID % 100}});
-    if (!results)
-        return subEventWriteFailed(da, QStringLiteral("无法读取该子项目的成绩！"));
-    if (*results > 0
-        && MsgBoxEx(QStringLiteral("该子项目的比赛已有 %1 条成绩，删除后这些成绩将随其比赛一并删除！").arg(*results) + MsgBr2
-                        + QStringLiteral("仍要删除该子项目吗？"),
-                    MsgYesNo | MsgQuestion | MsgDefaultButton2, kSubEventPromptTitle)
-               != MsgYes)
-        return false;
-    SqlBatch batch(da);
-    da.ExecSql(QStringLiteral("DELETE FROM tb_comsubevent WHERE evID = :ev AND subevID = :sub"), {}, {},
-               {{QStringLiteral("ev"), combinedEvID}, {QStringLiteral("sub"), subevID}});
-    da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET pos = pos - 1 WHERE evID = :ev AND pos > :pos"), {}, {},
-               {{QStringLiteral("ev"), combinedEvID}, {QStringLiteral("pos"), pos}});
-    return batch.finish() || subEventWriteFailed(da, QStringLiteral("子项目未能删除！"));
+    }
+    const bool removed = guard.runBatch(
+        [&] {
+            return da.ExecSql(QStringLiteral("DELETE FROM tb_comsubevent WHERE evID = :ev AND subevID = :sub"), {}, {},
+                              {{QStringLiteral("ev"), combinedEvID}, {QStringLiteral("sub"), subevID}})
+                   && da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET pos = pos - 1 WHERE evID = :ev AND pos > :pos"), {}, {},
+                                 {{QStringLiteral("ev"), combinedEvID}, {QStringLiteral("pos"), pos}});
+        },
+        &why);
+    if (!removed)
+        MsgBoxEx(QStringLiteral("子项目未能删除！") + MsgBr2 + why, MsgCritical, kSubEventPromptTitle);
+    return removed;
 }
 
 bool moveSubEvent(DataAccess &da, int combinedEvID, int pos, bool up)

@@ -38,7 +38,8 @@ bool SubEventNamesOpen();
 QString SubEventKey(const QString &eventID, const QString &roundID);
 
 // Deletes the sub-event rounds (roundID ≥ 10) whose sub-event or combined event is gone, or whose
-// group no longer holds the combined event selected. False when a statement failed.
+// group no longer holds the combined event selected; a round that has run stays (what was
+// typed is never purged). False when a statement failed.
 bool PurgeSubEventRounds(DataAccess &da);
 
 // Deletes sub-events without a scoring standard, numbers the rest 1..n per combined event,
@@ -119,8 +120,9 @@ bool chooseStandard(DataAccess &da, int combinedEvID, int pos, const ScoreStanda
 // A typed coefficient: refused unless a number above 0.
 bool setCoefficient(DataAccess &da, int combinedEvID, int pos, const QString &typed);
 
-// Removes the sub-event at pos after the question (and a second one naming the results its
-// rounds hold), then renumbers the rest. False when declined or failed.
+// Removes the sub-event at pos after the question, then renumbers the rest; its rounds go at the
+// next purge. Refused while one of its rounds has a typed row or a finished heat, the rows named.
+// False when refused, declined or failed.
 bool removeSubEvent(DataAccess &da, int combinedEvID, int pos);
 
 // Swaps the sub-event at pos with its neighbour above (up) or below, parked at pos 100/101 on

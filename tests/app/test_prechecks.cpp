@@ -82,6 +82,44 @@ TEST(SignDeadline, DayEdgesOfTheDeadlineAndOfTheImportWindow)
     }
 }
 
+// A sign-up made again mid-meet (for the second day's relays, say) gives a deadline to come: the
+// heat window and the order book stay the meet's, once a round has run. Heats drawn and nothing
+// run yet is still before the meet.
+TEST(SignDeadline, AMeetInProgressIsPastTheGate)
+{
+    const struct {
+        const char *name;
+        const char *state;  // the heat's
+        const char *result; // the row's
+        bool gated;
+    } cases[] = {
+        {"heats drawn, nothing run", "", "", true},
+        {"a result typed", "", "12.50", false},
+        {"a heat delivered for review", "BJ", "", false},
+        {"a heat finished", "CJ", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureMeet meet;
+        MsgBoxHook boxes;
+        meet.addGroup(1, QStringLiteral("甲组"));
+        const int e = meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+        meet.addGroupEvent(1, e);
+        meet.addRound(1, e, 0);
+        meet.addHeat(1, e, 0, 1);
+        meet.addAthlete(5, meet.addTeam(1, 1, QStringLiteral("一中")), QStringLiteral("张三"));
+        meet.addTeam(1, 2, QStringLiteral("二中")); // not signed up
+        setRow(meet, QStringLiteral("网络报名"), QStringLiteral("DateBM"), QStringLiteral("2024-05-20"));
+        meet.exec({QStringLiteral("UPDATE tb_SG SET state = '%1'").arg(QString::fromLatin1(c.state)),
+                   QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO, result) VALUES (5, 1, %1, 0, 1, 4, '%2')")
+                       .arg(e)
+                       .arg(QString::fromLatin1(c.result))});
+        for (const char *item : {"赛前编排", "秩序册"})
+            EXPECT_EQ(ChkSignDeadline(meet.da(), QString::fromUtf8(item), at("2024-05-12 09:00:00")), c.gated) << item;
+        EXPECT_EQ(boxes.shown().size(), c.gated ? 2 : 0);
+    }
+}
+
 TEST(SignDeadline, MessagesNameTheItemAndRewriteAnUnreadableImportTime)
 {
     FixtureMeet meet;

@@ -243,6 +243,53 @@ TEST_F(SignBookImportTest, AUnitWithResultsIsImportedOnlyWhenTheOperatorAgrees)
     EXPECT_EQ(heat(), QString());
 }
 
+// A file declined at 特别提示 stays on the list as it was, so the run's last box names it (as
+// the online sign-up's does) beside the files it imported.
+TEST_F(SignBookImportTest, TheLastBoxNamesAFileDeclinedAtTheQuestion)
+{
+    meet.addRound(2, m100, 0, 1);
+    meet.addHeat(2, m100, 0, 1);
+    meet.addAthlete(5, 2001, QStringLiteral("赵六"));
+    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) VALUES (2, %1, 0, 5, 1, 1, '11.90')")
+                   .arg(m100)});
+    write(kOneUnit, usualFill());
+    const QString other = QStringLiteral("乙组_三  中_报名表.xlsx");
+    write(other, signBookFillOfOne(QStringLiteral("三  中"), QStringLiteral("男"), QStringLiteral("钱七"), QStringLiteral("100米")), 3);
+    const auto listed = SignBookMeet::load(meet.da());
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(list.ListSignBooks(folder(), *listed, md5));
+    list.select(SignBookFilter::All, SignBookSelection::SelectAll);
+    hook.answer(MsgNo);
+    const SignBookRun run = SignBookImport(meet.da(), ctx, md5, folder()).ImportSignBooks(list, SignBookFilter::All);
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    EXPECT_EQ(run.imported, 1);
+    EXPECT_EQ(run.declined, QStringList{kOneUnit});
+    EXPECT_EQ(state(kOneUnit).section(QLatin1Char('|'), 0, 0), signBookStateText(SignBookState::NotImported));
+    EXPECT_EQ(signBookRunText(run), QStringLiteral("选择的报名表导入完毕！\r\n\r\n以下 1 个报名表未导入（参赛单位未作改动）：\r\n")
+                                        + kOneUnit + QStringLiteral("：该单位已有成绩，未同意删除"));
+}
+
+// An accepted table takes the unit's finished heats back to unfinished, and with them their
+// round's all-heats view, delivered for review or finished: its places no longer stand.
+TEST_F(SignBookImportTest, AnAcceptedTableReopensTheRoundsAllHeatsView)
+{
+    meet.addTeam(2, 2, QStringLiteral("二  中"));
+    meet.addRound(2, m100, 0, 2);
+    for (const int heat : {1, 2, 100})
+        meet.addHeat(2, m100, 0, heat);
+    meet.addAthlete(5, 2001, QStringLiteral("赵六"));
+    meet.addAthlete(7, 2002, QStringLiteral("孙志强"));
+    const QString row = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos) VALUES (2, %1, 0, %2, %3, 4, '%4', 1)");
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = CASE WHEN sgID = 100 THEN 'BJ' ELSE 'CJ' END"),
+               row.arg(m100).arg(5).arg(1).arg(QStringLiteral("11.90")), row.arg(m100).arg(7).arg(2).arg(QStringLiteral("12.10"))});
+    write(kOneUnit, usualFill());
+    hook.answer(MsgYes);
+    importAll();
+    ASSERT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID, IFNULL(state, '') FROM tb_SG WHERE eventID = %1 ORDER BY sgID").arg(m100)),
+              (QStringList{QStringLiteral("1|"), QStringLiteral("2|CJ"), QStringLiteral("100|")}));
+}
+
 // The questions come before the run writes, so a result may be typed after the operator agreed
 // (a terminal's, say): it is not deleted on that word. The write asks again, naming it, and No
 // leaves the unit as it was.

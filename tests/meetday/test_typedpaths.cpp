@@ -7,6 +7,8 @@
 // names each path's case).
 #include "core/appcontext.h"
 #include "entries/signsheet.h"
+#include "meetdb/lifecycle.h"
+#include "meetdb/meetchecks.h"
 #include "meetdb/typedguard.h"
 #include "scheduling/groupingservice.h"
 #include "scheduling/heatedits.h"
@@ -15,7 +17,11 @@
 #include "scheduling/petestgrouping.h"
 #include "scheduling/timetable.h"
 #include "scheduling/unitschedule.h"
+#include "setup/catalogueedits.h"
+#include "setup/groupevents.h"
+#include "setup/groupstore.h"
 #include "setup/regulations.h"
+#include "setup/subevents.h"
 #include "support/msgboxhook.h"
 #include "support/runningmeet.h"
 
@@ -45,6 +51,9 @@ struct TypedPathCase {
     QStringList named;
     // Heats that gain a row ("gID|eventID|roundID|sgID"); the heats of the named rows count too.
     QStringList gaining;
+    // What the path needs of the meet beyond RunningMeet's first half, added before anything
+    // is compared.
+    void (*prepare)(RunningMeet &) = nullptr;
     // Rounds that have run the box names, for a step that moves rounds and keeps every row
     // ("初中男子组 男子100米 预赛").
     QStringList rounds;
@@ -170,6 +179,31 @@ PathRun placing(const PlacingChange &change)
     };
 }
 
+// Setup: unticking an event of the group (then the purge the heat window's opening runs),
+// the groups window's delete and move, the catalogue's edits and the sub-event grid.
+PathRun untick(int RunningMeet::*event, bool team = false)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        GroupEvents events(m.meet.da());
+        const bool ok = events.unselect(1, m.*event, team);
+        EXPECT_FALSE(events.lastError().isValid()) << events.lastError().text().toStdString();
+        return ok && PurgeUnselectedRounds(m.meet.da());
+    };
+}
+
+PathRun groups(const std::function<bool(GroupStore &)> &step)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        GroupStore store(m.meet.da());
+        EXPECT_TRUE(store.load());
+        ready();
+        const bool ok = step(store);
+        EXPECT_FALSE(store.lastError().isValid()) << store.lastError().text().toStdString();
+        return ok;
+    };
+}
+
 // Grid n is unit n / 2 + 1 in order (the units are 1-6), even track, odd field; rows from 1.
 PathRun backToList(int grid, int row)
 {
@@ -269,7 +303,30 @@ PathRun cancel(RoundKey (RunningMeet::*round)() const)
 const QString kHeats100 = QStringLiteral("初中男子组 男子100米 预赛");
 const QString kHeats200 = QStringLiteral("初中男子组 男子200米 预赛");
 
-// e100 1101, e200 1102, e400 1103 (RunningMeet).
+
+PathRun catalogue(const std::function<bool(DataAccess &)> &step)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ready();
+        return step(m.meet.da());
+    };
+}
+
+void withCombined(RunningMeet &m)
+{
+    m.addCombined();
+}
+
+// The typed rows of 初中男子组 (group 1): the 100 m heats', then the 200 m's.
+const QStringList kTyped100{QStringLiteral("31|1|1101|0|1|3|13.40|"), QStringLiteral("11|1|1101|0|1|4|12.20|"),
+                            QStringLiteral("21|1|1101|0|1|5|12.90|"), QStringLiteral("32|1|1101|0|2|3||DNS"),
+                            QStringLiteral("12|1|1101|0|2|4|13.00|"), QStringLiteral("22|1|1101|0|2|5|13.10|"),
+                            QStringLiteral("33|1|1101|0|3|3|13.90|"), QStringLiteral("13|1|1101|0|3|4|12.50|"),
+                            QStringLiteral("23|1|1101|0|3|5|15.20|")};
+const QStringList kTyped200{QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")};
+const QStringList kTypedSubEvent{QStringLiteral("12|1|1101|12|1|3|12.80|"), QStringLiteral("22|1|1101|12|1|4|13.30|")};
+
+// e100 1101, e200 1102, e400 1103, the combined event 1412 (RunningMeet).
 const TypedPathCase kTypedPathCases[] = {
     {"WithdrawingTheWinnerOfAFinishedHeat", withdraw(11, &RunningMeet::heats100), PathAnswer::Asked,
      {QStringLiteral("11|1|1101|0|1|4|12.20|")}, {}},
@@ -331,6 +388,37 @@ const TypedPathCase kTypedPathCases[] = {
     {.name = "TheRegulationsShorteningTheMeetPastADayWithARoundThatHasRun", .run = regulationDays(1), .answer = PathAnswer::Refused,
      .rounds = {kHeats200}},
     {"TheRegulationsShorteningTheMeetPastDaysOfRoundsNotRun", regulationDays(2), PathAnswer::Silent, {}, {}},
+    {"UntickingAnEventOfFinishedHeats", untick(&RunningMeet::e100), PathAnswer::Refused, kTyped100, {}},
+    {"UntickingAnEventWithResultsOfAnOpenHeat", untick(&RunningMeet::e200), PathAnswer::Refused, kTyped200, {}},
+    {"UntickingAnEventNotRun", untick(&RunningMeet::e400), PathAnswer::Plain, {}, {}},
+    {"UntickingACombinedEventWhoseSubEventHasRun", untick(&RunningMeet::eCombined), PathAnswer::Refused, kTypedSubEvent, {},
+     withCombined},
+    {"DeletingAGroupWithResults", groups([](GroupStore &s) { return s.deleteGroup(1); }), PathAnswer::Refused,
+     kTyped100 + kTyped200, {}},
+    {"DeletingAGroupNotRun", groups([](GroupStore &s) { return s.deleteGroup(2); }), PathAnswer::Plain, {}, {}},
+    {"MovingAGroupWithResults", groups([](GroupStore &s) { return s.SwapGroupIDs(1, 2); }), PathAnswer::Refused,
+     kTyped100 + kTyped200, {}},
+    {"UntickingAVariantWithResultsMeetWide",
+     catalogue([](DataAccess &da) { return EventCatalogue::withdrawVariant(da, EventKind::track(), 2, 0, QStringLiteral("200米")); }),
+     PathAnswer::Refused, kTyped200, {}},
+    {"UntickingACombinedVariantWhoseSubEventHasRunMeetWide",
+     catalogue([](DataAccess &da) {
+         return EventCatalogue::withdrawVariant(da, EventKind::combined(), 12, 0, QStringLiteral("五项全能"));
+     }),
+     PathAnswer::Refused, kTypedSubEvent, {}, withCombined},
+    {"DeletingACatalogueEventThatRenumbersEventsWithResults",
+     catalogue([](DataAccess &da) { return EventCatalogue::deleteEvent(da, EventKind::track(), 1); }), PathAnswer::Refused,
+     kTyped100 + kTyped200, {}},
+    {"DeletingACatalogueEventNotRun",
+     catalogue([](DataAccess &da) { return EventCatalogue::deleteEvent(da, EventKind::track(), 3); }), PathAnswer::Plain, {}, {}},
+    {"DeletingACombinedEventWhoseSubEventHasRun",
+     catalogue([](DataAccess &da) { return EventCatalogue::deleteEvent(da, EventKind::combined(), 12); }), PathAnswer::Refused,
+     kTypedSubEvent, {}, withCombined},
+    {"MakingAnEventWithResultsATeamEvent",
+     catalogue([](DataAccess &da) { return EventCatalogue::setTeamEvent(da, EventKind::track(), 1, true); }),
+     PathAnswer::Refused, kTyped100, {}},
+    {"RemovingASubEventThatHasRun", catalogue([](DataAccess &da) { return SubEvents::removeSubEvent(da, 412, 1); }),
+     PathAnswer::Refused, kTypedSubEvent, {}, withCombined},
 };
 
 // The cases a test takes: those that ask or refuse for No, those that may go ahead for Yes.
@@ -382,6 +470,8 @@ TEST_P(TypedPathAnswerNo, NoOrARefusalLeavesTheMeetFileAsItWas)
 {
     const TypedPathCase &c = GetParam();
     RunningMeet m;
+    if (c.prepare)
+        c.prepare(m);
     MsgBoxHook boxes;
     QStringList before;
     if (c.answer != PathAnswer::Refused)
@@ -418,6 +508,8 @@ TEST_P(TypedPathAnswerYes, YesTakesExactlyTheNamedRowsAndReopensTheirHeats)
 {
     const TypedPathCase &c = GetParam();
     RunningMeet m;
+    if (c.prepare)
+        c.prepare(m);
     MsgBoxHook boxes;
     const QStringList typedBefore = m.typedRows();
     const QStringList finishedBefore = m.finishedHeats();
@@ -442,6 +534,28 @@ TEST_P(TypedPathAnswerYes, YesTakesExactlyTheNamedRowsAndReopensTheirHeats)
         if (!touched.contains(heat))
             finishedExpected << heat;
     EXPECT_EQ(m.finishedHeats(), finishedExpected) << "exactly the heats that lost, changed or gained a row are reopened";
+}
+
+// A meet whose events an older program let go with their results: the purges that run as the
+// heat window, the rounds window and the catalogue open or close take only the rounds that have
+// not run. An event that has run keeps all its rounds (its final not yet grouped too), so that
+// ticked again it is whole.
+TEST(TypedPathPurges, RoundsThatHaveRunStayWhenTheirEventWasLetGoBefore)
+{
+    RunningMeet m;
+    m.addCombined();
+    const QStringList typed = m.typedRows();
+    m.meet.exec({QStringLiteral("UPDATE tb_Event SET sel = 0"), QStringLiteral("UPDATE tb_evID SET sel = 0"),
+                 QStringLiteral("DELETE FROM tb_comsubevent")});
+    ASSERT_TRUE(PurgeUnselectedRounds(m.meet.da()));
+    ASSERT_TRUE(PurgeSubEventRounds(m.meet.da()));
+    ASSERT_TRUE(PurgeJBevent(m.meet.da()));
+    EXPECT_EQ(m.typedRows(), typed);
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER ORDER BY gID, eventID, roundID")),
+              (QStringList{QStringLiteral("1|1101|0"), QStringLiteral("1|1101|6"), QStringLiteral("1|1101|12"),
+                           QStringLiteral("1|1102|0")}));
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT evID FROM tb_JBevent ORDER BY evID")),
+              (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,

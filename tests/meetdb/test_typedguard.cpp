@@ -120,6 +120,22 @@ TEST(TypedGuard, YesReopensTheFinishedHeatsWithTheirRoundsViewAndLeavesTheOthers
         << "the heat keeps its wind";
 }
 
+// The round's all-heats view waits for every heat: delivered for review, it goes back with a heat
+// that reopens, as it does finished.
+TEST(TypedGuard, ADeliveredAllHeatsViewGoesBackWithTheHeat)
+{
+    RunningMeet m;
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
+    m.meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE eventID = %1 AND sgID = 100").arg(m.e100)});
+    TypedGuard guard(m.meet.da(), TypedReach().row(m.heats100(), 22), TypedStep{QStringLiteral("取消参赛")});
+    ASSERT_TRUE(guard.goesAhead());
+    ASSERT_TRUE(guard.runBatch([] { return true; }));
+    EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT sgID, IFNULL(state, '') FROM tb_SG WHERE eventID = %1 AND roundID = 0 ORDER BY sgID")
+                              .arg(m.e100)),
+              (QStringList{QStringLiteral("1|CJ"), QStringLiteral("2|"), QStringLiteral("3|CJ"), QStringLiteral("100|")}));
+}
+
 TEST(TypedGuard, TheRoundsThatHaveRunAreThoseWithATypedRowOrAHeatState)
 {
     RunningMeet m;

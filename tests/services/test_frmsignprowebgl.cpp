@@ -167,7 +167,8 @@ TEST_F(FrmSignProWebGLTest, TheTeamListIsMergedWithItsCaptionsAndTheFilterFollow
     EXPECT_FALSE(g.colHidden(W::ColContact));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT sPassword FROM tb_Team WHERE tID = 1001")).toString(), QStringLiteral("123456"))
         << "the merge changes only the grid";
-    EXPECT_EQ(captions(), (QStringList{QStringLiteral("全部(5)"), QStringLiteral("未导入(3)"), QStringLiteral("已导入(0)"),
+    // 全部 counts the six rows it lists, the self-registration too.
+    EXPECT_EQ(captions(), (QStringList{QStringLiteral("全部(6)"), QStringLiteral("未导入(3)"), QStringLiteral("已导入(0)"),
                                        QStringLiteral("刚导入(0)"), QStringLiteral("无效(2)")}));
     expectUsable();
 

@@ -183,11 +183,12 @@ TEST_F(SignupCreationTest, TwoMainGroupsGiveTheTeamListAndFourFilesInOrder)
     EXPECT_EQ(site.site(ctx.OnlineUser)->created,
               QStringList({"市运会", "", "2025-05-01", "0", "0", "", "2025-05-01", "2025-05-01", "一、按时报名<br/>二、如实填写", "2,1,0,1"}));
 
-    // The meet keeps the service's code, the time, no marker of the old site, its finished heat
-    // without the old site's state of it, and a test team in every group.
+    // The meet keeps the service's code, the time, the units' import marks (a workbook or table
+    // imported before is not new again), its finished heat without the old site's state of it,
+    // and a test team in every group.
     EXPECT_EQ(ctx.GameCode, QStringLiteral("WB01"));
     EXPECT_EQ(createdAt(), QStringLiteral("2025-04-01 09:00:00"));
-    EXPECT_EQ(markers(), (QStringList{QStringLiteral("1001||"), QStringLiteral("2001||")}));
+    EXPECT_EQ(markers(), (QStringList{QStringLiteral("1001|abc|"), QStringLiteral("2001|abc|")}));
     EXPECT_EQ(signupHeatStates(meet), QStringList{QStringLiteral("CJ|0|")});
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT tID, tAName FROM tb_Team WHERE tName = '测试专用' ORDER BY tID")),
               (QStringList{QStringLiteral("1002|仅管理员用于测试网络报名系统"), QStringLiteral("2002|仅管理员用于测试网络报名系统"),

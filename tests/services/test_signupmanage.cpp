@@ -204,7 +204,8 @@ TEST(SignGrid, MarkersStatesAndTheFilter)
     SignStateCounts counts;
     for (const char *state : {"", "", "已导入", "刚导入", "导入错误", "新表", "新注册"})
         counts.add(QString::fromUtf8(state));
-    EXPECT_EQ(signStateCaptions(counts), (QStringList{QStringLiteral("全部(5)"), QStringLiteral("未导入(2)"), QStringLiteral("已导入(1)"),
+    // 全部 counts every row it shows, the new table and the new registration too.
+    EXPECT_EQ(signStateCaptions(counts), (QStringList{QStringLiteral("全部(7)"), QStringLiteral("未导入(2)"), QStringLiteral("已导入(1)"),
                                                       QStringLiteral("刚导入(1)"), QStringLiteral("无效(1)")}));
     // 未导入 goes by the table time, not by the state its caption counts.
     EXPECT_TRUE(signRowShown(SignStateFilter::NoTable, {}, SignState::NewTable));

@@ -1,6 +1,8 @@
 // The edits of the event catalogue on a small fixture meet, with the boxes answered.
 #include "setup/catalogueedits.h"
 
+#include "meetdb/typedguard.h"
+
 #include "core/msgbox.h"
 #include "support/fixturemeet.h"
 #include "support/msgboxhook.h"
@@ -339,11 +341,12 @@ protected:
         meet.exec({"UPDATE tb_JBevent SET sel = 0", "UPDATE tb_comsubevent SET SSevID = 103",
                    "INSERT INTO tb_record (reID, name) VALUES (1, '运动会纪录')",
                    "INSERT INTO tb_recordTJ (reID, athID, gID, eventID, roundID, result) VALUES (1, 7, 1, 1104, 6, '10.01')",
-                   "INSERT INTO tb_Result (gID, eventID, roundID, athID, result) VALUES (1, 1104, 6, 7, '10.01')"});
-        // The combined event 12 in the group, with its sub-event round on 04 (round 12).
+                   "INSERT INTO tb_Result (gID, eventID, roundID, athID, result) VALUES (1, 1104, 6, 7, '')"});
+        // The combined event 12 in the group, with its sub-event round on 04 (round 12). Both
+        // start lists are drawn and nothing is typed yet: a round that has run is never moved.
         meet.addGroupEvent(1, 1412);
         meet.addRound(1, 1104, 12);
-        meet.exec({"INSERT INTO tb_Result (gID, eventID, roundID, athID, result) VALUES (1, 1104, 12, 7, '10.22')"});
+        meet.exec({"INSERT INTO tb_Result (gID, eventID, roundID, athID, result) VALUES (1, 1104, 12, 7, '')"});
     }
 
     FixtureMeet meet;
@@ -361,8 +364,8 @@ TEST_F(CatalogueDeleteTest, DeletingTrackEventTwoClosesTheGapAndBringsEverything
     EXPECT_EQ(meet.rows("SELECT eventID, evID FROM tb_JBevent WHERE eventID <> 1000 + evID"), QStringList());
     EXPECT_EQ(meet.rows("SELECT gID, eventID FROM tb_Event ORDER BY eventID"), (QStringList{"1|1102", "1|1103", "1|1412"}));
     EXPECT_EQ(meet.rows("SELECT eventID FROM tb_Sign ORDER BY eventID"), (QStringList{"1102", "1103"}));
-    EXPECT_EQ(meet.rows("SELECT eventID, roundID, result FROM tb_Result ORDER BY roundID"),
-              (QStringList{"1103|6|10.01", "1103|12|10.22"}));
+    EXPECT_EQ(meet.rows("SELECT eventID, roundID, athID FROM tb_Result ORDER BY roundID"),
+              (QStringList{"1103|6|7", "1103|12|7"}));
     // The sub-event and its scoring standard, and the meet record.
     EXPECT_EQ(meet.rows("SELECT evID, subevID, SSevID FROM tb_comsubevent"), (QStringList{"412|103|102"}));
     EXPECT_EQ(meet.rows("SELECT eventID FROM tb_recordTJ"), (QStringList{"1103"}));
@@ -377,7 +380,36 @@ TEST_F(CatalogueDeleteTest, DeletingACombinedEventCarriesTheSubEventRoundsOfTheO
               (QStringList{"410|五项全能", "411|十项全能"}));
     EXPECT_EQ(meet.rows("SELECT evID, subevID FROM tb_comsubevent"), (QStringList{"411|104"}));
     EXPECT_EQ(meet.rows("SELECT eventID FROM tb_Event WHERE eventID > 1400"), (QStringList{"1411"}));
-    EXPECT_EQ(meet.rows("SELECT eventID, roundID, result FROM tb_Result WHERE roundID > 6"), (QStringList{"1104|11|10.22"}));
+    EXPECT_EQ(meet.rows("SELECT eventID, roundID, athID FROM tb_Result WHERE roundID > 6"), (QStringList{"1104|11|7"}));
+}
+
+// During the meet an event keeps its number while it, or an event above it that would take a new
+// one, has run: the refusal names the results and nothing is asked or changed.
+TEST_F(CatalogueDeleteTest, NoEventIsDeletedOrRenumberedOnceItHasRun)
+{
+    const struct {
+        const char *name;
+        const char *typed;  // the round given a result
+        EventKind kind;
+        int number;
+    } cases[] = {
+        {"an event above has run", "eventID = 1104 AND roundID = 6", EventKind::track(), 2},
+        {"a sub-event round of a combined event above has run", "roundID = 12", EventKind::combined(), 11},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        meet.exec({QStringLiteral("UPDATE tb_Result SET result = ''"),
+                   QStringLiteral("UPDATE tb_Result SET result = '10.22' WHERE %1").arg(QString::fromUtf8(c.typed))});
+        const QStringList before = meet.rows("SELECT * FROM tb_evID ORDER BY evID") + meet.rows("SELECT * FROM tb_Result");
+        boxes.clear();
+        boxes.answer(MsgYes);
+        EXPECT_FALSE(EventCatalogue::deleteEvent(meet.da(), c.kind, c.number));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].title, TypedRefusalTitle);
+        EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("甲（7）"))) << boxes.shown()[0].prompt.toStdString();
+        EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("10.22")));
+        EXPECT_EQ(meet.rows("SELECT * FROM tb_evID ORDER BY evID") + meet.rows("SELECT * FROM tb_Result"), before);
+    }
 }
 
 TEST_F(CatalogueDeleteTest, ASubEventOrScoringStandardCannotBeDeleted)

@@ -357,14 +357,15 @@ TEST_F(FrmJBeventTest, EditsInTheGridAreWrittenAndRefusedOnesPutBack)
     EXPECT_EQ(w->addLine(), add + 1);
     EXPECT_TRUE(g.text(w->addLine(), frmJBevent::ColName).isEmpty());
 
-    // Unchecking a variant in use, answered No at the second box: the check stays.
+    // Unchecking a variant whose event has run is refused, naming its result: the check stays.
     boxes.answer(MsgYes);
-    boxes.answer(MsgNo);
+    boxes.answer(MsgYes);
     grid.select(3, frmJBevent::ColMen);
     grid.startEdit();
     EXPECT_EQ(g.check(3, frmJBevent::ColMen), GridCheck::Checked);
     EXPECT_EQ(meet.value("SELECT sel FROM tb_evID WHERE evID = 101").toInt(), 1);
-    EXPECT_EQ(boxes.shown().size(), 2);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("1:02.34"))) << boxes.shown()[0].prompt.toStdString();
 
     // A remark keeps its lines through an edit; typed line breaks are stored as ",".
     ASSERT_TRUE(grid.startEdit(3, frmJBevent::ColRemark));

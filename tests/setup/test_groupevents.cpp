@@ -3,6 +3,7 @@
 // and the closing check of team limits.
 #include "setup/groupevents.h"
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,11 @@ TEST(GroupEventsUnselect, EntriesGoWithTheEventAndTheRowKeepsItsSettings)
     EXPECT_EQ(GroupEvents::unselectQuestion(3, false), QStringLiteral("已经有 3 运动员报该项目！\n\n确认要取消该项目吗？"));
     EXPECT_EQ(GroupEvents::unselectQuestion(2, true), QStringLiteral("已经有 2 运动队报该项目！\n\n确认要取消该项目吗？"));
 
-    ASSERT_TRUE(f.events.unselect(4, f.m100));
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
+    ASSERT_TRUE(f.events.unselect(4, f.m100, false));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).prompt, GroupEvents::unselectQuestion(3, false));
     EXPECT_EQ(f.meet.count(QStringLiteral("tb_Sign"), QStringLiteral("eventID = 1101")), 0);
     EXPECT_EQ(f.meet.count(QStringLiteral("tb_Sign"), QStringLiteral("eventID = 1102")), 1);
     EXPECT_EQ(f.meet.rows(QStringLiteral("SELECT sel, eaLRS, jfBS FROM tb_Event WHERE gID = 4 AND eventID = 1101")),

@@ -2,6 +2,7 @@
 // lists, moves, deletes, the renumbering of teams, the repairs at load and the closing list.
 #include "setup/groupstore.h"
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -316,7 +317,12 @@ TEST_F(GroupStoreTest, DeletingGroupTwoOfFourClosesTheGap)
     GroupStore store(meet.da());
     ASSERT_TRUE(store.load());
     EXPECT_EQ(store.deleteRefusal(2), QString());
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
     ASSERT_TRUE(store.deleteGroup(2)) << store.lastError().text().toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("确信要删除组别：乙组 吗？"));
+    EXPECT_EQ(boxes.shown().at(0).style, MsgYesNo | MsgQuestion | MsgDefaultButton2);
     EXPECT_EQ(groupRows(), QStringList({"1|甲组|1", "2|乙组A|2", "3|丙组|2"}));
     EXPECT_EQ(teamRows(), QStringList({"1001|1|一中", "1002|1|二中", "2001|2|三中", "2002|2|四中", "3001|3|五中"}));
     EXPECT_EQ(athleteRows(), QStringList({"1000001|1001", "1000003|2002", "1000004|3001"}));
@@ -365,6 +371,8 @@ TEST(GroupStoreFailure, AFailedTransactionChangesNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        MsgBoxHook boxes;
+        boxes.answer(MsgYes); // deleting asks first
         FixtureMeet meet;
         fillFamilyMeet(meet);
         // 丙组's list equals 甲组's for the equal-lists case; a gap for the renumbering; a grade row to copy.

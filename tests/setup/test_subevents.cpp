@@ -132,20 +132,28 @@ TEST_F(SubEventsTest, RemovingAsksThenRenumbersTheRest)
     EXPECT_EQ(shown.first().name, QStringLiteral("200米"));
 }
 
-TEST_F(SubEventsTest, RemovingASubEventWithResultsNamesTheirCountFirst)
+// Its rounds go with a sub-event: while one holds a result the removal is refused, naming it,
+// before anything is asked; a round grouped and not run goes with it.
+TEST_F(SubEventsTest, RemovingASubEventWhoseRoundHasRunIsRefusedNamingTheResults)
 {
     addRoundWithResult(101);
     boxes.answer(MsgYes);
-    boxes.answer(MsgNo);
     EXPECT_FALSE(SubEvents::removeSubEvent(meet.da(), kHepta, 1));
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_TRUE(boxes.shown()[1].prompt.contains(QStringLiteral("已有 1 条成绩")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].style, MsgInformation);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("该子项目的比赛已有成绩录入，不能删除该子项目！")));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("张三（7）"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("11.20")));
     EXPECT_EQ(order().size(), 7);
+    ASSERT_TRUE(PurgeSubEventRounds(meet.da()));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 1);
 
-    boxes.answer(MsgYes);
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = ''")});
+    boxes.clear();
     boxes.answer(MsgYes);
     ASSERT_TRUE(SubEvents::removeSubEvent(meet.da(), kHepta, 1));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("确定要删除该子项目吗？"));
     ASSERT_TRUE(PurgeSubEventRounds(meet.da()));
     EXPECT_EQ(meet.count(QStringLiteral("tb_ER")), 0);
 }

@@ -94,6 +94,23 @@ RunningMeet::RunningMeet()
                        .arg(p.round.gID)
                        .arg(p.round.eventID)
                        .arg(p.round.roundID)});
+    meet.addGroup(2, QStringLiteral("初中女子组"));
+}
+
+void RunningMeet::addCombined()
+{
+    eCombined = meet.addCatalogueEvent(412, QStringLiteral("男子"), QStringLiteral("五项全能"), QStringLiteral("全能"));
+    meet.addSubEvent(412, e100 % 1000, 1);
+    meet.addSubEvent(412, eLong % 1000, 2);
+    meet.addGroupEvent(1, eCombined);
+    meet.addRound(1, e100, 12, 1, 0, QStringLiteral("Y"));
+    meet.addHeat(1, e100, 12, 1);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '1/2' WHERE roundID = 12"),
+               QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO, result) VALUES"
+                              " (12, 1, %1, 12, 1, 3, '12.80'), (22, 1, %1, 12, 1, 4, '13.30'), (31, 1, %1, 12, 1, 5, '')")
+                   .arg(e100)});
+    for (const int athID : {12, 22, 31})
+        meet.addEntry(athID, 1, eCombined);
 }
 
 QStringList RunningMeet::dump()

@@ -724,21 +724,10 @@ void frmXMXZ::selectionEdited(int row, int col)
         countSelected(block, 1);
         return;
     }
-    const std::optional<int> entries = m_events.entryCount(m_gID, eventID);
-    if (!entries) {
-        showFailure(QStringLiteral("AE"));
-        g.setCheck(row, col, GridCheck::Checked);
-        return;
-    }
-    if (*entries > 0
-        && MsgBoxEx(GroupEvents::unselectQuestion(*entries, teamRow(row)), MsgYesNo | MsgQuestion | MsgDefaultButton2,
-                    MsgTitleNote)
-               != MsgYes) {
-        g.setCheck(row, col, GridCheck::Checked);
-        return;
-    }
-    if (!m_events.unselect(m_gID, eventID)) {
-        showFailure(QStringLiteral("AE"));
+    // Refused while the event has run, asked when it has entries: the logic shows its boxes.
+    if (!m_events.unselect(m_gID, eventID, teamRow(row))) {
+        if (m_events.lastError().isValid())
+            showFailure(QStringLiteral("AE"));
         g.setCheck(row, col, GridCheck::Checked);
         return;
     }

@@ -640,6 +640,9 @@ void frmZBSZ::moveGroup(bool up)
     }
     const int x = up ? gID - 1 : gID;
     if (!m_store.SwapGroupIDs(x, x + 1)) {
+        // Refused (the store's box said why) or failed.
+        if (!m_store.lastError().isValid())
+            return;
         MsgBoxEx(msgLines({QStringLiteral("组别移动失败！"), groupsErrorText(m_store.lastError())}), MsgCritical,
                  MsgTitleNote);
         return;
@@ -660,13 +663,11 @@ void frmZBSZ::deleteGroup()
         MsgBoxEx(refusal, MsgInformation, MsgTitleNote);
         return;
     }
-    const QString name = m_store.group(gID)->gName;
-    if (MsgBoxEx(QStringLiteral("确信要删除组别：") + name + QStringLiteral(" 吗？"), MsgYesNo | MsgQuestion,
-                 MsgTitleNote)
-        != MsgYes)
-        return;
+    // The store asks, or refuses while the group's results would go.
     if (!m_store.deleteGroup(gID)) {
         const QSqlError error = m_store.lastError();
+        if (!error.isValid())
+            return;
         MsgBoxEx(QStringLiteral("Number：") + error.nativeErrorCode() + QStringLiteral("\r\n") + QStringLiteral("Description：")
                      + groupsErrorText(error),
                  MsgCritical, QStringLiteral("删除组别失败！"));
