@@ -26,6 +26,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class DataAccess;
 
@@ -105,12 +106,17 @@ struct TypedTouch {
 
 // Reads what of reach the operators typed; nullopt (and why) when the meet cannot be read.
 std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach, QString *error = nullptr);
+// The same, and every row in reach that stands in a drawn start list (its round marked grouped),
+// typed or not: what TypedRule::RefuseDrawn refuses.
+std::optional<TypedTouch> readDrawnTouch(DataAccess &da, const TypedReach &reach, QString *error = nullptr);
 
 // How a step stands to typed rows in its reach.
 enum class TypedRule {
     Ask,            // asked, the rows named, No the default
     RefuseFinished, // refused when a row lies in a finished heat (or a finished heat gains one), else asked
     Refuse,         // refused whenever a typed row is in reach
+    RefuseDrawn,    // refused whenever a row in reach is typed or stands in a drawn start list (its round
+                    // marked grouped), typed or not: deleting a unit whose athletes are in the heats
 };
 
 struct TypedTouch;
@@ -193,3 +199,4 @@ QString roundHasRunCondition(const QString &alias);
 // The rounds of a set that have run, named "<group> <sex><event> <round>" in key order, one a
 // line in a box; nullopt (and why) when the meet cannot be read.
 std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error = nullptr);
+

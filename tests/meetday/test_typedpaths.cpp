@@ -4,7 +4,9 @@
 // with its old places, and no heat holds a result typed in another heat. A step joins the table
 // with its row (docs/typedrows.md names each path's case).
 #include "core/appcontext.h"
+#include "entries/classteams.h"
 #include "entries/signsheet.h"
+#include "entries/teamlist.h"
 #include "meetdb/typedguard.h"
 #include "scheduling/groupingservice.h"
 #include "scheduling/heatedits.h"
@@ -134,6 +136,56 @@ PathRun entryFormDelete(const QString &unit, const QString &name)
     };
 }
 
+// A fourth unit 四  中 with 钱进 (41), entered in the long jump and, where placed, standing in
+// the 400 m start list (lane 7), nothing typed.
+void addFourthUnit(RunningMeet &m, bool placed)
+{
+    const int unit = m.meet.addTeam(1, 4, QStringLiteral("四  中"));
+    m.meet.addAthlete(41, unit, QStringLiteral("钱进"));
+    m.meet.addEntry(41, 1, m.eLong);
+    if (placed)
+        m.meet.exec({QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO) VALUES (41, 1, %1, 0, 1, 7)").arg(m.e400)});
+}
+
+// The unit list: a unit deleted (index in the list), the family's units replaced by a copy.
+PathRun deleteUnit(int index, int fourth = -1)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        if (fourth >= 0)
+            addFourthUnit(m, fourth > 0);
+        AppContext ctx;
+        TeamList list(m.meet.da(), ctx);
+        EXPECT_TRUE(list.load(1));
+        ready();
+        return list.deleteUnit(index);
+    };
+}
+
+PathRun copyUnits()
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        m.meet.addGroup(2, QStringLiteral("高中男子组"));
+        m.meet.addTeam(2, 1, QStringLiteral("实验中学"));
+        AppContext ctx;
+        TeamList list(m.meet.da(), ctx);
+        EXPECT_TRUE(list.load(1));
+        ready();
+        return list.copyFrom({2, QStringLiteral("高中男子组")});
+    };
+}
+
+// Quick class creation with fewer classes in the grade (the meet's group).
+PathRun lowerClasses(int count)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ClassTeams classes(m.meet.da());
+        EXPECT_TRUE(classes.load());
+        classes.setCount(0, count);
+        ready();
+        return classes.create();
+    };
+}
+
 // e100 1101, e200 1102, e400 1103 (RunningMeet).
 const TypedPathCase kTypedPathCases[] = {
     {"WithdrawingTheWinnerOfAFinishedHeat", withdraw(11, &RunningMeet::heats100), PathAnswer::Asked,
@@ -167,6 +219,18 @@ const TypedPathCase kTypedPathCases[] = {
      {}},
     {"RegroupingARoundWithResultsOfAnOpenHeat", regroup(&RunningMeet::heats200), PathAnswer::Refused,
      {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {"DeletingAUnitWithResults", deleteUnit(1), PathAnswer::Refused,
+     {QStringLiteral("21|1|1101|0|1|5|12.90|"), QStringLiteral("22|1|1101|0|2|5|13.10|"), QStringLiteral("23|1|1101|0|3|5|15.20|"),
+      QStringLiteral("24|1|1102|0|1|4|25.40|")},
+     {}},
+    {"DeletingAUnitWhoseAthleteStandsInADrawnHeat", deleteUnit(3, 1), PathAnswer::Refused, {}, {}},
+    {"DeletingAUnitOutOfTheHeats", deleteUnit(3, 0), PathAnswer::Plain, {}, {}},
+    {"CopyingUnitsOverAGroupInTheHeats", copyUnits(), PathAnswer::Refused,
+     {QStringLiteral("11|1|1101|0|1|4|12.20|"), QStringLiteral("32|1|1101|0|2|3||DNS"), QStringLiteral("23|1|1101|0|3|5|15.20|"),
+      QStringLiteral("14|1|1102|0|1|3|26.00|")},
+     {}},
+    {"LoweringTheClassCountBelowAUnitInTheHeats", lowerClasses(2), PathAnswer::Refused,
+     {QStringLiteral("31|1|1101|0|1|3|13.40|"), QStringLiteral("32|1|1101|0|2|3||DNS"), QStringLiteral("33|1|1101|0|3|3|13.90|")}, {}},
 };
 
 // The cases a test takes: those that ask or refuse for No, those that may go ahead for Yes.
@@ -280,5 +344,33 @@ INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Silent; })), typedPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerYes,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Refused; })), typedPathName);
+
+// Clearing every entry of a meet in progress says how many results and finished heats go.
+TEST(TypedClears, ClearingEveryEntryNamesTheResultsAndFinishedHeatsThatGo)
+{
+    RunningMeet m;
+    MsgBoxHook boxes;
+    AppContext ctx;
+    TeamList list(m.meet.da(), ctx);
+    ASSERT_TRUE(list.load(1));
+    const QStringList before = m.dump();
+    boxes.answer(MsgYes);
+    boxes.answer(MsgNo);
+    EXPECT_FALSE(list.clearAllEntries().entriesCleared);
+    EXPECT_EQ(m.dump(), before);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    for (const ShownBox &box : boxes.shown()) {
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("本届运动会已录入的 11 项成绩（3 个已完成的组）将一并删除，不能恢复！")))
+            << box.prompt.toStdString();
+        EXPECT_NE(box.style & MsgDefaultButton2, 0) << "否 the default";
+    }
+    boxes.clear();
+    for (const int a : {MsgYes, MsgYes, MsgNo})
+        boxes.answer(a);
+    EXPECT_TRUE(list.clearAllEntries().entriesCleared);
+    EXPECT_TRUE(m.typedRows().isEmpty());
+    EXPECT_TRUE(m.finishedHeats().isEmpty());
+}
+
 
 } // namespace
