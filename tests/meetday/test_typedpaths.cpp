@@ -12,6 +12,7 @@
 #include "scheduling/heatedits.h"
 #include "scheduling/lateentries.h"
 #include "support/msgboxhook.h"
+#include "support/qstringprinter.h"
 #include "support/runningmeet.h"
 
 #include <QSet>
@@ -119,20 +120,70 @@ PathRun regroup(RoundKey (RunningMeet::*round)() const)
     };
 }
 
+// The entry form of the meet's group, showing a unit (none: only laid out).
+struct EntryFormOf {
+    AppContext ctx = [] {
+        AppContext c;
+        c.NextTmpAthID = -1;
+        return c;
+    }();
+    SignSheet sheet;
+
+    EntryFormOf(RunningMeet &m, const QString &unit) : sheet(m.meet.da(), ctx)
+    {
+        QString error;
+        EXPECT_TRUE(sheet.chooseGroup(1, SignGridMode::Entry, &error)) << error.toStdString();
+        if (!unit.isEmpty())
+            EXPECT_TRUE(sheet.LoadTeamEntries(unit, &error)) << error.toStdString();
+    }
+    int rowOf(const QString &name)
+    {
+        const int row = sheet.grid().findRow(name, SignCol::Name);
+        EXPECT_GT(row, 0) << name.toStdString();
+        return row;
+    }
+};
+
 // The entry form: the unit shown, its athlete's row deleted.
 PathRun entryFormDelete(const QString &unit, const QString &name)
 {
     return [=](RunningMeet &m, const std::function<void()> &ready) {
-        AppContext ctx;
-        ctx.NextTmpAthID = -1;
-        SignSheet sheet(m.meet.da(), ctx);
-        QString error;
-        EXPECT_TRUE(sheet.chooseGroup(1, SignGridMode::Entry, &error)) << error.toStdString();
-        EXPECT_TRUE(sheet.LoadTeamEntries(unit, &error)) << error.toStdString();
-        const int row = sheet.grid().findRow(name, SignCol::Name);
-        EXPECT_GT(row, 0) << name.toStdString();
+        EntryFormOf form(m, unit);
+        const int row = form.rowOf(name);
         ready();
-        return row > 0 && sheet.deleteAthleteAt(row);
+        return row > 0 && form.sheet.deleteAthleteAt(row);
+    };
+}
+
+// The entry form: the unit shown, an entry cell of an athlete unticked (the double click).
+PathRun entryFormWithdraw(const QString &unit, const QString &name, const QString &event)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        EntryFormOf form(m, unit);
+        GridModel &grid = form.sheet.grid();
+        const int row = form.rowOf(name);
+        int col = -1;
+        for (int c = SignCol::FirstEvent; c < grid.cols() && col < 0; ++c)
+            if (QString(grid.text(0, c)).replace(QStringLiteral("\r\n"), QStringLiteral("/")) == event)
+                col = c;
+        EXPECT_GT(col, 0) << event.toStdString();
+        EXPECT_EQ(grid.text(row, col), SignText::Tick);
+        ready();
+        return row > 0 && col > 0 && form.sheet.toggleEntry(row, col);
+    };
+}
+
+// The entry form showing a unit whose athlete has no event of his sex left in the group (his
+// sex changed here to one the group holds no event for): he cannot be shown and would go.
+PathRun entryFormShowUnit(const QString &unit, qint64 homeless)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        m.meet.exec({QStringLiteral("UPDATE tb_Ath SET sex = '女' WHERE athID = %1").arg(homeless)});
+        EntryFormOf form(m, QString());
+        ready();
+        QString error;
+        EXPECT_TRUE(form.sheet.LoadTeamEntries(unit, &error)) << error.toStdString();
+        return m.meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = %1").arg(homeless)) == 0;
     };
 }
 
@@ -219,6 +270,16 @@ const TypedPathCase kTypedPathCases[] = {
      {}},
     {"RegroupingARoundWithResultsOfAnOpenHeat", regroup(&RunningMeet::heats200), PathAnswer::Refused,
      {QStringLiteral("14|1|1102|0|1|3|26.00|"), QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
+    {"TheEntryFormUntickingTheWinnerOfAFinishedHeat", entryFormWithdraw(QStringLiteral("一  中"), QStringLiteral("李明亮"), QStringLiteral("100米")),
+     PathAnswer::Asked, {QStringLiteral("11|1|1101|0|1|4|12.20|")}, {}},
+    {"TheEntryFormUntickingAResultOfAnOpenHeat", entryFormWithdraw(QStringLiteral("一  中"), QStringLiteral("赵一鸣"), QStringLiteral("200米")),
+     PathAnswer::Asked, {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
+    {"TheEntryFormUntickingAnEventNotGrouped", entryFormWithdraw(QStringLiteral("一  中"), QStringLiteral("李明亮"), QStringLiteral("跳远")),
+     PathAnswer::Silent, {}, {}},
+    {"ShowingAUnitWhoseHomelessAthleteStandsInAFinishedHeat", entryFormShowUnit(QStringLiteral("一  中"), 11), PathAnswer::Refused,
+     {QStringLiteral("11|1|1101|0|1|4|12.20|")}, {}},
+    {"ShowingAUnitWhoseHomelessAthleteHasAResultOfAnOpenHeat", entryFormShowUnit(QStringLiteral("一  中"), 14), PathAnswer::Asked,
+     {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
     {"DeletingAUnitWithResults", deleteUnit(1), PathAnswer::Refused,
      {QStringLiteral("21|1|1101|0|1|5|12.90|"), QStringLiteral("22|1|1101|0|2|5|13.10|"), QStringLiteral("23|1|1101|0|3|5|15.20|"),
       QStringLiteral("24|1|1102|0|1|4|25.40|")},
@@ -371,6 +432,5 @@ TEST(TypedClears, ClearingEveryEntryNamesTheResultsAndFinishedHeatsThatGo)
     EXPECT_TRUE(m.typedRows().isEmpty());
     EXPECT_TRUE(m.finishedHeats().isEmpty());
 }
-
 
 } // namespace
