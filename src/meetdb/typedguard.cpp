@@ -5,6 +5,8 @@
 #include "core/msgbox.h"
 #include "core/preparedrows.h"
 
+#include <QHash>
+
 namespace {
 
 // How many rows a box names; the rest are counted.
@@ -444,3 +446,58 @@ std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerID
     return names;
 }
 
+// ---- Bibs ---------------------------------------------------------------------------------------
+
+std::optional<bool> heatsDrawn(DataAccess &da, QString *error)
+{
+    const auto drawn = queryNumber(da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_Result)"));
+    if (!drawn) {
+        failWith(error, typedFailure(da, QSqlError()));
+        return std::nullopt;
+    }
+    return *drawn != 0;
+}
+
+TypedVerdict decideBibChanges(DataAccess &da, const QList<std::pair<qint64, qint64>> &idToNumber, const QString &what,
+                              const QString &note, QString *error)
+{
+    // Ids from here on are athletes entered after the numbering: they have no bib to lose.
+    constexpr qint64 unnumbered = 1000000;
+    QList<std::pair<qint64, qint64>> changed;
+    for (const auto &[athID, number] : idToNumber)
+        if (athID > 0 && athID < unnumbered && number != athID)
+            changed.append({athID, number});
+    if (changed.isEmpty())
+        return TypedVerdict::Go;
+    const std::optional<bool> drawn = heatsDrawn(da, error);
+    if (!drawn)
+        return TypedVerdict::Failed;
+    if (!*drawn)
+        return TypedVerdict::Go;
+    QHash<qint64, QString> names;
+    QSqlError why;
+    if (!forEachRow(da,
+                    QStringLiteral("SELECT A.athID, TRIM(IFNULL(A.name, '')), TRIM(IFNULL(T.tName, '')) FROM tb_Ath AS A"
+                                   " LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE A.athID > 0 AND A.athID < 1000000"),
+                    {},
+                    [&names](const SqlRowView &row) {
+                        const QString unit = row.text(2);
+                        names.insert(row.toLongLong(0), unit.isEmpty() ? row.text(1) : row.text(1) + QStringLiteral("（%1）").arg(unit));
+                    },
+                    &why)) {
+        failWith(error, typedFailure(da, why));
+        return TypedVerdict::Failed;
+    }
+    QStringList lines;
+    for (const auto &[athID, number] : changed)
+        lines << names.value(athID) + QStringLiteral(" %1 → %2").arg(athID).arg(number);
+    QStringList parts{what + QStringLiteral("将改变 %1 名运动员已有的号码：").arg(changed.size()) + QStringLiteral("\r\n")
+                          + typedBoxLines(lines),
+                      QStringLiteral("各项目已经分组，这些号码已用于分组名单、秩序册和号码布。")};
+    if (!note.isEmpty())
+        parts << note;
+    parts << QStringLiteral("是否继续？\r\n（选“否”：不作任何改动）");
+    if (MsgBoxEx(msgLines(parts), MsgYesNo | MsgExclamation | MsgDefaultButton2, TypedQuestionTitle) != MsgYes)
+        return TypedVerdict::Declined;
+    return TypedVerdict::Go;
+}

@@ -200,3 +200,14 @@ QString roundHasRunCondition(const QString &alias);
 // line in a box; nullopt (and why) when the meet cannot be read.
 std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error = nullptr);
 
+// Bibs (athlete ids below 1000000) stand in the start lists once heats are drawn, and in the
+// order book, which needs them drawn; they are printed on the bib cloths. Whether a start list
+// exists; nullopt (and why) when the meet cannot be read.
+std::optional<bool> heatsDrawn(DataAccess &da, QString *error = nullptr);
+// A step that gives athletes other numbers (id → number), once heats are drawn: every athlete
+// whose bib changes is named "<name>（<unit>） <old> → <new>" one a line (typedBoxLines) after
+// "<what>将改变 N 名运动员已有的号码：", then note (when given), and the step is asked, No the
+// default ("特别提示"). An athlete without a bib yet (id from 1000000) changes no bib. Go without a
+// question before heats are drawn or when no bib changes; Failed (and *error) when unreadable.
+TypedVerdict decideBibChanges(DataAccess &da, const QList<std::pair<qint64, qint64>> &idToNumber, const QString &what,
+                              const QString &note = QString(), QString *error = nullptr);

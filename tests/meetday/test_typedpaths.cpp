@@ -4,6 +4,8 @@
 // with its old places, and no heat holds a result typed in another heat. A step joins the table
 // with its row (docs/typedrows.md names each path's case).
 #include "core/appcontext.h"
+#include "entries/bibnumbers.h"
+#include "entries/bibranges.h"
 #include "entries/classteams.h"
 #include "entries/signsheet.h"
 #include "entries/teamlist.h"
@@ -405,6 +407,141 @@ INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Silent; })), typedPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerYes,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Refused; })), typedPathName);
+
+// ---- Bibs: once heats are drawn a renumbering asks, and results stay with their athletes -----
+
+// Every typed and start-list row, entry and leg order by the athlete's name: equal before and
+// after a renumbering when everything followed its athlete.
+QStringList rowsByName(RunningMeet &m)
+{
+    return m.meet.rows(QStringLiteral("SELECT A.name, R.gID, R.eventID, R.roundID, R.sgID, R.LO, IFNULL(R.result, ''),"
+                                      " IFNULL(R.remark, ''), R.pos FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID"
+                                      " UNION ALL SELECT A.name, S.gID, S.eventID, 'entry', '', '', '', '', '' FROM tb_Sign S"
+                                      " JOIN tb_Ath A ON A.athID = S.athID ORDER BY 1, 2, 3, 4"));
+}
+
+QStringList bibsOf(RunningMeet &m)
+{
+    return m.meet.rows(QStringLiteral("SELECT name, athID FROM tb_Ath ORDER BY name"));
+}
+
+struct BibPathCase {
+    const char *name;
+    PathRun run; // true when the numbers were given
+    int changed; // bibs the question names
+};
+
+// Simple numbering from 101 through the logic frmHM calls.
+bool numberFrom101(RunningMeet &m, const std::function<void()> &ready)
+{
+    ready();
+    BibNumbering numbering(m.meet.da());
+    const auto rows = numbering.loadList();
+    EXPECT_TRUE(rows);
+    const auto numbers = MakeSimpleNumbers(*rows, 101, 0, 0, 3);
+    EXPECT_TRUE(numbers);
+    QList<std::pair<qint64, qint64>> idToNumber;
+    for (int i = 0; i < rows->size(); ++i)
+        idToNumber.append({rows->at(i).athID, numbers->at(i).toLongLong()});
+    return numbering.ApplyNewNumbers(idToNumber);
+}
+
+// A block of ten numbers per unit from 101 (frmHMFW).
+bool numberByRanges(RunningMeet &m, const std::function<void()> &ready)
+{
+    // The window counts the units' athletes as it opens.
+    BibRanges ranges(m.meet.da());
+    EXPECT_TRUE(ranges.CountTeamSexes());
+    ready();
+    auto units = ranges.LoadTeamRanges(1);
+    EXPECT_TRUE(units);
+    for (int i = 0; i < units->size(); ++i) {
+        (*units)[i].sHM = QString::number(101 + 10 * i);
+        (*units)[i].eHM = QString::number(110 + 10 * i);
+    }
+    return ranges.NumberByRanges(*units);
+}
+
+// 李明亮's bib typed by hand in the list.
+bool numberByHand(RunningMeet &m, const std::function<void()> &ready)
+{
+    ready();
+    return BibNumbering(m.meet.da()).changeNumber(11, 99) == BibChange::Changed;
+}
+
+const BibPathCase kBibPathCases[] = {
+    {"SimpleNumbering", numberFrom101, 12},
+    {"NumberRanges", numberByRanges, 12},
+    {"ANumberTypedByHand", numberByHand, 1},
+};
+
+class TypedBibPaths : public testing::TestWithParam<BibPathCase> {};
+
+TEST_P(TypedBibPaths, AskFirstNamingTheBibsThatChangeAndKeepEveryRowWithItsAthlete)
+{
+    const BibPathCase &c = GetParam();
+    {
+        RunningMeet m;
+        MsgBoxHook boxes;
+        boxes.answer(MsgNo);
+        QStringList before;
+        EXPECT_FALSE(c.run(m, [&] { before = m.dump(); }));
+        EXPECT_EQ(m.dump(), before);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const ShownBox &box = boxes.shown().first();
+        EXPECT_EQ(box.title, TypedQuestionTitle);
+        EXPECT_EQ(box.style, MsgYesNo | MsgExclamation | MsgDefaultButton2) << "否 the default";
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("将改变 %1 名运动员已有的号码：").arg(c.changed))) << box.prompt.toStdString();
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("\r\n李明亮（一  中） 11 → "))) << box.prompt.toStdString();
+    }
+    RunningMeet m;
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
+    const QStringList rows = rowsByName(m);
+    const QStringList finished = m.finishedHeats();
+    const QStringList bibs = bibsOf(m);
+    ASSERT_TRUE(c.run(m, [] {}));
+    EXPECT_EQ(boxes.shown().size(), 1);
+    QStringList changed = bibsOf(m);
+    for (const QString &bib : bibs)
+        changed.removeAll(bib);
+    EXPECT_EQ(changed.size(), c.changed);
+    // Every result, remark, place, lane and entry stays with its athlete; no heat reopens.
+    EXPECT_EQ(rowsByName(m), rows);
+    EXPECT_EQ(m.finishedHeats(), finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bibs, TypedBibPaths, testing::ValuesIn(kBibPathCases),
+                         [](const testing::TestParamInfo<BibPathCase> &info) { return std::string(info.param.name); });
+
+// Athletes entered after the heats were drawn get numbers after the highest bib worn, with no
+// question; no bib worn changes, and neither does an athlete's number typed by hand while he
+// has none yet.
+TEST(TypedBibs, TheAthletesWithoutABibAreNumberedAloneAndNothingIsAsked)
+{
+    RunningMeet m;
+    MsgBoxHook boxes;
+    m.meet.addAthlete(1000000, m.unit3, QStringLiteral("孔新来"));
+    m.meet.addAthlete(1000001, m.unit1, QStringLiteral("马后到"));
+    m.meet.addEntry(1000000, 1, m.eLong);
+    const QStringList rows = rowsByName(m);
+    BibNumbering numbering(m.meet.da());
+    const auto list = numbering.loadList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(bibNewcomers(*list), 2);
+    const auto numbers = MakeNewcomerNumbers(*list, 1, 3);
+    ASSERT_TRUE(numbers);
+    QList<std::pair<qint64, qint64>> idToNumber;
+    for (int i = 0; i < list->size(); ++i)
+        idToNumber.append({list->at(i).athID, numbers->at(i).toLongLong()});
+    ASSERT_TRUE(numbering.ApplyNewNumbers(idToNumber)) << numbering.lastError().text().toStdString();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    // In list order (unit by unit), after 34.
+    EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_Ath WHERE name = '马后到'")).toInt(), 35);
+    EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_Ath WHERE name = '孔新来'")).toInt(), 36);
+    EXPECT_EQ(m.meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID BETWEEN 11 AND 34")), 12);
+    EXPECT_EQ(rowsByName(m), rows);
+}
 
 // Clearing every entry of a meet in progress says how many results and finished heats go.
 TEST(TypedClears, ClearingEveryEntryNamesTheResultsAndFinishedHeatsThatGo)

@@ -149,7 +149,9 @@ frmHM::frmHM(AppContext &ctx, DataAccess &da, const EntriesWindowContext &contex
     connect(m_cmdAutoHMB, &QPushButton::clicked, this, &frmHM::cmdAutoHMB_Click);
     connect(m_cmdHMFW, &QPushButton::clicked, this, &frmHM::cmdHMFW_Click);
     connect(m_cmdHMDef, &QPushButton::clicked, this, &frmHM::cmdHMDef_Click);
+    connect(m_cmdNewHM, &QPushButton::clicked, this, &frmHM::cmdNewHM_Click);
 
+    m_numbering.setBusyHook([this](bool on) { setBusy(on); });
     Form_Load();
 }
 
@@ -214,6 +216,11 @@ void frmHM::buildControls()
     m_fraHMK = new QGroupBox(QStringLiteral("号码库 编号"), m_side);
     m_cmdHMDef = new QPushButton(QStringLiteral("定义号码库、自动编号"), m_fraHMK);
 
+    // After heats are drawn, athletes entered late are numbered without touching a bib worn.
+    m_fraNew = new QGroupBox(QStringLiteral("未编号运动员 编号"), m_side);
+    m_lbNew = new QLabel(m_fraNew);
+    m_cmdNewHM = new QPushButton(QStringLiteral("只为未编号的运动员编号"), m_fraNew);
+
     m_fraZBDW = new QGroupBox(QStringLiteral("体现组别单位 编号"), m_side);
     for (int i = 0; i < 4; ++i)
         m_lbZB[i] = new QLabel(m_fraZBDW);
@@ -233,7 +240,7 @@ void frmHM::buildControls()
     m_lbUHMTail = hmLabel(QStringLiteral("位"), m_side);
     m_imgV = new QToolButton(m_side);
     m_imgV->hide();
-    for (QPushButton *b : {m_cmdAutoHMA, m_cmdAutoHMB, m_cmdHMFW, m_cmdHMDef})
+    for (QPushButton *b : {m_cmdNewHM, m_cmdAutoHMA, m_cmdAutoHMB, m_cmdHMFW, m_cmdHMDef})
         b->setMinimumHeight(twipsToPixels(420));
 }
 
@@ -257,6 +264,10 @@ void frmHM::layOut()
     simple->addWidget(hmLabel(QStringLiteral("个号"), m_fraJDHM), 2, 2);
     simple->addWidget(m_cmdAutoHMA, 3, 0, 1, 3);
     simple->setColumnStretch(3, 1);
+
+    auto *newcomers = new QVBoxLayout(m_fraNew);
+    newcomers->addWidget(m_lbNew);
+    newcomers->addWidget(m_cmdNewHM);
 
     auto *ranges = new QVBoxLayout(m_fraHMFW);
     ranges->addWidget(m_cmdHMFW);
@@ -290,6 +301,7 @@ void frmHM::layOut()
     auto *side = new QVBoxLayout(m_side);
     side->setContentsMargins(0, 0, 0, 0);
     side->addLayout(digits);
+    side->addWidget(m_fraNew);
     side->addWidget(m_lbT);
     side->addWidget(m_fraJDHM);
     side->addWidget(m_fraHMFW);
@@ -395,6 +407,10 @@ void frmHM::Form_Load()
     noNumbersClicked();
     m_appliedDigits = digits;
     m_loading = false;
+    // Sent here for athletes entered late, the user finds the numbering that keeps every bib
+    // worn at hand.
+    if (m_cmdNewHM->isEnabled() && bibNewcomers(m_rows) < m_rows.size())
+        m_cmdNewHM->setFocus();
 }
 
 // Repairs a rewrite left unfinished, then reads the list. False when there is nobody to number.
@@ -513,8 +529,17 @@ void frmHM::noNumbersClicked()
     m_fgHM->model().setColHidden(ColNumber, none);
     for (QWidget *w : {static_cast<QWidget *>(m_lbUHM), static_cast<QWidget *>(m_upUHM), static_cast<QWidget *>(m_lbUHMTail),
                        static_cast<QWidget *>(m_lbT), static_cast<QWidget *>(m_fraJDHM), static_cast<QWidget *>(m_fraHMFW),
-                       static_cast<QWidget *>(m_fraHMK), static_cast<QWidget *>(m_fraZBDW)})
+                       static_cast<QWidget *>(m_fraHMK), static_cast<QWidget *>(m_fraZBDW), static_cast<QWidget *>(m_fraNew)})
         w->setEnabled(!none);
+    showNewcomers();
+}
+
+void frmHM::showNewcomers()
+{
+    const int newcomers = bibNewcomers(m_rows);
+    m_lbNew->setText(newcomers > 0 ? QStringLiteral("还有 %1 名运动员没有号码；已有的号码不变。").arg(newcomers)
+                                   : QStringLiteral("所有运动员都已有号码。"));
+    m_cmdNewHM->setEnabled(newcomers > 0 && !m_chkUnUseHM->isChecked());
 }
 
 // ---- Numbering ---------------------------------------------------------------------------
@@ -570,6 +595,23 @@ void frmHM::cmdAutoHMA_Click()
     setBusy(false);
     if (CheckNumbers())
         applyListNumbers();
+}
+
+void frmHM::cmdNewHM_Click()
+{
+    m_fgHM->finishEdit(false);
+    if (m_stale) {
+        LoadNumberList();
+        fillGrid();
+    }
+    const qint64 first = std::max<qint64>(1, m_txtFHM->text().toLongLong());
+    const auto numbers = MakeNewcomerNumbers(m_rows, first, digits());
+    if (!numbers) {
+        MsgBoxEx(QStringLiteral("不能完成自动编号，请增加号码位数或调整其他参数设置！"), MsgCritical, kHmTitle);
+        return;
+    }
+    writeNumbers(*numbers);
+    applyListNumbers();
 }
 
 void frmHM::cmdAutoHMB_Click()
@@ -669,11 +711,13 @@ bool frmHM::applyListNumbers()
     idToNumber.reserve(g.rows());
     for (int r = 1; r < g.rows(); ++r)
         idToNumber.append({g.text(r, ColAthID).toLongLong(), g.text(r, ColNumber).toLongLong()});
-    setBusy(true);
+    // The rewrite shows the hourglass itself (the busy hook), after any question it asks.
     if (!m_numbering.ApplyNewNumbers(idToNumber)) {
         LoadNumberList();
         fillGrid();
-        setBusy(false);
+        // Declined at the question: the list shows the numbers worn, nothing more to say.
+        if (m_numbering.declined())
+            return false;
         MsgBoxEx(bibRewriteFailedText(m_numbering.refused() ? QString() : m_numbering.lastError().text()), MsgCritical,
                  kHmTitle);
         return false;
@@ -684,7 +728,7 @@ bool frmHM::applyListNumbers()
         m_rows[r - 1].athID = id;
     }
     SaveParr();
-    setBusy(false);
+    showNewcomers();
     MsgBoxEx(QStringLiteral("编号成功！"), MsgInformation, kHmTitle);
     return true;
 }
@@ -760,6 +804,8 @@ void frmHM::afterEdit(int row, int col)
         return;
     case BibChange::Unchanged:
         return;
+    case BibChange::Declined:
+        break;
     case BibChange::Taken:
         MsgBoxEx(QStringLiteral("号码：") + text + QStringLiteral(" 已被使用"), MsgInformation, kHmTitle);
         break;
