@@ -315,7 +315,7 @@ bool SignSheet::placeUnit(QString *error)
             step.plainStyle = MsgYesNo + MsgQuestion + MsgDefaultButton2;
             step.plainTitle = MsgTitleNote;
             step.refusal = [](const TypedTouch &) {
-                return QStringLiteral("以下队员所在组别的该性别已无可报的比赛项目，报名表中不能显示；"
+                return QStringLiteral("以下队员所在组别的该性别已无可报的比赛项目，报名表中不能显示；\r\n"
                                       "其成绩所在的组已完成比赛，这些队员保留（不在报名表中显示）：");
             };
             guard.emplace(m_da, reach, step);

@@ -237,7 +237,7 @@ TEST(FrmHM, OnceHeatsAreDrawnANewNumberingAsksAndTheAthletesWithoutABibAreNumber
     boxes.clear();
 
     frmHM w(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
-    EXPECT_EQ(w.lbNew()->text(), QStringLiteral("还有 2 名运动员没有号码；已有的号码不变。"));
+    EXPECT_EQ(w.lbN()->text(), QStringLiteral("一共有 8 名运动员，其中 2 名还没有号码"));
     EXPECT_TRUE(w.cmdNewHM()->isEnabled());
     EXPECT_EQ(w.focusWidget(), w.cmdNewHM()) << "the choice that keeps every bib is where the keyboard starts";
 
@@ -266,7 +266,7 @@ TEST(FrmHM, OnceHeatsAreDrawnANewNumberingAsksAndTheAthletesWithoutABibAreNumber
     EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("编号成功！"));
     EXPECT_EQ(m.ids(), (QStringList{"101|赵", "102|孙", "104|钱", "105|李", "108|周", "111|吴", "112|冯", "113|陈"}));
     EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_Result")).toInt(), 101);
-    EXPECT_EQ(w.lbNew()->text(), QStringLiteral("所有运动员都已有号码。"));
+    EXPECT_EQ(w.lbN()->text(), QStringLiteral("一共有 8 名运动员"));
     EXPECT_FALSE(w.cmdNewHM()->isEnabled());
 }
 

@@ -210,16 +210,14 @@ void frmHM::buildControls()
     m_txtFHM->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_txtFHM));
     m_txtFHM->setAlignment(Qt::AlignCenter);
     m_cmdAutoHMA = new QPushButton(QStringLiteral("自动编号"), m_fraJDHM);
+    // After heats are drawn, athletes entered late are numbered without touching a bib worn.
+    m_cmdNewHM = new QPushButton(QStringLiteral("只为未编号的运动员编号"), m_fraJDHM);
+    m_cmdNewHM->setToolTip(QStringLiteral("从已用的最大号码之后，只给还没有号码的运动员编号；已有的号码不变。"));
 
     m_fraHMFW = new QGroupBox(QStringLiteral("参赛单位号码范围 编号"), m_side);
     m_cmdHMFW = new QPushButton(QStringLiteral("号码范围设置、自动编号"), m_fraHMFW);
     m_fraHMK = new QGroupBox(QStringLiteral("号码库 编号"), m_side);
     m_cmdHMDef = new QPushButton(QStringLiteral("定义号码库、自动编号"), m_fraHMK);
-
-    // After heats are drawn, athletes entered late are numbered without touching a bib worn.
-    m_fraNew = new QGroupBox(QStringLiteral("未编号运动员 编号"), m_side);
-    m_lbNew = new QLabel(m_fraNew);
-    m_cmdNewHM = new QPushButton(QStringLiteral("只为未编号的运动员编号"), m_fraNew);
 
     m_fraZBDW = new QGroupBox(QStringLiteral("体现组别单位 编号"), m_side);
     for (int i = 0; i < 4; ++i)
@@ -262,12 +260,11 @@ void frmHM::layOut()
     m_upCS[3]->setParent(m_fraJDHM);
     simple->addWidget(m_upCS[3], 2, 1);
     simple->addWidget(hmLabel(QStringLiteral("个号"), m_fraJDHM), 2, 2);
-    simple->addWidget(m_cmdAutoHMA, 3, 0, 1, 3);
+    auto *simpleButtons = new QHBoxLayout;
+    simpleButtons->addWidget(m_cmdAutoHMA);
+    simpleButtons->addWidget(m_cmdNewHM);
+    simple->addLayout(simpleButtons, 3, 0, 1, 4);
     simple->setColumnStretch(3, 1);
-
-    auto *newcomers = new QVBoxLayout(m_fraNew);
-    newcomers->addWidget(m_lbNew);
-    newcomers->addWidget(m_cmdNewHM);
 
     auto *ranges = new QVBoxLayout(m_fraHMFW);
     ranges->addWidget(m_cmdHMFW);
@@ -301,7 +298,6 @@ void frmHM::layOut()
     auto *side = new QVBoxLayout(m_side);
     side->setContentsMargins(0, 0, 0, 0);
     side->addLayout(digits);
-    side->addWidget(m_fraNew);
     side->addWidget(m_lbT);
     side->addWidget(m_fraJDHM);
     side->addWidget(m_fraHMFW);
@@ -379,7 +375,6 @@ void frmHM::Form_Load()
     m_fgHM->show();
     m_side->show();
     m_lbN->show();
-    m_lbN->setText(QStringLiteral("一共有 %1 名运动员").arg(m_rows.size()));
 
     // The digits: at least enough for the list's rows, at most six; the first listed number
     // gives them when it is a bib number already.
@@ -529,7 +524,7 @@ void frmHM::noNumbersClicked()
     m_fgHM->model().setColHidden(ColNumber, none);
     for (QWidget *w : {static_cast<QWidget *>(m_lbUHM), static_cast<QWidget *>(m_upUHM), static_cast<QWidget *>(m_lbUHMTail),
                        static_cast<QWidget *>(m_lbT), static_cast<QWidget *>(m_fraJDHM), static_cast<QWidget *>(m_fraHMFW),
-                       static_cast<QWidget *>(m_fraHMK), static_cast<QWidget *>(m_fraZBDW), static_cast<QWidget *>(m_fraNew)})
+                       static_cast<QWidget *>(m_fraHMK), static_cast<QWidget *>(m_fraZBDW)})
         w->setEnabled(!none);
     showNewcomers();
 }
@@ -537,8 +532,10 @@ void frmHM::noNumbersClicked()
 void frmHM::showNewcomers()
 {
     const int newcomers = bibNewcomers(m_rows);
-    m_lbNew->setText(newcomers > 0 ? QStringLiteral("还有 %1 名运动员没有号码；已有的号码不变。").arg(newcomers)
-                                   : QStringLiteral("所有运动员都已有号码。"));
+    // Said where some have a bib already: those entered since.
+    m_lbN->setText(QStringLiteral("一共有 %1 名运动员").arg(m_rows.size())
+                   + (newcomers > 0 && newcomers < m_rows.size() ? QStringLiteral("，其中 %1 名还没有号码").arg(newcomers)
+                                                                 : QString()));
     m_cmdNewHM->setEnabled(newcomers > 0 && !m_chkUnUseHM->isChecked());
 }
 

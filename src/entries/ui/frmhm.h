@@ -88,8 +88,6 @@ public:
     QPushButton *cmdAutoHMB() const { return m_cmdAutoHMB; }
     QPushButton *cmdHMFW() const { return m_cmdHMFW; }
     QPushButton *cmdHMDef() const { return m_cmdHMDef; }
-    QGroupBox *fraNew() const { return m_fraNew; }
-    QLabel *lbNew() const { return m_lbNew; }
     QPushButton *cmdNewHM() const { return m_cmdNewHM; }
     QLabel *lbZB(int i) const { return m_lbZB[i]; }
     QToolButton *imgV() const { return m_imgV; }
@@ -171,8 +169,6 @@ private:
     QPushButton *m_cmdAutoHMB = nullptr;
     QPushButton *m_cmdHMFW = nullptr;
     QPushButton *m_cmdHMDef = nullptr;
-    QGroupBox *m_fraNew = nullptr;
-    QLabel *m_lbNew = nullptr;
     QPushButton *m_cmdNewHM = nullptr;
     QLabel *m_lbZB[4] = {};
     QToolButton *m_imgV = nullptr;
