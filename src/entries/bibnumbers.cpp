@@ -5,14 +5,18 @@
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
+#include "meetdb/typedguard.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 
 const QString kBibAthTable = QStringLiteral("tb_Ath");
+// Athletes entered after the numbering get ids from here on: they have no bib yet.
+constexpr qint64 kBibFirstUnnumbered = 1000000;
 const QString kBibWorkColumn = QStringLiteral("TathID");
 const SysRowKey kBibNumberRow = SysRowKey::byTypeOnly(QStringLiteral("号码"));
 const SysRowKey kBibFirstNumberRow = SysRowKey::byTypeOnly(QStringLiteral("FPHM"));
@@ -71,6 +75,34 @@ std::optional<QStringList> MakeSimpleNumbers(const QList<BibRow> &rows, qint64 f
         if (n >= limit)
             return std::nullopt;
         numbers << bibNumberText(n, digits);
+    }
+    return numbers;
+}
+
+int bibNewcomers(const QList<BibRow> &rows)
+{
+    return int(std::count_if(rows.cbegin(), rows.cend(), [](const BibRow &r) { return r.athID >= kBibFirstUnnumbered; }));
+}
+
+std::optional<QStringList> MakeNewcomerNumbers(const QList<BibRow> &rows, qint64 first, int digits)
+{
+    qint64 highest = 0;
+    for (const BibRow &r : rows)
+        if (r.athID > 0 && r.athID < kBibFirstUnnumbered)
+            highest = std::max(highest, r.athID);
+    const qint64 limit = bibPowerOfTen(digits);
+    // After every bib already worn, so that none of them changes.
+    qint64 n = highest > 0 ? highest + 1 : first;
+    QStringList numbers;
+    numbers.reserve(rows.size());
+    for (const BibRow &r : rows) {
+        if (r.athID < kBibFirstUnnumbered) {
+            numbers << bibNumberText(r.athID, digits);
+            continue;
+        }
+        if (n >= limit)
+            return std::nullopt;
+        numbers << bibNumberText(n++, digits);
     }
     return numbers;
 }
@@ -183,6 +215,11 @@ QList<qint64> MakePoolNumbers(int count, qint64 lowest, const QList<qint64> &mis
         numbers << n++;
     }
     return numbers;
+}
+
+QString bibNewcomersNote()
+{
+    return QStringLiteral("只为还没有号码的运动员编号：请选“否”，再点击【只为未编号的运动员编号】。");
 }
 
 QString bibRewriteFailedText(const QString &why)
@@ -314,14 +351,34 @@ bool BibNumbering::ApplyNewNumbers(const QList<std::pair<qint64, qint64>> &idToN
 {
     m_refused = false;
     m_error = QSqlError();
-    SqlBatch batch(m_da);
-    if (!rewrite(idToNumber)) {
-        batch.rollback();
-        return false;
+    return writeBibNumbers(m_da, idToNumber, QStringLiteral("本次编号"), m_busy, [&] { return rewrite(idToNumber); }, m_error,
+                           m_declined);
+}
+
+bool writeBibNumbers(DataAccess &da, const QList<std::pair<qint64, qint64>> &idToNumber, const QString &what,
+                     const std::function<void(bool)> &busy, const std::function<bool()> &write, QSqlError &error,
+                     bool &declined)
+{
+    declined = false;
+    QString why;
+    switch (decideBibChanges(da, idToNumber, what, bibNewcomersNote(), &why)) {
+    case TypedVerdict::Go: break;
+    case TypedVerdict::Failed: error = QSqlError(why, QString(), QSqlError::UnknownError); return false;
+    default: declined = true; return false;
     }
-    if (!batch.finish())
-        return fail(batch.error());
-    return true;
+    if (busy)
+        busy(true);
+    SqlBatch batch(da);
+    const bool written = write();
+    if (!written)
+        batch.rollback();
+    const bool finished = written && batch.finish();
+    if (busy)
+        busy(false);
+    // A statement of write that failed has said why already.
+    if (!finished && !error.isValid())
+        error = batch.error();
+    return finished;
 }
 
 // Inside the caller's batch: the work column takes the new numbers, every athlete in it is
@@ -383,6 +440,12 @@ BibChange BibNumbering::changeNumber(qint64 athID, qint64 number)
     }
     if (*holders > 0)
         return BibChange::Taken;
+    QString why;
+    switch (decideBibChanges(m_da, {{athID, number}}, QStringLiteral("修改号码"), QString(), &why)) {
+    case TypedVerdict::Go: break;
+    case TypedVerdict::Failed: fail(why); return BibChange::Failed;
+    default: return BibChange::Declined;
+    }
     if (!m_da.ExecSql(QStringLiteral("UPDATE tb_Ath SET athID = :n WHERE athID = :old"), {}, {},
                       {{QStringLiteral("n"), number}, {QStringLiteral("old"), athID}})) {
         fail(m_da.lastError());

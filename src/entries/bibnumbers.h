@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -37,6 +38,14 @@ QString bibNumberText(qint64 number, int digits);
 // nullopt when a number would reach 10^digits.
 std::optional<QStringList> MakeSimpleNumbers(const QList<BibRow> &rows, qint64 first, int unitGap, int sexGap,
                                              int digits);
+
+// Numbers for the athletes without a bib yet (ids from 1,000,000: entered after the numbering),
+// in list order from the number after the highest bib of the list (from first when nobody has
+// one), the others keeping theirs: the list's number texts. nullopt when a number would reach
+// 10^digits.
+std::optional<QStringList> MakeNewcomerNumbers(const QList<BibRow> &rows, qint64 first, int digits);
+// How many athletes of the list have no bib yet.
+int bibNewcomers(const QList<BibRow> &rows);
 
 // The digits of the group-and-unit method: group code, unit position, athlete part.
 struct BibLayoutDigits {
@@ -87,6 +96,14 @@ struct BibPool {
 // missing ones.
 QList<qint64> MakePoolNumbers(int count, qint64 lowest, const QList<qint64> &missing);
 
+// A new numbering written: asked first, once heats are drawn, about the bibs it changes
+// (decideBibChanges with what and bibNewcomersNote()), then write run as one batch with busy
+// called around it. True when written; declined (nothing changed) or failed: false, with
+// *declined set, or error set unless write set it already.
+bool writeBibNumbers(DataAccess &da, const QList<std::pair<qint64, qint64>> &idToNumber, const QString &what,
+                     const std::function<void(bool)> &busy, const std::function<bool()> &write, QSqlError &error,
+                     bool &declined);
+
 // The counts the window's settings follow.
 struct BibMeetCounts {
     int mostMen = 0;      // athletes of one sex in one team row
@@ -97,11 +114,15 @@ struct BibMeetCounts {
 };
 
 // What a hand edit of one number did.
-enum class BibChange { Changed, Unchanged, Taken, Zero, Failed };
+enum class BibChange { Changed, Unchanged, Taken, Zero, Declined, Failed };
 
 class BibNumbering {
 public:
     explicit BibNumbering(DataAccess &da) : m_da(da) {}
+
+    // Called with true before the ids are rewritten and with false after (the window shows the
+    // hourglass and disables itself meanwhile); never around a question.
+    void setBusyHook(std::function<void(bool busy)> hook) { m_busy = std::move(hook); }
 
     // A rewrite left its work column behind (an older meet interrupted in the middle).
     bool hasInterruptedRewrite() const;
@@ -117,9 +138,13 @@ public:
 
     // Gives each athlete (current id) its new number, all or nothing. Refused (false, with
     // refused() true) when two athletes would share a number or an athlete is left without one.
+    // Once heats are drawn, a bib that changes is asked about first (decideBibChanges); No gives
+    // false with declined() true and changes nothing.
     bool ApplyNewNumbers(const QList<std::pair<qint64, qint64>> &idToNumber);
     bool refused() const { return m_refused; }
-    // Changes one athlete's id by hand; a number another athlete holds, or 0, is refused.
+    bool declined() const { return m_declined; }
+    // Changes one athlete's id by hand; a number another athlete holds, or 0, is refused; once
+    // heats are drawn, a bib given before is changed only when the operator agrees.
     BibChange changeNumber(qint64 athID, qint64 number);
 
     // The fields of the "号码" row's vval; nullopt when the row is missing or unreadable.
@@ -141,7 +166,11 @@ private:
     DataAccess &m_da;
     QSqlError m_error;
     bool m_refused = false;
+    bool m_declined = false;
+    std::function<void(bool)> m_busy;
 };
 
 // The boxes' texts.
 QString bibRewriteFailedText(const QString &why);
+// What the question before a renumbering adds: where only the athletes without a bib are numbered.
+QString bibNewcomersNote();

@@ -5,6 +5,7 @@
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
 #include "meetdb/schemaprobe.h"
+#include "meetdb/typedguard.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -346,19 +347,62 @@ QString BibRanges::snapshot()
 bool BibRanges::NumberByRanges(const QList<BibRangeUnit> &unitsByStart)
 {
     m_error = QSqlError();
-    SqlBatch batch(m_da);
-    if (!renumber(unitsByStart)) {
-        batch.rollback();
+    m_declined = false;
+    const auto plan = rangeNumbers(unitsByStart);
+    if (!plan)
         return false;
+    return writeBibNumbers(m_da, *plan, QStringLiteral("采用号码范围方案编号"), m_busy, [&] { return renumber(*plan); }, m_error,
+                           m_declined);
+}
+
+// Every named athlete of the units (in start order) with the number of its unit's block: the
+// unit's rows in the groups of its family in group order, by sex and old id, passing over the
+// block's missing numbers. Athletes of units without entrants are left out.
+std::optional<QList<std::pair<qint64, qint64>>> BibRanges::rangeNumbers(const QList<BibRangeUnit> &unitsByStart)
+{
+    const QSqlDatabase db = m_da.database();
+    QSqlQuery groups(db);
+    QSqlQuery athletes(db);
+    if (!groups.prepare(QStringLiteral("SELECT gID FROM tb_Group WHERE GgID = ? AND gID > 0 ORDER BY gID"))
+        || !athletes.prepare(QStringLiteral("SELECT athID FROM tb_Ath WHERE tID = ? AND IFNULL(name, '') <> '' ORDER BY ")
+                             + kRangeSexOrder + QStringLiteral(", athID"))) {
+        fail(groups.lastError().isValid() ? groups.lastError() : athletes.lastError());
+        return std::nullopt;
     }
-    if (!batch.finish())
-        return fail(batch.error());
-    return true;
+    QList<std::pair<qint64, qint64>> plan;
+    for (const BibRangeUnit &unit : unitsByStart) {
+        if (unit.entrants() == 0)
+            continue;
+        const QList<qint64> missing = bibMissingNumbers(unit.wxHMs);
+        qint64 n = unit.start();
+        groups.bindValue(0, unit.tID / 1000);
+        if (!groups.exec()) {
+            fail(groups.lastError());
+            return std::nullopt;
+        }
+        QList<qint64> family;
+        while (groups.next())
+            family << groups.value(0).toLongLong();
+        for (const qint64 gID : std::as_const(family)) {
+            athletes.bindValue(0, gID * 1000 + unit.tID % 1000);
+            if (!athletes.exec()) {
+                fail(athletes.lastError());
+                return std::nullopt;
+            }
+            while (athletes.next()) {
+                for (const qint64 m : missing)
+                    if (n == m)
+                        ++n;
+                plan.append({athletes.value(0).toLongLong(), n++});
+            }
+        }
+    }
+    return plan;
 }
 
 // Inside the caller's batch: the old ids kept in the work column, every named athlete parked,
-// then given the numbers of its unit's block; an athlete still parked fails the whole.
-bool BibRanges::renumber(const QList<BibRangeUnit> &unitsByStart)
+// then given the number the plan has for it; an athlete still parked fails the whole.
+bool BibRanges::renumber(const QList<std::pair<qint64, qint64>> &plan)
 {
     const QSqlDatabase db = m_da.database();
     QString why;
@@ -370,43 +414,14 @@ bool BibRanges::renumber(const QList<BibRangeUnit> &unitsByStart)
                          QStringLiteral("park"), QString::number(BibParkOffset)))
         return fail(m_da.lastError());
 
-    QSqlQuery groups(db);
-    QSqlQuery athletes(db);
     QSqlQuery give(db);
-    if (!groups.prepare(QStringLiteral("SELECT gID FROM tb_Group WHERE GgID = ? AND gID > 0 ORDER BY gID"))
-        || !athletes.prepare(QStringLiteral("SELECT athID FROM tb_Ath WHERE tID = ? AND IFNULL(name, '') <> '' ORDER BY ")
-                             + kRangeSexOrder + QStringLiteral(", TathID"))
-        || !give.prepare(QStringLiteral("UPDATE tb_Ath SET athID = ? WHERE athID = ?")))
-        return fail(groups.lastError().isValid() ? groups.lastError() : athletes.lastError().isValid() ? athletes.lastError() : give.lastError());
-    for (const BibRangeUnit &unit : unitsByStart) {
-        if (unit.entrants() == 0)
-            continue;
-        const QList<qint64> missing = bibMissingNumbers(unit.wxHMs);
-        qint64 n = unit.start();
-        groups.bindValue(0, unit.tID / 1000);
-        if (!groups.exec())
-            return fail(groups.lastError());
-        QList<qint64> family;
-        while (groups.next())
-            family << groups.value(0).toLongLong();
-        for (const qint64 gID : std::as_const(family)) {
-            athletes.bindValue(0, gID * 1000 + unit.tID % 1000);
-            if (!athletes.exec())
-                return fail(athletes.lastError());
-            QList<qint64> parked;
-            while (athletes.next())
-                parked << athletes.value(0).toLongLong();
-            for (const qint64 id : std::as_const(parked)) {
-                for (const qint64 m : missing)
-                    if (n == m)
-                        ++n;
-                give.bindValue(0, n);
-                give.bindValue(1, id);
-                if (!give.exec())
-                    return fail(give.lastError());
-                ++n;
-            }
-        }
+    if (!give.prepare(QStringLiteral("UPDATE tb_Ath SET athID = ? WHERE athID = ?")))
+        return fail(give.lastError());
+    for (const auto &[old, number] : plan) {
+        give.bindValue(0, number);
+        give.bindValue(1, -old - BibParkOffset);
+        if (!give.exec())
+            return fail(give.lastError());
     }
     const auto stillParked = queryNumber(m_da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID <= -10000000"));
     if (!stillParked)

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -71,6 +72,9 @@ class BibRanges {
 public:
     explicit BibRanges(DataAccess &da) : m_da(da) {}
 
+    // Called with true before the ids are rewritten and with false after; never around a question.
+    void setBusyHook(std::function<void(bool busy)> hook) { m_busy = std::move(hook); }
+
     // Recounts men and women of every team row (Math, Wath), adding each sub-group row's counts
     // to the unit's row in its main group. The ranges count every athlete with a bib number;
     // namedOnly counts, as the order book's counts do, the athletes with a name (athID 0 too).
@@ -99,16 +103,21 @@ public:
 
     // Numbers every named athlete of the units (in start order) inside its unit's block, the
     // unit's rows in the groups of its family in group order, by sex and old id; all or nothing.
-    // Fails when an athlete would be left without a number.
+    // Fails when an athlete would be left without a number. Once heats are drawn, the bibs that
+    // change are asked about first (decideBibChanges): No gives false with declined() true.
     bool NumberByRanges(const QList<BibRangeUnit> &unitsByStart);
+    bool declined() const { return m_declined; }
 
     QSqlError lastError() const { return m_error; }
 
 private:
     bool fail(const QSqlError &error);
     bool fail(const QString &text);
-    bool renumber(const QList<BibRangeUnit> &unitsByStart);
+    std::optional<QList<std::pair<qint64, qint64>>> rangeNumbers(const QList<BibRangeUnit> &unitsByStart);
+    bool renumber(const QList<std::pair<qint64, qint64>> &plan);
 
     DataAccess &m_da;
     QSqlError m_error;
+    bool m_declined = false;
+    std::function<void(bool)> m_busy;
 };

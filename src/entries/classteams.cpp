@@ -5,6 +5,7 @@
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
 #include "core/texthelpers.h"
+#include "meetdb/typedguard.h"
 
 #include <QRegularExpression>
 
@@ -169,12 +170,47 @@ bool ClassTeams::writeClasses()
     return batch.finish() || fail(batch.error());
 }
 
+std::optional<QList<qint64>> ClassTeams::athletesBeyond()
+{
+    QList<qint64> athletes;
+    for (const ClassGrade &grade : std::as_const(m_grades)) {
+        const auto ids = queryTexts(m_da, QStringLiteral("SELECT athID FROM tb_Ath WHERE tID IN (SELECT tID FROM tb_Team"
+                                                         " WHERE tID % 1000 > :c AND gID IN (SELECT gID FROM tb_Group"
+                                                         " WHERE GgID = :g AND gID > 0)) ORDER BY athID"),
+                                    {{QStringLiteral("c"), grade.count}, {QStringLiteral("g"), grade.gID}});
+        if (!ids)
+            return std::nullopt;
+        for (const QString &id : *ids)
+            athletes << id.toLongLong();
+    }
+    return athletes;
+}
+
 bool ClassTeams::create()
 {
     const auto lowered = loweredGrades();
-    if (!lowered) {
+    const auto beyond = lowered && !lowered->isEmpty() ? athletesBeyond() : std::optional<QList<qint64>>(QList<qint64>());
+    if (!lowered || !beyond) {
         fail(m_da.lastError());
         MsgBoxEx(QStringLiteral("创建班级失败！") + MsgBr2 + m_error.text(), MsgCritical, kClassTitle);
+        return false;
+    }
+    // The classes beyond the counts go as units do: not while their athletes stand in drawn
+    // heats or hold results (named); otherwise asked twice.
+    TypedReach reach;
+    for (const qint64 athID : *beyond)
+        reach.athlete(athID);
+    TypedStep step;
+    step.what = QStringLiteral("减少班级数（") + lowered->join(QStringLiteral("；")) + QStringLiteral("）");
+    step.rule = TypedRule::RefuseDrawn;
+    step.refusal = [](const TypedTouch &) {
+        return QStringLiteral("多出的班级中，以下运动员已经分组或已有成绩，不能减少班级数：");
+    };
+    TypedGuard guard(m_da, reach, step);
+    QString why;
+    if (!guard.goesAhead(&why)) {
+        if (!why.isEmpty())
+            MsgBoxEx(QStringLiteral("创建班级失败！") + MsgBr2 + why, MsgCritical, kClassTitle);
         return false;
     }
     if (!lowered->isEmpty()) {
@@ -185,8 +221,9 @@ bool ClassTeams::create()
         if (MsgBoxEx(prompt, style, MsgTitleNote) != MsgYes || MsgBoxEx(prompt, style, QStringLiteral("再次确认")) != MsgYes)
             return false;
     }
-    if (writeClasses())
+    m_error = QSqlError();
+    if (guard.runBatch([this] { return writeClasses(); }, &why))
         return true;
-    MsgBoxEx(QStringLiteral("创建班级失败！") + MsgBr2 + m_error.text(), MsgCritical, kClassTitle);
+    MsgBoxEx(QStringLiteral("创建班级失败！") + MsgBr2 + (m_error.isValid() ? m_error.text() : why), MsgCritical, kClassTitle);
     return false;
 }

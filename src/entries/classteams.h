@@ -52,8 +52,9 @@ public:
     static void tellBadCount(const QString &typed);
 
     // Creates the classes of every grade in one batch. When classes (with their athletes)
-    // would go, asks first titled "提示", then "再次确认"; false when the user declined or the
-    // batch failed (shown).
+    // would go, asks first titled "提示", then "再次确认"; refused, naming the rows, while their
+    // athletes stand in drawn heats or hold results (TypedRule::RefuseDrawn). False when the
+    // user declined, it was refused or the batch failed (shown).
     bool create();
 
     QSqlError lastError() const { return m_error; }
@@ -63,6 +64,8 @@ private:
     // "<grade>：<old> → <new> 个班" for every grade whose family holds classes beyond its
     // count; nullopt when unreadable.
     std::optional<QStringList> loweredGrades();
+    // The athletes of the classes beyond the counts, in every group of their grade.
+    std::optional<QList<qint64>> athletesBeyond();
     bool writeClasses();
 
     DataAccess &m_da;

@@ -124,10 +124,11 @@ bool SignSheet::toggleEntry(int row, int col)
     const SignRowKind kind = g.rowKind(row);
     if (kind != SignRowKind::Athlete && kind != SignRowKind::Team)
         return false;
-    if (!DrawnHeatWarning(row, col))
-        return false;
+    // A withdrawal asks what it needs itself: about the typed rows it takes, else the warning.
     if (!m_grid.text(row, col).isEmpty())
         return withdrawAt(row, col);
+    if (!DrawnHeatWarning(row, col))
+        return false;
     if (kind == SignRowKind::Athlete && !CheckEntryRules(row, col))
         return false;
     return enterAt(row, col);

@@ -285,6 +285,10 @@ bool SignSheet::placeUnit(QString *error)
         }
     }
 
+    // Athletes with start-list rows go only as the guard of typed rows lets them: refused while
+    // one stands in a finished heat, asked naming the results otherwise, and without results
+    // asked in the form's own words. Kept ones stay, unshown.
+    std::optional<TypedGuard> guard;
     if (!homeless.isEmpty()) {
         const auto holding = m_store.athletesWithResults(homeless);
         if (!holding) {
@@ -293,25 +297,45 @@ bool SignSheet::placeUnit(QString *error)
             homeless.clear();
         } else if (!holding->isEmpty()) {
             QStringList names;
-            for (const qint64 id : *holding)
+            TypedReach reach;
+            for (const qint64 id : *holding) {
+                reach.athlete(id);
                 if (names.size() < kSignListedNames)
                     names << QStringLiteral("  ") + homelessText.value(id);
+            }
             if (holding->size() > kSignListedNames)
                 names << QStringLiteral("  ……等共 %1 名").arg(holding->size());
-            const QString prompt =
-                msgLines({QStringLiteral("以下队员所在组别的该性别已无可报的比赛项目，报名表中不能显示，"
-                                         "但这些队员已有分组或成绩："),
-                          names.join(QStringLiteral("\r\n")),
-                          QStringLiteral("删除这些队员，其分组、成绩将一并删除！"),
-                          QStringLiteral("是否删除这些队员？（选“否”则保留，但不在报名表中显示）")});
-            if (MsgBoxEx(prompt, MsgYesNo + MsgQuestion + MsgDefaultButton2, MsgTitleNote) != MsgYes) {
+            const QString listed = QStringLiteral("以下队员所在组别的该性别已无可报的比赛项目，报名表中不能显示，"
+                                                  "但这些队员已有分组或成绩：");
+            TypedStep step;
+            step.what = QStringLiteral("删除报名表中不能显示的队员（选“否”则保留，但不在报名表中显示）");
+            step.rule = TypedRule::RefuseFinished;
+            step.plainQuestion = msgLines({listed, names.join(QStringLiteral("\r\n")), QStringLiteral("删除这些队员，其分组、成绩将一并删除！"),
+                                           QStringLiteral("是否删除这些队员？（选“否”则保留，但不在报名表中显示）")});
+            step.plainStyle = MsgYesNo + MsgQuestion + MsgDefaultButton2;
+            step.plainTitle = MsgTitleNote;
+            step.refusal = [](const TypedTouch &) {
+                return QStringLiteral("以下队员所在组别的该性别已无可报的比赛项目，报名表中不能显示；\r\n"
+                                      "其成绩所在的组已完成比赛，这些队员保留（不在报名表中显示）：");
+            };
+            guard.emplace(m_da, reach, step);
+            QString why;
+            if (!guard->goesAhead(&why)) {
+                if (!why.isEmpty())
+                    MsgBoxEx(why, MsgCritical, QStringLiteral("错误"));
+                guard.reset();
                 const QSet<qint64> keep(holding->cbegin(), holding->cend());
                 homeless.removeIf([&](qint64 id) { return keep.contains(id); });
             }
         }
     }
-    if (!m_store.purge(homeless, stray))
-        failedWrite();
+    QString why;
+    if (guard ? !guard->runBatch([&] { return m_store.purge(homeless, stray); }, &why) : !m_store.purge(homeless, stray)) {
+        if (m_store.error().isEmpty())
+            MsgBoxEx(QStringLiteral("清理报名表失败：") + why, MsgCritical, QStringLiteral("错误"));
+        else
+            failedWrite();
+    }
     return true;
 }
 
@@ -404,10 +428,13 @@ bool SignSheet::withdrawAt(int row, int col)
     const QString mark = m_grid.text(row, col);
     if (!event || !signIsMark(mark))
         return false;
+    // Whose entry: the row's athlete, or the team-entry athlete of the letter the cell carries.
+    qint64 athID = 0;
+    QString who;
     switch (g.rowKind(row)) {
     case SignRowKind::Athlete:
-        if (!m_store.withdrawEntry(g.rowAthlete(row), event->gID, event->eventID))
-            return failedWrite();
+        athID = g.rowAthlete(row);
+        who = m_grid.text(row, SignCol::Name).trimmed();
         break;
     case SignRowKind::Team: {
         QString sex;
@@ -415,12 +442,55 @@ bool SignSheet::withdrawAt(int row, int col)
         if (!unit)
             return false;
         const QString eTeam = g.teamLetter(col) + (mark == SignText::Tick ? QString() : mark);
-        if (!m_store.withdrawTeamEntry(unit->tID, sex, eTeam, event->gID, event->eventID))
+        if (!m_store.findTeamEntryAthlete(unit->tID, sex, eTeam, &athID))
             return failedWrite();
+        who = m_unitName.trimmed() + eTeam;
         break;
     }
     default:
         return false;
+    }
+    // His start-list rows of the event: a combined event's are those of its sub-event rounds,
+    // numbered as the event.
+    const bool combined = event->eventID % 1000 >= 400;
+    TypedReach reach;
+    if (athID != 0)
+        reach.rows(combined ? TypedRowsOf{.gID = event->gID, .roundID = event->eventID % 100, .athID = athID}
+                            : TypedRowsOf{.gID = event->gID, .eventID = event->eventID, .athID = athID});
+    TypedGuard guard(m_da, reach,
+                     TypedStep{QStringLiteral("取消报名【%1 %2】").arg(who, QString(g.caption(col)).replace(QStringLiteral("\r\n"), QStringLiteral("/")))});
+    QString why;
+    if (!guard.goesAhead(&why)) {
+        if (!why.isEmpty())
+            MsgBoxEx(why, MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
+    if (guard.touch().none()) {
+        // Nothing typed: the draw is taken back (the warning), and regrouping drops his rows.
+        if (!DrawnHeatWarning(row, col))
+            return false;
+        if (athID != 0 && !m_store.withdrawEntry(athID, event->gID, event->eventID))
+            return failedWrite();
+    } else {
+        // What was typed for him goes with the entry, as a withdrawal in the heats does, and
+        // the heats that lose it are no longer finished.
+        const bool ok = guard.runBatch(
+            [&] {
+                m_da.ExecSql(combined ? QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND roundID = :r")
+                                      : QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND eventID = :e"),
+                             {}, {},
+                             combined ? SqlBinds{{QStringLiteral("a"), athID}, {QStringLiteral("g"), event->gID},
+                                                 {QStringLiteral("r"), event->eventID % 100}}
+                                      : SqlBinds{{QStringLiteral("a"), athID}, {QStringLiteral("g"), event->gID},
+                                                 {QStringLiteral("e"), event->eventID}});
+                return m_store.withdrawEntry(athID, event->gID, event->eventID);
+            },
+            &why);
+        if (!ok) {
+            MsgBoxEx(m_store.error().isEmpty() ? QStringLiteral("取消报名失败：") + why : m_store.error(), MsgCritical,
+                     QStringLiteral("错误"));
+            return false;
+        }
     }
     m_grid.setText(row, col, QString());
     return true;

@@ -122,7 +122,11 @@ public:
     // unit's team (its team-entry athlete found or created). The limits were checked before.
     bool enterAt(int row, int col);
     // Withdraws the entry of a ticked event cell: the athlete's entries in that event, or on
-    // a team row those of the team whose letter carries the cell's mark.
+    // a team row those of the team whose letter carries the cell's mark. Where he (or the team)
+    // holds typed rows in the event, the guard of typed rows asks naming them (No the default);
+    // Yes takes those rows and every other start-list row of his in the event with the entry,
+    // and the heats that lose one are no longer finished. Otherwise the drawn-heat warning asks
+    // as for any change of an entry. False when declined or failed (a failure is shown).
     bool withdrawAt(int row, int col);
     // Rebuilds the row's name from its test and special-recruit ticks, shows and stores it.
     bool storeNameMark(int row);
@@ -134,9 +138,9 @@ public:
     bool deleteAthleteAt(int row);
     // Stores the next temporary athlete id (TMaID), as the form does when it closes.
     bool storeNextTmpAthID();
-    // The entry toggle of a double click on an open event cell: the drawn-heat warning, then
-    // the entry withdrawn (a marked cell) or made (an athlete's only when CheckEntryRules lets
-    // it). True when the entry changed.
+    // The entry toggle of a double click on an open event cell: the entry withdrawn (a marked
+    // cell, withdrawAt), or, after the drawn-heat warning, made (an athlete's only when
+    // CheckEntryRules lets it). True when the entry changed.
     bool toggleEntry(int row, int col);
 
     // ---- Limits (entrylimits.h) ----

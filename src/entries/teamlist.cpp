@@ -8,8 +8,10 @@
 #include "core/texthelpers.h"
 #include "entries/signgrid.h"
 #include "meetdb/teamfamily.h"
+#include "meetdb/typedguard.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -221,18 +223,38 @@ bool TeamList::moveUnit(int index, bool up)
     return ok;
 }
 
-std::optional<qint64> TeamList::groupedStartListRows(int number)
+std::optional<TypedReach> TeamList::athletesReach(int number)
 {
     // Every group of the family: a unit's athletes stand in the sub-groups' rows as often as in
-    // the main group's.
-    return queryNumber(m_da, teamFill(QStringLiteral("SELECT count(*) FROM tb_Result R"
-                                                     " INNER JOIN tb_Ath A ON A.athID = R.athID"
-                                                     " INNER JOIN tb_ER E ON E.gID = R.gID AND E.eventID = R.eventID"
-                                                     " AND E.roundID = R.roundID"
-                                                     " WHERE E.isFZ = 'Y' AND A.tID IN (SELECT tID FROM tb_Team"
-                                                     " WHERE tID % 1000 = <n> AND ")
-                                          + kTeamFamily + QStringLiteral(")"),
-                                      m_group, number));
+    // the main group's. Number 0: every unit of the family.
+    const auto ids = queryTexts(m_da, teamFill(QStringLiteral("SELECT athID FROM tb_Ath WHERE tID IN (SELECT tID FROM tb_Team"
+                                                              " WHERE (<n> = 0 OR tID % 1000 = <n>) AND ")
+                                                   + kTeamFamily + QStringLiteral(") ORDER BY athID"),
+                                               m_group, number));
+    if (!ids) {
+        fail(m_da.lastError());
+        return std::nullopt;
+    }
+    TypedReach reach;
+    for (const QString &id : *ids)
+        reach.athlete(id.toLongLong());
+    return reach;
+}
+
+// Deleting units goes as deleting their athletes would not: refused while any of them stands in
+// a drawn heat or holds a result, the rows named.
+std::optional<TypedGuard> TeamList::unitGuard(int number, const QString &refusal, const QString &plainQuestion)
+{
+    const std::optional<TypedReach> reach = athletesReach(number);
+    if (!reach)
+        return std::nullopt;
+    TypedStep step;
+    step.what = QStringLiteral("删除单位");
+    step.rule = TypedRule::RefuseDrawn;
+    step.refusal = [refusal](const TypedTouch &) { return refusal; };
+    step.plainQuestion = plainQuestion;
+    step.plainTitle = QStringLiteral("操作提示");
+    return TypedGuard(m_da, *reach, step);
 }
 
 bool TeamList::deleteNumber(int number)
@@ -256,30 +278,59 @@ QString TeamList::errorText(const QSqlError &error)
     return QStringLiteral("Number：") + number + QStringLiteral("\r\n") + QStringLiteral("Description：") + text.trimmed();
 }
 
+namespace {
+
+const QString kTeamGroupedRefusal =
+    QStringLiteral("该单位的运动员报名参加的项目已经完成分组！") + MsgBr2 + QStringLiteral("             不能删除单位！");
+
+} // namespace
+
+// The guard's answer for unit index: Go, or the refusal (or failure) shown.
+bool TeamList::unitGoesAhead(std::optional<TypedGuard> &guard)
+{
+    QString why;
+    if (!guard) {
+        MsgBoxEx(errorText(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
+        return false;
+    }
+    if (guard->goesAhead(&why))
+        return true;
+    if (!why.isEmpty()) {
+        m_error = QSqlError(why, QString(), QSqlError::UnknownError);
+        MsgBoxEx(errorText(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
+    }
+    return false;
+}
+
 bool TeamList::mayDeleteUnit(int index)
 {
     if (index < 0 || index >= count())
         return false;
-    const auto grouped = groupedStartListRows(m_rows[index].number());
-    if (!grouped) {
-        fail(m_da.lastError());
-        MsgBoxEx(errorText(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
-        return false;
-    }
-    if (*grouped > 0) {
-        MsgBoxEx(QStringLiteral("该单位的运动员报名参加的项目已经完成分组！") + MsgBr2 + QStringLiteral("             不能删除单位！"),
-                 MsgInformation, MsgTitleNote);
-        return false;
-    }
-    return true;
+    std::optional<TypedGuard> guard = unitGuard(m_rows[index].number(), kTeamGroupedRefusal);
+    return unitGoesAhead(guard);
 }
 
 bool TeamList::removeUnit(int index)
 {
     if (index < 0 || index >= count())
         return false;
+    // Asked again inside the deletion: a heat drawn or a result typed since the caller asked
+    // stops it.
+    std::optional<TypedGuard> guard = unitGuard(m_rows[index].number(), kTeamGroupedRefusal);
+    if (!unitGoesAhead(guard))
+        return false;
+    return removeGuarded(*guard, index);
+}
+
+bool TeamList::removeGuarded(TypedGuard &guard, int index)
+{
     busy(true);
-    const bool ok = deleteNumber(m_rows[index].number());
+    QString why;
+    m_error = QSqlError();
+    const int number = m_rows[index].number();
+    const bool ok = guard.runBatch([&] { return deleteNumber(number); }, &why);
+    if (!ok && !m_error.isValid())
+        m_error = QSqlError(why, QString(), QSqlError::UnknownError);
     busy(false);
     reload();
     return ok;
@@ -287,13 +338,13 @@ bool TeamList::removeUnit(int index)
 
 bool TeamList::deleteUnit(int index)
 {
-    if (!mayDeleteUnit(index))
+    if (index < 0 || index >= count())
         return false;
-    if (MsgBoxEx(QStringLiteral("确定删除代表队【") + m_rows[index].tName + QStringLiteral("】吗？"),
-                 MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("操作提示"))
-        != MsgYes)
+    std::optional<TypedGuard> guard = unitGuard(m_rows[index].number(), kTeamGroupedRefusal,
+                                                QStringLiteral("确定删除代表队【") + m_rows[index].tName + QStringLiteral("】吗？"));
+    if (!unitGoesAhead(guard))
         return false;
-    const bool ok = removeUnit(index);
+    const bool ok = removeGuarded(*guard, index);
     if (!ok)
         MsgBoxEx(errorText(m_error), MsgCritical, QStringLiteral("删除单位失败！"));
     return ok;
@@ -334,6 +385,19 @@ bool TeamList::copyFrom(const TeamListGroup &source)
     const auto groupName = queryTexts(m_da, QStringLiteral("SELECT gName FROM tb_Group WHERE gID = :G"),
                                       {{QStringLiteral("G"), m_group}});
     const QString name = groupName && !groupName->isEmpty() ? groupName->first() : QString();
+    // The family's units go with their athletes: not while one of them is in the heats.
+    std::optional<TypedGuard> guard = unitGuard(0, QStringLiteral("“") + name
+                                                        + QStringLiteral("”中以下运动员已经分组或已有成绩，不能从其他组别复制单位（将清除原有的单位及运动员）："));
+    if (!guard) {
+        MsgBoxEx(TeamList::errorText(m_error), MsgCritical, QStringLiteral("单位复制失败！"));
+        return false;
+    }
+    QString why;
+    if (!guard->goesAhead(&why)) {
+        if (!why.isEmpty())
+            MsgBoxEx(why, MsgCritical, QStringLiteral("单位复制失败！"));
+        return false;
+    }
     if (count() > 0) {
         const QString prompt = name + QStringLiteral("已经有 %1 个单位存在！").arg(count()) + MsgBr2
                                + QStringLiteral("若继续从“") + source.gName + QStringLiteral("”复制单位，将清除“") + name
@@ -358,7 +422,10 @@ bool TeamList::copyFrom(const TeamListGroup &source)
             return false;
     }
     busy(true);
-    const bool ok = replaceUnits(source.gID);
+    m_error = QSqlError();
+    const bool ok = guard->runBatch([&] { return replaceUnits(source.gID); }, &why);
+    if (!ok && !m_error.isValid())
+        m_error = QSqlError(why, QString(), QSqlError::UnknownError);
     busy(false);
     reload();
     if (!ok)
@@ -434,11 +501,24 @@ bool TeamList::clearEntries()
 ClearedEntries TeamList::clearAllEntries()
 {
     ClearedEntries out;
-    const QString prompt = msgLines({QStringLiteral("将删除所有的运动员及所有报名信息！"),
-                                     QStringLiteral("本功能用于清空上届运动会的信息，为新一届运动会作准备。"),
-                                     QStringLiteral("项目定义、纪录设置、组别设置、项目设置等基本设置将保留。"),
-                                     QStringLiteral("确定要“清空全部报名信息”吗？")});
-    if (!teamAskTwice(prompt, QStringLiteral("再次确定")))
+    // Every typed row of the meet goes with the athletes: the question says how much.
+    QString why;
+    const std::optional<TypedTouch> typed = readTypedTouch(m_da, TypedReach().rows({}), &why);
+    if (!typed) {
+        MsgBoxEx(QStringLiteral("清空全部报名信息失败！") + MsgBr2 + why, MsgCritical, QStringLiteral("清空全部报名信息"));
+        return out;
+    }
+    const qsizetype results = std::count_if(typed->rows.cbegin(), typed->rows.cend(),
+                                            [](const TypedRow &r) { return !r.result.isEmpty() || !r.remark.isEmpty(); });
+    QStringList lines{QStringLiteral("将删除所有的运动员及所有报名信息！")};
+    if (!typed->none())
+        lines << QStringLiteral("本届运动会已录入的 %1 项成绩（%2 个已完成的组）将一并删除，不能恢复！")
+                     .arg(results)
+                     .arg(typed->finishedHeats());
+    lines << QStringLiteral("本功能用于清空上届运动会的信息，为新一届运动会作准备。")
+          << QStringLiteral("项目定义、纪录设置、组别设置、项目设置等基本设置将保留。")
+          << QStringLiteral("确定要“清空全部报名信息”吗？");
+    if (!teamAskTwice(msgLines(lines), QStringLiteral("再次确定")))
         return out;
     busy(true);
     out.entriesCleared = clearEntries();

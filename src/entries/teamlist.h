@@ -7,6 +7,7 @@
 // would; the window only maps its grid and buttons to them.
 #pragma once
 #include "meetdb/teamfamily.h"
+#include "meetdb/typedguard.h"
 
 #include <QList>
 #include <QSqlError>
@@ -93,19 +94,22 @@ public:
 
     // Swaps unit index with the one above (up) or below, in every group of the family.
     bool moveUnit(int index, bool up);
-    // Deletes unit index (asked first; refused while its athletes have start lists in grouped
-    // rounds of any group of the family) and closes the gap in the numbers.
+    // Deletes unit index (asked first; refused while its athletes, in any group of the family,
+    // stand in drawn heats or hold results, the rows named: TypedRule::RefuseDrawn) and closes
+    // the gap in the numbers.
     bool deleteUnit(int index);
-    // Whether unit index may be deleted: not while its athletes have start lists in grouped
-    // rounds of any group of the family (the box says so, as it does when they cannot be read).
+    // Whether unit index may be deleted: not while its athletes stand in drawn heats or hold
+    // results (the box says so and names the rows, as it says when they cannot be read).
     bool mayDeleteUnit(int index);
     // Deletes unit index without asking, in one batch, and closes the gap in the numbers;
-    // false (lastError()) when it could not be written. No box.
+    // false (lastError()) when it could not be written. A unit that may not be deleted (since
+    // the caller asked) is refused as mayDeleteUnit refuses it.
     bool removeUnit(int index);
     // A failed write as the boxes show it: "Number：…", a line break, "Description：…".
     static QString errorText(const QSqlError &error);
     // Replaces every unit of G's family by the units of another main group (asked first, and
-    // asked again when athletes would go).
+    // asked again when athletes would go; refused while they stand in drawn heats or hold
+    // results).
     bool copyFrom(const TeamListGroup &source);
     // Adds a unit per pasted line (a short name, or a short and a full name split by a tab).
     PastedTeams pasteTeams(const QString &text);
@@ -126,9 +130,14 @@ private:
     TeamChange unitChange(int index) const;
     bool writeUnit(TeamChange change);
     void busy(bool on) const;
-    // Start-list rows of grouped rounds held by the unit's athletes in any group of the family;
-    // nullopt when unreadable.
-    std::optional<qint64> groupedStartListRows(int number);
+    // The athletes of unit number (0: of every unit) in every group of the family; nullopt
+    // (lastError()) when unreadable.
+    std::optional<TypedReach> athletesReach(int number);
+    // The guard of deleting unit number (0: every unit of the family), refused in the given
+    // words; nullopt (lastError()) when unreadable.
+    std::optional<TypedGuard> unitGuard(int number, const QString &refusal, const QString &plainQuestion = QString());
+    bool unitGoesAhead(std::optional<TypedGuard> &guard);
+    bool removeGuarded(TypedGuard &guard, int index);
     bool swapNumbers(int a, int b);
     bool deleteNumber(int number);
     bool replaceUnits(int sourceG);

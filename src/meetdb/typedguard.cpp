@@ -5,6 +5,8 @@
 #include "core/msgbox.h"
 #include "core/preparedrows.h"
 
+#include <QHash>
+
 namespace {
 
 // How many rows a box names; the rest are counted.
@@ -179,7 +181,11 @@ int TypedTouch::finishedHeats() const
     return n;
 }
 
-std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach, QString *error)
+namespace {
+
+// The rows in reach that are typed or stand in a finished heat, and with drawn also those whose
+// round is marked grouped (E, its tb_ER row).
+std::optional<TypedTouch> typedReadTouch(DataAccess &da, const TypedReach &reach, bool drawn, QString *error)
 {
     TypedTouch touch;
     if (reach.isEmpty())
@@ -187,6 +193,7 @@ std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach
     QSqlError why;
     // Heat S the row's own, W its round's all-heats view.
     const QString finished = QStringLiteral("(IFNULL(S.state, '') = 'CJ' OR IFNULL(W.state, '') = 'CJ')");
+    const QString drawnRow = drawn ? QStringLiteral(" OR IFNULL(E.isFZ, '') = 'Y'") : QString();
     const auto rows = queryRows(
         da,
         QStringLiteral("SELECT R.gID, R.eventID, R.roundID, IFNULL(R.sgID, 0), IFNULL(R.LO, 0), R.athID, IFNULL(A.name, ''),"
@@ -198,7 +205,7 @@ std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach
             + QStringLiteral(" LEFT JOIN tb_SG AS S ON S.gID = R.gID AND S.eventID = R.eventID AND S.roundID = R.roundID AND S.sgID = R.sgID"
                              " LEFT JOIN tb_SG AS W ON W.gID = R.gID AND W.eventID = R.eventID AND W.roundID = R.roundID AND W.sgID = 100"
                              " WHERE ")
-            + reach.rowCondition() + QStringLiteral(" AND (") + kTypedRowTyped + QStringLiteral(" OR ") + finished
+            + reach.rowCondition() + QStringLiteral(" AND (") + kTypedRowTyped + QStringLiteral(" OR ") + finished + drawnRow
             + QStringLiteral(") ORDER BY R.gID, R.eventID, R.roundID, R.sgID, R.LO, R.athID"),
         SqlBinds(reach.rowBinds()), &why);
     if (!rows) {
@@ -254,6 +261,24 @@ std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach
     return touch;
 }
 
+// What a step's rule looks at: the drawn rows too for a step that refuses them.
+std::optional<TypedTouch> typedReadFor(DataAccess &da, const TypedReach &reach, TypedRule rule, QString *error)
+{
+    return typedReadTouch(da, reach, rule == TypedRule::RefuseDrawn, error);
+}
+
+} // namespace
+
+std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach, QString *error)
+{
+    return typedReadTouch(da, reach, false, error);
+}
+
+std::optional<TypedTouch> readDrawnTouch(DataAccess &da, const TypedReach &reach, QString *error)
+{
+    return typedReadTouch(da, reach, true, error);
+}
+
 QString typedBoxLines(const QStringList &lines)
 {
     QStringList shown = lines.mid(0, kTypedLinesShown);
@@ -284,8 +309,9 @@ QString typedTouchRefusal(const TypedTouch &touch, const TypedStep &step)
     QStringList lines = typedRowLines(touch);
     lines << touch.joinedLines;
     const QString first = step.refusal ? step.refusal(touch) : step.what + QStringLiteral("不能进行，以下成绩已录入：");
-    const QString why = step.rule == TypedRule::Refuse
-                            ? QStringLiteral("已录入成绩的运动员不能删除或改动。")
+    const QString why = step.rule == TypedRule::Refuse ? QStringLiteral("已录入成绩的运动员不能删除或改动。")
+                        : step.rule == TypedRule::RefuseDrawn
+                            ? QStringLiteral("已分组的运动员不能删除；如确需删除，请先在【赛中修改】中取消其参赛。")
                             : QStringLiteral("已完成的组不能删除或改动其中的运动员；如确需改动，请先在【成绩录入】中将该组退回【未完成】。");
     return msgLines({first, typedBoxLines(lines), why});
 }
@@ -301,7 +327,7 @@ TypedVerdict TypedGuard::decide()
 {
     if (m_verdict)
         return *m_verdict;
-    const std::optional<TypedTouch> touch = readTypedTouch(m_da, m_reach, &m_error);
+    const std::optional<TypedTouch> touch = typedReadFor(m_da, m_reach, m_step.rule, &m_error);
     if (!touch)
         return *(m_verdict = TypedVerdict::Failed);
     m_touch = *touch;
@@ -311,7 +337,8 @@ TypedVerdict TypedGuard::decide()
             return *(m_verdict = TypedVerdict::Declined);
         return *(m_verdict = TypedVerdict::Go);
     }
-    const bool refused = m_step.rule == TypedRule::Refuse || (m_step.rule == TypedRule::RefuseFinished && m_touch.anyFinished());
+    const bool refused = m_step.rule == TypedRule::Refuse || m_step.rule == TypedRule::RefuseDrawn
+                         || (m_step.rule == TypedRule::RefuseFinished && m_touch.anyFinished());
     return *(m_verdict = typedBoxVerdict(refused, [this] { return typedTouchRefusal(m_touch, m_step); },
                                          [this] { return typedTouchQuestion(m_touch, m_step); }));
 }
@@ -326,7 +353,7 @@ bool TypedGuard::applyIn(QString *error)
     if (m_verdict != TypedVerdict::Go)
         return failWith(error, QStringLiteral("操作未经确认。"));
     QString why;
-    const std::optional<TypedTouch> now = readTypedTouch(m_da, m_reach, &why);
+    const std::optional<TypedTouch> now = typedReadFor(m_da, m_reach, m_step.rule, &why);
     if (!now)
         return failWith(error, why);
     // Only the rows and heats asked about may go: anything typed since then stops the step.
@@ -546,4 +573,60 @@ QString typedRoundsRefusal(const QStringList &names, const TypedRoundsStep &step
                       step.why};
     parts.removeAll(QString());
     return msgLines(parts);
+}
+
+// ---- Bibs ---------------------------------------------------------------------------------------
+
+std::optional<bool> heatsDrawn(DataAccess &da, QString *error)
+{
+    const auto drawn = queryNumber(da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_Result)"));
+    if (!drawn) {
+        failWith(error, typedFailure(da, QSqlError()));
+        return std::nullopt;
+    }
+    return *drawn != 0;
+}
+
+TypedVerdict decideBibChanges(DataAccess &da, const QList<std::pair<qint64, qint64>> &idToNumber, const QString &what,
+                              const QString &note, QString *error)
+{
+    // Ids from here on are athletes entered after the numbering: they have no bib to lose.
+    constexpr qint64 unnumbered = 1000000;
+    QList<std::pair<qint64, qint64>> changed;
+    for (const auto &[athID, number] : idToNumber)
+        if (athID > 0 && athID < unnumbered && number != athID)
+            changed.append({athID, number});
+    if (changed.isEmpty())
+        return TypedVerdict::Go;
+    const std::optional<bool> drawn = heatsDrawn(da, error);
+    if (!drawn)
+        return TypedVerdict::Failed;
+    if (!*drawn)
+        return TypedVerdict::Go;
+    QHash<qint64, QString> names;
+    QSqlError why;
+    if (!forEachRow(da,
+                    QStringLiteral("SELECT A.athID, TRIM(IFNULL(A.name, '')), TRIM(IFNULL(T.tName, '')) FROM tb_Ath AS A"
+                                   " LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE A.athID > 0 AND A.athID < 1000000"),
+                    {},
+                    [&names](const SqlRowView &row) {
+                        const QString unit = row.text(2);
+                        names.insert(row.toLongLong(0), unit.isEmpty() ? row.text(1) : row.text(1) + QStringLiteral("（%1）").arg(unit));
+                    },
+                    &why)) {
+        failWith(error, typedFailure(da, why));
+        return TypedVerdict::Failed;
+    }
+    QStringList lines;
+    for (const auto &[athID, number] : changed)
+        lines << names.value(athID) + QStringLiteral(" %1 → %2").arg(athID).arg(number);
+    QStringList parts{what + QStringLiteral("将改变 %1 名运动员已有的号码：").arg(changed.size()) + QStringLiteral("\r\n")
+                          + typedBoxLines(lines),
+                      QStringLiteral("各项目已经分组，这些号码已用于分组名单、秩序册和号码布。")};
+    if (!note.isEmpty())
+        parts << note;
+    parts << QStringLiteral("是否继续？\r\n（选“否”：不作任何改动）");
+    if (MsgBoxEx(msgLines(parts), MsgYesNo | MsgExclamation | MsgDefaultButton2, TypedQuestionTitle) != MsgYes)
+        return TypedVerdict::Declined;
+    return TypedVerdict::Go;
 }

@@ -26,6 +26,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class DataAccess;
 class SqlBinds;
@@ -106,12 +107,17 @@ struct TypedTouch {
 
 // Reads what of reach the operators typed; nullopt (and why) when the meet cannot be read.
 std::optional<TypedTouch> readTypedTouch(DataAccess &da, const TypedReach &reach, QString *error = nullptr);
+// The same, and every row in reach that stands in a drawn start list (its round marked grouped),
+// typed or not: what TypedRule::RefuseDrawn refuses.
+std::optional<TypedTouch> readDrawnTouch(DataAccess &da, const TypedReach &reach, QString *error = nullptr);
 
 // How a step stands to typed rows in its reach.
 enum class TypedRule {
     Ask,            // asked, the rows named, No the default
     RefuseFinished, // refused when a row lies in a finished heat (or a finished heat gains one), else asked
     Refuse,         // refused whenever a typed row is in reach
+    RefuseDrawn,    // refused whenever a row in reach is typed or stands in a drawn start list (its round
+                    // marked grouped), typed or not: deleting a unit whose athletes are in the heats
 };
 
 struct TypedTouch;
@@ -257,3 +263,15 @@ private:
 // The boxes' texts: the rounds one a line, then the step's why.
 QString typedRoundsQuestion(const QStringList &names, const TypedRoundsStep &step);
 QString typedRoundsRefusal(const QStringList &names, const TypedRoundsStep &step);
+
+// Bibs (athlete ids below 1000000) stand in the start lists once heats are drawn, and in the
+// order book, which needs them drawn; they are printed on the bib cloths. Whether a start list
+// exists; nullopt (and why) when the meet cannot be read.
+std::optional<bool> heatsDrawn(DataAccess &da, QString *error = nullptr);
+// A step that gives athletes other numbers (id → number), once heats are drawn: every athlete
+// whose bib changes is named "<name>（<unit>） <old> → <new>" one a line (typedBoxLines) after
+// "<what>将改变 N 名运动员已有的号码：", then note (when given), and the step is asked, No the
+// default ("特别提示"). An athlete without a bib yet (id from 1000000) changes no bib. Go without a
+// question before heats are drawn or when no bib changes; Failed (and *error) when unreadable.
+TypedVerdict decideBibChanges(DataAccess &da, const QList<std::pair<qint64, qint64>> &idToNumber, const QString &what,
+                              const QString &note = QString(), QString *error = nullptr);

@@ -4,6 +4,7 @@
 
 #include "meetdb/schemaprobe.h"
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,41 @@ INSTANTIATE_TEST_SUITE_P(
                       {bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibMan), bibRowOf(1001, "一中", kBibMan)}, 998,
                       0, 0, 3, std::nullopt}),
     [](const testing::TestParamInfo<SimpleBibCase> &info) { return std::string(info.param.name); });
+
+// ---- Numbering the athletes without a bib -------------------------------------------------
+
+struct NewcomerBibCase {
+    const char *name;
+    QList<BibRow> rows;
+    qint64 first;
+    int digits;
+    std::optional<QStringList> numbers;
+};
+
+class NewcomerBibNumbers : public testing::TestWithParam<NewcomerBibCase> {};
+
+TEST_P(NewcomerBibNumbers, FollowTheHighestBibAndLeaveTheOthers)
+{
+    const NewcomerBibCase &c = GetParam();
+    EXPECT_EQ(MakeNewcomerNumbers(c.rows, c.first, c.digits), c.numbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewcomerBibNumbers,
+    testing::Values(
+        // In list order after the highest bib, wherever it stands; a gap below it stays a gap.
+        NewcomerBibCase{"AfterTheHighestBib",
+                        {bibRowOf(1001, "一中", kBibMan, 105), bibRowOf(1001, "一中", kBibMan, 1000003),
+                         bibRowOf(1002, "二中", kBibMan, 101), bibRowOf(1002, "二中", kBibWoman, 1000001)},
+                        1, 3, QStringList{"105", "106", "101", "107"}},
+        NewcomerBibCase{"NobodyNumberedStartsAtTheFirstNumber",
+                        {bibRowOf(1001, "一中", kBibMan, 1000000), bibRowOf(1002, "二中", kBibMan, 1000001)}, 501, 3,
+                        QStringList{"501", "502"}},
+        NewcomerBibCase{"PastTheDigitsStops",
+                        {bibRowOf(1001, "一中", kBibMan, 998), bibRowOf(1001, "一中", kBibMan, 1000000),
+                         bibRowOf(1001, "一中", kBibMan, 1000001)},
+                        1, 3, std::nullopt}),
+    [](const testing::TestParamInfo<NewcomerBibCase> &info) { return std::string(info.param.name); });
 
 // ---- Group-and-unit numbering ------------------------------------------------------------
 
@@ -186,7 +222,10 @@ namespace {
 struct BibMeet {
     FixtureMeet meet;
     BibNumbering numbering{meet.da()};
+    // The meet's heats are drawn: a change of a bib is asked first, and agreed to here.
+    MsgBoxHook boxes;
     int event = 0;
+    void agree() { boxes.answer(MsgYes); }
 
     BibMeet()
     {
@@ -247,6 +286,7 @@ TEST(BibNumberingMeet, ListsNamedAthletesByMainGroupUnitGroupSexAndId)
 TEST(BibNumberingMeet, SwappedNumbersCarryEntriesResultsAndLegOrdersAndLeavePlaceholders)
 {
     BibMeet m;
+    m.agree();
     ASSERT_TRUE(m.numbering.ApplyNewNumbers({{101, 102}, {102, 101}, {103, 3}, {104, 4}, {1000000, 5}}))
         << m.numbering.lastError().text().toStdString();
     EXPECT_EQ(m.ids(), (QStringList{"-1|<null>", "3|丙", "4|甲", "5|戊", "101|丁", "102|乙"}));
@@ -258,11 +298,13 @@ TEST(BibNumberingMeet, ANumberGivenTwiceIsRefusedAndChangesNothing)
 {
     BibMeet m;
     const QStringList before = m.ids();
+    m.agree();
     EXPECT_FALSE(m.numbering.ApplyNewNumbers({{101, 7}, {102, 7}, {103, 3}, {104, 4}, {1000000, 5}}));
     EXPECT_TRUE(m.numbering.refused());
     EXPECT_EQ(m.ids(), before);
     EXPECT_FALSE(m.hasWorkColumn());
     // Nor may a number be one that an athlete outside the list holds.
+    m.agree();
     EXPECT_FALSE(m.numbering.ApplyNewNumbers({{101, 1000000}}));
     EXPECT_TRUE(m.numbering.refused());
     EXPECT_EQ(m.ids(), before);
@@ -276,6 +318,7 @@ TEST(BibNumberingMeet, AFailureInTheMiddleOfTheRewriteLeavesEverythingAsItWas)
     // The athletes are parked when the new id 2 is refused.
     m.meet.exec({QStringLiteral("CREATE TRIGGER bib_fail BEFORE UPDATE OF athID ON tb_Ath WHEN NEW.athID = 2"
                                 " BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    m.agree();
     EXPECT_FALSE(m.numbering.ApplyNewNumbers({{101, 1}, {102, 2}, {103, 3}, {104, 4}, {1000000, 5}}));
     EXPECT_FALSE(m.numbering.refused());
     EXPECT_TRUE(m.numbering.lastError().text().contains(QStringLiteral("injected")));
@@ -335,10 +378,13 @@ TEST(BibNumberingMeet, AHandEditTakesOnlyAFreeNumberAboveZero)
     EXPECT_EQ(m.numbering.changeNumber(101, 0), BibChange::Zero);
     EXPECT_EQ(m.numbering.changeNumber(101, 101), BibChange::Unchanged);
     EXPECT_EQ(m.ids(), before);
+    EXPECT_TRUE(m.boxes.shown().isEmpty());
+    m.agree();
     EXPECT_EQ(m.numbering.changeNumber(101, 55), BibChange::Changed);
     EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT athID FROM tb_Sign WHERE athID > 0 ORDER BY athID")),
               (QStringList{"55", "102"}));
     EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_BC")).toInt(), 55);
+    m.agree();
     EXPECT_EQ(m.numbering.changeNumber(999, 56), BibChange::Failed);
 }
 

@@ -7,6 +7,7 @@
 #include "support/fixturemeet.h"
 #include "support/gridtyping.h"
 #include "support/msgboxhook.h"
+#include "support/qstringprinter.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -210,6 +211,63 @@ TEST(FrmHM, AHandEditTakesOnlyAFreeNumber)
     EXPECT_EQ(w.fgHM()->model().text(1, frmHM::ColNumber), QStringLiteral("007"));
     EXPECT_EQ(w.fgHM()->model().text(1, frmHM::ColAthID), QStringLiteral("7"));
     EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_Sign")).toInt(), 7);
+}
+
+// Once heats are drawn, the bibs stand in the start lists: a new numbering of everyone asks
+// first (No keeps every bib and the list shows them), a number typed by hand too, and the
+// athletes entered since are numbered alone after the highest bib, with no question.
+TEST(FrmHM, OnceHeatsAreDrawnANewNumberingAsksAndTheAthletesWithoutABibAreNumberedAlone)
+{
+    HmMeet m;
+    MsgBoxHook boxes;
+    {
+        frmHM first(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
+        first.upCS(0)->setValue(3);
+        first.txtFHM()->setText(QStringLiteral("101"));
+        first.upCS(1)->setValue(2);
+        first.upCS(3)->setValue(1);
+        first.cmdAutoHMA()->click();
+    }
+    m.meet.addAthlete(1000010, 1001, QStringLiteral("冯"), QStringLiteral("男"));
+    m.meet.addAthlete(1000011, 2001, QStringLiteral("陈"), QStringLiteral("女"));
+    m.meet.addRound(1, m.meet.value(QStringLiteral("SELECT eventID FROM tb_Sign")).toInt(), 0, 1, 0, QStringLiteral("Y"));
+    m.meet.exec({QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO, result)"
+                                " SELECT athID, gID, eventID, 0, 1, 3, '12.34' FROM tb_Sign")});
+    const QStringList numbered = m.ids();
+    boxes.clear();
+
+    frmHM w(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
+    EXPECT_EQ(w.lbN()->text(), QStringLiteral("一共有 8 名运动员，其中 2 名还没有号码"));
+    EXPECT_TRUE(w.cmdNewHM()->isEnabled());
+    EXPECT_EQ(w.focusWidget(), w.cmdNewHM()) << "the choice that keeps every bib is where the keyboard starts";
+
+    // The same numbering again: 冯 takes 103, and four bibs after him would move.
+    boxes.answer(MsgNo);
+    w.cmdAutoHMA()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("特别提示"));
+    EXPECT_EQ(boxes.shown()[0].style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("本次编号将改变 4 名运动员已有的号码：\r\n钱（一中） 104 → 105")))
+        << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(m.ids(), numbered);
+    EXPECT_EQ(hmColumn(w, frmHM::ColNumber), (QStringList{"101", "102", "", "104", "105", "108", "111", ""}));
+
+    boxes.clear();
+    boxes.answer(MsgNo);
+    typeIntoCell(*w.fgHM(), 1, frmHM::ColNumber, QStringLiteral("7"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("修改号码将改变 1 名运动员已有的号码：\r\n赵（一中） 101 → 7")));
+    EXPECT_EQ(w.fgHM()->model().text(1, frmHM::ColNumber), QStringLiteral("101"));
+    EXPECT_EQ(m.ids(), numbered);
+
+    boxes.clear();
+    w.cmdNewHM()->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("编号成功！"));
+    EXPECT_EQ(m.ids(), (QStringList{"101|赵", "102|孙", "104|钱", "105|李", "108|周", "111|吴", "112|冯", "113|陈"}));
+    EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_Result")).toInt(), 101);
+    EXPECT_EQ(w.lbN()->text(), QStringLiteral("一共有 8 名运动员"));
+    EXPECT_FALSE(w.cmdNewHM()->isEnabled());
 }
 
 struct HmClosingCase {

@@ -46,6 +46,16 @@ struct RangeWindowMeet {
     QStringList ids() { return meet.rows(QStringLiteral("SELECT athID FROM tb_Ath ORDER BY athID")); }
 };
 
+// "自动设置" with three digits from 101, ten numbers a unit.
+void layTenAUnitFrom101(frmHMFW &w)
+{
+    w.udHMWS()->setValue(3);
+    w.txtsHM()->setText(QStringLiteral("101"));
+    w.optHMs(0)->setChecked(true);
+    w.txtHMs()->setText(QStringLiteral("10"));
+    w.cmdAHMFW_Click();
+}
+
 QStringList rangeBlocks(const frmHMFW &w)
 {
     QStringList out;
@@ -91,17 +101,37 @@ TEST(FrmHMFW, LaysTheBlocksOutAndNumbersEveryAthleteInsideItsUnitsBlock)
     EXPECT_EQ(bib.fgHM()->model().text(1, frmHM::ColNumber), QStringLiteral("101"));
 }
 
+// Once heats are drawn, numbering by ranges that moves a bib asks first; No keeps every bib and
+// says nothing more.
+TEST(FrmHMFW, OnceHeatsAreDrawnANumberingThatMovesABibIsAskedFirst)
+{
+    RangeWindowMeet m;
+    MsgBoxHook boxes;
+    m.meet.exec({QStringLiteral("UPDATE tb_Ath SET athID = athID - 1000000 + 1")});
+    const int e = m.meet.addCatalogueEvent(101, QStringLiteral("男子"), QStringLiteral("100米"));
+    m.meet.addGroupEvent(1, e);
+    m.meet.addRound(1, e, 0, 1, 0, QStringLiteral("Y"));
+    m.meet.exec({QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO) VALUES (1, 1, %1, 0, 1, 4)").arg(e)});
+    const QStringList before = m.ids();
+    frmHM bib(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
+    frmHMFW w(m.ctx, m.meet.da(), bib);
+    layTenAUnitFrom101(w);
+    boxes.clear();
+    boxes.answer(MsgNo);
+    EXPECT_FALSE(w.CheckRangesAndNumber());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("特别提示"));
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("采用号码范围方案编号将改变 8 名运动员已有的号码：")));
+    EXPECT_EQ(m.ids(), before);
+}
+
 TEST(FrmHMFW, OverlappingBlocksAndATooLargeUnitAreRefused)
 {
     RangeWindowMeet m(12);
     MsgBoxHook boxes;
     frmHM bib(m.ctx, m.meet.da(), EntriesWindowContext{&m.ctx, nullptr, {}});
     frmHMFW w(m.ctx, m.meet.da(), bib);
-    w.udHMWS()->setValue(3);
-    w.txtsHM()->setText(QStringLiteral("101"));
-    w.optHMs(0)->setChecked(true);
-    w.txtHMs()->setText(QStringLiteral("10"));
-    w.cmdAHMFW_Click();
+    layTenAUnitFrom101(w);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].prompt, bibUnitTooLargeText(12, 10));
     EXPECT_EQ(rangeBlocks(w), (QStringList{"-", "-", "-"}));

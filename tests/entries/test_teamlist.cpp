@@ -197,8 +197,12 @@ TEST(TeamList, AUnitWhoseAthletesAreGroupedInAnyGroupOfTheFamilyIsKept)
         if (QString::fromUtf8(isFZ) == QStringLiteral("Y")) {
             EXPECT_FALSE(deleted);
             ASSERT_EQ(boxes.shown().size(), 1);
-            EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("该单位的运动员报名参加的项目已经完成分组！") + kBr2
-                                                   + QStringLiteral("             不能删除单位！"));
+            // The rows that hold it back are named, one a line.
+            EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("该单位的运动员报名参加的项目已经完成分组！") + kBr2
+                                                           + QStringLiteral("             不能删除单位！") + kBr2
+                                                           + QStringLiteral("乙队员（32） 甲组B 男子100米")))
+                << boxes.shown()[0].prompt.toStdString();
+            EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("第1组第1道")));
             EXPECT_EQ(boxes.shown()[0].style, 64);
             EXPECT_EQ(m.family().size(), 4);
             EXPECT_EQ(m.meet.count(QStringLiteral("tb_Result")), 1);

@@ -6,7 +6,11 @@
 // Yes keeps every row and heat state. A step joins the table with its row (docs/typedrows.md
 // names each path's case).
 #include "core/appcontext.h"
+#include "entries/bibnumbers.h"
+#include "entries/bibranges.h"
+#include "entries/classteams.h"
 #include "entries/signsheet.h"
+#include "entries/teamlist.h"
 #include "meetdb/lifecycle.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/typedguard.h"
@@ -23,6 +27,7 @@
 #include "setup/regulations.h"
 #include "setup/subevents.h"
 #include "support/msgboxhook.h"
+#include "support/qstringprinter.h"
 #include "support/runningmeet.h"
 
 #include <QSet>
@@ -138,20 +143,120 @@ PathRun regroup(RoundKey (RunningMeet::*round)() const)
     };
 }
 
+// The entry form of the meet's group, showing a unit (none: only laid out).
+struct EntryFormOf {
+    AppContext ctx = [] {
+        AppContext c;
+        c.NextTmpAthID = -1;
+        return c;
+    }();
+    SignSheet sheet;
+
+    EntryFormOf(RunningMeet &m, const QString &unit) : sheet(m.meet.da(), ctx)
+    {
+        QString error;
+        EXPECT_TRUE(sheet.chooseGroup(1, SignGridMode::Entry, &error)) << error.toStdString();
+        if (!unit.isEmpty())
+            EXPECT_TRUE(sheet.LoadTeamEntries(unit, &error)) << error.toStdString();
+    }
+    int rowOf(const QString &name)
+    {
+        const int row = sheet.grid().findRow(name, SignCol::Name);
+        EXPECT_GT(row, 0) << name.toStdString();
+        return row;
+    }
+};
+
 // The entry form: the unit shown, its athlete's row deleted.
 PathRun entryFormDelete(const QString &unit, const QString &name)
 {
     return [=](RunningMeet &m, const std::function<void()> &ready) {
-        AppContext ctx;
-        ctx.NextTmpAthID = -1;
-        SignSheet sheet(m.meet.da(), ctx);
-        QString error;
-        EXPECT_TRUE(sheet.chooseGroup(1, SignGridMode::Entry, &error)) << error.toStdString();
-        EXPECT_TRUE(sheet.LoadTeamEntries(unit, &error)) << error.toStdString();
-        const int row = sheet.grid().findRow(name, SignCol::Name);
-        EXPECT_GT(row, 0) << name.toStdString();
+        EntryFormOf form(m, unit);
+        const int row = form.rowOf(name);
         ready();
-        return row > 0 && sheet.deleteAthleteAt(row);
+        return row > 0 && form.sheet.deleteAthleteAt(row);
+    };
+}
+
+// The entry form: the unit shown, an entry cell of an athlete unticked (the double click).
+PathRun entryFormWithdraw(const QString &unit, const QString &name, const QString &event)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        EntryFormOf form(m, unit);
+        GridModel &grid = form.sheet.grid();
+        const int row = form.rowOf(name);
+        int col = -1;
+        for (int c = SignCol::FirstEvent; c < grid.cols() && col < 0; ++c)
+            if (QString(grid.text(0, c)).replace(QStringLiteral("\r\n"), QStringLiteral("/")) == event)
+                col = c;
+        EXPECT_GT(col, 0) << event.toStdString();
+        EXPECT_EQ(grid.text(row, col), SignText::Tick);
+        ready();
+        return row > 0 && col > 0 && form.sheet.toggleEntry(row, col);
+    };
+}
+
+// The entry form showing a unit whose athlete has no event of his sex left in the group (his
+// sex changed here to one the group holds no event for): he cannot be shown and would go.
+PathRun entryFormShowUnit(const QString &unit, qint64 homeless)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        m.meet.exec({QStringLiteral("UPDATE tb_Ath SET sex = '女' WHERE athID = %1").arg(homeless)});
+        EntryFormOf form(m, QString());
+        ready();
+        QString error;
+        EXPECT_TRUE(form.sheet.LoadTeamEntries(unit, &error)) << error.toStdString();
+        return m.meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = %1").arg(homeless)) == 0;
+    };
+}
+
+// A fourth unit 四  中 with 钱进 (41), entered in the long jump and, where placed, standing in
+// the 400 m start list (lane 7), nothing typed.
+void addFourthUnit(RunningMeet &m, bool placed)
+{
+    const int unit = m.meet.addTeam(1, 4, QStringLiteral("四  中"));
+    m.meet.addAthlete(41, unit, QStringLiteral("钱进"));
+    m.meet.addEntry(41, 1, m.eLong);
+    if (placed)
+        m.meet.exec({QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO) VALUES (41, 1, %1, 0, 1, 7)").arg(m.e400)});
+}
+
+// The unit list: a unit deleted (index in the list), the family's units replaced by a copy.
+PathRun deleteUnit(int index, int fourth = -1)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        if (fourth >= 0)
+            addFourthUnit(m, fourth > 0);
+        AppContext ctx;
+        TeamList list(m.meet.da(), ctx);
+        EXPECT_TRUE(list.load(1));
+        ready();
+        return list.deleteUnit(index);
+    };
+}
+
+PathRun copyUnits()
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        m.meet.addGroup(2, QStringLiteral("高中男子组"));
+        m.meet.addTeam(2, 1, QStringLiteral("实验中学"));
+        AppContext ctx;
+        TeamList list(m.meet.da(), ctx);
+        EXPECT_TRUE(list.load(1));
+        ready();
+        return list.copyFrom({2, QStringLiteral("高中男子组")});
+    };
+}
+
+// Quick class creation with fewer classes in the grade (the meet's group).
+PathRun lowerClasses(int count)
+{
+    return [=](RunningMeet &m, const std::function<void()> &ready) {
+        ClassTeams classes(m.meet.da());
+        EXPECT_TRUE(classes.load());
+        classes.setCount(0, count);
+        ready();
+        return classes.create();
     };
 }
 
@@ -419,6 +524,28 @@ const TypedPathCase kTypedPathCases[] = {
      PathAnswer::Refused, kTyped100, {}},
     {"RemovingASubEventThatHasRun", catalogue([](DataAccess &da) { return SubEvents::removeSubEvent(da, 412, 1); }),
      PathAnswer::Refused, kTypedSubEvent, {}, withCombined},
+    {"TheEntryFormUntickingTheWinnerOfAFinishedHeat", entryFormWithdraw(QStringLiteral("一  中"), QStringLiteral("李明亮"), QStringLiteral("100米")),
+     PathAnswer::Asked, {QStringLiteral("11|1|1101|0|1|4|12.20|")}, {}},
+    {"TheEntryFormUntickingAResultOfAnOpenHeat", entryFormWithdraw(QStringLiteral("一  中"), QStringLiteral("赵一鸣"), QStringLiteral("200米")),
+     PathAnswer::Asked, {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
+    {"TheEntryFormUntickingAnEventNotGrouped", entryFormWithdraw(QStringLiteral("一  中"), QStringLiteral("李明亮"), QStringLiteral("跳远")),
+     PathAnswer::Silent, {}, {}},
+    {"ShowingAUnitWhoseHomelessAthleteStandsInAFinishedHeat", entryFormShowUnit(QStringLiteral("一  中"), 11), PathAnswer::Refused,
+     {QStringLiteral("11|1|1101|0|1|4|12.20|")}, {}},
+    {"ShowingAUnitWhoseHomelessAthleteHasAResultOfAnOpenHeat", entryFormShowUnit(QStringLiteral("一  中"), 14), PathAnswer::Asked,
+     {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
+    {"DeletingAUnitWithResults", deleteUnit(1), PathAnswer::Refused,
+     {QStringLiteral("21|1|1101|0|1|5|12.90|"), QStringLiteral("22|1|1101|0|2|5|13.10|"), QStringLiteral("23|1|1101|0|3|5|15.20|"),
+      QStringLiteral("24|1|1102|0|1|4|25.40|")},
+     {}},
+    {"DeletingAUnitWhoseAthleteStandsInADrawnHeat", deleteUnit(3, 1), PathAnswer::Refused, {}, {}},
+    {"DeletingAUnitOutOfTheHeats", deleteUnit(3, 0), PathAnswer::Plain, {}, {}},
+    {"CopyingUnitsOverAGroupInTheHeats", copyUnits(), PathAnswer::Refused,
+     {QStringLiteral("11|1|1101|0|1|4|12.20|"), QStringLiteral("32|1|1101|0|2|3||DNS"), QStringLiteral("23|1|1101|0|3|5|15.20|"),
+      QStringLiteral("14|1|1102|0|1|3|26.00|")},
+     {}},
+    {"LoweringTheClassCountBelowAUnitInTheHeats", lowerClasses(2), PathAnswer::Refused,
+     {QStringLiteral("31|1|1101|0|1|3|13.40|"), QStringLiteral("32|1|1101|0|2|3||DNS"), QStringLiteral("33|1|1101|0|3|3|13.90|")}, {}},
 };
 
 // The cases a test takes: those that ask or refuse for No, those that may go ahead for Yes.
@@ -578,6 +705,168 @@ TEST(TypedPathHeatRows, TheHeatWindowDropsOnlyTheEmptyHeatRowsBeyondItsGrid)
     EXPECT_EQ(m.typedRows(), typed);
     EXPECT_EQ(m.meet.rows(QStringLiteral("SELECT sgID || state FROM tb_SG WHERE eventID = %1 AND roundID = 0 ORDER BY sgID").arg(m.e100)),
               (QStringList{QStringLiteral("1CJ"), QStringLiteral("2CJ"), QStringLiteral("3CJ"), QStringLiteral("100CJ")}));
+}
+
+// ---- Bibs: once heats are drawn a renumbering asks, and results stay with their athletes -----
+
+// Every typed and start-list row, entry and leg order by the athlete's name: equal before and
+// after a renumbering when everything followed its athlete.
+QStringList rowsByName(RunningMeet &m)
+{
+    return m.meet.rows(QStringLiteral("SELECT A.name, R.gID, R.eventID, R.roundID, R.sgID, R.LO, IFNULL(R.result, ''),"
+                                      " IFNULL(R.remark, ''), R.pos FROM tb_Result R JOIN tb_Ath A ON A.athID = R.athID"
+                                      " UNION ALL SELECT A.name, S.gID, S.eventID, 'entry', '', '', '', '', '' FROM tb_Sign S"
+                                      " JOIN tb_Ath A ON A.athID = S.athID ORDER BY 1, 2, 3, 4"));
+}
+
+QStringList bibsOf(RunningMeet &m)
+{
+    return m.meet.rows(QStringLiteral("SELECT name, athID FROM tb_Ath ORDER BY name"));
+}
+
+struct BibPathCase {
+    const char *name;
+    PathRun run; // true when the numbers were given
+    int changed; // bibs the question names
+};
+
+// Simple numbering from 101 through the logic frmHM calls.
+bool numberFrom101(RunningMeet &m, const std::function<void()> &ready)
+{
+    ready();
+    BibNumbering numbering(m.meet.da());
+    const auto rows = numbering.loadList();
+    EXPECT_TRUE(rows);
+    const auto numbers = MakeSimpleNumbers(*rows, 101, 0, 0, 3);
+    EXPECT_TRUE(numbers);
+    QList<std::pair<qint64, qint64>> idToNumber;
+    for (int i = 0; i < rows->size(); ++i)
+        idToNumber.append({rows->at(i).athID, numbers->at(i).toLongLong()});
+    return numbering.ApplyNewNumbers(idToNumber);
+}
+
+// A block of ten numbers per unit from 101 (frmHMFW).
+bool numberByRanges(RunningMeet &m, const std::function<void()> &ready)
+{
+    // The window counts the units' athletes as it opens.
+    BibRanges ranges(m.meet.da());
+    EXPECT_TRUE(ranges.CountTeamSexes());
+    ready();
+    auto units = ranges.LoadTeamRanges(1);
+    EXPECT_TRUE(units);
+    for (int i = 0; i < units->size(); ++i) {
+        (*units)[i].sHM = QString::number(101 + 10 * i);
+        (*units)[i].eHM = QString::number(110 + 10 * i);
+    }
+    return ranges.NumberByRanges(*units);
+}
+
+// 李明亮's bib typed by hand in the list.
+bool numberByHand(RunningMeet &m, const std::function<void()> &ready)
+{
+    ready();
+    return BibNumbering(m.meet.da()).changeNumber(11, 99) == BibChange::Changed;
+}
+
+const BibPathCase kBibPathCases[] = {
+    {"SimpleNumbering", numberFrom101, 12},
+    {"NumberRanges", numberByRanges, 12},
+    {"ANumberTypedByHand", numberByHand, 1},
+};
+
+class TypedBibPaths : public testing::TestWithParam<BibPathCase> {};
+
+TEST_P(TypedBibPaths, AskFirstNamingTheBibsThatChangeAndKeepEveryRowWithItsAthlete)
+{
+    const BibPathCase &c = GetParam();
+    {
+        RunningMeet m;
+        MsgBoxHook boxes;
+        boxes.answer(MsgNo);
+        QStringList before;
+        EXPECT_FALSE(c.run(m, [&] { before = m.dump(); }));
+        EXPECT_EQ(m.dump(), before);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const ShownBox &box = boxes.shown().first();
+        EXPECT_EQ(box.title, TypedQuestionTitle);
+        EXPECT_EQ(box.style, MsgYesNo | MsgExclamation | MsgDefaultButton2) << "否 the default";
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("将改变 %1 名运动员已有的号码：").arg(c.changed))) << box.prompt.toStdString();
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("\r\n李明亮（一  中） 11 → "))) << box.prompt.toStdString();
+    }
+    RunningMeet m;
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
+    const QStringList rows = rowsByName(m);
+    const QStringList finished = m.finishedHeats();
+    const QStringList bibs = bibsOf(m);
+    ASSERT_TRUE(c.run(m, [] {}));
+    EXPECT_EQ(boxes.shown().size(), 1);
+    QStringList changed = bibsOf(m);
+    for (const QString &bib : bibs)
+        changed.removeAll(bib);
+    EXPECT_EQ(changed.size(), c.changed);
+    // Every result, remark, place, lane and entry stays with its athlete; no heat reopens.
+    EXPECT_EQ(rowsByName(m), rows);
+    EXPECT_EQ(m.finishedHeats(), finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bibs, TypedBibPaths, testing::ValuesIn(kBibPathCases),
+                         [](const testing::TestParamInfo<BibPathCase> &info) { return std::string(info.param.name); });
+
+// Athletes entered after the heats were drawn get numbers after the highest bib worn, with no
+// question; no bib worn changes, and neither does an athlete's number typed by hand while he
+// has none yet.
+TEST(TypedBibs, TheAthletesWithoutABibAreNumberedAloneAndNothingIsAsked)
+{
+    RunningMeet m;
+    MsgBoxHook boxes;
+    m.meet.addAthlete(1000000, m.unit3, QStringLiteral("孔新来"));
+    m.meet.addAthlete(1000001, m.unit1, QStringLiteral("马后到"));
+    m.meet.addEntry(1000000, 1, m.eLong);
+    const QStringList rows = rowsByName(m);
+    BibNumbering numbering(m.meet.da());
+    const auto list = numbering.loadList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(bibNewcomers(*list), 2);
+    const auto numbers = MakeNewcomerNumbers(*list, 1, 3);
+    ASSERT_TRUE(numbers);
+    QList<std::pair<qint64, qint64>> idToNumber;
+    for (int i = 0; i < list->size(); ++i)
+        idToNumber.append({list->at(i).athID, numbers->at(i).toLongLong()});
+    ASSERT_TRUE(numbering.ApplyNewNumbers(idToNumber)) << numbering.lastError().text().toStdString();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    // In list order (unit by unit), after 34.
+    EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_Ath WHERE name = '马后到'")).toInt(), 35);
+    EXPECT_EQ(m.meet.value(QStringLiteral("SELECT athID FROM tb_Ath WHERE name = '孔新来'")).toInt(), 36);
+    EXPECT_EQ(m.meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID BETWEEN 11 AND 34")), 12);
+    EXPECT_EQ(rowsByName(m), rows);
+}
+
+// Clearing every entry of a meet in progress says how many results and finished heats go.
+TEST(TypedClears, ClearingEveryEntryNamesTheResultsAndFinishedHeatsThatGo)
+{
+    RunningMeet m;
+    MsgBoxHook boxes;
+    AppContext ctx;
+    TeamList list(m.meet.da(), ctx);
+    ASSERT_TRUE(list.load(1));
+    const QStringList before = m.dump();
+    boxes.answer(MsgYes);
+    boxes.answer(MsgNo);
+    EXPECT_FALSE(list.clearAllEntries().entriesCleared);
+    EXPECT_EQ(m.dump(), before);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    for (const ShownBox &box : boxes.shown()) {
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("本届运动会已录入的 11 项成绩（3 个已完成的组）将一并删除，不能恢复！")))
+            << box.prompt.toStdString();
+        EXPECT_NE(box.style & MsgDefaultButton2, 0) << "否 the default";
+    }
+    boxes.clear();
+    for (const int a : {MsgYes, MsgYes, MsgNo})
+        boxes.answer(a);
+    EXPECT_TRUE(list.clearAllEntries().entriesCleared);
+    EXPECT_TRUE(m.typedRows().isEmpty());
+    EXPECT_TRUE(m.finishedHeats().isEmpty());
 }
 
 } // namespace

@@ -149,7 +149,9 @@ frmHM::frmHM(AppContext &ctx, DataAccess &da, const EntriesWindowContext &contex
     connect(m_cmdAutoHMB, &QPushButton::clicked, this, &frmHM::cmdAutoHMB_Click);
     connect(m_cmdHMFW, &QPushButton::clicked, this, &frmHM::cmdHMFW_Click);
     connect(m_cmdHMDef, &QPushButton::clicked, this, &frmHM::cmdHMDef_Click);
+    connect(m_cmdNewHM, &QPushButton::clicked, this, &frmHM::cmdNewHM_Click);
 
+    m_numbering.setBusyHook([this](bool on) { setBusy(on); });
     Form_Load();
 }
 
@@ -208,6 +210,9 @@ void frmHM::buildControls()
     m_txtFHM->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_txtFHM));
     m_txtFHM->setAlignment(Qt::AlignCenter);
     m_cmdAutoHMA = new QPushButton(QStringLiteral("自动编号"), m_fraJDHM);
+    // After heats are drawn, athletes entered late are numbered without touching a bib worn.
+    m_cmdNewHM = new QPushButton(QStringLiteral("只为未编号的运动员编号"), m_fraJDHM);
+    m_cmdNewHM->setToolTip(QStringLiteral("从已用的最大号码之后，只给还没有号码的运动员编号；已有的号码不变。"));
 
     m_fraHMFW = new QGroupBox(QStringLiteral("参赛单位号码范围 编号"), m_side);
     m_cmdHMFW = new QPushButton(QStringLiteral("号码范围设置、自动编号"), m_fraHMFW);
@@ -233,7 +238,7 @@ void frmHM::buildControls()
     m_lbUHMTail = hmLabel(QStringLiteral("位"), m_side);
     m_imgV = new QToolButton(m_side);
     m_imgV->hide();
-    for (QPushButton *b : {m_cmdAutoHMA, m_cmdAutoHMB, m_cmdHMFW, m_cmdHMDef})
+    for (QPushButton *b : {m_cmdNewHM, m_cmdAutoHMA, m_cmdAutoHMB, m_cmdHMFW, m_cmdHMDef})
         b->setMinimumHeight(twipsToPixels(420));
 }
 
@@ -255,7 +260,10 @@ void frmHM::layOut()
     m_upCS[3]->setParent(m_fraJDHM);
     simple->addWidget(m_upCS[3], 2, 1);
     simple->addWidget(hmLabel(QStringLiteral("个号"), m_fraJDHM), 2, 2);
-    simple->addWidget(m_cmdAutoHMA, 3, 0, 1, 3);
+    auto *simpleButtons = new QHBoxLayout;
+    simpleButtons->addWidget(m_cmdAutoHMA);
+    simpleButtons->addWidget(m_cmdNewHM);
+    simple->addLayout(simpleButtons, 3, 0, 1, 4);
     simple->setColumnStretch(3, 1);
 
     auto *ranges = new QVBoxLayout(m_fraHMFW);
@@ -367,7 +375,6 @@ void frmHM::Form_Load()
     m_fgHM->show();
     m_side->show();
     m_lbN->show();
-    m_lbN->setText(QStringLiteral("一共有 %1 名运动员").arg(m_rows.size()));
 
     // The digits: at least enough for the list's rows, at most six; the first listed number
     // gives them when it is a bib number already.
@@ -395,6 +402,10 @@ void frmHM::Form_Load()
     noNumbersClicked();
     m_appliedDigits = digits;
     m_loading = false;
+    // Sent here for athletes entered late, the user finds the numbering that keeps every bib
+    // worn at hand.
+    if (m_cmdNewHM->isEnabled() && bibNewcomers(m_rows) < m_rows.size())
+        m_cmdNewHM->setFocus();
 }
 
 // Repairs a rewrite left unfinished, then reads the list. False when there is nobody to number.
@@ -515,6 +526,17 @@ void frmHM::noNumbersClicked()
                        static_cast<QWidget *>(m_lbT), static_cast<QWidget *>(m_fraJDHM), static_cast<QWidget *>(m_fraHMFW),
                        static_cast<QWidget *>(m_fraHMK), static_cast<QWidget *>(m_fraZBDW)})
         w->setEnabled(!none);
+    showNewcomers();
+}
+
+void frmHM::showNewcomers()
+{
+    const int newcomers = bibNewcomers(m_rows);
+    // Said where some have a bib already: those entered since.
+    m_lbN->setText(QStringLiteral("一共有 %1 名运动员").arg(m_rows.size())
+                   + (newcomers > 0 && newcomers < m_rows.size() ? QStringLiteral("，其中 %1 名还没有号码").arg(newcomers)
+                                                                 : QString()));
+    m_cmdNewHM->setEnabled(newcomers > 0 && !m_chkUnUseHM->isChecked());
 }
 
 // ---- Numbering ---------------------------------------------------------------------------
@@ -570,6 +592,23 @@ void frmHM::cmdAutoHMA_Click()
     setBusy(false);
     if (CheckNumbers())
         applyListNumbers();
+}
+
+void frmHM::cmdNewHM_Click()
+{
+    m_fgHM->finishEdit(false);
+    if (m_stale) {
+        LoadNumberList();
+        fillGrid();
+    }
+    const qint64 first = std::max<qint64>(1, m_txtFHM->text().toLongLong());
+    const auto numbers = MakeNewcomerNumbers(m_rows, first, digits());
+    if (!numbers) {
+        MsgBoxEx(QStringLiteral("不能完成自动编号，请增加号码位数或调整其他参数设置！"), MsgCritical, kHmTitle);
+        return;
+    }
+    writeNumbers(*numbers);
+    applyListNumbers();
 }
 
 void frmHM::cmdAutoHMB_Click()
@@ -669,11 +708,13 @@ bool frmHM::applyListNumbers()
     idToNumber.reserve(g.rows());
     for (int r = 1; r < g.rows(); ++r)
         idToNumber.append({g.text(r, ColAthID).toLongLong(), g.text(r, ColNumber).toLongLong()});
-    setBusy(true);
+    // The rewrite shows the hourglass itself (the busy hook), after any question it asks.
     if (!m_numbering.ApplyNewNumbers(idToNumber)) {
         LoadNumberList();
         fillGrid();
-        setBusy(false);
+        // Declined at the question: the list shows the numbers worn, nothing more to say.
+        if (m_numbering.declined())
+            return false;
         MsgBoxEx(bibRewriteFailedText(m_numbering.refused() ? QString() : m_numbering.lastError().text()), MsgCritical,
                  kHmTitle);
         return false;
@@ -684,7 +725,7 @@ bool frmHM::applyListNumbers()
         m_rows[r - 1].athID = id;
     }
     SaveParr();
-    setBusy(false);
+    showNewcomers();
     MsgBoxEx(QStringLiteral("编号成功！"), MsgInformation, kHmTitle);
     return true;
 }
@@ -760,6 +801,8 @@ void frmHM::afterEdit(int row, int col)
         return;
     case BibChange::Unchanged:
         return;
+    case BibChange::Declined:
+        break;
     case BibChange::Taken:
         MsgBoxEx(QStringLiteral("号码：") + text + QStringLiteral(" 已被使用"), MsgInformation, kHmTitle);
         break;

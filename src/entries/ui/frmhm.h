@@ -64,6 +64,8 @@ public:
     void cmdAutoHMB_Click();
     void cmdHMFW_Click();
     void cmdHMDef_Click();
+    // Numbers only the athletes without a bib yet, after the highest bib worn: no bib changes.
+    void cmdNewHM_Click();
     // Sets the digits spinner, widening its range when needed.
     void setDigits(int digits);
     DataAccess &dataAccess() const { return m_da; }
@@ -86,6 +88,7 @@ public:
     QPushButton *cmdAutoHMB() const { return m_cmdAutoHMB; }
     QPushButton *cmdHMFW() const { return m_cmdHMFW; }
     QPushButton *cmdHMDef() const { return m_cmdHMDef; }
+    QPushButton *cmdNewHM() const { return m_cmdNewHM; }
     QLabel *lbZB(int i) const { return m_lbZB[i]; }
     QToolButton *imgV() const { return m_imgV; }
 
@@ -111,6 +114,7 @@ private:
     void menStartChanged(int start);
     void setStartRanges();
     void showLayoutLabels();
+    void showNewcomers();
     int digits() const;
     void writeNumbers(const QStringList &numbers);
     bool CheckNumbers();
@@ -165,6 +169,7 @@ private:
     QPushButton *m_cmdAutoHMB = nullptr;
     QPushButton *m_cmdHMFW = nullptr;
     QPushButton *m_cmdHMDef = nullptr;
+    QPushButton *m_cmdNewHM = nullptr;
     QLabel *m_lbZB[4] = {};
     QToolButton *m_imgV = nullptr;
 };

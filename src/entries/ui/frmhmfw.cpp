@@ -48,6 +48,13 @@ frmHMFW::frmHMFW(AppContext &ctx, DataAccess &da, frmHM &bib, QWidget *parent)
     m_loading = true;
     buildControls();
     m_snapshot = m_ranges.snapshot();
+    // The hourglass while the ids are rewritten, after the question a drawn meet asks first.
+    m_ranges.setBusyHook([](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
     // The range digits live in group 0; the longest group end widens them.
     int digits = m_ranges.rangeDigitsText().value_or(QString()).toInt();
@@ -505,9 +512,12 @@ bool frmHMFW::CheckRangesAndNumber()
         MsgBoxEx(QStringLiteral("号码设置保存失败！") + MsgBr2 + numbering.lastError().text(), MsgCritical, kRangeTitle);
     m_ctx.AthNoDigits = m_digits;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool numbered = m_ranges.NumberByRanges(byStart);
-    QApplication::restoreOverrideCursor();
+    // Declined: every bib stays as it is worn, and the window stays open with its ranges saved.
+    if (!numbered && m_ranges.declined()) {
+        m_snapshot = m_ranges.snapshot();
+        return false;
+    }
     if (numbered)
         MsgBoxEx(QStringLiteral("采用号码范围方案编号成功！"), MsgInformation, kRangeTitle);
     else
