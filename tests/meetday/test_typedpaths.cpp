@@ -238,13 +238,13 @@ PathRun deleteUnit(int index, int fourth = -1)
 PathRun copyUnits()
 {
     return [=](RunningMeet &m, const std::function<void()> &ready) {
-        m.meet.addGroup(2, QStringLiteral("高中男子组"));
-        m.meet.addTeam(2, 1, QStringLiteral("实验中学"));
+        m.meet.addGroup(3, QStringLiteral("高中男子组"));
+        m.meet.addTeam(3, 1, QStringLiteral("实验中学"));
         AppContext ctx;
         TeamList list(m.meet.da(), ctx);
         EXPECT_TRUE(list.load(1));
         ready();
-        return list.copyFrom({2, QStringLiteral("高中男子组")});
+        return list.copyFrom({3, QStringLiteral("高中男子组")});
     };
 }
 
