@@ -450,13 +450,13 @@ DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides, const Opened *ne
         const Opened own = opened(slot->peer);
         if (newcomer) {
             // One that sent nothing gives way to a newcomer from an address that opened no less
-            // lately, or that opened before, while it waited; one that began a frame to a
+            // lately, or whose terminals have paired; one that began a frame to a
             // newcomer from an address that opened less lately; either once it had the time to
             // pair and did not.
             const bool late = now - slot->lastHeardMs >= m_options.newcomerGraceMs;
             const bool givesWay = slot->reader.pending()
                 ? own.lessIdleThan(*newcomer)
-                : !newcomer->lessIdleThan(own) || slot->lastHeardMs < newcomer->earlierMs;
+                : !newcomer->lessIdleThan(own) || newcomer->holdsPaired;
             if (!late && !givesWay)
                 continue;
         }
@@ -471,7 +471,9 @@ DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides, const Opened *ne
 
 bool DATServer::makeRoomFor(const QString &peer)
 {
-    const Opened newcomer = countOpening(peer);
+    Opened newcomer = countOpening(peer);
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        newcomer.holdsPaired = newcomer.holdsPaired || (slot->socket && slot->lastCounter != 0 && slot->peer == peer);
     if (m_peers.value(peer).connections >= m_options.maxPeerConnections)
         return false;
     const int count = connectionCount();

@@ -16,8 +16,8 @@
 // opening more than its rate is closed at once: a flood costs the window nothing and the
 // flooder its connections. When every slot is taken, a newcomer takes the place of a
 // connection that has sent no checked request: one that sent nothing, when its address has
-// opened no less lately than the newcomer's or the newcomer's opened one before while it
-// waited, one that began a frame, when the newcomer's address has opened less lately, and any
+// opened no less lately than the newcomer's or the newcomer's holds a paired one, one that
+// began a frame, when the newcomer's address has opened less lately, and any
 // one that has not paired within a short time after it opened. The address that opened the most lately gives way first (opening more connections
 // lately, or else having opened one before the last the most lately), and among its own the
 // connection that waited the longest; a terminal's first request thus reaches the server before
@@ -182,6 +182,8 @@ private:
     struct Opened {
         double left = 0;
         qint64 earlierMs = -1;
+        // The address holds a connection that paired.
+        bool holdsPaired = false;
         // Opened more lately than other.
         bool lessIdleThan(const Opened &other) const
         {
