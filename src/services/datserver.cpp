@@ -21,15 +21,21 @@ namespace {
 
 const QString kPairingSetting = QStringLiteral("DatPairingCode");
 
-// An address as one peer, whether it came as IPv4 or mapped into IPv6.
+} // namespace
+
 QString lanPeerKey(const QHostAddress &address)
 {
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
+    if (ok)
+        return QHostAddress(v4).toString();
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address.toString();
+    Q_IPV6ADDR network = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        network[i] = 0;
+    return QHostAddress(network).toString() + QStringLiteral("/64");
 }
-
-} // namespace
 
 int lanNumberSetting(SettingsStore *settings, const QString &name, int fallback, int low, int high)
 {
@@ -50,10 +56,14 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
     if (settings) {
         const QString address = settings->appSetting(QStringLiteral("DatListenAddress"));
         QHostAddress parsed;
-        if (!address.isEmpty() && parsed.setAddress(address))
+        if (!address.isEmpty() && parsed.setAddress(address)) {
             options.listenAddress = parsed;
-        else if (!settings->SaveAppSetting(QStringLiteral("DatListenAddress"), QStringLiteral("0.0.0.0")))
-            qWarning("could not store the data service's listening address");
+        } else {
+            // What is stored is what is listened on, from the first start on.
+            options.listenAddress = QHostAddress::AnyIPv4;
+            if (!settings->SaveAppSetting(QStringLiteral("DatListenAddress"), QStringLiteral("0.0.0.0")))
+                qWarning("could not store the data service's listening address");
+        }
     }
     options.port = quint16(lanNumberSetting(settings, QStringLiteral("DatListenPort"), options.port, 0, 65535));
     options.maxConnections = lanNumberSetting(settings, QStringLiteral("DatMaxConnections"), options.maxConnections, 1, 4096);
@@ -73,6 +83,8 @@ DATServerOptions readDATServerOptions(SettingsStore *settings)
     options.idleTimeoutMs = lanNumberSetting(settings, QStringLiteral("DatIdleTimeoutMs"), options.idleTimeoutMs, 1, 86400000);
     options.pairedGiveWayMs =
         lanNumberSetting(settings, QStringLiteral("DatPairedGiveWayMs"), options.pairedGiveWayMs, 0, 86400000);
+    options.newcomerGraceMs =
+        lanNumberSetting(settings, QStringLiteral("DatNewcomerGraceMs"), options.newcomerGraceMs, 1, 30000);
     return options;
 }
 
@@ -118,9 +130,33 @@ void refuseLanDescriptor(qintptr descriptor)
     ::close(int(descriptor));
 }
 
-// Addresses whose rate of openings is remembered at most; past it those that have their whole
-// rate back are forgotten, and if that is not enough, all.
-constexpr int kMostRememberedAddresses = 4096;
+// Addresses remembered at most (a /16 network): past it those that have their whole rate back
+// are forgotten, and if that is not enough, those not heard of for the longest, down to three
+// quarters, so that forgetting is rare and never forgets an address that is opening now.
+constexpr int kMostRememberedAddresses = 65536;
+constexpr int kRememberedAfterForgetting = kMostRememberedAddresses / 4 * 3;
+
+// Forgets entries of table that forgettable allows, and if too many are left, those whose
+// lastMs is the oldest, down to kRememberedAfterForgetting.
+template<typename Table, typename Forgettable, typename LastMs>
+void forgetOldest(Table &table, Forgettable forgettable, LastMs lastMs)
+{
+    table.removeIf([&](typename Table::iterator it) { return forgettable(it.value()); });
+    if (table.size() <= kRememberedAfterForgetting)
+        return;
+    std::vector<qint64> times;
+    times.reserve(size_t(table.size()));
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (lastMs(it.value()) >= 0)
+            times.push_back(lastMs(it.value()));
+    const size_t excess = size_t(table.size() - kRememberedAfterForgetting);
+    if (times.empty())
+        return;
+    const size_t cut = std::min(excess, times.size()) - 1;
+    std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(cut), times.end());
+    const qint64 oldest = times[cut];
+    table.removeIf([&](typename Table::iterator it) { return lastMs(it.value()) >= 0 && lastMs(it.value()) <= oldest; });
+}
 // Connections waiting in the kernel to be taken: a burst is taken whole rather than refused by
 // the system before anything can look at it.
 constexpr int kListenBacklog = 1024;
@@ -152,11 +188,9 @@ protected:
         const QString peer = lanPeerKey(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
         if (m_openings.size() > kMostRememberedAddresses) {
             const qint64 now = m_clock.elapsed();
-            m_openings.removeIf([&](QHash<QString, Bucket>::iterator it) {
-                return refill(*it, now, m_rate, m_burst) >= m_burst;
-            });
-            if (m_openings.size() > kMostRememberedAddresses)
-                m_openings.clear();
+            forgetOldest(
+                m_openings, [&](Bucket &bucket) { return refill(bucket, now, m_rate, m_burst) >= m_burst; },
+                [](const Bucket &bucket) { return bucket.lastMs; });
         }
         Bucket &openings = m_openings[peer];
         if (refill(openings, m_clock.elapsed(), m_rate, m_burst) < 1) {
@@ -216,6 +250,8 @@ struct DATServer::Slot {
     Bucket rate;
     QString peer;
     int failures = 0;
+    // Has asked for more than who the meet is (a checked request other than AUT).
+    bool asked = false;
 };
 
 DATServer::DATServer(const DATServerOptions &options, QObject *parent)
@@ -365,21 +401,69 @@ int DATServer::indexOf(const Slot *slot) const
     return -1;
 }
 
-DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides)
+DATServer::Opened DATServer::opened(const QString &peer)
+{
+    Peer &address = m_peers[peer];
+    // Whole openings only: a part regained meanwhile does not put an older connection behind a
+    // newer.
+    return Opened{std::floor(refill(address.openings, m_clock.elapsed(), m_options.acceptRate, m_options.maxPeerConnections)),
+                  address.earlierOpeningMs};
+}
+
+DATServer::Opened DATServer::countOpening(const QString &peer)
+{
+    const qint64 now = m_clock.elapsed();
+    Peer &address = m_peers[peer];
+    address.openings.tokens =
+        std::max(0.0, refill(address.openings, now, m_options.acceptRate, m_options.maxPeerConnections) - 1);
+    address.earlierOpeningMs = address.lastOpeningMs;
+    address.lastOpeningMs = now;
+    return opened(peer);
+}
+
+void DATServer::forgetPeers()
+{
+    // An address is remembered while it holds a connection, and beyond while there is room, so
+    // that one that opens again finds its rates as it left them and how lately it opened.
+    if (m_peers.size() <= kMostRememberedAddresses)
+        return;
+    const qint64 now = m_clock.elapsed();
+    forgetOldest(
+        m_peers,
+        [&](Peer &peer) {
+            return peer.connections == 0 && refill(peer.frames, now, m_options.peerRate, m_options.peerRate) >= m_options.peerRate
+                   && refill(peer.openings, now, m_options.acceptRate, m_options.maxPeerConnections)
+                          >= m_options.maxPeerConnections
+                   && (peer.lastOpeningMs < 0 || now - peer.lastOpeningMs >= 600000);
+        },
+        [](const Peer &peer) { return peer.connections > 0 ? -1 : peer.lastOpeningMs; });
+}
+
+DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides, const Opened *newcomer)
 {
     const qint64 now = m_clock.elapsed();
     Slot *idlest = nullptr;
-    double idlestLeft = 0;
+    Opened idlestOpened;
     for (const std::unique_ptr<Slot> &slot : m_slots) {
-        if (!slot->socket || slot.get() == besides || slot->lastCounter != 0 || slot->reader.pending())
+        if (!slot->socket || slot.get() == besides || slot->lastCounter != 0)
             continue;
-        // The openings the address has left of its rate, whole: the fewer, the more it opened
-        // lately (a part regained meanwhile does not put an older connection behind a newer).
-        const double left =
-            std::floor(refill(m_peers[slot->peer].openings, now, m_options.acceptRate, m_options.maxPeerConnections));
-        if (!idlest || left < idlestLeft || (left == idlestLeft && slot->lastHeard < idlest->lastHeard)) {
+        const Opened own = opened(slot->peer);
+        if (newcomer) {
+            // One that sent nothing gives way to a newcomer from an address that opened no less
+            // lately, or whose terminals have paired; one that began a frame to a
+            // newcomer from an address that opened less lately; either once it had the time to
+            // pair and did not.
+            const bool late = now - slot->lastHeardMs >= m_options.newcomerGraceMs;
+            const bool givesWay = slot->reader.pending()
+                ? own.lessIdleThan(*newcomer)
+                : !newcomer->lessIdleThan(own) || newcomer->holdsPaired;
+            if (!late && !givesWay)
+                continue;
+        }
+        if (!idlest || own.lessIdleThan(idlestOpened)
+            || (!idlestOpened.lessIdleThan(own) && slot->lastHeard < idlest->lastHeard)) {
             idlest = slot.get();
-            idlestLeft = left;
+            idlestOpened = own;
         }
     }
     return idlest;
@@ -387,6 +471,9 @@ DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides)
 
 bool DATServer::makeRoomFor(const QString &peer)
 {
+    Opened newcomer = countOpening(peer);
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        newcomer.holdsPaired = newcomer.holdsPaired || (slot->socket && slot->lastCounter != 0 && slot->peer == peer);
     if (m_peers.value(peer).connections >= m_options.maxPeerConnections)
         return false;
     const int count = connectionCount();
@@ -394,11 +481,17 @@ bool DATServer::makeRoomFor(const QString &peer)
         return true;
     // Every slot is taken. A connection that has sent nothing keeps its place only while nobody
     // else needs it, so idle connections from any number of addresses cannot keep a terminal
-    // out; the flooder's own give way first.
-    if (Slot *idle = idlestNewcomer()) {
+    // out; the flooder's own give way first, and a terminal's first request is not pushed out by
+    // addresses that keep opening.
+    if (Slot *idle = idlestNewcomer(nullptr, &newcomer)) {
         closeSlot(idle);
         return true;
     }
+    // A place is held by a connection that sent nothing and gives way to none but a newcomer
+    // from an address that opened less lately: this one waits its turn outside.
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        if (slot->socket && slot->lastCounter == 0 && !slot->reader.pending())
+            return false;
     // Every place is held by a connection that has begun a request or paired: a few newcomers
     // more may try to pair (makeRoomForPaired).
     return count < m_options.maxConnections + LanNewcomerRoom;
@@ -406,36 +499,39 @@ bool DATServer::makeRoomFor(const QString &peer)
 
 bool DATServer::makeRoomForPaired(Slot *slot)
 {
+    // A newcomer that proved the code always gets the place of one that has not.
     if (Slot *idle = idlestNewcomer(slot)) {
         closeSlot(idle);
         return true;
     }
-    const auto silentLongest = [this, slot](const QString &peer) {
-        Slot *quietest = nullptr;
-        for (const std::unique_ptr<Slot> &other : m_slots)
-            if (other->socket && other.get() != slot && other->lastCounter > 0 && (peer.isNull() || other->peer == peer)
-                && (!quietest || other->lastHeard < quietest->lastHeard))
-                quietest = other.get();
-        return quietest;
-    };
-    // The busiest address gives way to one that then still holds fewer than it did.
-    QString busiest;
+    const qint64 now = m_clock.elapsed();
+    const auto quiet = [&](const Slot &other) { return now - other.lastHeardMs >= m_options.pairedGiveWayMs; };
+    // The address holding the most gives way to one that then still holds fewer, with a
+    // connection that has been silent a while or asked nothing but who the meet is: an address
+    // holds places for what it asks, and a terminal that asks is not pushed out.
+    const int own = m_peers.value(slot->peer).connections;
+    Slot *busiest = nullptr;
     int most = 0;
-    for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it)
-        if (it->connections > most) {
-            most = it->connections;
-            busiest = it.key();
+    for (const std::unique_ptr<Slot> &other : m_slots) {
+        if (!other->socket || other.get() == slot || other->peer == slot->peer || (other->asked && !quiet(*other)))
+            continue;
+        const int held = m_peers.value(other->peer).connections;
+        if (held > own && (held > most || (held == most && other->lastHeard < busiest->lastHeard))) {
+            busiest = other.get();
+            most = held;
         }
-    if (busiest != slot->peer && m_peers.value(slot->peer).connections < most) {
-        if (Slot *quietest = silentLongest(busiest)) {
-            closeSlot(quietest);
-            return true;
-        }
+    }
+    if (busiest) {
+        closeSlot(busiest);
+        return true;
     }
     // Else the connection silent the longest, once it has been silent a while: terminals that
     // paired and went quiet cannot keep one with the code out.
-    Slot *quietest = silentLongest(QString());
-    if (quietest && m_clock.elapsed() - quietest->lastHeardMs >= m_options.pairedGiveWayMs) {
+    Slot *quietest = nullptr;
+    for (const std::unique_ptr<Slot> &other : m_slots)
+        if (other->socket && other.get() != slot && (!quietest || other->lastHeard < quietest->lastHeard))
+            quietest = other.get();
+    if (quietest && quiet(*quietest)) {
         closeSlot(quietest);
         return true;
     }
@@ -455,6 +551,7 @@ void DATServer::takeConnections()
 
 void DATServer::takeConnection(qintptr descriptor, const QString &peer)
 {
+    forgetPeers();
     if (!makeRoomFor(peer)) {
         refuseLanDescriptor(descriptor);
         return;
@@ -493,18 +590,8 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
     slot->reader.reset();
     slot->rate = Bucket{};
     slot->failures = 0;
-    // Forget peers that have been gone long enough to have their whole rates back, so the
-    // table stays small whatever addresses come and go; a peer that reconnects sooner finds
-    // its rates as it left them.
-    if (m_peers.size() > 2 * m_options.maxConnections)
-        m_peers.removeIf([this, now](QHash<QString, Peer>::iterator it) {
-            return it->connections == 0 && refill(it->frames, now, m_options.peerRate, m_options.peerRate) >= m_options.peerRate
-                   && refill(it->openings, now, m_options.acceptRate, m_options.maxPeerConnections)
-                          >= m_options.maxPeerConnections;
-        });
-    Peer &address = m_peers[peer];
-    ++address.connections;
-    address.openings.tokens = std::max(0.0, refill(address.openings, now, m_options.acceptRate, m_options.maxPeerConnections) - 1);
+    slot->asked = false;
+    ++m_peers[peer].connections;
     // The kernel's keep-alive finds a terminal whose network went away without a word.
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     socket->setReadBufferSize(64 * 1024);
@@ -589,6 +676,7 @@ void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
     const int index = indexOf(slot);
     const QString CD = QString::fromLatin1(request.cd);
     const QString cmd = QString::fromLatin1(request.cmd);
+    slot->asked = slot->asked || CD != QLatin1String("AUT");
     if (CD == QLatin1String("AUT")) {
         SendData(index, CD, cmd, m_identity ? m_identity() : QString());
         return;

@@ -15,15 +15,20 @@
 // gone peer frees its slot. Connections are taken on a thread of their own, where an address
 // opening more than its rate is closed at once: a flood costs the window nothing and the
 // flooder its connections. When every slot is taken, a newcomer takes the place of a
-// connection that has neither begun a frame nor sent a checked request, the one of the address
-// that opened the most lately first (among its own, the one that waited the longest); a
-// connection that has begun a frame or sent a checked request is never pushed out by one that
-// has sent nothing. When none gives way, a few newcomers more are let in to pair: one that
-// sends a checked request takes the place of the busiest address's connection silent the
-// longest when its own address then still holds fewer than that one (so two addresses never
-// take each other's places in turn), else of the connection silent the longest once that one
-// has been silent a while, else it is closed unanswered. A new pairing code ends every
-// connection made under the old one.
+// connection that has sent no checked request: one that sent nothing, when its address has
+// opened no less lately than the newcomer's or the newcomer's holds a paired one, one that
+// began a frame, when the newcomer's address has opened less lately, and any
+// one that has not paired within a short time after it opened. The address that opened the most lately gives way first (opening more connections
+// lately, or else having opened one before the last the most lately), and among its own the
+// connection that waited the longest; a terminal's first request thus reaches the server before
+// connections from addresses that keep opening can push it out. A newcomer that finds no place
+// so, while connections that sent nothing hold places, is closed; else a few newcomers more are
+// let in to pair. One that sends a checked request takes the place of a connection without one
+// when there is any, else of a connection of the address holding the most when its own then
+// still holds fewer (so two addresses never take each other's places in turn), among those that
+// were silent a while or asked nothing but who they are, the one silent the longest; else of
+// the connection silent the longest once that one has been silent a while, else it is closed
+// unanswered. A new pairing code ends every connection made under the old one.
 #pragma once
 #include "services/lanframe.h"
 
@@ -60,11 +65,18 @@ struct DATServerOptions {
     // A paired connection silent this long gives way to a newcomer that pairs when every slot is
     // taken.
     int pairedGiveWayMs = 5000;
+    // A connection that has not paired this long after it opened gives way to any newcomer, as
+    // one that sent nothing does.
+    int newcomerGraceMs = 2000;
 };
 
 // Newcomers let in over maxConnections to pair while every slot is held by connections that
 // have begun a frame or paired.
 inline constexpr int LanNewcomerRoom = 8;
+
+// The address a connection counts under: IPv4 also when mapped into IPv6, and an IPv6 address
+// by its network (the first 64 bits, "prefix/64"), which one host may fill on its own.
+QString lanPeerKey(const QHostAddress &address);
 
 // One number setting of the data service: the stored value when it is a whole number within
 // [low, high], else the fallback, which is then stored so that the operator finds every knob in
@@ -156,22 +168,45 @@ private:
         double tokens = -1;
         qint64 lastMs = 0;
     };
-    // An address: its connections now, its frames' rate and the rate at which it opened them.
+    // An address: its connections now, its frames' rate, the rate at which it opened them and
+    // when it opened its last two (-1: never).
     struct Peer {
         Bucket frames;
         Bucket openings;
         int connections = 0;
+        qint64 lastOpeningMs = -1;
+        qint64 earlierOpeningMs = -1;
+    };
+    // How lately an address opened connections: the openings it has left of its rate, whole,
+    // and when it opened the one before its last.
+    struct Opened {
+        double left = 0;
+        qint64 earlierMs = -1;
+        // The address holds a connection that paired.
+        bool holdsPaired = false;
+        // Opened more lately than other.
+        bool lessIdleThan(const Opened &other) const
+        {
+            return left < other.left || (left == other.left && earlierMs > other.earlierMs);
+        }
     };
 
     // Takes the connections the acceptor let through.
     void takeConnections();
     void takeConnection(qintptr descriptor, const QString &peer);
+    // Counts an opening of the address and tells how lately it opened, this one included.
+    Opened countOpening(const QString &peer);
+    Opened opened(const QString &peer);
+    // Forgets addresses that hold no connection, those not heard of for the longest first, once
+    // there are many.
+    void forgetPeers();
     bool makeRoomFor(const QString &peer);
     // A newcomer over the limit has paired: room is made for it, or it is closed (false).
     bool makeRoomForPaired(Slot *slot);
-    // The connection that sent nothing and has begun no frame, of the address that opened the
-    // most lately first, the one that waited the longest among its own; none: nullptr.
-    Slot *idlestNewcomer(const Slot *besides = nullptr);
+    // The connection without a checked request to give way, of the address that opened the most
+    // lately first, the one that waited the longest among its own: to a newcomer from an address
+    // that opened as newcomer says (none: to one that paired); nullptr when none may.
+    Slot *idlestNewcomer(const Slot *besides = nullptr, const Opened *newcomer = nullptr);
     void readSlot(Slot *slot);
     void CheckCmd(Slot *slot, const QByteArray &body);
     void countFailure(Slot *slot);

@@ -109,6 +109,28 @@ protected:
         return spy.at(0).at(0).toInt();
     }
 
+    // Terminals with the code, each from an address of its own, that connect and pair one
+    // after the other: how many were paired and answered within 5 s.
+    // The terminals are kept in paired when given.
+    int pairedWithinFiveSeconds(int tries, std::vector<std::unique_ptr<TestTerminal>> *paired = nullptr)
+    {
+        int answered = 0;
+        std::vector<std::unique_ptr<TestTerminal>> own;
+        std::vector<std::unique_ptr<TestTerminal>> &terminals = paired ? *paired : own;
+        for (int n = 0; n < tries; ++n) {
+            QElapsedTimer clock;
+            clock.start();
+            terminals.push_back(std::make_unique<TestTerminal>(kServerTestCode));
+            TestTerminal &t = *terminals.back();
+            if (!t.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.1.%1").arg(n + 1))))
+                continue;
+            const std::optional<TestTerminal::Answer> answer =
+                t.request(QStringLiteral("AUT"), QString(), -1, int(std::max<qint64>(1, 5000 - clock.elapsed())));
+            answered += answer && answer->dat == kServerTestIdentity && clock.elapsed() <= 5000 ? 1 : 0;
+        }
+        return answered;
+    }
+
     std::unique_ptr<DATServer> server;
 };
 
@@ -570,18 +592,7 @@ TEST_F(DATServerTest, AConnectionFloodFromEveryAddressKeepsNoTerminalOut)
     const qint64 floodedBefore = flood.opened();
     WindowWatch watch;
     std::vector<std::unique_ptr<TestTerminal>> paired;
-    int answered = 0;
-    for (int n = 0; n < 20; ++n) {
-        QElapsedTimer clock;
-        clock.start();
-        paired.push_back(std::make_unique<TestTerminal>(kServerTestCode));
-        TestTerminal &t = *paired.back();
-        if (!t.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.1.%1").arg(n + 1))))
-            continue;
-        const std::optional<TestTerminal::Answer> answer =
-            t.request(QStringLiteral("AUT"), QString(), -1, int(std::max<qint64>(1, 5000 - clock.elapsed())));
-        answered += answer && answer->dat == kServerTestIdentity && clock.elapsed() <= 5000 ? 1 : 0;
-    }
+    const int answered = pairedWithinFiveSeconds(20, &paired);
     EXPECT_GE(answered, 19);
     EXPECT_LT(watch.lateMs(), 250);
     // The terminals that paired keep their places.
@@ -835,3 +846,214 @@ TEST_F(DATServerTest, AFloodLeavesThePairedTerminalAnswered)
 }
 
 } // namespace
+
+namespace {
+
+// Connections from each of some addresses, one at a time per address, opened again as soon as
+// the server closes one; each sends what it is given (the beginning of a frame, say) once the
+// server's challenge came, and then nothing.
+class Occupiers {
+public:
+    Occupiers(quint16 port, const QList<QHostAddress> &from, const QByteArray &first)
+        : m_port(port), m_from(from), m_first(first), m_sockets(size_t(from.size()))
+    {
+        for (qsizetype i = 0; i < from.size(); ++i)
+            open(size_t(i));
+    }
+    ~Occupiers()
+    {
+        for (const auto &socket : m_sockets)
+            if (socket)
+                QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
+    }
+    int opened() const { return m_opened; }
+
+private:
+    void open(size_t i)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket *raw = socket.get();
+        raw->bind(m_from[qsizetype(i)]);
+        QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, raw] {
+            raw->readAll();
+            if (!m_first.isEmpty() && raw->property("sent").isNull()) {
+                raw->setProperty("sent", true);
+                raw->write(m_first);
+            }
+        });
+        QObject::connect(raw, &QTcpSocket::stateChanged, raw, [this, i, raw](QAbstractSocket::SocketState state) {
+            if (state != QAbstractSocket::UnconnectedState || m_sockets[i].get() != raw)
+                return;
+            QObject::disconnect(raw, nullptr, nullptr, nullptr);
+            m_sockets[i].release()->deleteLater();
+            open(i);
+        });
+        m_sockets[i] = std::move(socket);
+        ++m_opened;
+        raw->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    quint16 m_port;
+    QList<QHostAddress> m_from;
+    QByteArray m_first;
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+    int m_opened = 0;
+};
+
+// count loopback addresses 127.second.x.y, 250 to each x.
+QList<QHostAddress> loopbackRange(int count, int second)
+{
+    QList<QHostAddress> addresses;
+    for (int n = 0; n < count; ++n)
+        addresses << QHostAddress(QStringLiteral("127.%1.%2.%3").arg(second).arg(n / 250).arg(n % 250 + 1));
+    return addresses;
+}
+
+} // namespace
+
+// Eighty addresses each keep one connection that begins a frame and stops, opened again when
+// closed: more than every place and every newcomer's place. A terminal with the code still
+// pairs: a frame begun and left is no hold on a place for long, and the terminal's own first
+// request is not pushed out by addresses that keep opening.
+TEST_F(DATServerTest, HalfSentFramesFromEveryAddressKeepNoTerminalOut)
+{
+    DATServerOptions options = loopbackOptions();
+    options.newcomerGraceMs = 300;
+    // The crowd's first connections are closed sooner, so that it comes back sooner.
+    options.unpairedTimeoutMs = 1000;
+    start(options);
+    Occupiers crowd(server->serverPort(), loopbackRange(80, 4), "$BEG$");
+    // Until every place went to connections that came back after one of theirs was pushed out.
+    ASSERT_TRUE(terminalWait(
+        [&] {
+            int begun = 0;
+            quint64 oldest = std::numeric_limits<quint64>::max();
+            for (int i = 0; i < server->slotCount(); ++i) {
+                begun += server->pendingBytes(i) > 0 ? 1 : 0;
+                if (server->slotConnected(i))
+                    oldest = std::min(oldest, server->connectionSerial(i));
+            }
+            return begun >= 64 && oldest > 80;
+        },
+        10000));
+    EXPECT_GE(pairedWithinFiveSeconds(20), 19);
+    EXPECT_GT(crowd.opened(), 80) << "the crowd came back all the while";
+}
+
+// One bare connection from each of 5,000 addresses in turn, as fast as a thread opens them: the
+// addresses all open within their rate, yet a terminal with the code pairs, since its first
+// request is not pushed out by addresses that keep coming back.
+TEST_F(DATServerTest, BareConnectionsFromThousandsOfAddressesKeepNoTerminalOut)
+{
+    start();
+    ConnectionFlood flood(server->serverPort(), loopbackRange(5000, 8));
+    // Every address has come at least twice.
+    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 64 && flood.opened() > 2 * 5000; }, 20000));
+    const qint64 floodedBefore = flood.opened();
+    EXPECT_GE(pairedWithinFiveSeconds(20), 19);
+    EXPECT_GT(flood.opened(), floodedBefore) << "the flood went on all the while";
+}
+
+// Every place paired or holding a frame begun a moment ago: a few newcomers more are let in to
+// pair, and no more.
+TEST_F(DATServerTest, AFullServerLetsInOnlyAFewNewcomersMore)
+{
+    startWithRoom(2, 8);
+    std::vector<std::unique_ptr<TestTerminal>> paired;
+    for (int i = 0; i < 2; ++i) {
+        paired.push_back(terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.9.%1").arg(i + 1))));
+        ASSERT_TRUE(paired.back()->request(QStringLiteral("AUT"), QString()).has_value());
+    }
+    const auto begun = [this] {
+        qsizetype bytes = 0;
+        for (int i = 0; i < server->slotCount(); ++i)
+            bytes += server->pendingBytes(i);
+        return bytes;
+    };
+    std::vector<std::unique_ptr<TestTerminal>> newcomers;
+    int placed = 0;
+    for (const QHostAddress &from : loopbackRange(LanNewcomerRoom + 4, 12)) {
+        newcomers.push_back(std::make_unique<TestTerminal>(kServerTestCode));
+        if (!newcomers.back()->connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, from))
+            continue;
+        ++placed;
+        const qsizetype before = begun();
+        newcomers.back()->sendRaw("$BEG$");
+        ASSERT_TRUE(terminalWait([&] { return begun() > before; }, 5000));
+    }
+    EXPECT_EQ(placed, LanNewcomerRoom);
+    EXPECT_EQ(server->connectionCount(), 2 + LanNewcomerRoom);
+    for (const auto &t : paired)
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// One code-holder holds every place but a few honest terminals' with connections that keep
+// asking who the meet is, three of them to each of its addresses. Newcomers with the code,
+// each from an address of its own, pair one after the other in their place; four terminals
+// behind one address that ask for data, and one that asked and is between requests, keep
+// theirs — also when that one counts as silent a while.
+TEST_F(DATServerTest, ACodeHoldersConnectionsLeaveRoomAndPushNoAskingTerminalOut)
+{
+    struct Case {
+        int pairedGiveWayMs;
+        int behindOneAddress;
+    };
+    for (const Case &c : {Case{5000, 4}, Case{0, 0}}) {
+        DATServerOptions options = loopbackOptions();
+        options.pairedGiveWayMs = c.pairedGiveWayMs;
+        start(options);
+        std::vector<std::unique_ptr<TestTerminal>> honest;
+        for (int i = 0; i < c.behindOneAddress; ++i)
+            honest.push_back(terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.6.1"))));
+        honest.push_back(terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.6.2"))));
+        for (const auto &t : honest)
+            ASSERT_GE(slotOf(*t), 0) << c.pairedGiveWayMs;
+        std::vector<std::unique_ptr<TestTerminal>> insider;
+        for (int i = 0; server->connectionCount() < 64; ++i) {
+            insider.push_back(terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.5.%1").arg(i / 3 + 1))));
+            ASSERT_TRUE(insider.back()->request(QStringLiteral("AUT"), QString()).has_value()) << i;
+        }
+        std::vector<std::unique_ptr<TestTerminal>> newcomers;
+        for (int n = 0; n < 16; ++n) {
+            // The code-holder keeps asking, as it does every 2 s.
+            for (const auto &t : insider)
+                if (t->isConnected())
+                    t->send(QStringLiteral("AUT"), QString());
+            newcomers.push_back(terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.7.%1").arg(n + 1))));
+            EXPECT_TRUE(newcomers.back()->request(QStringLiteral("AUT"), QString()).has_value()) << c.pairedGiveWayMs << " " << n;
+        }
+        for (const auto &t : honest)
+            EXPECT_TRUE(t->isConnected() && slotOf(*t) >= 0) << c.pairedGiveWayMs;
+        EXPECT_EQ(server->connectionCount(), 64);
+        server.reset();
+    }
+}
+
+TEST(DATServerPeers, CountIPv6AddressesByTheirNetwork)
+{
+    const struct {
+        const char *address;
+        const char *key;
+    } cases[] = {
+        {"192.168.1.20", "192.168.1.20"},
+        {"::ffff:192.168.1.20", "192.168.1.20"},
+        {"2001:db8:1:2:a:b:c:d", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"fe80::1234", "fe80::/64"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lanPeerKey(QHostAddress(QString::fromLatin1(c.address))), QString::fromLatin1(c.key)) << c.address;
+}
+
+// The first start listens where every later one does: on IPv4, as the setting then written says.
+TEST(DATServerOptionsTest, TheFirstStartListensAsTheLaterOnes)
+{
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
+    const DATServerOptions first = readDATServerOptions(&settings);
+    const DATServerOptions later = readDATServerOptions(&settings);
+    EXPECT_EQ(first.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
+    EXPECT_EQ(later.listenAddress, first.listenAddress);
+    EXPECT_EQ(settings.appSetting(QStringLiteral("DatNewcomerGraceMs")), QStringLiteral("2000"));
+}
