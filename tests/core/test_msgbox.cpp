@@ -2,8 +2,10 @@
 #include "platform/ui/msgboxdialog.h"
 #include "support/modalpoll.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -123,4 +125,32 @@ TEST(MsgBox, NoControlInAMessageTurnsOrHidesItsText)
         EXPECT_EQ(shownTitle, written);
     }
     setMsgBoxPresenter(previous);
+}
+
+// A question naming many rows, or a line longer than the screen is wide, stays whole on the
+// screen: its lines broken at the screen's width, its frame within the usable screen, every
+// line of the text shown above the buttons.
+TEST(MsgBox, ALongQuestionStaysWholeOnTheScreen)
+{
+    const QString longLine = QString(300, QChar(0x4E2D));
+    QStringList rows;
+    for (int i = 0; i < 15; ++i)
+        rows << QStringLiteral("初中男子组 男子100米 预赛 第%1组 %2道 某某某（第一实验中学） 12.34").arg(i + 1).arg(i % 8 + 1);
+    const struct {
+        const char *name;
+        QString prompt;
+    } cases[] = {{"one long line", longLine}, {"fifteen rows and a long line", rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + longLine}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        runBox(MsgYesNo | MsgExclamation | MsgDefaultButton2, [](MsgBoxDialog *box) {
+            QApplication::processEvents();
+            const QRect area = box->screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(box->frameGeometry()));
+            const QLabel *text = box->messageLabel();
+            EXPECT_LE(text->geometry().right(), box->width());
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every broken line shown";
+            EXPECT_LE(text->geometry().bottom(), box->button(0)->mapTo(box, QPoint(0, 0)).y());
+            box->close();
+        }, c.prompt);
+    }
 }

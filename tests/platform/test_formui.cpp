@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -205,4 +207,45 @@ TEST(DisabledWhileBusyTest, TheFocusGoesBackToTheControlThatHadIt)
     }
     EXPECT_FALSE(window.isEnabled());
     const DisabledWhileBusy noWindow(nullptr);
+}
+
+// A window's frame, the window manager's caption and borders with it, stays on the screen: when
+// it is first shown, when the program grows it past the screen and when its caption went above
+// the screen's top; a window the user moved partly off the screen's side stays where it is.
+TEST(KeepFrameOnScreen, TheWholeFrameStaysWithinTheUsableScreen)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QWidget &, const QRect &area)> step; // after the first show
+        bool inside;
+    };
+    const QList<Case> cases = {
+        {"first shown beyond the bottom right", nullptr, true},
+        {"caption above the top", [](QWidget &w, const QRect &area) { w.move(w.x(), area.top() - 12); }, true},
+        {"grown taller and wider than the screen",
+         [](QWidget &w, const QRect &area) { w.resize(area.width() + 50, area.height() + 80); }, true},
+        {"moved partly off the right side by the user", [](QWidget &w, const QRect &area) { w.move(area.right() - 100, w.y()); },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("成绩录入"));
+        window.setMinimumSize(120, 90);
+        const QRect area = window.screen()->availableGeometry();
+        window.resize(300, 200);
+        window.move(area.right() - 50, area.bottom() - 50);
+        keepFrameOnScreen(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(window.frameGeometry()));
+        if (c.step) {
+            c.step(window, area);
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_EQ(area.contains(window.frameGeometry()), c.inside);
+        }
+        EXPECT_GE(window.width(), 120);
+    }
 }

@@ -18,6 +18,7 @@
 #include "support/tempappfolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -450,6 +452,23 @@ TEST_F(FrmSignProWebGLTest, MenuCode23OpensTheWindowThroughTheRegistry)
         EXPECT_TRUE(manage->tmLoad().isActive());
     });
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// The window stands as tall as the screen holds it: its frame (the window manager's caption and
+// borders with it) within the usable screen, the caption at the screen's top, centred across.
+TEST_F(FrmSignProWebGLTest, TheWholeFrameStandsOnTheScreenFromItsTop)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.top(), area.top());
+    // Centred by the frame expected before the window manager drew its own.
+    EXPECT_LE(std::abs((frame.left() - area.left()) - (area.right() - frame.right())), 8);
+    EXPECT_GT(frame.height(), area.height() * 9 / 10) << "as tall as the screen, less nothing but the frame";
 }
 
 } // namespace

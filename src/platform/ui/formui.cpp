@@ -218,24 +218,170 @@ DisabledWhileBusy::~DisabledWhileBusy()
         m_focus->setFocus(Qt::OtherFocusReason);
 }
 
-void centreOnOwner(QWidget *window, const QWidget *owner)
+namespace {
+
+QRect usableArea(const QWidget *window, const QWidget *anchor = nullptr)
 {
-    const QWidget *anchor = owner ? owner->window() : nullptr;
     QScreen *screen = anchor ? anchor->screen() : window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    const QRect frame = window->frameGeometry();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The frame the window manager drew around a window: what lies between its frame and its
+// client area; nothing while it has none.
+QMargins drawnFrame(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// The frame a window has or will get: its own once it is framed, else that of another framed
+// window of the program (the window manager frames them alike), else a caption a little taller
+// than a line of the title font with thin borders.
+QMargins expectedFrame(const QWidget *window)
+{
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        const QMargins own = drawnFrame(window);
+        if (!own.isNull())
+            return own;
+    }
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other == window || !other->isVisible() || (type != Qt::Window && type != Qt::Dialog)
+            || other->windowFlags().testFlag(Qt::FramelessWindowHint))
+            continue;
+        const QMargins drawn = drawnFrame(other);
+        if (!drawn.isNull())
+            return drawn;
+    }
+    const int caption = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).height() + 12;
+    return {4, caption, 4, 4};
+}
+
+// Makes a window no larger than the usable screen holds with its frame (never below its minimum
+// size), and moves its frame inside the screen. A top-level window's position is its frame's.
+void fitFrame(QWidget *window)
+{
+    const QRect area = usableArea(window);
+    if (!area.isValid())
+        return;
+    const QMargins frame = expectedFrame(window);
+    const QSize room = area.size().shrunkBy(frame);
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    QRect target(window->pos(), size.grownBy(frame));
+    target.moveRight(qMin(target.right(), area.right()));
+    target.moveBottom(qMin(target.bottom(), area.bottom()));
+    target.moveLeft(qMax(target.left(), area.left()));
+    target.moveTop(qMax(target.top(), area.top()));
+    if (target.topLeft() != window->pos())
+        window->move(target.topLeft());
+}
+
+// Fits its window's frame into the screen when the window is first shown, once the window
+// manager framed it (or framed it anew), whenever the program makes it larger than the screen,
+// and whenever its caption went above the screen's top, where no one can reach it.
+class FrameKeeper : public QObject {
+public:
+    explicit FrameKeeper(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("FrameKeeper"));
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            // A window shown again stands where the user left it.
+            if (!m_shown) {
+                m_shown = true;
+                fitFrame(m_window);
+                m_shownAt = m_window->pos();
+                fitLater(true);
+            }
+            m_frame = drawnFrame(m_window);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_window->isVisible()) {
+                const QMargins drawn = drawnFrame(m_window);
+                const QRect area = usableArea(m_window), frame = m_window->frameGeometry();
+                // Framed where it was shown: a window moved since then stays where it was put.
+                const bool framedAnew = drawn != m_frame && m_window->pos() == m_shownAt;
+                const bool tooLarge = frame.width() > area.width() || frame.height() > area.height();
+                m_frame = drawn;
+                if (framedAnew || tooLarge || frame.top() < area.top())
+                    fitLater(!tooLarge && frame.top() >= area.top());
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Fits the frame once the events in hand are through; whereShown: only if the window still
+    // stands where it was first shown (the user may have moved it meanwhile).
+    void fitLater(bool whereShown = false)
+    {
+        m_whereShown = (m_pending ? m_whereShown : true) && whereShown;
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                if (m_window->isVisible() && (!m_whereShown || m_window->pos() == m_shownAt))
+                    fitFrame(m_window);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QWidget *m_window;
+    QMargins m_frame;
+    QPoint m_shownAt;
+    bool m_shown = false;
+    bool m_pending = false;
+    bool m_whereShown = false;
+};
+
+} // namespace
+
+void keepFrameOnScreen(QWidget *window)
+{
+    if (!window->findChild<FrameKeeper *>(QStringLiteral("FrameKeeper"), Qt::FindDirectChildrenOnly))
+        new FrameKeeper(window);
+    fitFrame(window);
+}
+
+void standTallOnScreen(QWidget *window, int leastHeight)
+{
+    const QRect area = usableArea(window);
+    const QMargins frame = expectedFrame(window);
+    const int height = std::max({window->minimumHeight(), leastHeight, area.height() - frame.top() - frame.bottom()});
+    window->resize(window->width(), height);
+    const int frameWidth = window->width() + frame.left() + frame.right();
+    window->move(area.left() + std::max(0, (area.width() - frameWidth) / 2), area.top());
+    keepFrameOnScreen(window);
+}
+
+void centreOnOwner(QWidget *window, const QWidget *owner)
+{
+    const QWidget *anchor = owner ? owner->window() : nullptr;
+    const QRect area = usableArea(window, anchor);
     // An owner hidden for the time of a work window keeps its place on the screen.
     const bool placed = anchor && (anchor->isVisible() || anchor->testAttribute(Qt::WA_WState_ExplicitShowHide));
     const QPoint centre = placed ? anchor->frameGeometry().center() : area.center();
-    QRect target(QPoint(0, 0), frame.size());
+    QRect target(QPoint(0, 0), window->size().grownBy(expectedFrame(window)));
     target.moveCenter(centre);
-    if (area.isValid()) {
-        target.moveRight(qMin(target.right(), area.right()));
-        target.moveBottom(qMin(target.bottom(), area.bottom()));
-        target.moveLeft(qMax(target.left(), area.left()));
-        target.moveTop(qMax(target.top(), area.top()));
-    }
     window->move(target.topLeft());
+    keepFrameOnScreen(window);
 }

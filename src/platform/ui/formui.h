@@ -55,8 +55,17 @@ private:
 // for none) grown to hold the window's contents and its whole caption at the screen's scale.
 void fixWindowSize(QWidget *window, int designWidthTwips = 0, int designHeightTwips = 0);
 // Places a window over the middle of its owner; without a shown owner, over the middle of the
-// screen. The window stays inside the screen's usable area.
+// screen. The window's frame stays inside the screen's usable area (keepFrameOnScreen).
 void centreOnOwner(QWidget *window, const QWidget *owner = nullptr);
+// Stands a window as tall as the usable screen holds it with the window manager's caption and
+// borders (never lower than its minimum height or leastHeight pixels), its width kept, the
+// caption at the screen's top and the frame centred across; its frame then stays on the screen.
+void standTallOnScreen(QWidget *window, int leastHeight = 0);
+// Keeps a window's whole frame, caption and borders with it, inside the usable screen: now, by
+// the frame it is expected to get, and again once the window manager framed it, when it is first
+// shown, whenever the program makes it larger than the screen (it is made smaller, never below
+// its minimum size) and whenever its caption went above the screen's top.
+void keepFrameOnScreen(QWidget *window);
 
 // A window disabled while it works, so that the user's input waits, and enabled again when
 // this goes. Disabling a window takes the focus from its controls; the control that had it

@@ -1,9 +1,11 @@
 #include "platform/ui/msgboxdialog.h"
 
 #include "core/msgbox.h"
+#include "platform/ui/formui.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -45,6 +47,17 @@ MsgBoxDialog::MsgBoxDialog(const QString &prompt, long style, const QString &tit
     m_message->setText(text);
     m_message->move(tw(1005), tw(330));
     m_message->adjustSize();
+    // A line wider than the screen holds is broken, so that the box stays whole on the screen.
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const int frameRoom = 40;
+        const int room = screen->availableGeometry().width() - frameRoom - m_message->x() - tw(270);
+        if (m_message->width() > room && room > 0) {
+            m_message->setWordWrap(true);
+            m_message->setFixedWidth(room);
+            m_message->setFixedHeight(m_message->heightForWidth(room));
+        }
+    }
 
     m_frame = new QFrame(this);
     m_frame->setFrameShape(QFrame::NoFrame);
@@ -83,10 +96,8 @@ void MsgBoxDialog::layoutBox()
     const int width = std::max(m_message->x() + m_message->width() + pictureLeft, tw(6150));
     m_frame->setGeometry(0, frameTop, width, tw(825));
     setFixedSize(width, frameTop + tw(825));
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width / 2, height() / 2));
-    }
+    // Over the middle of the screen, its caption and borders on it.
+    centreOnOwner(this);
 }
 
 void MsgBoxDialog::showEvent(QShowEvent *event)

@@ -191,11 +191,8 @@ frmSignProWebGL::frmSignProWebGL(AppContext &ctx, DataAccess &da, const Services
     else
         SizeCols();
 
-    // The whole height of the screen, over its middle.
-    const QRect room = servicesScreenRoom(this);
-    const int frameExtra = 30;
-    resize(width(), std::max(minimumSizeHint().height(), room.height() - frameExtra));
-    centreOnOwner(this);
+    // The whole height of the screen, frame and all, centred across it.
+    standTallOnScreen(this, minimumSizeHint().height());
 }
 
 frmSignProWebGL::~frmSignProWebGL()
@@ -1018,6 +1015,7 @@ void frmSignProWebGL::cmdTeamEvents_Click()
     const int frameExtra = 40;
     entries->resize(entries->width(), std::max(entries->minimumHeight(), std::min(height(), room.bottom() - top - frameExtra)));
     entries->move(mine.left() + (mine.width() - entries->frameGeometry().width()) / 2, top);
+    keepFrameOnScreen(entries);
     connect(entries, &QDialog::finished, this, [this] {
         // The grid is not reloaded: team entries change no row of it.
         show();
