@@ -481,6 +481,18 @@ bool RecordStore::allowCategory(int gID, int reID)
     return finishBatch(batch);
 }
 
+StandingsChange RecordStore::disallowChange(int gID, int reID, const QString &what)
+{
+    StandingsChange change;
+    change.action = what;
+    change.kind = StandingsChange::Kind::Points;
+    change.groups = {gID};
+    change.change = [this, gID, reID](bool, QString *error) {
+        return disallowCategory(gID, reID, true) || failWith(error, m_error.text());
+    };
+    return change;
+}
+
 bool RecordStore::disallowCategory(int gID, int reID, bool clearMarks)
 {
     SqlBatch batch(m_da);

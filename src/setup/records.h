@@ -149,6 +149,10 @@ public:
     bool allowCategory(int gID, int reID);
     // The group may no longer break it; with clearMarks its results lose the category's mark.
     bool disallowCategory(int gID, int reID, bool clearMarks);
+    // The same, its results' marks cleared, as a change of the standings: while record breakers
+    // score double, the holders' rounds of the group are scored again (what: the question's
+    // words). The store outlives the change.
+    StandingsChange disallowChange(int gID, int reID, const QString &what);
 
     QSqlError lastError() const { return m_error; }
 

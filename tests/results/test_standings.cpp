@@ -324,6 +324,24 @@ QString doublePointsForRecords(StandingsTest &t)
     return c ? t.change(*c) : QStringLiteral("no change");
 }
 
+// Before: record breakers score double, and the long jump's winner broke the meet record.
+void recordBrokenWithDoublePoints(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("INSERT INTO tb_record (reID, name, code, jbID) VALUES (1, '运动会纪录', 'MR', 1)"),
+                 QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)"),
+                 QStringLiteral("UPDATE tb_Result SET isJL = 'MR', score = 2 * score WHERE eventID = 1152 AND athID = 201")});
+    RecordStore records(t.meet.da());
+    EXPECT_TRUE(records.writeMode(0));
+}
+
+// The groups window's record pane: the group may no longer break the meet record, its marks
+// cleared.
+QString recordCategoryDisallowed(StandingsTest &t)
+{
+    RecordStore records(t.meet.da());
+    return t.change(records.disallowChange(1, 1, QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记")));
+}
+
 // The entry form's test tick on the long jump's winner, as it stores the name.
 QString entryFormTestMark(StandingsTest &t)
 {
@@ -506,6 +524,11 @@ const StandingsCase kStandingsCases[] = {
      StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 201", "18"},
     {"DoublePointsForRecordsKept", recordBrokenWithoutDoublePoints, doublePointsForRecords, {MsgNo},
      {QStringLiteral("设为“破纪录双倍计名次分”")}, StandingsAfter::Unchanged},
+    {"RecordMarksClearedScoreAgain", recordBrokenWithDoublePoints, recordCategoryDisallowed, {MsgYes},
+     {QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记 将改变 1 个已完成赛次")}, StandingsAfter::Fresh,
+     "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 201", "9"},
+    {"RecordMarksKept", recordBrokenWithDoublePoints, recordCategoryDisallowed, {MsgNo},
+     {QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记 将改变 1 个已完成赛次")}, StandingsAfter::Unchanged},
     {"TestMarkRanksTheFinalAgain", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgYes},
      {QStringLiteral("将 跳远一 设为测验运动员（◆） 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 202", "9"},
