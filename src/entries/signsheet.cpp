@@ -7,6 +7,7 @@
 #include "core/msgbox.h"
 #include "entries/signcolumns.h"
 #include "meetdb/bmlimit.h"
+#include "meetdb/rules/namemarks.h"
 #include "meetdb/typedguard.h"
 
 #include <QHash>
@@ -496,16 +497,39 @@ bool SignSheet::withdrawAt(int row, int col)
     return true;
 }
 
+StandingsChange athleteMarkChange(EntryStore &store, qint64 athID, const QString &before, const QString &name)
+{
+    const QString bare = nameWithoutMarks(before);
+    // The mark set, else the one taken off.
+    const QString markAfter = name.mid(bare.size());
+    const QString markBefore = before.endsWith(TestEntrantMark) || before.endsWith(SpecialRecruitMark) ? before.right(1) : QString();
+    StandingsChange change;
+    change.kind = StandingsChange::Kind::Ranking;
+    change.action = markChangeAction(bare, markAfter.isEmpty() ? markBefore : markAfter, !markAfter.isEmpty());
+    change.athletes = [athID] { return QList<qint64>{athID}; };
+    change.change = [&store, athID, name](bool, QString *error) {
+        return store.storeField(athID, AthleteField::Name, name) || failWith(error, store.error());
+    };
+    return change;
+}
+
 bool SignSheet::storeNameMark(int row)
 {
     SignGrid g(m_grid);
     const qint64 athID = g.rowAthlete(row);
     if (g.rowKind(row) != SignRowKind::Athlete || athID <= 0)
         return false;
-    const QString name = nameWithMark(nameWithoutMarks(m_grid.text(row, SignCol::Name)), g.ticked(row, SignCol::Test),
-                                      g.ticked(row, SignCol::Special));
-    if (!m_store.storeField(athID, AthleteField::Name, name))
-        return failedWrite();
+    const QString before = m_grid.text(row, SignCol::Name);
+    const QString name = nameWithMark(nameWithoutMarks(before), g.ticked(row, SignCol::Test), g.ticked(row, SignCol::Special));
+    QString error;
+    const StandingsChangeOutcome outcome =
+        makeStandingsChange(m_da, m_changeStandings, athleteMarkChange(m_store, athID, before, name), &error);
+    if (outcome == StandingsChangeOutcome::Declined)
+        return false;
+    if (outcome == StandingsChangeOutcome::Failed) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
     m_grid.setText(row, SignCol::Name, name);
     return true;
 }

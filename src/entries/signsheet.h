@@ -17,6 +17,7 @@
 #include "entries/entrystore.h"
 #include "entries/signgrid.h"
 #include "entries/signgridsource.h"
+#include "meetdb/standingschange.h"
 #include "platform/gridmodel.h"
 
 #include <QDate>
@@ -61,6 +62,11 @@ struct UnitOfficials {
     QString Doctor;
     QString coacher; // coaches, "、" between names
 };
+
+// A test or special-recruit mark set on or taken off an athlete (before: his name as stored,
+// name: with the new mark) as a change of the standings: the rounds he took part in are
+// ranked again. The store outlives the change.
+StandingsChange athleteMarkChange(EntryStore &store, qint64 athID, const QString &before, const QString &name);
 
 class SignSheet {
 public:
@@ -128,8 +134,13 @@ public:
     // and the heats that lose one are no longer finished. Otherwise the drawn-heat warning asks
     // as for any change of an entry. False when declined or failed (a failure is shown).
     bool withdrawAt(int row, int col);
-    // Rebuilds the row's name from its test and special-recruit ticks, shows and stores it.
+    // Rebuilds the row's name from its test and special-recruit ticks, shows and stores it. A
+    // mark set or taken off goes through result entry's keeping of the standings: the rounds
+    // the athlete took part in are ranked again, asked first when a finished one changes. False
+    // when declined or failed (a failure is shown).
     bool storeNameMark(int row);
+    // Result entry's keeping of the standings; unset: the mark alone.
+    void setStandingsChanger(StandingsChanger changer) { m_changeStandings = std::move(changer); }
     // Deletes the row's athlete and its entries, removes the row and renumbers the block. Asks
     // first through the guard of typed rows (athleteDeleteGuard): refused while he stands in a
     // finished heat, asked naming his results when he has any, else "确定要删除队员：<name> 吗？";
@@ -189,6 +200,7 @@ private:
     DataAccess &m_da;
     AppContext &m_ctx;
     EntryStore m_store;
+    StandingsChanger m_changeStandings;
     GridModel m_ownGrid;
     GridModel &m_grid;
     FamilyLimits m_limits;

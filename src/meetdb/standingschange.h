@@ -24,8 +24,12 @@ struct StandingsChange {
         // The rounds the athletes took part in are ranked again (the athletes read after the
         // change: a relay's entry may have moved to another holder).
         Ranking,
+        // The totals of combined events (combinedEvents: their evIDs) worked out again from
+        // their sub-event points in every group, and their finished views ranked again.
+        Totals,
     } kind = Kind::Points;
     QSet<int> groups;
+    QSet<int> combinedEvents;
     std::function<QList<qint64>()> athletes;
     // Told while the rounds are worked out (true) and when that ends (false), so that the window
     // shows it is busy but for the question; empty: nothing is shown.
@@ -40,6 +44,11 @@ enum class StandingsChangeOutcome {
 
 // Result entry's side of it (results/roundstandings.h), filled in by the program shell.
 using StandingsChanger = std::function<StandingsChangeOutcome(const StandingsChange &change, QString *error)>;
+
+// What setting or taking off a test ("◆") or special-recruit ("★") mark is called where the
+// operator is asked about the rounds it ranks again: "将 张三 设为测验运动员（◆）", "取消 张三
+// 的特招标记（★）"; name is the athlete's name or a team's letter without the mark.
+QString markChangeAction(const QString &name, const QString &mark, bool set);
 
 // The change through the changer, or, where none is bound (a window shown on its own), the
 // change alone, for good, in one batch.

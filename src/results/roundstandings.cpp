@@ -109,8 +109,11 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
         return out; // no such round (any more): nothing to work out
     const RoundSettings *settings = &*known;
     const QHash<int, QString> *states = &meet.states[key.gerID()];
-    std::optional<HeatSheet> all = store.load(*settings, HeatView{HeatView::AllHeats, ListFilter::Finished},
-                                              meet.specialHandling, error);
+    // A combined total's results are its sub-event points summed, as result entry lists it.
+    const bool totals = kind == StandingsChange::Kind::Totals && settings->isCombinedTotal();
+    const HeatView allHeats{HeatView::AllHeats, ListFilter::Finished};
+    std::optional<HeatSheet> all = totals ? CombinedTotalStore(da).load(*settings, allHeats, meet.specialHandling, error)
+                                          : store.load(*settings, allHeats, meet.specialHandling, error);
     if (!all)
         return std::nullopt;
     if (all->rows().isEmpty())
@@ -191,10 +194,12 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
         takeStandingsView(*all, view);
     }
 
-    // Only places, marks and points are worked out; what keying a row may have changed (a
-    // result read from its attempts) stays as stored.
+    // Only places, marks and points are worked out (and a combined total's result); what keying
+    // a row may have changed (a result read from its attempts) stays as stored.
     for (HeatRow &r : all->rows()) {
         ResultColumns kept = r.stored;
+        if (totals)
+            kept.result = r.result;
         kept.pos = r.pos;
         kept.mpos = r.mpos;
         kept.pp = r.pp;
@@ -305,7 +310,15 @@ std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsCha
     // Only numbers the program holds go into the text.
     QStringList ids;
     QString sql;
-    if (change.kind == StandingsChange::Kind::Points) {
+    if (change.kind == StandingsChange::Kind::Totals) {
+        for (const int ev : change.combinedEvents)
+            ids << QString::number(ev);
+        if (ids.isEmpty())
+            return QList<RoundKey>();
+        sql = QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER WHERE roundID = 9 AND eventID % 1000 IN (%1)"
+                             " ORDER BY IFNULL(gcID, 0), IFNULL(timeID, 0), gID, eventID, roundID")
+                  .arg(ids.join(QLatin1Char(',')));
+    } else if (change.kind == StandingsChange::Kind::Points) {
         for (const int g : change.groups)
             ids << QString::number(g);
         sql = QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER WHERE (roundID <= 6 OR roundID = 9)")

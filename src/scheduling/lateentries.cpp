@@ -611,12 +611,3 @@ std::optional<qint64> moveRelayToLetter(DataAccess &da, const RelayMarkChange &c
     nextTmpAthID = nextTmp;
     return target;
 }
-
-QString markChangeAction(const QString &name, const QString &mark, bool set)
-{
-    const bool test = mark == QStringLiteral("◆");
-    const QString who = name.trimmed();
-    if (set)
-        return QStringLiteral("将 %1 设为%2（%3）").arg(who, test ? QStringLiteral("测验运动员") : QStringLiteral("特招运动员"), mark);
-    return QStringLiteral("取消 %1 的%2（%3）").arg(who, test ? QStringLiteral("测验标记") : QStringLiteral("特招标记"), mark);
-}

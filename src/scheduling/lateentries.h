@@ -129,11 +129,6 @@ QString athleteDeleteQuestion(int entries);
 // *error empty.
 bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QString *error = nullptr);
 
-// What setting or taking off a test ("◆") or special-recruit ("★") mark is called where the
-// operator is asked about the rounds it ranks again: "将 张三 设为测验运动员（◆）", "取消 张三
-// 的特招标记（★）"; name is the athlete's name or a team's letter without the mark.
-QString markChangeAction(const QString &name, const QString &mark, bool set);
-
 // A relay team's test or special-recruit mark changed to newLetter. holder: the placeholder
 // holding its entry (0 for a team not entered). The placeholder of the unit, sex and new
 // letter is taken or created (nextTmpAthID, then lowered), and the entry, the round's

@@ -1,4 +1,5 @@
 #include "services/terminalstatements.h"
+#include "services/terminalfinishedheats.h"
 
 #include "core/codepage.h"
 #include "core/dataaccess.h"
@@ -1058,6 +1059,9 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
     QVariantMap heat = terminalRoundBinds(checkIn->round);
     heat.insert(QStringLiteral("sg"), checkIn->sgID);
     const QString inHeat = kTerminalRoundWhere + QStringLiteral(" AND sgID = :sg");
+    QString watching;
+    if (!watchFinishedHeats(c->handle, &watching))
+        return {std::nullopt, watching, std::nullopt};
     SqlBatch batch(da);
     TerminalWork work(c->handle, c->budget, m_limit);
     const std::optional<qint64> heats = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + inHeat, SqlBinds(heat));
@@ -1093,6 +1097,8 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
         return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::CheckInRefused, missing));
     if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET isJL = 'Y', XG = 0") + inHeat, {}, {}, SqlBinds(heat)))
         return terminalWriteFailed(da.lastError(), &work);
+    if (std::optional<TerminalReply> finished = finishedHeatsRefusal(da, TerminalAnswers::CheckInNotStored))
+        return *finished;
     if (const std::optional<TerminalReply> over = terminalOverTime(work))
         return *over;
     work.end();
@@ -1243,6 +1249,8 @@ TerminalReply TerminalStatements::ReplaceRsRows(const QString &DAT)
     if (!checked)
         return {std::nullopt, why, std::nullopt};
     sqlite3_finalize(checked);
+    if (!watchFinishedHeats(db, &why))
+        return {std::nullopt, why, std::nullopt};
     SqlBatch batch(da);
     // The bound ends before the batch does: its end must not be cut short.
     {
@@ -1271,6 +1279,8 @@ TerminalReply TerminalStatements::ReplaceRsRows(const QString &DAT)
         if (const std::optional<TerminalReply> over = terminalOverTime(work))
             return *over;
     }
+    if (std::optional<TerminalReply> finished = finishedHeatsRefusal(da, TerminalAnswers::ResultsNotStored))
+        return *finished;
     if (!batch.finish())
         return terminalWriteFailed(batch.error());
     return {TerminalAnswers::RowsReplaced, QString(), std::nullopt};
@@ -1292,6 +1302,8 @@ TerminalReply TerminalStatements::RunClientSql(const QString &DAT)
     if (!checked)
         return {std::nullopt, why, std::nullopt};
     sqlite3_finalize(checked);
+    if (!watchFinishedHeats(db, &why))
+        return {std::nullopt, why, std::nullopt};
     SqlBatch batch(da);
     {
         TerminalWork work(db, c->budget, m_limit);
@@ -1300,6 +1312,8 @@ TerminalReply TerminalStatements::RunClientSql(const QString &DAT)
         if (const std::optional<TerminalReply> over = terminalOverTime(work))
             return *over;
     }
+    if (std::optional<TerminalReply> finished = finishedHeatsRefusal(da, TerminalAnswers::ResultsNotStored))
+        return *finished;
     if (!batch.finish())
         return terminalWriteFailed(batch.error());
     return {TerminalAnswers::StatementRun, QString(), std::nullopt};

@@ -1,6 +1,7 @@
 #include "setup/groupevents.h"
 
 #include "core/dataaccess.h"
+#include "core/failwith.h"
 #include "core/recordset.h"
 #include "meetdb/lifecycle.h"
 #include "meetdb/rules/entrylimit.h"
@@ -319,6 +320,44 @@ bool GroupEvents::setMultiplier(int gID, int eventID, const QString &typed)
     if (!m_da.ExecSql(QStringLiteral("UPDATE tb_Event SET jfBS = :v WHERE gID = :g AND eventID = :e"), {}, {}, binds))
         return fail();
     return true;
+}
+
+namespace {
+
+// The group's rounds scored again with what store writes, under the words what.
+StandingsChange groupEventPointsChange(int gID, const QString &what, std::function<bool(QString *)> store)
+{
+    StandingsChange change;
+    change.action = what;
+    change.kind = StandingsChange::Kind::Points;
+    change.groups = {gID};
+    change.change = [store = std::move(store)](bool, QString *error) { return store(error); };
+    return change;
+}
+
+} // namespace
+
+QString GroupEvents::groupAndEvent(int gID, int eventID)
+{
+    const auto names = queryTexts(m_da, QStringLiteral("SELECT gName FROM tb_Group WHERE gID = :g"), {{QStringLiteral("g"), gID}});
+    const QString group = names && !names->isEmpty() ? names->first().trimmed() : QString::number(gID);
+    return group + QLatin1Char(' ') + caption(eventID);
+}
+
+StandingsChange GroupEvents::ruleChange(int gID, int eventID, const QString &epScore)
+{
+    return groupEventPointsChange(gID, QStringLiteral("修改 %1 的特殊记分规则").arg(groupAndEvent(gID, eventID)),
+                                  [this, gID, eventID, epScore](QString *error) {
+                                      return setRule(gID, eventID, epScore) || ::failWith(error, m_error.text());
+                                  });
+}
+
+StandingsChange GroupEvents::multiplierChange(int gID, int eventID, const QString &typed)
+{
+    return groupEventPointsChange(gID, QStringLiteral("修改 %1 的记分倍数").arg(groupAndEvent(gID, eventID)),
+                                  [this, gID, eventID, typed](QString *error) {
+                                      return setMultiplier(gID, eventID, typed) || ::failWith(error, m_error.text());
+                                  });
 }
 
 bool GroupEvents::writeVariants(int gID, int eventID, const QString &column, const QVariant &value)

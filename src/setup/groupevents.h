@@ -8,6 +8,7 @@
 // the event is selected again.
 #pragma once
 #include "meetdb/rules/admissionrule.h"
+#include "meetdb/standingschange.h"
 
 #include <QList>
 #include <QSqlError>
@@ -70,6 +71,8 @@ public:
     std::optional<bool> hasRows(int gID);
     // "男子 100米" for an eventID.
     QString caption(int eventID);
+    // "甲组 男子 100米": the group's name and the event's caption.
+    QString groupAndEvent(int gID, int eventID);
 
     // ---- Selecting ----
     // The name of the group of the family that holds the event and keeps gID from holding it;
@@ -100,6 +103,11 @@ public:
     static QString sameRuleMessage();
     // The typed multiplier; empty stores 1.
     bool setMultiplier(int gID, int eventID, const QString &typed);
+    // The two as a change of the standings (meetdb/standingschange.h): an own rule's points and
+    // the multiplier score the group's rounds again, asking first where finished ones change.
+    // The object outlives the change.
+    StandingsChange ruleChange(int gID, int eventID, const QString &epScore);
+    StandingsChange multiplierChange(int gID, int eventID, const QString &typed);
     // Rounded to a whole number (empty: 1), on every sex variant the group has a row for.
     bool setMedalCoefficient(int gID, int eventID, const QString &typed);
     // On every sex variant the group has a row for.

@@ -1,6 +1,7 @@
 #include "setup/records.h"
 
 #include "core/dataaccess.h"
+#include "core/failwith.h"
 #include "core/jetfunctions.h"
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
@@ -297,19 +298,41 @@ int RecordStore::firstWithoutCode() const
     return 0;
 }
 
-bool RecordStore::close(int mode)
+bool RecordStore::writeMode(int mode)
 {
     SettingsRows rows(m_da);
     const SettingsRows::Lookup found = rows.find(kRecordModeRow);
     if (found.outcome == SettingsRows::Outcome::Failed)
         return fail();
-    SqlBatch batch(m_da);
     SysRow row = found.row;
     BibRowName name = BibRowName::parse(row.Name);
     name.m = QString::number(mode);
     row.Type = QStringLiteral("号码");
     row.Name = name.name();
-    rows.writeRow(kRecordModeRow, row);
+    return rows.writeRow(kRecordModeRow, row) || fail();
+}
+
+std::optional<StandingsChange> RecordStore::modeChange(int mode)
+{
+    const SettingsRows::Lookup found = SettingsRows(m_da).find(kRecordModeRow);
+    // Result entry doubles the points while the field reads "0" exactly.
+    const bool doubledBefore = found.ok() && BibRowName::parse(found.row.Name).m.trimmed() == QLatin1String("0");
+    if (doubledBefore == (mode == 0))
+        return std::nullopt;
+    StandingsChange change;
+    change.action = mode == 0 ? QStringLiteral("设为“破纪录双倍计名次分”") : QStringLiteral("取消“破纪录双倍计名次分”");
+    change.kind = StandingsChange::Kind::Points;
+    change.change = [this, mode](bool, QString *error) {
+        return writeMode(mode) || failWith(error, m_error.text());
+    };
+    return change;
+}
+
+bool RecordStore::close(std::optional<int> mode)
+{
+    SqlBatch batch(m_da);
+    if (mode && !writeMode(*mode))
+        return false;
 
     const int highest = int(queryNumber(m_da, QStringLiteral("SELECT IFNULL(MAX(reID), 0) FROM tb_record")).value_or(-1));
     if (highest < 0) {
@@ -456,6 +479,18 @@ bool RecordStore::allowCategory(int gID, int reID)
                                 " WHERE NOT EXISTS (SELECT 1 FROM tb_GR WHERE gID = :g AND reID = :re)"),
                  {}, {}, {{QStringLiteral("g"), gID}, {QStringLiteral("re"), reID}});
     return finishBatch(batch);
+}
+
+StandingsChange RecordStore::disallowChange(int gID, int reID, const QString &what)
+{
+    StandingsChange change;
+    change.action = what;
+    change.kind = StandingsChange::Kind::Points;
+    change.groups = {gID};
+    change.change = [this, gID, reID](bool, QString *error) {
+        return disallowCategory(gID, reID, true) || failWith(error, m_error.text());
+    };
+    return change;
 }
 
 bool RecordStore::disallowCategory(int gID, int reID, bool clearMarks)

@@ -4,6 +4,7 @@
 // and the groups window keep their rules and their SQL here; each change that touches
 // several rows is one transaction.
 #pragma once
+#include "meetdb/standingschange.h"
 #include <QList>
 #include <QSqlError>
 #include <QString>
@@ -110,12 +111,19 @@ public:
     bool deleteCategory(int reID);
     // The first category without a code, 0 when every one has one.
     int firstWithoutCode() const;
-    // On closing: the scoring mode into the 号码 row and the categories renumbered by level,
-    // in their present order inside one level.
-    bool close(int mode);
+    // On closing: the scoring mode into the 号码 row (none: the stored one stays) and the
+    // categories renumbered by level, in their present order inside one level.
+    bool close(std::optional<int> mode);
 
     // ---- Scoring mode ----
     std::optional<int> readMode();
+    // The mode into the 号码 row, keeping its other fields.
+    bool writeMode(int mode);
+    // Closing with a mode that doubles the place points of record breakers where the stored one
+    // did not, or the other way round, scores every round again: that change for result
+    // entry's keeping of the standings (meetdb/standingschange.h), writing the mode alone;
+    // nullopt when the mode keeps the points as they are. The store outlives the change.
+    std::optional<StandingsChange> modeChange(int mode);
 
     // ---- Standing records ----
     // Adds the missing rows for the catalogue's events, then lists the category's records
@@ -141,6 +149,10 @@ public:
     bool allowCategory(int gID, int reID);
     // The group may no longer break it; with clearMarks its results lose the category's mark.
     bool disallowCategory(int gID, int reID, bool clearMarks);
+    // The same, its results' marks cleared, as a change of the standings: while record breakers
+    // score double, the holders' rounds of the group are scored again (what: the question's
+    // words). The store outlives the change.
+    StandingsChange disallowChange(int gID, int reID, const QString &what);
 
     QSqlError lastError() const { return m_error; }
 

@@ -1,6 +1,7 @@
 #include "setup/regulations.h"
 
 #include "core/dataaccess.h"
+#include "core/failwith.h"
 #include "core/jetfunctions.h"
 #include "core/msgbox.h"
 #include "core/settingsrows.h"
@@ -9,6 +10,7 @@
 #include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/meetkey.h"
+#include "meetdb/rules/namemarks.h"
 
 #include <QStringList>
 #include <functional>
@@ -296,12 +298,66 @@ bool Regulations::writeRows(const RegulationSettings &s)
            && put("扣分", "Deduct", deduct) && put("日期", "dateS", s.dateS.toString(kRegulationsDateFormat))
            && put("日期", "dateE", s.dateE.toString(kRegulationsDateFormat))
            && put("", "DateBM", s.dateBM.toString(kRegulationsDateFormat))
-           && BmLimit::write(m_da, BmLimit(s.entry.toRow(m_storedBmLimit)))
-           && rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("号码")),
-                            {QStringLiteral("号码"), m_bibName.withMode(s.specialMode).name(), m_bibValue})
+           && writeSpecialRows(s)
            && (s.ruleUnreadable
                || rows.writeRow(SysRowKey::byTypeOnly(QStringLiteral("名次记分")),
                                 {QStringLiteral("名次记分"), s.rule.rowName(), s.rule.rowValue()}));
+}
+
+bool Regulations::writeSpecialRows(const RegulationSettings &s)
+{
+    return BmLimit::write(m_da, BmLimit(s.entry.toRow(m_storedBmLimit)))
+           && SettingsRows(m_da).writeRow(SysRowKey::byTypeOnly(QStringLiteral("号码")),
+                                          {QStringLiteral("号码"), m_bibName.withMode(s.specialMode).name(), m_bibValue});
+}
+
+QList<StandingsChange> Regulations::standingsChanges(const RegulationSettings &settings)
+{
+    QList<StandingsChange> changes;
+    const auto failed = [this](QString *error) {
+        return failWith(error, m_error.isValid() ? m_error.text() : m_da.lastError().text());
+    };
+    if (pushesNewPoints(settings)) {
+        StandingsChange points;
+        points.action = QStringLiteral("所有组别按新的名次记分");
+        points.kind = StandingsChange::Kind::Points;
+        points.change = [this, &settings, failed](bool, QString *error) { return pushRuleToGroups(settings) || failed(error); };
+        changes << points;
+    }
+    // Special recruits are placed apart unless the mode treats them as ordinary athletes
+    // (result entry reads the 号码 row's third field), and score only from the place of the
+    // BmLimit row's seventh field.
+    const BibRowName after = m_bibName.withMode(settings.specialMode);
+    const bool apartBefore = m_bibName.k.trimmed() != QLatin1String("2");
+    const bool apartAfter = after.k.trimmed() != QLatin1String("2");
+    const BmLimit limitBefore(m_storedBmLimit);
+    const BmLimit limitAfter(settings.entry.toRow(m_storedBmLimit));
+    const bool placeChanged = limitBefore.field(BmLimit::SpecialPlace).trimmed() != limitAfter.field(BmLimit::SpecialPlace).trimmed();
+    // Special recruits who ran (a start-list row): only their rounds can change. A list that
+    // cannot be read counts as one that holds them: the rounds are then looked at.
+    const std::optional<QStringList> ids =
+        queryTexts(m_da, QStringLiteral("SELECT A.athID FROM tb_Ath AS A WHERE SUBSTR(CASE WHEN IFNULL(A.name, '') = ''"
+                                        " THEN IFNULL(A.eTeam, '') ELSE A.name END, -1) = :mark"
+                                        " AND EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.athID = A.athID)"),
+                   {{QStringLiteral("mark"), SpecialRecruitMark}});
+    QList<qint64> specialRecruits;
+    for (const QString &id : ids.value_or(QStringList()))
+        specialRecruits << id.toLongLong();
+    const bool specialsRan = !ids || !specialRecruits.isEmpty();
+    if (specialsRan && (apartBefore != apartAfter || placeChanged)) {
+        StandingsChange special;
+        special.change = [this, &settings, failed](bool, QString *error) { return writeSpecialRows(settings) || failed(error); };
+        if (apartBefore != apartAfter) {
+            special.action = apartAfter ? QStringLiteral("特招运动员改为单独排名") : QStringLiteral("特招运动员改为与普通运动员同等对待");
+            special.kind = StandingsChange::Kind::Ranking;
+            special.athletes = [specialRecruits] { return specialRecruits; };
+        } else {
+            special.action = QStringLiteral("修改特招运动员的记分名次");
+            special.kind = StandingsChange::Kind::Points;
+        }
+        changes << special;
+    }
+    return changes;
 }
 
 bool Regulations::rebuildUnits(const QDate &start, const QDate &end)

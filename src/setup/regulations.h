@@ -4,6 +4,7 @@
 // half-day competition units (tb_GC) and the day rows of the daily schedule (tb_wr) from the
 // days (meetdb/competitionunits.h). The window only shows these values: reading, checking and saving are here.
 #pragma once
+#include "meetdb/standingschange.h"
 #include "meetdb/competitionunits.h"
 #include "meetdb/rules/admissionrule.h"
 #include "online/zevxmlhttp.h"
@@ -126,6 +127,14 @@ public:
     // The rule and its points written into every group when every group follows the meet's
     // rule (nothing otherwise); false when it failed (error()).
     bool pushRuleToGroups(const RegulationSettings &settings);
+    // What saving changes in the standings of rounds already scored, each a change for result
+    // entry's keeping of them (meetdb/standingschange.h), in order: the points pushed to every
+    // group holding others (pushesNewPoints; every round scored again), then, where special
+    // recruits have run, a new way of placing them (the rounds they took part in ranked again)
+    // or a new place they must reach to score (every round scored again). Empty: saving changes none. The
+    // changes write only their own rows; save() writes them all again. The object and
+    // settings outlive the changes.
+    QList<StandingsChange> standingsChanges(const RegulationSettings &settings);
     // The last save was refused by its box (the days would drop a round that has run).
     bool refused() const { return m_refused; }
     // Whether the days keep every round that has run in its unit, asked before saving so that
@@ -143,6 +152,8 @@ public:
 
 private:
     bool writeRows(const RegulationSettings &settings);
+    // The BmLimit row and the 号码 row's mode, which place and score special recruits.
+    bool writeSpecialRows(const RegulationSettings &settings);
     bool rebuildUnits(const QDate &start, const QDate &end);
     // The guard of the days decided: false (refused() or error()) when the save cannot go on.
     bool daysGoAhead(TypedRoundsGuard &days);

@@ -1,6 +1,7 @@
 #include "setup/subevents.h"
 
 #include "core/dataaccess.h"
+#include "core/failwith.h"
 #include "core/msgbox.h"
 #include "meetdb/typedguard.h"
 
@@ -412,6 +413,37 @@ bool addSubEvent(DataAccess &da, int combinedEvID, const SubEventCandidate &cand
     return ok || subEventWriteFailed(da, QStringLiteral("子项目未能添加！"));
 }
 
+namespace {
+
+// The guard of a step on a sub-event over its rounds in every group: refused while one holds a
+// typed row or a finished heat ("该子项目的比赛已有成绩录入，不能<what>！" and the rows), else
+// plainQuestion asked (No the default; "" goes ahead).
+TypedGuard subEventRoundsGuard(DataAccess &da, int combinedEvID, int subevID, const QString &what, const QString &plainQuestion)
+{
+    TypedStep step;
+    step.what = what;
+    step.rule = TypedRule::Refuse;
+    step.plainQuestion = plainQuestion;
+    step.plainStyle = MsgYesNo | MsgQuestion | MsgDefaultButton2;
+    step.refusal = [what](const TypedTouch &) {
+        return QStringLiteral("该子项目的比赛已有成绩录入，不能%1！").arg(what) + MsgBr2 + QStringLiteral("以下成绩已录入：");
+    };
+    return TypedGuard(da, TypedReach().rows({.eventID = 1000 + subevID, .roundID = combinedEvID % 100}), step);
+}
+
+// Whether the guard lets the step go on; a meet that cannot be read is shown.
+bool subEventRoundsGoAhead(TypedGuard &guard)
+{
+    QString why;
+    if (guard.goesAhead(&why))
+        return true;
+    if (!why.isEmpty())
+        MsgBoxEx(why, MsgCritical, kSubEventPromptTitle);
+    return false;
+}
+
+} // namespace
+
 bool chooseStandard(DataAccess &da, int combinedEvID, int pos, const ScoreStandard &standard)
 {
     const int subevID = subEventAt(da, combinedEvID, pos);
@@ -419,6 +451,13 @@ bool chooseStandard(DataAccess &da, int combinedEvID, int pos, const ScoreStanda
         return false;
     const ScoringNature mine = scoringNatureOf(da, subevID);
     const ScoringNature theirs = scoringNatureOf(da, standard.evID);
+    if (mine.found && mine == theirs) {
+        // The points of its results were looked up in the standard's table: another table is
+        // taken only before they are typed.
+        TypedGuard guard = subEventRoundsGuard(da, combinedEvID, subevID, QStringLiteral("更改查分标准"), QString());
+        if (!subEventRoundsGoAhead(guard))
+            return false;
+    }
     if (!mine.found || !(mine == theirs)) {
         MsgBoxEx(QStringLiteral("全能子项目 与 查分标准项目，必须：") + MsgBr2 + QStringLiteral("    1、田径赛一致；") + MsgBr2
                      + QStringLiteral("    2、成绩格式一致；") + MsgBr2 + QStringLiteral("    3、比慢或者比小属性一致。") + MsgBr2
@@ -436,20 +475,39 @@ bool chooseStandard(DataAccess &da, int combinedEvID, int pos, const ScoreStanda
     return ok || subEventWriteFailed(da, QStringLiteral("查分标准未能保存！"));
 }
 
-bool setCoefficient(DataAccess &da, int combinedEvID, int pos, const QString &typed)
+std::optional<StandingsChange> coefficientChange(DataAccess &da, int combinedEvID, int pos, const QString &typed)
 {
     bool number = false;
     const double value = typed.trimmed().toDouble(&number);
     // A blank used to be stored as 0, which wipes out the sub-event's points unseen.
     if (!number || !(value > 0)) {
         MsgBoxEx(QStringLiteral("系数必须是大于0的数字！"), MsgInformation, kSubEventPromptTitle);
-        return false;
+        return std::nullopt;
     }
-    const bool ok = da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET DfXs = :xs WHERE evID = :ev AND pos = :pos"), {}, {},
-                               {{QStringLiteral("xs"), value},
-                                {QStringLiteral("ev"), combinedEvID},
-                                {QStringLiteral("pos"), pos}});
-    return ok || subEventWriteFailed(da, QStringLiteral("系数未能保存！"));
+    const std::optional<QStringList> name =
+        queryTexts(da, QStringLiteral("SELECT IFNULL(sex, '') || IFNULL(event, '') FROM tb_evID WHERE evID = :ev"),
+                   {{QStringLiteral("ev"), combinedEvID}});
+    StandingsChange change;
+    change.action = QStringLiteral("修改 %1 子项目的系数").arg(name && !name->isEmpty() ? name->first() : QString::number(combinedEvID));
+    change.kind = StandingsChange::Kind::Totals;
+    change.combinedEvents = {combinedEvID};
+    change.change = [&da, combinedEvID, pos, value](bool, QString *error) {
+        if (da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET DfXs = :xs WHERE evID = :ev AND pos = :pos"), {}, {},
+                       {{QStringLiteral("xs"), value}, {QStringLiteral("ev"), combinedEvID}, {QStringLiteral("pos"), pos}}))
+            return true;
+        return failWith(error, QStringLiteral("系数未能保存！") + MsgBr2 + da.lastError().text());
+    };
+    return change;
+}
+
+bool setCoefficient(DataAccess &da, int combinedEvID, int pos, const QString &typed)
+{
+    const std::optional<StandingsChange> change = coefficientChange(da, combinedEvID, pos, typed);
+    if (!change)
+        return false;
+    QString why;
+    return makeStandingsChange(da, {}, *change, &why) == StandingsChangeOutcome::Done
+           || subEventWriteFailed(da, QStringLiteral("系数未能保存！"));
 }
 
 bool removeSubEvent(DataAccess &da, int combinedEvID, int pos)
@@ -459,21 +517,11 @@ bool removeSubEvent(DataAccess &da, int combinedEvID, int pos)
         return false;
     // Its rounds in every group go with it (the purge takes a round that lost its sub-event):
     // refused while one of them has a typed row or a finished heat.
-    TypedStep step;
-    step.what = QStringLiteral("删除该子项目");
-    step.rule = TypedRule::Refuse;
-    step.plainQuestion = QStringLiteral("确定要删除该子项目吗？");
-    step.plainStyle = MsgYesNo | MsgQuestion | MsgDefaultButton2;
-    step.refusal = [](const TypedTouch &) {
-        return QStringLiteral("该子项目的比赛已有成绩录入，不能删除该子项目！") + MsgBr2 + QStringLiteral("以下成绩已录入：");
-    };
-    TypedGuard guard(da, TypedReach().rows({.eventID = 1000 + subevID, .roundID = combinedEvID % 100}), step);
-    QString why;
-    if (!guard.goesAhead(&why)) {
-        if (!why.isEmpty())
-            MsgBoxEx(why, MsgCritical, kSubEventPromptTitle);
+    TypedGuard guard =
+        subEventRoundsGuard(da, combinedEvID, subevID, QStringLiteral("删除该子项目"), QStringLiteral("确定要删除该子项目吗？"));
+    if (!subEventRoundsGoAhead(guard))
         return false;
-    }
+    QString why;
     const bool removed = guard.runBatch(
         [&] {
             return da.ExecSql(QStringLiteral("DELETE FROM tb_comsubevent WHERE evID = :ev AND subevID = :sub"), {}, {},

@@ -7,6 +7,8 @@
 // A sub-event round is stored on the sub-event's own eventID (1000 + subevID) with the
 // combined event's number (10..48) as its roundID.
 #pragma once
+#include "meetdb/standingschange.h"
+
 #include <QList>
 #include <QString>
 
@@ -114,11 +116,16 @@ bool addSubEvent(DataAccess &da, int combinedEvID, const SubEventCandidate &cand
                  const QList<ScoreStandard> &standards);
 
 // A new scoring standard for the sub-event at pos; refused (style 16) when its kind, mask or
-// direction differ from the sub-event's.
+// direction differ from the sub-event's, and refused naming them while its rounds hold typed
+// rows or a finished heat (their points were looked up in the standard's table as it stood).
 bool chooseStandard(DataAccess &da, int combinedEvID, int pos, const ScoreStandard &standard);
 
 // A typed coefficient: refused unless a number above 0.
 bool setCoefficient(DataAccess &da, int combinedEvID, int pos, const QString &typed);
+// The same as a change of the standings (meetdb/standingschange.h): the combined event's
+// totals in every group worked out again and their finished views ranked again, asked first
+// where a finished one changes. nullopt when the typed value is refused (the box shown).
+std::optional<StandingsChange> coefficientChange(DataAccess &da, int combinedEvID, int pos, const QString &typed);
 
 // Removes the sub-event at pos after the question, then renumbers the rest; its rounds go at the
 // next purge. Refused while one of its rounds has a typed row or a finished heat, the rows named.

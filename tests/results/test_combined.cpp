@@ -1,12 +1,16 @@
 // Combined events: the QNF row, sub-event points from the standard tables the program folder
 // gets (published scores to the point), from custom tables and by place count, and the total
-// of round 9 rebuilt from the sub-event entrants and summed with the sub-events' weights.
+// of round 9 rebuilt from the sub-event entrants and summed with the sub-events' weights; a
+// weight changed once the total is finished works it out and ranks it again when agreed.
 #include "heatrows.h"
 #include "results/combinedscoring.h"
 #include "results/heatstore.h"
 #include "results/ranking.h"
+#include "results/roundstandings.h"
+#include "setup/subevents.h"
 #include "standardscoring.h"
 #include "support/fixturemeet.h"
+#include "support/msgboxhook.h"
 #include "support/sourcetree.h"
 #include "tsvtable.h"
 
@@ -363,6 +367,48 @@ TEST_F(CombinedTotalTest, TheTotalIsTheWeightedSumOfTheSubEventPoints)
     HeatSheet again = loadTotal(511, ListFilter::Finished);
     EXPECT_TRUE(again.changedRows().isEmpty());
     EXPECT_EQ(totalsOf(again), totalsOf(sheet));
+}
+
+TEST_F(CombinedTotalTest, AWeightChangedAfterTheTotalIsFinishedWorksItOutAndRanksItAgainWhenAgreed)
+{
+    // Javelin weighing 2: 22 leads with 2700 to 2600; weighing 1, 21 leads with 1800 to 1700.
+    enter(21, 213, 11, 1000);
+    enter(21, 270, 11, 800);
+    enter(22, 213, 11, 700);
+    enter(22, 270, 11, 1000);
+    const RoundKey total{1, 1511, 9};
+    QString error;
+    // The total as result entry's finishing leaves it: summed, ranked, finished.
+    ASSERT_TRUE(restandRounds(meet.da(), {total}, StandingsChange::Kind::Totals, true, &error)) << error.toStdString();
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE eventID = 1511 AND roundID = 9")});
+    ASSERT_TRUE(restandRounds(meet.da(), {total}, StandingsChange::Kind::Totals, true, &error)) << error.toStdString();
+    const QString standings = QStringLiteral("SELECT athID, result, pos FROM tb_Result WHERE eventID = 1511 AND roundID = 9 ORDER BY athID");
+    ASSERT_EQ(meet.rows(standings), (QStringList{"21|2600.00|2", "22|2700.00|1"}));
+    const int javelin = meet.value(QStringLiteral("SELECT pos FROM tb_comsubevent WHERE evID = 511 AND subevID = 270")).toInt();
+
+    struct Case {
+        int answer;
+        QStringList after;
+        QString weight;
+    };
+    for (const Case &c : {Case{MsgNo, {"21|2600.00|2", "22|2700.00|1"}, QStringLiteral("2")},
+                          Case{MsgYes, {"21|1800.00|1", "22|1700.00|2"}, QStringLiteral("1")}}) {
+        MsgBoxHook boxes;
+        boxes.answer(c.answer);
+        const std::optional<StandingsChange> change = SubEvents::coefficientChange(meet.da(), 511, javelin, QStringLiteral("1"));
+        ASSERT_TRUE(change);
+        const StandingsChangeOutcome outcome = changeStandings(meet.da(), *change, &error);
+        EXPECT_EQ(outcome, c.answer == MsgYes ? StandingsChangeOutcome::Done : StandingsChangeOutcome::Declined);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.shown().first().prompt.contains(QStringLiteral("修改 女子七项全能 子项目的系数 将改变 1 个已完成赛次")))
+            << boxes.shown().first().prompt.toStdString();
+        EXPECT_EQ(meet.rows(standings), c.after);
+        EXPECT_EQ(meet.value(QStringLiteral("SELECT DfXs FROM tb_comsubevent WHERE evID = 511 AND subevID = 270")).toString(), c.weight);
+    }
+    // A weight that is no number is refused before anything is asked.
+    MsgBoxHook boxes;
+    EXPECT_FALSE(SubEvents::coefficientChange(meet.da(), 511, javelin, QStringLiteral("x")));
+    EXPECT_EQ(boxes.shown().size(), 1);
 }
 
 TEST_F(CombinedTotalTest, MenAndWomenOfOneCodeStayApart)

@@ -5,12 +5,15 @@
 // calls: the place points of the group or of every group, a test mark on a scored athlete, the
 // rounds window's heat counts, a finished heat edited after the draw, the final drawn again,
 // results from a terminal and from the online service for a finished heat, and a finished round
-// opened in result entry. Each case says what the operator is told (the question or the
+// opened in result entry; an event's own rule and multiplier, the special recruits' placing, the
+// records window's double points, the entry form's marks, and the terminals' check-in, rows and
+// statements reaching a finished heat. Each case says what the operator is told (the question or the
 // refusal), and afterwards either nothing changed or the stored places, marks and points (and
 // the team totals from them) are what result entry's own ranking of every finished view gives.
 #include "results/roundstandings.h"
 
 #include "core/failwith.h"
+#include "entries/signsheet.h"
 #include "results/resultentry.h"
 #include "results/teamtotals.h"
 #include "scheduling/groupingstore.h"
@@ -21,7 +24,9 @@
 #include "scheduling/seeding.h"
 #include "services/cloudresultspoll.h"
 #include "services/terminalstatements.h"
+#include "setup/groupevents.h"
 #include "setup/groupstore.h"
+#include "setup/records.h"
 #include "setup/regulations.h"
 #include "openheat.h"
 
@@ -253,19 +258,108 @@ QString groupPointsChanged(StandingsTest &t)
     return t.change(c);
 }
 
-QString allGroupsPointsChanged(StandingsTest &t)
+// Every change the regulations window makes as it closes, as it makes them.
+QString regulationsClosed(StandingsTest &t, const std::function<void(RegulationSettings &)> &edit, int expectedChanges)
 {
     Regulations regulations(t.meet.da());
     RegulationSettings s = regulations.load(QDate(2026, 5, 1));
-    s.rule.allGroups = true;
-    s.rule.rule = AdmissionRule{8, 1, 3, 9, {10, 8, 6, 5, 4, 3, 2, 1}};
-    EXPECT_TRUE(regulations.pushesNewPoints(s));
-    StandingsChange c;
-    c.action = QStringLiteral("所有组别按新的名次记分");
-    c.change = [&](bool, QString *error) {
-        return regulations.pushRuleToGroups(s) || failWith(error, regulations.error().text());
-    };
-    return t.change(c);
+    edit(s);
+    const QList<StandingsChange> changes = regulations.standingsChanges(s);
+    EXPECT_EQ(changes.size(), expectedChanges);
+    QString told;
+    for (const StandingsChange &c : changes)
+        told += t.change(c);
+    return told;
+}
+
+QString allGroupsPointsChanged(StandingsTest &t)
+{
+    return regulationsClosed(
+        t,
+        [](RegulationSettings &s) {
+            s.rule.allGroups = true;
+            s.rule.rule = AdmissionRule{8, 1, 3, 9, {10, 8, 6, 5, 4, 3, 2, 1}};
+        },
+        1);
+}
+
+// The events window: the 100 m's own rule with other points, or its multiplier.
+QString eventRuleSet(StandingsTest &t)
+{
+    GroupEvents events(t.meet.da());
+    return t.change(events.ruleChange(1, kStE100, AdmissionRule{8, 1, 3, 9, {12, 10, 8, 7, 6, 5, 4, 3}}.eventText()));
+}
+
+QString eventMultiplierSet(StandingsTest &t)
+{
+    GroupEvents events(t.meet.da());
+    return t.change(events.multiplierChange(1, kStJump, QStringLiteral("2")));
+}
+
+// Before: the long jump's second a special recruit, placed as an ordinary athlete.
+void specialRecruitAsOrdinary(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_Ath SET name = name || '★' WHERE athID = 202"),
+                 QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('号码', '||2', '')")});
+}
+
+QString specialRecruitsPlacedApart(StandingsTest &t)
+{
+    return regulationsClosed(t, [](RegulationSettings &s) { s.specialMode = SpecialRecruitMode::OneRoundNoMedalTable; }, 1);
+}
+
+// Before: the long jump's winner holds a record, and record breakers score no double points.
+void recordBrokenWithoutDoublePoints(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_Result SET isJL = 'J1' WHERE eventID = 1152 AND athID = 201")});
+    RecordStore records(t.meet.da());
+    EXPECT_TRUE(records.writeMode(1));
+}
+
+QString doublePointsForRecords(StandingsTest &t)
+{
+    RecordStore records(t.meet.da());
+    const std::optional<StandingsChange> c = records.modeChange(0);
+    EXPECT_FALSE(records.modeChange(1)) << "the mode stored changes nothing";
+    return c ? t.change(*c) : QStringLiteral("no change");
+}
+
+// Before: record breakers score double, and the long jump's winner broke the meet record.
+void recordBrokenWithDoublePoints(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("INSERT INTO tb_record (reID, name, code, jbID) VALUES (1, '运动会纪录', 'MR', 1)"),
+                 QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)"),
+                 QStringLiteral("UPDATE tb_Result SET isJL = 'MR', score = 2 * score WHERE eventID = 1152 AND athID = 201")});
+    RecordStore records(t.meet.da());
+    EXPECT_TRUE(records.writeMode(0));
+}
+
+// The groups window's record pane: the group may no longer break the meet record, its marks
+// cleared.
+QString recordCategoryDisallowed(StandingsTest &t)
+{
+    RecordStore records(t.meet.da());
+    return t.change(records.disallowChange(1, 1, QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记")));
+}
+
+// The entry form's test tick on the long jump's winner, as it stores the name.
+QString entryFormTestMark(StandingsTest &t)
+{
+    EntryStore store(t.meet.da());
+    return t.change(athleteMarkChange(store, 201, QStringLiteral("跳远一"), QStringLiteral("跳远一◆")));
+}
+
+// A terminal's command, answered as it is sent.
+QString terminalCommand(StandingsTest &t, const QString &CD, const QString &DAT)
+{
+    TerminalStatements terminals;
+    QString why;
+    if (!terminals.open(t.meet.db().databaseName(), &why))
+        return why;
+    const TerminalReply reply = CD == QLatin1String("UJL")   ? terminals.SaveClientCheckIn(DAT)
+                                : CD == QLatin1String("URS") ? terminals.ReplaceRsRows(DAT)
+                                                             : terminals.RunClientSql(DAT);
+    return reply.answer.value_or(QStringLiteral("no answer: ") + reply.problem);
 }
 
 // A test mark set in the heat window's panel on an athlete, as its double-click does.
@@ -412,6 +506,29 @@ const StandingsCase kStandingsCases[] = {
     {"AllGroupsPointsScoredAgain", nullptr, allGroupsPointsChanged, {MsgYes},
      {QStringLiteral("所有组别按新的名次记分 将改变 2 个已完成赛次")}, StandingsAfter::Fresh,
      "SELECT score FROM tb_Result WHERE eventID = 1101 AND roundID = 6 AND athID = 105", "8"},
+    {"EventRuleScoredAgain", nullptr, eventRuleSet, {MsgYes},
+     {QStringLiteral("修改 甲组 男子 100米 的特殊记分规则 将改变 2 个已完成赛次"), QStringLiteral("甲组 男子100米 决赛")},
+     StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1101 AND roundID = 6 AND athID = 101", "12"},
+    {"EventRuleKept", nullptr, eventRuleSet, {MsgNo}, {QStringLiteral("修改 甲组 男子 100米 的特殊记分规则 将改变")},
+     StandingsAfter::Unchanged},
+    {"EventMultiplierScoredAgain", nullptr, eventMultiplierSet, {MsgYes},
+     {QStringLiteral("修改 甲组 男子 跳远 的记分倍数 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")},
+     StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 201", "18"},
+    {"SpecialRecruitsPlacedApartRankAgain", specialRecruitAsOrdinary, specialRecruitsPlacedApart, {MsgYes},
+     {QStringLiteral("特招运动员改为单独排名 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")},
+     StandingsAfter::Fresh, "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 203", "2"},
+    {"SpecialRecruitsKeptAsOrdinary", specialRecruitAsOrdinary, specialRecruitsPlacedApart, {MsgNo},
+     {QStringLiteral("特招运动员改为单独排名 将改变 1 个已完成赛次")}, StandingsAfter::Unchanged},
+    {"DoublePointsForRecordsScoredAgain", recordBrokenWithoutDoublePoints, doublePointsForRecords, {MsgYes},
+     {QStringLiteral("设为“破纪录双倍计名次分” 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")},
+     StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 201", "18"},
+    {"DoublePointsForRecordsKept", recordBrokenWithoutDoublePoints, doublePointsForRecords, {MsgNo},
+     {QStringLiteral("设为“破纪录双倍计名次分”")}, StandingsAfter::Unchanged},
+    {"RecordMarksClearedScoreAgain", recordBrokenWithDoublePoints, recordCategoryDisallowed, {MsgYes},
+     {QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记 将改变 1 个已完成赛次")}, StandingsAfter::Fresh,
+     "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 201", "9"},
+    {"RecordMarksKept", recordBrokenWithDoublePoints, recordCategoryDisallowed, {MsgNo},
+     {QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记 将改变 1 个已完成赛次")}, StandingsAfter::Unchanged},
     {"TestMarkRanksTheFinalAgain", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgYes},
      {QStringLiteral("将 跳远一 设为测验运动员（◆） 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 202", "9"},
@@ -420,6 +537,11 @@ const StandingsCase kStandingsCases[] = {
      StandingsAfter::Fresh, "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 203", "2"},
     {"TestMarkKept", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgNo},
      {QStringLiteral("将 跳远一 设为测验运动员（◆）")}, StandingsAfter::Unchanged},
+    {"EntryFormTestMarkRanksTheFinalAgain", nullptr, entryFormTestMark, {MsgYes},
+     {QStringLiteral("将 跳远一 设为测验运动员（◆） 将改变 1 个已完成赛次")}, StandingsAfter::Fresh,
+     "SELECT name FROM tb_Ath WHERE athID = 201", "跳远一◆"},
+    {"EntryFormTestMarkKept", nullptr, entryFormTestMark, {MsgNo}, {QStringLiteral("将 跳远一 设为测验运动员（◆）")},
+     StandingsAfter::Unchanged},
     {"TestMarkOnAQualifierNamesTheDrawnFinal", nullptr, [](StandingsTest &t) { return testMarkOn(t, 102); }, {MsgYes},
      {QStringLiteral("将 百米乙 设为测验运动员（◆） 将改变 2 个已完成赛次"),
       QStringLiteral("甲组 男子100米 决赛 已分组，其录取将改变，须重新【录取分组】：\r\n不再录取：百米乙◆\r\n新录取：百米丙")},
@@ -450,6 +572,29 @@ const StandingsCase kStandingsCases[] = {
      StandingsAfter::Unchanged},
     {"TerminalResultsRefusedForAFinishedHeat", nullptr, terminalResultsForFinishedHeat, {},
      {QStringLiteral("RsE成绩未保存，已完成：第1组、综合")}, StandingsAfter::Unchanged},
+    {"TerminalCheckInRefusedForAFinishedHeat", nullptr,
+     [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("UJL"), QStringLiteral("1110100|1￥;103|弃权")); }, {},
+     {QStringLiteral("RsE检录未保存，已完成：甲组 男子100米 预赛 第1组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
+    {"TerminalStatementRefusedForAFinishedHeat", nullptr,
+     [](StandingsTest &t) {
+         return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_Result SET result = '10.01' WHERE athID = 203"));
+     },
+     {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子跳远 决赛 第1组")}, StandingsAfter::Unchanged},
+    {"TerminalStatementReopeningAFinishedHeatRefused", nullptr,
+     [](StandingsTest &t) {
+         return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE roundID = 6"));
+     },
+     {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 决赛 第1组、甲组 男子跳远 决赛 第1组")}, StandingsAfter::Unchanged},
+    {"TerminalRowsReplacedInAFinishedHeatRefused", nullptr,
+     [](StandingsTest &t) {
+         return terminalCommand(t, QStringLiteral("URS"),
+                                QStringLiteral("SELECT gID, eventID, roundID, athID, sgID, LO FROM tb_Result WHERE roundID = 0 AND sgID = 2"
+                                               "￥1↑1101↑0↑105↑2↑1↓"));
+     },
+     {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第2组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
+    {"TerminalPrintFlagOfAFinishedHeatStored", nullptr,
+     [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = 1 WHERE roundID = 6")); },
+     {}, {QStringLiteral("SQL语句执行成功！")}, StandingsAfter::Unchanged, "SELECT SUM(PS) FROM tb_SG", "2"},
     {"CloudResultsNamedForAFinishedHeat", nullptr, cloudResultsForFinishedHeat, {},
      {QStringLiteral("0  以下云端成绩所在的小组已完成，未写入"), QStringLiteral("甲组 男子100米 预赛 第2组 第2道（序）：成绩 10.01，名次 1")},
      StandingsAfter::Unchanged},

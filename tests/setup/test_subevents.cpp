@@ -192,7 +192,9 @@ TEST_F(SubEventsTest, PurgeKeepsARoundOnlyWhileItsSubEventAndItsCombinedEventSta
     }
 }
 
-TEST_F(SubEventsTest, AStandardOfAnotherKindMaskOrDirectionIsRefused)
+// A standard of another kind, mask or direction is refused; so is any other standard once the
+// sub-event has a result, whose points were looked up in the table as it stood.
+TEST_F(SubEventsTest, ChangingTheStandardOfASubEventThatHasRunIsRefusedNamingTheResults)
 {
     meet.addCatalogueEvent(104, QStringLiteral("男"), QStringLiteral("400米"));
     meet.addCatalogueEvent(105, QStringLiteral("男"), QStringLiteral("800米"));
@@ -201,25 +203,34 @@ TEST_F(SubEventsTest, AStandardOfAnotherKindMaskOrDirectionIsRefused)
     meet.exec({"UPDATE tb_evID SET bm = 1, RF = '##.##' WHERE evID = 102"});
     const struct {
         const char *what;
+        bool run; // the sub-event has a result from here on
         int standard;
-        bool accepted;
+        int stored;
+        const char *title;
+        long style;
     } cases[] = {
-        {"a field table for a track sub-event", 151, false},
-        {"another mask", 105, false},
-        {"another direction", 104, false},
-        {"same kind, mask and direction", 102, true},
+        {"a field table for a track sub-event", false, 151, 101, "查分标准 选择错误！", 16},
+        {"another mask", false, 105, 101, "查分标准 选择错误！", 16},
+        {"another direction", false, 104, 101, "查分标准 选择错误！", 16},
+        {"same kind, mask and direction", false, 102, 102, nullptr, 0},
+        {"the sub-event has run", true, 101, 102, "提示", MsgInformation},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.run)
+            addRoundWithResult(101);
         boxes.clear();
         const ScoreStandard standard{c.standard, true, QString(), QString()};
-        EXPECT_EQ(SubEvents::chooseStandard(meet.da(), kHepta, 1, standard), c.accepted);
-        EXPECT_EQ(meet.value(QStringLiteral("SELECT SSevID FROM tb_comsubevent WHERE subevID = 101")).toInt(),
-                  c.accepted ? c.standard : 101);
-        if (!c.accepted) {
+        EXPECT_EQ(SubEvents::chooseStandard(meet.da(), kHepta, 1, standard), !c.title);
+        EXPECT_EQ(meet.value(QStringLiteral("SELECT SSevID FROM tb_comsubevent WHERE subevID = 101")).toInt(), c.stored);
+        if (c.title) {
             ASSERT_EQ(boxes.shown().size(), 1);
-            EXPECT_EQ(boxes.shown()[0].style, 16);
-            EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("查分标准 选择错误！"));
+            EXPECT_EQ(boxes.shown()[0].title, QString::fromUtf8(c.title));
+            EXPECT_EQ(boxes.shown()[0].style, c.style);
+        }
+        if (c.run) {
+            EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("该子项目的比赛已有成绩录入，不能更改查分标准！")));
+            EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("11.20"))) << boxes.shown()[0].prompt.toStdString();
         }
     }
     EXPECT_EQ(meet.value(QStringLiteral("SELECT zdBZ FROM tb_comsubevent WHERE subevID = 101")).toInt(), 1);

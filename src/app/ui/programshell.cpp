@@ -376,7 +376,8 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     // Points and marks changed outside result entry keep the standings through result entry.
     setup.changeStandings = standingsChanger(m->ctx);
     registerSetupWindows(m->workWindows, setup);
-    registerEntriesWindows(m->workWindows, EntriesWindowContext{&m->ctx, &m->services, setup.PicFlx, &m->settings});
+    registerEntriesWindows(m->workWindows,
+                           EntriesWindowContext{&m->ctx, &m->services, setup.PicFlx, &m->settings, setup.changeStandings});
     SchedulingWindowContext scheduling{&m->ctx, &m->services};
     // The entries' windows that the scheduling windows open.
     scheduling.showEventSign = [this](QWidget *parent, const QString &caption, int gID, int eventID) {
@@ -407,6 +408,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     online.createHttpClient = m->options.createHttpClient;
     online.settings = &m->settings;
     online.links = &m->resultEntryLinks;
+    online.changeStandings = setup.changeStandings;
     // Result entry publishes team totals through the main window's client.
     bindTeamTotalsHooks(results, online, [this]() -> ZEVxmlHttp * {
         return m->mainWindow ? m->mainWindow->Http.data() : nullptr;

@@ -3,6 +3,8 @@
 // registry at start. Each window's factory reads the open meet from the context when the menu
 // opens it.
 #pragma once
+#include "meetdb/standingschange.h"
+
 #include <QPixmap>
 #include <functional>
 
@@ -21,6 +23,10 @@ struct EntriesWindowContext {
     std::function<QPixmap(int row, int column)> PicFlx;
     // The machine's settings (the entry workbooks' sheet key); null: the defaults.
     const SettingsStore *settings = nullptr;
+    // Result entry's keeping of the standings: a test or special-recruit mark set in the entry
+    // form ranks again the rounds the athlete took part in, asking first for finished ones;
+    // empty: the mark alone.
+    StandingsChanger changeStandings;
 };
 
 void registerEntriesWindows(WorkWindows &windows, const EntriesWindowContext &context);

@@ -60,7 +60,7 @@ QRect signUpWorkArea(const QWidget *window)
 } // namespace
 
 frmSignUp *openFrmSignUp(AppContext &ctx, DataAccess &da, WindowServices *services, SignUpCaller &caller,
-                         const QString &groupName, const QString &teamName)
+                         const QString &groupName, const QString &teamName, StandingsChanger changeStandings)
 {
     if (frmSignUp *open = signUpInstance()) {
         open->raise();
@@ -70,6 +70,7 @@ frmSignUp *openFrmSignUp(AppContext &ctx, DataAccess &da, WindowServices *servic
     QWidget *callerWindow = caller.signUpCallerWindow();
     auto *form = new frmSignUp(ctx, da, services, &caller, groupName, teamName);
     form->setAttribute(Qt::WA_DeleteOnClose);
+    form->sheet().setStandingsChanger(std::move(changeStandings));
     if (!form->loaded()) {
         delete form;
         return nullptr;

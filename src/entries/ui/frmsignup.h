@@ -156,6 +156,6 @@ private:
 
 // Opens the entry form for a caller (one form at a time: an open one is brought to the front),
 // placed over the caller's top at the caller's height; the caller hides. nullptr when the form
-// could not load.
+// could not load. changeStandings: result entry's keeping of the standings for the marks.
 frmSignUp *openFrmSignUp(AppContext &ctx, DataAccess &da, WindowServices *services, SignUpCaller &caller,
-                         const QString &groupName, const QString &teamName);
+                         const QString &groupName, const QString &teamName, StandingsChanger changeStandings = {});

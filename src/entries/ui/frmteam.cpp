@@ -591,7 +591,8 @@ void frmTeam::openSignTable()
         m_context.services->CloseHelpViews();
     MeLeft = x();
     MeTop = y();
-    m_signUp = openFrmSignUp(m_ctx, m_da, m_context.services, *this, m_cpZB->Text(), m_teams.rows()[unit].tName);
+    m_signUp = openFrmSignUp(m_ctx, m_da, m_context.services, *this, m_cpZB->Text(), m_teams.rows()[unit].tName,
+                             m_context.changeStandings);
 }
 
 // Units added in the entry form: the list is read again and the same row chosen.

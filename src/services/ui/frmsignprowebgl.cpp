@@ -850,7 +850,7 @@ void frmSignProWebGL::openSignUp()
     MeLeft = x();
     MeTop = y();
     m_signUp = openFrmSignUp(m_ctx, m_da, m_context.services, *this, signKeyGroup(g.text(r, ColKey)),
-                             g.cellData(r, ColKey).toString());
+                             g.cellData(r, ColKey).toString(), m_context.changeStandings);
 }
 
 void frmSignProWebGL::signUpUnitsChanged()

@@ -4,6 +4,8 @@
 // opens it. The shell also fills the hooks of lower subsystems (result entry's, the rounds
 // window's, the start's) from here.
 #pragma once
+#include "meetdb/standingschange.h"
+
 #include <QDateTime>
 #include <QPixmap>
 #include <QString>
@@ -44,6 +46,9 @@ struct ServicesWindowContext {
     // The program's one holder of result entry's link (the data service tells result entry of
     // delivered heats and of the server's state through it); null: result entry is not told.
     ResultEntryLinks *links = nullptr;
+    // Result entry's keeping of the standings (the entry form's test and special-recruit
+    // marks); empty: a mark alone.
+    StandingsChanger changeStandings;
 };
 
 // The sound the services play when something arrived.

@@ -390,26 +390,22 @@ bool frmGCSZ::unloadChecked()
         return false;
     }
 
-    // Points pushed to every group first score again the rounds they change, once the operator
-    // agreed for the finished ones; declined, nothing is saved and the window stays.
-    if (m_regulations.pushesNewPoints(s)) {
-        StandingsChange change;
-        change.action = QStringLiteral("所有组别按新的名次记分");
-        change.kind = StandingsChange::Kind::Points;
+    // Points pushed to every group and a new way of placing or scoring special recruits first
+    // score or rank again the rounds they change, once the operator agreed for the finished
+    // ones; declined, nothing more is saved and the window stays.
+    bool madeOne = false;
+    for (StandingsChange change : m_regulations.standingsChanges(s)) {
         change.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
-        change.change = [&](bool, QString *error) {
-            if (m_regulations.pushRuleToGroups(s))
-                return true;
-            *error = m_regulations.error().text();
-            return false;
-        };
         QString error;
         const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_changeStandings, change, &error);
         if (outcome == StandingsChangeOutcome::Declined) {
-            MsgBoxEx(QStringLiteral("基本规程未保存。\r\n\r\n可改回原来的名次记分，或不勾选“所有组别均按以下设置录取和计分”，再关闭窗口。"),
+            // A change agreed to before this one stands: it was made with its rounds.
+            MsgBoxEx(msgLines({madeOne ? QStringLiteral("基本规程的其余设置未保存。") : QStringLiteral("基本规程未保存。"),
+                               QStringLiteral("可改回原来的设置（名次记分、特招运动员），或不勾选“所有组别均按以下设置录取和计分”，再关闭窗口。")}),
                      MsgInformation, MsgTitleNote);
             return false;
         }
+        madeOne = true;
         if (outcome == StandingsChangeOutcome::Failed) {
             MsgBoxEx(msgLines({QStringLiteral("基本规程保存失败！"), error}), MsgCritical, QStringLiteral("Form_Unload"));
             return false;

@@ -816,11 +816,13 @@ void registerEventCatalogueWindow(WorkWindows &windows, const SetupWindowContext
 {
     AppContext *ctx = context.ctx;
     const auto picFlx = context.PicFlx;
+    const StandingsChanger changeStandings = context.changeStandings;
     registerEventCatalogueWindow(
         windows,
         [ctx]() -> DataAccess * { return ctx && ctx->TheMeetDb ? &ctx->TheMeetDb->data() : nullptr; },
-        [ctx, picFlx] {
+        [ctx, picFlx, changeStandings] {
             EventCatalogueHooks hooks;
+            hooks.changeStandings = changeStandings;
             if (picFlx)
                 hooks.markers = GridMarkers{picFlx(10, 1), picFlx(10, 3)};
             hooks.printGrid = [ctx](GridModel &grid, const QString &pdName) {

@@ -8,6 +8,7 @@
 // are added with addPage/insertPage by whoever builds them, and the combined tab has a place
 // beside the grid for its sub-events (setCombinedPanel).
 #pragma once
+#include "meetdb/standingschange.h"
 #include "setup/eventcatalogue.h"
 #include "setup/ui/setupwindows.h"
 
@@ -39,6 +40,9 @@ struct EventCatalogueHooks {
     // Adds the pages that other parts of the setup build (scoring tables, grade standards)
     // once the window stands.
     std::function<void(frmJBevent &window)> addPages;
+    // Result entry's keeping of the standings: a sub-event's coefficient changed works the
+    // combined totals out again, asking first for finished ones; empty: the coefficient alone.
+    StandingsChanger changeStandings;
 };
 
 class frmJBevent : public QWidget {
@@ -82,6 +86,7 @@ public:
     bool onCombinedTab() const { return eventTabAt(m_tab) == TabCombined; }
     // The current-row and add-line pictures, for the grids beside fgE too.
     const GridMarkers &markers() const { return m_hooks.markers; }
+    const StandingsChanger &standingsChanger() const { return m_hooks.changeStandings; }
 
     // Refills the grid with the current kind's events (the tab's own refresh).
     void LoadEventList();

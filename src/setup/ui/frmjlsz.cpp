@@ -96,7 +96,7 @@ QWidget *newFrmJLSZ(const SetupWindowContext &context)
 {
     if (!context.ctx || !context.ctx->TheMeetDb)
         return nullptr;
-    return new frmJLSZ(*context.ctx, context.ctx->TheMeetDb->data(), RecordsWindowHooks{context.PicFlx, nullptr},
+    return new frmJLSZ(*context.ctx, context.ctx->TheMeetDb->data(), RecordsWindowHooks{context.PicFlx, nullptr, context.changeStandings},
                        context.services);
 }
 
@@ -683,7 +683,18 @@ void frmJLSZ::closeEvent(QCloseEvent *event)
         m_fgJZ->startEdit(lacking, JzCode);
         return;
     }
-    if (!m_store.close(scoringMode()))
+    std::optional<int> mode = scoringMode();
+    // A mode that changes the place points of record breakers scores the rounds again; declined,
+    // the stored mode stays (the rest of the window is kept as ever).
+    if (const std::optional<StandingsChange> change = m_store.modeChange(*mode)) {
+        QString error;
+        const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_hooks.changeStandings, *change, &error);
+        if (outcome == StandingsChangeOutcome::Failed)
+            MsgBoxEx(msgLines({QStringLiteral("纪录数据读写失败！"), error.trimmed()}), MsgCritical, QStringLiteral("Form_Unload"));
+        if (outcome != StandingsChangeOutcome::Done)
+            mode.reset();
+    }
+    if (!m_store.close(mode))
         showFailure(QStringLiteral("Form_Unload"));
     if (m_services)
         m_services->CloseHelpViews();

@@ -4,6 +4,7 @@
 // closing the scoring mode is saved and the categories are renumbered by level. The rules
 // and the SQL live in RecordStore.
 #pragma once
+#include "meetdb/standingschange.h"
 #include "setup/records.h"
 
 #include <QPixmap>
@@ -34,6 +35,10 @@ struct RecordsWindowHooks {
     std::function<QPixmap(int row, int column)> PicFlx;
     // The document bridge of the Word export; null: the program's own.
     DocBridge *bridge = nullptr;
+    // Result entry's keeping of the standings: a scoring mode that doubles record breakers'
+    // place points or stops doing so scores the rounds again, asking first for finished ones;
+    // empty: the mode alone.
+    StandingsChanger changeStandings;
 };
 
 class frmJLSZ : public QWidget {

@@ -161,6 +161,15 @@ void frmXMXZ::showFailure(const QString &where)
              where);
 }
 
+bool frmXMXZ::changePoints(const StandingsChange &change, const QString &where)
+{
+    QString error;
+    const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_changeStandings, change, &error);
+    if (outcome == StandingsChangeOutcome::Failed)
+        MsgBoxEx(msgLines({QStringLiteral("比赛项目设置读写失败！"), error.trimmed()}), MsgCritical, where);
+    return outcome == StandingsChangeOutcome::Done;
+}
+
 // ---- Set-up ------------------------------------------------------------------------------
 
 void frmXMXZ::buildGrid()
@@ -643,7 +652,6 @@ void frmXMXZ::validateEdit(int row, int col, bool *cancel)
 void frmXMXZ::afterEdit(int row, int col)
 {
     GridModel &g = m_fgE->model();
-    const int eventID = eventIdAt(row, col);
     bool ok = true;
     if (col == ColMenSel || col == ColWomenSel || col == ColMixedSel) {
         selectionEdited(row, col);
@@ -661,13 +669,24 @@ void frmXMXZ::afterEdit(int row, int col)
         ruleBoxEdited(row, col);
         return;
     } else if (xmxzMultiplierCol(col)) {
-        ok = m_events.setMultiplier(m_gID, eventID, g.text(row, col));
+        multiplierEdited(row, col);
+        return;
     } else {
         limitEdited(row, col);
         return;
     }
     if (!ok)
         showFailure(QStringLiteral("AE"));
+}
+
+void frmXMXZ::multiplierEdited(int row, int col)
+{
+    const int eventID = eventIdAt(row, col);
+    if (changePoints(m_events.multiplierChange(m_gID, eventID, m_fgE->model().text(row, col)), QStringLiteral("AE")))
+        return;
+    // Declined or failed: the cell shows the multiplier stored.
+    if (const std::optional<GroupEventSettings> stored = m_events.settingsOf(m_gID, eventID))
+        m_fgE->model().setText(row, col, xmxzFactorText(stored->jfBS));
 }
 
 void frmXMXZ::limitEdited(int row, int col)
@@ -774,8 +793,9 @@ void frmXMXZ::ruleBoxEdited(int row, int col)
         return;
     }
     const std::optional<GroupEventSettings> before = m_events.settingsOf(m_gID, eventID);
-    if (!m_events.setRule(m_gID, eventID, QString())) {
-        showFailure(QStringLiteral("AE"));
+    if (!changePoints(m_events.ruleChange(m_gID, eventID, QString()), QStringLiteral("AE"))) {
+        // The event keeps its own rule.
+        m_fgE->model().setCheck(row, col, GridCheck::Checked);
         return;
     }
     m_clearedRule = ClearedRule{m_gID, row, col, before ? before->epScore : QString(), {}};
@@ -791,10 +811,8 @@ bool frmXMXZ::restoreClearedRule(int row, int col)
         return false;
     const QString text = cleared.text;
     cleared = ClearedRule{};
-    if (!m_events.setRule(m_gID, eventIdAt(row, col), text)) {
-        showFailure(QStringLiteral("DblClick"));
+    if (!changePoints(m_events.ruleChange(m_gID, eventIdAt(row, col), text), QStringLiteral("DblClick")))
         return false;
-    }
     m_fgE->model().setCheck(row, col, GridCheck::Checked);
     return true;
 }
@@ -863,10 +881,8 @@ void frmXMXZ::cmdOKClick(int index)
         result = m_rulePane->rule().eventTextAgainst(m_groupRule);
         if (result.isEmpty())
             MsgBoxEx(GroupEvents::sameRuleMessage(), MsgInformation, MsgTitleNote);
-        if (!m_events.setRule(m_gID, eventID, result)) {
-            showFailure(QStringLiteral("cmdOK"));
+        if (!changePoints(m_events.ruleChange(m_gID, eventID, result), QStringLiteral("cmdOK")))
             readable = false;
-        }
     }
     if (index != 0 || !readable) {
         // The box shows what the database holds.
@@ -946,5 +962,7 @@ QWidget *newFrmXMXZ(const SetupWindowContext &context)
 {
     if (!context.ctx || !context.ctx->TheMeetDb)
         return nullptr;
-    return new frmXMXZ(*context.ctx, context.ctx->TheMeetDb->data(), context.PCStop, context.services);
+    auto *window = new frmXMXZ(*context.ctx, context.ctx->TheMeetDb->data(), context.PCStop, context.services);
+    window->setStandingsChanger(context.changeStandings);
+    return window;
 }

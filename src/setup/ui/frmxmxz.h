@@ -60,6 +60,9 @@ public:
     int rowOfKey(int eID) const;
 
     static int selColOf(SexBlock block);
+    // Result entry's keeping of the standings: an own rule or a multiplier changed scores the
+    // group's rounds again, asking first where finished ones change; unset: the change alone.
+    void setStandingsChanger(StandingsChanger changer) { m_changeStandings = std::move(changer); }
 
     // The own-rule panel of one held event: opened by its rule box, closed by cmdOK(0) "确定"
     // (stores the rule) or cmdOK(1) "取消" (stores nothing).
@@ -107,6 +110,10 @@ private:
     void scaleColumns();
     QString captionAt(int row, int col) const;
     void showFailure(const QString &where);
+    // A change of points through the standings: true when made; declined or failed (the
+    // failure shown under where) false, nothing changed.
+    bool changePoints(const StandingsChange &change, const QString &where);
+    void multiplierEdited(int row, int col);
     int eventIdAt(int row, int col) const;
     // The eventID of a held variant of the row (the shared columns write every variant).
     int anyHeldEvent(int row) const;
@@ -116,6 +123,7 @@ private:
     std::function<bool()> m_PCStop;
     WindowServices *m_services;
     GroupEvents m_events;
+    StandingsChanger m_changeStandings;
     QList<GroupEventRow> m_rows;
 
     int m_gID = 0;

@@ -118,6 +118,7 @@ frmZBSZ::frmZBSZ(const AppContext &ctx, DataAccess &da, GroupWindowHooks hooks, 
     m_gradeLayout->addWidget(m_grades);
     m_frame3 = groupPaneFrame(QStringLiteral("运动员成绩可破纪录选择"), m_lbGname[2], m_recordLayout, this);
     m_records = new GroupRecordsPane(da, m_frame3);
+    m_records->setStandingsChanger(m_hooks.changeStandings);
     m_recordLayout->addWidget(m_records);
 
     if (m_services)

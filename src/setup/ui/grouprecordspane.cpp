@@ -22,7 +22,7 @@ QString groupRecordsError(const RecordStore &store)
 
 } // namespace
 
-GroupRecordsPane::GroupRecordsPane(DataAccess &da, QWidget *parent) : QWidget(parent), m_store(da)
+GroupRecordsPane::GroupRecordsPane(DataAccess &da, QWidget *parent) : QWidget(parent), m_da(da), m_store(da)
 {
     m_fgZJ = new GridView(this);
     m_lb = new QLabel(QStringLiteral("本届运动会未设置纪录！"), this);
@@ -126,7 +126,20 @@ void GroupRecordsPane::validateEdit(int row, int col, bool *cancel)
                 *cancel = true;
                 return;
             }
-            ok = m_store.disallowCategory(m_gID, reID, *marked > 0);
+            if (*marked == 0) {
+                ok = m_store.disallowCategory(m_gID, reID, false);
+            } else {
+                const StandingsChange change = m_store.disallowChange(
+                    m_gID, reID, QStringLiteral("清除 %1 的 %2 破纪录标记").arg(m_groupName, g.text(TitleRow, col)));
+                QString error;
+                const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_changeStandings, change, &error);
+                if (outcome == StandingsChangeOutcome::Failed)
+                    MsgBoxEx(error, MsgCritical, QStringLiteral("zjKD"));
+                if (outcome != StandingsChangeOutcome::Done) {
+                    *cancel = true;
+                    return;
+                }
+            }
         }
     }
     if (!ok) {

@@ -27,11 +27,16 @@ public:
     GridView *fgZJ() const { return m_fgZJ; }
     QLabel *lb() const { return m_lb; }
     bool hasCategories() const { return m_categoryCount > 0; }
+    // Result entry's keeping of the standings: marks cleared while record breakers score double
+    // score the group's rounds again, asking first for finished ones; unset: the marks alone.
+    void setStandingsChanger(StandingsChanger changer) { m_changeStandings = std::move(changer); }
 
 private:
     void validateEdit(int row, int col, bool *cancel);
 
+    DataAccess &m_da;
     RecordStore m_store;
+    StandingsChanger m_changeStandings;
     GridView *m_fgZJ = nullptr;
     QLabel *m_lb = nullptr;
     int m_categoryCount = 0;

@@ -418,7 +418,14 @@ void SubEventPanel::validateEdit(int row, int col, bool *cancel)
     const double value = typed.toDouble(&number);
     if (number && value == g.text(row, col).toDouble())
         return;
-    if (!SubEvents::setCoefficient(m_da, m_evID, g.text(row, ColPos).toInt(), typed)) {
+    // The totals of the combined event follow, asked first where a finished one changes.
+    const std::optional<StandingsChange> change = SubEvents::coefficientChange(m_da, m_evID, g.text(row, ColPos).toInt(), typed);
+    QString error;
+    const StandingsChangeOutcome outcome =
+        change ? makeStandingsChange(m_da, m_window.standingsChanger(), *change, &error) : StandingsChangeOutcome::Declined;
+    if (outcome == StandingsChangeOutcome::Failed)
+        MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
+    if (outcome != StandingsChangeOutcome::Done) {
         *cancel = true;
         return;
     }

@@ -1,0 +1,132 @@
+#include "services/terminalfinishedheats.h"
+
+#include "core/dataaccess.h"
+#include "core/failwith.h"
+#include "core/recordset.h"
+#include "meetdb/rules/roundkey.h"
+#include "results/roundstandings.h"
+#include "services/terminalstatements.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kFinishedWholeHeat = 100;
+const QByteArray kFinishedNotes = "terminal_finished_writes";
+
+bool finishedExec(sqlite3 *db, const QByteArray &sql, QString *why)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    return failWith(why, QStringLiteral("finished heats cannot be watched: ") + text);
+}
+
+// "OLD.a IS NOT NEW.a OR …" over the start list's columns as the meet holds them.
+std::optional<QByteArray> rowChangedCondition(sqlite3 *db, QString *why)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QList<QByteArray> parts;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('tb_Result', 'main')", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QByteArray column(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            column.replace('"', "\"\"");
+            parts << "OLD.\"" + column + "\" IS NOT NEW.\"" + column + "\"";
+        }
+    sqlite3_finalize(stmt);
+    if (parts.isEmpty()) {
+        failWith(why, QStringLiteral("finished heats cannot be watched: the start list's columns cannot be read"));
+        return std::nullopt;
+    }
+    return parts.join(" OR ");
+}
+
+// Notes the finished heats of the row X (OLD or NEW) of the start list: its own heat and its
+// round's all-heats view.
+QByteArray noteRow(const QByteArray &x)
+{
+    return "INSERT INTO " + kFinishedNotes + " SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S WHERE S.gID = " + x
+           + ".gID AND S.eventID = " + x + ".eventID AND S.roundID = " + x + ".roundID AND S.sgID IN (" + x + ".sgID, "
+           + QByteArray::number(kFinishedWholeHeat) + ") AND S.state = 'CJ';";
+}
+
+} // namespace
+
+bool watchFinishedHeats(sqlite3 *db, QString *why)
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool armed = false;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'trigger' AND name LIKE 'terminal_finished_%'",
+                           -1, &stmt, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        armed = sqlite3_column_int(stmt, 0) == 5;
+    sqlite3_finalize(stmt);
+    if (!armed) {
+        const std::optional<QByteArray> changed = rowChangedCondition(db, why);
+        if (!changed)
+            return false;
+        const QByteArray heatKeyOrStateChanged =
+            "NEW.state IS NOT 'CJ' OR NEW.gID IS NOT OLD.gID OR NEW.eventID IS NOT OLD.eventID OR NEW.roundID IS NOT OLD.roundID"
+            " OR NEW.sgID IS NOT OLD.sgID";
+        const QByteArray noteHeat =
+            "INSERT INTO " + kFinishedNotes + " VALUES (OLD.gID, OLD.eventID, OLD.roundID, OLD.sgID);";
+        const QByteArray sql =
+            "CREATE TEMP TABLE IF NOT EXISTS " + kFinishedNotes + " (gID INTEGER, eventID INTEGER, roundID INTEGER, sgID INTEGER);"
+            "DROP TRIGGER IF EXISTS temp.terminal_finished_row_added;"
+            "DROP TRIGGER IF EXISTS temp.terminal_finished_row_changed;"
+            "DROP TRIGGER IF EXISTS temp.terminal_finished_row_deleted;"
+            "DROP TRIGGER IF EXISTS temp.terminal_finished_heat_changed;"
+            "DROP TRIGGER IF EXISTS temp.terminal_finished_heat_deleted;"
+            "CREATE TEMP TRIGGER terminal_finished_row_added AFTER INSERT ON main.tb_Result BEGIN "
+            + noteRow("NEW")
+            + " END;"
+              "CREATE TEMP TRIGGER terminal_finished_row_changed AFTER UPDATE ON main.tb_Result WHEN "
+            + *changed + " BEGIN " + noteRow("OLD") + noteRow("NEW")
+            + " END;"
+              "CREATE TEMP TRIGGER terminal_finished_row_deleted AFTER DELETE ON main.tb_Result BEGIN "
+            + noteRow("OLD")
+            + " END;"
+              "CREATE TEMP TRIGGER terminal_finished_heat_changed AFTER UPDATE ON main.tb_SG WHEN OLD.state = 'CJ' AND ("
+            + heatKeyOrStateChanged + ") BEGIN " + noteHeat
+            + " END;"
+              "CREATE TEMP TRIGGER terminal_finished_heat_deleted AFTER DELETE ON main.tb_SG WHEN OLD.state = 'CJ' BEGIN "
+            + noteHeat + " END;";
+        if (!finishedExec(db, sql, why))
+            return false;
+    }
+    return finishedExec(db, "DELETE FROM temp." + kFinishedNotes, why);
+}
+
+std::optional<QStringList> finishedHeatsWritten(DataAccess &da, QString *why)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT DISTINCT gID, eventID, roundID, sgID FROM temp.%1 ORDER BY gID, eventID, roundID, sgID")
+                            .arg(QString::fromLatin1(kFinishedNotes)));
+    if (!rs) {
+        failWith(why, QStringLiteral("finished heats cannot be told: ") + da.lastError().text());
+        return std::nullopt;
+    }
+    QList<std::pair<RoundKey, int>> noted;
+    for (; !rs->Eof(); rs->MoveNext())
+        noted.append({RoundKey{rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt()}, rs->value(3).toInt()});
+    rs.reset();
+    QStringList heats;
+    for (const auto &[round, sgID] : noted)
+        heats << roundCaption(da, round) + QLatin1Char(' ')
+                     + (sgID == kFinishedWholeHeat ? QStringLiteral("综合") : QStringLiteral("第%1组").arg(sgID));
+    return heats;
+}
+
+std::optional<TerminalReply> finishedHeatsRefusal(DataAccess &da, const QString &notStored)
+{
+    QString why;
+    const std::optional<QStringList> heats = finishedHeatsWritten(da, &why);
+    if (!heats)
+        return TerminalReply{std::nullopt, why, std::nullopt, {}};
+    if (heats->isEmpty())
+        return std::nullopt;
+    const QString names = heats->join(QStringLiteral("、"));
+    return TerminalReply{notStored + QStringLiteral("已完成：") + names, QStringLiteral("finished: ") + names, std::nullopt, {}};
+}
