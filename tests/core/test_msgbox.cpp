@@ -129,7 +129,8 @@ TEST(MsgBox, NoControlInAMessageTurnsOrHidesItsText)
 
 // A question naming many rows, or a line longer than the screen is wide, stays whole on the
 // screen: its lines broken at the screen's width, its frame within the usable screen, every
-// line of the text shown above the buttons.
+// line of the text shown above the buttons (scrolled, where there are more than the screen is
+// high).
 TEST(MsgBox, ALongQuestionStaysWholeOnTheScreen)
 {
     const QString longLine = QString(300, QChar(0x4E2D));
@@ -139,7 +140,10 @@ TEST(MsgBox, ALongQuestionStaysWholeOnTheScreen)
     const struct {
         const char *name;
         QString prompt;
-    } cases[] = {{"one long line", longLine}, {"fifteen rows and a long line", rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + longLine}};
+    } cases[] = {{"one long line", longLine},
+                 {"fifteen rows and a long line", rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + longLine},
+                 {"more rows than the screen is high", QStringList(rows + rows + rows + rows + rows).join(QStringLiteral("\r\n"))
+                                                           + QStringLiteral("\r\n\r\n") + longLine}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         runBox(MsgYesNo | MsgExclamation | MsgDefaultButton2, [](MsgBoxDialog *box) {
@@ -147,9 +151,11 @@ TEST(MsgBox, ALongQuestionStaysWholeOnTheScreen)
             const QRect area = box->screen()->availableGeometry();
             EXPECT_TRUE(area.contains(box->frameGeometry()));
             const QLabel *text = box->messageLabel();
-            EXPECT_LE(text->geometry().right(), box->width());
+            const QWidget *place = box->textArea();
+            EXPECT_LE(place->geometry().right(), box->width());
+            EXPECT_LE(text->width(), place->width());
             EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every broken line shown";
-            EXPECT_LE(text->geometry().bottom(), box->button(0)->mapTo(box, QPoint(0, 0)).y());
+            EXPECT_LE(place->geometry().bottom(), box->button(0)->mapTo(box, QPoint(0, 0)).y());
             box->close();
         }, c.prompt);
     }

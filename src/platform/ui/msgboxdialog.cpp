@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 // Design sizes are in twips; 15 twips make a pixel at 96 dpi.
@@ -49,13 +51,36 @@ MsgBoxDialog::MsgBoxDialog(const QString &prompt, long style, const QString &tit
     m_message->adjustSize();
     // A line wider than the screen holds is broken, so that the box stays whole on the screen.
     const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    m_text = m_message;
     if (screen) {
         const int frameRoom = 40;
-        const int room = screen->availableGeometry().width() - frameRoom - m_message->x() - tw(270);
+        const QRect area = screen->availableGeometry();
+        int room = area.width() - frameRoom - m_message->x() - tw(270);
         if (m_message->width() > room && room > 0) {
             m_message->setWordWrap(true);
             m_message->setFixedWidth(room);
             m_message->setFixedHeight(m_message->heightForWidth(room));
+        }
+        // A text taller than the screen holds (a question naming many rounds) scrolls in its
+        // place, so that the buttons stay on the screen under it.
+        const int titleRoom = 60;
+        const int high = area.height() - titleRoom - m_message->y() - tw(270) - tw(825);
+        if (m_message->height() > high && high > 0) {
+            auto *scroll = new QScrollArea(this);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            const int bar = scroll->verticalScrollBar()->sizeHint().width();
+            if (m_message->wordWrap() || m_message->width() + bar > room) {
+                room -= bar;
+                m_message->setWordWrap(true);
+                m_message->setFixedWidth(room);
+                m_message->setFixedHeight(m_message->heightForWidth(room));
+            }
+            scroll->move(m_message->pos());
+            scroll->setWidget(m_message);
+            scroll->resize(m_message->width() + bar, high);
+            m_text = scroll;
         }
     }
 
@@ -92,8 +117,8 @@ int MsgBoxDialog::answer() const
 void MsgBoxDialog::layoutBox()
 {
     const int pictureLeft = tw(270);
-    const int frameTop = m_message->y() + std::max(m_message->height(), tw(630)) + pictureLeft;
-    const int width = std::max(m_message->x() + m_message->width() + pictureLeft, tw(6150));
+    const int frameTop = m_text->y() + std::max(m_text->height(), tw(630)) + pictureLeft;
+    const int width = std::max(m_text->x() + m_text->width() + pictureLeft, tw(6150));
     m_frame->setGeometry(0, frameTop, width, tw(825));
     setFixedSize(width, frameTop + tw(825));
     // Over the middle of the screen, its caption and borders on it.

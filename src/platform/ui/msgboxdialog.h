@@ -17,6 +17,8 @@ public:
     int DefButton() const { return m_defButton; }
     QPushButton *button(int index) const { return m_buttons.at(static_cast<size_t>(index)); }
     QLabel *messageLabel() const { return m_message; }
+    // Where the text stands: the label, or the scroll area holding a text taller than the screen.
+    QWidget *textArea() const { return m_text; }
     QLabel *picture() const { return m_picture; }
     // Answer of the box once closed: the pressed button's code, else the default's.
     int answer() const;
@@ -29,6 +31,7 @@ private:
 
     QLabel *m_picture = nullptr;
     QLabel *m_message = nullptr;
+    QWidget *m_text = nullptr;
     QFrame *m_frame = nullptr;
     std::array<QPushButton *, 3> m_buttons{};
     int m_defButton = -1;
