@@ -16,6 +16,10 @@ constexpr int kStandingsFinalRoundID = 6;
 constexpr int kStandingsTotalRoundID = 9;
 // A question lists this many rounds by name; the rest are counted.
 constexpr int kStandingsNamedRounds = 12;
+// The next rounds and the rounds placed by hand are named after the rounds, so fewer of them:
+// the whole question stays on a 1024x768 screen.
+constexpr int kStandingsNamedNextRounds = 3;
+constexpr int kStandingsNamedOtherwise = 5;
 const QString kStandingsFinished = QStringLiteral("CJ");
 
 bool standingsMarked(const HeatRow &row)
@@ -373,11 +377,19 @@ QString standingsQuestion(const QString &action, const QList<RoundRestanding> &c
         named << QStringLiteral("……等 %1 个赛次").arg(finished.size());
     QStringList parts{action + QStringLiteral(" 将改变 %1 个已完成赛次的名次、得分或录取：").arg(finished.size()),
                       named.join(QStringLiteral("\r\n"))};
-    if (!nextRounds.isEmpty())
-        parts << nextRounds.join(QStringLiteral("\r\n\r\n"));
-    if (!otherwise.isEmpty())
+    if (!nextRounds.isEmpty()) {
+        QStringList shown = nextRounds.mid(0, kStandingsNamedNextRounds);
+        if (nextRounds.size() > kStandingsNamedNextRounds)
+            shown << QStringLiteral("……另有 %1 个已分组的赛次录取将改变").arg(nextRounds.size() - kStandingsNamedNextRounds);
+        parts << shown.join(QStringLiteral("\r\n\r\n"));
+    }
+    if (!otherwise.isEmpty()) {
+        QStringList shown = otherwise.mid(0, kStandingsNamedOtherwise);
+        if (otherwise.size() > kStandingsNamedOtherwise)
+            shown << QStringLiteral("……等 %1 个赛次").arg(otherwise.size());
         parts << QStringLiteral("以下赛次现有的名次与按成绩排名不同（可能曾手动修改名次），重新排名后请再次核对：\r\n")
-                     + otherwise.join(QStringLiteral("\r\n"));
+                     + shown.join(QStringLiteral("\r\n"));
+    }
     parts << QStringLiteral("选【是】：立即重新计算这些赛次（团体总分随之改变）\r\n选【否】：不作修改");
     return msgLines(parts);
 }

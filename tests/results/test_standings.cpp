@@ -629,6 +629,33 @@ TEST_P(StandingsTest, TheStepAsksOrRefusesAndLeavesTheStandingsAsAFreshRankingGi
         EXPECT_EQ(meet.value(QString::fromUtf8(c.storedSql)).toString(), QString::fromUtf8(c.storedValue));
 }
 
+// A change that reaches many rounds names a bounded number of them in each list, so the question
+// stays on a small screen and says how many more there are.
+TEST(StandingsQuestion, ALongChangeNamesABoundedPartOfEachListAndCountsTheRest)
+{
+    QList<RoundRestanding> changes;
+    for (int i = 1; i <= 24; ++i) {
+        RoundRestanding c;
+        c.caption = QStringLiteral("甲组 男子项目%1 决赛").arg(i);
+        c.finished = true;
+        c.placedOtherwise = i % 2 == 0;
+        if (i <= 6) {
+            c.nextRound = QStringLiteral("甲组 男子项目%1 复赛").arg(i);
+            c.qualifiersOut = {QStringLiteral("甲%1").arg(i)};
+            c.qualifiersIn = {QStringLiteral("乙%1").arg(i)};
+        }
+        changes << c;
+    }
+    const QString question = standingsQuestion(QStringLiteral("修改名次分"), changes);
+    EXPECT_TRUE(question.contains(QStringLiteral("将改变 24 个已完成赛次")));
+    EXPECT_TRUE(question.contains(QStringLiteral("……等 24 个赛次")));
+    EXPECT_EQ(question.count(QStringLiteral("已分组，其录取将改变")), 3);
+    EXPECT_TRUE(question.contains(QStringLiteral("……另有 3 个已分组的赛次录取将改变")));
+    EXPECT_TRUE(question.contains(QStringLiteral("……等 12 个赛次")));
+    EXPECT_TRUE(question.contains(QStringLiteral("选【否】：不作修改")));
+    EXPECT_LE(question.count(QStringLiteral("\n")), 40);
+}
+
 INSTANTIATE_TEST_SUITE_P(LateChanges, StandingsTest, testing::ValuesIn(kStandingsCases), standingsCaseName);
 
 } // namespace
