@@ -11,9 +11,12 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +30,18 @@ QString lanPeerKey(const QHostAddress &address)
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);
     return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+// What waits to go out on a socket: Qt's buffer and what the system holds, sent or not, until
+// the peer has it.
+qint64 lanUnsentBytes(const QTcpSocket *socket)
+{
+    qint64 bytes = socket->bytesToWrite();
+    int queued = 0;
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor >= 0 && ioctl(int(descriptor), SIOCOUTQ, &queued) == 0 && queued > 0)
+        bytes += queued;
+    return bytes;
 }
 
 } // namespace
@@ -216,6 +231,11 @@ struct DATServer::Slot {
     Bucket rate;
     QString peer;
     int failures = 0;
+    // The last checked request, for the operator's view.
+    QDateTime lastRequestAt;
+    QString lastRequest;
+    // What waited to go out when the send timer last started.
+    qint64 unsentAtWatch = 0;
 };
 
 DATServer::DATServer(const DATServerOptions &options, QObject *parent)
@@ -346,15 +366,37 @@ QString DATServer::peerAddress(int Index) const
 
 qint64 DATServer::unsentBytes(int Index) const
 {
-    return slotConnected(Index) ? m_slots[size_t(Index)]->socket->bytesToWrite() : 0;
+    return slotConnected(Index) ? lanUnsentBytes(m_slots[size_t(Index)]->socket) : 0;
 }
 
 qint64 DATServer::unsentBytes() const
 {
     qint64 bytes = 0;
     for (const std::unique_ptr<Slot> &slot : m_slots)
-        bytes += slot->socket ? slot->socket->bytesToWrite() : 0;
+        bytes += slot->socket ? lanUnsentBytes(slot->socket) : 0;
     return bytes;
+}
+
+QList<LanAddressView> DATServer::addressesNow() const
+{
+    QHash<QString, LanAddressView> byAddress;
+    for (const std::unique_ptr<Slot> &slot : m_slots) {
+        if (!slot->socket)
+            continue;
+        LanAddressView &view = byAddress[slot->peer];
+        view.address = slot->peer;
+        ++view.connections;
+        view.paired += slot->lastCounter > 0 ? 1 : 0;
+        if (slot->lastRequestAt.isValid() && (!view.lastRequestAt.isValid() || slot->lastRequestAt > view.lastRequestAt)) {
+            view.lastRequestAt = slot->lastRequestAt;
+            view.lastRequest = slot->lastRequest;
+        }
+    }
+    QList<LanAddressView> views = byAddress.values();
+    std::sort(views.begin(), views.end(), [](const LanAddressView &a, const LanAddressView &b) {
+        return a.connections != b.connections ? a.connections > b.connections : a.address < b.address;
+    });
+    return views;
 }
 
 int DATServer::indexOf(const Slot *slot) const
@@ -459,6 +501,11 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         refuseLanDescriptor(descriptor);
         return;
     }
+    // What the system holds for a peer that reads nothing stays small; the rest waits with the
+    // server, where the answers' budget counts it.
+    const int sendBuffer = LanSocketSendBuffer;
+    if (setsockopt(int(descriptor), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0)
+        qWarning("could not bound a terminal connection's send buffer");
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -480,7 +527,21 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         });
         connect(&slot->silenceTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
         slot->sendTimer.setInterval(m_options.frameTimeoutMs);
-        connect(&slot->sendTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
+        // Out of time: closed, unless the peer took some of what waited meanwhile (what the
+        // system holds goes out without a word to the server).
+        connect(&slot->sendTimer, &QTimer::timeout, this, [this, slot] {
+            if (!slot->socket)
+                return;
+            const qint64 unsent = lanUnsentBytes(slot->socket);
+            if (unsent == 0)
+                return;
+            if (unsent < slot->unsentAtWatch) {
+                slot->unsentAtWatch = unsent;
+                slot->sendTimer.start();
+                return;
+            }
+            closeSlot(slot);
+        });
     }
     const qint64 now = m_clock.elapsed();
     slot->socket = socket;
@@ -493,6 +554,8 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
     slot->reader.reset();
     slot->rate = Bucket{};
     slot->failures = 0;
+    slot->lastRequestAt = QDateTime();
+    slot->lastRequest.clear();
     // Forget peers that have been gone long enough to have their whole rates back, so the
     // table stays small whatever addresses come and go; a peer that reconnects sooner finds
     // its rates as it left them.
@@ -516,7 +579,8 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         if (slot->socket != socket)
             return;
         // What goes out moves on: the peer reads, and is given its time again.
-        if (socket->bytesToWrite() > 0)
+        slot->unsentAtWatch = lanUnsentBytes(socket);
+        if (slot->unsentAtWatch > 0)
             slot->sendTimer.start();
         else
             slot->sendTimer.stop();
@@ -589,6 +653,8 @@ void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
     const int index = indexOf(slot);
     const QString CD = QString::fromLatin1(request.cd);
     const QString cmd = QString::fromLatin1(request.cmd);
+    slot->lastRequestAt = QDateTime::currentDateTime();
+    slot->lastRequest = CD;
     if (CD == QLatin1String("AUT")) {
         SendData(index, CD, cmd, m_identity ? m_identity() : QString());
         return;
@@ -644,7 +710,10 @@ bool DATServer::sendFrame(int Index, quint64 serial, const QByteArray &frame)
 
 void DATServer::watchSending(Slot *slot)
 {
-    if (slot->socket->bytesToWrite() > 0 && !slot->sendTimer.isActive())
+    if (slot->sendTimer.isActive())
+        return;
+    slot->unsentAtWatch = lanUnsentBytes(slot->socket);
+    if (slot->unsentAtWatch > 0)
         slot->sendTimer.start();
 }
 
