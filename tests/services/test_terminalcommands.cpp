@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -148,26 +149,32 @@ int loadTheDataService()
 const TestChild kLoadTheDataService("terminals-loading-the-data-service", loadTheDataService);
 
 // What the system holds of what was sent and not yet taken by the peer on the server's side of
-// its connections (all of them, or the one to remotePort), as /proc lists their sockets.
-qint64 systemQueuedOnPort(quint16 port, quint16 remotePort = 0)
+// its IPv4 connections, by the peer's address, as /proc lists their sockets.
+QHash<QString, qint64> systemQueuedByPeer(quint16 port)
+{
+    QHash<QString, qint64> queued;
+    QFile file(QStringLiteral("/proc/net/tcp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return queued;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // "sl local_address rem_address st tx_queue:rx_queue ...", an address as "0100007F:D903"
+    // (the IPv4 address as its bytes in memory read as a number, the port).
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() < 5 || fields[1].mid(fields[1].indexOf(':') + 1).toUInt(nullptr, 16) != port)
+            continue;
+        const quint32 remote = fields[2].left(fields[2].indexOf(':')).toUInt(nullptr, 16);
+        const QString peer = QHostAddress(qFromBigEndian(remote)).toString();
+        queued[peer] += fields[4].left(fields[4].indexOf(':')).toLongLong(nullptr, 16);
+    }
+    return queued;
+}
+
+qint64 systemQueuedOnPort(quint16 port)
 {
     qint64 total = 0;
-    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        // "sl local_address rem_address st tx_queue:rx_queue ...", addresses as hex "ADDR:PORT".
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QList<QByteArray> fields = lines[i].simplified().split(' ');
-            if (fields.size() < 5)
-                continue;
-            const auto portOf = [](const QByteArray &address) { return address.mid(address.lastIndexOf(':') + 1).toUInt(nullptr, 16); };
-            if (portOf(fields[1]) != port || (remotePort != 0 && portOf(fields[2]) != remotePort))
-                continue;
-            total += fields[4].left(fields[4].indexOf(':')).toLongLong(nullptr, 16);
-        }
-    }
+    for (const qint64 bytes : systemQueuedByPeer(port))
+        total += bytes;
     return total;
 }
 
@@ -1379,7 +1386,7 @@ TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBu
 
 // 64 terminals of 64 addresses each ask for a large answer and read nothing: what waits for them,
 // with the server and with the system, stays within the 12 MiB answers not read may hold, all the
-// while, and the server counts what the system holds.
+// while; the server counts what the system holds of each, and the system holds little of any.
 TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemHolds)
 {
     listen();
@@ -1389,22 +1396,31 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
         auto t = std::make_unique<TestTerminal>(kTerminalsCode);
         t->setReceiveWindow(4096);
         ASSERT_TRUE(t->connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(QStringLiteral("127.0.6.%1").arg(i + 1))));
-        // Four rows of 75,000 characters: 64 of them would take 19 MiB.
-        t->send(QStringLiteral("GRS"), largestAnswerQuery(75000));
+        // 100 KB, which the system may take whole, and 600 KB, which it may not; 22 MiB in all.
+        t->send(QStringLiteral("GRS"), largestAnswerQuery(i % 2 == 0 ? 25000 : 150000));
         t->stopReading();
         unread.push_back(std::move(t));
     }
     qint64 most = 0;
     qint64 mostWithSystem = 0;
+    qint64 mostOfOne = 0;
     QStringList uncounted;
     const auto look = [&] {
         // The server first: what the system holds only shrinks meanwhile, the peers reading nothing.
-        const qint64 held = server.unsentBytes();
-        const qint64 system = systemQueuedOnPort(server.serverPort());
-        most = std::max(most, held);
-        mostWithSystem = std::max(mostWithSystem, system);
-        if (system > held && uncounted.size() < 5)
-            uncounted << QStringLiteral("%1 > %2").arg(system).arg(held);
+        QHash<QString, qint64> held;
+        for (int slot = 0; slot < server.slotCount(); ++slot)
+            held[server.peerAddress(slot)] += server.unsentBytes(slot);
+        const qint64 all = server.unsentBytes();
+        const QHash<QString, qint64> system = systemQueuedByPeer(server.serverPort());
+        qint64 systemAll = 0;
+        for (auto it = system.cbegin(); it != system.cend(); ++it) {
+            systemAll += *it;
+            mostOfOne = std::max(mostOfOne, *it);
+            if (*it > held.value(it.key()) && uncounted.size() < 5)
+                uncounted << QStringLiteral("%1: %2 > %3").arg(it.key()).arg(*it).arg(held.value(it.key()));
+        }
+        most = std::max(most, all);
+        mostWithSystem = std::max(mostWithSystem, systemAll);
     };
     ASSERT_TRUE(terminalWait([&] { look(); return done.size() >= 64; }, 60000)) << done.size();
     // What was framed last goes out to the system.
@@ -1416,6 +1432,8 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
     EXPECT_TRUE(uncounted.isEmpty()) << qPrintable(uncounted.join(QStringLiteral(", ")));
     EXPECT_LE(most, 12 * 1024 * 1024);
     EXPECT_LE(mostWithSystem, 12 * 1024 * 1024);
+    // The system doubles the buffer asked for, for its own keeping.
+    EXPECT_LE(mostOfOne, 2 * LanSocketSendBuffer);
 }
 
 // A connection asks one thing at a time: what it sends while its request is under way, or while
