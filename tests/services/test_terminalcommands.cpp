@@ -149,7 +149,8 @@ int loadTheDataService()
 const TestChild kLoadTheDataService("terminals-loading-the-data-service", loadTheDataService);
 
 // What the system holds of what was sent and not yet taken by the peer on the server's side of
-// its IPv4 connections, by the peer's address, as /proc lists their sockets.
+// its connections (127.0.0.1 and the server's port), by the peer's address, as /proc lists the
+// sockets; other programs' sockets are listed there too, and are told apart by their ends.
 QHash<QString, qint64> systemQueuedByPeer(quint16 port)
 {
     QHash<QString, qint64> queued;
@@ -161,21 +162,17 @@ QHash<QString, qint64> systemQueuedByPeer(quint16 port)
     // (the IPv4 address as its bytes in memory read as a number, the port).
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].simplified().split(' ');
-        if (fields.size() < 5 || fields[1].mid(fields[1].indexOf(':') + 1).toUInt(nullptr, 16) != port)
+        if (fields.size() < 5)
             continue;
-        const quint32 remote = fields[2].left(fields[2].indexOf(':')).toUInt(nullptr, 16);
-        const QString peer = QHostAddress(qFromBigEndian(remote)).toString();
+        const auto address = [](const QByteArray &field) {
+            return QHostAddress(qFromBigEndian(field.left(field.indexOf(':')).toUInt(nullptr, 16)));
+        };
+        if (fields[1].mid(fields[1].indexOf(':') + 1).toUInt(nullptr, 16) != port || address(fields[1]) != QHostAddress(QHostAddress::LocalHost))
+            continue;
+        const QString peer = address(fields[2]).toString();
         queued[peer] += fields[4].left(fields[4].indexOf(':')).toLongLong(nullptr, 16);
     }
     return queued;
-}
-
-qint64 systemQueuedOnPort(quint16 port)
-{
-    qint64 total = 0;
-    for (const qint64 bytes : systemQueuedByPeer(port))
-        total += bytes;
-    return total;
 }
 
 constexpr qint64 kHeatsRound = 1110100;  // group 1, event 1101, round 0: heats 1 to 3 and 100
@@ -1414,6 +1411,8 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
         const QHash<QString, qint64> system = systemQueuedByPeer(server.serverPort());
         qint64 systemAll = 0;
         for (auto it = system.cbegin(); it != system.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("127.0.6.")))
+                continue;
             systemAll += *it;
             mostOfOne = std::max(mostOfOne, *it);
             if (*it > held.value(it.key()) && uncounted.size() < 5)
@@ -1473,7 +1472,8 @@ TEST_F(TerminalCommandsTest, AConnectionsRequestWhileItsLastIsUnderWayOrUnreadIs
             t.send(QStringLiteral("SQL"), change);
         } else {
             t.stopReading();
-            ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty() && systemQueuedOnPort(server.serverPort()) > 10000; }, 10000));
+            const QString from = QStringLiteral("127.0.7.%1").arg(written);
+            ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty() && systemQueuedByPeer(server.serverPort()).value(from) > 10000; }, 10000));
             t.send(QStringLiteral("SQL"), change);
         }
         ASSERT_TRUE(terminalWait([&] { return arrived.size() >= 2 && !answered.isEmpty(); }, 10000)) << arrived.size() << " " << answered.size();
