@@ -728,6 +728,12 @@ void DATServer::closeSlot(Slot *slot)
     slot->sendTimer.stop();
     slot->reader.reset();
     disconnect(socket, nullptr, this, nullptr);
+    // With a reset: what the system still held for the peer goes with the connection, instead
+    // of waiting on for a peer that reads nothing.
+    if (const qintptr descriptor = socket->socketDescriptor(); descriptor >= 0) {
+        const linger reset{1, 0};
+        setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     socket->abort();
     socket->deleteLater();
     const auto peer = m_peers.find(slot->peer);

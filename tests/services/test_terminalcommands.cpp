@@ -150,8 +150,9 @@ const TestChild kLoadTheDataService("terminals-loading-the-data-service", loadTh
 
 // What the system holds of what was sent and not yet taken by the peer on the server's side of
 // its connections (127.0.0.1 and the server's port), by the peer's address, as /proc lists the
-// sockets; other programs' sockets are listed there too, and are told apart by their ends.
-QHash<QString, qint64> systemQueuedByPeer(quint16 port)
+// sockets; other programs' sockets are listed there too, and are told apart by their ends. Only
+// connected sockets, unless connectedOnly is false: then also those closed and still sending.
+QHash<QString, qint64> systemQueuedByPeer(quint16 port, bool connectedOnly = true)
 {
     QHash<QString, qint64> queued;
     QFile file(QStringLiteral("/proc/net/tcp"));
@@ -167,7 +168,8 @@ QHash<QString, qint64> systemQueuedByPeer(quint16 port)
         const auto address = [](const QByteArray &field) {
             return QHostAddress(qFromBigEndian(field.left(field.indexOf(':')).toUInt(nullptr, 16)));
         };
-        if (fields[1].mid(fields[1].indexOf(':') + 1).toUInt(nullptr, 16) != port || address(fields[1]) != QHostAddress(QHostAddress::LocalHost))
+        if (fields[1].mid(fields[1].indexOf(':') + 1).toUInt(nullptr, 16) != port || address(fields[1]) != QHostAddress(QHostAddress::LocalHost)
+            || (connectedOnly && fields[3] != "01"))
             continue;
         const QString peer = address(fields[2]).toString();
         queued[peer] += fields[4].left(fields[4].indexOf(':')).toLongLong(nullptr, 16);
@@ -1383,7 +1385,8 @@ TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBu
 
 // 64 terminals of 64 addresses each ask for a large answer and read nothing: what waits for them,
 // with the server and with the system, stays within the 12 MiB answers not read may hold, all the
-// while; the server counts what the system holds of each, and the system holds little of any.
+// while; the server counts what the system holds of each, and the system holds little of any
+// and, once the server closed them, nothing.
 TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemHolds)
 {
     listen();
@@ -1433,6 +1436,15 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
     EXPECT_LE(mostWithSystem, 12 * 1024 * 1024);
     // The system doubles the buffer asked for, for its own keeping.
     EXPECT_LE(mostOfOne, 2 * LanSocketSendBuffer);
+
+    // A new code closes them all: nothing of their answers stays with the system.
+    server.setPairingCode(QStringLiteral("OTHERCODE234"));
+    QStringList left;
+    const QHash<QString, qint64> system = systemQueuedByPeer(server.serverPort(), false);
+    for (auto it = system.cbegin(); it != system.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("127.0.6.")) && *it > 0)
+            left << QStringLiteral("%1: %2").arg(it.key()).arg(*it);
+    EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(", ")));
 }
 
 // A connection asks one thing at a time: what it sends while its request is under way, or while
