@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -149,15 +150,18 @@ int loadTheDataService()
 const TestChild kLoadTheDataService("terminals-loading-the-data-service", loadTheDataService);
 
 // What the system holds of what was sent and not yet taken by the peer on the server's side of
-// its connections (127.0.0.1 and the server's port), by the peer's address, as /proc lists the
-// sockets; other programs' sockets are listed there too, and are told apart by their ends. Only
-// connected sockets, unless connectedOnly is false: then also those closed and still sending.
-QHash<QString, qint64> systemQueuedByPeer(quint16 port, bool connectedOnly = true)
+// the connections of the terminals given (127.0.0.1 and the server's port to each terminal's
+// end), by the terminal's address, as /proc lists the sockets (other programs' among them, and
+// those closed earlier that still send). Connected sockets only, unless closed too.
+QHash<QString, qint64> systemQueuedFor(quint16 port, const std::vector<const TestTerminal *> &terminals, bool closed = false)
 {
     QHash<QString, qint64> queued;
     QFile file(QStringLiteral("/proc/net/tcp"));
     if (!file.open(QIODevice::ReadOnly))
         return queued;
+    QHash<quint16, QString> ends;
+    for (const TestTerminal *t : terminals)
+        ends.insert(t->localPort(), t->localAddress());
     const QList<QByteArray> lines = file.readAll().split('\n');
     // "sl local_address rem_address st tx_queue:rx_queue ...", an address as "0100007F:D903"
     // (the IPv4 address as its bytes in memory read as a number, the port).
@@ -168,11 +172,11 @@ QHash<QString, qint64> systemQueuedByPeer(quint16 port, bool connectedOnly = tru
         const auto address = [](const QByteArray &field) {
             return QHostAddress(qFromBigEndian(field.left(field.indexOf(':')).toUInt(nullptr, 16)));
         };
-        if (fields[1].mid(fields[1].indexOf(':') + 1).toUInt(nullptr, 16) != port || address(fields[1]) != QHostAddress(QHostAddress::LocalHost)
-            || (connectedOnly && fields[3] != "01"))
+        const auto portOf = [](const QByteArray &field) { return quint16(field.mid(field.indexOf(':') + 1).toUInt(nullptr, 16)); };
+        if (portOf(fields[1]) != port || address(fields[1]) != QHostAddress(QHostAddress::LocalHost)
+            || ends.value(portOf(fields[2])) != address(fields[2]).toString() || (!closed && fields[3] != "01"))
             continue;
-        const QString peer = address(fields[2]).toString();
-        queued[peer] += fields[4].left(fields[4].indexOf(':')).toLongLong(nullptr, 16);
+        queued[address(fields[2]).toString()] += fields[4].left(fields[4].indexOf(':')).toLongLong(nullptr, 16);
     }
     return queued;
 }
@@ -1401,6 +1405,9 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
         t->stopReading();
         unread.push_back(std::move(t));
     }
+    std::vector<const TestTerminal *> terminals;
+    for (const std::unique_ptr<TestTerminal> &t : unread)
+        terminals.push_back(t.get());
     qint64 most = 0;
     qint64 mostWithSystem = 0;
     qint64 mostOfOne = 0;
@@ -1411,11 +1418,9 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
         for (int slot = 0; slot < server.slotCount(); ++slot)
             held[server.peerAddress(slot)] += server.unsentBytes(slot);
         const qint64 all = server.unsentBytes();
-        const QHash<QString, qint64> system = systemQueuedByPeer(server.serverPort());
+        const QHash<QString, qint64> system = systemQueuedFor(server.serverPort(), terminals);
         qint64 systemAll = 0;
         for (auto it = system.cbegin(); it != system.cend(); ++it) {
-            if (!it.key().startsWith(QLatin1String("127.0.6.")))
-                continue;
             systemAll += *it;
             mostOfOne = std::max(mostOfOne, *it);
             if (*it > held.value(it.key()) && uncounted.size() < 5)
@@ -1440,9 +1445,9 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
     // A new code closes them all: nothing of their answers stays with the system.
     server.setPairingCode(QStringLiteral("OTHERCODE234"));
     QStringList left;
-    const QHash<QString, qint64> system = systemQueuedByPeer(server.serverPort(), false);
+    const QHash<QString, qint64> system = systemQueuedFor(server.serverPort(), terminals, true);
     for (auto it = system.cbegin(); it != system.cend(); ++it)
-        if (it.key().startsWith(QLatin1String("127.0.6.")) && *it > 0)
+        if (*it > 0)
             left << QStringLiteral("%1: %2").arg(it.key()).arg(*it);
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(", ")));
 }
@@ -1485,7 +1490,7 @@ TEST_F(TerminalCommandsTest, AConnectionsRequestWhileItsLastIsUnderWayOrUnreadIs
         } else {
             t.stopReading();
             const QString from = QStringLiteral("127.0.7.%1").arg(written);
-            ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty() && systemQueuedByPeer(server.serverPort()).value(from) > 10000; }, 10000));
+            ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty() && systemQueuedFor(server.serverPort(), {&t}).value(from) > 10000; }, 10000));
             t.send(QStringLiteral("SQL"), change);
         }
         ASSERT_TRUE(terminalWait([&] { return arrived.size() >= 2 && !answered.isEmpty(); }, 10000)) << arrived.size() << " " << answered.size();
