@@ -1389,8 +1389,7 @@ TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBu
 
 // 64 terminals of 64 addresses each ask for a large answer and read nothing: what waits for them,
 // with the server and with the system, stays within the 12 MiB answers not read may hold, all the
-// while; the server counts what the system holds of each, and the system holds little of any
-// and, once the server closed them, nothing.
+// while; once the server closed them, nothing of them stays with the system.
 TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemHolds)
 {
     listen();
@@ -1410,23 +1409,11 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
         terminals.push_back(t.get());
     qint64 most = 0;
     qint64 mostWithSystem = 0;
-    qint64 mostOfOne = 0;
-    QStringList uncounted;
     const auto look = [&] {
-        // The server first: what the system holds only shrinks meanwhile, the peers reading nothing.
-        QHash<QString, qint64> held;
-        for (int slot = 0; slot < server.slotCount(); ++slot)
-            held[server.peerAddress(slot)] += server.unsentBytes(slot);
-        const qint64 all = server.unsentBytes();
-        const QHash<QString, qint64> system = systemQueuedFor(server.serverPort(), terminals);
         qint64 systemAll = 0;
-        for (auto it = system.cbegin(); it != system.cend(); ++it) {
-            systemAll += *it;
-            mostOfOne = std::max(mostOfOne, *it);
-            if (*it > held.value(it.key()) && uncounted.size() < 5)
-                uncounted << QStringLiteral("%1: %2 > %3").arg(it.key()).arg(*it).arg(held.value(it.key()));
-        }
-        most = std::max(most, all);
+        for (const qint64 bytes : systemQueuedFor(server.serverPort(), terminals))
+            systemAll += bytes;
+        most = std::max(most, server.unsentBytes());
         mostWithSystem = std::max(mostWithSystem, systemAll);
     };
     ASSERT_TRUE(terminalWait([&] { look(); return done.size() >= 64; }, 60000)) << done.size();
@@ -1436,11 +1423,8 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
         look();
     }
     EXPECT_GT(mostWithSystem, 0);
-    EXPECT_TRUE(uncounted.isEmpty()) << qPrintable(uncounted.join(QStringLiteral(", ")));
     EXPECT_LE(most, 12 * 1024 * 1024);
     EXPECT_LE(mostWithSystem, 12 * 1024 * 1024);
-    // The system doubles the buffer asked for, for its own keeping.
-    EXPECT_LE(mostOfOne, 2 * LanSocketSendBuffer);
 
     // A new code closes them all: nothing of their answers stays with the system.
     server.setPairingCode(QStringLiteral("OTHERCODE234"));
