@@ -11,9 +11,12 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +39,22 @@ QString lanPeerKey(const QHostAddress &address)
         network[i] = 0;
     return QHostAddress(network).toString() + QStringLiteral("/64");
 }
+
+namespace {
+
+// What waits to go out on a socket: Qt's buffer and what the system holds, sent or not, until
+// the peer has it.
+qint64 lanUnsentBytes(const QTcpSocket *socket)
+{
+    qint64 bytes = socket->bytesToWrite();
+    int queued = 0;
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor >= 0 && ioctl(int(descriptor), SIOCOUTQ, &queued) == 0 && queued > 0)
+        bytes += queued;
+    return bytes;
+}
+
+} // namespace
 
 int lanNumberSetting(SettingsStore *settings, const QString &name, int fallback, int low, int high)
 {
@@ -252,6 +271,11 @@ struct DATServer::Slot {
     int failures = 0;
     // Has asked for more than who the meet is (a checked request other than AUT).
     bool asked = false;
+    // The last checked request, for the operator's view.
+    QDateTime lastRequestAt;
+    QString lastRequest;
+    // What waited to go out when the send timer last started.
+    qint64 unsentAtWatch = 0;
 };
 
 DATServer::DATServer(const DATServerOptions &options, QObject *parent)
@@ -382,15 +406,37 @@ QString DATServer::peerAddress(int Index) const
 
 qint64 DATServer::unsentBytes(int Index) const
 {
-    return slotConnected(Index) ? m_slots[size_t(Index)]->socket->bytesToWrite() : 0;
+    return slotConnected(Index) ? lanUnsentBytes(m_slots[size_t(Index)]->socket) : 0;
 }
 
 qint64 DATServer::unsentBytes() const
 {
     qint64 bytes = 0;
     for (const std::unique_ptr<Slot> &slot : m_slots)
-        bytes += slot->socket ? slot->socket->bytesToWrite() : 0;
+        bytes += slot->socket ? lanUnsentBytes(slot->socket) : 0;
     return bytes;
+}
+
+QList<LanAddressView> DATServer::addressesNow() const
+{
+    QHash<QString, LanAddressView> byAddress;
+    for (const std::unique_ptr<Slot> &slot : m_slots) {
+        if (!slot->socket)
+            continue;
+        LanAddressView &view = byAddress[slot->peer];
+        view.address = slot->peer;
+        ++view.connections;
+        view.paired += slot->lastCounter > 0 ? 1 : 0;
+        if (slot->lastRequestAt.isValid() && (!view.lastRequestAt.isValid() || slot->lastRequestAt > view.lastRequestAt)) {
+            view.lastRequestAt = slot->lastRequestAt;
+            view.lastRequest = slot->lastRequest;
+        }
+    }
+    QList<LanAddressView> views = byAddress.values();
+    std::sort(views.begin(), views.end(), [](const LanAddressView &a, const LanAddressView &b) {
+        return a.connections != b.connections ? a.connections > b.connections : a.address < b.address;
+    });
+    return views;
 }
 
 int DATServer::indexOf(const Slot *slot) const
@@ -556,6 +602,11 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         refuseLanDescriptor(descriptor);
         return;
     }
+    // What the system holds for a peer that reads nothing stays small; the rest waits with the
+    // server, where the answers' budget counts it.
+    const int sendBuffer = LanSocketSendBuffer;
+    if (setsockopt(int(descriptor), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0)
+        qWarning("could not bound a terminal connection's send buffer");
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -577,7 +628,21 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         });
         connect(&slot->silenceTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
         slot->sendTimer.setInterval(m_options.frameTimeoutMs);
-        connect(&slot->sendTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
+        // Out of time: closed, unless the peer took some of what waited meanwhile (what the
+        // system holds goes out without a word to the server).
+        connect(&slot->sendTimer, &QTimer::timeout, this, [this, slot] {
+            if (!slot->socket)
+                return;
+            const qint64 unsent = lanUnsentBytes(slot->socket);
+            if (unsent == 0)
+                return;
+            if (unsent < slot->unsentAtWatch) {
+                slot->unsentAtWatch = unsent;
+                slot->sendTimer.start();
+                return;
+            }
+            closeSlot(slot);
+        });
     }
     const qint64 now = m_clock.elapsed();
     slot->socket = socket;
@@ -591,6 +656,8 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
     slot->rate = Bucket{};
     slot->failures = 0;
     slot->asked = false;
+    slot->lastRequestAt = QDateTime();
+    slot->lastRequest.clear();
     ++m_peers[peer].connections;
     // The kernel's keep-alive finds a terminal whose network went away without a word.
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -603,7 +670,8 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         if (slot->socket != socket)
             return;
         // What goes out moves on: the peer reads, and is given its time again.
-        if (socket->bytesToWrite() > 0)
+        slot->unsentAtWatch = lanUnsentBytes(socket);
+        if (slot->unsentAtWatch > 0)
             slot->sendTimer.start();
         else
             slot->sendTimer.stop();
@@ -677,6 +745,8 @@ void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
     const QString CD = QString::fromLatin1(request.cd);
     const QString cmd = QString::fromLatin1(request.cmd);
     slot->asked = slot->asked || CD != QLatin1String("AUT");
+    slot->lastRequestAt = QDateTime::currentDateTime();
+    slot->lastRequest = CD;
     if (CD == QLatin1String("AUT")) {
         SendData(index, CD, cmd, m_identity ? m_identity() : QString());
         return;
@@ -732,7 +802,10 @@ bool DATServer::sendFrame(int Index, quint64 serial, const QByteArray &frame)
 
 void DATServer::watchSending(Slot *slot)
 {
-    if (slot->socket->bytesToWrite() > 0 && !slot->sendTimer.isActive())
+    if (slot->sendTimer.isActive())
+        return;
+    slot->unsentAtWatch = lanUnsentBytes(slot->socket);
+    if (slot->unsentAtWatch > 0)
         slot->sendTimer.start();
 }
 
@@ -747,6 +820,12 @@ void DATServer::closeSlot(Slot *slot)
     slot->sendTimer.stop();
     slot->reader.reset();
     disconnect(socket, nullptr, this, nullptr);
+    // With a reset: what the system still held for the peer goes with the connection, instead
+    // of waiting on for a peer that reads nothing.
+    if (const qintptr descriptor = socket->socketDescriptor(); descriptor >= 0) {
+        const linger reset{1, 0};
+        setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     socket->abort();
     socket->deleteLater();
     const auto peer = m_peers.find(slot->peer);

@@ -33,6 +33,7 @@
 #include "services/lanframe.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -68,6 +69,20 @@ struct DATServerOptions {
     // A connection that has not paired this long after it opened gives way to any newcomer, as
     // one that sent nothing does.
     int newcomerGraceMs = 2000;
+};
+
+// What the system may hold of the answers waiting to go out on one connection (its send buffer):
+// the rest waits with the server, where it is counted.
+inline constexpr int LanSocketSendBuffer = 64 * 1024;
+
+// One address as the operator sees it: its connections, how many of them paired (sent a
+// checked request), and the last checked request of any of them (time and command).
+struct LanAddressView {
+    QString address;
+    int connections = 0;
+    int paired = 0;
+    QDateTime lastRequestAt; // null: none yet
+    QString lastRequest;     // its command, "AUT", "GRS", ...
 };
 
 // Newcomers let in over maxConnections to pair while every slot is held by connections that
@@ -148,8 +163,11 @@ public:
     QString peerAddress(int Index) const;
     // Bytes of answers still waiting to go out on a slot (its peer may not be reading), and on
     // all slots together.
+    // What waits with the system (its send buffer) counts too.
     qint64 unsentBytes(int Index) const;
     qint64 unsentBytes() const;
+    // Every address with a connection now, the most connections first (then by address).
+    QList<LanAddressView> addressesNow() const;
 
     // The endpoint table, used from index 1 (nothing in the message flow reads it).
     bool AddIpPt(const QString &address, long port, bool add);

@@ -7,6 +7,7 @@
 #include "results/resultentrylink.h"
 #include "services/datserver.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -15,7 +16,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 
 namespace {
@@ -27,16 +27,14 @@ const QString kTerminalSound = QStringLiteral("/DAT/Sound/info.wav");
 // progress bar of that change lets the event loop run) would land inside that change: stored
 // only if it is, and able to spoil it. It gets no answer, so the terminal sends it again.
 const QString kProgramBatchOpen = QStringLiteral("the program is storing a change of its own: send again");
-// What the answers waiting to go out to all terminals together may hold. An answer of a few
-// rows is always sent (a connection holds one such at most, as it gets nothing more while its
-// last answer waits to go out); a larger one only while all of them together leave it room
-// within kLargeAnswersRoom, so that the few rows of another terminal always have theirs.
+// What the answers waiting to go out to all terminals together may hold, what the system holds
+// of them included. An answer of a few rows is always sent (a connection holds one such at
+// most, as it gets nothing more while its last answer waits to go out); a larger one only while
+// all of them together leave it room short of kSmallAnswersRoom, which the few rows of the
+// other terminals have for theirs.
 constexpr qint64 kSmallAnswerBytes = 64 * 1024;
-constexpr qint64 kLargeAnswersRoom = 12 * 1024 * 1024;
-// How fast an address's use of the worker is forgotten: it halves in this time.
-constexpr double kUsageHalfLifeMs = 2000;
-// Addresses whose use is remembered: past it, those that used next to nothing lately go.
-constexpr qsizetype kMostUsages = 256;
+constexpr qint64 kAnswersBudget = 12 * 1024 * 1024;
+constexpr qint64 kSmallAnswersRoom = 1024 * 1024;
 // How long the program's connection waits for a lock at most: Qt's own for its SQLite
 // connections, which the program's connection keeps.
 constexpr int kProgramBusyMs = 5000;
@@ -110,7 +108,6 @@ TerminalCommands::TerminalCommands(DATServer &server, DataAccess &da, const AppC
     : QObject(parent), m_server(server), m_da(da), m_ctx(ctx), m_links(links), m_PlaySound(std::move(PlaySound)),
       m_worker(new QObject), m_statements(std::make_unique<TerminalStatements>())
 {
-    m_clock.start();
     m_thread.setObjectName(QStringLiteral("terminals"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -230,51 +227,28 @@ void TerminalCommands::take(int Index, const QString &CD, const QString &cmd, co
         return;
     }
     m_underWay.insert(serial);
-    m_waiting[job.peer].enqueue(job);
+    m_jobs.insert(job.arrived, job);
+    m_turns.add(job.peer, job.arrived);
     runNext();
-}
-
-double TerminalCommands::usageOf(const QString &peer) const
-{
-    const auto it = m_usage.constFind(peer);
-    if (it == m_usage.cend())
-        return 0;
-    return it->ms * std::exp2(-double(m_clock.elapsed() - it->atMs) / kUsageHalfLifeMs);
-}
-
-QString TerminalCommands::nextTurn()
-{
-    QString next;
-    double least = 0;
-    quint64 first = 0;
-    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
-        const double used = usageOf(it.key());
-        const quint64 arrived = it->head().arrived;
-        if (next.isNull() || used < least || (used == least && arrived < first)) {
-            next = it.key();
-            least = used;
-            first = arrived;
-        }
-    }
-    return next;
 }
 
 void TerminalCommands::runNext()
 {
-    while (!m_running && !m_waiting.isEmpty()) {
-        const QString peer = nextTurn();
-        QQueue<Job> &queue = m_waiting[peer];
-        const Job job = queue.dequeue();
-        if (queue.isEmpty())
-            m_waiting.remove(peer);
+    while (!m_running) {
+        const std::optional<std::pair<QString, quint64>> turn = m_turns.next();
+        if (!turn)
+            return;
+        const Job job = m_jobs.take(turn->second);
         // A connection gone meanwhile hears no answer: its terminal sends the request again
         // on its next connection, so it is not run for nobody.
         if (m_server.connectionSerial(job.Index) != job.serial) {
             m_underWay.remove(job.serial);
+            m_turns.done(0);
             continue;
         }
         // The program may have begun a change of its own while the request waited.
         if (const std::optional<TerminalReply> now = replyAtOnce(job.CD, job.DAT)) {
+            m_turns.done(0);
             finished(job, *now, QByteArray());
             continue;
         }
@@ -295,11 +269,8 @@ void TerminalCommands::runNext()
             const qint64 spentMs = clock.elapsed();
             QMetaObject::invokeMethod(this, [this, job, reply, frame, spentMs] {
                 m_running = false;
-                Usage &usage = m_usage[job.peer];
-                usage.ms = usageOf(job.peer) + double(std::max<qint64>(1, spentMs));
-                usage.atMs = m_clock.elapsed();
-                if (m_usage.size() > kMostUsages)
-                    m_usage.removeIf([this](QHash<QString, Usage>::iterator it) { return usageOf(it.key()) < 1; });
+                // Every request run costs its address a turn, the quickest too.
+                m_turns.done(double(std::max<qint64>(1, spentMs)));
                 finished(job, reply, frame);
                 runNext();
             });
@@ -316,7 +287,7 @@ void TerminalCommands::finished(const Job &job, const TerminalReply &reply, cons
         sent = lanAnswerFrame(job.texts, job.CD, job.cmd, toCp936(*answer));
     // A large answer goes out only while the answers not read yet leave it room, else the
     // terminal hears that the server is busy; an answer of a few rows always goes out.
-    if (sent.size() > kSmallAnswerBytes && m_server.unsentBytes() + sent.size() > kLargeAnswersRoom) {
+    if (sent.size() > kSmallAnswerBytes && m_server.unsentBytes() + sent.size() > kAnswersBudget - kSmallAnswersRoom) {
         qCInfo(lcTerminals).noquote() << job.CD << "answered busy: the answers not read yet leave no room for"
                                       << sent.size() << "bytes";
         sent = lanAnswerFrame(job.texts, job.CD, job.cmd, toCp936(TerminalAnswers::ServerBusy));

@@ -7,14 +7,15 @@
 // The window never waits on a terminal: the statements run on a thread of their own, with
 // connections of their own to the meet's working copy, one request at a time, and their answers
 // are encoded, signed and framed there too; the window's thread only hands the frame to its
-// connection. The next request to run is the one of the address whose requests took the least
-// of the worker's time lately, so terminals looping the most expensive requests they may send
-// hold up an ordinary request of another address by one request at most. A connection has one
-// request under way at most, and none while its last answer still waits to go out; a request
-// of a connection that is gone before its turn is not run. What waits to go out to all
-// terminals together is held within a fixed budget: a large answer that finds no room in it is
-// answered TerminalAnswers::ServerBusy. A write that arrives while the program has a change of
-// its own under way gets no answer, so the terminal sends it again; when the program needs a
+// connection. Turns go by address, each charged with the time its requests took
+// (services/terminalturns.h), so terminals looping the most expensive requests they may send
+// hold up an ordinary request of another address by one request at most, and any terminal's
+// wait is bounded. A connection has one request under way at most, and none while its last
+// answer still waits to go out (with the system too); a request of a connection that is gone
+// before its turn is not run. What waits to go out to all terminals together, what the system
+// holds of it included, is held within a fixed budget: a large answer that finds no room in it
+// is answered TerminalAnswers::ServerBusy. A write that arrives while the program has a change
+// of its own under way gets no answer, so the terminal sends it again; when the program needs a
 // lock a terminal's statement holds, that statement gives way at once (a query then answers
 // that it failed, a write gets no answer). The terminals' connections follow the meet's
 // session: opened when the service starts, closed before the session closes its own (to save,
@@ -27,11 +28,10 @@
 #pragma once
 #include "services/lanframe.h"
 #include "services/terminalstatements.h"
+#include "services/terminalturns.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QQueue>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -84,21 +84,12 @@ private:
         LanCheckTexts texts; // what its answer is signed with
         quint64 arrived = 0; // the order in which requests came
     };
-    // The worker's time an address's requests took lately (ms, halving every few seconds).
-    struct Usage {
-        double ms = 0;
-        qint64 atMs = 0;
-    };
 
     void take(int Index, const QString &CD, const QString &cmd, const QString &DAT);
     // The reply made at once on this thread (a query of the meet name, an unknown command, a
     // write while the program's change is under way), or none when the statements must run.
     std::optional<TerminalReply> replyAtOnce(const QString &CD, const QString &DAT) const;
     void runNext();
-    // The address whose request runs next: the one whose requests took the least time lately,
-    // the first to ask among equals.
-    QString nextTurn();
-    double usageOf(const QString &peer) const;
     // frame: the answer framed on the worker ("" when there is none to send).
     void finished(const Job &job, const TerminalReply &reply, const QByteArray &frame);
     // Takes a reply on this thread: the problem, the sound and result entry's reload.
@@ -120,9 +111,8 @@ private:
     QObject *m_worker = nullptr;                       // lives in m_thread
     std::unique_ptr<TerminalStatements> m_statements; // used in m_thread only (interrupt(): any)
     bool m_running = false;
-    QHash<QString, QQueue<Job>> m_waiting; // by peer address
-    QHash<QString, Usage> m_usage;         // by peer address
-    QElapsedTimer m_clock;
+    TerminalTurns m_turns;
+    QHash<quint64, Job> m_jobs; // waiting for their turn, by the order they came
     quint64 m_arrivals = 0;
     QSet<quint64> m_underWay;              // connections with a request waiting or running
     int m_closeListener = 0;

@@ -23,6 +23,18 @@
 #include <functional>
 #include <tuple>
 
+// SQLite's hook before every row a statement changes (the system's library is built with it; its
+// header declares it only where asked to).
+extern "C" {
+void *sqlite3_preupdate_hook(sqlite3 *db,
+                             void (*xPreUpdate)(void *pCtx, sqlite3 *db, int op, char const *zDb, char const *zName,
+                                                sqlite3_int64 iKey1, sqlite3_int64 iKey2),
+                             void *);
+int sqlite3_preupdate_old(sqlite3 *, int, sqlite3_value **);
+int sqlite3_preupdate_count(sqlite3 *);
+int sqlite3_preupdate_new(sqlite3 *, int, sqlite3_value **);
+}
+
 // What each b-tree of a connection's databases holds for the terminals, by its root page: the
 // table it belongs to, whether nothing of it is for terminals, and which of its columns hold
 // passwords or keys. Rebuilt whenever the schema changed.
@@ -307,6 +319,55 @@ private:
     bool m_ended = false;
     qint64 m_elapsed = 0;
 };
+
+// What one terminal's write changes, counted row by row as SQLite changes them: an inserted row
+// whole, an updated row before and after, a deleted row whole (every such row's pages stay in
+// memory until the write ends). Past TerminalMaxWriteBytes the write is stopped at once.
+class TerminalWriteTally {
+public:
+    explicit TerminalWriteTally(sqlite3 *db) : m_db(db) { sqlite3_preupdate_hook(m_db, &TerminalWriteTally::onChange, this); }
+    ~TerminalWriteTally() { sqlite3_preupdate_hook(m_db, nullptr, nullptr); }
+    TerminalWriteTally(const TerminalWriteTally &) = delete;
+    TerminalWriteTally &operator=(const TerminalWriteTally &) = delete;
+    bool over() const { return m_bytes > TerminalMaxWriteBytes; }
+
+private:
+    static qint64 rowBytes(sqlite3 *db, int (*value)(sqlite3 *, int, sqlite3_value **))
+    {
+        qint64 bytes = 0;
+        const int columns = sqlite3_preupdate_count(db);
+        for (int i = 0; i < columns; ++i) {
+            sqlite3_value *v = nullptr;
+            if (value(db, i, &v) != SQLITE_OK || !v)
+                continue;
+            const int type = sqlite3_value_type(v);
+            bytes += type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(v) : type == SQLITE_NULL ? 1 : 8;
+        }
+        return bytes;
+    }
+    static void onChange(void *self, sqlite3 *db, int op, const char *, const char *, sqlite3_int64, sqlite3_int64)
+    {
+        auto *tally = static_cast<TerminalWriteTally *>(self);
+        if (tally->over())
+            return;
+        if (op != SQLITE_INSERT)
+            tally->m_bytes += rowBytes(db, &sqlite3_preupdate_old);
+        if (op != SQLITE_DELETE)
+            tally->m_bytes += rowBytes(db, &sqlite3_preupdate_new);
+        if (tally->over())
+            sqlite3_interrupt(db);
+    }
+
+    sqlite3 *m_db;
+    qint64 m_bytes = 0;
+};
+
+// A write past TerminalMaxWriteBytes: nothing of it is stored, and the terminal hears why.
+TerminalReply terminalWriteTooLarge()
+{
+    return {TerminalAnswers::WriteTooLarge,
+            QStringLiteral("the write changes more than %1 bytes of rows").arg(TerminalMaxWriteBytes), std::nullopt};
+}
 
 using TerminalSchema = TerminalStatements::Schema;
 using TerminalTree = TerminalStatements::Schema::Tree;
@@ -1255,13 +1316,15 @@ TerminalReply TerminalStatements::ReplaceRsRows(const QString &DAT)
     // The bound ends before the batch does: its end must not be cut short.
     {
         TerminalWork work(db, c->budget, m_limit);
+        TerminalWriteTally tally(db);
+        const auto failed = [&] { return tally.over() ? terminalWriteTooLarge() : terminalWriteFailed(da.lastError(), &work); };
         std::unique_ptr<Recordset> rs = da.OpenRs(sent->query);
         if (!rs || !rs->isOpen())
             return terminalWriteFailed(da.lastError(), &work);
         while (rs->RecordCount() > 0) {
             rs->MoveFirst();
             if (!rs->Delete())
-                return terminalWriteFailed(da.lastError(), &work);
+                return failed();
         }
         for (const QStringList &values : sent->rows) {
             if (values.size() > rs->fieldCount())
@@ -1274,8 +1337,10 @@ TerminalReply TerminalStatements::ReplaceRsRows(const QString &DAT)
                 }
             }
             if (!rs->Update())
-                return terminalWriteFailed(da.lastError(), &work);
+                return failed();
         }
+        if (tally.over())
+            return terminalWriteTooLarge();
         if (const std::optional<TerminalReply> over = terminalOverTime(work))
             return *over;
     }
@@ -1307,7 +1372,11 @@ TerminalReply TerminalStatements::RunClientSql(const QString &DAT)
     SqlBatch batch(da);
     {
         TerminalWork work(db, c->budget, m_limit);
-        if (!da.ExecSql(DAT))
+        TerminalWriteTally tally(db);
+        const bool ran = da.ExecSql(DAT);
+        if (tally.over())
+            return terminalWriteTooLarge();
+        if (!ran)
             return terminalWriteFailed(da.lastError(), &work);
         if (const std::optional<TerminalReply> over = terminalOverTime(work))
             return *over;

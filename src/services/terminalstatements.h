@@ -33,6 +33,8 @@
 //    stopped. A command over its time is over it however late that was seen: one that ended
 //    after its time is taken as stopped (a query then answers "RsE读取记录错误", anything else
 //    nothing);
+//  - a row replacement or statement changes TerminalMaxWriteBytes of rows at most; a larger
+//    one stores nothing and is answered TerminalAnswers::WriteTooLarge;
 //  - an answer is at most TerminalAnswers::MaxAnswerBytes in code page 936; a longer one is
 //    answered TerminalAnswers::AnswerTooLong.
 // Each text is checked by SQLite's authorizer and by the program SQLite compiled it into.
@@ -85,6 +87,11 @@ inline constexpr int TerminalMaxColumns = 64;
 // every hundred steps.
 inline constexpr SqliteWorkLimit TerminalWorkLimit{20'000'000, 250, 100};
 
+// What one row replacement (URS) or statement (SQL) may change of the meet's rows: the rows it
+// inserts, updates (before and after) and deletes, their values' bytes together, as a query's
+// answer is bounded. A larger write stores nothing and is answered TerminalAnswers::WriteTooLarge.
+inline constexpr qint64 TerminalMaxWriteBytes = 2 * 1024 * 1024;
+
 // The most rows of one check-in or results, and the longest values they may carry, as the
 // columns are used: a result of tb_Result.result in 12 characters, a status word or note of
 // remark in 50, and the details of a result (Aff: a precise time, the attempts with their winds,
@@ -114,6 +121,8 @@ struct TerminalAnswers {
     // then encoded, signed and sent beside the window); a longer one is answered AnswerTooLong.
     static constexpr qsizetype MaxAnswerBytes = 1024 * 1024;
     static inline const QString AnswerTooLong = QStringLiteral("RsE读取记录错误：结果超过1MB，请分批读取");
+    // A row replacement or statement changing more than TerminalMaxWriteBytes: stored nothing.
+    static inline const QString WriteTooLarge = QStringLiteral("RsE未保存：写入的数据超过2MB，请分批写入");
     // A large answer for which the answers not yet read by all terminals together leave no room.
     static inline const QString ServerBusy = QStringLiteral("RsE服务器繁忙，请稍后再读取");
 };

@@ -1,5 +1,6 @@
 // The data service window offscreen on a small meet: the unit chosen by the clock, the weather
-// stored, the pairing code, and the closing question; everything on 127.0.0.1.
+// stored, the pairing code, the list of the terminals' addresses, and the closing question;
+// everything on 127.0.0.1.
 #include "services/ui/frmserver.h"
 
 #include "core/appcontext.h"
@@ -19,8 +20,11 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -189,6 +193,51 @@ TEST_F(FrmServerTest, NewPairingCodeLeavesTheOldTerminalUnanswered)
     TestTerminal paired(newCode);
     ASSERT_TRUE(paired.connectTo(QHostAddress::LocalHost, window->server()->serverPort()));
     EXPECT_TRUE(paired.request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// The operator sees each address with its connections, how many paired and its last request,
+// the busiest first, refreshed while the window is shown; a new code empties the list.
+TEST_F(FrmServerTest, TheAddressesOfTheTerminalsAreListedWithTheirConnectionsAndLastRequest)
+{
+    load();
+    window->show();
+    const quint16 port = window->server()->serverPort();
+    const QHostAddress flooder(QStringLiteral("127.0.0.2"));
+    const QHostAddress paired(QStringLiteral("127.0.0.3"));
+    // Three connections that send nothing, and one that pairs and asks a query.
+    const std::vector<std::unique_ptr<QTcpSocket>> silent = openTerminalConnections(QHostAddress::LocalHost, port, 3, 5000, flooder);
+    ASSERT_EQ(silent.size(), 3u);
+    TestTerminal terminal(window->pairingCode());
+    ASSERT_TRUE(terminal.connectTo(QHostAddress::LocalHost, port, 5000, paired));
+    ASSERT_TRUE(terminal.request(QStringLiteral("AUT"), QString()).has_value());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(terminal.request(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_GC")).has_value());
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    QTableWidget *list = window->tblPeers();
+    const auto rows = [list] {
+        QStringList all;
+        for (int row = 0; row < list->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < list->columnCount(); ++column)
+                cells << (column == 3 ? QString() : list->item(row, column)->text());
+            all << cells.join(QLatin1Char('|'));
+        }
+        return all;
+    };
+    // The window's own refresh brings them in.
+    const QStringList expected{QStringLiteral("127.0.0.2|3|0||无"), QStringLiteral("127.0.0.3|1|1||查询（GRS）")};
+    ASSERT_TRUE(terminalWait([&] { return rows() == expected; }, 5000)) << qPrintable(rows().join(QLatin1Char('/')));
+    const QTime at = QTime::fromString(list->item(1, 3)->text(), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(at.isValid()) << qPrintable(list->item(1, 3)->text());
+    EXPECT_TRUE(QDateTime(before.date(), at) >= before && QDateTime(before.date(), at) <= after) << qPrintable(at.toString());
+    EXPECT_EQ(window->lbPeers()->text(), QStringLiteral("终端连接：2个地址，4个连接，其中1个已配对"));
+
+    // The operator changes the code: every connection ends, and the list says so.
+    window->cmdNewCode_Click();
+    window->refreshPeers();
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(window->lbPeers()->text(), QStringLiteral("终端连接：0个地址，0个连接，其中0个已配对"));
 }
 
 TEST_F(FrmServerTest, WithAWebCodeTheCloudResultsArePolledAtOnce)

@@ -20,12 +20,15 @@
 #include "support/testchild.h"
 #include "support/windowwatch.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,6 +38,7 @@
 #include <sqlite3.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -144,6 +148,38 @@ int loadTheDataService()
     }
 }
 const TestChild kLoadTheDataService("terminals-loading-the-data-service", loadTheDataService);
+
+// What the system holds of what was sent and not yet taken by the peer on the server's side of
+// the connections of the terminals given (127.0.0.1 and the server's port to each terminal's
+// end), by the terminal's address, as /proc lists the sockets (other programs' among them, and
+// those closed earlier that still send). Connected sockets only, unless closed too.
+QHash<QString, qint64> systemQueuedFor(quint16 port, const std::vector<const TestTerminal *> &terminals, bool closed = false)
+{
+    QHash<QString, qint64> queued;
+    QFile file(QStringLiteral("/proc/net/tcp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return queued;
+    QHash<quint16, QString> ends;
+    for (const TestTerminal *t : terminals)
+        ends.insert(t->localPort(), t->localAddress());
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // "sl local_address rem_address st tx_queue:rx_queue ...", an address as "0100007F:D903"
+    // (the IPv4 address as its bytes in memory read as a number, the port).
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() < 5)
+            continue;
+        const auto address = [](const QByteArray &field) {
+            return QHostAddress(qFromBigEndian(field.left(field.indexOf(':')).toUInt(nullptr, 16)));
+        };
+        const auto portOf = [](const QByteArray &field) { return quint16(field.mid(field.indexOf(':') + 1).toUInt(nullptr, 16)); };
+        if (portOf(fields[1]) != port || address(fields[1]) != QHostAddress(QHostAddress::LocalHost)
+            || ends.value(portOf(fields[2])) != address(fields[2]).toString() || (!closed && fields[3] != "01"))
+            continue;
+        queued[address(fields[2]).toString()] += fields[4].left(fields[4].indexOf(':')).toLongLong(nullptr, 16);
+    }
+    return queued;
+}
 
 constexpr qint64 kHeatsRound = 1110100;  // group 1, event 1101, round 0: heats 1 to 3 and 100
 constexpr qint64 kFinalRound = 1110106;  // round 6: heat 1 alone
@@ -1349,6 +1385,149 @@ TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBu
     answer = reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->dat, QStringLiteral("5↓"));
+}
+
+// 64 terminals of 64 addresses each ask for a large answer and read nothing: what waits for them,
+// with the server and with the system, stays within the 12 MiB answers not read may hold, all the
+// while; once the server closed them, nothing of them stays with the system.
+TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemHolds)
+{
+    listen();
+    QSignalSpy done(commands.get(), &TerminalCommands::answered);
+    std::vector<std::unique_ptr<TestTerminal>> unread;
+    for (int i = 0; i < 64; ++i) {
+        auto t = std::make_unique<TestTerminal>(kTerminalsCode);
+        t->setReceiveWindow(4096);
+        ASSERT_TRUE(t->connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(QStringLiteral("127.0.6.%1").arg(i + 1))));
+        // 100 KB, which the system may take whole, and 600 KB, which it may not; 22 MiB in all.
+        t->send(QStringLiteral("GRS"), largestAnswerQuery(i % 2 == 0 ? 25000 : 150000));
+        t->stopReading();
+        unread.push_back(std::move(t));
+    }
+    std::vector<const TestTerminal *> terminals;
+    for (const std::unique_ptr<TestTerminal> &t : unread)
+        terminals.push_back(t.get());
+    qint64 most = 0;
+    qint64 mostWithSystem = 0;
+    const auto look = [&] {
+        qint64 systemAll = 0;
+        for (const qint64 bytes : systemQueuedFor(server.serverPort(), terminals))
+            systemAll += bytes;
+        most = std::max(most, server.unsentBytes());
+        mostWithSystem = std::max(mostWithSystem, systemAll);
+    };
+    ASSERT_TRUE(terminalWait([&] { look(); return done.size() >= 64; }, 60000)) << done.size();
+    // What was framed last goes out to the system.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        look();
+    }
+    EXPECT_GT(mostWithSystem, 0);
+    EXPECT_LE(most, 12 * 1024 * 1024);
+    EXPECT_LE(mostWithSystem, 12 * 1024 * 1024);
+
+    // A new code closes them all: nothing of their answers stays with the system.
+    server.setPairingCode(QStringLiteral("OTHERCODE234"));
+    QStringList left;
+    const QHash<QString, qint64> system = systemQueuedFor(server.serverPort(), terminals, true);
+    for (auto it = system.cbegin(); it != system.cend(); ++it)
+        if (*it > 0)
+            left << QStringLiteral("%1: %2").arg(it.key()).arg(*it);
+    EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(", ")));
+}
+
+// A connection asks one thing at a time: what it sends while its request is under way, or while
+// its answer waits unread (with the server or only with the system), is not run, and what waits
+// for it does not grow.
+TEST_F(TerminalCommandsTest, AConnectionsRequestWhileItsLastIsUnderWayOrUnreadIsNotRun)
+{
+    // A second and a half, where the statement stops its time.
+    commands->setWorkLimit({4'000'000'000, 1500, 100});
+    listen();
+    const QString endless = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n");
+    struct Case {
+        const char *what;
+        QString first;
+        bool reads;
+    };
+    const QList<Case> cases{
+        {"under way", endless, true},
+        // 20,000 characters: all of it goes to the system at once, none waits with the server.
+        {"unread", QStringLiteral("SELECT substr(hex(zeroblob(10000)), 1, 20000)"), false},
+    };
+    int written = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestTerminal t(kTerminalsCode);
+        t.setReceiveWindow(4096);
+        ASSERT_TRUE(t.connectTo(QHostAddress::LocalHost, server.serverPort(), 5000,
+                                QHostAddress(QStringLiteral("127.0.7.%1").arg(++written))));
+        QSignalSpy arrived(&server, &DATServer::DataArrival);
+        QSignalSpy answered(commands.get(), &TerminalCommands::answered);
+        const QString change = QStringLiteral("UPDATE tb_GC SET TP = 'twice%1' WHERE gcID = 1").arg(written);
+        t.send(QStringLiteral("GRS"), c.first);
+        if (c.reads) {
+            // Sent as soon as the first is taken, so that it comes while the first runs (two
+            // requests sent together would be dropped as one).
+            ASSERT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 5000));
+            t.send(QStringLiteral("SQL"), change);
+        } else {
+            t.stopReading();
+            const QString from = QStringLiteral("127.0.7.%1").arg(written);
+            ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty() && systemQueuedFor(server.serverPort(), {&t}).value(from) > 10000; }, 10000));
+            t.send(QStringLiteral("SQL"), change);
+        }
+        ASSERT_TRUE(terminalWait([&] { return arrived.size() >= 2 && !answered.isEmpty(); }, 10000)) << arrived.size() << " " << answered.size();
+        const qint64 waiting = server.unsentBytes();
+        // Whatever the commands took runs before this, and its end is heard after it.
+        EXPECT_EQ(commands->answer(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_GC WHERE TP LIKE 'twice%'")),
+                  QStringLiteral("0↓"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answered.size(), 1);
+        EXPECT_EQ(meet.count(QStringLiteral("tb_GC"), QStringLiteral("TP LIKE 'twice%'")), 0);
+        if (c.reads) {
+            const std::optional<TestTerminal::Answer> first = t.nextAnswer();
+            ASSERT_TRUE(first.has_value());
+            EXPECT_EQ(first->dat, kReadFailed);
+            EXPECT_FALSE(t.nextAnswer(0).has_value());
+        } else {
+            EXPECT_LE(server.unsentBytes(), waiting);
+        }
+    }
+}
+
+// A statement or row replacement that changes more than 2 MiB of the meet's rows (the rows
+// inserted, updated before and after, deleted) stores nothing and tells the terminal why; one
+// within it is stored.
+TEST_F(TerminalCommandsTest, AWriteChangingMoreThanItsBoundStoresNothingAndSaysWhy)
+{
+    const QString tooLarge = QStringLiteral("RsE未保存：写入的数据超过2MB，请分批写入");
+    // 262,000 characters.
+    const QString large = QStringLiteral("UPDATE tb_Result SET remark = hex(zeroblob(131000))");
+    struct Step {
+        const char *what;
+        const char *CD;
+        QString DAT;
+        std::optional<QString> answer;
+        int largeRemarks; // rows with the large remark afterwards
+    };
+    const QList<Step> steps{
+        {"every row: 2.4 MB", "SQL", large, tooLarge, 0},
+        {"four rows: 1 MB", "SQL", large + QStringLiteral(" WHERE athID <= 2"), kStatementRun, 4},
+        {"five more rows: 1.3 MB", "SQL", large + QStringLiteral(" WHERE athID > 2"), kStatementRun, 9},
+        {"replacing every row, each 262,000 bytes", "URS", QStringLiteral("SELECT remark FROM tb_Result￥"), tooLarge, 9},
+        {"emptying the remarks: 2.4 MB before", "SQL", QStringLiteral("UPDATE tb_Result SET remark = ''"), tooLarge, 9},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const QStringList before = everything();
+        EXPECT_EQ(ask(QString::fromLatin1(step.CD), step.DAT), step.answer);
+        if (step.answer == tooLarge) {
+            EXPECT_EQ(everything(), before);
+            EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more than"))) << qPrintable(commands->lastProblem());
+        }
+        EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("length(remark) = 262000")), step.largeRemarks);
+    }
 }
 
 // With 8 terminals looping the most expensive requests they may send (queries, statements and

@@ -111,6 +111,10 @@ TEST_F(TerminalFunctionsTest, EdgeCasesGiveWhatTheOriginalsGive)
         "trim('运动会运', '运')", "ltrim('éaé', 'é')", "rtrim(x'61C3A9C3', x'C3')", "trim(x'C0808080', x'C080')",
         "trim(x'80C0', x'C0')", "trim(12300, '0')", "trim(NULL)", "trim('a', NULL)", "trim(x'00616100', x'00')",
         "ltrim('abcabc', 'cba')", "rtrim('a' || char(0) || 'b ', ' b')",
+        // Two characters of the set found at one place of text that is no UTF-8: the one named
+        // first is taken, whether shorter or longer.
+        "hex(ltrim(x'C08080', x'C0C080'))", "hex(ltrim(x'C08080', x'C080C0'))", "hex(rtrim(x'61C080', x'807AC080'))",
+        "hex(rtrim(x'61C080', x'C0807A80'))",
         // replace: empty, Null, overlapping and growing patterns, blobs, numbers.
         "replace('aaaa', 'aa', 'b')", "replace('abcabc', 'bc', '')", "replace('abc', '', 'x')", "replace('abc', NULL, 'x')",
         "replace(NULL, 'a', 'b')", "replace('abc', 'b', NULL)", "replace('aaa', 'a', 'aa')", "replace(12121, 1, 'x')", "replace(12.5, '', 'x')", "replace(3, x'', NULL)",

@@ -15,11 +15,13 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,6 +62,21 @@ protected:
 private:
     QLineEdit *m_edit;
 };
+
+// What a terminal's command is, as the operator reads it.
+QString requestKind(const QString &CD)
+{
+    static const QHash<QString, QString> kKinds{
+        {QStringLiteral("AUT"), QStringLiteral("识别")},     {QStringLiteral("GRS"), QStringLiteral("查询")},
+        {QStringLiteral("UJL"), QStringLiteral("检录")},     {QStringLiteral("UCJ"), QStringLiteral("成绩")},
+        {QStringLiteral("URS"), QStringLiteral("更新记录")}, {QStringLiteral("SQL"), QStringLiteral("语句")},
+    };
+    const QString kind = kKinds.value(CD);
+    return kind.isEmpty() ? CD : kind + QStringLiteral("（") + CD + QStringLiteral("）");
+}
+
+// How often the list of addresses is read again from the server while the window is shown.
+constexpr int kPeersRefreshMs = 1000;
 
 } // namespace
 
@@ -110,6 +127,37 @@ void frmServer::buildUi()
     grid->setColumnStretch(1, 1);
     outer->addLayout(grid);
 
+    m_lbPeers = new QLabel(QStringLiteral("终端连接："), this);
+    outer->addWidget(m_lbPeers);
+    m_tblPeers = new QTableWidget(0, 5, this);
+    m_tblPeers->setHorizontalHeaderLabels({QStringLiteral("地址"), QStringLiteral("连接"), QStringLiteral("已配对"),
+                                           QStringLiteral("最后请求时间"), QStringLiteral("最后请求")});
+    m_tblPeers->verticalHeader()->hide();
+    m_tblPeers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tblPeers->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tblPeers->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list; the arrows move in it.
+    m_tblPeers->setTabKeyNavigation(false);
+    m_tblPeers->setWordWrap(false);
+    m_tblPeers->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tblPeers->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_lbPeers->setBuddy(m_tblPeers);
+    {
+        // Room for a long IPv6 address and about six addresses; the window may be made larger.
+        const QFontMetrics metrics(m_tblPeers->font());
+        m_tblPeers->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("ffff:ffff:ffff:ffff:ffff")
+                                                              + QStringLiteral("连接已配对最后请求时间更新记录（URS）"))
+                                    + 60);
+        m_tblPeers->setMinimumHeight(m_tblPeers->horizontalHeader()->sizeHint().height() + 6 * (metrics.height() + 8));
+    }
+    outer->addWidget(m_tblPeers, 1);
+    m_tmPeers = new QTimer(this);
+    m_tmPeers->setInterval(kPeersRefreshMs);
+    connect(m_tmPeers, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            refreshPeers();
+    });
+
     auto *buttons = new QHBoxLayout;
     m_netState = new NetStateGIF(this);
     m_netState->setFixedSize(32, 32);
@@ -129,7 +177,8 @@ void frmServer::buildUi()
     setTabOrder(m_cpRQ, m_txtTP);
     setTabOrder(m_txtTP, m_txtHM);
     setTabOrder(m_txtHM, m_cmdNewCode);
-    setTabOrder(m_cmdNewCode, m_cmdHide);
+    setTabOrder(m_cmdNewCode, m_tblPeers);
+    setTabOrder(m_tblPeers, m_cmdHide);
 }
 
 bool frmServer::Load()
@@ -208,6 +257,8 @@ bool frmServer::Load()
             m_context.links->current()->setServerOnLine(on);
     });
     showCode();
+    refreshPeers();
+    m_tmPeers->start();
     m_ctx.ServerOn = true;
     m_netState->Enabled = true;
     m_loaded = true;
@@ -279,6 +330,41 @@ void frmServer::showCode()
     m_lbCode->setText(m_code);
 }
 
+void frmServer::refreshPeers()
+{
+    const QList<LanAddressView> peers = m_server ? m_server->addressesNow() : QList<LanAddressView>();
+    // The address chosen stays chosen as the list changes.
+    const int current = m_tblPeers->currentRow();
+    const QString chosen = current >= 0 && m_tblPeers->item(current, 0) ? m_tblPeers->item(current, 0)->text() : QString();
+    m_tblPeers->setRowCount(int(peers.size()));
+    int connections = 0;
+    int paired = 0;
+    const QDate today = QDate::currentDate();
+    for (int row = 0; row < int(peers.size()); ++row) {
+        const LanAddressView &peer = peers[row];
+        connections += peer.connections;
+        paired += peer.paired;
+        const QString at = !peer.lastRequestAt.isValid() ? QString()
+                           : peer.lastRequestAt.date() == today
+                               ? peer.lastRequestAt.toString(QStringLiteral("HH:mm:ss"))
+                               : peer.lastRequestAt.toString(QStringLiteral("MM-dd HH:mm:ss"));
+        const QStringList cells{peer.address, QString::number(peer.connections), QString::number(peer.paired), at,
+                                peer.lastRequest.isEmpty() ? QStringLiteral("无") : requestKind(peer.lastRequest)};
+        for (int column = 0; column < int(cells.size()); ++column) {
+            QTableWidgetItem *item = m_tblPeers->item(row, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(column == 1 || column == 2 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+                m_tblPeers->setItem(row, column, item);
+            }
+            item->setText(cells[column]);
+        }
+        if (!chosen.isEmpty() && peer.address == chosen && row != current)
+            m_tblPeers->setCurrentCell(row, m_tblPeers->currentColumn() < 0 ? 0 : m_tblPeers->currentColumn());
+    }
+    m_lbPeers->setText(QStringLiteral("终端连接：%1个地址，%2个连接，其中%3个已配对").arg(peers.size()).arg(connections).arg(paired));
+}
+
 void frmServer::showFromTray()
 {
     if (!m_placed) {
@@ -288,6 +374,7 @@ void frmServer::showFromTray()
         const QRect room = servicesScreenRoom(this);
         move(room.center() - QPoint(width() / 2, height() / 2));
     }
+    refreshPeers();
     showNormal();
     raise();
     activateWindow();
@@ -325,6 +412,7 @@ void frmServer::unload()
     m_announcement.reset();
     if (m_tmDnResult)
         m_tmDnResult->stop();
+    m_tmPeers->stop();
     m_poll.reset();
     delete m_http;
     m_http = nullptr;

@@ -6,7 +6,9 @@
 // it runs until it is closed, whether result entry is open or not.
 //
 // Terminals pair with the code shown here; a new code leaves every terminal paired with the old
-// one unanswered until it is given the new one.
+// one unanswered until it is given the new one. The window lists every address with
+// connections (how many, how many paired, its last request's time and command), refreshed every
+// second from what the server holds, so that a flood is seen and the code changed.
 #pragma once
 #include "services/dataservice.h"
 #include "services/datserver.h"
@@ -25,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSystemTrayIcon;
+class QTableWidget;
 class QTimer;
 class ResultEntryLinks;
 class TerminalCommands;
@@ -64,6 +67,8 @@ public:
     void cmdNewCode_Click();
     // Shows the window from the tray.
     void showFromTray();
+    // Lists the server's addresses as they are now.
+    void refreshPeers();
 
     ComboPro *cpRQ() const { return m_cpRQ; }
     QLineEdit *txtTP() const { return m_txtTP; }
@@ -71,6 +76,8 @@ public:
     QPushButton *cmdHide() const { return m_cmdHide; }
     QPushButton *cmdNewCode() const { return m_cmdNewCode; }
     QLabel *lbCode() const { return m_lbCode; }
+    QTableWidget *tblPeers() const { return m_tblPeers; }
+    QLabel *lbPeers() const { return m_lbPeers; }
     NetStateGIF *netState() const { return m_netState; }
     int rbgcID() const { return m_rbgcID; }
     QString GameEndDate() const { return m_gameEndDate; }
@@ -122,6 +129,9 @@ private:
     QLabel *m_lbCode = nullptr;
     QPushButton *m_cmdHide = nullptr;
     QPushButton *m_cmdNewCode = nullptr;
+    QLabel *m_lbPeers = nullptr;
+    QTableWidget *m_tblPeers = nullptr;
+    QTimer *m_tmPeers = nullptr;
     NetStateGIF *m_netState = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
 };

@@ -93,6 +93,16 @@ void TestTerminal::close()
         m_socket->abort();
 }
 
+quint16 TestTerminal::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+QString TestTerminal::localAddress() const
+{
+    return m_socket ? m_socket->localAddress().toString() : QString();
+}
+
 void TestTerminal::stopReading()
 {
     if (!m_socket)

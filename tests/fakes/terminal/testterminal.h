@@ -31,6 +31,9 @@ public:
     // challenge is not one of this terminal's code.
     bool connectTo(const QHostAddress &host, quint16 port, int timeoutMs = 5000, const QHostAddress &from = {});
     bool isConnected() const;
+    // This end of the connection (0 and "" when none).
+    quint16 localPort() const;
+    QString localAddress() const;
     void close();
     // The most the system holds of what comes in unread (SO_RCVBUF), for the next connection
     // made from an address: small, a server's answers wait with the server.

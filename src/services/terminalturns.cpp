@@ -1,0 +1,76 @@
+#include "services/terminalturns.h"
+
+#include <algorithm>
+
+void TerminalTurns::add(const QString &address, quint64 id)
+{
+    Address &a = m_addresses[address];
+    // Its mark is set as its first request comes, or as the one that runs ends.
+    if (a.waiting.isEmpty() && address != m_running)
+        a.mark = std::max(m_clock, a.end);
+    a.waiting.enqueue(id);
+}
+
+std::optional<std::pair<QString, quint64>> TerminalTurns::next()
+{
+    if (running())
+        return std::nullopt;
+    const QString *chosen = nullptr;
+    const Address *first = nullptr;
+    for (auto it = m_addresses.cbegin(); it != m_addresses.cend(); ++it) {
+        const Address &a = *it;
+        if (a.waiting.isEmpty())
+            continue;
+        // Where the request would end if it took what the address's last one did: a quick
+        // request goes before a long one that stands as far on.
+        const auto ends = [](const Address &x) { return x.mark + x.last; };
+        if (!first || ends(a) < ends(*first) || (ends(a) == ends(*first) && a.waiting.head() < first->waiting.head())) {
+            first = &a;
+            chosen = &it.key();
+        }
+    }
+    if (!first)
+        return std::nullopt;
+    m_running = *chosen;
+    Address &a = m_addresses[m_running];
+    m_clock = std::max(m_clock, a.mark);
+    return std::pair(m_running, a.waiting.dequeue());
+}
+
+void TerminalTurns::done(double ms)
+{
+    if (!running())
+        return;
+    Address &a = m_addresses[m_running];
+    if (ms > 0)
+        a.last = ms;
+    a.end = a.mark + std::max(0.0, ms);
+    if (!a.waiting.isEmpty())
+        a.mark = std::max(m_clock, a.end);
+    m_running.clear();
+    forget();
+}
+
+bool TerminalTurns::empty() const
+{
+    for (const Address &a : m_addresses)
+        if (!a.waiting.isEmpty())
+            return false;
+    return true;
+}
+
+void TerminalTurns::forget()
+{
+    // With nobody waiting, nobody is behind anybody: the clock moves to the end of everything
+    // run, and every address starts even.
+    if (empty()) {
+        for (const Address &a : std::as_const(m_addresses))
+            m_clock = std::max(m_clock, a.end);
+        m_addresses.clear();
+        return;
+    }
+    // An address waiting for nothing whose time the clock has passed is as one never seen.
+    m_addresses.removeIf([this](QHash<QString, Address>::iterator it) {
+        return it->waiting.isEmpty() && it->end <= m_clock && it.key() != m_running;
+    });
+}

@@ -1,0 +1,171 @@
+// The turns of the terminals' addresses at the one worker, on a clock of our own: terminals
+// looping requests of a given cost, or asking now and then, and the waits and shares that come
+// of it.
+#include "services/terminalturns.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// One terminal: its address, what each request takes, the time from an answer to its next
+// request (-1: it asks once, at first), when it asks first and when it stops asking.
+struct Asker {
+    QString address;
+    double costMs;
+    double pauseMs;
+    double firstMs = 0;
+    double untilMs = 1e18;
+};
+
+struct Outcome {
+    std::vector<std::vector<double>> waits; // per asker, each request's wait for its turn
+    std::vector<double> workMs;              // per asker, the worker's time it had until it stopped asking
+    qsizetype rememberedAtEnd = 0;
+};
+
+// Runs the askers for durationMs: one worker, each terminal's next request after its answer.
+Outcome simulate(const std::vector<Asker> &askers, double durationMs)
+{
+    TerminalTurns turns;
+    Outcome out;
+    out.waits.resize(askers.size());
+    out.workMs.resize(askers.size());
+    std::multimap<double, size_t> asking; // time -> asker
+    for (size_t i = 0; i < askers.size(); ++i)
+        asking.emplace(askers[i].firstMs, i);
+    std::map<quint64, std::pair<size_t, double>> waiting; // id -> asker, time it asked
+    quint64 ids = 0;
+    double now = 0;
+    std::optional<std::pair<size_t, double>> running; // asker, time it ends
+    while (now <= durationMs) {
+        // The next thing to happen: an end of work or a request.
+        const double nextAsk = asking.empty() ? 1e18 : asking.begin()->first;
+        const double nextEnd = running ? running->second : 1e18;
+        now = std::min(nextAsk, nextEnd);
+        if (now > durationMs || now >= 1e18)
+            break;
+        if (running && nextEnd <= nextAsk) {
+            const size_t i = running->first;
+            turns.done(askers[i].costMs);
+            running.reset();
+            if (askers[i].pauseMs >= 0 && now + askers[i].pauseMs < askers[i].untilMs)
+                asking.emplace(now + askers[i].pauseMs, i);
+        } else {
+            const size_t i = asking.begin()->second;
+            asking.erase(asking.begin());
+            waiting[++ids] = {i, now};
+            turns.add(askers[i].address, ids);
+        }
+        if (!running) {
+            if (const auto turn = turns.next()) {
+                const auto [i, asked] = waiting.at(turn->second);
+                waiting.erase(turn->second);
+                EXPECT_EQ(turn->first, askers[i].address);
+                out.waits[i].push_back(now - asked);
+                if (now < askers[i].untilMs)
+                    out.workMs[i] += askers[i].costMs;
+                running = std::pair(i, now + askers[i].costMs);
+            }
+        }
+    }
+    out.rememberedAtEnd = turns.remembered();
+    return out;
+}
+
+double most(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// addresses × perAddress terminals looping requests of 250 ms (what one may take), from
+// 10.0.x.1.
+std::vector<Asker> loopers(int addresses, int perAddress, double costMs = 250)
+{
+    std::vector<Asker> askers;
+    for (int a = 0; a < addresses; ++a)
+        for (int t = 0; t < perAddress; ++t)
+            askers.push_back({QStringLiteral("10.0.%1.1").arg(a), costMs, 0});
+    return askers;
+}
+
+// A terminal asking a quick query every second waits for the request under way at most,
+// however the others loop (once each of them has had a turn): on many addresses, a few, or one,
+// and beside quick loopers.
+TEST(TerminalTurnsTest, AQuickQueryWaitsForTheRequestUnderWayAtMost)
+{
+    struct Load {
+        const char *what;
+        std::vector<Asker> askers;
+    };
+    std::vector<Asker> mixed = loopers(1, 4);
+    mixed.push_back({QStringLiteral("10.0.9.1"), 5, 0});
+    const std::vector<Load> loads{
+        {"48 addresses", loopers(48, 1)},
+        {"6 addresses of 8", loopers(6, 8)},
+        {"one address of 8", loopers(1, 8)},
+        {"slow and quick loopers", mixed},
+    };
+    for (const Load &load : loads) {
+        SCOPED_TRACE(load.what);
+        std::vector<Asker> askers = load.askers;
+        askers.push_back({QStringLiteral("192.168.1.9"), 1, 1000, 15000});
+        const Outcome out = simulate(askers, 120000);
+        ASSERT_GE(out.waits.back().size(), 80u);
+        EXPECT_LE(most(out.waits.back()), 250.0);
+    }
+}
+
+// An address that had the worker to itself for long, and then asks again among two looping
+// addresses, waits for one request of each at most: time it used when nobody else asked is not
+// held against it.
+TEST(TerminalTurnsTest, TimeUsedWhenNobodyElseAskedIsNotHeldAgainstAnAddress)
+{
+    std::vector<Asker> askers{
+        {QStringLiteral("192.168.1.9"), 250, 0, 0, 20000},
+        {QStringLiteral("10.0.0.1"), 250, 0, 19000},
+        {QStringLiteral("10.0.1.1"), 250, 0, 19000},
+        {QStringLiteral("192.168.1.9"), 250, -1, 22000},
+    };
+    const Outcome out = simulate(askers, 30000);
+    ASSERT_EQ(out.waits.back().size(), 1u);
+    EXPECT_LE(out.waits.back().front(), 3 * 250.0);
+}
+
+// Addresses that loop for a minute share the worker evenly whatever their requests cost and
+// however many terminals each has; a terminal asking now and then with a request that costs
+// more than a quick query waits for one request of each other address at most; and once
+// nobody asks, no address is remembered.
+TEST(TerminalTurnsTest, LoopingAddressesShareTheWorkerEvenlyAndEveryWaitIsBounded)
+{
+    std::vector<Asker> askers = loopers(1, 8, 250);
+    askers.push_back({QStringLiteral("10.1.0.1"), 100, 0});
+    askers.push_back({QStringLiteral("10.2.0.1"), 10, 0});
+    askers.push_back({QStringLiteral("10.2.0.1"), 10, 0});
+    for (Asker &a : askers)
+        a.untilMs = 60000;
+    const Outcome shared = simulate(askers, 70000);
+    std::map<QString, double> byAddress;
+    for (size_t i = 0; i < askers.size(); ++i)
+        byAddress[askers[i].address] += shared.workMs[i];
+    ASSERT_EQ(byAddress.size(), 3u);
+    for (const auto &[address, ms] : byAddress) {
+        SCOPED_TRACE(qPrintable(address));
+        EXPECT_NEAR(ms, 20000, 1000);
+    }
+    EXPECT_EQ(shared.rememberedAtEnd, 0);
+
+    std::vector<Asker> many = loopers(48, 1);
+    many.push_back({QStringLiteral("192.168.1.9"), 50, 1000, 15000});
+    const Outcome bounded = simulate(many, 120000);
+    ASSERT_FALSE(bounded.waits.back().empty());
+    EXPECT_LE(most(bounded.waits.back()), 48 * 250.0 + 250);
+    // and it still has the worker as often as it asks, being below its share.
+    EXPECT_GE(bounded.waits.back().size(), 30u);
+}
+
+} // namespace
