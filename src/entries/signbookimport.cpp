@@ -426,9 +426,57 @@ const QString kImportUnitHeats = QStringLiteral("SELECT R.gID, R.eventID, R.roun
 
 // The rows of the unit's athletes that hold a result or a remark: what the question names and
 // counts (R the results, A the athletes).
-const QString kImportUnitResults = QStringLiteral(" WHERE (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')"
-                                                  " AND A.tID IN (")
+const QString kImportResultTyped = QStringLiteral("(IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')");
+const QString kImportUnitResults = QStringLiteral(" WHERE ") + kImportResultTyped + QStringLiteral(" AND A.tID IN (")
                                    + kImportUnitRows + QStringLiteral(")");
+
+// What the question lists of a result (from A the athlete, V the event, E the round, R the result),
+// and in which order.
+const QString kImportLostFields = QStringLiteral(
+    "A.athID, IFNULL(A.name, ''), IFNULL(A.eTeam, ''), IFNULL(V.sex, ''), IFNULL(V.event, ''),"
+    " IFNULL(E.roundName, ''), TRIM(IFNULL(R.result, '')), TRIM(IFNULL(R.remark, ''))");
+const QString kImportLostJoins = QStringLiteral(
+    " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
+    " LEFT JOIN tb_JBevent AS J ON J.eventID = R.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
+    " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID");
+const QString kImportLostOrder = QStringLiteral("A.athID < 0, abs(A.athID), R.eventID, R.roundID");
+
+// A result of kImportLostFields (from column at of r) added to what the unit loses.
+void addLostResult(SignBookLosses &losses, const QVariantList &r, int at)
+{
+    const qint64 athID = r.at(at).toLongLong();
+    if (losses.withResults.isEmpty() || losses.withResults.last().athID != athID) {
+        QString name = athID > 0 ? r.at(at + 1).toString() : QStringLiteral("团体");
+        const QString letter = r.at(at + 2).toString();
+        if (athID < 0 && !letter.isEmpty())
+            name += QStringLiteral("（") + letter + QStringLiteral("）");
+        // A number below the temporary ids is the athlete's bib.
+        if (athID > 0 && athID < 1000000)
+            name += QStringLiteral("（%1）").arg(athID);
+        losses.withResults.append({athID, name, {}});
+    }
+    QString mark = r.at(at + 6).toString();
+    const QString remark = r.at(at + 7).toString();
+    if (!remark.isEmpty())
+        mark += mark.isEmpty() ? remark : QLatin1Char(' ') + remark;
+    QStringList parts{r.at(at + 3).toString() + r.at(at + 4).toString(), r.at(at + 5).toString(), mark};
+    parts.removeAll(QString());
+    losses.withResults.last().results.append(parts.join(QLatin1Char(' ')));
+    ++losses.results;
+}
+
+// A heat's key in one number.
+qint64 importHeatKey(const QVariantList &r, int at)
+{
+    return ((r.at(at).toLongLong() * 10000 + r.at(at + 1).toLongLong()) * 1000 + r.at(at + 2).toLongLong()) * 1000
+           + r.at(at + 3).toLongLong();
+}
+
+// A unit's key in one number: its main group and its number.
+qint64 importUnitKey(qint64 mainID, qint64 number)
+{
+    return mainID * 1000 + number;
+}
 
 // How much of the lost results the box lists: an athlete's results, and the athletes.
 constexpr int kLossResultsShown = 4;
@@ -475,38 +523,13 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
     const auto binds = importUnitBinds(da, family.gID, unitName, &why);
     if (!binds)
         return failed();
-    const auto results = queryRows(
-        da,
-        QStringLiteral("SELECT A.athID, IFNULL(A.name, ''), IFNULL(A.eTeam, ''), IFNULL(V.sex, ''), IFNULL(V.event, ''),"
-                       " IFNULL(E.roundName, ''), TRIM(IFNULL(R.result, '')), TRIM(IFNULL(R.remark, ''))"
-                       " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
-                       " LEFT JOIN tb_JBevent AS J ON J.eventID = R.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
-                       " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID")
-            + kImportUnitResults + QStringLiteral(" ORDER BY A.athID < 0, abs(A.athID), R.eventID, R.roundID"),
-        *binds, &why);
+    const auto results = queryRows(da, QStringLiteral("SELECT ") + kImportLostFields + kImportLostJoins + kImportUnitResults
+                                           + QStringLiteral(" ORDER BY ") + kImportLostOrder,
+                                   *binds, &why);
     if (!results)
         return failed();
-    for (const QVariantList &r : *results) {
-        const qint64 athID = r.at(0).toLongLong();
-        if (losses.withResults.isEmpty() || losses.withResults.last().athID != athID) {
-            QString name = athID > 0 ? r.at(1).toString() : QStringLiteral("团体");
-            const QString letter = r.at(2).toString();
-            if (athID < 0 && !letter.isEmpty())
-                name += QStringLiteral("（") + letter + QStringLiteral("）");
-            // A number below the temporary ids is the athlete's bib.
-            if (athID > 0 && athID < 1000000)
-                name += QStringLiteral("（%1）").arg(athID);
-            losses.withResults.append({athID, name, {}});
-        }
-        QString mark = r.at(6).toString();
-        const QString remark = r.at(7).toString();
-        if (!remark.isEmpty())
-            mark += mark.isEmpty() ? remark : QLatin1Char(' ') + remark;
-        QStringList parts{r.at(3).toString() + r.at(4).toString(), r.at(5).toString(), mark};
-        parts.removeAll(QString());
-        losses.withResults.last().results.append(parts.join(QLatin1Char(' ')));
-        ++losses.results;
-    }
+    for (const QVariantList &r : *results)
+        addLostResult(losses, r, 0);
     // A unit without results loses nothing the box would name: nothing more is read.
     if (losses.none())
         return losses;
@@ -526,6 +549,160 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
         return failed();
     losses.finishedHeats = heats->toInt();
     return losses;
+}
+
+// ---- The same in one pass ----
+
+namespace {
+
+// The unit a row of athlete A belongs to: the main group G.GgID of the athlete's group and the
+// unit's number (kImportUnitRows the other way round).
+const QString kImportAthleteUnit = QStringLiteral("G.GgID, A.tID % 1000");
+const QString kImportAthleteGroup = QStringLiteral(" INNER JOIN tb_Group AS G ON G.gID = A.tID / 1000 AND G.gID > 0");
+
+} // namespace
+
+std::optional<std::pair<qint64, qint64>> SignBookLossesPass::writeMark(DataAccess &da) const
+{
+    const auto changes = importFirstValue(da, QStringLiteral("SELECT total_changes()"), {});
+    const auto version = importFirstValue(da, QStringLiteral("PRAGMA data_version"), {});
+    if (!changes || !version)
+        return std::nullopt;
+    return std::pair<qint64, qint64>{changes->toLongLong(), version->toLongLong()};
+}
+
+bool SignBookLossesPass::read(DataAccess &da, QString *error)
+{
+    m_read = false;
+    m_units.clear();
+    m_reopened.clear();
+    QSqlError why;
+    const auto failed = [&] { return failWith(error, QStringLiteral("该单位的成绩不能读取：") + why.text()); };
+    const auto mark = writeMark(da);
+    if (!mark)
+        return failWith(error, QStringLiteral("该单位的成绩不能读取：") + da.lastError().text());
+    // Every unit's results in the order readSignBookLosses lists one unit's.
+    const auto results = queryRows(da, QStringLiteral("SELECT ") + kImportAthleteUnit + QStringLiteral(", ") + kImportLostFields
+                                           + kImportLostJoins + kImportAthleteGroup + QStringLiteral(" WHERE ") + kImportResultTyped
+                                           + QStringLiteral(" ORDER BY G.GgID, A.tID % 1000, ") + kImportLostOrder,
+                                   {}, &why);
+    if (!results)
+        return failed();
+    SignBookLosses unit;
+    qint64 key = -1;
+    const auto keep = [&] {
+        if (key >= 0) {
+            Unit &u = m_units[key];
+            u.withResults = std::move(unit.withResults);
+            u.results = unit.results;
+        }
+        unit = SignBookLosses();
+    };
+    for (const QVariantList &r : *results) {
+        const qint64 rowKey = importUnitKey(r.at(0).toLongLong(), r.at(1).toLongLong());
+        if (rowKey != key) {
+            keep();
+            key = rowKey;
+        }
+        addLostResult(unit, r, 2);
+    }
+    keep();
+    const auto athletes = queryRows(da, QStringLiteral("SELECT ") + kImportAthleteUnit + QStringLiteral(", count(*) FROM tb_Ath AS A")
+                                            + kImportAthleteGroup + QStringLiteral(" WHERE A.athID > 0 GROUP BY G.GgID, A.tID % 1000"),
+                                    {}, &why);
+    if (!athletes)
+        return failed();
+    for (const QVariantList &r : *athletes)
+        m_units[importUnitKey(r.at(0).toLongLong(), r.at(1).toLongLong())].athletes = r.at(2).toInt();
+    // The finished heats each unit's athletes stand in (heat 100 stands for its round's heats).
+    const auto heats = queryRows(da, QStringLiteral("SELECT DISTINCT ") + kImportAthleteUnit
+                                         + QStringLiteral(", S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S"
+                                                          " INNER JOIN tb_Result AS R ON R.gID = S.gID AND R.eventID = S.eventID"
+                                                          " AND R.roundID = S.roundID AND R.sgID = S.sgID"
+                                                          " INNER JOIN tb_Ath AS A ON A.athID = R.athID")
+                                         + kImportAthleteGroup
+                                         + QStringLiteral(" WHERE S.sgID < 100 AND IFNULL(S.state, '') = 'CJ'"),
+                                 {}, &why);
+    if (!heats)
+        return failed();
+    for (const QVariantList &r : *heats)
+        m_units[importUnitKey(r.at(0).toLongLong(), r.at(1).toLongLong())].finishedHeats.append(importHeatKey(r, 2));
+    m_mark = *mark;
+    m_read = true;
+    return true;
+}
+
+std::optional<qint64> SignBookLossesPass::unitKey(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                  QString *error)
+{
+    QSqlError why;
+    const auto binds = importUnitBinds(da, family.gID, unitName, &why);
+    // The unit's row in the main group gives its number, as kImportUnitRows takes it.
+    const auto key = binds ? importFirstValue(da,
+                                              QStringLiteral("SELECT gID * 1000 + tID % 1000 FROM tb_Team WHERE gID = :main"
+                                                             " AND tName = :unit ORDER BY tID LIMIT 1"),
+                                              *binds, &why)
+                           : std::nullopt;
+    if (!key && (!binds || why.isValid())) {
+        failWith(error, QStringLiteral("该单位的成绩不能读取：") + why.text());
+        return std::nullopt;
+    }
+    return key ? key->toLongLong() : 0;
+}
+
+std::optional<SignBookLosses> SignBookLossesPass::losses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                         QString *error)
+{
+    // Written meanwhile by anything but this run: the meet is read again.
+    const auto mark = writeMark(da);
+    if (!mark) {
+        failWith(error, QStringLiteral("该单位的成绩不能读取：") + da.lastError().text());
+        return std::nullopt;
+    }
+    if ((!m_read || *mark != m_mark) && !read(da, error))
+        return std::nullopt;
+    const auto key = unitKey(da, family, unitName, error);
+    if (!key)
+        return std::nullopt;
+    SignBookLosses losses;
+    losses.unit = family.groupName + QStringLiteral("＿") + unitName;
+    const auto unit = m_units.constFind(*key);
+    if (*key == 0 || unit == m_units.cend() || unit->results == 0)
+        return losses;
+    losses.athletes = unit->athletes;
+    losses.withResults = unit->withResults;
+    losses.results = unit->results;
+    for (const qint64 heat : unit->finishedHeats)
+        losses.finishedHeats += m_reopened.contains(heat) ? 0 : 1;
+    return losses;
+}
+
+void SignBookLossesPass::writing(DataAccess &da)
+{
+    // Anything written since the question (while its box was open) is not the run's own.
+    if (m_read && writeMark(da) != std::optional(m_mark))
+        m_read = false;
+}
+
+void SignBookLossesPass::written(DataAccess &da, const SignBookFamily &family, const QString &unitName)
+{
+    if (!m_read)
+        return;
+    const auto mark = writeMark(da);
+    const auto key = mark ? unitKey(da, family, unitName, nullptr) : std::nullopt;
+    if (!key) {
+        // Not known to stand for the meet any more: read again when asked next.
+        m_read = false;
+        return;
+    }
+    // The unit's athletes are new, without results, and the finished heats the old ones stood in
+    // are unfinished now.
+    if (const auto unit = m_units.find(*key); unit != m_units.end()) {
+        for (const qint64 heat : unit->finishedHeats)
+            m_reopened.insert(heat);
+        m_units.erase(unit);
+    }
+    m_mark = *mark;
 }
 
 QString signBookLossesText(const SignBookLosses &losses)
