@@ -25,6 +25,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -441,13 +444,13 @@ const QString kImportLostJoins = QStringLiteral(
     " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID");
 const QString kImportLostOrder = QStringLiteral("A.athID < 0, abs(A.athID), R.eventID, R.roundID");
 
-// A result of kImportLostFields (from column at of r) added to what the unit loses.
-void addLostResult(SignBookLosses &losses, const QVariantList &r, int at)
+// A result added to what the unit loses: its athlete (name and team letter as stored), the event's
+// sex and name, the round's name, and the result and remark trimmed.
+void addLostResult(SignBookLosses &losses, qint64 athID, const QString &athlete, const QString &letter, const QString &sex,
+                   const QString &event, const QString &round, const QString &result, const QString &remark)
 {
-    const qint64 athID = r.at(at).toLongLong();
     if (losses.withResults.isEmpty() || losses.withResults.last().athID != athID) {
-        QString name = athID > 0 ? r.at(at + 1).toString() : QStringLiteral("团体");
-        const QString letter = r.at(at + 2).toString();
+        QString name = athID > 0 ? athlete : QStringLiteral("团体");
         if (athID < 0 && !letter.isEmpty())
             name += QStringLiteral("（") + letter + QStringLiteral("）");
         // A number below the temporary ids is the athlete's bib.
@@ -455,21 +458,13 @@ void addLostResult(SignBookLosses &losses, const QVariantList &r, int at)
             name += QStringLiteral("（%1）").arg(athID);
         losses.withResults.append({athID, name, {}});
     }
-    QString mark = r.at(at + 6).toString();
-    const QString remark = r.at(at + 7).toString();
+    QString mark = result;
     if (!remark.isEmpty())
         mark += mark.isEmpty() ? remark : QLatin1Char(' ') + remark;
-    QStringList parts{r.at(at + 3).toString() + r.at(at + 4).toString(), r.at(at + 5).toString(), mark};
+    QStringList parts{sex + event, round, mark};
     parts.removeAll(QString());
     losses.withResults.last().results.append(parts.join(QLatin1Char(' ')));
     ++losses.results;
-}
-
-// A heat's key in one number.
-qint64 importHeatKey(const QVariantList &r, int at)
-{
-    return ((r.at(at).toLongLong() * 10000 + r.at(at + 1).toLongLong()) * 1000 + r.at(at + 2).toLongLong()) * 1000
-           + r.at(at + 3).toLongLong();
 }
 
 // A unit's key in one number: its main group and its number.
@@ -529,7 +524,8 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
     if (!results)
         return failed();
     for (const QVariantList &r : *results)
-        addLostResult(losses, r, 0);
+        addLostResult(losses, r.at(0).toLongLong(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
+                      r.at(4).toString(), r.at(5).toString(), r.at(6).toString(), r.at(7).toString());
     // A unit without results loses nothing the box would name: nothing more is read.
     if (losses.none())
         return losses;
@@ -553,15 +549,6 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
 
 // ---- The same in one pass ----
 
-namespace {
-
-// The unit a row of athlete A belongs to: the main group G.GgID of the athlete's group and the
-// unit's number (kImportUnitRows the other way round).
-const QString kImportAthleteUnit = QStringLiteral("G.GgID, A.tID % 1000");
-const QString kImportAthleteGroup = QStringLiteral(" INNER JOIN tb_Group AS G ON G.gID = A.tID / 1000 AND G.gID > 0");
-
-} // namespace
-
 std::optional<std::pair<qint64, qint64>> SignBookLossesPass::writeMark(DataAccess &da) const
 {
     const auto changes = importFirstValue(da, QStringLiteral("SELECT total_changes()"), {});
@@ -581,52 +568,89 @@ bool SignBookLossesPass::read(DataAccess &da, QString *error)
     const auto mark = writeMark(da);
     if (!mark)
         return failWith(error, QStringLiteral("该单位的成绩不能读取：") + da.lastError().text());
-    // Every unit's results in the order readSignBookLosses lists one unit's.
-    const auto results = queryRows(da, QStringLiteral("SELECT ") + kImportAthleteUnit + QStringLiteral(", ") + kImportLostFields
-                                           + kImportLostJoins + kImportAthleteGroup + QStringLiteral(" WHERE ") + kImportResultTyped
-                                           + QStringLiteral(" ORDER BY G.GgID, A.tID % 1000, ") + kImportLostOrder,
-                                   {}, &why);
-    if (!results)
-        return failed();
-    SignBookLosses unit;
-    qint64 key = -1;
-    const auto keep = [&] {
-        if (key >= 0) {
-            Unit &u = m_units[key];
-            u.withResults = std::move(unit.withResults);
-            u.results = unit.results;
-        }
-        unit = SignBookLosses();
+    // Each table read plainly once, put together here: a unit's rows are those of the athletes of
+    // its number in every group of its main group (kImportUnitRows).
+    QHash<qint64, qint64> mainOf; // group -> main group
+    QHash<qint64, std::pair<QString, QString>> events; // eventID -> sex and name, as V gives them
+    QHash<qint64, QString> rounds; // round -> its name
+    QSet<qint64> finished;         // finished heats (heat 100 stands for its round's heats)
+    struct Athlete {
+        qint64 unit = 0;
+        QString name, eTeam;
     };
-    for (const QVariantList &r : *results) {
-        const qint64 rowKey = importUnitKey(r.at(0).toLongLong(), r.at(1).toLongLong());
-        if (rowKey != key) {
-            keep();
-            key = rowKey;
+    QHash<qint64, Athlete> athletes;
+    const auto roundKey = [](const SqlRowView &r) { return (r.toLongLong(0) * 10000 + r.toLongLong(1)) * 1000 + r.toLongLong(2); };
+    bool ok = forEachRow(da, QStringLiteral("SELECT gID, GgID FROM tb_Group WHERE gID > 0"), {},
+                         [&](const SqlRowView &r) { mainOf.insert(r.toLongLong(0), r.toLongLong(1)); }, &why)
+              && forEachRow(da,
+                            QStringLiteral("SELECT J.eventID, IFNULL(V.sex, ''), IFNULL(V.event, '') FROM tb_JBevent AS J"
+                                           " LEFT JOIN tb_evID AS V ON V.evID = J.evID"),
+                            {}, [&](const SqlRowView &r) { events.insert(r.toLongLong(0), {r.text(1), r.text(2)}); }, &why)
+              && forEachRow(da, QStringLiteral("SELECT gID, eventID, roundID, IFNULL(roundName, '') FROM tb_ER"), {},
+                            [&](const SqlRowView &r) { rounds.insert(roundKey(r), r.text(3)); }, &why)
+              && forEachRow(da,
+                            QStringLiteral("SELECT gID, eventID, roundID, sgID FROM tb_SG WHERE sgID < 100 AND IFNULL(state, '') = 'CJ'"),
+                            {}, [&](const SqlRowView &r) { finished.insert(roundKey(r) * 1000 + r.toLongLong(3)); }, &why)
+              && forEachRow(da, QStringLiteral("SELECT athID, tID, IFNULL(name, ''), IFNULL(eTeam, '') FROM tb_Ath WHERE tID IS NOT NULL"),
+                            {},
+                            [&](const SqlRowView &r) {
+                                const qint64 tID = r.toLongLong(1);
+                                const auto main = mainOf.constFind(tID / 1000);
+                                if (tID < 0 || main == mainOf.cend())
+                                    return;
+                                const qint64 unit = importUnitKey(*main, tID % 1000);
+                                athletes.insert(r.toLongLong(0), Athlete{unit, r.text(2), r.text(3)});
+                                if (r.toLongLong(0) > 0)
+                                    ++m_units[unit].athletes;
+                            },
+                            &why);
+    if (!ok)
+        return failed();
+    // Every row of the units' athletes: the typed ones for the list, every one for its heat.
+    struct Lost {
+        const Athlete *athlete = nullptr;
+        qint64 athID = 0, eventID = 0, round = 0;
+        QString result, remark;
+    };
+    QHash<qint64, QList<Lost>> lost;
+    ok = forEachRow(da,
+                    QStringLiteral("SELECT gID, eventID, roundID, sgID, athID, ")
+                        + QString(kImportResultTyped).remove(QStringLiteral("R."))
+                        + QStringLiteral(", TRIM(IFNULL(result, '')), TRIM(IFNULL(remark, '')) FROM tb_Result"),
+                    {},
+                    [&](const SqlRowView &r) {
+                        const auto athlete = athletes.constFind(r.toLongLong(4));
+                        if (athlete == athletes.cend())
+                            return;
+                        const qint64 round = roundKey(r);
+                        if (!r.value(3).isNull()) {
+                            const qint64 heat = round * 1000 + r.toLongLong(3);
+                            if (finished.contains(heat))
+                                m_units[athlete->unit].finishedHeats.insert(heat);
+                        }
+                        if (r.toLongLong(5) != 0)
+                            lost[athlete->unit].append(Lost{&*athlete, r.toLongLong(4), r.toLongLong(1), round, r.text(6), r.text(7)});
+                    },
+                    &why);
+    if (!ok)
+        return failed();
+    // In the order readSignBookLosses lists them.
+    for (auto u = lost.begin(); u != lost.end(); ++u) {
+        std::stable_sort(u->begin(), u->end(), [](const Lost &a, const Lost &b) {
+            return std::make_tuple(a.athID < 0, std::abs(a.athID), a.eventID, a.round % 1000)
+                   < std::make_tuple(b.athID < 0, std::abs(b.athID), b.eventID, b.round % 1000);
+        });
+        SignBookLosses losses;
+        for (const Lost &l : *u) {
+            const auto event = events.constFind(l.eventID);
+            const bool named = event != events.cend();
+            addLostResult(losses, l.athID, l.athlete->name, l.athlete->eTeam, named ? event->first : QString(),
+                          named ? event->second : QString(), rounds.value(l.round), l.result, l.remark);
         }
-        addLostResult(unit, r, 2);
+        Unit &unit = m_units[u.key()];
+        unit.withResults = std::move(losses.withResults);
+        unit.results = losses.results;
     }
-    keep();
-    const auto athletes = queryRows(da, QStringLiteral("SELECT ") + kImportAthleteUnit + QStringLiteral(", count(*) FROM tb_Ath AS A")
-                                            + kImportAthleteGroup + QStringLiteral(" WHERE A.athID > 0 GROUP BY G.GgID, A.tID % 1000"),
-                                    {}, &why);
-    if (!athletes)
-        return failed();
-    for (const QVariantList &r : *athletes)
-        m_units[importUnitKey(r.at(0).toLongLong(), r.at(1).toLongLong())].athletes = r.at(2).toInt();
-    // The finished heats each unit's athletes stand in (heat 100 stands for its round's heats).
-    const auto heats = queryRows(da, QStringLiteral("SELECT DISTINCT ") + kImportAthleteUnit
-                                         + QStringLiteral(", S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S"
-                                                          " INNER JOIN tb_Result AS R ON R.gID = S.gID AND R.eventID = S.eventID"
-                                                          " AND R.roundID = S.roundID AND R.sgID = S.sgID"
-                                                          " INNER JOIN tb_Ath AS A ON A.athID = R.athID")
-                                         + kImportAthleteGroup
-                                         + QStringLiteral(" WHERE S.sgID < 100 AND IFNULL(S.state, '') = 'CJ'"),
-                                 {}, &why);
-    if (!heats)
-        return failed();
-    for (const QVariantList &r : *heats)
-        m_units[importUnitKey(r.at(0).toLongLong(), r.at(1).toLongLong())].finishedHeats.append(importHeatKey(r, 2));
     m_mark = *mark;
     m_read = true;
     return true;

@@ -208,7 +208,7 @@ private:
         int athletes = 0;
         QList<SignBookLostAthlete> withResults;
         int results = 0;
-        QList<qint64> finishedHeats;
+        QSet<qint64> finishedHeats;
     };
     bool read(DataAccess &da, QString *error);
     // The unit's key (main group, unit number); 0 when the meet has no such unit. nullopt when
