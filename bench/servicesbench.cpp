@@ -298,13 +298,13 @@ std::optional<double> importEntryFiles(const QString &path, const ReturnedBooks 
             return msgBoxFields(style).buttons == MsgYesNo ? int(MsgYes) : others(prompt, style, title);
         });
         ms = bench::timeMs([&] {
-            SignXmlFamilies families;
+            SignXmlRun importRun;
             SqlBatch batch(da);
             for (qsizetype i = 0; i < books.files.size(); ++i) {
                 QFile in(books.files.at(i));
                 if (!in.open(QIODevice::ReadOnly))
                     return failWith(error, QStringLiteral("cannot read %1").arg(books.files.at(i)));
-                const SignXmlOutcome outcome = LoadSignXml(da, ctx, in.readAll(), rows.at(i), SignXmlCaps{}, &families);
+                const SignXmlOutcome outcome = LoadSignXml(da, ctx, in.readAll(), rows.at(i), SignXmlCaps{}, &importRun);
                 if (outcome.state != SignXmlImported)
                     return failWith(error, outcome.why);
                 ++*imported;

@@ -25,6 +25,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -426,9 +429,49 @@ const QString kImportUnitHeats = QStringLiteral("SELECT R.gID, R.eventID, R.roun
 
 // The rows of the unit's athletes that hold a result or a remark: what the question names and
 // counts (R the results, A the athletes).
-const QString kImportUnitResults = QStringLiteral(" WHERE (IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')"
-                                                  " AND A.tID IN (")
+const QString kImportResultTyped = QStringLiteral("(IFNULL(R.result, '') <> '' OR IFNULL(R.remark, '') <> '')");
+const QString kImportUnitResults = QStringLiteral(" WHERE ") + kImportResultTyped + QStringLiteral(" AND A.tID IN (")
                                    + kImportUnitRows + QStringLiteral(")");
+
+// What the question lists of a result (from A the athlete, V the event, E the round, R the result),
+// and in which order.
+const QString kImportLostFields = QStringLiteral(
+    "A.athID, IFNULL(A.name, ''), IFNULL(A.eTeam, ''), IFNULL(V.sex, ''), IFNULL(V.event, ''),"
+    " IFNULL(E.roundName, ''), TRIM(IFNULL(R.result, '')), TRIM(IFNULL(R.remark, ''))");
+const QString kImportLostJoins = QStringLiteral(
+    " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
+    " LEFT JOIN tb_JBevent AS J ON J.eventID = R.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
+    " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID");
+const QString kImportLostOrder = QStringLiteral("A.athID < 0, abs(A.athID), R.eventID, R.roundID");
+
+// A result added to what the unit loses: its athlete (name and team letter as stored), the event's
+// sex and name, the round's name, and the result and remark trimmed.
+void addLostResult(SignBookLosses &losses, qint64 athID, const QString &athlete, const QString &letter, const QString &sex,
+                   const QString &event, const QString &round, const QString &result, const QString &remark)
+{
+    if (losses.withResults.isEmpty() || losses.withResults.last().athID != athID) {
+        QString name = athID > 0 ? athlete : QStringLiteral("团体");
+        if (athID < 0 && !letter.isEmpty())
+            name += QStringLiteral("（") + letter + QStringLiteral("）");
+        // A number below the temporary ids is the athlete's bib.
+        if (athID > 0 && athID < 1000000)
+            name += QStringLiteral("（%1）").arg(athID);
+        losses.withResults.append({athID, name, {}});
+    }
+    QString mark = result;
+    if (!remark.isEmpty())
+        mark += mark.isEmpty() ? remark : QLatin1Char(' ') + remark;
+    QStringList parts{sex + event, round, mark};
+    parts.removeAll(QString());
+    losses.withResults.last().results.append(parts.join(QLatin1Char(' ')));
+    ++losses.results;
+}
+
+// A unit's key in one number: its main group and its number.
+qint64 importUnitKey(qint64 mainID, qint64 number)
+{
+    return mainID * 1000 + number;
+}
 
 // How much of the lost results the box lists: an athlete's results, and the athletes.
 constexpr int kLossResultsShown = 4;
@@ -475,38 +518,14 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
     const auto binds = importUnitBinds(da, family.gID, unitName, &why);
     if (!binds)
         return failed();
-    const auto results = queryRows(
-        da,
-        QStringLiteral("SELECT A.athID, IFNULL(A.name, ''), IFNULL(A.eTeam, ''), IFNULL(V.sex, ''), IFNULL(V.event, ''),"
-                       " IFNULL(E.roundName, ''), TRIM(IFNULL(R.result, '')), TRIM(IFNULL(R.remark, ''))"
-                       " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID"
-                       " LEFT JOIN tb_JBevent AS J ON J.eventID = R.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
-                       " LEFT JOIN tb_ER AS E ON E.gID = R.gID AND E.eventID = R.eventID AND E.roundID = R.roundID")
-            + kImportUnitResults + QStringLiteral(" ORDER BY A.athID < 0, abs(A.athID), R.eventID, R.roundID"),
-        *binds, &why);
+    const auto results = queryRows(da, QStringLiteral("SELECT ") + kImportLostFields + kImportLostJoins + kImportUnitResults
+                                           + QStringLiteral(" ORDER BY ") + kImportLostOrder,
+                                   *binds, &why);
     if (!results)
         return failed();
-    for (const QVariantList &r : *results) {
-        const qint64 athID = r.at(0).toLongLong();
-        if (losses.withResults.isEmpty() || losses.withResults.last().athID != athID) {
-            QString name = athID > 0 ? r.at(1).toString() : QStringLiteral("团体");
-            const QString letter = r.at(2).toString();
-            if (athID < 0 && !letter.isEmpty())
-                name += QStringLiteral("（") + letter + QStringLiteral("）");
-            // A number below the temporary ids is the athlete's bib.
-            if (athID > 0 && athID < 1000000)
-                name += QStringLiteral("（%1）").arg(athID);
-            losses.withResults.append({athID, name, {}});
-        }
-        QString mark = r.at(6).toString();
-        const QString remark = r.at(7).toString();
-        if (!remark.isEmpty())
-            mark += mark.isEmpty() ? remark : QLatin1Char(' ') + remark;
-        QStringList parts{r.at(3).toString() + r.at(4).toString(), r.at(5).toString(), mark};
-        parts.removeAll(QString());
-        losses.withResults.last().results.append(parts.join(QLatin1Char(' ')));
-        ++losses.results;
-    }
+    for (const QVariantList &r : *results)
+        addLostResult(losses, r.at(0).toLongLong(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
+                      r.at(4).toString(), r.at(5).toString(), r.at(6).toString(), r.at(7).toString());
     // A unit without results loses nothing the box would name: nothing more is read.
     if (losses.none())
         return losses;
@@ -526,6 +545,188 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
         return failed();
     losses.finishedHeats = heats->toInt();
     return losses;
+}
+
+// ---- The same in one pass ----
+
+std::optional<std::pair<qint64, qint64>> SignBookLossesPass::writeMark(DataAccess &da) const
+{
+    const auto changes = importFirstValue(da, QStringLiteral("SELECT total_changes()"), {});
+    const auto version = importFirstValue(da, QStringLiteral("PRAGMA data_version"), {});
+    if (!changes || !version)
+        return std::nullopt;
+    return std::pair<qint64, qint64>{changes->toLongLong(), version->toLongLong()};
+}
+
+bool SignBookLossesPass::read(DataAccess &da, QString *error)
+{
+    m_read = false;
+    m_units.clear();
+    m_reopened.clear();
+    QSqlError why;
+    const auto failed = [&] { return failWith(error, QStringLiteral("该单位的成绩不能读取：") + why.text()); };
+    const auto mark = writeMark(da);
+    if (!mark)
+        return failWith(error, QStringLiteral("该单位的成绩不能读取：") + da.lastError().text());
+    // Each table read plainly once, put together here: a unit's rows are those of the athletes of
+    // its number in every group of its main group (kImportUnitRows).
+    QHash<qint64, qint64> mainOf; // group -> main group
+    QHash<qint64, std::pair<QString, QString>> events; // eventID -> sex and name, as V gives them
+    QHash<qint64, QString> rounds; // round -> its name
+    QSet<qint64> finished;         // finished heats (heat 100 stands for its round's heats)
+    struct Athlete {
+        qint64 unit = 0;
+        QString name, eTeam;
+    };
+    QHash<qint64, Athlete> athletes;
+    const auto roundKey = [](const SqlRowView &r) { return (r.toLongLong(0) * 10000 + r.toLongLong(1)) * 1000 + r.toLongLong(2); };
+    bool ok = forEachRow(da, QStringLiteral("SELECT gID, GgID FROM tb_Group WHERE gID > 0"), {},
+                         [&](const SqlRowView &r) { mainOf.insert(r.toLongLong(0), r.toLongLong(1)); }, &why)
+              && forEachRow(da,
+                            QStringLiteral("SELECT J.eventID, IFNULL(V.sex, ''), IFNULL(V.event, '') FROM tb_JBevent AS J"
+                                           " LEFT JOIN tb_evID AS V ON V.evID = J.evID"),
+                            {}, [&](const SqlRowView &r) { events.insert(r.toLongLong(0), {r.text(1), r.text(2)}); }, &why)
+              && forEachRow(da, QStringLiteral("SELECT gID, eventID, roundID, IFNULL(roundName, '') FROM tb_ER"), {},
+                            [&](const SqlRowView &r) { rounds.insert(roundKey(r), r.text(3)); }, &why)
+              && forEachRow(da,
+                            QStringLiteral("SELECT gID, eventID, roundID, sgID FROM tb_SG WHERE sgID < 100 AND IFNULL(state, '') = 'CJ'"),
+                            {}, [&](const SqlRowView &r) { finished.insert(roundKey(r) * 1000 + r.toLongLong(3)); }, &why)
+              && forEachRow(da, QStringLiteral("SELECT athID, tID, IFNULL(name, ''), IFNULL(eTeam, '') FROM tb_Ath WHERE tID IS NOT NULL"),
+                            {},
+                            [&](const SqlRowView &r) {
+                                const qint64 tID = r.toLongLong(1);
+                                const auto main = mainOf.constFind(tID / 1000);
+                                if (tID < 0 || main == mainOf.cend())
+                                    return;
+                                const qint64 unit = importUnitKey(*main, tID % 1000);
+                                athletes.insert(r.toLongLong(0), Athlete{unit, r.text(2), r.text(3)});
+                                if (r.toLongLong(0) > 0)
+                                    ++m_units[unit].athletes;
+                            },
+                            &why);
+    if (!ok)
+        return failed();
+    // Every row of the units' athletes: the typed ones for the list, every one for its heat.
+    struct Lost {
+        const Athlete *athlete = nullptr;
+        qint64 athID = 0, eventID = 0, round = 0;
+        QString result, remark;
+    };
+    QHash<qint64, QList<Lost>> lost;
+    ok = forEachRow(da,
+                    QStringLiteral("SELECT gID, eventID, roundID, sgID, athID, ")
+                        + QString(kImportResultTyped).remove(QStringLiteral("R."))
+                        + QStringLiteral(", TRIM(IFNULL(result, '')), TRIM(IFNULL(remark, '')) FROM tb_Result"),
+                    {},
+                    [&](const SqlRowView &r) {
+                        const auto athlete = athletes.constFind(r.toLongLong(4));
+                        if (athlete == athletes.cend())
+                            return;
+                        const qint64 round = roundKey(r);
+                        if (!r.value(3).isNull()) {
+                            const qint64 heat = round * 1000 + r.toLongLong(3);
+                            if (finished.contains(heat))
+                                m_units[athlete->unit].finishedHeats.insert(heat);
+                        }
+                        if (r.toLongLong(5) != 0)
+                            lost[athlete->unit].append(Lost{&*athlete, r.toLongLong(4), r.toLongLong(1), round, r.text(6), r.text(7)});
+                    },
+                    &why);
+    if (!ok)
+        return failed();
+    // In the order readSignBookLosses lists them.
+    for (auto u = lost.begin(); u != lost.end(); ++u) {
+        std::stable_sort(u->begin(), u->end(), [](const Lost &a, const Lost &b) {
+            return std::make_tuple(a.athID < 0, std::abs(a.athID), a.eventID, a.round % 1000)
+                   < std::make_tuple(b.athID < 0, std::abs(b.athID), b.eventID, b.round % 1000);
+        });
+        SignBookLosses losses;
+        for (const Lost &l : *u) {
+            const auto event = events.constFind(l.eventID);
+            const bool named = event != events.cend();
+            addLostResult(losses, l.athID, l.athlete->name, l.athlete->eTeam, named ? event->first : QString(),
+                          named ? event->second : QString(), rounds.value(l.round), l.result, l.remark);
+        }
+        Unit &unit = m_units[u.key()];
+        unit.withResults = std::move(losses.withResults);
+        unit.results = losses.results;
+    }
+    m_mark = *mark;
+    m_read = true;
+    return true;
+}
+
+std::optional<qint64> SignBookLossesPass::unitKey(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                  QString *error)
+{
+    QSqlError why;
+    const auto binds = importUnitBinds(da, family.gID, unitName, &why);
+    // The unit's row in the main group gives its number, as kImportUnitRows takes it.
+    const auto key = binds ? importFirstValue(da,
+                                              QStringLiteral("SELECT gID * 1000 + tID % 1000 FROM tb_Team WHERE gID = :main"
+                                                             " AND tName = :unit ORDER BY tID LIMIT 1"),
+                                              *binds, &why)
+                           : std::nullopt;
+    if (!key && (!binds || why.isValid())) {
+        failWith(error, QStringLiteral("该单位的成绩不能读取：") + why.text());
+        return std::nullopt;
+    }
+    return key ? key->toLongLong() : 0;
+}
+
+std::optional<SignBookLosses> SignBookLossesPass::losses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                         QString *error)
+{
+    // Written meanwhile by anything but this run: the meet is read again.
+    const auto mark = writeMark(da);
+    if (!mark) {
+        failWith(error, QStringLiteral("该单位的成绩不能读取：") + da.lastError().text());
+        return std::nullopt;
+    }
+    if ((!m_read || *mark != m_mark) && !read(da, error))
+        return std::nullopt;
+    const auto key = unitKey(da, family, unitName, error);
+    if (!key)
+        return std::nullopt;
+    SignBookLosses losses;
+    losses.unit = family.groupName + QStringLiteral("＿") + unitName;
+    const auto unit = m_units.constFind(*key);
+    if (*key == 0 || unit == m_units.cend() || unit->results == 0)
+        return losses;
+    losses.athletes = unit->athletes;
+    losses.withResults = unit->withResults;
+    losses.results = unit->results;
+    for (const qint64 heat : unit->finishedHeats)
+        losses.finishedHeats += m_reopened.contains(heat) ? 0 : 1;
+    return losses;
+}
+
+void SignBookLossesPass::writing(DataAccess &da)
+{
+    // Anything written since the question (while its box was open) is not the run's own.
+    if (m_read && writeMark(da) != std::optional(m_mark))
+        m_read = false;
+}
+
+void SignBookLossesPass::written(DataAccess &da, const SignBookFamily &family, const QString &unitName)
+{
+    if (!m_read)
+        return;
+    const auto mark = writeMark(da);
+    const auto key = mark ? unitKey(da, family, unitName, nullptr) : std::nullopt;
+    if (!key) {
+        // Not known to stand for the meet any more: read again when asked next.
+        m_read = false;
+        return;
+    }
+    // The unit's athletes are new, without results, and the finished heats the old ones stood in
+    // are unfinished now.
+    if (const auto unit = m_units.find(*key); unit != m_units.end()) {
+        for (const qint64 heat : unit->finishedHeats)
+            m_reopened.insert(heat);
+        m_units.erase(unit);
+    }
+    m_mark = *mark;
 }
 
 QString signBookLossesText(const SignBookLosses &losses)

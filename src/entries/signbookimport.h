@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -185,6 +186,41 @@ struct SignBookLosses {
 // nullopt (and why) when the meet cannot be read. A unit the meet does not have loses nothing.
 std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
                                                  QString *error = nullptr);
+// The same losses for every unit of the meet, read in one pass for a run that imports table after
+// table and asks about each unit's results: the run reads the meet once, not once a table. Its
+// answers stand as long as nothing but the run's own imports has written to the meet (told by the
+// connection's count of changes and the file's data version); anything else written meanwhile
+// makes it read the meet again before it answers.
+class SignBookLossesPass {
+public:
+    // As readSignBookLosses.
+    std::optional<SignBookLosses> losses(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                         QString *error = nullptr);
+    // Before the run writes a unit's table: what was written since the unit's losses were read
+    // (while the question waited) makes the pass read the meet again next time.
+    void writing(DataAccess &da);
+    // The run wrote the unit's table (writeSignBookPlan): its athletes are new, and the finished
+    // heats they stood in are finished no more.
+    void written(DataAccess &da, const SignBookFamily &family, const QString &unitName);
+
+private:
+    struct Unit {
+        int athletes = 0;
+        QList<SignBookLostAthlete> withResults;
+        int results = 0;
+        QSet<qint64> finishedHeats;
+    };
+    bool read(DataAccess &da, QString *error);
+    // The unit's key (main group, unit number); 0 when the meet has no such unit. nullopt when
+    // the meet cannot be read.
+    std::optional<qint64> unitKey(DataAccess &da, const SignBookFamily &family, const QString &unitName, QString *error);
+    std::optional<std::pair<qint64, qint64>> writeMark(DataAccess &da) const;
+
+    bool m_read = false;
+    std::pair<qint64, qint64> m_mark{-1, -1}; // changes and data version the pass stands for
+    QHash<qint64, Unit> m_units;
+    QSet<qint64> m_reopened; // finished heats the run's imports reopened
+};
 // How many results (a result or a remark) the unit's athletes in that family hold: the
 // results readSignBookLosses lists; nullopt (and why) when the meet cannot be read.
 std::optional<int> countSignBookResults(DataAccess &da, const SignBookFamily &family, const QString &unitName,

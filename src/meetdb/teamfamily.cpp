@@ -1,6 +1,7 @@
 #include "meetdb/teamfamily.h"
 
 #include "core/dataaccess.h"
+#include "core/preparedrows.h"
 #include "meetdb/schema.h"
 #include "meetdb/schemaprobe.h"
 #include "core/msgbox.h"
@@ -117,10 +118,28 @@ bool FamilyWriter::findGroup(const QString &group, int *gID, int *mainID)
 
 bool FamilyWriter::loadColumns()
 {
+    // The columns as last read, on which connection and file and at which version of the schema:
+    // a run of imports writes a unit per table, and the schema does not change meanwhile.
+    struct Known {
+        QString connection, file;
+        qint64 version = -1;
+        QHash<QString, QString> names;
+        QHash<QString, int> widths;
+    };
+    static Known known;
+    const QSqlDatabase db = m_da.database();
+    const auto read = queryRows(m_da, QStringLiteral("PRAGMA schema_version"));
+    const auto version = read && !read->isEmpty() && !read->first().isEmpty() ? std::optional(read->first().first().toLongLong())
+                                                                               : std::nullopt;
+    if (version && *version == known.version && db.connectionName() == known.connection && db.databaseName() == known.file) {
+        m_columnNames = known.names;
+        m_widths = known.widths;
+        return true;
+    }
     // The names and types alone: a unit is written per entry table imported, and the table's
     // relations and collations are not this writer's to know.
     QString error;
-    const auto columns = readLiveColumns(m_da.database(), QStringLiteral("tb_Team"), &error);
+    const auto columns = readLiveColumns(db, QStringLiteral("tb_Team"), &error);
     if (!columns)
         return fail(error);
     for (const SchemaColumn &c : *columns) {
@@ -128,6 +147,8 @@ bool FamilyWriter::loadColumns()
         if (c.type.type == JetType::Text && c.type.width > 0)
             m_widths.insert(c.name.toLower(), c.type.width);
     }
+    if (version)
+        known = Known{db.connectionName(), db.databaseName(), *version, m_columnNames, m_widths};
     return true;
 }
 

@@ -177,7 +177,7 @@ std::optional<int> SignTableDownload::import(int row, const SignTableRow &values
     const SignXmlRow xmlRow{values.key, values.fullName, values.tableTime};
     // No transaction is open here: the table is a batch of its own, and its missing-group box
     // holds no lock.
-    const SignXmlOutcome outcome = LoadSignXml(m_da, m_ctx, bytes, xmlRow, m_caps, &m_families);
+    const SignXmlOutcome outcome = LoadSignXml(m_da, m_ctx, bytes, xmlRow, m_caps, &m_run);
     if (outcome.state == SignXmlImported)
         m_grid.tableImported(row, outcome.gID, xmlRow.team());
     m_reason = outcome.reason;
@@ -247,6 +247,8 @@ void SignTableDownload::DownSignTables()
         return;
     }
     m_running = true;
+    // What every team would lose is read once for the run (the meet may have changed since the last).
+    m_run.losses = SignBookLossesPass();
     m_grid.setTablesWorking(true);
     const int total = int(marked.size());
     QStringList refused;

@@ -157,7 +157,7 @@ private:
     SignTableGrid &m_grid;
     SignTableFetcher &m_fetcher;
     SignXmlCaps m_caps;
-    SignXmlFamilies m_families;
+    SignXmlRun m_run;
     int m_secondMs = 1000;
     std::shared_ptr<bool> m_alive;
     QEventLoop *m_wait = nullptr;

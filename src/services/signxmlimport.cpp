@@ -580,7 +580,7 @@ QString SignXmlRow::team() const
 }
 
 SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &bytes, const SignXmlRow &row,
-                           const SignXmlCaps &caps, SignXmlFamilies *families)
+                           const SignXmlCaps &caps, SignXmlRun *run)
 {
     SignXmlOutcome outcome;
     const QString team = row.team();
@@ -614,8 +614,8 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
         return failed(why);
     const int gID = groups->first().first().toInt();
     outcome.gID = gID;
-    SignXmlFamilies own;
-    SignXmlFamilies &cache = families ? *families : own;
+    QHash<int, SignBookFamily> own;
+    QHash<int, SignBookFamily> &cache = run ? run->families : own;
     if (!cache.contains(gID)) {
         auto family = readSignBookFamily(da, gID, &why, &cache);
         if (!family)
@@ -645,8 +645,8 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
         return failed(where + QStringLiteral("：") + breach->rule);
     }
     // A team already competing loses its results with its athletes: only when the operator
-    // agrees, asked for every table.
-    const auto losses = readSignBookLosses(da, family, team, &why);
+    // agrees, asked for every table. A run reads what every team would lose once.
+    const auto losses = run ? run->losses.losses(da, family, team, &why) : readSignBookLosses(da, family, team, &why);
     if (!losses)
         return failed(why);
     if (!losses->none() && !confirmSignBookLosses(*losses)) {
@@ -657,8 +657,12 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     plan->fullName = row.fullName.trimmed();
     const QString mark = signTimeOf(row.tableTime) ? row.tableTime : SignXmlForcedMark;
     SignBookIds ids{1000000, ctx.NextTmpAthID, false};
+    if (run)
+        run->losses.writing(da);
     if (!writeSignBookPlan(da, family, team, *plan, mark, ids, &why))
         return failed(why);
+    if (run)
+        run->losses.written(da, family, team);
     ctx.NextTmpAthID = ids.nextTmpAthID;
     outcome.state = SignXmlImported;
     outcome.mark = mark;

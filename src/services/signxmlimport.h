@@ -128,9 +128,13 @@ struct SignXmlOutcome {
     int gID = 0;  // the row's group, once found (the grid row's data)
 };
 
-// The families read so far in a run of imports (by the row's group): groups and events do not
-// change while tables are imported.
-using SignXmlFamilies = QHash<int, SignBookFamily>;
+// What a run of imports reads once for all its tables: the families read so far (by the row's
+// group; groups and events do not change while tables are imported), and the results every unit
+// would lose, which the run keeps up to date with its own imports.
+struct SignXmlRun {
+    QHash<int, SignBookFamily> families;
+    SignBookLossesPass losses;
+};
 
 // Imports one entry file for the grid row, as one batch (inside a transaction already open, one
 // that is undone alone). A missing group shows its box; a team whose results the table would
@@ -138,4 +142,4 @@ using SignXmlFamilies = QHash<int, SignBookFamily>;
 // transaction open around it. New athlete ids count up above every id of the meet, team-entry
 // athletes take ctx.NextTmpAthID downwards.
 SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &file, const SignXmlRow &row,
-                           const SignXmlCaps &caps = {}, SignXmlFamilies *families = nullptr);
+                           const SignXmlCaps &caps = {}, SignXmlRun *run = nullptr);

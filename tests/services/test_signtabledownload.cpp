@@ -5,6 +5,7 @@
 // client (the table, the service script, the copy, the size cap, a key naming a path).
 #include "core/appcontext.h"
 #include "core/msgbox.h"
+#include "entries/signbookimport.h"
 #include "online/zevxmlhttp.h"
 #include "services/signtabledownload.h"
 #include "services/signupmanage.h"
@@ -362,6 +363,50 @@ TEST_F(SignTableMeetInProgress, ATeamWithoutResultsIsNotAsked)
     EXPECT_EQ(grid.states(), QStringList{kOk});
     // 王五 stood in heat 1 without a time: the heat lost a row all the same.
     EXPECT_EQ(heats(), (QStringList{u("1|1|"), u("1|2|CJ"), u("1|100|"), u("2|1|CJ")}));
+}
+
+// A run reads what every team would lose once, and each question still names what the team
+// loses when it is asked: after a table imported in the run (the heat 一中 left is no longer
+// finished), and after a result typed between two tables.
+class SignTableRunQuestions : public SignTableMeetInProgress {
+protected:
+    void runBoth(bool typedMeanwhile)
+    {
+        grid.add(u("甲组＿三中"));
+        fetcher.table(u("甲组_三中"), entryTable(u("张三")));
+        int fetches = 0;
+        fetcher.onFetch = [&] {
+            if (++fetches == 2 && typedMeanwhile)
+                meet.execScript(u("UPDATE tb_Result SET remark = 'DQ' WHERE athID = 11;"));
+        };
+        boxes.answer(MsgYes);
+        boxes.answer(MsgNo);
+        run(fetcher);
+        fetcher.onFetch = nullptr;
+        ASSERT_EQ(boxes.shown().size(), 3);
+        EXPECT_EQ(boxes.shown()[0].prompt, question);
+        // The second team as it stands now, read alone.
+        QString why;
+        const auto family = readSignBookFamily(meet.da(), 1, &why);
+        ASSERT_TRUE(family) << why.toStdString();
+        const auto losses = readSignBookLosses(meet.da(), *family, u("三中"), &why);
+        ASSERT_TRUE(losses) << why.toStdString();
+        EXPECT_EQ(boxes.shown()[1].prompt, signBookLossesText(*losses));
+        EXPECT_TRUE(boxes.shown()[1].prompt.contains(u("这些成绩所在的 1 个已完成的组将退回【未完成】")))
+            << boxes.shown()[1].prompt.toStdString();
+        EXPECT_EQ(boxes.shown()[1].prompt.contains(u("12.80 DQ")), typedMeanwhile);
+        EXPECT_EQ(grid.states(), (QStringList{kOk, kNew}));
+    }
+};
+
+TEST_F(SignTableRunQuestions, AfterATableOfTheRunTheNextQuestionCountsTheHeatsStillFinished)
+{
+    runBoth(false);
+}
+
+TEST_F(SignTableRunQuestions, AResultTypedBetweenTwoTablesIsNamed)
+{
+    runBoth(true);
 }
 
 // Closing the window while a table is fetched, or while a row waits out its minute, ends the

@@ -329,20 +329,20 @@ TEST_F(SignXmlImportTest, InsideARunsTransactionAFailedFileIsUndoneAlone)
     meet.exec({QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON tb_Ath WHEN NEW.name = '最后' "
                               "BEGIN SELECT RAISE(ABORT, 'injected'); END"),
                QStringLiteral("UPDATE tb_Team SET TZ = '三中团长' WHERE tID = 3001")});
-    SignXmlFamilies families;
+    SignXmlRun importRun;
     SqlBatch run(meet.da());
     EXPECT_EQ(LoadSignXml(meet.da(), ctx, file(men(QStringLiteral("<a v='张三'/>"))), SignXmlRow{QStringLiteral("甲组＿一中"), {}, {}},
-                          {}, &families)
+                          {}, &importRun)
                   .state,
               SignXmlImported);
     EXPECT_EQ(LoadSignXml(meet.da(), ctx, file(QStringLiteral("<t 团长='新'/>") + men(QStringLiteral("<a v='最后'/>"), QStringLiteral("乙组"))),
-                          SignXmlRow{QStringLiteral("乙组＿三中"), {}, {}}, {}, &families)
+                          SignXmlRow{QStringLiteral("乙组＿三中"), {}, {}}, {}, &importRun)
                   .state,
               SignXmlFailed);
     ASSERT_TRUE(run.finish()) << run.error().text().toStdString();
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, tID, name FROM tb_Ath ORDER BY athID")), (QStringList{"1000000|1001|张三"}));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT TZ FROM tb_Team WHERE tID = 3001")).toString(), QStringLiteral("三中团长"));
-    EXPECT_TRUE(families.contains(1) && families.contains(3));
+    EXPECT_TRUE(importRun.families.contains(1) && importRun.families.contains(3));
 }
 
 TEST(SignXmlCapsSetting, IsWrittenWhenMissingAndReadWhenValid)
