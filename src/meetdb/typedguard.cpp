@@ -377,12 +377,13 @@ bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &b
 {
     // A round's all-heats view waits for every heat: delivered for review ("BJ", "BP") it stands
     // no more than finished once one of them is open again.
-    const QString sql = QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE (IFNULL(S.state, '') = 'CJ'"
-                                       " AND (S.gID, S.eventID, S.roundID, S.sgID) IN (SELECT gID, eventID, roundID, sgID FROM (")
+    // The heats are read once, for both the heats and their rounds' views.
+    const QString sql = QStringLiteral("WITH ReopenHeats AS MATERIALIZED (SELECT gID, eventID, roundID, sgID FROM (")
                         + heatsSelect
-                        + QStringLiteral("))) OR (S.sgID = 100 AND IFNULL(S.state, '') <> ''"
-                                         " AND (S.gID, S.eventID, S.roundID) IN (SELECT gID, eventID, roundID FROM (")
-                        + heatsSelect + QStringLiteral(")))");
+                        + QStringLiteral(")) UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE (IFNULL(S.state, '') = 'CJ'"
+                                         " AND (S.gID, S.eventID, S.roundID, S.sgID) IN (SELECT gID, eventID, roundID, sgID FROM ReopenHeats))"
+                                         " OR (S.sgID = 100 AND IFNULL(S.state, '') <> ''"
+                                         " AND (S.gID, S.eventID, S.roundID) IN (SELECT gID, eventID, roundID FROM ReopenHeats))");
     return da.ExecSql(sql, {}, {}, binds) || failWith(error, da.lastError().text());
 }
 

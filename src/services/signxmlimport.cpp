@@ -305,6 +305,34 @@ struct XmlPlanner {
     }
 };
 
+// While a table is written, the copies its batch keeps to be undone alone stay in memory:
+// otherwise each nested batch writes them to a temporary file first. A setting only: one that
+// cannot be changed leaves the table slower, never failed. The setting is put back afterwards.
+class TempStoreInMemory
+{
+public:
+    explicit TempStoreInMemory(DataAccess &da) : m_da(da)
+    {
+        const auto store = queryRows(m_da, QStringLiteral("PRAGMA temp_store"));
+        if (!store || store->isEmpty() || store->first().isEmpty())
+            return;
+        const qint64 old = store->first().first().toLongLong();
+        if (old != 2 && queryRows(m_da, QStringLiteral("PRAGMA temp_store=MEMORY")))
+            m_old = old;
+    }
+    ~TempStoreInMemory()
+    {
+        if (m_old)
+            queryRows(m_da, QStringLiteral("PRAGMA temp_store=%1").arg(*m_old));
+    }
+    TempStoreInMemory(const TempStoreInMemory &) = delete;
+    TempStoreInMemory &operator=(const TempStoreInMemory &) = delete;
+
+private:
+    DataAccess &m_da;
+    std::optional<qint64> m_old;
+};
+
 } // namespace
 
 QString JoinNames(const QString &text)
@@ -659,7 +687,12 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     SignBookIds ids{1000000, ctx.NextTmpAthID, false};
     if (run)
         run->losses.writing(da);
-    if (!writeSignBookPlan(da, family, team, *plan, mark, ids, &why))
+    bool written = false;
+    {
+        const TempStoreInMemory inMemory(da);
+        written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why);
+    }
+    if (!written)
         return failed(why);
     if (run)
         run->losses.written(da, family, team);
