@@ -372,24 +372,23 @@ QString standingsQuestion(const QString &action, const QList<RoundRestanding> &c
     }
     if (finished.isEmpty())
         return QString();
-    QStringList named = finished.mid(0, kStandingsNamedRounds);
-    if (finished.size() > kStandingsNamedRounds)
-        named << QStringLiteral("……等 %1 个赛次").arg(finished.size());
+    // The first `count` of a list, then a line counting the rest.
+    const auto firstOf = [](const QStringList &all, int count, const QString &rest) {
+        QStringList shown = all.mid(0, count);
+        if (all.size() > count)
+            shown << rest;
+        return shown;
+    };
+    const QString roundsInAll = QStringLiteral("……等 %1 个赛次");
     QStringList parts{action + QStringLiteral(" 将改变 %1 个已完成赛次的名次、得分或录取：").arg(finished.size()),
-                      named.join(QStringLiteral("\r\n"))};
-    if (!nextRounds.isEmpty()) {
-        QStringList shown = nextRounds.mid(0, kStandingsNamedNextRounds);
-        if (nextRounds.size() > kStandingsNamedNextRounds)
-            shown << QStringLiteral("……另有 %1 个已分组的赛次录取将改变").arg(nextRounds.size() - kStandingsNamedNextRounds);
-        parts << shown.join(QStringLiteral("\r\n\r\n"));
-    }
-    if (!otherwise.isEmpty()) {
-        QStringList shown = otherwise.mid(0, kStandingsNamedOtherwise);
-        if (otherwise.size() > kStandingsNamedOtherwise)
-            shown << QStringLiteral("……等 %1 个赛次").arg(otherwise.size());
+                      firstOf(finished, kStandingsNamedRounds, roundsInAll.arg(finished.size())).join(QStringLiteral("\r\n"))};
+    if (!nextRounds.isEmpty())
+        parts << firstOf(nextRounds, kStandingsNamedNextRounds,
+                         QStringLiteral("……另有 %1 个已分组的赛次录取将改变").arg(nextRounds.size() - kStandingsNamedNextRounds))
+                     .join(QStringLiteral("\r\n\r\n"));
+    if (!otherwise.isEmpty())
         parts << QStringLiteral("以下赛次现有的名次与按成绩排名不同（可能曾手动修改名次），重新排名后请再次核对：\r\n")
-                     + shown.join(QStringLiteral("\r\n"));
-    }
+                     + firstOf(otherwise, kStandingsNamedOtherwise, roundsInAll.arg(otherwise.size())).join(QStringLiteral("\r\n"));
     parts << QStringLiteral("选【是】：立即重新计算这些赛次（团体总分随之改变）\r\n选【否】：不作修改");
     return msgLines(parts);
 }
