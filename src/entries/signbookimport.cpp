@@ -771,12 +771,14 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
     qint64 nextAthID = std::max(ids.nextAthID, qint64(1000000));
     qint64 nextTmpAthID = std::min(ids.nextTmpAthID, qint64(-1));
     if (!ids.checked) {
-        const auto highest = queryNumber(da, QStringLiteral("SELECT IFNULL(Max(athID), 0) FROM tb_Ath"));
-        const auto lowest = queryNumber(da, QStringLiteral("SELECT IFNULL(Min(athID), 0) FROM tb_Ath"));
+        QSqlError why;
+        const auto highest = importFirstValue(da, QStringLiteral("SELECT IFNULL(Max(athID), 0) FROM tb_Ath"), {}, &why);
+        const auto lowest = highest ? importFirstValue(da, QStringLiteral("SELECT IFNULL(Min(athID), 0) FROM tb_Ath"), {}, &why)
+                                    : std::nullopt;
         if (!highest || !lowest)
-            return failWith(error, da.lastError().text());
-        nextAthID = std::max(nextAthID, *highest + 1);
-        nextTmpAthID = std::min(nextTmpAthID, *lowest - 1);
+            return failWith(error, why.text());
+        nextAthID = std::max(nextAthID, highest->toLongLong() + 1);
+        nextTmpAthID = std::min(nextTmpAthID, lowest->toLongLong() - 1);
     }
 
     // Inside an import run's transaction this file's batch is undone alone when it fails.
@@ -842,16 +844,14 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         const qint64 tID = qint64(e.gID) * 1000 + number;
         // The personal data a workbook does not carry stay Null, as the entry form leaves them.
         const auto add = [&](qint64 athID, const QString &name, const QString &eTeam) {
+            // Bound by position: a table writes thousands of these rows.
             return da.ExecSql(QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark, eTeam, s, pt, p, ATeacher) "
-                                             "VALUES (:athID, :tID, :name, :sex, :birth, :aNo, :remark, :eTeam, :s, :pt, :p, :teacher)"),
+                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                               {}, {},
-                              {{QStringLiteral("athID"), athID}, {QStringLiteral("tID"), tID}, {QStringLiteral("name"), text(name)},
-                               {QStringLiteral("sex"), e.sex}, {QStringLiteral("birth"), text(e.birth)},
-                               {QStringLiteral("aNo"), text(e.aNo)}, {QStringLiteral("remark"), text(e.remark)},
-                               {QStringLiteral("eTeam"), text(eTeam)}, {QStringLiteral("s"), e.teamRow ? QString() : e.idNumber},
-                               {QStringLiteral("pt"), e.teamRow ? QString() : e.photoType},
-                               {QStringLiteral("p"), e.teamRow ? QString() : e.photo},
-                               {QStringLiteral("teacher"), e.teamRow ? QStringLiteral("") : text(e.teacher)}});
+                              SqlBinds::positional({athID, tID, text(name), e.sex, text(e.birth), text(e.aNo), text(e.remark),
+                                                    text(eTeam), e.teamRow ? QString() : e.idNumber,
+                                                    e.teamRow ? QString() : e.photoType, e.teamRow ? QString() : e.photo,
+                                                    e.teamRow ? QStringLiteral("") : text(e.teacher)}));
         };
         // An entry of the event's own group: a sub-group's athlete may enter the main group's
         // event, as on the entry form.
@@ -860,10 +860,8 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
             if (entries.contains(key))
                 return true;
             entries.insert(key);
-            return da.ExecSql(QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (:athID, :gID, :eventID, :eTeam)"),
-                              {}, {},
-                              {{QStringLiteral("athID"), athID}, {QStringLiteral("gID"), ev.gID},
-                               {QStringLiteral("eventID"), ev.eventID}, {QStringLiteral("eTeam"), text(eTeam)}});
+            return da.ExecSql(QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (?, ?, ?, ?)"), {}, {},
+                              SqlBinds::positional({athID, ev.gID, ev.eventID, text(eTeam)}));
         };
         if (!e.teamRow) {
             const qint64 athID = nextAthID++;
