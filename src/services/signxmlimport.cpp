@@ -694,7 +694,8 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     bool written = false;
     {
         const TempStoreInMemory inMemory(da);
-        written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why);
+        const auto reopen = [&](QString *error) { return run ? run->losses.reopenHeats(da, family, team, error) : std::optional(false); };
+        written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why, reopen);
     }
     if (!written)
         return failed(why);
