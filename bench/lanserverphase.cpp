@@ -109,11 +109,14 @@ struct BenchHeat {
 
 constexpr int kBenchRowsPerHeat = 8;
 
+// Heats of 8 rows or more, put back to unfinished (with their round's all-heats view) on the meet
+// at path: the large meet's heats are all finished, and terminals write only into heats the
+// operator has not finished.
 std::optional<QList<BenchHeat>> benchHeats(const QString &path, int wanted, QString *error)
 {
     sqlite3 *db = nullptr;
     QList<BenchHeat> heats;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     sqlite3_stmt *stmt = nullptr;
     ok = ok
          && sqlite3_prepare_v2(db,
@@ -132,6 +135,22 @@ std::optional<QList<BenchHeat>> benchHeats(const QString &path, int wanted, QStr
         heats << heat;
     }
     sqlite3_finalize(stmt);
+    sqlite3_stmt *reopen = nullptr;
+    ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+         && sqlite3_prepare_v2(db,
+                               "UPDATE tb_SG SET state = '' WHERE gID = ? AND eventID = ? AND roundID = ? AND sgID IN (?, 100) "
+                               "AND state = 'CJ'",
+                               -1, &reopen, nullptr)
+                == SQLITE_OK;
+    for (qsizetype h = 0; ok && h < heats.size(); ++h) {
+        const int key[] = {heats[h].gID, heats[h].eventID, heats[h].roundID, heats[h].sgID};
+        for (int k = 0; k < 4; ++k)
+            sqlite3_bind_int(reopen, k + 1, key[k]);
+        ok = sqlite3_step(reopen) == SQLITE_DONE;
+        sqlite3_reset(reopen);
+    }
+    sqlite3_finalize(reopen);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     if (!ok || heats.isEmpty()) {
         failWith(error, QStringLiteral("the meet has no heat of 8 rows"));

@@ -15,8 +15,9 @@ bool measureLanServer(Phase &phase, int runs, int terminals, int requests, QStri
 // cycles of AUT, UCJ with the results of one heat of its own (8 rows) and GRS of that heat's
 // rows, all at the same time, answered by the commands on the file; the limit: the same frames
 // through the bare echo plus the same rows written by bare SQL, one transaction per heat. The
-// file is changed (every run writes results of its own). *rowsPerSecond: the result rows the
-// commands stored per second (median run).
+// file is changed: the heats are put back to unfinished first (terminals write into no heat the
+// operator has finished), and every run writes results of its own. *rowsPerSecond: the result
+// rows the commands stored per second (median run).
 bool measureTerminalResults(Phase &phase, const QString &path, int runs, int terminals, int heats, double *rowsPerSecond,
                             QString *error);
 

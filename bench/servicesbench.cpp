@@ -430,7 +430,7 @@ int main(int argc, char *argv[])
 
     QList<bench::Phase> phases = {
         {QStringLiteral("entry files imported"),
-         QStringLiteral("the reader alone over the same files, the units' old rows deleted and the same rows inserted bare"), 3.0, {}, {}},
+         QStringLiteral("the reader alone over the same files, the units' old rows deleted and the same rows inserted bare"), 2.5, {}, {}},
     };
     const QString files = work.filePath(QStringLiteral("entryfiles"));
     ReturnedBooks entryFiles;

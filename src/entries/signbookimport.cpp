@@ -563,6 +563,8 @@ bool SignBookLossesPass::read(DataAccess &da, QString *error)
     m_read = false;
     m_units.clear();
     m_reopened.clear();
+    m_reopenedViews.clear();
+    m_asked.reset();
     QSqlError why;
     const auto failed = [&] { return failWith(error, QStringLiteral("该单位的成绩不能读取：") + why.text()); };
     const auto mark = writeMark(da);
@@ -574,6 +576,7 @@ bool SignBookLossesPass::read(DataAccess &da, QString *error)
     QHash<qint64, std::pair<QString, QString>> events; // eventID -> sex and name, as V gives them
     QHash<qint64, QString> rounds; // round -> its name
     QSet<qint64> finished;         // finished heats (heat 100 stands for its round's heats)
+    QSet<qint64> views;            // rounds whose all-heats view is finished or delivered
     struct Athlete {
         qint64 unit = 0;
         QString name, eTeam;
@@ -591,6 +594,8 @@ bool SignBookLossesPass::read(DataAccess &da, QString *error)
               && forEachRow(da,
                             QStringLiteral("SELECT gID, eventID, roundID, sgID FROM tb_SG WHERE sgID < 100 AND IFNULL(state, '') = 'CJ'"),
                             {}, [&](const SqlRowView &r) { finished.insert(roundKey(r) * 1000 + r.toLongLong(3)); }, &why)
+              && forEachRow(da, QStringLiteral("SELECT gID, eventID, roundID FROM tb_SG WHERE sgID = 100 AND IFNULL(state, '') <> ''"), {},
+                            [&](const SqlRowView &r) { views.insert(roundKey(r)); }, &why)
               && forEachRow(da, QStringLiteral("SELECT athID, tID, IFNULL(name, ''), IFNULL(eTeam, '') FROM tb_Ath WHERE tID IS NOT NULL"),
                             {},
                             [&](const SqlRowView &r) {
@@ -623,6 +628,8 @@ bool SignBookLossesPass::read(DataAccess &da, QString *error)
                         if (athlete == athletes.cend())
                             return;
                         const qint64 round = roundKey(r);
+                        if (views.contains(round))
+                            m_units[athlete->unit].views.insert(round);
                         if (!r.value(3).isNull()) {
                             const qint64 heat = round * 1000 + r.toLongLong(3);
                             if (finished.contains(heat))
@@ -688,6 +695,7 @@ std::optional<SignBookLosses> SignBookLossesPass::losses(DataAccess &da, const S
     const auto key = unitKey(da, family, unitName, error);
     if (!key)
         return std::nullopt;
+    m_asked = std::tuple(family.gID, unitName, *key);
     SignBookLosses losses;
     losses.unit = family.groupName + QStringLiteral("＿") + unitName;
     const auto unit = m_units.constFind(*key);
@@ -708,6 +716,42 @@ void SignBookLossesPass::writing(DataAccess &da)
         m_read = false;
 }
 
+std::optional<bool> SignBookLossesPass::reopenHeats(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                    QString *error)
+{
+    if (!m_read || !m_asked || std::get<0>(*m_asked) != family.gID || std::get<1>(*m_asked) != unitName)
+        return false;
+    const qint64 key = std::get<2>(*m_asked);
+    const auto unit = m_units.constFind(key);
+    if (key == 0 || unit == m_units.cend())
+        return true; // no athlete of the unit stands in a heat
+    // The keys as read() makes them: ((gID × 10000 + eventID) × 1000 + roundID) × 1000 + sgID.
+    const auto round = [](qint64 key) {
+        return QVariantList{key / 10000000, key / 1000 % 10000, key % 1000};
+    };
+    for (const qint64 heat : unit->finishedHeats) {
+        if (m_reopened.contains(heat))
+            continue;
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
+                                       " AND sgID = ? AND IFNULL(state, '') = 'CJ'"),
+                        {}, {}, SqlBinds::positional(round(heat / 1000) << heat % 1000))) {
+            failWith(error, da.lastError().text());
+            return std::nullopt;
+        }
+    }
+    for (const qint64 view : unit->views) {
+        if (m_reopenedViews.contains(view))
+            continue;
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
+                                       " AND sgID = 100 AND IFNULL(state, '') <> ''"),
+                        {}, {}, SqlBinds::positional(round(view)))) {
+            failWith(error, da.lastError().text());
+            return std::nullopt;
+        }
+    }
+    return true;
+}
+
 void SignBookLossesPass::written(DataAccess &da, const SignBookFamily &family, const QString &unitName)
 {
     if (!m_read)
@@ -724,6 +768,8 @@ void SignBookLossesPass::written(DataAccess &da, const SignBookFamily &family, c
     if (const auto unit = m_units.find(*key); unit != m_units.end()) {
         for (const qint64 heat : unit->finishedHeats)
             m_reopened.insert(heat);
+        for (const qint64 round : unit->views)
+            m_reopenedViews.insert(round);
         m_units.erase(unit);
     }
     m_mark = *mark;
@@ -766,17 +812,20 @@ bool confirmSignBookLosses(const SignBookLosses &losses)
 // ---- Stage 3 -------------------------------------------------------------------------------
 
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
-                       const QString &mark, SignBookIds &ids, QString *error)
+                       const QString &mark, SignBookIds &ids, QString *error,
+                       const std::function<std::optional<bool>(QString *error)> &reopenHeats)
 {
     qint64 nextAthID = std::max(ids.nextAthID, qint64(1000000));
     qint64 nextTmpAthID = std::min(ids.nextTmpAthID, qint64(-1));
     if (!ids.checked) {
-        const auto highest = queryNumber(da, QStringLiteral("SELECT IFNULL(Max(athID), 0) FROM tb_Ath"));
-        const auto lowest = queryNumber(da, QStringLiteral("SELECT IFNULL(Min(athID), 0) FROM tb_Ath"));
+        QSqlError why;
+        const auto highest = importFirstValue(da, QStringLiteral("SELECT IFNULL(Max(athID), 0) FROM tb_Ath"), {}, &why);
+        const auto lowest = highest ? importFirstValue(da, QStringLiteral("SELECT IFNULL(Min(athID), 0) FROM tb_Ath"), {}, &why)
+                                    : std::nullopt;
         if (!highest || !lowest)
-            return failWith(error, da.lastError().text());
-        nextAthID = std::max(nextAthID, *highest + 1);
-        nextTmpAthID = std::min(nextTmpAthID, *lowest - 1);
+            return failWith(error, why.text());
+        nextAthID = std::max(nextAthID, highest->toLongLong() + 1);
+        nextTmpAthID = std::min(nextTmpAthID, lowest->toLongLong() - 1);
     }
 
     // Inside an import run's transaction this file's batch is undone alone when it fails.
@@ -792,8 +841,12 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
     // they stand before any goes back to unfinished.
     if (!markRegroupIn(da, family.gID))
         return failWith(error, da.lastError().text());
-    // The unit's heats are read once, not once a heat of the meet.
-    if (!reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error))
+    // The unit's heats are read once, not once a heat of the meet; a run that knows them already
+    // writes them without reading.
+    const std::optional<bool> reopened = reopenHeats ? reopenHeats(error) : std::optional(false);
+    if (!reopened)
+        return false;
+    if (!*reopened && !reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error))
         return false;
     TeamChange change;
     change.group = QString::number(family.gID);
@@ -842,16 +895,14 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         const qint64 tID = qint64(e.gID) * 1000 + number;
         // The personal data a workbook does not carry stay Null, as the entry form leaves them.
         const auto add = [&](qint64 athID, const QString &name, const QString &eTeam) {
+            // Bound by position: a table writes thousands of these rows.
             return da.ExecSql(QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, birth, aNo, Remark, eTeam, s, pt, p, ATeacher) "
-                                             "VALUES (:athID, :tID, :name, :sex, :birth, :aNo, :remark, :eTeam, :s, :pt, :p, :teacher)"),
+                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                               {}, {},
-                              {{QStringLiteral("athID"), athID}, {QStringLiteral("tID"), tID}, {QStringLiteral("name"), text(name)},
-                               {QStringLiteral("sex"), e.sex}, {QStringLiteral("birth"), text(e.birth)},
-                               {QStringLiteral("aNo"), text(e.aNo)}, {QStringLiteral("remark"), text(e.remark)},
-                               {QStringLiteral("eTeam"), text(eTeam)}, {QStringLiteral("s"), e.teamRow ? QString() : e.idNumber},
-                               {QStringLiteral("pt"), e.teamRow ? QString() : e.photoType},
-                               {QStringLiteral("p"), e.teamRow ? QString() : e.photo},
-                               {QStringLiteral("teacher"), e.teamRow ? QStringLiteral("") : text(e.teacher)}});
+                              SqlBinds::positional({athID, tID, text(name), e.sex, text(e.birth), text(e.aNo), text(e.remark),
+                                                    text(eTeam), e.teamRow ? QString() : e.idNumber,
+                                                    e.teamRow ? QString() : e.photoType, e.teamRow ? QString() : e.photo,
+                                                    e.teamRow ? QStringLiteral("") : text(e.teacher)}));
         };
         // An entry of the event's own group: a sub-group's athlete may enter the main group's
         // event, as on the entry form.
@@ -860,10 +911,8 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
             if (entries.contains(key))
                 return true;
             entries.insert(key);
-            return da.ExecSql(QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (:athID, :gID, :eventID, :eTeam)"),
-                              {}, {},
-                              {{QStringLiteral("athID"), athID}, {QStringLiteral("gID"), ev.gID},
-                               {QStringLiteral("eventID"), ev.eventID}, {QStringLiteral("eTeam"), text(eTeam)}});
+            return da.ExecSql(QStringLiteral("INSERT INTO tb_Sign (athID, gID, eventID, eTeam) VALUES (?, ?, ?, ?)"), {}, {},
+                              SqlBinds::positional({athID, ev.gID, ev.eventID, text(eTeam)}));
         };
         if (!e.teamRow) {
             const qint64 athID = nextAthID++;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class DataAccess;
 class MD5;
@@ -199,6 +200,12 @@ public:
     // Before the run writes a unit's table: what was written since the unit's losses were read
     // (while the question waited) makes the pass read the meet again next time.
     void writing(DataAccess &da);
+    // After writing(), inside the unit's batch: sends the heats the unit's athletes stand in back to
+    // unfinished as reopenHeatsIn does, from what the pass read (no read of the unit's results),
+    // when the pass still stands for the meet and last answered for this unit. False when it
+    // cannot tell (the caller reopens them by reading the meet); nullopt (and why) when a heat
+    // could not be written.
+    std::optional<bool> reopenHeats(DataAccess &da, const SignBookFamily &family, const QString &unitName, QString *error);
     // The run wrote the unit's table (writeSignBookPlan): its athletes are new, and the finished
     // heats they stood in are finished no more.
     void written(DataAccess &da, const SignBookFamily &family, const QString &unitName);
@@ -209,6 +216,7 @@ private:
         QList<SignBookLostAthlete> withResults;
         int results = 0;
         QSet<qint64> finishedHeats;
+        QSet<qint64> views; // rounds whose all-heats view was finished or delivered
     };
     bool read(DataAccess &da, QString *error);
     // The unit's key (main group, unit number); 0 when the meet has no such unit. nullopt when
@@ -220,6 +228,9 @@ private:
     std::pair<qint64, qint64> m_mark{-1, -1}; // changes and data version the pass stands for
     QHash<qint64, Unit> m_units;
     QSet<qint64> m_reopened; // finished heats the run's imports reopened
+    QSet<qint64> m_reopenedViews; // all-heats views (by round) they reopened
+    // The unit losses() last answered for: its family's group, its name and its key.
+    std::optional<std::tuple<int, QString, qint64>> m_asked;
 };
 // How many results (a result or a remark) the unit's athletes in that family hold: the
 // results readSignBookLosses lists; nullopt (and why) when the meet cannot be read.
@@ -251,9 +262,12 @@ struct SignBookIds {
 // (deleting the unit's athletes, and so their entries and results, in every group of the
 // family), the staff, the athletes and team-entry athletes (shared by group, sex and team
 // letter), their entries, and the mark on the unit's row in the file's group. False and why (the
-// meet unchanged, ids as they were) on any failure.
+// meet unchanged, ids as they were) on any failure. A run that knows the heats the unit's
+// athletes stand in reopens them itself (reopenHeats: true when it did, false when the meet is
+// to be read for them).
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
-                       const QString &mark, SignBookIds &ids, QString *error = nullptr);
+                       const QString &mark, SignBookIds &ids, QString *error = nullptr,
+                       const std::function<std::optional<bool>(QString *error)> &reopenHeats = {});
 
 // ---- The whole import ----------------------------------------------------------------------
 

@@ -120,12 +120,15 @@ std::optional<SignGridSource> readSignGridSource(DataAccess &da, int GgID, QStri
     }
     source.limits = FamilyLimits::of(GgID, mainName, family);
 
-    // Selected events whose catalogue row exists, as the grid's columns need them.
+    // Selected events whose catalogue row exists, as the grid's columns need them. The family's
+    // groups are named as a list too, so that the events are sought by group rather than all
+    // read and joined to their group (a family is read for every entry table imported).
     const auto rs = da.OpenRs(QStringLiteral(
         "SELECT E.gID, G.gName, ev.sex, ev.event, IFNULL(ev.remark, ''), IFNULL(ev.mltperson, 0), ev.evID, E.eventID, "
         "IFNULL(E.eaLRS, ''), IFNULL(E.re, 0) FROM tb_evID AS ev INNER JOIN tb_JBevent AS J ON ev.evID = J.evID "
         "INNER JOIN tb_Event AS E ON J.eventID = E.eventID INNER JOIN tb_Group AS G ON G.gID = E.gID "
-        "WHERE E.sel = 1 AND G.gID > 0 AND G.GgID = :GgID ORDER BY E.gID, E.eventID"),
+        "WHERE E.sel = 1 AND G.gID > 0 AND G.GgID = :GgID AND E.gID IN (SELECT gID FROM tb_Group WHERE GgID = :GgID AND gID > 0) "
+        "ORDER BY E.gID, E.eventID"),
         {}, {}, {{QStringLiteral("GgID"), GgID}});
     if (!rs) {
         failWith(error, da.lastError().text());

@@ -70,7 +70,7 @@ private:
         return fail(error.databaseText().isEmpty() ? error.text() : error.databaseText(),
                     code.isEmpty() ? QStringLiteral("0") : code);
     }
-    bool failSql() { return failSql(m_da.lastError()); }
+    bool failSql() { return failSql(m_readError.isValid() ? m_readError : m_da.lastError()); }
 
     bool findGroup(const QString &group, int *gID, int *mainID);
     bool loadColumns();
@@ -78,39 +78,48 @@ private:
     // Sets a column of the row, refusing a text longer than the column holds.
     bool assign(Assignments &row, const QString &column, const QString &value);
     std::optional<qint64> count(const QString &sql, const QVariantMap &binds);
+    // The rows of a read, through the statements the batch keeps: a run of imports writes a
+    // unit per table. nullopt when it failed (failSql tells why).
+    std::optional<QList<QVariantList>> read(const QString &sql, const SqlBinds &binds);
 
     DataAccess &m_da;
     int m_step = 0;
     TeamFamilyFailure m_failure;
     QHash<QString, QString> m_columnNames; // lower case -> as the table writes it
     QHash<QString, int> m_widths;          // lower case -> characters of a TEXT(n) column
+    QSqlError m_readError;                 // why the last read failed
 };
+
+std::optional<QList<QVariantList>> FamilyWriter::read(const QString &sql, const SqlBinds &binds)
+{
+    m_readError = QSqlError();
+    return queryRows(m_da, sql, binds, &m_readError);
+}
 
 std::optional<qint64> FamilyWriter::count(const QString &sql, const QVariantMap &binds)
 {
-    auto rs = m_da.OpenRs(sql, {}, {}, SqlBinds(binds));
-    if (!rs || rs->Eof())
+    const auto rows = read(sql, SqlBinds(binds));
+    if (!rows || rows->isEmpty())
         return std::nullopt;
-    return rs->value(0).toLongLong();
+    return rows->first().value(0).toLongLong();
 }
 
 bool FamilyWriter::findGroup(const QString &group, int *gID, int *mainID)
 {
     static const QRegularExpression kWholeNumber(QStringLiteral("^[0-9]+$"));
     // Group 0 holds the meet-wide rows; no unit belongs to it.
-    auto rs = m_da.OpenRs(QStringLiteral("SELECT gID, GgID FROM tb_Group WHERE gID = :id AND gID > 0"), {}, {},
-                          {{QStringLiteral("id"), kWholeNumber.match(group).hasMatch() ? group.toLongLong() : -1}});
-    if (rs && rs->Eof())
-        rs = m_da.OpenRs(QStringLiteral("SELECT gID, GgID FROM tb_Group WHERE gName = :name AND gID > 0"), {}, {},
-                         {{QStringLiteral("name"), group}});
-    if (!rs)
+    auto rows = read(QStringLiteral("SELECT gID, GgID FROM tb_Group WHERE gID = :id AND gID > 0"),
+                     {{QStringLiteral("id"), kWholeNumber.match(group).hasMatch() ? group.toLongLong() : -1}});
+    if (rows && rows->isEmpty())
+        rows = read(QStringLiteral("SELECT gID, GgID FROM tb_Group WHERE gName = :name AND gID > 0"), {{QStringLiteral("name"), group}});
+    if (!rows)
         return failSql();
-    if (rs->Eof()) {
+    if (rows->isEmpty()) {
         m_failure.groupMissing = true;
         return fail(QString());
     }
-    *gID = rs->value(0).toInt();
-    *mainID = rs->value(1).toInt();
+    *gID = rows->first().value(0).toInt();
+    *mainID = rows->first().value(1).toInt();
     if (*mainID <= 0)
         return fail(QStringLiteral("组别“%1”没有有效的主组别").arg(group));
     return true;
@@ -128,9 +137,9 @@ bool FamilyWriter::loadColumns()
     };
     static Known known;
     const QSqlDatabase db = m_da.database();
-    const auto read = queryRows(m_da, QStringLiteral("PRAGMA schema_version"));
-    const auto version = read && !read->isEmpty() && !read->first().isEmpty() ? std::optional(read->first().first().toLongLong())
-                                                                               : std::nullopt;
+    const auto schema = queryRows(m_da, QStringLiteral("PRAGMA schema_version"));
+    const auto version = schema && !schema->isEmpty() && !schema->first().isEmpty() ? std::optional(schema->first().first().toLongLong())
+                                                                                     : std::nullopt;
     if (version && *version == known.version && db.connectionName() == known.connection && db.databaseName() == known.file) {
         m_columnNames = known.names;
         m_widths = known.widths;
@@ -177,6 +186,7 @@ bool FamilyWriter::assign(Assignments &row, const QString &column, const QString
 
 bool FamilyWriter::run(const TeamChange &change)
 {
+
     m_step = 1;
     const QString tAName = change.tAName.left(kFullNameWidth);
     int gID = 0;
@@ -185,20 +195,19 @@ bool FamilyWriter::run(const TeamChange &change)
         return false;
 
     m_step = 2;
-    auto familyRs = m_da.OpenRs(QStringLiteral("SELECT gID FROM tb_Group WHERE GgID = :main AND gID > 0 ORDER BY gID"),
-                                {}, {}, {{QStringLiteral("main"), mainID}});
-    if (!familyRs)
+    const auto familyRows =
+        read(QStringLiteral("SELECT gID FROM tb_Group WHERE GgID = :main AND gID > 0 ORDER BY gID"), {{QStringLiteral("main"), mainID}});
+    if (!familyRows)
         return failSql();
     QList<int> family;
-    for (; !familyRs->Eof(); familyRs->MoveNext())
-        family << familyRs->value(0).toInt();
-    familyRs.reset();
+    for (const QVariantList &r : *familyRows)
+        family << r.value(0).toInt();
 
     // The unit's number: its row in the main group, else the next number that is free in
     // every group of the family.
     const QVariantMap nameBinds{{QStringLiteral("main"), mainID}, {QStringLiteral("name"), change.tName}};
-    auto own = m_da.OpenRs(QStringLiteral("SELECT tID % 1000 FROM tb_Team WHERE gID = :main AND tName = :name"
-                                          " ORDER BY tID LIMIT 1"), {}, {}, SqlBinds(nameBinds));
+    const auto own = read(QStringLiteral("SELECT tID % 1000 FROM tb_Team WHERE gID = :main AND tName = :name ORDER BY tID LIMIT 1"),
+                          SqlBinds(nameBinds));
     if (!own)
         return failSql();
     qint64 number = change.number;
@@ -206,8 +215,8 @@ bool FamilyWriter::run(const TeamChange &change)
         return fail(QStringLiteral("单位编号%1超出%2").arg(number).arg(kMaxTeamNumber));
     if (number > 0) {
         // The caller named the unit by its number.
-    } else if (!own->Eof()) {
-        number = own->value(0).toLongLong();
+    } else if (!own->isEmpty()) {
+        number = own->first().value(0).toLongLong();
     } else {
         const auto highest = count(QStringLiteral("SELECT IFNULL(MAX(T.tID % 1000), 0) FROM tb_Team T"
                                                   " INNER JOIN tb_Group G ON G.gID = T.gID"
@@ -219,7 +228,6 @@ bool FamilyWriter::run(const TeamChange &change)
         if (number > kMaxTeamNumber)
             return fail(QStringLiteral("该组别的单位编号已用到%1，不能再添加单位").arg(kMaxTeamNumber));
     }
-    own.reset();
 
     m_step = 3;
     QString error;
@@ -233,13 +241,11 @@ bool FamilyWriter::run(const TeamChange &change)
     for (const int g : family) {
         const qint64 t = g * 1000LL + number;
         const QVariantMap rowBinds{{QStringLiteral("t"), t}, {QStringLiteral("name"), change.tName}};
-        auto row = m_da.OpenRs(QStringLiteral("SELECT IFNULL(tName = :name, 0) FROM tb_Team WHERE tID = :t"), {}, {},
-                               SqlBinds(rowBinds));
+        const auto row = read(QStringLiteral("SELECT IFNULL(tName = :name, 0) FROM tb_Team WHERE tID = :t"), SqlBinds(rowBinds));
         if (!row)
             return failSql();
-        const bool exists = !row->Eof();
-        const bool sameName = exists && row->value(0).toInt() != 0;
-        row.reset();
+        const bool exists = !row->isEmpty();
+        const bool sameName = exists && row->first().value(0).toInt() != 0;
         if (!sameName) {
             // Another row of this group carries the unit's name: the family's numbers
             // disagree, and row t (when there is one) belongs to another unit.

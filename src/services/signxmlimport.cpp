@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,9 @@ QString xmlEncodingMismatch(const QByteArray &bytes, const QString &declared)
 QString xmlWithoutBlanks(const QString &text)
 {
     static const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]"));
+    // Most texts hold no blank: they are taken as they stand, without the expression.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c == QChar(0x3000); }))
+        return text;
     return QString(text).remove(blanks);
 }
 
@@ -270,7 +274,7 @@ struct XmlPlanner {
     {
         for (int i = 0; i < family.source.events.size(); ++i) {
             const SignGridEvent &ev = family.source.events.at(i);
-            if (ev.gID == gID && ev.sex.left(1) == sex && ev.event == name && (!teamOnly || ev.team))
+            if (ev.gID == gID && QStringView(ev.sex).left(1) == sex && ev.event == name && (!teamOnly || ev.team))
                 return i;
         }
         return -1;
@@ -534,13 +538,13 @@ std::optional<SignBookPlan> planSignXml(const SignXmlFile &file, const SignBookF
             bare.remove(SpecialRecruitMark);
             if (bare.isEmpty())
                 continue; // no one to enter
-            const QString who = QStringLiteral("%1%2 第 %3 名运动员（%4）").arg(g->gName, b.sex).arg(row).arg(a.name);
+            const auto who = [&] { return QStringLiteral("%1%2 第 %3 名运动员（%4）").arg(g->gName, b.sex).arg(row).arg(a.name); };
             if (b.sex != men && b.sex != women) {
-                planner.refuse(who + QStringLiteral("：性别“%1”无效").arg(b.sex));
+                planner.refuse(who() + QStringLiteral("：性别“%1”无效").arg(b.sex));
                 return std::nullopt;
             }
             if (cp936Length(a.name) > kXmlNameBytes || a.name.size() > kXmlNameBytes) {
-                planner.refuse(who + QStringLiteral("：运动员姓名最多13个汉字/26个字符！"));
+                planner.refuse(who() + QStringLiteral("：运动员姓名最多13个汉字/26个字符！"));
                 return std::nullopt;
             }
             SignBookEntrant e;
@@ -690,7 +694,8 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     bool written = false;
     {
         const TempStoreInMemory inMemory(da);
-        written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why);
+        const auto reopen = [&](QString *error) { return run ? run->losses.reopenHeats(da, family, team, error) : std::optional(false); };
+        written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why, reopen);
     }
     if (!written)
         return failed(why);

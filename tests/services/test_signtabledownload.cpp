@@ -409,6 +409,22 @@ TEST_F(SignTableRunQuestions, AResultTypedBetweenTwoTablesIsNamed)
     runBoth(true);
 }
 
+// Both teams replaced in one run: every heat either stood in goes back to unfinished, the one
+// they shared too, and so does the round's all-heats view delivered for review, as a table
+// imported alone leaves them.
+TEST_F(SignTableRunQuestions, TwoTablesOfARunReopenEveryHeatTheirTeamsLeft)
+{
+    meet.execScript(u("UPDATE tb_SG SET state = 'BJ' WHERE sgID = 100;"));
+    grid.add(u("甲组＿三中"));
+    fetcher.table(u("甲组_三中"), entryTable(u("张三")));
+    boxes.answer(MsgYes);
+    boxes.answer(MsgYes);
+    run(fetcher);
+    EXPECT_EQ(grid.states(), (QStringList{kOk, kOk}));
+    EXPECT_EQ(heats(), (QStringList{u("1|1|"), u("1|2|"), u("1|100|"), u("2|1|")}));
+    EXPECT_EQ(results(), QStringList{});
+}
+
 // Closing the window while a table is fetched, or while a row waits out its minute, ends the
 // run there: nothing further is fetched, written, shown or counted.
 TEST_F(SignTableDownloadTest, ClosingMidRunTouchesNothingMore)
