@@ -110,7 +110,9 @@ protected:
     }
 
     // Terminals with the code, each from an address of its own, that connect and pair one
-    // after the other: how many were paired and answered within 5 s.
+    // after the other: how many were paired and answered within 5 s. A terminal the server
+    // sends away before greeting it (no place for it yet) connects again within its 5 s, as a
+    // terminal does; one that was greeted must be answered on that connection.
     // The terminals are kept in paired when given.
     int pairedWithinFiveSeconds(int tries, std::vector<std::unique_ptr<TestTerminal>> *paired = nullptr)
     {
@@ -122,7 +124,11 @@ protected:
             clock.start();
             terminals.push_back(std::make_unique<TestTerminal>(kServerTestCode));
             TestTerminal &t = *terminals.back();
-            if (!t.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.1.%1").arg(n + 1))))
+            const QHostAddress from(QStringLiteral("127.0.1.%1").arg(n + 1));
+            bool greeted = false;
+            while (!greeted && clock.elapsed() < 5000)
+                greeted = t.connectTo(QHostAddress::LocalHost, server->serverPort(), int(std::max<qint64>(1, 5000 - clock.elapsed())), from);
+            if (!greeted)
                 continue;
             const std::optional<TestTerminal::Answer> answer =
                 t.request(QStringLiteral("AUT"), QString(), -1, int(std::max<qint64>(1, 5000 - clock.elapsed())));
