@@ -202,7 +202,7 @@ bool ungroupMeet(const QString &path, QString *error)
 // What the automatic grouping did.
 struct GroupingWork {
     int rounds = 0;
-    int marked = 0;  // rounds with a finished heat, only marked
+    int marked = 0;  // rounds that have run, kept and only marked
     int results = 0;
     int heats = 0;
 };
@@ -229,7 +229,7 @@ std::optional<double> groupEveryRound(const QString &path, const QString &connec
                 return failWith(error, out.failureText());
             if (work) {
                 work->rounds = int(out.grouped.size());
-                work->marked = int(out.finished.size());
+                work->marked = int(out.kept.size());
             }
             return true;
         });

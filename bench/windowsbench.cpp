@@ -337,14 +337,17 @@ int main(int argc, char *argv[])
                     });
                 });
         // Grouping a round is the work before the meet: the heat window as it opens then, on
-        // the first round of the most heats, its heats no longer finished (a finished round is
-        // not grouped again).
+        // the first round of the most heats, its heats no longer finished and its results not
+        // yet typed (a round that has run is not grouped again).
         {
             const QStringList round = firstRow(da, QStringLiteral("SELECT gID * 1000000 + eventID * 100 + roundID FROM tb_ER"
                                                                   " WHERE roundID = 0 ORDER BY gN DESC LIMIT 1"));
-            if (!round.isEmpty())
-                da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '' WHERE gID * 1000000 + eventID * 100 + roundID = ")
-                           + QString::number(round.first().toLongLong()));
+            if (!round.isEmpty()) {
+                const QString key = QString::number(round.first().toLongLong());
+                da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '' WHERE gID * 1000000 + eventID * 100 + roundID = ") + key);
+                da.ExecSql(QStringLiteral("UPDATE tb_Result SET result = '', remark = '' WHERE gID * 1000000 + eventID * 100 + roundID = ")
+                           + key);
+            }
             const bool begun = s.ctx.GameBegun;
             s.ctx.GameBegun = false;
             frmFZ heats(s.ctx, da, s.scheduling, HeatWindowHandOver{});

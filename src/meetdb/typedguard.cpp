@@ -435,13 +435,13 @@ QString roundHasRunCondition(const QString &alias)
 std::optional<QSet<qint64>> roundsThatHaveRun(DataAccess &da, QString *error)
 {
     // Read forward once over the meet: every automatic grouping asks, and a meet under way has
-    // hundreds of rounds.
+    // hundreds of rounds. Each round looks for its first heat with a state or row typed (the
+    // keys' own order), rather than every row of the meet being read and sorted.
     QSet<qint64> rounds;
     QSqlError why;
     if (!forEachRow(da,
-                    QStringLiteral("SELECT gID * 1000000 + eventID * 100 + roundID FROM tb_SG WHERE IFNULL(state, '') <> ''"
-                                   " UNION SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID FROM tb_Result AS R WHERE ")
-                        + kTypedRowTyped,
+                    QStringLiteral("SELECT E.gID * 1000000 + E.eventID * 100 + E.roundID FROM tb_ER AS E WHERE ")
+                        + roundHasRunCondition(QStringLiteral("E")),
                     {}, [&rounds](const SqlRowView &row) { rounds.insert(row.toLongLong(0)); }, &why)) {
         da.noteReadFailure(why);
         failWith(error, typedFailure(da, why));
