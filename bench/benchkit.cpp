@@ -247,6 +247,18 @@ std::shared_ptr<int> answerBoxesByDefault(const QString &program)
     return boxes;
 }
 
+AgreeToQuestions::AgreeToQuestions() : m_others(setMsgBoxPresenter(nullptr))
+{
+    setMsgBoxPresenter([others = m_others](const QString &prompt, long style, const QString &title) {
+        return msgBoxFields(style).buttons == MsgYesNo ? int(MsgYes) : others(prompt, style, title);
+    });
+}
+
+AgreeToQuestions::~AgreeToQuestions()
+{
+    setMsgBoxPresenter(m_others);
+}
+
 std::unique_ptr<QTemporaryDir> benchFolder(const QString &program, bool keep)
 {
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + program + QStringLiteral("-XXXXXX"));

@@ -6,6 +6,8 @@
 // of its limit, measured in the same runs on the same files, so the ratio says how much the
 // program adds to what the disk and the database engine cannot avoid, whatever the machine.
 #pragma once
+#include "core/msgbox.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
@@ -71,6 +73,20 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
 // No screen: every box the program would show is answered with its default button, and the first
 // one is written to the error output under the program's name. The number of boxes answered.
 std::shared_ptr<int> answerBoxesByDefault(const QString &program);
+
+// While it lives, every question (Yes/No) is answered Yes, as the operator who asked for the step
+// does; every other box keeps the presenter it had. The presenter is put back at the end.
+class AgreeToQuestions
+{
+public:
+    AgreeToQuestions();
+    ~AgreeToQuestions();
+    AgreeToQuestions(const AgreeToQuestions &) = delete;
+    AgreeToQuestions &operator=(const AgreeToQuestions &) = delete;
+
+private:
+    MsgBoxPresenter m_others;
+};
 
 // The benchmark's temporary folder (<program>-XXXXXX in the temporary directory), removed at the
 // end unless kept; nullptr, after a line on the error output, when it cannot be made.

@@ -245,17 +245,6 @@ bool bibNumberingOf(const QString &path, QList<std::pair<qint64, qint64>> &idToN
     return ok;
 }
 
-// Answers Yes to every question from now on (every other box keeps its default); the presenter it
-// replaced, to be put back.
-MsgBoxPresenter agreeToQuestions()
-{
-    const MsgBoxPresenter others = setMsgBoxPresenter(nullptr);
-    setMsgBoxPresenter([others](const QString &prompt, long style, const QString &title) {
-        return msgBoxFields(style).buttons == MsgYesNo ? int(MsgYes) : others(prompt, style, title);
-    });
-    return others;
-}
-
 // The program's renumbering on a copy, on a connection opened beforehand as the meet session's is.
 std::optional<double> bibRenumbering(const QString &path, const QList<std::pair<qint64, qint64>> &idToNumber, int run,
                                      QString *error)
@@ -270,9 +259,10 @@ std::optional<double> bibRenumbering(const QString &path, const QList<std::pair<
         BibNumbering numbering(da);
         // The heats are drawn: the numbering asks first, naming the bibs that change, and the
         // operator agrees.
-        const MsgBoxPresenter others = agreeToQuestions();
-        ms = bench::timeMs([&] { return numbering.ApplyNewNumbers(idToNumber); });
-        setMsgBoxPresenter(others);
+        {
+            const bench::AgreeToQuestions agree;
+            ms = bench::timeMs([&] { return numbering.ApplyNewNumbers(idToNumber); });
+        }
         if (!ms)
             failWith(error, numbering.lastError().text());
         else if (queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID BETWEEN 1 AND ?"),
@@ -308,9 +298,10 @@ std::optional<double> rangeRenumbering(const QString &path, int run, int *athlet
             failWith(error, QStringLiteral("the large meet's units do not fit six digits"));
             return std::nullopt;
         }
-        const MsgBoxPresenter others = agreeToQuestions();
-        ms = bench::timeMs([&] { return ranges.NumberByRanges(layout.units); });
-        setMsgBoxPresenter(others);
+        {
+            const bench::AgreeToQuestions agree;
+            ms = bench::timeMs([&] { return ranges.NumberByRanges(layout.units); });
+        }
         if (!ms)
             failWith(error, ranges.lastError().text());
         *athletes = int(queryNumber(da, QStringLiteral("SELECT count(*) FROM tb_Ath WHERE athID BETWEEN 1 AND 999999")).value_or(0));
@@ -552,15 +543,13 @@ std::optional<double> importReturnedBooks(const QString &path, const QString &ap
         list.select(SignBookFilter::All, SignBookSelection::SelectAll);
         // The meet has results: each unit's workbook asks before it deletes them, and the
         // operator agrees (every other box keeps its default).
-        const MsgBoxPresenter others = setMsgBoxPresenter(nullptr);
-        setMsgBoxPresenter([others](const QString &prompt, long style, const QString &title) {
-            return msgBoxFields(style).buttons == MsgYesNo ? int(MsgYes) : others(prompt, style, title);
-        });
-        ms = bench::timeMs([&] {
-            SignBookImport(da, ctx, md5, folder).ImportSignBooks(list, SignBookFilter::All);
-            return true;
-        });
-        setMsgBoxPresenter(others);
+        {
+            const bench::AgreeToQuestions agree;
+            ms = bench::timeMs([&] {
+                SignBookImport(da, ctx, md5, folder).ImportSignBooks(list, SignBookFilter::All);
+                return true;
+            });
+        }
         *imported = list.counts().imported;
     }
     closeMeetConnection(connection);

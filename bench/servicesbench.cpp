@@ -293,10 +293,7 @@ std::optional<double> importEntryFiles(const QString &path, const ReturnedBooks 
         *imported = 0;
         // The meet has results: each unit's table asks before it deletes them, and the operator
         // agrees (every other box keeps its default).
-        const MsgBoxPresenter others = setMsgBoxPresenter(nullptr);
-        setMsgBoxPresenter([others](const QString &prompt, long style, const QString &title) {
-            return msgBoxFields(style).buttons == MsgYesNo ? int(MsgYes) : others(prompt, style, title);
-        });
+        const bench::AgreeToQuestions agree;
         ms = bench::timeMs([&] {
             SignXmlRun importRun;
             SqlBatch batch(da);
@@ -311,7 +308,6 @@ std::optional<double> importEntryFiles(const QString &path, const ReturnedBooks 
             }
             return batch.finish() || failWith(error, batch.error().text());
         });
-        setMsgBoxPresenter(others);
     }
     closeMeetConnection(connection);
     return ms;
