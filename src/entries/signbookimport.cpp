@@ -726,28 +726,22 @@ std::optional<bool> SignBookLossesPass::reopenHeats(DataAccess &da, const SignBo
     if (key == 0 || unit == m_units.cend())
         return true; // no athlete of the unit stands in a heat
     // The keys as read() makes them: ((gID × 10000 + eventID) × 1000 + roundID) × 1000 + sgID.
-    const auto round = [](qint64 key) {
-        return QVariantList{key / 10000000, key / 1000 % 10000, key % 1000};
+    const auto round = [](qint64 key) { return QVariantList{key / 10000000, key / 1000 % 10000, key % 1000}; };
+    // A heat (by its own number) while it stands finished, an all-heats view (100) while it
+    // stands finished or delivered, as reopenHeatsIn takes them.
+    const auto reopen = [&](qint64 roundKey, qint64 sgID) {
+        return da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
+                                         " AND sgID = ? AND IFNULL(state, '') <> '' AND (sgID = 100 OR state = 'CJ')"),
+                          {}, {}, SqlBinds::positional(round(roundKey) << sgID));
     };
-    for (const qint64 heat : unit->finishedHeats) {
-        if (m_reopened.contains(heat))
-            continue;
-        if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
-                                       " AND sgID = ? AND IFNULL(state, '') = 'CJ'"),
-                        {}, {}, SqlBinds::positional(round(heat / 1000) << heat % 1000))) {
-            failWith(error, da.lastError().text());
-            return std::nullopt;
-        }
-    }
-    for (const qint64 view : unit->views) {
-        if (m_reopenedViews.contains(view))
-            continue;
-        if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
-                                       " AND sgID = 100 AND IFNULL(state, '') <> ''"),
-                        {}, {}, SqlBinds::positional(round(view)))) {
-            failWith(error, da.lastError().text());
-            return std::nullopt;
-        }
+    bool ok = true;
+    for (auto heat = unit->finishedHeats.cbegin(); ok && heat != unit->finishedHeats.cend(); ++heat)
+        ok = m_reopened.contains(*heat) || reopen(*heat / 1000, *heat % 1000);
+    for (auto view = unit->views.cbegin(); ok && view != unit->views.cend(); ++view)
+        ok = m_reopenedViews.contains(*view) || reopen(*view, 100);
+    if (!ok) {
+        failWith(error, da.lastError().text());
+        return std::nullopt;
     }
     return true;
 }

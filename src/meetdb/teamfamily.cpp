@@ -186,7 +186,6 @@ bool FamilyWriter::assign(Assignments &row, const QString &column, const QString
 
 bool FamilyWriter::run(const TeamChange &change)
 {
-
     m_step = 1;
     const QString tAName = change.tAName.left(kFullNameWidth);
     int gID = 0;

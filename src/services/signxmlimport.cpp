@@ -694,7 +694,10 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     bool written = false;
     {
         const TempStoreInMemory inMemory(da);
-        const auto reopen = [&](QString *error) { return run ? run->losses.reopenHeats(da, family, team, error) : std::optional(false); };
+        // A run reopens the unit's heats from its one read of the meet.
+        std::function<std::optional<bool>(QString *)> reopen;
+        if (run)
+            reopen = [&](QString *error) { return run->losses.reopenHeats(da, family, team, error); };
         written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why, reopen);
     }
     if (!written)
