@@ -145,7 +145,7 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     // A sub-event round stands as its combined scoring left it, unless rows left it: then it is
     // ranked afresh like any heat sent back.
     if (key.roundID > kStandingsFinalRoundID && key.roundID != kStandingsTotalRoundID
-        && !(key.isSubEventRound() && kind == StandingsChange::Kind::Reopened))
+        && !(key.isSubEventRound() && (kind == StandingsChange::Kind::Reopened || kind == StandingsChange::Kind::Ranking)))
         return out;
     const auto known = meet.rounds.constFind(key.gerID());
     if (known == meet.rounds.cend())
@@ -153,7 +153,8 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     const RoundSettings *settings = &*known;
     const QHash<int, QString> *states = &meet.states[key.gerID()];
     // A combined total's results are its sub-event points summed, as result entry lists it.
-    const bool totals = (kind == StandingsChange::Kind::Totals || kind == StandingsChange::Kind::Reopened)
+    const bool totals = (kind == StandingsChange::Kind::Totals || kind == StandingsChange::Kind::Reopened
+                         || kind == StandingsChange::Kind::Ranking)
                         && settings->isCombinedTotal();
     const HeatView allHeats{HeatView::AllHeats, ListFilter::Finished};
     std::optional<HeatSheet> all = totals ? CombinedTotalStore(da).load(*settings, allHeats, meet.specialHandling, error)

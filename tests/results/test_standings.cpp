@@ -22,6 +22,7 @@
 #include "entries/signbookimport.h"
 #include "entries/signsheet.h"
 #include "results/heightplans.h"
+#include "results/noshows.h"
 #include "results/resultentry.h"
 #include "results/teamtotals.h"
 #include "scheduling/groupingstore.h"
@@ -800,6 +801,15 @@ QString finalRedrawnAndSavedAgain(StandingsTest &t)
     return told.join(QLatin1Char('\n'));
 }
 
+// The no-show rule marking 百米己 (106) DNC in the final he ran, as result entry's dialog hands
+// the marks over from the heats.
+QString noShowMarkedInTheFinal(StandingsTest &t)
+{
+    QString error;
+    const bool marked = markNoShows(t.meet.da(), {NoShowMark{106, kStFinal.gerID()}}, kStHeats.gerID(), &error);
+    return QStringLiteral("%1 %2").arg(marked).arg(error);
+}
+
 // The combined scoring options saved in result entry with the total shown.
 QString totalBorrowed(StandingsTest &t)
 {
@@ -1004,6 +1014,11 @@ const StandingsCase kStandingsCases[] = {
      {QStringLiteral("甲组 男子100米 决赛 已有 4 个成绩。\r\n\r\n不再录取，成绩将删除：\r\n    百米乙 10.75\r\n\r\n"
                      "仍录取，成绩随其进入新的组次和道次：\r\n    百米甲 10.40、百米戊 10.55、百米己 10.65"),
       QStringLiteral("saved 0 该赛次的成绩已有变化，分组未保存；请重新【录取分组】。")},
+     StandingsAfter::Unchanged},
+    {"NoShowMarkedInAFinishedFinalRanksItAgain", nullptr, noShowMarkedInTheFinal, {MsgYes},
+     {QStringLiteral("标记无故弃权（DNC） 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子100米 决赛")}, StandingsAfter::Fresh,
+     "SELECT pos FROM tb_Result WHERE roundID = 6 AND athID = 102", "3"},
+    {"NoShowMarkKept", nullptr, noShowMarkedInTheFinal, {MsgNo}, {QStringLiteral("标记无故弃权（DNC） 将改变")},
      StandingsAfter::Unchanged},
     {"FinalRedrawnOverItsResultsSavedOnce", finalBackToUnfinished, finalRedrawnAndSavedAgain, {},
      {QStringLiteral("不再录取，成绩将删除：\r\n    百米乙 10.75")}, StandingsAfter::Fresh,
