@@ -1046,6 +1046,11 @@ const StandingsCase kStandingsCases[] = {
                                                "￥1↑1101↑0↑105↑2↑1↓"));
      },
      {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第2组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
+    {"TerminalHeightPlanOfAFinishedHeatRefused", nullptr,
+     [](StandingsTest &t) {
+         return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET WH = '' WHERE eventID = 1153"));
+     },
+     {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子跳高 决赛 第1组")}, StandingsAfter::Unchanged},
     {"TerminalPrintFlagOfAFinishedHeatStored", nullptr,
      [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = 1 WHERE roundID = 6")); },
      {}, {QStringLiteral("SQL语句执行成功！")}, StandingsAfter::Unchanged, "SELECT SUM(PS) FROM tb_SG", "4"},
