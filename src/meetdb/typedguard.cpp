@@ -312,7 +312,8 @@ QString typedTouchRefusal(const TypedTouch &touch, const TypedStep &step)
     QStringList lines = typedRowLines(touch);
     lines << touch.joinedLines;
     const QString first = step.refusal ? step.refusal(touch) : step.what + QStringLiteral("不能进行，以下成绩已录入：");
-    const QString why = step.rule == TypedRule::Refuse ? QStringLiteral("已录入成绩的运动员不能删除或改动。")
+    const QString why = !step.refusalWhy.isEmpty() ? step.refusalWhy
+                        : step.rule == TypedRule::Refuse ? QStringLiteral("已录入成绩的运动员不能删除或改动。")
                         : step.rule == TypedRule::RefuseDrawn
                             ? QStringLiteral("已分组的运动员不能删除；如确需删除，请先在【赛中修改】中取消其参赛。")
                             : QStringLiteral("已完成的组不能删除或改动其中的运动员；如确需改动，请先在【成绩录入】中将该组退回【未完成】。");

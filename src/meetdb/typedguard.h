@@ -132,6 +132,8 @@ struct TypedStep {
     QString plainTitle = QStringLiteral("提示");
     // The first line of a refusal where the step has its own words (else "<what>不能进行…").
     std::function<QString(const TypedTouch &)> refusal;
+    // The last line of a refusal where the step has its own reason (else the rule's).
+    QString refusalWhy;
     // The first line of the question where the step changes rows without deleting them (else
     // "<what>，将删除或改动以下 N 项已录入的成绩：").
     std::function<QString(const TypedTouch &)> lead;

@@ -209,6 +209,7 @@ TypedStep heightPlanStep()
     step.refusal = [](const TypedTouch &) {
         return QStringLiteral("以下运动员的试跳成绩是按现在的升高计划记录的，其小组已完成，不能修改该组的升高计划：");
     };
+    step.refusalWhy = QStringLiteral("如确需修改，请先在【成绩录入】中将该组退回【未完成】。");
     step.lead = [](const TypedTouch &touch) {
         return QStringLiteral("以下 %1 名运动员已录入试跳成绩，修改升高计划后，其各次试跳将对应新的高度，该组须重新【排名】：")
             .arg(touch.rows.size());

@@ -974,7 +974,8 @@ const StandingsCase kStandingsCases[] = {
 
     // ---- Height plans under attempts ----
     {"HeightPlanOfAFinishedHeatClearedIsRefused", nullptr, [](StandingsTest &t) { return heightPlanStored(t, QString()); }, {},
-     {QStringLiteral("其小组已完成，不能修改该组的升高计划"), QStringLiteral("跳高二"), QStringLiteral("locked: ")},
+     {QStringLiteral("其小组已完成，不能修改该组的升高计划"), QStringLiteral("跳高二"),
+      QStringLiteral("如确需修改，请先在【成绩录入】中将该组退回【未完成】。"), QStringLiteral("locked: ")},
      StandingsAfter::Unchanged},
     {"HeightDeletedUnderAttemptsOfAnOpenHeatAsked", highJumpOpen,
      [](StandingsTest &t) { return heightPlanStored(t, QStringLiteral("1.50|1.60")); }, {MsgYes},
