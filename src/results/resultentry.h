@@ -341,7 +341,9 @@ private:
     // The rounds an edit of the rows shown changes beyond them: a sub-event's points, its
     // combined total when it stands (finished or scored); a record mark while record breakers
     // score double, the event's other rounds. No rounds: none; nullopt (and *error) unreadable.
-    std::optional<StandingsChange> followingRounds(QString *error) const;
+    // *reopened: the round's finished all-heats view when one heat of several is edited, ranked
+    // afresh with the rows whatever else follows (never asked: it stands on these places).
+    std::optional<StandingsChange> followingRounds(QList<std::pair<RoundKey, int>> *reopened, QString *error) const;
     bool pointsInPoint() const;
     // The rows as they stood before an edit, to go back to when the operator keeps who goes on
     // to a next round already grouped.

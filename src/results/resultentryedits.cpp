@@ -177,7 +177,8 @@ void ResultEntry::followOverallOrder(EditOutcome &out)
         out.notes << *note;
 }
 
-std::optional<StandingsChange> ResultEntry::followingRounds(QString *error) const
+std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<RoundKey, int>> *reopened,
+                                                            QString *error) const
 {
     if (!m_sheet || !m_round)
         return StandingsChange{};
@@ -202,13 +203,8 @@ std::optional<StandingsChange> ResultEntry::followingRounds(QString *error) cons
             failWith(error, resultEntryFailure(QStringLiteral("读取小组状态"), m_da));
             return std::nullopt;
         }
-        if (*finished > 0) {
-            follow.kind = StandingsChange::Kind::Reopened;
-            follow.action = QStringLiteral("修改本组成绩");
-            follow.views = {{key, HeatView::AllHeats}};
-            follow.rounds = {key};
-            return follow;
-        }
+        if (*finished > 0)
+            *reopened = {{key, HeatView::AllHeats}};
     }
     if (key.isSubEventRound() && points) {
         // A sub-event's points make its combined total: a total that stands (finished, or
@@ -260,14 +256,19 @@ bool ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &befor
         for (HeatRow &r : s.rows())
             r.stored = stored.value(r.athID, r.stored);
     };
+    // A finished all-heats view of the round stands on these rows' places: ranked afresh with them.
+    QList<std::pair<RoundKey, int>> reopened;
     const auto write = [&](QString *why) {
         if (before && !before())
             return failWith(why, QStringLiteral("保存失败：") + m_da.lastError().text());
-        return HeatStore(m_da).write(s, why);
+        if (!HeatStore(m_da).write(s, why))
+            return false;
+        return reopened.isEmpty()
+               || restandRounds(m_da, {reopened.first().first}, StandingsChange::Kind::Reopened, true, why, reopened).has_value();
     };
     QString error;
     bool ok = true;
-    std::optional<StandingsChange> follow = followingRounds(&error);
+    std::optional<StandingsChange> follow = followingRounds(&reopened, &error);
     if (!follow) {
         ok = false;
     } else if (!follow->rounds.isEmpty()) {

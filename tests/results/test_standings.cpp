@@ -490,6 +490,24 @@ QString doublePointsForRecords(StandingsTest &t)
     return c ? t.change(*c) : QStringLiteral("no change");
 }
 
+// Before: record breakers score double; no record broken yet.
+void recordsScoreDouble(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("INSERT INTO tb_record (reID, name, code, jbID) VALUES (1, '运动会纪录', 'MR', 1)"),
+                 QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)")});
+    RecordStore records(t.meet.da());
+    EXPECT_TRUE(records.writeMode(0));
+}
+
+// Result entry's record column on the finished heat 2 of the 100 m: 百米戊 (second in the
+// final) marked as breaking the meet record, in one heat of the round's finished all-heats view.
+QString heatRecordMarked(StandingsTest &t)
+{
+    t.open(kStHeats, 2, ListFilter::Finished);
+    const ResultEntry::EditOutcome out = t.entry.chooseMark(105, ResultEntry::EntryColumn::Record, QStringLiteral("MR"));
+    return out.cancelled ? QStringLiteral("cancelled") : out.error;
+}
+
 // Before: record breakers score double, and the long jump's winner broke the meet record.
 void recordBrokenWithDoublePoints(StandingsTest &t)
 {
@@ -892,6 +910,13 @@ const StandingsCase kStandingsCases[] = {
      "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 201", "9"},
     {"RecordMarksKept", recordBrokenWithDoublePoints, recordCategoryDisallowed, {MsgNo},
      {QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记 将改变 1 个已完成赛次")}, StandingsAfter::Unchanged},
+    // A record marked in one heat of several: the final scores the breaker double, and the
+    // round's finished all-heats view stands ranked with the heat.
+    {"RecordMarkedInAHeatDoublesTheFinalsPoints", recordsScoreDouble, heatRecordMarked, {MsgYes},
+     {QStringLiteral("修改破纪录标记 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子100米 决赛")}, StandingsAfter::Fresh,
+     "SELECT score FROM tb_Result WHERE roundID = 6 AND athID = 105", "14"},
+    {"RecordMarkedInAHeatKept", recordsScoreDouble, heatRecordMarked, {MsgNo},
+     {QStringLiteral("修改破纪录标记 将改变 1 个已完成赛次"), QStringLiteral("cancelled")}, StandingsAfter::Unchanged},
     {"TestMarkRanksTheFinalAgain", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgYes},
      {QStringLiteral("将 跳远一 设为测验运动员（◆） 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 202", "9"},
