@@ -9,6 +9,7 @@
 #include "app/ui/frmflash.h"
 #include "app/ui/mainwindow.h"
 #include "app/exitflow.h"
+#include "app/ui/dispatcherui.h"
 #include "app/ui/programshell.h"
 #include "services/ui/frmlv.h"
 #include "books/rulesdocument.h"
@@ -75,6 +76,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
