@@ -402,7 +402,7 @@ TEST_F(RegulationsWindowTest, ANameIsRefusedAsTypedNeverCutOrCleanedUnseen)
         {QString(33, QChar(u'赛')), w8("运动会名太长！\r\n\r\n运动会名最多32个汉字(或字符)。")},
         {QString(32, QChar(u'赛')), QString()},
         // A mark that turns the text around is shown by its code and turns nothing in the box.
-        {w8("运动会") + QChar(0x202E) + w8("名"), w8("运动会〈U+202E〉名\r\n\r\n包含了禁用符号“U+202E”，请重新设置运动会名！")},
+        {w8("运动会") + QChar(0x202E) + w8("名"), w8("运动会〈U+202E〉名\r\n\r\n包含了禁用符号〈U+202E〉，请重新设置运动会名！")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
