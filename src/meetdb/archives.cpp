@@ -303,6 +303,19 @@ bool sameArchivedState(const QString &archive, const QString &file)
     }
 }
 
+QString archiveOfState(const QString &folder, const QString &file)
+{
+    // The file's minute and after: a copy is never named before the time it was written.
+    const QString from = archiveLabel(GetFileDate(file));
+    for (const QString &name : listArchives(folder)) {
+        if (name < from)
+            break;
+        if (sameArchivedState(folder + QLatin1Char('/') + name, file))
+            return name;
+    }
+    return QString();
+}
+
 QString freeArchiveName(const QString &folder, const QDateTime &from)
 {
     QDateTime time = from.isValid() ? from : QDateTime::currentDateTime();
@@ -396,13 +409,16 @@ QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, 
     if (folder.isEmpty())
         return QString();
     const QDateTime time = GetFileDate(app.MasterDbFile);
-    QString name = archiveLabel(time) + ArchiveExtension;
-    // An archive of the same minute that holds another state (an earlier exit's) is kept: this
-    // state takes the next free name. What is no archive of ours (a link, a folder) stays in
-    // the way, and the copy is refused.
-    const QFileInfo there(folder + QLatin1Char('/') + name);
-    if (there.isFile() && !there.isSymLink() && !sameArchivedState(there.filePath(), app.MasterDbFile))
-        name = freeArchiveName(folder, time);
+    // The copy of this very state is replaced. An archive of the same minute that holds another
+    // state (an earlier exit's) is kept: this state takes the next free name. What is no archive
+    // of ours (a link, a folder) stays in the way, and the copy is refused.
+    QString name = archiveOfState(folder, app.MasterDbFile);
+    if (name.isEmpty()) {
+        name = archiveLabel(time) + ArchiveExtension;
+        const QFileInfo there(folder + QLatin1Char('/') + name);
+        if (there.isFile() && !there.isSymLink())
+            name = freeArchiveName(folder, time);
+    }
     // The copy comes first: a copy that fails must not cost an older archive.
     const QString target = writeGameArchive(app.AppPath, gameName, app.MasterDbFile, name, report);
     if (target.isEmpty())

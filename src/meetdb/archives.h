@@ -97,6 +97,10 @@ bool isArchiveName(const QString &fileName);
 // True when the archive (a regular file, never a link) holds the state of the file, as a copy of
 // an unchanged master does: the same last-write time, size and bytes.
 bool sameArchivedState(const QString &archive, const QString &file);
+// The name of the archive in the folder that holds the file's state (sameArchivedState): under
+// its minute, or a later one when an earlier state of that minute was archived first; "" when
+// none does.
+QString archiveOfState(const QString &folder, const QString &file);
 // An archive name for a state written at the time from that nothing in the folder has yet: the
 // label of from, else the first free one after it, minute by minute, so that no archive is
 // written over another (two exits in one minute keep both) and the names keep their time order
@@ -137,8 +141,9 @@ QString writeGameArchive(const QString &appPath, const QString &gameName, const 
                          const QString &archiveName, BackUpReport *report = nullptr);
 
 // Archives the master (app.MasterDbFile) of the meet gameName: copies it to its time-named
-// archive (an archive of the same state is replaced, so archiving an unchanged master twice gives
-// one archive; another state of the same minute takes the next free name, freeArchiveName),
+// archive (an archive of the same state is replaced, whatever minute it took, so archiving an
+// unchanged master twice gives one archive; another state of the same minute takes the next free
+// name, freeArchiveName),
 // then, when limit > 0, deletes the oldest archives so that at most limit remain
 // (an archive that cannot be deleted stays). Gives the archive's path, or "" when the master is
 // missing or the copy failed (a symbolic link on the way included: nothing is written, pruned or

@@ -92,7 +92,6 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
     DataTimes times;
     if (meet.itemData == MeetOnline)
         return times;
-    QString currentLabel;
     if (meet.itemData == MeetOfMaster) {
         // The last session did not end and its recovery did not complete: only the master,
         // as that session left it, may be opened.
@@ -104,17 +103,18 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
         const QFileInfo master(m_ctx.MasterDbFile);
         const QString text = currentDataText(GetFileDate(m_ctx.MasterDbFile), master.size());
         times.items.append({text, DataTimeCurrent});
-        currentLabel = text.left(kLabelLength);
     }
     // Each folder lists its own archives, as it is named there: two folders whose names give one
     // folder for a meet name (one with a blank at its end, say) are two lists.
     const QString folderName = meetItemFolder(meet);
     const QString folder = m_ctx.AppPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + folderName;
     for (const QString &name : listArchiveFolder(m_ctx.AppPath, folderName)) {
-        const QString label = name.left(kLabelLength);
-        if (label == currentLabel)
+        const QString path = folder + QLatin1Char('/') + name;
+        // The master's own copy (an exit archived it) is the current data already; another state
+        // of the same minute (an earlier exit's) is offered like any other.
+        if (meet.itemData == MeetOfMaster && sameArchivedState(path, m_ctx.MasterDbFile))
             continue;
-        times.items.append({archiveDataText(label, QFileInfo(folder + QLatin1Char('/') + name).size()), DataTimeArchive});
+        times.items.append({archiveDataText(name.left(kLabelLength), QFileInfo(path).size()), DataTimeArchive});
     }
     return times;
 }
@@ -137,19 +137,18 @@ bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
     const QString folder = makeGameArchiveFolder(m_ctx.AppPath, m_currentMeet, &report);
     if (folder.isEmpty())
         return failed();
+    // This very state is archived already (an exit wrote it).
+    if (const QString same = archiveOfState(folder, m_ctx.MasterDbFile); !same.isEmpty()) {
+        if (archive)
+            *archive = folder + QLatin1Char('/') + same;
+        return true;
+    }
     QString name = archiveLabel(GetFileDate(m_ctx.MasterDbFile)) + ArchiveExtension;
     const QFileInfo existing(folder + QLatin1Char('/') + name);
-    if (existing.isFile() && !existing.isSymLink()) {
-        // This very state is archived already.
-        if (sameArchivedState(existing.filePath(), m_ctx.MasterDbFile)) {
-            if (archive)
-                *archive = existing.filePath();
-            return true;
-        }
-        // Another state of the same minute stays; this one is named after now, or the first
-        // free minute after it.
+    // Another state of the same minute stays; this one is named after now, or the first free
+    // minute after it.
+    if (existing.isFile() && !existing.isSymLink())
         name = freeArchiveName(folder, m_now());
-    }
     const QString target = writeGameArchive(m_ctx.AppPath, m_currentMeet, m_ctx.MasterDbFile, name, &report);
     if (target.isEmpty())
         return failed();
