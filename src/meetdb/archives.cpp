@@ -92,6 +92,24 @@ bool folderHoldsMeetKey(const QString &folder, const QString &meetKey)
     return false;
 }
 
+// True when something (a file, a folder, a link) is in the folder.
+bool holdsAnything(const QString &folder)
+{
+    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// The folders under GamesBackUp (never links) whose names look like folderName without being it.
+QStringList lookAlikeFolders(const QString &appPath, const QString &folderName)
+{
+    const QDir root(appPath + QLatin1Char('/') + GamesBackUpName);
+    const QString form = lookAlikeForm(folderName);
+    QStringList twins;
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+        if (folder != folderName && lookAlikeForm(folder) == form)
+            twins << folder;
+    return twins;
+}
+
 bool renamePath(const QString &from, const QString &to, int *failure)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -134,23 +152,31 @@ QString gameArchiveFolder(const QString &appPath, const QString &gameName)
     return appPath + QLatin1Char('/') + gameArchiveRelative(gameName);
 }
 
+QString lookAlikeForm(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_KC);
+}
+
 ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName, const QStringList &ownFolders,
                                       const QString &meetKey)
 {
+    const QString folderName = archiveFolderName(gameName);
     const QString folder = gameArchiveFolder(appPath, gameName);
     if (!symbolicLinkOnPath(appPath, folder).isEmpty())
         return ArchiveFolderClaim::Linked;
-    if (ownFolders.contains(archiveFolderName(gameName)))
+    if (ownFolders.contains(folderName))
         return ArchiveFolderClaim::Own;
     const QFileInfo there(folder);
-    if (!there.exists())
-        return ArchiveFolderClaim::Free;
-    if (!there.isDir())
+    if (there.exists() && !there.isDir())
         return ArchiveFolderClaim::Blocked;
-    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    if (QDir(folder).isEmpty(anything))
-        return ArchiveFolderClaim::Free;
-    return folderHoldsMeetKey(folder, meetKey) ? ArchiveFolderClaim::Own : ArchiveFolderClaim::Taken;
+    if (there.exists() && holdsAnything(folder))
+        return folderHoldsMeetKey(folder, meetKey) ? ArchiveFolderClaim::Own : ArchiveFolderClaim::Taken;
+    // A folder whose name only looks the same is another meet's as well, unless it is this one's.
+    const QString root = appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/');
+    for (const QString &twin : lookAlikeFolders(appPath, folderName))
+        if (!ownFolders.contains(twin) && holdsAnything(root + twin) && !folderHoldsMeetKey(root + twin, meetKey))
+            return ArchiveFolderClaim::Taken;
+    return ArchiveFolderClaim::Free;
 }
 
 QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName)
@@ -177,7 +203,9 @@ QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldNam
         return QString();
     if (!symbolicLinkOnPath(appPath, from).isEmpty())
         return archiveFolderRefusal(ArchiveFolderClaim::Linked, oldName);
-    return archiveFolderRefusal(claimArchiveFolder(appPath, newName, {}, meetKey), newName);
+    // The old name's folder goes with the meet: a look-alike of the new name, it is no other
+    // meet's.
+    return archiveFolderRefusal(claimArchiveFolder(appPath, newName, {archiveFolderName(oldName)}, meetKey), newName);
 }
 
 ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
@@ -204,7 +232,7 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
                       QStringLiteral("%1 → %2: %3").arg(source, target, QString::fromLocal8Bit(std::strerror(failure))));
     };
     int failure = 0;
-    if (claimArchiveFolder(appPath, newName) == ArchiveFolderClaim::Free) {
+    if (claimArchiveFolder(appPath, newName, {archiveFolderName(oldName)}) == ArchiveFolderClaim::Free) {
         // An empty folder of the new name is taken over in the same step.
         if (!renamePath(from, to, &failure))
             return cannotMove(failure, from, to);
@@ -223,7 +251,7 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
             moved.append({name, archive});
         }
         // What else the old folder holds stays in it; an empty one goes.
-        if (QDir(from).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) && !QDir().rmdir(from))
+        if (!holdsAnything(from) && !QDir().rmdir(from))
             qWarning("the emptied archive folder %s stays", qPrintable(from));
         // No archive to join: nothing moved that a failed save would have to take back.
         if (moved.isEmpty())

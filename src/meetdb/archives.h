@@ -33,20 +33,26 @@ QString gameArchiveRelative(const QString &gameName);
 // AppPath/GamesBackUp/<archiveFolderName(gameName)>.
 QString gameArchiveFolder(const QString &appPath, const QString &gameName);
 
+// The form in which two meet names that look alike are one: their compatibility normalisation
+// (NFKC), so that "郎" U+F92C and U+90CE, or "Café" composed and decomposed, are one name.
+QString lookAlikeForm(const QString &name);
+
 // Whether a meet of a name may keep its archives in the folder that name gives. A meet's name
 // owns its folder: one meet never puts its archives among another's (the login would offer them
-// as its history, and the pruning would delete them), and never writes through a symbolic link.
+// as its history, and the pruning would delete them), nor beside another's under a name that
+// looks the same (the login would list two meets no one can tell apart), and never writes
+// through a symbolic link.
 enum class ArchiveFolderClaim {
-    Free,     // no folder of that name yet, or an empty one
+    Free,     // no folder of that name yet, or an empty one, and none of a look-alike name
     Own,      // one of the folders the caller names as the meet's own, or one holding archives of
               // the meet's key (its own earlier history)
     Linked,   // a symbolic link lies on the way (GamesBackUp or the folder itself)
-    Taken,    // another meet's: something is in it
+    Taken,    // another meet's: something is in it, or in a folder of a look-alike name
     Blocked,  // a file, not a folder, has its name
 };
 // ownFolders: folder names under GamesBackUp that the meet may keep (the folder of its present
-// name, the folder an archive was restored from); meetKey: the meet's key (meetkey.h), "" for
-// none. A link on the way is Linked even there.
+// name, the folder an archive was restored from), a look-alike one among them too; meetKey: the
+// meet's key (meetkey.h), "" for none. A link on the way is Linked even there.
 ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName,
                                       const QStringList &ownFolders = {}, const QString &meetKey = {});
 // Why a meet of the name cannot have its folder (Linked, Taken, Blocked), in words that name the

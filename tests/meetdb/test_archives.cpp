@@ -626,3 +626,42 @@ TEST_F(ArchivesTest, AMeetWithoutAKeyTakesItsHistorysKey)
     ASSERT_TRUE(writeNewMeetKey(fresh.da()));
     EXPECT_NE(readMeetKey(fresh.da()), drawn);
 }
+
+// Names that look the same (a compatibility ideograph beside its unified twin, a composed letter
+// beside the decomposed one) are one meet's to everyone reading the lists: a folder of the
+// twin name that holds anything is another meet's, unless it holds the meet's own archives or
+// is the folder the meet itself leaves by a rename. The name stays as typed.
+TEST_F(ArchivesTest, ANameThatLooksLikeAnotherMeetsIsTaken)
+{
+    const struct {
+        const char *label;
+        QString existing;
+        QString wanted;
+    } cases[] = {
+        {"compatibility ideograph", QStringLiteral("郎溪县运动会"), QStringLiteral("\uF92C溪县运动会")},
+        {"unified ideograph beside the compatibility one", QStringLiteral("\uFA0C州运动会"), QStringLiteral("兀州运动会")},
+        {"decomposed beside composed", QStringLiteral("Caf\u00E9运动会"), QStringLiteral("Cafe\u0301运动会")},
+        {"full-width digits", QStringLiteral("2025年运动会"), QStringLiteral("\uFF12\uFF10\uFF12\uFF15年运动会")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(QDir(m_folder.file("GamesBackUp")).removeRecursively());
+        const QString theirs = gameArchiveFolder(m_app.AppPath, c.existing);
+        writeMeetArchive(theirs + "/25年03月01日09时00分.ZB", c.existing, kOtherKey, QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        ASSERT_NE(archiveFolderName(c.wanted), archiveFolderName(c.existing));
+        EXPECT_EQ(lookAlikeForm(c.wanted), lookAlikeForm(c.existing));
+
+        EXPECT_EQ(claimArchiveFolder(m_app.AppPath, c.wanted), ArchiveFolderClaim::Taken);
+        EXPECT_EQ(claimArchiveFolder(m_app.AppPath, c.wanted, {}, kKey), ArchiveFolderClaim::Taken);
+        EXPECT_EQ(claimArchiveFolder(m_app.AppPath, c.wanted, {}, kOtherKey), ArchiveFolderClaim::Free);
+        QString why;
+        EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, c.wanted, &why, kKey), ArchiveFolderMove::Refused);
+        EXPECT_EQ(why, QStringLiteral("已有同名运动会“%1”的存档").arg(c.wanted));
+
+        // The meet itself renamed to its look-alike takes its folder along.
+        EXPECT_EQ(archiveFolderRenameRefusal(m_app.AppPath, c.existing, c.wanted), QString());
+        ASSERT_EQ(moveGameArchiveFolder(m_app.AppPath, c.existing, c.wanted, &why), ArchiveFolderMove::Moved) << why.toStdString();
+        EXPECT_EQ(archiveNamesUnder(m_folder.file("GamesBackUp")),
+                  QStringList{archiveFolderName(c.wanted) + "/25年03月01日09时00分.ZB"});
+    }
+}
