@@ -233,6 +233,10 @@ bool CheckGameName(const QString &name)
         return false;
     case GameNameFault::Forbidden:
         break;
+    case GameNameFault::Untrimmed:
+        MsgBoxEx(gameNameProblem(name, GameNameFault::Untrimmed) + QStringLiteral("，请重新设置运动会名！"), MsgInformation,
+                 QStringLiteral("提示"));
+        return false;
     }
     // The characters are named, so that the user knows what to take out.
     MsgBoxEx(QStringLiteral("运动会名：") + MsgBr2 + QStringLiteral("    ") + shownMeetName(name) + MsgBr2 + forbiddenNameWhat(name)
@@ -248,6 +252,14 @@ MeetName storedMeetName(const QString &text)
     MeetName meet;
     meet.name = typedGameName(text);
     meet.fault = gameNameFault(meet.name);
+    return meet;
+}
+
+MeetName heldMeetName(const QString &held)
+{
+    MeetName meet{held, gameNameFault(held)};
+    if (meet.usable() && typedGameName(held) != held)
+        meet.fault = GameNameFault::Untrimmed;
     return meet;
 }
 
@@ -273,6 +285,8 @@ QString gameNameProblem(const QString &name, GameNameFault fault)
         return quoted + QStringLiteral("太长（最多32个汉字或字符）");
     case GameNameFault::Forbidden:
         return quoted + forbiddenNameWhat(name);
+    case GameNameFault::Untrimmed:
+        return quoted + QStringLiteral("的开头或结尾有空白");
     }
     return QString();
 }

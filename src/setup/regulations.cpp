@@ -169,12 +169,11 @@ bool Regulations::hasAthletes() const
     return queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Ath WHERE athID > 0")).value_or(0) > 0;
 }
 
-RegulationRefusal Regulations::check(RegulationSettings &settings, const QString &currentName)
+RegulationRefusal Regulations::check(RegulationSettings &settings)
 {
     const MeetName name = storedMeetName(settings.gameName);
     settings.gameName = name.name;
-    const bool ownName = !currentName.isEmpty() && name.name == currentName;
-    if (!ownName && !CheckGameName(name.name))
+    if (!CheckGameName(name.name))
         return RegulationRefusal::GameName;
     if (name.name == kRegulationsNewMeetName) {
         MsgBoxEx(QStringLiteral("运动会名称不能为“新建运动会”，请务必修改！"), MsgInformation, MsgTitleNote);

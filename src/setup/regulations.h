@@ -99,11 +99,10 @@ public:
     bool hasAthletes() const;
 
     // Makes the name the one a meet stores (storedMeetName) and checks what must hold before
-    // anything is written, in order: the name is usable (the meet's present name, currentName,
-    // always is: the window closes with it whatever an older program let it be), it is not the
-    // new meet's name, the days are in order, a rule pushed to every group has points. Shows
-    // the reason of a refusal.
-    static RegulationRefusal check(RegulationSettings &settings, const QString &currentName = QString());
+    // anything is written, in order: the name is usable (the meet's present name too: a name no
+    // meet may have is never kept without a word), it is not the new meet's name, the days are
+    // in order, a rule pushed to every group has points. Shows the reason of a refusal.
+    static RegulationRefusal check(RegulationSettings &settings);
 
     // The meet's archives under the program folder, which follow a new name.
     struct Archives {

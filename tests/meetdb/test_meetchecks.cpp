@@ -301,6 +301,36 @@ TEST(GameName, ACharacterThatShowsNothingIsNamedByItsCode)
     }
 }
 
+// A name as a meet database holds it is the name the meet goes on under: nothing is trimmed or
+// taken out of it, so one that no window would store (blanks at its ends) is refused as it is.
+TEST(GameName, ANameHeldByAMeetDatabaseIsTakenOnlyAsAWindowStoresIt)
+{
+    const struct {
+        QString held;
+        GameNameFault fault;
+        QString problem;
+    } cases[] = {
+        {QStringLiteral("澄江区 第二届运动会"), GameNameFault::None, QString()},
+        {QStringLiteral(" 甲运动会"), GameNameFault::Untrimmed, QStringLiteral("运动会名“ 甲运动会”的开头或结尾有空白")},
+        {QStringLiteral("甲运动会　"), GameNameFault::Untrimmed, QStringLiteral("运动会名“甲运动会　”的开头或结尾有空白")},
+        {QStringLiteral("甲\t运动会"), GameNameFault::Forbidden, QStringLiteral("运动会名“甲\t运动会”包含了禁用符号〈U+0009〉")},
+        {QStringLiteral(" "), GameNameFault::Empty, QStringLiteral("运动会名为空")},
+        {QString(300, QChar(u'赛')), GameNameFault::TooLong,
+         QStringLiteral("运动会名“") + QString(32, QChar(u'赛')) + QStringLiteral("…”太长（最多32个汉字或字符）")},
+        {QStringLiteral("../../外/x"), GameNameFault::Forbidden, QStringLiteral("运动会名“../../外/x”包含了禁用符号“/”")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held.toStdString());
+        const MeetName held = heldMeetName(c.held);
+        EXPECT_EQ(held.name, c.held);
+        EXPECT_EQ(held.fault, c.fault);
+        EXPECT_EQ(gameNameProblem(c.held, held.fault), c.problem);
+    }
+    // A window's own name is the trimmed one, which is fine.
+    EXPECT_EQ(storedMeetName(QStringLiteral(" 甲运动会")).name, QStringLiteral("甲运动会"));
+    EXPECT_TRUE(heldMeetName(storedMeetName(QStringLiteral(" 甲运动会")).name).usable());
+}
+
 // ---- IsFirstRound ------------------------------------------------------------------------
 
 struct FirstRoundCase {
