@@ -81,7 +81,7 @@ MeetEntry EnterMeet(AppContext &ctx, const ChosenMeet &meet, const QDate &today,
     // The key tells the meet's own archive folders from other meets' (a meet of an older
     // program takes that of the folder it was chosen from).
     const QString folder = !meet.folder.isEmpty() ? meet.folder : meet.itemData == 0 ? meet.name : archiveFolderName(meet.name);
-    if (programFolderMeet && !ensureMeetKey(da, ctx.AppPath, folder))
+    if (programFolderMeet && !ensureMeetKey(da, ctx.AppPath, folder, meet.name))
         qWarning("the meet has no key: %s", qPrintable(da.lastError().text()));
     // The meet entered, not the list it was chosen from: the sample restored from the list of a
     // meet made of it is still the sample.
