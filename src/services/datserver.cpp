@@ -188,7 +188,7 @@ constexpr int kListenBacklog = 1024;
 class DATServer::Acceptor : public QTcpServer {
 public:
     Acceptor(DATServer *server, const DATServerOptions &options)
-        : m_server(server), m_rate(options.acceptRate), m_burst(options.maxPeerConnections),
+        : m_server(server), m_clockMs(options.clockMs), m_rate(options.acceptRate), m_burst(options.maxPeerConnections),
           m_mostWaiting(options.maxConnections + LanNewcomerRoom)
     {
         m_clock.start();
@@ -201,19 +201,19 @@ protected:
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         if (getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            refuseLanDescriptor(descriptor);
+            refuse(descriptor);
             return;
         }
         const QString peer = lanPeerKey(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
         if (m_openings.size() > kMostRememberedAddresses) {
-            const qint64 now = m_clock.elapsed();
+            const qint64 now = nowMs();
             forgetOldest(
                 m_openings, [&](Bucket &bucket) { return refill(bucket, now, m_rate, m_burst) >= m_burst; },
                 [](const Bucket &bucket) { return bucket.lastMs; });
         }
         Bucket &openings = m_openings[peer];
-        if (refill(openings, m_clock.elapsed(), m_rate, m_burst) < 1) {
-            refuseLanDescriptor(descriptor);
+        if (refill(openings, nowMs(), m_rate, m_burst) < 1) {
+            refuse(descriptor);
             return;
         }
         bool wake = false;
@@ -222,7 +222,7 @@ protected:
             // The server's thread is behind: a connection more waits in nobody's interest.
             if (m_server->m_arrivals.size() >= m_mostWaiting) {
                 lock.unlock();
-                refuseLanDescriptor(descriptor);
+                refuse(descriptor);
                 return;
             }
             openings.tokens -= 1;
@@ -234,7 +234,16 @@ protected:
     }
 
 private:
+    void refuse(qintptr descriptor)
+    {
+        refuseLanDescriptor(descriptor);
+        m_server->m_refusedAtDoor.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    qint64 nowMs() const { return m_clockMs ? m_clockMs() : m_clock.elapsed(); }
+
     DATServer *m_server;
+    std::function<qint64()> m_clockMs;
     int m_rate;
     int m_burst;
     int m_mostWaiting;
@@ -439,6 +448,13 @@ QList<LanAddressView> DATServer::addressesNow() const
     return views;
 }
 
+DATServerCounts DATServer::counts() const
+{
+    DATServerCounts counts = m_counts;
+    counts.refusedAtDoor = m_refusedAtDoor.load(std::memory_order_relaxed);
+    return counts;
+}
+
 int DATServer::indexOf(const Slot *slot) const
 {
     for (size_t i = 0; i < m_slots.size(); ++i)
@@ -452,13 +468,13 @@ DATServer::Opened DATServer::opened(const QString &peer)
     Peer &address = m_peers[peer];
     // Whole openings only: a part regained meanwhile does not put an older connection behind a
     // newer.
-    return Opened{std::floor(refill(address.openings, m_clock.elapsed(), m_options.acceptRate, m_options.maxPeerConnections)),
+    return Opened{std::floor(refill(address.openings, nowMs(), m_options.acceptRate, m_options.maxPeerConnections)),
                   address.earlierOpeningMs};
 }
 
 DATServer::Opened DATServer::countOpening(const QString &peer)
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowMs();
     Peer &address = m_peers[peer];
     address.openings.tokens =
         std::max(0.0, refill(address.openings, now, m_options.acceptRate, m_options.maxPeerConnections) - 1);
@@ -473,7 +489,7 @@ void DATServer::forgetPeers()
     // that one that opens again finds its rates as it left them and how lately it opened.
     if (m_peers.size() <= kMostRememberedAddresses)
         return;
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowMs();
     forgetOldest(
         m_peers,
         [&](Peer &peer) {
@@ -487,7 +503,7 @@ void DATServer::forgetPeers()
 
 DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides, const Opened *newcomer)
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowMs();
     Slot *idlest = nullptr;
     Opened idlestOpened;
     for (const std::unique_ptr<Slot> &slot : m_slots) {
@@ -530,7 +546,7 @@ bool DATServer::makeRoomFor(const QString &peer)
     // out; the flooder's own give way first, and a terminal's first request is not pushed out by
     // addresses that keep opening.
     if (Slot *idle = idlestNewcomer(nullptr, &newcomer)) {
-        closeSlot(idle);
+        makeRoom(idle);
         return true;
     }
     // A place is held by a connection that sent nothing and gives way to none but a newcomer
@@ -547,10 +563,10 @@ bool DATServer::makeRoomForPaired(Slot *slot)
 {
     // A newcomer that proved the code always gets the place of one that has not.
     if (Slot *idle = idlestNewcomer(slot)) {
-        closeSlot(idle);
+        makeRoom(idle);
         return true;
     }
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowMs();
     const auto quiet = [&](const Slot &other) { return now - other.lastHeardMs >= m_options.pairedGiveWayMs; };
     // The address holding the most gives way to one that then still holds fewer, with a
     // connection that has been silent a while or asked nothing but who the meet is: an address
@@ -568,7 +584,7 @@ bool DATServer::makeRoomForPaired(Slot *slot)
         }
     }
     if (busiest) {
-        closeSlot(busiest);
+        makeRoom(busiest);
         return true;
     }
     // Else the connection silent the longest, once it has been silent a while: terminals that
@@ -578,7 +594,7 @@ bool DATServer::makeRoomForPaired(Slot *slot)
         if (other->socket && other.get() != slot && (!quietest || other->lastHeard < quietest->lastHeard))
             quietest = other.get();
     if (quietest && quiet(*quietest)) {
-        closeSlot(quietest);
+        makeRoom(quietest);
         return true;
     }
     return false;
@@ -597,6 +613,7 @@ void DATServer::takeConnections()
 
 void DATServer::takeConnection(qintptr descriptor, const QString &peer)
 {
+    ++m_counts.arrived;
     forgetPeers();
     if (!makeRoomFor(peer)) {
         refuseLanDescriptor(descriptor);
@@ -644,7 +661,7 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
             closeSlot(slot);
         });
     }
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowMs();
     slot->socket = socket;
     slot->peer = peer;
     slot->challenge = drawLanChallenge();
@@ -681,6 +698,7 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
             closeSlot(slot);
     });
     slot->silenceTimer.start(m_options.unpairedTimeoutMs);
+    ++m_counts.taken;
     // The challenge goes out first; without a pairing code nobody is answered, so nobody
     // learns one either.
     if (!m_texts[0].isEmpty()) {
@@ -734,13 +752,14 @@ void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
     slot->lastCounter = request.counter;
     slot->failures = 0;
     slot->lastHeard = ++m_heard;
-    slot->lastHeardMs = m_clock.elapsed();
+    slot->lastHeardMs = nowMs();
     slot->silenceTimer.start(m_options.idleTimeoutMs);
     // A newcomer let in over the limit pairs: it takes a place, or goes unanswered.
     if (newcomer && connectionCount() > m_options.maxConnections && !makeRoomForPaired(slot)) {
         closeSlot(slot);
         return;
     }
+    m_counts.paired += newcomer ? 1 : 0;
     const int index = indexOf(slot);
     const QString CD = QString::fromLatin1(request.cd);
     const QString cmd = QString::fromLatin1(request.cmd);
@@ -776,7 +795,7 @@ double DATServer::refill(Bucket &bucket, qint64 nowMs, int perMinute, int capaci
 
 bool DATServer::takeToken(Bucket &bucket, int perMinute)
 {
-    if (refill(bucket, m_clock.elapsed(), perMinute, perMinute) < 1)
+    if (refill(bucket, nowMs(), perMinute, perMinute) < 1)
         return false;
     bucket.tokens -= 1;
     return true;
@@ -807,6 +826,12 @@ void DATServer::watchSending(Slot *slot)
     slot->unsentAtWatch = lanUnsentBytes(slot->socket);
     if (slot->unsentAtWatch > 0)
         slot->sendTimer.start();
+}
+
+void DATServer::makeRoom(Slot *slot)
+{
+    ++m_counts.madeRoom;
+    closeSlot(slot);
 }
 
 void DATServer::closeSlot(Slot *slot)

@@ -41,6 +41,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,6 +70,10 @@ struct DATServerOptions {
     // A connection that has not paired this long after it opened gives way to any newcomer, as
     // one that sent nothing does.
     int newcomerGraceMs = 2000;
+    // What the rates, the grace and the silences are counted on, in milliseconds, read on the
+    // server's threads (empty: a steady clock started with the server). A test sets a clock of
+    // its own, so that the server decides by the order of events alone.
+    std::function<qint64()> clockMs;
 };
 
 // What the system may hold of the answers waiting to go out on one connection (its send buffer):
@@ -83,6 +88,18 @@ struct LanAddressView {
     int paired = 0;
     QDateTime lastRequestAt; // null: none yet
     QString lastRequest;     // its command, "AUT", "GRS", ...
+};
+
+// What a server did with the connections that came since it was made, by its own count: how a
+// flood was met, in decisions rather than in time (the tests count them so).
+struct DATServerCounts {
+    quint64 refusedAtDoor = 0; // closed as they came: past their address's rate, or while the window's thread was behind
+    quint64 arrived = 0;       // reached the window's thread, which gave them a place (taken) or none
+    quint64 taken = 0;
+    quint64 madeRoom = 0;      // closed to make room for another
+    quint64 paired = 0;        // sent a first checked request and kept their place
+    // Every connection that came has been let in or refused.
+    quint64 decided() const { return refusedAtDoor + arrived; }
 };
 
 // Newcomers let in over maxConnections to pair while every slot is held by connections that
@@ -168,6 +185,7 @@ public:
     qint64 unsentBytes() const;
     // Every address with a connection now, the most connections first (then by address).
     QList<LanAddressView> addressesNow() const;
+    DATServerCounts counts() const;
 
     // The endpoint table, used from index 1 (nothing in the message flow reads it).
     bool AddIpPt(const QString &address, long port, bool add);
@@ -232,6 +250,8 @@ private:
     static double refill(Bucket &bucket, qint64 nowMs, int perMinute, int capacity);
     bool takeToken(Bucket &bucket, int perMinute);
     void closeSlot(Slot *slot);
+    // Closes a connection in favour of another.
+    void makeRoom(Slot *slot);
     int indexOf(const Slot *slot) const;
     // Watches what waits to go out on a slot: an answer its peer does not read in time closes it.
     void watchSending(Slot *slot);
@@ -251,6 +271,7 @@ private:
     };
     QList<EndPoint> m_endPoints;
     QElapsedTimer m_clock;
+    qint64 nowMs() const { return m_options.clockMs ? m_options.clockMs() : m_clock.elapsed(); }
     // Connections the acceptor let through, waiting for this thread to take them.
     QMutex m_arrivalsLock;
     QList<std::pair<qintptr, QString>> m_arrivals;
@@ -258,5 +279,8 @@ private:
     quint16 m_port = 0;
     // Counts openings and checked requests, to tell which connection was silent the longest.
     quint64 m_heard = 0;
+    DATServerCounts m_counts;
+    // Refused by the acceptor, on its thread.
+    std::atomic<quint64> m_refusedAtDoor{0};
     quint64 m_serials = 0;
 };
