@@ -4,6 +4,14 @@
 
 void TerminalTurns::add(const QString &address, quint64 id)
 {
+    if (!m_addresses.contains(address)) {
+        Address &a = m_addresses[address];
+        // An address that comes back is charged what its last request took, however long ago;
+        // one never seen what newcomers' requests have taken lately.
+        const auto cost = m_costs.constFind(address);
+        a.newcomer = cost == m_costs.cend();
+        a.last = a.newcomer ? m_newcomerCost : *cost;
+    }
     Address &a = m_addresses[address];
     // Its mark is set as its first request comes, or as the one that runs ends.
     if (a.waiting.isEmpty() && address != m_running)
@@ -32,9 +40,7 @@ std::optional<std::pair<QString, quint64>> TerminalTurns::next()
     if (!first)
         return std::nullopt;
     m_running = *chosen;
-    Address &a = m_addresses[m_running];
-    m_clock = std::max(m_clock, a.mark);
-    return std::pair(m_running, a.waiting.dequeue());
+    return std::pair(m_running, m_addresses[m_running].waiting.dequeue());
 }
 
 void TerminalTurns::done(double ms)
@@ -42,11 +48,23 @@ void TerminalTurns::done(double ms)
     if (!running())
         return;
     Address &a = m_addresses[m_running];
-    if (ms > 0)
+    // What newcomers cost fades with every request that is not a newcomer's.
+    m_newcomerCost *= 7.0 / 8.0;
+    if (ms > 0) {
+        if (a.newcomer)
+            m_newcomerCost = std::max(m_newcomerCost, ms);
         a.last = ms;
+        rememberCost(m_running, ms);
+    }
+    a.newcomer = false;
     a.end = a.mark + std::max(0.0, ms);
     if (!a.waiting.isEmpty())
         a.mark = std::max(m_clock, a.end);
+    // The clock goes on by the time spent, shared among the addresses that waited meanwhile.
+    int waiting = 1;
+    for (auto it = m_addresses.cbegin(); it != m_addresses.cend(); ++it)
+        waiting += !it->waiting.isEmpty() && it.key() != m_running ? 1 : 0;
+    m_clock += std::max(0.0, ms) / waiting;
     m_running.clear();
     forget();
 }
@@ -69,8 +87,19 @@ void TerminalTurns::forget()
         m_addresses.clear();
         return;
     }
-    // An address waiting for nothing whose time the clock has passed is as one never seen.
+    // An address waiting for nothing whose time the clock has passed stands where the clock
+    // does when it comes back.
     m_addresses.removeIf([this](QHash<QString, Address>::iterator it) {
         return it->waiting.isEmpty() && it->end <= m_clock && it.key() != m_running;
     });
+}
+
+void TerminalTurns::rememberCost(const QString &address, double ms)
+{
+    if (!m_costs.contains(address)) {
+        if (m_costOrder.size() >= kMostCostsRemembered)
+            m_costs.remove(m_costOrder.dequeue());
+        m_costOrder.enqueue(address);
+    }
+    m_costs.insert(address, ms);
 }

@@ -4,14 +4,18 @@
 // send.
 //
 // Each address waiting has a turn mark: where its next request stands on the worker's clock of
-// turns, which is the mark of the request run last. An address that comes to wait takes the
-// clock's mark, or the end of its own last request when that lies further on (time it used
-// lately is remembered until the clock passes it, and then forgotten: waiting in silence earns
-// nothing). The request to run is the one whose address's mark, with the time its last request
-// took, comes first (the first to come among equals), and its address's next one waits from
-// the end of it. So a terminal asking quick requests now and then waits for the request under
-// way at most, and one asking much waits for about one request of each other address waiting,
-// a quarter of a second each (what one request may take).
+// turns. The clock goes on by the time each request took, shared among the addresses waiting
+// while it ran. An address that comes to wait takes the clock's mark, or the end of its own last
+// request when that lies further on (time it used lately is held against it until the clock
+// passes it: waiting in silence earns nothing). The request to run is the one whose address's
+// mark, with the time its last request took, comes first (the first to come among equals), and
+// its address's next one waits from the end of it. What an address's last request took is
+// remembered for the addresses seen most lately, so that one coming back long after is taken to
+// cost what it did; an address never seen is taken to cost what newcomers' requests took lately
+// (nothing, when no newcomers came for a while). So a terminal asking quick requests now and
+// then waits for the request under way at most, however many addresses never seen or seen long
+// ago ask heavy requests; one asking much waits for about one request of each other address
+// waiting, a quarter of a second each (what one request may take).
 #pragma once
 #include <QHash>
 #include <QQueue>
@@ -40,10 +44,20 @@ private:
         double mark = 0; // where its first waiting request stands
         double end = 0;  // where its last request run ended
         double last = 0; // what its last request run took
+        bool newcomer = false; // never seen before its first request ends
     };
     void forget();
+    void rememberCost(const QString &address, double ms);
 
+    // What the last request of each of the addresses seen most lately took, the oldest
+    // forgotten first past the most.
+    static constexpr qsizetype kMostCostsRemembered = 65536;
+    QHash<QString, double> m_costs;
+    QQueue<QString> m_costOrder;
     QHash<QString, Address> m_addresses;
     double m_clock = 0;
     QString m_running;
+    // What a request of an address never seen is taken to cost: the most a newcomer's took
+    // lately, fading by an eighth with every request run.
+    double m_newcomerCost = 0;
 };

@@ -1167,6 +1167,9 @@ TEST_F(DATServerTest, ATerminalComingBackOrTryingAgainIsNotRankedBehindAddresses
     // waited the longest gives way first: the terminal outlasts the strangers that came before.
     begun.clear();
     ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 0; }, 30000));
+    // A second on: the address may open again at the door, however often the system tried for
+    // it (a connection reset as it opens may be tried again).
+    advance(1000);
     EXPECT_TRUE(answeredDespiteStrangers(tryingAgain, options.maxConnections - 1));
 }
 

@@ -20,7 +20,12 @@ struct Asker {
     double pauseMs;
     double firstMs = 0;
     double untilMs = 1e18;
+    // Asks each time from the next of the rotating addresses, shared by all that rotate.
+    bool rotates = false;
 };
+
+// The addresses that askers who rotate take in turn.
+constexpr int kRotatingAddresses = 250;
 
 struct Outcome {
     std::vector<std::vector<double>> waits; // per asker, each request's wait for its turn
@@ -38,8 +43,14 @@ Outcome simulate(const std::vector<Asker> &askers, double durationMs)
     std::multimap<double, size_t> asking; // time -> asker
     for (size_t i = 0; i < askers.size(); ++i)
         asking.emplace(askers[i].firstMs, i);
-    std::map<quint64, std::pair<size_t, double>> waiting; // id -> asker, time it asked
+    struct Asked {
+        size_t asker;
+        double at;
+        QString from;
+    };
+    std::map<quint64, Asked> waiting; // by id
     quint64 ids = 0;
+    int rotation = 0;
     double now = 0;
     std::optional<std::pair<size_t, double>> running; // asker, time it ends
     while (now <= durationMs) {
@@ -58,14 +69,19 @@ Outcome simulate(const std::vector<Asker> &askers, double durationMs)
         } else {
             const size_t i = asking.begin()->second;
             asking.erase(asking.begin());
-            waiting[++ids] = {i, now};
-            turns.add(askers[i].address, ids);
+            const QString from = askers[i].rotates
+                                     ? QStringLiteral("10.9.0.%1").arg(rotation)
+                                     : askers[i].address;
+            if (askers[i].rotates)
+                rotation = (rotation + 1) % kRotatingAddresses;
+            waiting[++ids] = {i, now, from};
+            turns.add(from, ids);
         }
         if (!running) {
             if (const auto turn = turns.next()) {
-                const auto [i, asked] = waiting.at(turn->second);
+                const auto [i, asked, from] = waiting.at(turn->second);
                 waiting.erase(turn->second);
-                EXPECT_EQ(turn->first, askers[i].address);
+                EXPECT_EQ(turn->first, from);
                 out.waits[i].push_back(now - asked);
                 if (now < askers[i].untilMs)
                     out.workMs[i] += askers[i].costMs;
@@ -166,6 +182,31 @@ TEST(TerminalTurnsTest, LoopingAddressesShareTheWorkerEvenlyAndEveryWaitIsBounde
     EXPECT_LE(most(bounded.waits.back()), 48 * 250.0 + 250);
     // and it still has the worker as often as it asks, being below its share.
     EXPECT_GE(bounded.waits.back().size(), 30u);
+}
+
+// Insiders looping requests of 250 ms, each asking from the next of 250 addresses: a terminal
+// asking a quick query every second waits for a few of their requests at most, from its first
+// request on once every address has been seen, and from its second when it starts with them
+// (its first waits its turn among the newcomers, one request of each insider at most); a
+// terminal looping requests as heavy as theirs has about an insider's share of the worker.
+TEST(TerminalTurnsTest, AddressesNeverSeenOrSeldomJumpNoTerminal)
+{
+    for (const int insiders : {16, 48}) {
+        for (const double startsMs : {0.0, 70000.0}) {
+            SCOPED_TRACE(testing::Message() << insiders << " insiders, the terminal first asking at " << startsMs);
+            std::vector<Asker> askers;
+            for (int i = 0; i < insiders; ++i)
+                askers.push_back({QString(), 250, 0, 0, 1e18, true});
+            askers.push_back({QStringLiteral("192.168.1.8"), 250, 0});
+            askers.push_back({QStringLiteral("192.168.1.9"), 1, 1000, startsMs});
+            const Outcome out = simulate(askers, startsMs + 60000);
+            std::vector<double> waits = out.waits.back();
+            ASSERT_GE(waits.size(), 30u);
+            EXPECT_LE(waits.front(), startsMs > 0 ? 3 * 250.0 : insiders * 250.0 + 250);
+            EXPECT_LE(most({waits.begin() + 1, waits.end()}), 3 * 250.0);
+            EXPECT_GE(out.workMs[askers.size() - 2], 0.75 * (startsMs + 60000) / (insiders + 1));
+        }
+    }
 }
 
 } // namespace
