@@ -4,6 +4,7 @@
 #include "core/failwith.h"
 #include "core/msgbox.h"
 #include "core/preparedrows.h"
+#include "meetdb/bibtext.h"
 
 #include <QHash>
 
@@ -212,6 +213,10 @@ std::optional<TypedTouch> typedReadTouch(DataAccess &da, const TypedReach &reach
         failWith(error, typedFailure(da, why));
         return std::nullopt;
     }
+    // An athlete is named by the bib he wears, as the start lists print it.
+    const std::optional<int> bibDigits = rows->isEmpty() ? std::optional(0) : readBibClothDigits(da, error);
+    if (!bibDigits)
+        return std::nullopt;
     for (const QVariantList &v : *rows) {
         TypedRow r;
         r.round = RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()};
@@ -224,9 +229,8 @@ std::optional<TypedTouch> typedReadTouch(DataAccess &da, const TypedReach &reach
         r.inFinishedHeat = v.at(15).toInt() != 0;
         // A relay team by its unit and letter; an athlete by name, and by bib below the
         // temporary ids.
-        QString name = r.athID > 0 ? v.at(6).toString().trimmed() : v.at(8).toString().trimmed() + v.at(7).toString().trimmed();
-        if (r.athID > 0 && r.athID < 1000000)
-            name += QStringLiteral("（%1）").arg(r.athID);
+        const QString name = r.athID > 0 ? boxAthlete(v.at(6).toString().trimmed(), r.athID, *bibDigits)
+                                         : v.at(8).toString().trimmed() + v.at(7).toString().trimmed();
         QStringList parts{name, typedRoundName(v.at(9).toString(), v.at(10).toString(), v.at(11).toString()),
                           typedPlace(r.round, r.sgID, r.LO), r.result, r.remark};
         if (r.pos > 0 && r.pos < 1000)
@@ -618,9 +622,16 @@ TypedVerdict decideBibChanges(DataAccess &da, const QList<std::pair<qint64, qint
         failWith(error, typedFailure(da, why));
         return TypedVerdict::Failed;
     }
+    // The numbers as the bib cloths and the order book print them.
+    const std::optional<int> bibDigits = readBibClothDigits(da, error);
+    if (!bibDigits)
+        return TypedVerdict::Failed;
     QStringList lines;
-    for (const auto &[athID, number] : changed)
-        lines << names.value(athID) + QStringLiteral(" %1 → %2").arg(athID).arg(number);
+    for (const auto &[athID, number] : changed) {
+        // An athlete who is to be numbered anew wears no number meanwhile.
+        const QString to = boxBib(number, *bibDigits);
+        lines << names.value(athID) + QStringLiteral(" %1 → %2").arg(boxBib(athID, *bibDigits), to.isEmpty() ? QStringLiteral("未编号") : to);
+    }
     QStringList parts{what + QStringLiteral("将改变 %1 名运动员已有的号码：").arg(changed.size()) + QStringLiteral("\r\n")
                           + typedBoxLines(lines),
                       QStringLiteral("各项目已经分组，这些号码已用于分组名单、秩序册和号码布。")};

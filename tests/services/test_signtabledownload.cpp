@@ -262,21 +262,34 @@ TEST_F(SignTableDownloadTest, ATableFailingAmongOthersLeavesItsTeamAsItWas)
     db.rollback();
 }
 
-TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAskFirstAndNoFetchesNothing)
+// Grouped before the meet: no heat has run yet (a round that has run is never regrouped). The
+// question comes once a family's table is read and accepted, once for the family in the run: No
+// keeps that table and every later one of the family out, each staying new, and says why.
+TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAreAskedOnceAFamilyAfterItsTableIsRead)
 {
-    // Grouped before the meet: no heat has run yet (a round that has run is never regrouped).
-    meet.exec({u("UPDATE tb_ER SET isFZ = 'Y'"), u("UPDATE tb_SG SET state = ''")});
+    meet.exec({u("INSERT INTO tb_ER (gID, eventID, roundID, gN, roundName) VALUES (3, 1101, 0, 1, '预赛')"),
+               u("UPDATE tb_ER SET isFZ = 'Y'"), u("UPDATE tb_SG SET state = ''")});
     ScriptedFetcher fetcher;
     grid.add(u("甲组＿一中"));
     grid.add(u("乙组＿二中"));
     grid.add(u("甲组＿三中"));
+    fetcher.table(u("甲组_一中"), entryTable(u("张一")));
+    fetcher.table(u("乙组_二中"), entryTable(u("李二"), u("乙组")));
+    fetcher.table(u("甲组_三中"), entryTable(u("张三")));
+    const QStringList before = athletes();
     boxes.answer(MsgNo);
+    boxes.answer(MsgYes);
     run(fetcher);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown().first().prompt.contains(u("赛前分组")));
-    EXPECT_TRUE(fetcher.asked.isEmpty());
-    EXPECT_EQ(grid.states(), (QStringList{kNew, kNew, kNew}));
-    EXPECT_EQ(grid.calls, QStringList{u("idle")});
+    ASSERT_EQ(boxes.shown().size(), 3);
+    for (const int i : {0, 1})
+        EXPECT_TRUE(boxes.shown().at(i).prompt.startsWith(u("以下赛次已完成分组，若继续导入报名表，需重新分组："))) << i;
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(u("\r\n甲组 男子100米：在【赛前分组】中重新分组\r\n"))) << boxes.shown().at(0).prompt.toStdString();
+    EXPECT_TRUE(boxes.shown().at(1).prompt.contains(u("\r\n乙组 男子100米 预赛：在【赛前分组】中重新分组\r\n")));
+    EXPECT_EQ(grid.states(), (QStringList{kNew, kOk, kNew}));
+    EXPECT_EQ(grid.rows.value(1).reason, SignBookRegroupDeclinedReason);
+    EXPECT_EQ(grid.rows.value(3).reason, SignBookRegroupDeclinedReason);
+    EXPECT_EQ(athletes(), (QStringList{u("3|二中|李二")}) + before);
+    EXPECT_EQ(meet.rows(u("SELECT gID, isFZ FROM tb_ER ORDER BY gID")), (QStringList{u("1|Y"), u("3|A")}));
 }
 
 // ---- A meet in progress --------------------------------------------------------------------
@@ -627,8 +640,10 @@ TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWh
     if (*c.reason)
         EXPECT_TRUE(reason.startsWith(u(c.reason))) << reason.toStdString();
     ASSERT_FALSE(boxes.shown().isEmpty());
-    EXPECT_TRUE(boxes.shown().first().prompt.startsWith(u("以下组别有项目已完成【赛前分组】")));
     if (reason.isEmpty()) {
+        // Asked about the grouping once the table is read and accepted, and only then.
+        EXPECT_TRUE(boxes.shown().first().prompt.startsWith(u("以下赛次已完成分组，若继续导入报名表，需重新分组：")));
+        EXPECT_EQ(boxes.shown().size(), 2);
         EXPECT_EQ(grid.states(), QStringList{SignState::JustImported});
         EXPECT_EQ(boxes.shown().last().prompt, u("导入完毕！"));
         EXPECT_EQ(meet.rows(u("SELECT name FROM tb_Ath WHERE tID = 1001")), QStringList{u("张一")});
@@ -640,7 +655,7 @@ TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWh
     EXPECT_EQ(grouping(), (QStringList{u("1|Y"), u("2|Y")})) << "a refused table leaves the grouping as it was";
     EXPECT_EQ(boxes.shown().last().prompt,
               u("导入完毕！\r\n\r\n以下 1 个单位的报名表未导入（队伍未作改动）：\r\n甲组＿一中：") + reason);
-    EXPECT_EQ(boxes.shown().size(), 2) << "no other box than the question before and the one at the end";
+    EXPECT_EQ(boxes.shown().size(), 1) << "a table refused asks nothing about the grouping: the box at the end alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, SignTableAnswers, testing::ValuesIn(kAnswerCases),
