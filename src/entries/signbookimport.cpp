@@ -835,8 +835,9 @@ std::optional<QList<SignBookFormer>> readSignBookFormer(DataAccess &da, const Si
     QSqlError why;
     const auto binds = importUnitBinds(da, family.gID, unitName, &why);
     const auto rows = binds ? queryRows(da,
+                                        // By the unit's rows (their index), not by a range of ids over the meet.
                                         QStringLiteral("SELECT athID, tID / 1000, IFNULL(name, ''), IFNULL(sex, '') FROM tb_Ath"
-                                                       " WHERE athID > 0 AND tID IN (")
+                                                       " WHERE +athID > 0 AND tID IN (")
                                             + kImportUnitRows + QStringLiteral(") ORDER BY athID"),
                                         *binds, &why)
                             : std::nullopt;

@@ -279,10 +279,13 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
     // round is drawn from the entries when it is its event's first round, a combined event's
     // sub-event round or total (drawn with them); a later round from the qualifiers of the one
     // before it.
+    // The family's rounds are found by their key before any round of the meet is looked into.
     const QString grouped = QStringLiteral("SELECT E.gID * 1000000 + E.eventID * 100 + E.roundID, CASE WHEN E.roundID >= 9"
                                            " OR E.roundID = (SELECT MIN(F.roundID) FROM tb_ER F WHERE F.gID = E.gID"
-                                           " AND F.eventID = E.eventID) THEN 1 ELSE 0 END FROM tb_ER E INNER JOIN tb_Group G"
-                                           " ON G.gID = E.gID WHERE E.isFZ = 'Y' AND G.GgID = :g AND ");
+                                           " AND F.eventID = E.eventID) THEN 1 ELSE 0 END, CASE WHEN ")
+                            + roundHasRunCondition(QStringLiteral("E"))
+                            + QStringLiteral(" THEN 1 ELSE 0 END FROM tb_ER E WHERE E.isFZ = 'Y'"
+                                             " AND E.gID IN (SELECT gID FROM tb_Group WHERE GgID = :g)");
     for (const QString &name : listed) {
         if (seen.contains(name))
             continue;
@@ -299,18 +302,19 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
         const qint64 gID = rs->text(0).toLongLong(&isNumber);
         if (!isNumber)
             continue;
-        const SqlBinds family{{QStringLiteral("g"), gID}};
-        const auto toRegroup = queryRows(da, grouped + QStringLiteral("NOT ") + roundHasRunCondition(QStringLiteral("E")), family);
-        const auto run = toRegroup ? queryRows(da, grouped + roundHasRunCondition(QStringLiteral("E")), family) : std::nullopt;
-        if (!run)
+        const auto rounds = queryRows(da, grouped, {{QStringLiteral("g"), gID}});
+        if (!rounds)
             return failRead(da, QStringLiteral("ConfirmRegroup"));
-        for (const QVariantList &r : *toRegroup) {
-            regrouped << r.value(0).toLongLong();
+        for (const QVariantList &r : *rounds) {
+            const qint64 key = r.value(0).toLongLong();
+            if (r.value(2).toInt() != 0) {
+                kept << key;
+                continue;
+            }
+            regrouped << key;
             if (r.value(1).toInt() != 0)
-                fromEntries.insert(r.value(0).toLongLong());
+                fromEntries.insert(key);
         }
-        for (const QVariantList &r : *run)
-            kept << r.value(0).toLongLong();
     }
     if (regrouped.isEmpty() && kept.isEmpty())
         return true;

@@ -454,28 +454,6 @@ std::optional<QSet<qint64>> roundsThatHaveRun(DataAccess &da, QString *error)
     return rounds;
 }
 
-std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error)
-{
-    QStringList names;
-    QSqlError why;
-    for (const qint64 gerID : gerIDs) {
-        const RoundKey key = RoundKey::fromGerID(gerID);
-        const auto rows = queryRows(da,
-                                    QStringLiteral("SELECT ") + kTypedNameFields + QStringLiteral(" FROM tb_ER AS X")
-                                        + typedNameJoins(QStringLiteral("X"))
-                                        + QStringLiteral(" WHERE X.gID = :g AND X.eventID = :e AND X.roundID = :r"),
-                                    {{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}},
-                                    &why);
-        if (!rows) {
-            failWith(error, typedFailure(da, why));
-            return std::nullopt;
-        }
-        for (const QVariantList &v : *rows)
-            names << typedRoundName(v.at(0).toString(), v.at(1).toString(), v.at(2).toString());
-    }
-    return names;
-}
-
 // ---- Steps that move rounds that have run -------------------------------------------------------
 
 namespace {
@@ -495,6 +473,32 @@ QString typedRoundsKeyCondition(const QList<qint64> &gerIDs, QVariantMap *binds)
 }
 
 } // namespace
+
+std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error)
+{
+    // One read for them all: a question may name every round of a family.
+    QVariantMap binds;
+    const QString condition = typedRoundsKeyCondition(gerIDs, &binds);
+    QHash<qint64, QString> byKey;
+    QSqlError why;
+    if (!forEachRow(da,
+                    QStringLiteral("SELECT X.gID * 1000000 + X.eventID * 100 + X.roundID, ") + kTypedNameFields
+                        + QStringLiteral(" FROM tb_ER AS X") + typedNameJoins(QStringLiteral("X")) + QStringLiteral(" WHERE ")
+                        + condition,
+                    SqlBinds(binds),
+                    [&byKey](const SqlRowView &row) {
+                        byKey.insert(row.toLongLong(0), typedRoundName(row.text(1), row.text(2), row.text(3)));
+                    },
+                    &why)) {
+        failWith(error, typedFailure(da, why));
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const qint64 gerID : gerIDs)
+        if (const auto name = byKey.constFind(gerID); name != byKey.cend())
+            names << *name;
+    return names;
+}
 
 TypedRoundsGuard::TypedRoundsGuard(DataAccess &da, const QList<qint64> &gerIDs, TypedRoundsStep step)
     : m_da(da), m_step(std::move(step))
@@ -608,19 +612,31 @@ TypedVerdict decideBibChanges(DataAccess &da, const QList<std::pair<qint64, qint
         return TypedVerdict::Failed;
     if (!*drawn)
         return TypedVerdict::Go;
+    // The names of those athletes alone (an import asks about a few of a meet's thousands), in
+    // slices within the engine's limit of bound values.
     QHash<qint64, QString> names;
     QSqlError why;
-    if (!forEachRow(da,
-                    QStringLiteral("SELECT A.athID, TRIM(IFNULL(A.name, '')), TRIM(IFNULL(T.tName, '')) FROM tb_Ath AS A"
-                                   " LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE A.athID > 0 AND A.athID < 1000000"),
-                    {},
-                    [&names](const SqlRowView &row) {
-                        const QString unit = row.text(2);
-                        names.insert(row.toLongLong(0), unit.isEmpty() ? row.text(1) : row.text(1) + QStringLiteral("（%1）").arg(unit));
-                    },
-                    &why)) {
-        failWith(error, typedFailure(da, why));
-        return TypedVerdict::Failed;
+    constexpr qsizetype slice = 500;
+    for (qsizetype from = 0; from < changed.size(); from += slice) {
+        QVariantList ids;
+        QStringList marks;
+        for (qsizetype i = from; i < changed.size() && i < from + slice; ++i) {
+            ids << changed.at(i).first;
+            marks << QStringLiteral("?");
+        }
+        if (!forEachRow(da,
+                        QStringLiteral("SELECT A.athID, TRIM(IFNULL(A.name, '')), TRIM(IFNULL(T.tName, '')) FROM tb_Ath AS A"
+                                       " LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE A.athID IN (%1)")
+                            .arg(marks.join(QStringLiteral(", "))),
+                        SqlBinds::positional(ids),
+                        [&names](const SqlRowView &row) {
+                            const QString unit = row.text(2);
+                            names.insert(row.toLongLong(0), unit.isEmpty() ? row.text(1) : row.text(1) + QStringLiteral("（%1）").arg(unit));
+                        },
+                        &why)) {
+            failWith(error, typedFailure(da, why));
+            return TypedVerdict::Failed;
+        }
     }
     // The numbers as the bib cloths and the order book print them.
     const std::optional<int> bibDigits = readBibClothDigits(da, error);
