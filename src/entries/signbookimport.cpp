@@ -1390,21 +1390,23 @@ SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter f
         else
             countSignBookOutcome(run, outcome, list.rows().at(rows.at(i)).fileName, m_declinedWhy.value(rows.at(i)));
     }
+    QList<int> written;
     for (int i = 0; i < toWrite.size(); ++i) {
         if (step)
             step(toWrite.at(i).index, (int(rows.size()) + i) * 100 / steps);
-        countSignBookOutcome(run, writeRow(list, toWrite.at(i)), list.rows().at(toWrite.at(i).index).fileName,
-                             m_declinedWhy.value(toWrite.at(i).index));
+        const SignBookOutcome outcome = writeRow(list, toWrite.at(i));
+        if (outcome == SignBookOutcome::Imported)
+            written << toWrite.at(i).index;
+        countSignBookOutcome(run, outcome, list.rows().at(toWrite.at(i).index).fileName, m_declinedWhy.value(toWrite.at(i).index));
     }
     settle(list);
     m_inRun = false;
-    // What stands after the last commit: a file whose commit failed is invalid again.
-    for (const int index : rows) {
-        if (list.rows().at(index).state == SignBookState::Imported)
-            ++run.imported;
-        else if (list.rows().at(index).state == SignBookState::Invalid)
-            ++run.refused;
-    }
+    // What stands after the last commit: a file whose commit failed is invalid again. A file
+    // imported before and kept out this time stays marked imported, but this run imported it not.
+    for (const int index : written)
+        run.imported += list.rows().at(index).state == SignBookState::Imported ? 1 : 0;
+    for (const int index : rows)
+        run.refused += list.rows().at(index).state == SignBookState::Invalid ? 1 : 0;
     // Entries came in: the sign-up's deadline check counts this as the import after the
     // deadline, as it counts the online sign-up's.
     if (run.imported > 0 && !storeSignUpImportTime(m_da, m_now()))

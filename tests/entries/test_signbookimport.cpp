@@ -267,6 +267,25 @@ TEST_F(SignBookImportTest, TheLastBoxNamesAFileDeclinedAtTheQuestion)
                                         + kOneUnit + QStringLiteral("：该单位已有成绩，未同意删除"));
 }
 
+// A file imported before and kept out at the results' question this time: the run imported
+// nothing, and its last box says so, naming the file.
+TEST_F(SignBookImportTest, AFileImportedBeforeAndDeclinedNowIsNoImportOfTheRun)
+{
+    write(kOneUnit, usualFill());
+    importAll();
+    meet.addRound(2, m100, 0, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) VALUES (2, %1, 0, 1000000, 1, 1, '11.90')")
+                   .arg(m100)});
+    hook.answer(MsgYes); // 已经导入过 … 是否重新导入吗？
+    hook.answer(MsgNo);  // the results it would delete
+    const SignBookRun run = importAll();
+    ASSERT_EQ(hook.shown().size(), 2) << boxes().toStdString();
+    EXPECT_EQ(run.imported, 0);
+    EXPECT_EQ(signBookRunText(run), QStringLiteral("没有导入报名表。\r\n\r\n以下 1 个报名表未导入（参赛单位未作改动）：\r\n") + kOneUnit
+                                        + QStringLiteral("：该单位已有成绩，未同意删除"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 1);
+}
+
 // An accepted table takes the unit's finished heats back to unfinished, and with them their
 // round's all-heats view, delivered for review or finished: its places no longer stand.
 TEST_F(SignBookImportTest, AnAcceptedTableReopensTheRoundsAllHeatsView)
