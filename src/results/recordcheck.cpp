@@ -1,7 +1,5 @@
 #include "results/recordcheck.h"
 
-#include <algorithm>
-
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "results/gradecheck.h"

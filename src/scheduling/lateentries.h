@@ -53,9 +53,9 @@ QString eventTeamLimitQuestion(const QStringList &parts);
 QString teamMemberLimitQuestion(const QStringList &parts, const QString &prompt);
 
 // ---- Counting for the checks ----
-// An athlete already entered in the round's event adds no entry by standing in the round: his
-// entry in it counts against no limit again.
-// The athlete's entries but the one in the round's event (a sub-event round: its combined event).
+// An athlete already entered in the round's event adds no entry by standing in the round, so
+// his entry in it is not counted against its limits again: the athlete's entries but the one in
+// the round's event (a sub-event round: its combined event).
 std::optional<AthleteEventCounts> countAthleteEvents(DataAccess &da, qint64 athID, const RoundKey &round, QString *error = nullptr);
 // The unit's entries of the round's event (a sub-event round: of its combined event), the
 // candidate left out, of the panel's sex condition and unit filter.
