@@ -688,6 +688,8 @@ TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
 {
     write(kOneUnit, usualFill());
     importAll();
+    // The family has a round grouped: a file refused for what it holds is asked nothing about it.
+    meet.addRound(2, mLong, 0, 1, 0, QStringLiteral("Y"));
     const QStringList before = everything();
     SignBookFill fill = usualFill();
     fill.athletes[QStringLiteral("甲组A男")].removeLast(); // a change, so that the file is new
@@ -703,6 +705,7 @@ TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
     EXPECT_TRUE(prompt.contains(QString::fromUtf8(GetParam().where))) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains(QString::fromUtf8(GetParam().why))) << prompt.toStdString();
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("不能导入该报名表。"))) << prompt.toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT isFZ FROM tb_ER")), QStringList{QStringLiteral("Y")});
 }
 
 // Rows of 甲组's form: 6 the men's team row, 7 the women's (甲组 takes no athletes: it has a

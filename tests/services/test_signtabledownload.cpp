@@ -296,13 +296,15 @@ TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAreAskedOnceAFamilyAfter
 
 // 一中 of 甲组 is competing: 旧人 has a time in heat 1 of the men's 100 m heats (finished), 王五
 // stands in that heat without one, and 李四 of its row in 甲组A is DNS in the women's 100 m
-// (finished); 三中 of 甲组 runs in heats 1 and 2. The heats' round has heat 100 finished too.
+// (finished); 三中 of 甲组 runs in heats 1 and 2. The heats' round has heat 100 finished too. The
+// meet prints three-digit bibs.
 class SignTableMeetInProgress : public SignTableDownloadTest {
 protected:
     void SetUp() override
     {
         SignTableDownloadTest::SetUp();
         meet.execScript(u(R"(
+INSERT INTO tb_sys (Type, Name, vval) VALUES ('uHMWS', '3', '');
 INSERT INTO tb_Team (tID, gID, tName) VALUES (1002, 1, '三中'), (2002, 2, '三中');
 INSERT INTO tb_Ath (athID, tID, name, sex) VALUES
   (5, 1001, '旧人', '男'), (6, 2001, '李四', '女'), (8, 1001, '王五', '男'), (10, 1002, '赵六', '男'), (11, 1002, '钱七', '男');
@@ -321,8 +323,8 @@ INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, rema
 
     const QString question = u("导入【甲组＿一中】的报名表，将删除该单位现有的 3 名运动员，连同他们的报名和成绩。\r\n\r\n"
                                "以下运动员已录入的 2 个成绩将被删除：\r\n"
-                               "旧人（5）：男子100米 预赛 12.34\r\n"
-                               "李四（6）：女子100米 预赛 DNS\r\n\r\n"
+                               "旧人（005）：男子100米 预赛 12.34\r\n"
+                               "李四（006）：女子100米 预赛 DNS\r\n\r\n"
                                "这些成绩所在的 2 个已完成的组将退回【未完成】，需重新排名。\r\n\r\n"
                                "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
     ScriptedFetcher fetcher;
