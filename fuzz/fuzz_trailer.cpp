@@ -1,6 +1,7 @@
 // The end of a meet file as it comes from a folder, a removable drive or a cloud restore: the
 // trailer with its enciphered records, the SQLite header whose length the checks trust, and the
-// meet name it carries, which the restore takes only by the one rule of names.
+// meet name it carries, which the restore takes only by the one rule of names, as it takes the
+// name the file's settings hold.
 #include "core/aes.h"
 #include "meetdb/archives.h"
 #include "meetdb/meetchecks.h"
@@ -32,6 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(archiveFolderName(name.name) == name.name);
         FUZZ_CHECK(gameNameProblem(trailer->gameName, gameNameFault(trailer->gameName)).size() <= 400);
     }
+    // A name as a meet file's settings hold it, of any length: the meet goes on under it only
+    // as it stands, a plain folder name of its own, and a refusal is told in a bounded line.
+    const QString held = in.text();
+    const MeetName meet = heldMeetName(held);
+    if (meet.usable()) {
+        FUZZ_CHECK(meet.name == held && storedMeetName(held).name == held);
+        FUZZ_CHECK(archiveFolderName(held) == held);
+    }
+    FUZZ_CHECK(gameNameProblem(held, meet.fault).size() <= 400);
     // The header of the database in front of the trailer.
     const qint64 length = sqliteDatabaseLength(bytes);
     FUZZ_CHECK(length >= 0);

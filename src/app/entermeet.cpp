@@ -63,6 +63,9 @@ MeetEntry EnterMeet(AppContext &ctx, const ChosenMeet &meet, const QDate &today,
         host.endProgram();
         return MeetEntry::ProgramEnded;
     }
+    // The meet goes on under the name that was checked, not under what the session read again
+    // (the main window's load writes it into the settings where they differ).
+    ctx.CurGameName = meet.name;
     DataAccess &da = host.meetData();
     const SchemaUpgradeResult upgraded = host.upgradeSchema(da);
     if (upgraded.damagedDb)
@@ -77,9 +80,11 @@ MeetEntry EnterMeet(AppContext &ctx, const ChosenMeet &meet, const QDate &today,
     const bool programFolderMeet = meet.itemData == 0 || meet.itemData == 1;
     // The key tells the meet's own archive folders from other meets' (a meet of an older
     // program takes that of the folder it was chosen from).
-    if (programFolderMeet
-        && !ensureMeetKey(da, ctx.AppPath, meet.itemData == 0 ? meet.name : archiveFolderName(meet.name)))
+    const QString folder = !meet.folder.isEmpty() ? meet.folder : meet.itemData == 0 ? meet.name : archiveFolderName(meet.name);
+    if (programFolderMeet && !ensureMeetKey(da, ctx.AppPath, folder, meet.name))
         qWarning("the meet has no key: %s", qPrintable(da.lastError().text()));
+    // The meet entered, not the list it was chosen from: the sample restored from the list of a
+    // meet made of it is still the sample.
     if (programFolderMeet && !isSampleMeetName(meet.name)) {
         const SettingsRows::Lookup dateS = SettingsRows(da).find(SysRowKey::byNameOnly(QStringLiteral("dateS")));
         if (dateS.outcome == SettingsRows::Outcome::Failed)

@@ -6,6 +6,7 @@
 // The session, the upgrade and the windows come in through MeetEntryHost, so that the order
 // of the steps and the day rule are tested without a screen.
 #pragma once
+#include "meetdb/loginlogic.h"
 #include "meetdb/migration.h"
 
 #include <QDate>
@@ -26,13 +27,6 @@ QDate meetStartDate(const QString &dateS);
 // Whether the first day lies more than 30 day boundaries before today.
 bool startDateLongPast(const QDate &start, const QDate &today);
 
-// The meet as the login window's list offers it.
-struct ChosenMeet {
-    QString name;
-    // 1 the master's meet, 0 an archived meet (both are meets of the program folder once the
-    // login window has put the chosen data in place), -1 the online backup item.
-    int itemData = 1;
-};
 
 // What the schema upgrade reports back to the entry.
 struct SchemaUpgradeResult {
@@ -81,7 +75,8 @@ enum class MeetEntry {
     ProgramEnded,  // the program was told to end
 };
 
-// Enters the chosen meet (see above). today: the machine's date (tests pass their own).
+// Enters the chosen meet (see above) under the name the login checked (ChosenMeet::name), which
+// the meet takes whatever the session read. today: the machine's date (tests pass their own).
 MeetEntry EnterMeet(AppContext &ctx, const ChosenMeet &meet, const QDate &today, MeetEntryHost &host);
 
 // The damaged-session exit: the last session ended without quitting and its working copy

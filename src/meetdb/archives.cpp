@@ -92,6 +92,24 @@ bool folderHoldsMeetKey(const QString &folder, const QString &meetKey)
     return false;
 }
 
+// True when something (a file, a folder, a link) is in the folder.
+bool holdsAnything(const QString &folder)
+{
+    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// The folders under GamesBackUp (never links) whose names look like folderName without being it.
+QStringList lookAlikeFolders(const QString &appPath, const QString &folderName)
+{
+    const QDir root(appPath + QLatin1Char('/') + GamesBackUpName);
+    const QString form = lookAlikeForm(folderName);
+    QStringList twins;
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+        if (folder != folderName && lookAlikeForm(folder) == form)
+            twins << folder;
+    return twins;
+}
+
 bool renamePath(const QString &from, const QString &to, int *failure)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -134,23 +152,31 @@ QString gameArchiveFolder(const QString &appPath, const QString &gameName)
     return appPath + QLatin1Char('/') + gameArchiveRelative(gameName);
 }
 
+QString lookAlikeForm(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_KC);
+}
+
 ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName, const QStringList &ownFolders,
                                       const QString &meetKey)
 {
+    const QString folderName = archiveFolderName(gameName);
     const QString folder = gameArchiveFolder(appPath, gameName);
     if (!symbolicLinkOnPath(appPath, folder).isEmpty())
         return ArchiveFolderClaim::Linked;
-    if (ownFolders.contains(archiveFolderName(gameName)))
+    if (ownFolders.contains(folderName))
         return ArchiveFolderClaim::Own;
     const QFileInfo there(folder);
-    if (!there.exists())
-        return ArchiveFolderClaim::Free;
-    if (!there.isDir())
+    if (there.exists() && !there.isDir())
         return ArchiveFolderClaim::Blocked;
-    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    if (QDir(folder).isEmpty(anything))
-        return ArchiveFolderClaim::Free;
-    return folderHoldsMeetKey(folder, meetKey) ? ArchiveFolderClaim::Own : ArchiveFolderClaim::Taken;
+    if (there.exists() && holdsAnything(folder))
+        return folderHoldsMeetKey(folder, meetKey) ? ArchiveFolderClaim::Own : ArchiveFolderClaim::Taken;
+    // A folder whose name only looks the same is another meet's as well, unless it is this one's.
+    const QString root = appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/');
+    for (const QString &twin : lookAlikeFolders(appPath, folderName))
+        if (!ownFolders.contains(twin) && holdsAnything(root + twin) && !folderHoldsMeetKey(root + twin, meetKey))
+            return ArchiveFolderClaim::Taken;
+    return ArchiveFolderClaim::Free;
 }
 
 QString archiveFolderRefusal(ArchiveFolderClaim claim, const QString &gameName)
@@ -177,7 +203,9 @@ QString archiveFolderRenameRefusal(const QString &appPath, const QString &oldNam
         return QString();
     if (!symbolicLinkOnPath(appPath, from).isEmpty())
         return archiveFolderRefusal(ArchiveFolderClaim::Linked, oldName);
-    return archiveFolderRefusal(claimArchiveFolder(appPath, newName, {}, meetKey), newName);
+    // The old name's folder goes with the meet: a look-alike of the new name, it is no other
+    // meet's.
+    return archiveFolderRefusal(claimArchiveFolder(appPath, newName, {archiveFolderName(oldName)}, meetKey), newName);
 }
 
 ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &oldName, const QString &newName,
@@ -204,7 +232,7 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
                       QStringLiteral("%1 → %2: %3").arg(source, target, QString::fromLocal8Bit(std::strerror(failure))));
     };
     int failure = 0;
-    if (claimArchiveFolder(appPath, newName) == ArchiveFolderClaim::Free) {
+    if (claimArchiveFolder(appPath, newName, {archiveFolderName(oldName)}) == ArchiveFolderClaim::Free) {
         // An empty folder of the new name is taken over in the same step.
         if (!renamePath(from, to, &failure))
             return cannotMove(failure, from, to);
@@ -223,7 +251,7 @@ ArchiveFolderMove moveGameArchiveFolder(const QString &appPath, const QString &o
             moved.append({name, archive});
         }
         // What else the old folder holds stays in it; an empty one goes.
-        if (QDir(from).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) && !QDir().rmdir(from))
+        if (!holdsAnything(from) && !QDir().rmdir(from))
             qWarning("the emptied archive folder %s stays", qPrintable(from));
         // No archive to join: nothing moved that a failed save would have to take back.
         if (moved.isEmpty())
@@ -301,6 +329,19 @@ bool sameArchivedState(const QString &archive, const QString &file)
         if (left.isEmpty())
             return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError;
     }
+}
+
+QString archiveOfState(const QString &folder, const QString &file)
+{
+    // The file's minute and after: a copy is never named before the time it was written.
+    const QString from = archiveLabel(GetFileDate(file));
+    for (const QString &name : listArchives(folder)) {
+        if (name < from)
+            break;
+        if (sameArchivedState(folder + QLatin1Char('/') + name, file))
+            return name;
+    }
+    return QString();
 }
 
 QString freeArchiveName(const QString &folder, const QDateTime &from)
@@ -396,13 +437,16 @@ QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, 
     if (folder.isEmpty())
         return QString();
     const QDateTime time = GetFileDate(app.MasterDbFile);
-    QString name = archiveLabel(time) + ArchiveExtension;
-    // An archive of the same minute that holds another state (an earlier exit's) is kept: this
-    // state takes the next free name. What is no archive of ours (a link, a folder) stays in
-    // the way, and the copy is refused.
-    const QFileInfo there(folder + QLatin1Char('/') + name);
-    if (there.isFile() && !there.isSymLink() && !sameArchivedState(there.filePath(), app.MasterDbFile))
-        name = freeArchiveName(folder, time);
+    // The copy of this very state is replaced. An archive of the same minute that holds another
+    // state (an earlier exit's) is kept: this state takes the next free name. What is no archive
+    // of ours (a link, a folder) stays in the way, and the copy is refused.
+    QString name = archiveOfState(folder, app.MasterDbFile);
+    if (name.isEmpty()) {
+        name = archiveLabel(time) + ArchiveExtension;
+        const QFileInfo there(folder + QLatin1Char('/') + name);
+        if (there.isFile() && !there.isSymLink())
+            name = freeArchiveName(folder, time);
+    }
     // The copy comes first: a copy that fails must not cost an older archive.
     const QString target = writeGameArchive(app.AppPath, gameName, app.MasterDbFile, name, report);
     if (target.isEmpty())

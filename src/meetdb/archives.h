@@ -33,20 +33,26 @@ QString gameArchiveRelative(const QString &gameName);
 // AppPath/GamesBackUp/<archiveFolderName(gameName)>.
 QString gameArchiveFolder(const QString &appPath, const QString &gameName);
 
+// The form in which two meet names that look alike are one: their compatibility normalisation
+// (NFKC), so that "郎" U+F92C and U+90CE, or "Café" composed and decomposed, are one name.
+QString lookAlikeForm(const QString &name);
+
 // Whether a meet of a name may keep its archives in the folder that name gives. A meet's name
 // owns its folder: one meet never puts its archives among another's (the login would offer them
-// as its history, and the pruning would delete them), and never writes through a symbolic link.
+// as its history, and the pruning would delete them), nor beside another's under a name that
+// looks the same (the login would list two meets no one can tell apart), and never writes
+// through a symbolic link.
 enum class ArchiveFolderClaim {
-    Free,     // no folder of that name yet, or an empty one
+    Free,     // no folder of that name yet, or an empty one, and none of a look-alike name
     Own,      // one of the folders the caller names as the meet's own, or one holding archives of
               // the meet's key (its own earlier history)
     Linked,   // a symbolic link lies on the way (GamesBackUp or the folder itself)
-    Taken,    // another meet's: something is in it
+    Taken,    // another meet's: something is in it, or in a folder of a look-alike name
     Blocked,  // a file, not a folder, has its name
 };
 // ownFolders: folder names under GamesBackUp that the meet may keep (the folder of its present
-// name, the folder an archive was restored from); meetKey: the meet's key (meetkey.h), "" for
-// none. A link on the way is Linked even there.
+// name, the folder an archive was restored from), a look-alike one among them too; meetKey: the
+// meet's key (meetkey.h), "" for none. A link on the way is Linked even there.
 ArchiveFolderClaim claimArchiveFolder(const QString &appPath, const QString &gameName,
                                       const QStringList &ownFolders = {}, const QString &meetKey = {});
 // Why a meet of the name cannot have its folder (Linked, Taken, Blocked), in words that name the
@@ -97,6 +103,10 @@ bool isArchiveName(const QString &fileName);
 // True when the archive (a regular file, never a link) holds the state of the file, as a copy of
 // an unchanged master does: the same last-write time, size and bytes.
 bool sameArchivedState(const QString &archive, const QString &file);
+// The name of the archive in the folder that holds the file's state (sameArchivedState): under
+// its minute, or a later one when an earlier state of that minute was archived first; "" when
+// none does.
+QString archiveOfState(const QString &folder, const QString &file);
 // An archive name for a state written at the time from that nothing in the folder has yet: the
 // label of from, else the first free one after it, minute by minute, so that no archive is
 // written over another (two exits in one minute keep both) and the names keep their time order
@@ -137,8 +147,9 @@ QString writeGameArchive(const QString &appPath, const QString &gameName, const 
                          const QString &archiveName, BackUpReport *report = nullptr);
 
 // Archives the master (app.MasterDbFile) of the meet gameName: copies it to its time-named
-// archive (an archive of the same state is replaced, so archiving an unchanged master twice gives
-// one archive; another state of the same minute takes the next free name, freeArchiveName),
+// archive (an archive of the same state is replaced, whatever minute it took, so archiving an
+// unchanged master twice gives one archive; another state of the same minute takes the next free
+// name, freeArchiveName),
 // then, when limit > 0, deletes the oldest archives so that at most limit remain
 // (an archive that cannot be deleted stays). Gives the archive's path, or "" when the master is
 // missing or the copy failed (a symbolic link on the way included: nothing is written, pruned or

@@ -92,7 +92,6 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
     DataTimes times;
     if (meet.itemData == MeetOnline)
         return times;
-    QString currentLabel;
     if (meet.itemData == MeetOfMaster) {
         // The last session did not end and its recovery did not complete: only the master,
         // as that session left it, may be opened.
@@ -104,17 +103,18 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
         const QFileInfo master(m_ctx.MasterDbFile);
         const QString text = currentDataText(GetFileDate(m_ctx.MasterDbFile), master.size());
         times.items.append({text, DataTimeCurrent});
-        currentLabel = text.left(kLabelLength);
     }
     // Each folder lists its own archives, as it is named there: two folders whose names give one
     // folder for a meet name (one with a blank at its end, say) are two lists.
     const QString folderName = meetItemFolder(meet);
     const QString folder = m_ctx.AppPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + folderName;
     for (const QString &name : listArchiveFolder(m_ctx.AppPath, folderName)) {
-        const QString label = name.left(kLabelLength);
-        if (label == currentLabel)
+        const QString path = folder + QLatin1Char('/') + name;
+        // The master's own copy (an exit archived it) is the current data already; another state
+        // of the same minute (an earlier exit's) is offered like any other.
+        if (meet.itemData == MeetOfMaster && sameArchivedState(path, m_ctx.MasterDbFile))
             continue;
-        times.items.append({archiveDataText(label, QFileInfo(folder + QLatin1Char('/') + name).size()), DataTimeArchive});
+        times.items.append({archiveDataText(name.left(kLabelLength), QFileInfo(path).size()), DataTimeArchive});
     }
     return times;
 }
@@ -137,19 +137,18 @@ bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
     const QString folder = makeGameArchiveFolder(m_ctx.AppPath, m_currentMeet, &report);
     if (folder.isEmpty())
         return failed();
+    // This very state is archived already (an exit wrote it).
+    if (const QString same = archiveOfState(folder, m_ctx.MasterDbFile); !same.isEmpty()) {
+        if (archive)
+            *archive = folder + QLatin1Char('/') + same;
+        return true;
+    }
     QString name = archiveLabel(GetFileDate(m_ctx.MasterDbFile)) + ArchiveExtension;
     const QFileInfo existing(folder + QLatin1Char('/') + name);
-    if (existing.isFile() && !existing.isSymLink()) {
-        // This very state is archived already.
-        if (sameArchivedState(existing.filePath(), m_ctx.MasterDbFile)) {
-            if (archive)
-                *archive = existing.filePath();
-            return true;
-        }
-        // Another state of the same minute stays; this one is named after now, or the first
-        // free minute after it.
+    // Another state of the same minute stays; this one is named after now, or the first free
+    // minute after it.
+    if (existing.isFile() && !existing.isSymLink())
         name = freeArchiveName(folder, m_now());
-    }
     const QString target = writeGameArchive(m_ctx.AppPath, m_currentMeet, m_ctx.MasterDbFile, name, &report);
     if (target.isEmpty())
         return failed();
@@ -158,37 +157,55 @@ bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
     return true;
 }
 
-bool MeetChoice::mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal) const
+bool MeetChoice::mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal, QString *meetName) const
 {
     MeetFileTrouble trouble;
     const QString read = m_readGameName ? m_readGameName(dbFile, &trouble) : QString();
-    // The meet keeps the name its database holds: it must be one the program would store, as
-    // the new meet and the regulations store it, or no window could close with it.
-    const MeetName name = storedMeetName(read);
-    const GameNameFault fault = name.name == read ? name.fault : gameNameFault(read);
-    if (fault != GameNameFault::None) {
+    // The meet goes on under the very name its database holds: it must be one the program would
+    // store, as the new meet and the regulations store it, or no window could close with it.
+    const MeetName name = heldMeetName(read);
+    if (!name.usable()) {
         qWarning("%s names its meet \"%s\", which no meet may have", qPrintable(dbFile), qPrintable(read));
-        return failWith(refusal, gameNameProblem(read, fault));
+        return failWith(refusal, gameNameProblem(read, name.fault));
     }
+    const QString key = meetKeyOfFile(dbFile);
+    // A name that only looks like the master's is another meet's (its folder is made only when
+    // the master is archived), unless the file is a state of the master's meet.
+    if (!m_currentMeet.isEmpty() && read != m_currentMeet && lookAlikeForm(read) == lookAlikeForm(m_currentMeet)
+        && (key.isEmpty() || key != meetKeyOfFile(m_ctx.MasterDbFile)))
+        return failWith(refusal, archiveFolderRefusal(ArchiveFolderClaim::Taken, read));
     // The master's meet is archived into its folder before it is replaced, so a meet of its
     // name goes on with that history; the folder an archive comes from is its own, and so is a
     // folder holding archives of its own key (its history under a later name).
     QStringList own;
-    if (!m_currentMeet.isEmpty())
+    if (!m_currentMeet.isEmpty() && archiveFolderName(m_currentMeet) == archiveFolderName(read))
         own << archiveFolderName(m_currentMeet);
     if (!fromFolder.isEmpty())
         own << fromFolder;
-    const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, read, own, meetKeyOfFile(dbFile));
-    if (claim == ArchiveFolderClaim::Free || claim == ArchiveFolderClaim::Own)
-        return true;
-    return failWith(refusal, archiveFolderRefusal(claim, read));
+    const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, read, own, key);
+    if (claim != ArchiveFolderClaim::Free && claim != ArchiveFolderClaim::Own)
+        return failWith(refusal, archiveFolderRefusal(claim, read));
+    if (meetName)
+        *meetName = read;
+    return true;
 }
 
-bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error)
+bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error, ChosenMeet *entered)
 {
-    if (time.itemData == DataTimeCurrent)
-        return true;
     const QString folderName = meetItemFolder(meet);
+    if (time.itemData == DataTimeCurrent) {
+        // The master goes on under the name it was listed by: one a meet may have, whose folder
+        // is its own and no link.
+        const MeetName name = heldMeetName(m_currentMeet);
+        if (!name.usable())
+            return failWith(error, gameNameProblem(m_currentMeet, name.fault));
+        const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, m_currentMeet, {archiveFolderName(m_currentMeet)});
+        if (claim != ArchiveFolderClaim::Own)
+            return failWith(error, archiveFolderRefusal(claim, m_currentMeet));
+        if (entered)
+            *entered = {m_currentMeet, meet.itemData, folderName};
+        return true;
+    }
     const QString relative = GamesBackUpName + QLatin1Char('/') + folderName + QLatin1Char('/') + time.label() + ArchiveExtension;
     const QString archive = m_ctx.AppPath + QLatin1Char('/') + relative;
     if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty())
@@ -197,7 +214,8 @@ bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time,
         qWarning("the archive %s is missing", qPrintable(archive));
         return failWith(error, QStringLiteral("所选的存档（%1）已不在运动会“%2”的存档文件夹中").arg(time.label(), meet.name));
     }
-    if (!mayBecomeMaster(archive, folderName, error))
+    QString checkedName;
+    if (!mayBecomeMaster(archive, folderName, error, &checkedName))
         return false;
     if (!BackUpCurDB(error))
         return false;
@@ -209,6 +227,8 @@ bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time,
         qWarning("%s was not copied over the master: %s", qPrintable(archive), qPrintable(why));
         return failWith(error, QStringLiteral("所选的存档未能复制为当前运动会数据库（磁盘空间不足或没有写入权限）"));
     }
+    if (entered)
+        *entered = {checkedName, meet.itemData, folderName};
     return true;
 }
 
@@ -216,7 +236,7 @@ MeetChoice::GameNameReader programGameNameReader(AppContext &ctx)
 {
     return [&ctx](const QString &dbFile, MeetFileTrouble *trouble) {
         const aES ownCipher;
-        return GetGameName(ctx.AesObj ? *ctx.AesObj : ownCipher, dbFile, &ctx.GameCode, trouble);
+        return meetNameOfFile(ctx.AesObj ? *ctx.AesObj : ownCipher, dbFile, &ctx.GameCode, trouble);
     };
 }
 

@@ -34,6 +34,17 @@ struct MeetItem {
 // master's the folder its name gives.
 QString meetItemFolder(const MeetItem &meet);
 
+// A meet as the login enters it, once its data is in place.
+struct ChosenMeet {
+    // The name the meet goes on under: the one its database holds, as it was checked.
+    QString name;
+    // 1 the master's meet, 0 an archived meet (both are meets of the program folder once the
+    // login window has put the chosen data in place), -1 the online backup item.
+    int itemData = MeetOfMaster;
+    // The folder under GamesBackUp its data was chosen from ("": the folder its name gives).
+    QString folder;
+};
+
 struct DataTimeItem {
     QString text;
     int itemData = DataTimeCurrent;
@@ -84,18 +95,22 @@ public:
     bool BackUpCurDB(QString *error, QString *archive = nullptr);
 
     // Whether the meet in dbFile (an archive from the folder fromFolder under GamesBackUp, or a
-    // download: "") may take the master's place: its name must be one a meet may have as it
-    // stands (storedMeetName), and the archive folder that name gives must be free, fromFolder,
-    // the current meet's or one holding archives of the file's own meet key, and no symbolic
-    // link; else *refusal says why in the user's words.
-    bool mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal) const;
+    // download: "") may take the master's place. Its name is read once, as a session of it
+    // would take it (the reader's), and must be one a meet may have exactly as it stands
+    // (heldMeetName); the archive folder that name gives must be free, fromFolder, the current
+    // meet's or one holding archives of the file's own meet key, no other meet's under a name
+    // that looks the same, and no symbolic link. Else *refusal says why in the user's words;
+    // else *meetName (when given) is the name the meet goes on under.
+    bool mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal,
+                         QString *meetName = nullptr) const;
 
-    // Puts the chosen data time in place for entering: the current data needs nothing; an
-    // archive (never one behind a symbolic link) is copied over the master after the master
-    // was archived, once its meet may become the master (mayBecomeMaster). False (and *error,
-    // in the user's words without a path) when that could not be done; the master is then as
-    // it was.
-    bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error);
+    // Puts the chosen data time in place for entering: the current data stays, once the name it
+    // was listed under is one a meet may have and its archive folder is no link (every start
+    // checks it); an archive (never one behind a symbolic link) is copied over the master after
+    // the master was archived, once its meet may become the master (mayBecomeMaster). False
+    // (and *error, in the user's words without a path) when that could not be done; the master
+    // is then as it was. *entered (when given) is the meet to enter, under its checked name.
+    bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error, ChosenMeet *entered = nullptr);
 
 private:
     const AppContext &m_ctx;
@@ -105,8 +120,8 @@ private:
     MeetFileTrouble m_masterTrouble;
 };
 
-// The program's reader of meet names: the trailer of the database file; the program-wide
-// GameCode takes the web code of the same record.
+// The program's reader of meet names: the name a session of the database file would go on
+// under (meetNameOfFile); the program-wide GameCode takes the web code of the trailer.
 MeetChoice::GameNameReader programGameNameReader(AppContext &ctx);
 
 // The member account the login window offers at first: settings of the program, written with

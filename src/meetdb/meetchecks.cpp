@@ -169,15 +169,44 @@ GameNameFault gameNameFault(const QString &name)
 
 namespace {
 
+// Whether a character shows nothing of its own between quotes: a control or format mark, a
+// blank, a mark that combines with the character before it (here the quote), or a letter that
+// prints blank.
+bool showsAsNothing(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return true;
+    default:
+        break;
+    }
+    // Hangul fillers and the braille blank are letters and symbols that print as a blank.
+    return code == 0x115F || code == 0x1160 || code == 0x3164 || code == 0xFFA0 || code == 0x2800;
+}
+
 // The forbidden characters of a name, each quoted: the visible ones as they are, the others by
-// their code.
+// their code ("〈U+00A0〉"), as the message boxes write the marks that turn text around.
 QString quotedForbiddenCharacters(const QString &name)
 {
     QString named;
     for (const QString &character : gameNameForbiddenCharacters(name)) {
-        const bool visible = character.size() > 1 || character.at(0).isPrint();
-        const QString code = QString::number(character.at(0).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-        named += QStringLiteral("“") + (visible ? character : QStringLiteral("U+") + code) + QStringLiteral("”");
+        const char32_t code = character.size() == 2 && character.at(0).isHighSurrogate()
+                                  ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+                                  : character.at(0).unicode();
+        if (showsAsNothing(code))
+            named += QStringLiteral("〈U+%1〉").arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        else
+            named += QStringLiteral("“") + character + QStringLiteral("”");
     }
     return named;
 }
@@ -205,6 +234,10 @@ bool CheckGameName(const QString &name)
         return false;
     case GameNameFault::Forbidden:
         break;
+    case GameNameFault::Untrimmed:
+        MsgBoxEx(gameNameProblem(name, GameNameFault::Untrimmed) + QStringLiteral("，请重新设置运动会名！"), MsgInformation,
+                 QStringLiteral("提示"));
+        return false;
     }
     // The characters are named, so that the user knows what to take out.
     MsgBoxEx(QStringLiteral("运动会名：") + MsgBr2 + QStringLiteral("    ") + shownMeetName(name) + MsgBr2 + forbiddenNameWhat(name)
@@ -220,6 +253,14 @@ MeetName storedMeetName(const QString &text)
     MeetName meet;
     meet.name = typedGameName(text);
     meet.fault = gameNameFault(meet.name);
+    return meet;
+}
+
+MeetName heldMeetName(const QString &held)
+{
+    MeetName meet{held, gameNameFault(held)};
+    if (meet.usable() && typedGameName(held) != held)
+        meet.fault = GameNameFault::Untrimmed;
     return meet;
 }
 
@@ -245,6 +286,8 @@ QString gameNameProblem(const QString &name, GameNameFault fault)
         return quoted + QStringLiteral("太长（最多32个汉字或字符）");
     case GameNameFault::Forbidden:
         return quoted + forbiddenNameWhat(name);
+    case GameNameFault::Untrimmed:
+        return quoted + QStringLiteral("的开头或结尾有空白");
     }
     return QString();
 }

@@ -52,8 +52,9 @@ QStringList gameNameForbiddenCharacters(const QString &name);
 // Why a meet name cannot be used. The name becomes file and folder names (the meet's
 // archives, documents, temporary files), so it may hold nothing a file name cannot hold nor
 // a forbidden character, no "..", and no "." at either end (the name without it would give
-// the same folder).
-enum class GameNameFault { None, Empty, TooLong, Forbidden };
+// the same folder). Untrimmed: a name a meet database holds with blanks at its ends, which no
+// window stores (the folder it gives is the one of the name without them).
+enum class GameNameFault { None, Empty, TooLong, Forbidden, Untrimmed };
 GameNameFault gameNameFault(const QString &name);
 // True when the name is usable; else a box says why, naming the forbidden characters it
 // holds. At most 32 characters.
@@ -69,8 +70,12 @@ struct MeetName {
     bool usable() const { return fault == GameNameFault::None; }
 };
 // From a name as typed (typedGameName: tabs and line breaks out, blanks at both ends trimmed;
-// blanks inside stay as typed) or as a meet database holds it.
+// blanks inside stay as typed).
 MeetName storedMeetName(const QString &text);
+// A name as a meet database holds it (its settings row, an archive's, a download's): the meet
+// goes on under exactly this name, so it is usable only when it is what storedMeetName makes of
+// it; nothing is trimmed or taken out of it unseen.
+MeetName heldMeetName(const QString &held);
 // A meet name as a message quotes it: at most 32 characters, a longer one cut with "…".
 QString shownMeetName(const QString &name);
 // What is wrong with the name, as a part of a sentence that quotes it ("运动会名“a/b”包含了禁用符号

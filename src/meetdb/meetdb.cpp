@@ -386,10 +386,12 @@ bool MeetDb::RecreateDbObject(const QString &object, const QString &createSql, c
     } else if (!existed && !m_da.RunSql(createSql)) {
         return failWith(error, m_da.lastError().text());
     }
-    const auto rs = m_da.GetRs(QStringLiteral("Select vval From tb_sys Where Name='GameName'"));
+    // The meet goes on under the name of its settings (the trailer's where they hold none), as
+    // meetNameOfFile reads it from a file.
+    const auto rs = m_da.GetRs(MeetNameRowSql);
     if (!rs)
         return failWith(error, m_da.lastError().text());
-    if (!rs->Eof())
+    if (!rs->Eof() && !rs->text(QStringLiteral("vval")).isEmpty())
         m_values.CurGameName = rs->text(QStringLiteral("vval"));
     return true;
 }

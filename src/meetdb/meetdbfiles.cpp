@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUrl>
 #include <QtEndian>
 
@@ -477,19 +478,24 @@ DbFileCheck checkMeetSettings(const QString &path, QString *error, SqliteWorkLim
     return result;
 }
 
-QString meetSettingInFile(const QString &path, const QString &type, const QString &name, SqliteWorkLimit limit)
+namespace {
+
+// The first column of the first row of a query (its texts bound as ?1, ?2 …) in the database at
+// the start of the file, the file only read and within the limit; nullopt when there is no row
+// or the file cannot be read.
+std::optional<QString> firstTextInFile(const QString &path, const QString &sql, const QStringList &texts,
+                                       SqliteWorkLimit limit)
 {
     sqlite3 *db = nullptr;
-    QString value;
+    std::optional<QString> value;
     if (openForCheck(path, &db) == SQLITE_OK) {
         SqliteWorkBound bound(db, limit);
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT vval FROM tb_sys WHERE Type = ?1 AND Name = ?2", -1, &stmt, nullptr)
-            == SQLITE_OK) {
-            const QByteArray typeBytes = type.toUtf8();
-            const QByteArray nameBytes = name.toUtf8();
-            sqlite3_bind_text(stmt, 1, typeBytes.constData(), int(typeBytes.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 2, nameBytes.constData(), int(nameBytes.size()), SQLITE_TRANSIENT);
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            for (int i = 0; i < texts.size(); ++i) {
+                const QByteArray bytes = texts.at(i).toUtf8();
+                sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            }
             if (sqlite3_step(stmt) == SQLITE_ROW) {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
                 value = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
@@ -499,6 +505,23 @@ QString meetSettingInFile(const QString &path, const QString &type, const QStrin
     }
     sqlite3_close(db);
     return value;
+}
+
+} // namespace
+
+QString meetSettingInFile(const QString &path, const QString &type, const QString &name, SqliteWorkLimit limit)
+{
+    return firstTextInFile(path, QStringLiteral("SELECT vval FROM tb_sys WHERE Type = ?1 AND Name = ?2"), {type, name}, limit)
+        .value_or(QString());
+}
+
+QString meetNameOfFile(const aES &aes, const QString &dbFile, QString *gameCode, MeetFileTrouble *trouble)
+{
+    const QString trailerName = GetGameName(aes, dbFile, gameCode, trouble);
+    if (trailerName.isEmpty())
+        return QString();
+    const QString rowName = firstTextInFile(dbFile, MeetNameRowSql, {}, MeetCheckWorkLimit).value_or(QString());
+    return rowName.isEmpty() ? trailerName : rowName;
 }
 
 bool copyDatabasePart(const QString &master, const QString &target, QString *error)

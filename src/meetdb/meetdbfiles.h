@@ -101,6 +101,17 @@ struct MeetFileTrouble {
 // The box text that names the file and where it is now ("" for None).
 QString meetFileTroubleText(const MeetFileTrouble &trouble);
 
+// The meet's name in its own settings: the first row named GameName, the one the regulations
+// write and every session reads.
+inline const QString MeetNameRowSql = QStringLiteral("SELECT vval FROM tb_sys WHERE Name = 'GameName'");
+
+// The name of the meet a database file holds, the one a session of it goes on under: its
+// settings row (MeetNameRowSql), or the trailer's name where that row is missing or empty. ""
+// for a file that is no meet, which GetGameName (run first, with the same arguments) tells and
+// moves aside.
+QString meetNameOfFile(const aES &aes, const QString &dbFile, QString *gameCode = nullptr,
+                       MeetFileTrouble *trouble = nullptr);
+
 // The meet name in a database file's trailer; *gameCode (when given) becomes the web code of
 // the same record. A missing file gives "" and leaves *gameCode as it was. A file whose bytes
 // prove it is no complete database, or whose settings cannot be read within the bound of

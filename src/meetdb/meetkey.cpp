@@ -3,6 +3,7 @@
 #include "core/settingsrows.h"
 #include "meetdb/archives.h"
 #include "meetdb/meetdbfiles.h"
+#include "meetdb/migration.h"
 
 #include <QRandomGenerator>
 
@@ -17,10 +18,14 @@ QString drawMeetKey()
     return key;
 }
 
-// A key is what drawMeetKey gives; a settings row of another shape proves nothing.
+// The key an earlier program shipped in every sample meet; the meets made from it carried it on.
+const QString kSampleKey = QStringLiteral("4017f624c86a4c4511d0998b308beba0");
+
+// A key is what drawMeetKey gives; a settings row of another shape, or the sample's shipped key,
+// proves nothing.
 bool isMeetKey(const QString &text)
 {
-    if (text.size() != 32)
+    if (text.size() != 32 || text == kSampleKey)
         return false;
     for (const QChar c : text)
         if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
@@ -47,17 +52,23 @@ QString meetKeyOfFile(const QString &dbFile)
     return isMeetKey(key) ? key : QString();
 }
 
-bool ensureMeetKey(DataAccess &da, const QString &appPath, const QString &folderName)
+bool ensureMeetKey(DataAccess &da, const QString &appPath, const QString &folderName, const QString &gameName)
 {
     if (!readMeetKey(da).isEmpty())
         return true;
     QString key;
     const QString folder = appPath + QLatin1Char('/') + GamesBackUpName + QLatin1Char('/') + folderName;
-    if (!folderName.isEmpty())
+    // The sample restored from a meet made of it must not take that meet's key.
+    if (!folderName.isEmpty() && !isSampleMeetName(gameName))
         for (const QString &archive : listArchiveFolder(appPath, folderName))
             if (!(key = meetKeyOfFile(folder + QLatin1Char('/') + archive)).isEmpty())
                 break;
     if (key.isEmpty())
         return writeNewMeetKey(da);
     return SettingsRows(da).write(SysRowKey::of(MeetKeyType, MeetKeyName), key);
+}
+
+bool keyOffTheSample(const QString &oldName, const QString &newName)
+{
+    return isSampleMeetName(oldName) && !isSampleMeetName(newName);
 }

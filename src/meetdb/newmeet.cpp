@@ -115,7 +115,8 @@ MeetNamesFault CheckMeetNames(MeetNamesCheck &check)
     if (!CheckGameName(check.newName))
         return MeetNamesFault::GameName;
     const QString caption = newMeetCaption(check.closeOut);
-    if (check.newName != check.openMeetName) {
+    // A name that only looks like the last meet's is the same to everyone who reads the lists.
+    if (lookAlikeForm(check.newName) != lookAlikeForm(check.openMeetName)) {
         if (check.start < check.today) {
             MsgBoxEx(caption + QStringLiteral(" 的 比赛日期 小于 当前系统日期！") + MsgBr2 + QStringLiteral("请重新设置 比赛日期。"),
                      MsgInformation, MsgTitleNote);

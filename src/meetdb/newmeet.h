@@ -46,7 +46,7 @@ enum class MeetNamesFault { None, ShortName, GameName, StartPast, SameName, Arch
 // the new full name (made the name a meet stores, storedMeetName, in place, then CheckGameName,
 // which names any forbidden character), a start not before today when the names differ, the
 // new name's archive folder (with appPath: it must be free, see claimArchiveFolder), and names
-// that differ. Each failure has said why in a box.
+// that differ (also when they only look alike, lookAlikeForm). Each failure has said why in a box.
 struct MeetNamesCheck {
     bool recordsExist = false;
     QString shortName;      // trimmed in place

@@ -169,12 +169,11 @@ bool Regulations::hasAthletes() const
     return queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Ath WHERE athID > 0")).value_or(0) > 0;
 }
 
-RegulationRefusal Regulations::check(RegulationSettings &settings, const QString &currentName)
+RegulationRefusal Regulations::check(RegulationSettings &settings)
 {
     const MeetName name = storedMeetName(settings.gameName);
     settings.gameName = name.name;
-    const bool ownName = !currentName.isEmpty() && name.name == currentName;
-    if (!ownName && !CheckGameName(name.name))
+    if (!CheckGameName(name.name))
         return RegulationRefusal::GameName;
     if (name.name == kRegulationsNewMeetName) {
         MsgBoxEx(QStringLiteral("运动会名称不能为“新建运动会”，请务必修改！"), MsgInformation, MsgTitleNote);
@@ -200,10 +199,13 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
     m_folderBackError.clear();
     const QString newName = storedMeetName(settings.gameName).name;
     const bool renaming = archives && !archives->gameName.isEmpty() && archives->gameName != newName;
+    // The sample's key is every copy's: the meet leaving it draws one of its own, which no
+    // folder holds yet.
+    const bool ownKey = renaming && keyOffTheSample(archives->gameName, newName);
     // A name whose archive folder is another meet's or a link is refused before anything is
     // written; the move itself comes last in the batch, so that only a commit can still fail
     // after it.
-    const QString meetKey = renaming ? readMeetKey(m_da) : QString();
+    const QString meetKey = renaming && !ownKey ? readMeetKey(m_da) : QString();
     if (renaming) {
         m_renameError = archiveFolderRenameRefusal(archives->appPath, archives->gameName, newName, meetKey);
         if (!m_renameError.isEmpty())
@@ -228,6 +230,8 @@ bool Regulations::save(const RegulationSettings &settings, const std::optional<A
                 return false;
             if (!renaming)
                 return true;
+            if (ownKey && !writeNewMeetKey(m_da))
+                return false;
             const ArchiveFolderMove move =
                 moveGameArchiveFolder(archives->appPath, archives->gameName, newName, &m_renameError, meetKey, &joined);
             moved = move == ArchiveFolderMove::Moved;
@@ -249,9 +253,11 @@ bool Regulations::pushesNewPoints(const RegulationSettings &settings) const
 {
     if (!settings.rule.allGroups || settings.ruleUnreadable)
         return false;
+    // The admission rule too: the places of the combined totals follow it.
     const std::optional<qint64> others =
-        queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Group WHERE gID > 0 AND IFNULL(pScore, '') <> :points"),
-                    {{QStringLiteral("points"), settings.rule.rule.pointsText()}});
+        queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Group WHERE gID > 0 AND (IFNULL(pScore, '') <> :points"
+                                         " OR IFNULL(FDC, '') <> :fdc)"),
+                    {{QStringLiteral("points"), settings.rule.rule.pointsText()}, {QStringLiteral("fdc"), settings.rule.rule.fdcText()}});
     // A count that cannot be read counts as a change: the rounds are then looked at.
     return others.value_or(1) > 0;
 }
@@ -320,7 +326,7 @@ QList<StandingsChange> Regulations::standingsChanges(const RegulationSettings &s
     if (pushesNewPoints(settings)) {
         StandingsChange points;
         points.action = QStringLiteral("所有组别按新的名次记分");
-        points.kind = StandingsChange::Kind::Points;
+        points.kind = StandingsChange::Kind::Rule;
         points.change = [this, &settings, failed](bool, QString *error) { return pushRuleToGroups(settings) || failed(error); };
         changes << points;
     }

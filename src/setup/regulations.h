@@ -99,11 +99,10 @@ public:
     bool hasAthletes() const;
 
     // Makes the name the one a meet stores (storedMeetName) and checks what must hold before
-    // anything is written, in order: the name is usable (the meet's present name, currentName,
-    // always is: the window closes with it whatever an older program let it be), it is not the
-    // new meet's name, the days are in order, a rule pushed to every group has points. Shows
-    // the reason of a refusal.
-    static RegulationRefusal check(RegulationSettings &settings, const QString &currentName = QString());
+    // anything is written, in order: the name is usable (the meet's present name too: a name no
+    // meet may have is never kept without a word), it is not the new meet's name, the days are
+    // in order, a rule pushed to every group has points. Shows the reason of a refusal.
+    static RegulationRefusal check(RegulationSettings &settings);
 
     // The meet's archives under the program folder, which follow a new name.
     struct Archives {
@@ -115,7 +114,9 @@ public:
     // day rows, all in one batch; with archives, a new name takes the meet's archive folder
     // along in the same step (moveGameArchiveFolder), so that the next archive lands beside the
     // earlier ones and never in the old name's folder; a folder of the new name that holds the
-    // meet's own earlier archives (of its key, meetkey.h) takes these in. A new name whose
+    // meet's own earlier archives (of its key, meetkey.h) takes these in. The sample renamed to a
+    // name of the users' own becomes a meet of its own: it draws a key of its own in the same
+    // batch (keyOffTheSample), and no folder of the sample's copies is its own. A new name whose
     // folder is another meet's, a file or a link is refused before anything is written. False when anything failed:
     // nothing is changed, the folder included (error(), or renameError() when the new name
     // could not be taken). Days that no longer hold a round that has run are refused, the

@@ -122,8 +122,8 @@ TEST_F(LoginWindowTest, ChoosingAnArchiveArchivesTheMasterFirstAndEntersTheChose
     const QByteArray currentBytes = readAll(ctx.MasterDbFile);
     const QString currentArchive = folder + QLatin1Char('/') + archiveLabel(GetFileDate(ctx.MasterDbFile)) + ArchiveExtension;
 
-    QList<MeetItem> entered;
-    loginHooks.enterMeet = [&](frmLogin *window, const MeetItem &meet) {
+    QList<ChosenMeet> entered;
+    loginHooks.enterMeet = [&](frmLogin *window, const ChosenMeet &meet) {
         entered << meet;
         // What entering finds: the chosen state is the master, the earlier current one archived.
         EXPECT_EQ(readAll(ctx.MasterDbFile), earlierBytes);

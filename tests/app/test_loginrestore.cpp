@@ -543,7 +543,7 @@ StoredName loginRestoreStores(const QString &name, MsgBoxHook &boxes)
     SettingsStore settings(scratch.filePath(u("settings.ini")));
     LoginHooks hooks;
     QStringList entered;
-    hooks.enterMeet = [&entered](frmLogin *, const MeetItem &meet) { entered << meet.name; };
+    hooks.enterMeet = [&entered](frmLogin *, const ChosenMeet &meet) { entered << meet.name; };
     frmLogin login(ctx, settings, programGameNameReader(ctx), hooks);
     login.cpG->setListIndex(1);
     login.cpG_Change();
@@ -610,5 +610,215 @@ TEST_F(LoginRestoreTest, EveryPathTakesOrRefusesAMeetsNameAlike)
                 << boxes.shown().value(0).prompt.toStdString();
             EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
         }
+    }
+}
+
+// --- One name, read once: the settings' ------------------------------------------------------
+
+namespace {
+
+const QString kOtherMeet = u("郎溪县运动会");
+const QString kHostile = u("../../外/x");
+
+// A meet database file whose settings row and trailer name the meet each their own way (no
+// settings name: the row is missing), carrying a meet key.
+void writeNamedMeet(const QString &path, const std::optional<QString> &settingsName, const QString &trailerName,
+                    const QString &key)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    meetdbtest::createMeetFile(path, u("pw2"), settingsName.value_or(QString()));
+    meetdbtest::withDatabase(path, [&](const QSqlDatabase &db) {
+        if (!settingsName)
+            meetdbtest::exec(db, u("DELETE FROM tb_sys WHERE Name = 'GameName'"));
+        meetdbtest::exec(db, u("INSERT INTO tb_sys (Type, Name, vval) VALUES ('存档', 'MeetKey', '%1')").arg(key));
+    });
+    ASSERT_TRUE(AppendDbTrailer(aES(), path, u("pw2"), u("k"), trailerName, QString()));
+}
+
+// Another meet of the program folder, with two archives of its own key.
+void writeOtherMeet(const QString &appPath)
+{
+    const QString folder = gameArchiveFolder(appPath, kOtherMeet);
+    for (const char *label : {"25年02月01日09时00分", "25年02月02日09时00分"}) {
+        const QString path = folder + QLatin1Char('/') + u(label) + ArchiveExtension;
+        writeNamedMeet(path, kOtherMeet, kOtherMeet, u("fedcba9876543210fedcba9876543210"));
+        ASSERT_TRUE(SetFileDate(path, QDateTime::fromString(u("20") + u(label), u("yyyy年MM月dd日HH时mm分"))));
+    }
+}
+
+// Every archive under GamesBackUp with its bytes' digest, to see that a refusal wrote nothing
+// and that no meet's archive went into another meet's folder.
+QStringList archivesUnder(const QString &appPath)
+{
+    QStringList found;
+    const QDir root(appPath + u("/GamesBackUp"));
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        for (const QString &archive : listArchives(root.filePath(folder)))
+            found << folder + u("/") + archive + u(" ") + QString::number(qHash(meetdbtest::readAll(root.filePath(folder + u("/") + archive))));
+    return found;
+}
+
+// The name the master goes on under at the next start, as the login enters it ("" when it
+// refuses the master, *why then saying why).
+QString nameAtTheNextStart(AppContext &ctx, QString *why)
+{
+    MeetChoice choice(ctx, programGameNameReader(ctx));
+    QList<MeetItem> meets;
+    if (!choice.listMeets(&meets, why) || meets.first().itemData != MeetOfMaster)
+        return QString();
+    ChosenMeet entered;
+    if (!choice.prepareDataTime(meets.first(), choice.dataTimes(meets.first()).items.first(), why, &entered))
+        return QString();
+    return entered.name;
+}
+
+struct BroughtInCase {
+    const char *label;
+    std::optional<QString> settingsName;
+    QString trailerName;
+    QString taken;     // the name the meet goes on under, or
+    QString refusal;   // why it is refused
+};
+
+const QList<BroughtInCase> &broughtInCases()
+{
+    static const QList<BroughtInCase> cases = {
+        {"settings hostile", kHostile, u("乙运动会"), QString(), u("运动会名“../../外/x”包含了禁用符号“/”")},
+        {"trailer hostile", u("乙运动会"), kHostile, u("乙运动会"), QString()},
+        {"both hostile", kHostile, u("../外"), QString(), u("运动会名“../../外/x”包含了禁用符号“/”")},
+        {"settings another meet's", kOtherMeet, u("乙运动会"), QString(), u("已有同名运动会“郎溪县运动会”的存档")},
+        {"trailer another meet's", u("乙运动会"), kOtherMeet, u("乙运动会"), QString()},
+        {"both another meet's", kOtherMeet, kOtherMeet, QString(), u("已有同名运动会“郎溪县运动会”的存档")},
+        {"settings too long", QString(300, QChar(u'赛')), u("乙运动会"), QString(),
+         u("运动会名“") + QString(32, QChar(u'赛')) + u("…”太长（最多32个汉字或字符）")},
+        {"trailer too long", u("乙运动会"), QString(300, QChar(u'赛')), u("乙运动会"), QString()},
+        {"settings look like another meet's", u("\uF92C溪县运动会"), u("乙运动会"), QString(),
+         u("已有同名运动会“\uF92C溪县运动会”的存档")},
+        {"settings look like the current meet's", u("２０２５年春季田径运动会"), u("乙运动会"), QString(),
+         u("已有同名运动会“２０２５年春季田径运动会”的存档")},
+        {"settings with blanks at the ends", u(" 乙运动会 "), u("乙运动会"), QString(), u("运动会名“ 乙运动会 ”的开头或结尾有空白")},
+        {"no settings name", std::nullopt, u("乙运动会"), u("乙运动会"), QString()},
+        {"no settings name, trailer hostile", std::nullopt, kHostile, QString(), u("运动会名“../../外/x”包含了禁用符号“/”")},
+        {"the current meet's own name", kOldMeet, u("乙运动会"), kOldMeet, QString()},
+    };
+    return cases;
+}
+
+} // namespace
+
+// The name a restored or downloaded meet takes is the one its settings hold, read once and
+// checked (the trailer's only where the settings have none): a name no meet may have, another
+// meet's, or one that only looks like another meet's is refused with the reason and changes
+// nothing; a name taken is the one the meet goes on under at every later start, and its exits
+// archive into its own folder, never into another meet's.
+TEST_F(LoginRestoreTest, AMeetBroughtInGoesOnUnderTheOneNameThatWasChecked)
+{
+    for (const BroughtInCase &c : broughtInCases()) {
+        SCOPED_TRACE(c.label);
+        const QString key = u("0123456789abcdef0123456789abcdef");
+
+        // Restored from the list of the folder 乙运动会 at login.
+        {
+            TempAppFolder own;
+            AppContext local = own.context();
+            meetdbtest::makeMaster(local.MasterDbFile, u("pw1"), u("k"), kOldMeet, QString());
+            writeOtherMeet(local.AppPath);
+            const QString archive = gameArchiveFolder(local.AppPath, u("乙运动会")) + u("/25年03月01日09时00分.ZB");
+            writeNamedMeet(archive, c.settingsName, c.trailerName, key);
+            const QByteArray master = meetdbtest::readAll(local.MasterDbFile);
+            const QStringList before = archivesUnder(local.AppPath);
+
+            MeetChoice choice(local, programGameNameReader(local));
+            QList<MeetItem> meets;
+            QString why;
+            ASSERT_TRUE(choice.listMeets(&meets, &why));
+            const MeetItem folder{u("乙运动会"), MeetArchived};
+            ASSERT_TRUE(std::any_of(meets.cbegin(), meets.cend(), [](const MeetItem &m) { return m.name == u("乙运动会"); }));
+            ChosenMeet entered;
+            const bool restored = choice.prepareDataTime(folder, choice.dataTimes(folder).items.first(), &why, &entered);
+            EXPECT_EQ(restored, c.refusal.isEmpty()) << why.toStdString();
+            if (!restored) {
+                EXPECT_EQ(why, c.refusal);
+                EXPECT_EQ(meetdbtest::readAll(local.MasterDbFile), master);
+                EXPECT_EQ(archivesUnder(local.AppPath), before);
+            } else {
+                EXPECT_EQ(entered.name, c.taken);
+                EXPECT_EQ(nameAtTheNextStart(local, &why), c.taken) << why.toStdString();
+                // An exit archives it into its own folder.
+                const QString exit = BackUpGameDB(local, entered.name);
+                EXPECT_EQ(QFileInfo(exit).path(), gameArchiveFolder(local.AppPath, c.taken));
+            }
+            EXPECT_EQ(archivesUnder(local.AppPath).filter(kOtherMeet + u("/")), before.filter(kOtherMeet + u("/")));
+        }
+
+        // Downloaded at login.
+        boxes.clear();
+        delete login;
+        login = nullptr;
+        ASSERT_TRUE(QDir(ctx.AppPath + u("/GamesBackUp")).removeRecursively());
+        writeOtherMeet(ctx.AppPath);
+        QFile::remove(ctx.MasterDbFile);
+        {
+            QFile master(ctx.MasterDbFile);
+            ASSERT_TRUE(master.open(QIODevice::WriteOnly) && master.write(masterBefore) == masterBefore.size());
+        }
+        const QString file = scratch.filePath(u("named.ZD"));
+        writeNamedMeet(file, c.settingsName, c.trailerName, key);
+        storeBackup(meetdbtest::readAll(file));
+        const QStringList before = archivesUnder(ctx.AppPath);
+        openLogin();
+        login->cmdEnter->click();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(boxes.shown()[0].prompt, u("数据库文件下载完毕！"));
+            EXPECT_EQ(restoreMeetList(login->cpG).first(), u("1 ") + c.taken);
+            QString why;
+            EXPECT_EQ(nameAtTheNextStart(ctx, &why), c.taken) << why.toStdString();
+            const QString exit = BackUpGameDB(ctx, c.taken);
+            EXPECT_EQ(QFileInfo(exit).path(), gameArchiveFolder(ctx.AppPath, c.taken));
+        } else {
+            EXPECT_EQ(boxes.shown()[0].prompt,
+                      u("不能使用下载的运动会数据库：") + c.refusal + u("。\r\n\r\n当前运动会数据库未改变。"));
+            EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
+            EXPECT_EQ(archivesUnder(ctx.AppPath), before);
+        }
+        EXPECT_EQ(archivesUnder(ctx.AppPath).filter(kOtherMeet + u("/")), before.filter(kOtherMeet + u("/")));
+    }
+}
+
+// A master whose settings name no meet may have (an earlier program let a restored meet in with
+// it) is refused at every start with the reason, and nothing is opened; the login still offers
+// the meet's archives and the other meets to go on with.
+TEST_F(LoginRestoreTest, AMasterWhoseNameNoMeetMayHaveIsRefusedAtEveryStart)
+{
+    const struct {
+        QString held;
+        QString problem;
+    } cases[] = {
+        {kHostile, u("运动会名“../../外/x”包含了禁用符号“/”")},
+        {u(" 甲运动会"), u("运动会名“ 甲运动会”的开头或结尾有空白")},
+        {QString(300, QChar(u'赛')), u("运动会名“") + QString(32, QChar(u'赛')) + u("…”太长（最多32个汉字或字符）")},
+    };
+    for (const auto &[held, problem] : cases) {
+        SCOPED_TRACE(held.toStdString());
+        boxes.clear();
+        delete login;
+        login = nullptr;
+        writeNamedMeet(ctx.MasterDbFile, held, kOldMeet, u("0123456789abcdef0123456789abcdef"));
+        const QByteArray master = meetdbtest::readAll(ctx.MasterDbFile);
+        int entered = 0;
+        hooks.enterMeet = [&entered](frmLogin *, const ChosenMeet &) { ++entered; };
+        openLogin();
+        login->cpG->setListIndex(0);
+        login->cpG_Change();
+        EXPECT_EQ(login->chosenMeet().name, held);
+        login->cmdEnter->click();
+        EXPECT_EQ(entered, 0);
+        expectPlainRefusal(boxes, ctx.AppPath);
+        EXPECT_EQ(boxes.shown()[0].prompt, u("不能进入该运动会，当前数据未改变！\r\n\r\n") + problem + u("。"));
+        EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), master);
+        EXPECT_FALSE(QFileInfo::exists(ctx.OpenFlagFile));
+        EXPECT_FALSE(login->entering());
     }
 }

@@ -9,6 +9,7 @@
 #include "app/ui/frmflash.h"
 #include "app/ui/mainwindow.h"
 #include "app/exitflow.h"
+#include "app/ui/dispatcherui.h"
 #include "app/ui/programshell.h"
 #include "services/ui/frmlv.h"
 #include "books/rulesdocument.h"
@@ -75,6 +76,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -508,25 +510,39 @@ TEST_F(ShellInMeetTest, ARenamedMeetIsTheNewNameInTheTitleAndAtTheNextStart)
 }
 
 // The README's first meet, taken on: the renamed meet restored from the sample's earlier archive
-// goes on under the sample's name and archives into that name's folder; it may then take its
-// later name back, since that name's folder holds its own history, and its archives join the
-// earlier ones there, none written over another. The login then lists one meet again.
+// goes on under the sample's name and archives into that name's folder. The sample is every
+// meet's starting point, not the renamed meet's own history: it may not take that meet's name
+// (a box says so and the way on keeps its own). A meet of the users' own renamed again and
+// restored from before that rename may take its later name back, since that name's folder holds
+// its own history, and its archives join the earlier ones there, none written over another.
 TEST_F(ShellInMeetTest, AMeetRestoredFromBeforeItsRenameTakesItsLaterNameBack)
 {
     const QString sample = ctx.CurGameName;
     const QString renamed = QString::fromUtf8("第一届区中学生田径运动会");
+    const QString later = QString::fromUtf8("第一届区中学生运动会");
     ASSERT_TRUE(QDir().mkpath(gameArchiveFolder(ctx.AppPath, sample)));
     ASSERT_TRUE(QFile::copy(ctx.MasterDbFile, gameArchiveFolder(ctx.AppPath, sample) + QStringLiteral("/24年10月16日09时00分.ZB")));
-    const auto rename = [this](ProgramShell &program, const QString &name) {
+    // 竞赛规程 closed with a new name: taken, or refused in a box after which the way on (closing
+    // again) keeps the meet's own name.
+    const auto rename = [this](ProgramShell &program, const QString &name, bool taken) {
         program.dispatcher()->menuItemChosen(11);
         auto *regulations = qobject_cast<frmGCSZ *>(program.dispatcher()->workForm());
         ASSERT_NE(regulations, nullptr);
+        const QString before = regulations->txtGameName()->text();
+        const qsizetype shownBefore = boxes.shown().size();
         regulations->txtGameName()->setText(name);
-        EXPECT_TRUE(regulations->close());
+        EXPECT_EQ(regulations->close(), taken);
+        if (!taken) {
+            ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
+            EXPECT_EQ(boxes.shown().last().prompt.section(QStringLiteral("\r\n\r\n"), 1, 1).toStdString(),
+                      QStringLiteral("已有同名运动会“%1”的存档。").arg(name).toStdString());
+            boxes.clear();
+            EXPECT_TRUE(regulations->close());
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(program.mainWindow()->lbGameName()->text().toStdString(), name.toStdString());
+        EXPECT_EQ(program.mainWindow()->lbGameName()->text().toStdString(), (taken ? name : before).toStdString());
     };
-    rename(*shell, renamed);
+    rename(*shell, renamed, true);
     exitProgram();
 
     // The sample's days lie long past: the question of a new meet is answered "go on with it".
@@ -540,7 +556,7 @@ TEST_F(ShellInMeetTest, AMeetRestoredFromBeforeItsRenameTakesItsLaterNameBack)
     goOn.start(5);
     // A start: the login's meets, then the chosen meet and data time entered, the meet renamed
     // when asked, and the exit.
-    const auto start = [&](int meet, int dataTime, const QString &newName) {
+    const auto start = [&](int meet, int dataTime, const QString &newName, bool taken = true) {
         AppContext again = app.context();
         EXPECT_TRUE(StartUp(machine.environment(app.path())).run(again));
         ProgramShell program(again, *settings, testShellOptions([] {}));
@@ -556,7 +572,7 @@ TEST_F(ShellInMeetTest, AMeetRestoredFromBeforeItsRenameTakesItsLaterNameBack)
             EXPECT_NE(program.mainWindow(), nullptr);
             if (program.mainWindow()) {
                 if (!newName.isEmpty())
-                    rename(program, newName);
+                    rename(program, newName, taken);
                 program.mainWindow()->close();
                 if (program.syncWindow())
                     program.syncWindow()->close();
@@ -567,14 +583,29 @@ TEST_F(ShellInMeetTest, AMeetRestoredFromBeforeItsRenameTakesItsLaterNameBack)
     // The sample's earlier archive, now among the renamed meet's: the meet goes on as the sample.
     EXPECT_EQ(start(0, 1, QString()), QStringList{renamed});
     EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, sample)).size(), 1);
-    // Both names are listed; the sample takes its later name back.
-    EXPECT_EQ(start(0, 0, renamed), (QStringList{sample, renamed}));
-    EXPECT_EQ(start(-1, 0, QString()), QStringList{renamed});
-    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, sample)));
-    // The earlier archive, two exits of the renamed meet and the one of the restored sample.
-    const QStringList archives = listArchives(gameArchiveFolder(ctx.AppPath, renamed));
-    EXPECT_EQ(archives.size(), 4) << archives.join(QLatin1Char(' ')).toStdString();
+    // Both names are listed; the sample may not take the renamed meet's name.
+    EXPECT_EQ(start(0, 0, renamed, false), (QStringList{sample, renamed}));
+    EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, sample)).size(), 2);
+    EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, renamed)).size(), 2);
+
+    // The renamed meet, a meet of its own, renamed again; its state from before, restored, goes
+    // on under its first name and takes the later one back.
+    EXPECT_EQ(start(1, 0, later), (QStringList{sample, renamed}));
+    EXPECT_EQ(start(0, 1, QString()), (QStringList{later, sample}));
+    // (The two archived meets' newest archives may be of one minute: either may come first.)
+    QStringList three = start(0, 0, later);
+    std::sort(three.begin() + 1, three.end());
+    QStringList archived{later, sample};
+    archived.sort();
+    EXPECT_EQ(three, QStringList{renamed} + archived);
+    EXPECT_EQ(start(-1, 0, QString()), (QStringList{later, sample}));
+    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, renamed)));
+    // Its two states as 第一届…田径运动会, the exit after the rename, the one of the restored
+    // state and the exit that took the name back; the sample's first state is among them.
+    const QStringList archives = listArchives(gameArchiveFolder(ctx.AppPath, later));
+    EXPECT_EQ(archives.size(), 5) << archives.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(archives.contains(QStringLiteral("24年10月16日09时00分.ZB")));
+    EXPECT_EQ(listArchives(gameArchiveFolder(ctx.AppPath, sample)).size(), 2);
     for (const ShownBox &b : boxes.shown())
         ADD_FAILURE() << "unexpected box: " << b.title.toStdString() << " " << b.prompt.toStdString();
 }

@@ -613,16 +613,99 @@ TEST_F(ArchivesTest, AMeetWithoutAKeyTakesItsHistorysKey)
 
     FixtureMeet meet;
     ASSERT_EQ(readMeetKey(meet.da()), QString());
-    ASSERT_TRUE(ensureMeetKey(meet.da(), m_app.AppPath, folder));
+    ASSERT_TRUE(ensureMeetKey(meet.da(), m_app.AppPath, folder, kMeet));
     EXPECT_EQ(readMeetKey(meet.da()), kKey);
-    ASSERT_TRUE(ensureMeetKey(meet.da(), m_app.AppPath, QStringLiteral("丙运动会")));
+    ASSERT_TRUE(ensureMeetKey(meet.da(), m_app.AppPath, QStringLiteral("丙运动会"), kMeet));
     EXPECT_EQ(readMeetKey(meet.da()), kKey);
 
     FixtureMeet fresh;
-    ASSERT_TRUE(ensureMeetKey(fresh.da(), m_app.AppPath, QStringLiteral("丙运动会")));
+    ASSERT_TRUE(ensureMeetKey(fresh.da(), m_app.AppPath, QStringLiteral("丙运动会"), kMeet));
     const QString drawn = readMeetKey(fresh.da());
     EXPECT_EQ(drawn.size(), 32);
     EXPECT_NE(drawn, kKey);
     ASSERT_TRUE(writeNewMeetKey(fresh.da()));
     EXPECT_NE(readMeetKey(fresh.da()), drawn);
+}
+
+// The sample is shipped as one file, so every meet made of it once carried one key: that key is
+// no key, and so proves no folder a meet's own. The sample entered draws a key of its own
+// (even when restored from the list of a meet made of it, whose key it must not take), and a
+// meet renamed off the sample draws another.
+TEST_F(ArchivesTest, TheSamplesShippedKeyIsNoMeetsAndTheSampleDrawsItsOwn)
+{
+    const QString shipped = QStringLiteral("4017f624c86a4c4511d0998b308beba0");
+    const QString sample = QStringLiteral("某某区中学生田径运动会（示例）");
+    const QString jia = QStringLiteral("甲运动会");
+    const QString folder = gameArchiveFolder(m_app.AppPath, jia);
+    // 甲 was made of the sample: the sample's shipped state and 甲's own states, all of the
+    // shipped key, and one state of 甲's own key.
+    writeMeetArchive(folder + "/25年03月01日09时00分.ZB", sample, shipped, QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+    writeMeetArchive(folder + "/25年03月02日09时00分.ZB", jia, shipped, QDateTime(QDate(2025, 3, 2), QTime(9, 0)));
+    writeMeetArchive(folder + "/25年03月03日09时00分.ZB", jia, kKey, QDateTime(QDate(2025, 3, 3), QTime(9, 0)));
+
+    EXPECT_EQ(meetKeyOfFile(folder + "/25年03月02日09时00分.ZB"), QString());
+    EXPECT_EQ(meetKeyOfFile(folder + "/25年03月03日09时00分.ZB"), kKey);
+    // Another meet of the shipped key proves nothing here: 甲's folder is taken.
+    EXPECT_EQ(claimArchiveFolder(m_app.AppPath, jia, {}, shipped), ArchiveFolderClaim::Taken);
+    EXPECT_EQ(claimArchiveFolder(m_app.AppPath, jia, {}, kKey), ArchiveFolderClaim::Own);
+
+    // A meet still carrying the shipped key has none: at its entry, 甲 takes its history's.
+    FixtureMeet old;
+    old.exec({QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('存档', 'MeetKey', '%1')").arg(shipped)});
+    EXPECT_EQ(readMeetKey(old.da()), QString());
+    ASSERT_TRUE(ensureMeetKey(old.da(), m_app.AppPath, jia, jia));
+    EXPECT_EQ(readMeetKey(old.da()), kKey);
+
+    // The sample restored from 甲's list draws a key of its own, not 甲's.
+    FixtureMeet restored;
+    restored.exec({QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('存档', 'MeetKey', '%1')").arg(shipped)});
+    ASSERT_TRUE(ensureMeetKey(restored.da(), m_app.AppPath, jia, sample));
+    const QString own = readMeetKey(restored.da());
+    EXPECT_EQ(own.size(), 32);
+    EXPECT_NE(own, kKey);
+    EXPECT_NE(own, shipped);
+
+    // Only a rename that leaves the sample makes a meet of its own.
+    EXPECT_TRUE(keyOffTheSample(sample, jia));
+    EXPECT_FALSE(keyOffTheSample(sample, QStringLiteral("某某市田径运动会（示例）")));
+    EXPECT_FALSE(keyOffTheSample(jia, QStringLiteral("乙运动会")));
+}
+
+// Names that look the same (a compatibility ideograph beside its unified twin, a composed letter
+// beside the decomposed one) are one meet's to everyone reading the lists: a folder of the
+// twin name that holds anything is another meet's, unless it holds the meet's own archives or
+// is the folder the meet itself leaves by a rename. The name stays as typed.
+TEST_F(ArchivesTest, ANameThatLooksLikeAnotherMeetsIsTaken)
+{
+    const struct {
+        const char *label;
+        QString existing;
+        QString wanted;
+    } cases[] = {
+        {"compatibility ideograph", QStringLiteral("郎溪县运动会"), QStringLiteral("\uF92C溪县运动会")},
+        {"unified ideograph beside the compatibility one", QStringLiteral("\uFA0C州运动会"), QStringLiteral("兀州运动会")},
+        {"decomposed beside composed", QStringLiteral("Caf\u00E9运动会"), QStringLiteral("Cafe\u0301运动会")},
+        {"full-width digits", QStringLiteral("2025年运动会"), QStringLiteral("\uFF12\uFF10\uFF12\uFF15年运动会")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(QDir(m_folder.file("GamesBackUp")).removeRecursively());
+        const QString theirs = gameArchiveFolder(m_app.AppPath, c.existing);
+        writeMeetArchive(theirs + "/25年03月01日09时00分.ZB", c.existing, kOtherKey, QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        ASSERT_NE(archiveFolderName(c.wanted), archiveFolderName(c.existing));
+        EXPECT_EQ(lookAlikeForm(c.wanted), lookAlikeForm(c.existing));
+
+        EXPECT_EQ(claimArchiveFolder(m_app.AppPath, c.wanted), ArchiveFolderClaim::Taken);
+        EXPECT_EQ(claimArchiveFolder(m_app.AppPath, c.wanted, {}, kKey), ArchiveFolderClaim::Taken);
+        EXPECT_EQ(claimArchiveFolder(m_app.AppPath, c.wanted, {}, kOtherKey), ArchiveFolderClaim::Free);
+        QString why;
+        EXPECT_EQ(moveGameArchiveFolder(m_app.AppPath, kMeet, c.wanted, &why, kKey), ArchiveFolderMove::Refused);
+        EXPECT_EQ(why, QStringLiteral("已有同名运动会“%1”的存档").arg(c.wanted));
+
+        // The meet itself renamed to its look-alike takes its folder along.
+        EXPECT_EQ(archiveFolderRenameRefusal(m_app.AppPath, c.existing, c.wanted), QString());
+        ASSERT_EQ(moveGameArchiveFolder(m_app.AppPath, c.existing, c.wanted, &why), ArchiveFolderMove::Moved) << why.toStdString();
+        EXPECT_EQ(archiveNamesUnder(m_folder.file("GamesBackUp")),
+                  QStringList{archiveFolderName(c.wanted) + "/25年03月01日09时00分.ZB"});
+    }
 }

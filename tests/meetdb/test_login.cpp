@@ -106,10 +106,16 @@ TEST_F(MeetChoiceTest, MeetListWithoutMasterAndWithAMeetNameThatIsNoPlainFolder)
     EXPECT_EQ(names(meets()), (QStringList{u("1 市/区运动会"), u("0 乙运动会"), u("-1 ") + OnlineMeetItem}));
 }
 
+// The master's data times: the current data, then every archive of another state, newest first.
+// The master's own copy (the exit archived it, under its minute or, beside an earlier exit's
+// state of that minute, the next) is the current data and is not offered twice; the state of an
+// earlier exit in the same minute is.
 TEST_F(MeetChoiceTest, DataTimesOfTheMasterMeet)
 {
-    writeMaster(QByteArray(int(kMiB + kMiB / 4), 'x'));
-    writeArchive(masterMeet, "25年03月18日14时05分");   // the same minute as the master: not twice
+    const QByteArray master(int(kMiB + kMiB / 4), 'x');
+    writeMaster(master);
+    writeArchive(masterMeet, "25年03月18日14时05分");   // an earlier exit of the same minute
+    write(archive(masterMeet, "25年03月18日14时06分"), master, kLoginMasterDate);   // the master's own copy
     writeArchive(masterMeet, "24年12月31日23时59分", QByteArray(327155, 'y'));
     writeArchive(masterMeet, "25年03月01日09时00分");
     write(gameArchiveFolder(ctx.AppPath, masterMeet) + "/25年03月02日09时00分.bak", "x", kNow);
@@ -117,9 +123,15 @@ TEST_F(MeetChoiceTest, DataTimesOfTheMasterMeet)
     const DataTimes times = choice.dataTimes({masterMeet, MeetOfMaster});
     EXPECT_FALSE(times.locked);
     EXPECT_EQ(texts(times), (QStringList{u("1 25年03月18日14时05分（当前数据，文件大小 1.250 M）"),
+                                         u("0 25年03月18日14时05分（历史数据，文件大小 0.000 M）"),
                                          u("0 25年03月01日09时00分（历史数据，文件大小 0.000 M）"),
                                          u("0 24年12月31日23时59分（历史数据，文件大小 0.312 M）")}));
-    EXPECT_EQ(times.items.at(2).label(), u("24年12月31日23时59分"));
+    EXPECT_EQ(times.items.at(3).label(), u("24年12月31日23时59分"));
+
+    // The same minute's other state is restored, not the master's own copy.
+    QString why;
+    ASSERT_TRUE(choice.prepareDataTime({masterMeet, MeetOfMaster}, times.items.at(1), &why)) << why.toStdString();
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("archived state"));
 }
 
 TEST_F(MeetChoiceTest, DataTimesOfAnArchivedMeetAndOfTheOnlineItem)

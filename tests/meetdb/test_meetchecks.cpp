@@ -251,7 +251,7 @@ TEST(GameName, TheRefusalNamesWhatIsWrong)
         {QStringLiteral("运动会:*?\"<>|五"), QStringLiteral("包含了禁用符号“:”“*”“?”“\"”“<”“>”“|”")},
         {QStringLiteral("../../x"), QStringLiteral("包含了禁用符号“/”")},
         {QStringLiteral("A&B&C"), QStringLiteral("包含了禁用符号“&”")},
-        {QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"), QStringLiteral("包含了禁用符号“U+0001”")},
+        {QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"), QStringLiteral("包含了禁用符号〈U+0001〉")},
         {QStringLiteral("运动会."), QStringLiteral("不能以“.”开头或结尾，也不能含“..”")},
         {QStringLiteral("a..b"), QStringLiteral("不能以“.”开头或结尾，也不能含“..”")},
     };
@@ -272,6 +272,63 @@ TEST(GameName, TheRefusalNamesWhatIsWrong)
     if (cp936Works())
         EXPECT_EQ(gameNameForbiddenCharacters(QStringLiteral("运动会") + QString::fromUcs4(U"\U0001F3C3") + QStringLiteral("/")),
                   QStringList({QString::fromUcs4(U"\U0001F3C3"), QStringLiteral("/")}));
+}
+
+// A refused character that prints as nothing between quotes (a combining mark, a blank that is
+// not the ordinary one, a format mark) is named by its code, as the boxes name the marks that
+// turn text around; these are refused because file names in code page 936 cannot hold them.
+TEST(GameName, ACharacterThatShowsNothingIsNamedByItsCode)
+{
+    if (!cp936Works())
+        GTEST_SKIP() << "no code page 936 on this machine";
+    const struct {
+        QString name;
+        QString what;
+    } cases[] = {
+        {QStringLiteral("Cafe\u0301运动会"), QStringLiteral("包含了禁用符号〈U+0301〉")},
+        {QStringLiteral("运动\u00A0会"), QStringLiteral("包含了禁用符号〈U+00A0〉")},
+        {QStringLiteral("运动\u200B会"), QStringLiteral("包含了禁用符号〈U+200B〉")},
+        {QStringLiteral("运动\u3164会"), QStringLiteral("包含了禁用符号〈U+3164〉")},
+        {QStringLiteral("运动会") + QString::fromUcs4(U"\U000E0041"), QStringLiteral("包含了禁用符号〈U+E0041〉")},
+        // Visible ones stay as they are, beside the others.
+        {QStringLiteral("运动\u00A0会") + QString::fromUcs4(U"\U0001F3C3"),
+         QStringLiteral("包含了禁用符号〈U+00A0〉“") + QString::fromUcs4(U"\U0001F3C3") + QStringLiteral("”")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(gameNameFault(c.name), GameNameFault::Forbidden);
+        EXPECT_EQ(gameNameProblem(c.name, GameNameFault::Forbidden), QStringLiteral("运动会名“") + c.name + QStringLiteral("”") + c.what);
+    }
+}
+
+// A name as a meet database holds it is the name the meet goes on under: nothing is trimmed or
+// taken out of it, so one that no window would store (blanks at its ends) is refused as it is.
+TEST(GameName, ANameHeldByAMeetDatabaseIsTakenOnlyAsAWindowStoresIt)
+{
+    const struct {
+        QString held;
+        GameNameFault fault;
+        QString problem;
+    } cases[] = {
+        {QStringLiteral("澄江区 第二届运动会"), GameNameFault::None, QString()},
+        {QStringLiteral(" 甲运动会"), GameNameFault::Untrimmed, QStringLiteral("运动会名“ 甲运动会”的开头或结尾有空白")},
+        {QStringLiteral("甲运动会　"), GameNameFault::Untrimmed, QStringLiteral("运动会名“甲运动会　”的开头或结尾有空白")},
+        {QStringLiteral("甲\t运动会"), GameNameFault::Forbidden, QStringLiteral("运动会名“甲\t运动会”包含了禁用符号〈U+0009〉")},
+        {QStringLiteral(" "), GameNameFault::Empty, QStringLiteral("运动会名为空")},
+        {QString(300, QChar(u'赛')), GameNameFault::TooLong,
+         QStringLiteral("运动会名“") + QString(32, QChar(u'赛')) + QStringLiteral("…”太长（最多32个汉字或字符）")},
+        {QStringLiteral("../../外/x"), GameNameFault::Forbidden, QStringLiteral("运动会名“../../外/x”包含了禁用符号“/”")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held.toStdString());
+        const MeetName held = heldMeetName(c.held);
+        EXPECT_EQ(held.name, c.held);
+        EXPECT_EQ(held.fault, c.fault);
+        EXPECT_EQ(gameNameProblem(c.held, held.fault), c.problem);
+    }
+    // A window's own name is the trimmed one, which is fine.
+    EXPECT_EQ(storedMeetName(QStringLiteral(" 甲运动会")).name, QStringLiteral("甲运动会"));
+    EXPECT_TRUE(heldMeetName(storedMeetName(QStringLiteral(" 甲运动会")).name).usable());
 }
 
 // ---- IsFirstRound ------------------------------------------------------------------------

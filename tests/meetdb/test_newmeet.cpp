@@ -80,6 +80,13 @@ TEST(NewMeetNamesTest, EachRefusalSaysWhyInTheOrderOfTheChecks)
     MeetNamesCheck same = namesCheck(QStringLiteral("第五届运动会"), QDate(2026, 5, 12));
     EXPECT_EQ(CheckMeetNames(same), MeetNamesFault::SameName);
     EXPECT_EQ(shown(boxes.shown().last().prompt), shown(QStringLiteral("两届运动会名，不能相同！\r\n\r\n请重新设置 下届运动会 名。")));
+    // A name that only looks like the last meet's (full-width digits, a compatibility
+    // ideograph) is the same to everyone who reads the lists.
+    for (const QString &twin : {QStringLiteral("\uFF12\uFF10\uFF12\uFF15年郎溪县运动会"), QStringLiteral("2025年\uF92C溪县运动会")}) {
+        MeetNamesCheck lookAlike = namesCheck(twin, QDate(2026, 5, 12));
+        lookAlike.openMeetName = QStringLiteral("2025年郎溪县运动会");
+        EXPECT_EQ(CheckMeetNames(lookAlike), MeetNamesFault::SameName) << shown(twin);
+    }
 
     MeetNamesCheck yesterday = namesCheck(QStringLiteral("第六届运动会"), QDate(2025, 11, 19));
     EXPECT_EQ(CheckMeetNames(yesterday), MeetNamesFault::StartPast);

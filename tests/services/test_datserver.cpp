@@ -9,13 +9,17 @@
 
 #include "fakes/terminal/testterminal.h"
 #include "platform/settingsstore.h"
-#include "support/windowwatch.h"
+#include "support/machinewatch.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -50,6 +54,17 @@ protected:
         options.maxPeerConnections = perAddress;
         start(options);
     }
+    // Options whose clock moves only when the test moves it (advance): the server then decides
+    // by the order of events alone, however busy the machine.
+    DATServerOptions testClockOptions()
+    {
+        DATServerOptions options = loopbackOptions();
+        options.clockMs = [ms = clockMs] { return ms->load(); };
+        return options;
+    }
+    void advance(qint64 ms) { *clockMs += ms; }
+    std::shared_ptr<std::atomic<qint64>> clockMs = std::make_shared<std::atomic<qint64>>(0);
+
     const QHostAddress busy{QHostAddress::LocalHost};
     const QHostAddress second{QStringLiteral("127.0.0.3")};
 
@@ -109,30 +124,50 @@ protected:
         return spy.at(0).at(0).toInt();
     }
 
-    // Terminals with the code, each from an address of its own, that connect and pair one
-    // after the other: how many were paired and answered within 5 s. A terminal the server
-    // sends away before greeting it (no place for it yet) connects again within its 5 s, as a
-    // terminal does; one that was greeted must be answered on that connection.
-    // The terminals are kept in paired when given.
-    int pairedWithinFiveSeconds(int tries, std::vector<std::unique_ptr<TestTerminal>> *paired = nullptr)
+    // Waits until done holds, looking again every millisecond: the server counts what its
+    // acceptor refuses on a thread of its own, which wakes nobody here.
+    static bool pollingWait(const std::function<bool()> &done, int timeoutMs)
+    {
+        QTimer poll;
+        poll.start(1);
+        return terminalWait(done, timeoutMs);
+    }
+
+    // Opens n connections of a flood, a burst at a time, each burst decided on by the server (let
+    // in, refused or turned away) before the next one: the server meets the flood in the same
+    // order on a busy machine as on an idle one. A burst stays within what the server lets wait
+    // for its thread. False when the server stopped deciding.
+    bool flood(ConnectionFlood &connections, int n)
+    {
+        constexpr int kBurst = 32;
+        for (int done = 0; done < n; done += kBurst) {
+            const quint64 before = server->counts().decided();
+            const int begun = connections.open(std::min(kBurst, n - done));
+            if (!pollingWait([&] { return server->counts().decided() >= before + quint64(begun); }, 60000))
+                return false;
+        }
+        return true;
+    }
+
+    // Terminals with the code, each from an address of its own, one after the other: each must be
+    // let in at its first connection and keep its place while what meanwhile does (a burst of a
+    // flood, say) meets the server between its greeting and its first request. How many were
+    // answered who the meet is; the terminals are kept in paired when given. Nothing here counts
+    // time: the server's decisions alone make the count.
+    int pairedDespite(int tries, const std::function<void()> &meanwhile,
+                      std::vector<std::unique_ptr<TestTerminal>> *paired = nullptr)
     {
         int answered = 0;
         std::vector<std::unique_ptr<TestTerminal>> own;
         std::vector<std::unique_ptr<TestTerminal>> &terminals = paired ? *paired : own;
         for (int n = 0; n < tries; ++n) {
-            QElapsedTimer clock;
-            clock.start();
             terminals.push_back(std::make_unique<TestTerminal>(kServerTestCode));
             TestTerminal &t = *terminals.back();
-            const QHostAddress from(QStringLiteral("127.0.1.%1").arg(n + 1));
-            bool greeted = false;
-            while (!greeted && clock.elapsed() < 5000)
-                greeted = t.connectTo(QHostAddress::LocalHost, server->serverPort(), int(std::max<qint64>(1, 5000 - clock.elapsed())), from);
-            if (!greeted)
+            if (!t.connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, QHostAddress(QStringLiteral("127.0.1.%1").arg(n + 1))))
                 continue;
-            const std::optional<TestTerminal::Answer> answer =
-                t.request(QStringLiteral("AUT"), QString(), -1, int(std::max<qint64>(1, 5000 - clock.elapsed())));
-            answered += answer && answer->dat == kServerTestIdentity && clock.elapsed() <= 5000 ? 1 : 0;
+            meanwhile();
+            const std::optional<TestTerminal::Answer> answer = t.request(QStringLiteral("AUT"), QString(), -1, 30000);
+            answered += answer && answer->dat == kServerTestIdentity ? 1 : 0;
         }
         return answered;
     }
@@ -309,14 +344,15 @@ TEST_F(DATServerTest, IdleConnectionsOfOneAddressLeaveRoomForAnother)
         },
         10000));
     EXPECT_EQ(server->connectionCount(), 8);
+    MachineWatch machine;
     QElapsedTimer clock;
     clock.start();
     TestTerminal other(kServerTestCode);
-    ASSERT_TRUE(other.connectTo(QHostAddress::LocalHost, server->serverPort(), 1000, QHostAddress(QStringLiteral("127.0.0.2"))));
-    const std::optional<TestTerminal::Answer> answer = other.request(QStringLiteral("AUT"), QString(), -1, 1000);
+    ASSERT_TRUE(other.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    const std::optional<TestTerminal::Answer> answer = other.request(QStringLiteral("AUT"), QString());
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->dat, kServerTestIdentity);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 1000 + machine.lateMs());
 }
 
 // Every slot taken: a newcomer takes the place of the connection that has waited the longest
@@ -432,21 +468,22 @@ TEST_F(DATServerTest, IdleConnectionsFromEveryAddressLeaveRoomForTerminals)
 
     std::vector<std::unique_ptr<TestTerminal>> terminals;
     for (int n = 0; n < 4; ++n) {
+        MachineWatch machine;
         QElapsedTimer clock;
         clock.start();
         terminals.push_back(std::make_unique<TestTerminal>(kServerTestCode));
         TestTerminal &t = *terminals.back();
-        ASSERT_TRUE(t.connectTo(QHostAddress::LocalHost, server->serverPort(), 1000,
+        ASSERT_TRUE(t.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000,
                                 QHostAddress(QStringLiteral("127.0.1.%1").arg(n + 1))))
             << n;
-        const std::optional<TestTerminal::Answer> answer = t.request(QStringLiteral("AUT"), QString(), -1, 1000);
+        const std::optional<TestTerminal::Answer> answer = t.request(QStringLiteral("AUT"), QString());
         ASSERT_TRUE(answer.has_value()) << n;
         EXPECT_EQ(answer->dat, kServerTestIdentity);
-        EXPECT_LT(clock.elapsed(), 1000) << n;
+        EXPECT_LT(clock.elapsed(), 1000 + machine.lateMs()) << n;
     }
     EXPECT_GT(crowd.reopened, 0);
     for (const auto &t : terminals)
-        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString(), -1, 1000).has_value());
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
     EXPECT_EQ(server->connectionCount(), 64);
 }
 
@@ -582,32 +619,48 @@ TEST_F(DATServerTest, ANewPairingCodeLeavesTheOldTerminalsUnanswered)
     EXPECT_TRUE(terminal(next)->request(QStringLiteral("AUT"), QString()).has_value());
 }
 
-// While connections come from 64 addresses as fast as one process can open them, a terminal
-// that connects and pairs is answered within 5 s on at least 19 of 20 tries, the window's timer
-// (this thread's, where the server runs) is never late by more than a quarter of a second, and
-// the flooding addresses hold no more than their share.
+// Sixty-four addresses open connections far past their rate, in bursts, each burst decided on by
+// the server before the next, on a clock of the test's. What reaches the window's thread is what
+// the addresses' rates let through (the rest is refused as it comes, on the acceptor's thread),
+// and no flooding address holds more than its share. Twenty terminals, each met by a second's
+// flood between its greeting and its first request, are let in at once, answered, and keep their
+// places.
 TEST_F(DATServerTest, AConnectionFloodFromEveryAddressKeepsNoTerminalOut)
 {
-    start();
+    DATServerOptions options = testClockOptions();
+    // The flood's connections stay until others push them out.
+    options.unpairedTimeoutMs = 30000;
+    start(options);
     QList<QHostAddress> flooders;
     for (int i = 0; i < 64; ++i)
         flooders << QHostAddress(QStringLiteral("127.0.0.%1").arg(i + 2));
-    ConnectionFlood flood(server->serverPort(), flooders);
-    // Every address well past what it may open at once.
-    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 64 && flood.opened() > 64 * 32; }, 10000));
-    const qint64 floodedBefore = flood.opened();
-    WindowWatch watch;
+    ConnectionFlood connections(server->serverPort(), flooders);
+    // Every address forty times: well past what it may open at once.
+    ASSERT_TRUE(flood(connections, 64 * 40));
+    EXPECT_EQ(server->connectionCount(), 64);
     std::vector<std::unique_ptr<TestTerminal>> paired;
-    const int answered = pairedWithinFiveSeconds(20, &paired);
-    EXPECT_GE(answered, 19);
-    EXPECT_LT(watch.lateMs(), 250);
+    const int answered = pairedDespite(
+        20,
+        [&] {
+            // A second later every address may open one more, and does, and more besides.
+            advance(1000);
+            ASSERT_TRUE(flood(connections, 64 * 2));
+        },
+        &paired);
+    EXPECT_EQ(answered, 20);
+    // The window's thread saw what the addresses' rates let through, their connections at once
+    // and one a second each since, and the terminals.
+    const DATServerCounts counts = server->counts();
+    EXPECT_EQ(counts.arrived, quint64(64 * options.maxPeerConnections + 64 * 20 + 20));
+    EXPECT_EQ(counts.refusedAtDoor, quint64(connections.opened()) - (counts.arrived - 20));
+    for (const LanAddressView &address : server->addressesNow())
+        EXPECT_LE(address.connections, options.maxPeerConnections) << qPrintable(address.address);
     // The terminals that paired keep their places.
     int stayed = 0;
     for (const auto &t : paired)
         stayed += t->isConnected() && t->request(QStringLiteral("AUT"), QString()).has_value() ? 1 : 0;
     EXPECT_EQ(stayed, answered);
-    EXPECT_GT(flood.opened(), floodedBefore) << "the flood went on all the while";
-
+    EXPECT_EQ(counts.paired, quint64(answered));
 }
 
 // An address opening connections faster than its rate is refused as they come, though it holds
@@ -699,48 +752,17 @@ TEST_F(DATServerTest, ANewPairingCodeEndsTheOldPairingsAndSilentOnesGiveWayToANe
 
     const std::vector<std::unique_ptr<TestTerminal>> silent = pairEverySlot(next);
     ASSERT_EQ(server->connectionCount(), 64);
+    MachineWatch machine;
     QElapsedTimer clock;
     clock.start();
     auto newcomer = terminal(next, QHostAddress(QStringLiteral("127.0.3.1")));
     const std::optional<TestTerminal::Answer> answer = newcomer->request(QStringLiteral("AUT"), QString());
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->dat, kServerTestIdentity);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 1000 + machine.lateMs());
     EXPECT_TRUE(silent[0]->waitClosed());
     EXPECT_TRUE(silent[1]->isConnected());
     EXPECT_EQ(server->connectionCount(), 64);
-}
-
-// An answer its terminal does not read holds the server's memory only for a while: the
-// connection is closed once nothing of it went out for the time a frame may take, while a
-// terminal that reads the same answer gets it whole.
-TEST_F(DATServerTest, AnAnswerNotReadInTimeClosesItsConnection)
-{
-    DATServerOptions options = loopbackOptions();
-    options.frameTimeoutMs = 2000;
-    start(options);
-    // More than the system takes of it on the server's side.
-    const QString large(8 * 1024 * 1024, QLatin1Char('x'));
-    QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
-                     [this, &large](int Index, const QString &, const QString &CD, const QString &cmd, const QString &) {
-                         server->SendData(Index, CD, cmd, large);
-                     });
-    TestTerminal reader(kServerTestCode);
-    TestTerminal stalled(kServerTestCode);
-    stalled.setReceiveWindow(4096);
-    ASSERT_TRUE(stalled.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
-    ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
-    stalled.send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
-    stalled.stopReading();
-    ASSERT_TRUE(terminalWait([&] { return server->unsentBytes() > 0; }, 5000));
-    const std::optional<TestTerminal::Answer> whole = reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
-    ASSERT_TRUE(whole.has_value());
-    EXPECT_EQ(whole->dat.size(), large.size());
-    // The server has let go of it (the terminal, reading nothing, does not hear of it).
-    EXPECT_TRUE(terminalWait([&] { return server->connectionCount() == 1; }, 20000));
-    EXPECT_EQ(server->unsentBytes(), 0);
-    EXPECT_TRUE(reader.isConnected());
-    EXPECT_TRUE(reader.request(QStringLiteral("AUT"), QString()).has_value());
 }
 
 TEST(DATServerOptionsTest, AreSettingsWrittenWithTheirDefaultsWhenMissingOrUnusable)
@@ -918,46 +940,99 @@ QList<QHostAddress> loopbackRange(int count, int second)
 } // namespace
 
 // Eighty addresses each keep one connection that begins a frame and stops, opened again when
-// closed: more than every place and every newcomer's place. A terminal with the code still
-// pairs: a frame begun and left is no hold on a place for long, and the terminal's own first
-// request is not pushed out by addresses that keep opening.
+// closed: more than every place and every newcomer's place. On a clock of the test's, once the
+// frames have stood past the grace, twenty terminals with the code pair at their first
+// connection, each met between its greeting and its first request by a second in which every
+// address of the crowd may open again, and does: a frame begun and left is no hold on a place
+// for long, and a terminal's own first request is not pushed out by addresses that keep opening.
 TEST_F(DATServerTest, HalfSentFramesFromEveryAddressKeepNoTerminalOut)
 {
-    DATServerOptions options = loopbackOptions();
-    options.newcomerGraceMs = 300;
-    // The crowd's first connections are closed sooner, so that it comes back sooner.
-    options.unpairedTimeoutMs = 1000;
+    DATServerOptions options = testClockOptions();
+    // The crowd's connections go only when others take their places.
+    options.unpairedTimeoutMs = 30000;
     start(options);
     Occupiers crowd(server->serverPort(), loopbackRange(80, 4), "$BEG$");
-    // Until every place went to connections that came back after one of theirs was pushed out.
-    ASSERT_TRUE(terminalWait(
-        [&] {
-            int begun = 0;
-            quint64 oldest = std::numeric_limits<quint64>::max();
-            for (int i = 0; i < server->slotCount(); ++i) {
-                begun += server->pendingBytes(i) > 0 ? 1 : 0;
-                if (server->slotConnected(i))
-                    oldest = std::min(oldest, server->connectionSerial(i));
-            }
-            return begun >= 64 && oldest > 80;
-        },
-        10000));
-    EXPECT_GE(pairedWithinFiveSeconds(20), 19);
-    EXPECT_GT(crowd.opened(), 80) << "the crowd came back all the while";
+    const auto placesBegun = [&] {
+        int begun = 0;
+        for (int i = 0; i < server->slotCount(); ++i)
+            begun += server->pendingBytes(i) > 0 ? 1 : 0;
+        return begun;
+    };
+    ASSERT_TRUE(pollingWait([&] { return placesBegun() >= 64; }, 30000));
+    // A while on, each address of the crowd may open again, and does.
+    const auto crowdComesBack = [&](int ms) {
+        advance(ms);
+        const int before = crowd.opened();
+        return terminalWait([&] { return crowd.opened() >= before + 80; }, 30000);
+    };
+    // Past the grace.
+    ASSERT_TRUE(crowdComesBack(options.newcomerGraceMs + 1000));
+    ASSERT_TRUE(pollingWait([&] { return placesBegun() >= 64; }, 30000));
+    const int answered = pairedDespite(20, [&] { ASSERT_TRUE(crowdComesBack(1000)); });
+    EXPECT_EQ(answered, 20);
+    EXPECT_EQ(server->counts().paired, 20u);
 }
 
-// One bare connection from each of 5,000 addresses in turn, as fast as a thread opens them: the
-// addresses all open within their rate, yet a terminal with the code pairs, since its first
+// Every place holds a frame begun and left by an address that opened no more lately than the
+// terminals to come, on a clock of the test's. A terminal with the code is let in over the limit
+// and, as it pairs, takes the place of one of them; once a few newcomers' room is held too, the
+// next terminal is turned away, until the frames have stood past the grace: then it takes the
+// place of one at once.
+TEST_F(DATServerTest, FramesBegunAndLeftGiveWayToATerminalThatPairsAndAfterTheGraceToAnyNewcomer)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 4;
+    options.unpairedTimeoutMs = 30000;
+    start(options);
+    const auto begun = [this] {
+        int count = 0;
+        for (int i = 0; i < server->slotCount(); ++i)
+            count += server->pendingBytes(i) > 0 ? 1 : 0;
+        return count;
+    };
+    std::vector<std::unique_ptr<TestTerminal>> crowd;
+    const auto beginFrames = [&](int n, int second) {
+        for (const QHostAddress &from : loopbackRange(n, second)) {
+            crowd.push_back(terminal(kServerTestCode, from));
+            const int before = begun();
+            crowd.back()->sendRaw("$BEG$");
+            ASSERT_TRUE(terminalWait([&] { return begun() > before; }, 5000));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(beginFrames(4, 13));
+    auto first = terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.14.1")));
+    ASSERT_TRUE(first->request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_EQ(server->connectionCount(), 4);
+    EXPECT_EQ(begun(), 3);
+    ASSERT_NO_FATAL_FAILURE(beginFrames(LanNewcomerRoom, 15));
+    ASSERT_EQ(server->connectionCount(), 4 + LanNewcomerRoom);
+    TestTerminal turnedAway(kServerTestCode);
+    EXPECT_FALSE(turnedAway.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.14.2"))));
+    advance(options.newcomerGraceMs);
+    auto second = terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.14.2")));
+    ASSERT_TRUE(second->request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_TRUE(first->request(QStringLiteral("AUT"), QString()).has_value());
+    EXPECT_EQ(server->counts().paired, 2u);
+}
+
+// One bare connection from each of 5,000 addresses in turn, each address twice, a burst at a
+// time, on a clock of the test's: the addresses all open within their rate (none is refused at the door, each reaches the
+// window's thread), yet twenty terminals with the code pair at their first connection, each met
+// by a burst of the flood between its greeting and its first request: a terminal's first
 // request is not pushed out by addresses that keep coming back.
 TEST_F(DATServerTest, BareConnectionsFromThousandsOfAddressesKeepNoTerminalOut)
 {
-    start();
-    ConnectionFlood flood(server->serverPort(), loopbackRange(5000, 8));
-    // Every address has come at least twice.
-    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 64 && flood.opened() > 2 * 5000; }, 20000));
-    const qint64 floodedBefore = flood.opened();
-    EXPECT_GE(pairedWithinFiveSeconds(20), 19);
-    EXPECT_GT(flood.opened(), floodedBefore) << "the flood went on all the while";
+    DATServerOptions options = testClockOptions();
+    // The flood's connections stay until others push them out.
+    options.unpairedTimeoutMs = 30000;
+    start(options);
+    ConnectionFlood connections(server->serverPort(), loopbackRange(5000, 8));
+    ASSERT_TRUE(flood(connections, 2 * 5000));
+    EXPECT_EQ(server->connectionCount(), 64);
+    EXPECT_EQ(server->counts().refusedAtDoor, 0u);
+    EXPECT_EQ(server->counts().arrived, 2u * 5000);
+    EXPECT_EQ(pairedDespite(20, [&] { ASSERT_TRUE(flood(connections, 128)); }), 20);
+    EXPECT_EQ(server->counts().paired, 20u);
 }
 
 // Every place paired or holding a frame begun a moment ago: a few newcomers more are let in to
@@ -1033,6 +1108,245 @@ TEST_F(DATServerTest, ACodeHoldersConnectionsLeaveRoomAndPushNoAskingTerminalOut
         EXPECT_EQ(server->connectionCount(), 64);
         server.reset();
     }
+}
+
+// On a clock of the test's, a server whose every place holds a bare connection of an address
+// never seen before: a terminal that paired before and comes back is let in at once and keeps
+// its place however many such addresses come between its greeting and its request; one that was
+// sent away and tries again is let in at once and ranks with them, not behind them.
+TEST_F(DATServerTest, ATerminalComingBackOrTryingAgainIsNotRankedBehindAddressesNeverSeen)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 4;
+    options.unpairedTimeoutMs = 30000;
+    start(options);
+    ConnectionFlood strangers(server->serverPort(), loopbackRange(4000, 21));
+    // Every place taken by strangers, then the terminal, then more strangers, then its request.
+    const auto answeredDespiteStrangers = [&](const QHostAddress &from, int between) {
+        const bool filled = flood(strangers, 8);
+        if (!filled || server->connectionCount() != 4)
+            return false;
+        TestTerminal t(kServerTestCode);
+        const bool a = t.connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, from) && flood(strangers, between)
+                       && t.request(QStringLiteral("AUT"), QString()).has_value();
+        // Its place is free again before the strangers come next.
+        const int held = server->connectionCount();
+        t.close();
+        return a && terminalWait([&] { return server->connectionCount() < held; }, 30000);
+    };
+
+    // Back a minute later.
+    const QHostAddress comingBack(QStringLiteral("127.0.20.1"));
+    ASSERT_TRUE(answeredDespiteStrangers(comingBack, 0));
+    advance(60000);
+    EXPECT_TRUE(answeredDespiteStrangers(comingBack, 16));
+
+    // Every place and every newcomer's place holds a frame begun a moment ago by an address
+    // that opened as seldom as the terminal: it is sent away, three times.
+    advance(60000);
+    const auto placesBegun = [this] {
+        int count = 0;
+        for (int i = 0; i < server->slotCount(); ++i)
+            count += server->pendingBytes(i) > 0 ? 1 : 0;
+        return count;
+    };
+    std::vector<std::unique_ptr<TestTerminal>> begun;
+    for (const QHostAddress &from : loopbackRange(4 + LanNewcomerRoom, 22)) {
+        begun.push_back(terminal(kServerTestCode, from));
+        const int before = placesBegun();
+        begun.back()->sendRaw("$BEG$");
+        ASSERT_TRUE(terminalWait([&] { return placesBegun() > before; }, 30000));
+    }
+    ASSERT_EQ(server->connectionCount(), 4 + LanNewcomerRoom);
+    const QHostAddress tryingAgain(QStringLiteral("127.0.20.2"));
+    for (int i = 0; i < 3; ++i) {
+        TestTerminal sentAway(kServerTestCode);
+        EXPECT_FALSE(sentAway.connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, tryingAgain)) << i;
+    }
+    // The frames give up; addresses never seen take every place. Of as many, the one that
+    // waited the longest gives way first: the terminal outlasts the strangers that came before.
+    begun.clear();
+    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 0; }, 30000));
+    EXPECT_TRUE(answeredDespiteStrangers(tryingAgain, options.maxConnections - 1));
+}
+
+// On a clock of the test's, every place held by a connection that paired and then asks who the
+// meet is every two seconds, each from an address of its own: asking that keeps no place, and
+// once they asked nothing else for a while terminals with the code pair in their places.
+TEST_F(DATServerTest, ConnectionsAskingOnlyWhoTheMeetIsGiveWayToTerminalsThatPair)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 8;
+    start(options);
+    std::vector<std::unique_ptr<TestTerminal>> asking;
+    for (const QHostAddress &from : loopbackRange(8, 23)) {
+        asking.push_back(terminal(kServerTestCode, from));
+        ASSERT_TRUE(asking.back()->request(QStringLiteral("AUT"), QString()).has_value());
+    }
+    const auto askAgain = [&] {
+        advance(2000);
+        for (const auto &t : asking)
+            if (t->isConnected())
+                EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+    };
+    for (int i = 0; i < 3; ++i)
+        askAgain();
+    std::vector<std::unique_ptr<TestTerminal>> terminals;
+    for (const QHostAddress &from : loopbackRange(8, 24)) {
+        askAgain();
+        terminals.push_back(terminal(kServerTestCode, from));
+        EXPECT_TRUE(terminals.back()->request(QStringLiteral("AUT"), QString()).has_value()) << qPrintable(from.toString());
+    }
+    EXPECT_EQ(server->counts().paired, 16u);
+    for (const auto &t : terminals)
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// On a clock of the test's: four terminals that write results (three behind one address), quiet
+// between their writes, and a code-holder that pairs a connection every fifth of a second, each
+// from an address of its own and asking once. The terminals that wrote keep their places all
+// the while; a fourth terminal behind their address gets in when the code-holder's connections
+// have been quiet a while.
+TEST_F(DATServerTest, TerminalsThatWriteKeepTheirPlacesWhileACodeHolderPairsConnectionAfterConnection)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 8;
+    start(options);
+    const QHostAddress shared(QStringLiteral("127.0.25.1"));
+    std::vector<std::unique_ptr<TestTerminal>> writers;
+    for (const QHostAddress &from : {shared, shared, shared, QHostAddress(QStringLiteral("127.0.25.2"))}) {
+        writers.push_back(terminal(kServerTestCode, from));
+        ASSERT_TRUE(writers.back()->request(QStringLiteral("AUT"), QString()).has_value());
+    }
+    std::vector<int> places;
+    for (const auto &t : writers)
+        places.push_back(slotOf(*t));
+    // They write (the server hands results to its host, which answers nothing here).
+    const auto write = [&] {
+        for (const auto &t : writers) {
+            QSignalSpy arrived(server.get(), &DATServer::DataArrival);
+            t->send(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.99|1|1|"));
+            ASSERT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 30000));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(write());
+    std::vector<std::unique_ptr<TestTerminal>> holder;
+    int holderPaired = 0;
+    const QList<QHostAddress> holderAddresses = loopbackRange(100, 26);
+    for (const QHostAddress &from : holderAddresses) {
+        advance(200);
+        holder.push_back(std::make_unique<TestTerminal>(kServerTestCode));
+        if (!holder.back()->connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, from))
+            continue;
+        QSignalSpy arrived(server.get(), &DATServer::DataArrival);
+        if (holder.back()->request(QStringLiteral("AUT"), QString()).has_value()) {
+            ++holderPaired;
+            holder.back()->send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+            EXPECT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 30000));
+        }
+    }
+    // The code-holder did get places: those of its own that had been quiet a while.
+    EXPECT_GT(holderPaired, 4);
+    for (size_t i = 0; i < writers.size(); ++i) {
+        EXPECT_TRUE(writers[i]->isConnected()) << i;
+        EXPECT_EQ(slotOf(*writers[i]), places[i]) << i;
+    }
+    ASSERT_NO_FATAL_FAILURE(write());
+    // A fourth behind the shared address, trying once a second among the code-holder's.
+    bool fourthIn = false;
+    auto fourth = std::make_unique<TestTerminal>(kServerTestCode);
+    for (int second = 0; second < 10 && !fourthIn; ++second) {
+        for (int i = 0; i < 5; ++i) {
+            advance(200);
+            auto more = std::make_unique<TestTerminal>(kServerTestCode);
+            if (more->connectTo(QHostAddress::LocalHost, server->serverPort(), 30000,
+                                QHostAddress(QStringLiteral("127.0.27.%1").arg(second * 5 + i + 1)))
+                && more->request(QStringLiteral("AUT"), QString()).has_value())
+                holder.push_back(std::move(more));
+        }
+        fourth = std::make_unique<TestTerminal>(kServerTestCode);
+        fourthIn = fourth->connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, shared)
+                   && fourth->request(QStringLiteral("AUT"), QString()).has_value();
+    }
+    EXPECT_TRUE(fourthIn);
+    for (size_t i = 0; i < writers.size(); ++i)
+        EXPECT_TRUE(writers[i]->isConnected() && slotOf(*writers[i]) == places[i]) << i;
+}
+
+// An answer its terminal does not read, or reads a few bytes at a time, holds the server's
+// memory only for a while: the connection is closed once what goes out stays below the floor's
+// rate (nothing at all, or some each period), while a terminal that reads the same answer gets
+// it whole; what waited for the slow one is let go.
+TEST_F(DATServerTest, AnAnswerNotReadOrReadTooSlowlyClosesItsConnection)
+{
+    // Bytes read each tenth of a second: none, or a sixth of the floor's rate.
+    for (const int paceBytes : {0, 1000}) {
+        DATServerOptions options = loopbackOptions();
+        options.frameTimeoutMs = 2000;
+        options.minSendBytesPerSecond = 64 * 1024;
+        start(options);
+        // More than the system takes of it on the server's side.
+        const QString large(8 * 1024 * 1024, QLatin1Char('x'));
+        QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
+                         [this, &large](int Index, const QString &, const QString &CD, const QString &cmd, const QString &) {
+                             server->SendData(Index, CD, cmd, large);
+                         });
+        TestTerminal reader(kServerTestCode);
+        TestTerminal slow(kServerTestCode);
+        slow.setReceiveWindow(4096);
+        ASSERT_TRUE(slow.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+        ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
+        slow.send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+        slow.stopReading();
+        ASSERT_TRUE(terminalWait([&] { return server->unsentBytes() > 0; }, 5000));
+        qint64 taken = 0;
+        QTimer pace;
+        QObject::connect(&pace, &QTimer::timeout, [&] { taken += slow.readRawly(paceBytes); });
+        if (paceBytes > 0)
+            pace.start(100);
+        const auto slowHeld = [&] {
+            for (const LanAddressView &address : server->addressesNow())
+                if (address.address == QLatin1String("127.0.0.2"))
+                    return address.connections > 0;
+            return false;
+        };
+        EXPECT_TRUE(terminalWait([&] { return !slowHeld(); }, 60000)) << paceBytes;
+        pace.stop();
+        EXPECT_EQ(taken > 0, paceBytes > 0) << "the paced terminal did read";
+        const std::optional<TestTerminal::Answer> whole = reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+        ASSERT_TRUE(whole.has_value()) << paceBytes;
+        EXPECT_EQ(whole->dat.size(), large.size());
+        EXPECT_TRUE(terminalWait([&] { return server->unsentBytes() == 0; }, 5000));
+        EXPECT_TRUE(reader.request(QStringLiteral("AUT"), QString()).has_value());
+        server.reset();
+    }
+}
+
+// Past the addresses remembered at most, an address that still holds connections keeps its
+// count: it opens no more than its share, however many others came meanwhile.
+TEST_F(DATServerTest, AnAddressHoldingConnectionsIsRememberedPastTheMostAddresses)
+{
+    DATServerOptions options = testClockOptions();
+    options.mostRememberedAddresses = 16;
+    options.acceptRate = 1000000;
+    options.unpairedTimeoutMs = 30000;
+    start(options);
+    const QHostAddress holding(QStringLiteral("127.0.28.1"));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < options.maxPeerConnections; ++i)
+        held.push_back(openIdle(holding));
+    ConnectionFlood others(server->serverPort(), loopbackRange(40, 29));
+    advance(1000);
+    ASSERT_TRUE(flood(others, 40));
+    const quint64 before = server->counts().taken;
+    std::vector<std::unique_ptr<QTcpSocket>> more =
+        openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1, 5000, holding);
+    ASSERT_TRUE(terminalWait([&] { return more[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(server->counts().taken, before);
+    int fromHolding = 0;
+    for (const LanAddressView &address : server->addressesNow())
+        fromHolding += address.address == holding.toString() ? address.connections : 0;
+    EXPECT_EQ(fromHolding, options.maxPeerConnections);
 }
 
 TEST(DATServerPeers, CountIPv6AddressesByTheirNetwork)

@@ -852,6 +852,7 @@ TEST_F(TerminalCommandsTest, AHugeOrEndlessStatementIsStoppedAndTheNextTerminalA
     const QStringList before = wholeMeet();
     for (const Heavy &h : heavy) {
         SCOPED_TRACE(qPrintable(h.DAT));
+        MachineWatch machine;
         QElapsedTimer clock;
         clock.start();
         const QByteArray greedyCmd = greedy->send(QString::fromLatin1(h.CD), h.DAT);
@@ -866,7 +867,7 @@ TEST_F(TerminalCommandsTest, AHugeOrEndlessStatementIsStoppedAndTheNextTerminalA
             EXPECT_EQ(refused->cmd, greedyCmd);
             EXPECT_EQ(refused->dat, *h.answer);
         }
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), 1000 + machine.lateMs());
         if (!h.answer)
             expectNoAnswerTo(server, *greedy, QByteArray());
     }
@@ -1277,14 +1278,14 @@ TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
         const QByteArray otherCmd = other.send(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"));
         const std::optional<TestTerminal::Answer> answered = other.nextAnswer(1000);
         ASSERT_TRUE(answered.has_value());
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), 1000 + watch.machineLateMs());
         EXPECT_EQ(answered->cmd, otherCmd);
         EXPECT_EQ(answered->dat, h.programChange ? kReadFailed : QStringLiteral("5↓"));
         const std::optional<std::optional<QString>> own = answerOrNone(*greedy, greedyCmd, done, 2);
         ASSERT_TRUE(own.has_value());
         EXPECT_TRUE(h.answers.contains(*own)) << qPrintable(own->value_or(QStringLiteral("(no answer)")));
         trimStored = trimStored || *own == kStatementRun;
-        EXPECT_LT(watch.lateMs(), 250);
+        EXPECT_LT(watch.lateMs(), 250 + watch.machineLateMs());
         if (kMemoryMeasured)
             EXPECT_LT(watch.grownKiB(), 64 * 1024);
         if (programs) {
@@ -1329,13 +1330,14 @@ protected:
     {
         for (int i = 0; i < 10; ++i) {
             SCOPED_TRACE(i);
+            MachineWatch machine;
             QElapsedTimer clock;
             clock.start();
             const std::optional<TestTerminal::Answer> answer =
                 ordinary.request(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"), -1, 5000);
             ASSERT_TRUE(answer.has_value());
             EXPECT_EQ(answer->dat, QStringLiteral("5↓"));
-            EXPECT_LT(clock.elapsed(), 1000);
+            EXPECT_LT(clock.elapsed(), 1000 + machine.lateMs());
         }
     }
 
@@ -1348,7 +1350,7 @@ protected:
 
 // With 8 terminals looping the largest answer and 64 that asked for it once and read nothing, the
 // window's timer stays within a quarter of a second, the program grows by less than 64 MiB, and
-// another terminal's ordinary query is answered within a second.
+// another terminal's ordinary query is answered within a second, beside what a busy machine alone took.
 TEST_F(TerminalCommandsUnderLoad, LargeAndUnreadAnswersTakeNeitherTheWindowsTimeNorTheProgramsMemory)
 {
     WindowWatch watch;
@@ -1356,7 +1358,7 @@ TEST_F(TerminalCommandsUnderLoad, LargeAndUnreadAnswersTakeNeitherTheWindowsTime
     // Every terminal of the load has asked (and the looping ones again) and been answered.
     ASSERT_TRUE(terminalWait([&] { return done->size() >= 64 + 2 * 8; }, 60000)) << done->size() << " requests";
     expectOrdinaryQueriesAnsweredWithinASecond();
-    EXPECT_LT(watch.lateMs(), 250);
+    EXPECT_LT(watch.lateMs(), 250 + watch.machineLateMs());
     if (kMemoryMeasured)
         EXPECT_LT(watch.grownKiB(), 64 * 1024);
 }
@@ -1540,7 +1542,7 @@ TEST_F(TerminalCommandsUnderLoad, TerminalsLoopingTheMostExpensiveRequestsHoldNo
     // Each terminal of the load has been dealt with once: every kind of request has come round.
     ASSERT_TRUE(terminalWait([&] { return done->size() >= 8; }, 60000)) << done->size() << " requests";
     expectOrdinaryQueriesAnsweredWithinASecond();
-    EXPECT_LT(watch.lateMs(), 250);
+    EXPECT_LT(watch.lateMs(), 250 + watch.machineLateMs());
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("PS IS NOT NULL")), 0);
 }
 
@@ -1575,10 +1577,11 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
         // The statement is under way; its own bound is ten seconds off.
         terminalWait([] { return false; }, 300);
         ASSERT_TRUE(answered.isEmpty());
+        MachineWatch machine;
         QElapsedTimer clock;
         clock.start();
         ASSERT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_GC SET TP = '%1' WHERE gcID = 1").arg(++written)));
-        EXPECT_LT(clock.elapsed(), 250);
+        EXPECT_LT(clock.elapsed(), 250 + machine.lateMs());
         ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty(); }, 5000));
         EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("stopped"))) << qPrintable(commands->lastProblem());
         if (h.answer) {

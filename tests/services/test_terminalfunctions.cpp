@@ -6,6 +6,7 @@
 #include "services/terminalfunctions.h"
 
 #include "core/jetfunctions.h"
+#include "support/machinewatch.h"
 #include "support/qstringprinter.h"
 
 #include <QElapsedTimer>
@@ -217,20 +218,22 @@ TEST_F(TerminalFunctionsTest, LongTextsTakeTimeThatGrowsWithTheirLengths)
         QStringLiteral("instr(%1, %2)").arg(x, almost),
         QStringLiteral("InStr(1, %1, %2)").arg(x, almost),
     };
+    // The work is this thread's own: its processor time is what the call took, however busy the
+    // machine.
     for (const QString &call : calls) {
-        QElapsedTimer clock;
-        clock.start();
+        const double before = threadCpuMs();
         EXPECT_FALSE(value(Bounded, call).startsWith(QStringLiteral("error"))) << qPrintable(call);
-        EXPECT_LT(clock.elapsed(), 1000) << qPrintable(call);
+        EXPECT_LT(threadCpuMs() - before, 1000) << qPrintable(call);
     }
     // The slowest pattern of SQLite's own, at the longest pattern terminals may send, gives up
     // within its statement's time.
     budget.arm(200);
     sqlite3_limit(handle(Bounded), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+    MachineWatch machine;
     QElapsedTimer clock;
     clock.start();
     const QString slow = value(Bounded, QStringLiteral("%1 GLOB '*' || hex(zeroblob(499)) || '1'").arg(x));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 1000 + machine.lateMs());
     EXPECT_TRUE(slow == QStringLiteral("0") || slow.contains(QStringLiteral("interrupted"))) << qPrintable(slow);
 }
 

@@ -402,7 +402,7 @@ TEST_F(RegulationsWindowTest, ANameIsRefusedAsTypedNeverCutOrCleanedUnseen)
         {QString(33, QChar(u'赛')), w8("运动会名太长！\r\n\r\n运动会名最多32个汉字(或字符)。")},
         {QString(32, QChar(u'赛')), QString()},
         // A mark that turns the text around is shown by its code and turns nothing in the box.
-        {w8("运动会") + QChar(0x202E) + w8("名"), w8("运动会〈U+202E〉名\r\n\r\n包含了禁用符号“U+202E”，请重新设置运动会名！")},
+        {w8("运动会") + QChar(0x202E) + w8("名"), w8("运动会〈U+202E〉名\r\n\r\n包含了禁用符号〈U+202E〉，请重新设置运动会名！")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -426,11 +426,12 @@ TEST_F(RegulationsWindowTest, ANameIsRefusedAsTypedNeverCutOrCleanedUnseen)
     }
 }
 
-// The window always closes with the meet's own name, whatever it is: one with a blank inside
-// (a new meet keeps it as typed), or one an older program let a restored meet have. Only a
-// name typed in its place is checked; the old trap, a blank-less twin that is another meet's,
-// is refused once, and the way on closes.
-TEST_F(RegulationsWindowTest, TheMeetsOwnNameAlwaysCloses)
+// The window closes with the meet's own name when it is one a meet may have (a blank inside
+// stays as typed); a present name that no meet may have (one an earlier program let a restored
+// meet bring in) is never kept without a word: closing is refused naming what is wrong, and
+// the name typed in its place is checked. The old trap, a blank-less twin that is another
+// meet's, is refused once, and the way on closes.
+TEST_F(RegulationsWindowTest, TheMeetsOwnNameClosesOnlyWhenAMeetMayHaveIt)
 {
     const QString other = folder.file(w8("GamesBackUp/澄江区第二届运动会/25年03月18日14时05分.ZB"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(other).path()));
@@ -438,21 +439,43 @@ TEST_F(RegulationsWindowTest, TheMeetsOwnNameAlwaysCloses)
         QFile file(other);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
     }
-    const QString names[] = {w8("澄江区 第二届运动会"), w8("澄江区　第二届运动会"), w8("../../外/x"), QString(40, QChar(u'赛'))};
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
+    const struct {
+        QString name;
+        QString told;   // "" when the window closes with it
+    } cases[] = {
+        {w8("澄江区 第二届运动会"), QString()},
+        {w8("澄江区　第二届运动会"), QString()},
+        {w8("../../外/x"), w8("包含了禁用符号“/”，请重新设置运动会名！")},
+        {QString(40, QChar(u'赛')), w8("运动会名太长！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         boxes.clear();
-        meet.exec({w8("UPDATE tb_sys SET vval = '%1' WHERE Name = 'GameName'").arg(name)});
-        ctx.CurGameName = name;
+        meet.exec({w8("UPDATE tb_sys SET vval = '%1' WHERE Name = 'GameName'").arg(c.name)});
+        ctx.CurGameName = c.name;
+        const QStringList before = regulationsSnapshot(meet);
         for (int close = 0; close < 2; ++close) {
             auto w = window();
-            EXPECT_EQ(w->txtGameName()->text(), name);
+            EXPECT_EQ(w->txtGameName()->text(), c.name);
             w->txtDD()->setText(w8("场馆%1").arg(close));
+            EXPECT_EQ(w->unloadChecked(), c.told.isEmpty());
+            EXPECT_EQ(ctx.CurGameName, c.name);
+            if (c.told.isEmpty()) {
+                EXPECT_TRUE(boxes.shown().isEmpty()) << prompts().join(w8("|")).toStdString();
+                EXPECT_EQ(meet.rows(w8("SELECT vval FROM tb_sys WHERE Name IN ('GameName', 'Place') ORDER BY Name")),
+                          (QStringList{c.name, w8("场馆%1").arg(close)}));
+            } else {
+                ASSERT_EQ(boxes.shown().size(), qsizetype(close + 1));
+                EXPECT_TRUE(boxes.shown().last().prompt.contains(c.told)) << boxes.shown().last().prompt.toStdString();
+                EXPECT_EQ(regulationsSnapshot(meet), before);
+            }
+        }
+        // A name a meet may have typed in its place closes the window.
+        if (!c.told.isEmpty()) {
+            auto w = window();
+            w->txtGameName()->setText(w8("澄江区第三届运动会"));
             EXPECT_TRUE(w->unloadChecked());
-            EXPECT_TRUE(boxes.shown().isEmpty()) << prompts().join(w8("|")).toStdString();
-            EXPECT_EQ(ctx.CurGameName, name);
-            EXPECT_EQ(meet.rows(w8("SELECT vval FROM tb_sys WHERE Name IN ('GameName', 'Place') ORDER BY Name")),
-                      (QStringList{name, w8("场馆%1").arg(close)}));
+            EXPECT_EQ(ctx.CurGameName, w8("澄江区第三届运动会"));
         }
     }
     EXPECT_TRUE(QFileInfo(other).isFile());

@@ -1,7 +1,10 @@
 // Watches the window's thread while outside peers work the program: how late a timer of 10 ms
-// came at worst, and how much the process grew at its peak. For the tests that the window never
+// came at worst, beside how late a thread of the test's own came (what a busy machine took from
+// every thread), and how much the process grew at its peak. For the tests that the window never
 // waits on a terminal and that what terminals send or leave unread is held to a memory budget.
 #pragma once
+#include "support/machinewatch.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -55,10 +58,13 @@ public:
         m_timer.start(kTickMs);
     }
     qint64 lateMs() const { return std::max(m_late, m_clock.elapsed() - m_last - kTickMs); }
+    // What the machine alone made late meanwhile: a bound on the window's lateness adds it.
+    qint64 machineLateMs() const { return m_machine.lateMs(); }
     qint64 grownKiB() const { return std::max(m_peak, m_peakRestarted ? processStatusKiB("VmHWM") : 0) - m_before; }
 
 private:
     static constexpr int kTickMs = 10;
+    MachineWatch m_machine;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

@@ -283,16 +283,18 @@ void frmLogin::cmdEnter_Click()
     const DataTimeItem time{cpT->List(index), cpT->ItemData(index)};
     m_entering = true;
     QString why;
-    if (!m_choice.prepareDataTime(meet, time, &why)) {
+    ChosenMeet entered;
+    if (!m_choice.prepareDataTime(meet, time, &why, &entered)) {
         // Nothing was replaced: the user stays here and may choose again.
         m_entering = false;
-        MsgBoxEx(msgLines({QStringLiteral("不能恢复所选的历史数据，当前数据未改变！"), why + QStringLiteral("。")}), MsgCritical,
-                 QStringLiteral("提示"));
+        const QString what = time.itemData == DataTimeCurrent ? QStringLiteral("不能进入该运动会，当前数据未改变！")
+                                                              : QStringLiteral("不能恢复所选的历史数据，当前数据未改变！");
+        MsgBoxEx(msgLines({what, why + QStringLiteral("。")}), MsgCritical, QStringLiteral("提示"));
         return;
     }
     setBusyCursor(true);
-    m_ctx.CurGameName = meet.name;
-    m_hooks.enterMeet(this, meet);
+    m_ctx.CurGameName = entered.name;
+    m_hooks.enterMeet(this, entered);
     setBusyCursor(false);
 }
 

@@ -29,9 +29,9 @@ class ZEVxmlHttp;
 class frmLogin;
 
 struct LoginHooks {
-    // Enters the chosen meet once its data is in place; showing the main window closes the
-    // login window.
-    std::function<void(frmLogin *login, const MeetItem &meet)> enterMeet;
+    // Enters the chosen meet once its data is in place, under the name the login checked;
+    // showing the main window closes the login window.
+    std::function<void(frmLogin *login, const ChosenMeet &meet)> enterMeet;
     // Starts the download of a meet backed up online.
     std::function<void(frmLogin *login)> cloudRestore;
     // The WeChat binding window, modal.

@@ -105,7 +105,7 @@ struct ProgramShell::Parts {
     void showMainForm(QWidget *loginWindow);
     FinishWindowHooks finishHooks();
     void prepareNewMeet(QWidget *loginWindow);
-    void enterMeet(frmLogin *loginWindow, const MeetItem &meet);
+    void enterMeet(frmLogin *loginWindow, const ChosenMeet &meet);
     void showLogin();
     void showSync(const QString &qdType);
     void showMigration();
@@ -267,14 +267,14 @@ void ProgramShell::Parts::prepareNewMeet(QWidget *loginWindow)
     window.exec();
 }
 
-void ProgramShell::Parts::enterMeet(frmLogin *loginWindow, const MeetItem &meet)
+void ProgramShell::Parts::enterMeet(frmLogin *loginWindow, const ChosenMeet &meet)
 {
     MeetEntryWindows::Hooks entryHooks;
     entryHooks.prepareNewMeet = [this, loginWindow] { prepareNewMeet(loginWindow); };
     entryHooks.showMainForm = [this, loginWindow] { showMainForm(loginWindow); };
     entryHooks.endProgram = [this] { options.endProgram(); };
     entry = std::make_unique<MeetEntryWindows>(ctx, loginWindow, &services, entryHooks);
-    EnterMeet(ctx, ChosenMeet{meet.name, meet.itemData}, QDate::currentDate(), *entry);
+    EnterMeet(ctx, meet, QDate::currentDate(), *entry);
 }
 
 void ProgramShell::Parts::showLogin()
@@ -426,7 +426,7 @@ ProgramShell::ProgramShell(AppContext &ctx, SettingsStore &settings, Options opt
     });
 
     m->loginHooks.endProgram = [this] { m->options.endProgram(); };
-    m->loginHooks.enterMeet = [this](frmLogin *loginWindow, const MeetItem &meet) { m->enterMeet(loginWindow, meet); };
+    m->loginHooks.enterMeet = [this](frmLogin *loginWindow, const ChosenMeet &meet) { m->enterMeet(loginWindow, meet); };
 
     useProgramServices(m->firstWindow, m->ctx, m->settings, m->ctx);
     if (m->options.listUsbDrives)

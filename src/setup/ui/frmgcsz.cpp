@@ -376,7 +376,7 @@ void frmGCSZ::deleteAll()
 bool frmGCSZ::unloadChecked()
 {
     RegulationSettings s = settings();
-    const RegulationRefusal refusal = Regulations::check(s, m_ctx.CurGameName);
+    const RegulationRefusal refusal = Regulations::check(s);
     m_txtGameName->setText(s.gameName);
     if (refusal == RegulationRefusal::GameName || refusal == RegulationRefusal::NewMeetName)
         m_txtGameName->setFocus();

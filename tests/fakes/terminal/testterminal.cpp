@@ -17,10 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <deque>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -109,6 +107,15 @@ void TestTerminal::stopReading()
         return;
     QObject::disconnect(m_socket.get(), &QTcpSocket::readyRead, nullptr, nullptr);
     m_socket->setReadBufferSize(1);
+}
+
+qint64 TestTerminal::readRawly(int bytes)
+{
+    if (!m_socket || m_socket->socketDescriptor() < 0)
+        return 0;
+    QByteArray dropped(bytes, '\0');
+    const ssize_t got = ::recv(int(m_socket->socketDescriptor()), dropped.data(), size_t(bytes), MSG_DONTWAIT);
+    return got > 0 ? got : 0;
 }
 
 QByteArray TestTerminal::payload(const QString &cd, const QString &dat, int k, std::optional<qint64> counter)
@@ -231,94 +238,109 @@ std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddr
 }
 
 struct ConnectionFlood::State {
-    std::atomic<bool> stop{false};
-    std::atomic<qint64> opened{0};
-    std::thread thread;
+    // Open connections wait here until the server closes them: a reset or an end.
+    int poll = -1;
+    quint16 port = 0;
+    std::vector<quint32> sources;
+    size_t next = 0;
+    qint64 opened = 0;
+    // Each connection by its descriptor and a number of its own: a descriptor closed is given
+    // again to a later connection.
+    std::deque<std::pair<int, quint64>> open;
+    std::unordered_map<int, quint64> live;
+    quint64 serial = 0;
+
+    bool isLive(const std::pair<int, quint64> &c) const
+    {
+        const auto it = live.find(c.first);
+        return it != live.end() && it->second == c.second;
+    }
+    void drop(int fd)
+    {
+        // A reset: nothing of the connection lingers on either side.
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        epoll_ctl(poll, EPOLL_CTL_DEL, fd, nullptr);
+        ::close(fd);
+        live.erase(fd);
+    }
+    void letGoClosed()
+    {
+        constexpr size_t kMostOpen = 4000;
+        epoll_event events[256];
+        for (int ready = int(std::size(events)); ready == int(std::size(events));) {
+            ready = epoll_wait(poll, events, int(std::size(events)), 0);
+            for (int i = 0; i < ready; ++i)
+                if (live.count(events[i].data.fd))
+                    drop(events[i].data.fd);
+        }
+        while (!open.empty() && (open.size() > kMostOpen || !isLive(open.front()))) {
+            if (isLive(open.front()))
+                drop(open.front().first);
+            open.pop_front();
+        }
+    }
 };
 
 ConnectionFlood::ConnectionFlood(quint16 port, const QList<QHostAddress> &from)
     : m_state(std::make_unique<State>())
 {
-    std::vector<quint32> sources;
+    m_state->poll = epoll_create1(EPOLL_CLOEXEC);
+    m_state->port = port;
     for (const QHostAddress &address : from)
-        sources.push_back(address.toIPv4Address());
-    m_state->thread = std::thread([state = m_state.get(), port, sources] {
-        // Open connections wait here until the server closes them: a reset or an end.
-        const int poll = epoll_create1(EPOLL_CLOEXEC);
-        if (poll < 0 || sources.empty())
-            return;
-        constexpr size_t kMostOpen = 4000;
-        // Each connection by its descriptor and a number of its own: a descriptor closed is
-        // given again to a later connection.
-        std::deque<std::pair<int, quint64>> open;
-        std::unordered_map<int, quint64> live;
-        quint64 serial = 0;
-        const auto isLive = [&](const std::pair<int, quint64> &c) {
-            const auto it = live.find(c.first);
-            return it != live.end() && it->second == c.second;
-        };
-        const auto drop = [&](int fd) {
-            // A reset: nothing of the connection lingers on either side.
-            const linger reset{1, 0};
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            epoll_ctl(poll, EPOLL_CTL_DEL, fd, nullptr);
-            ::close(fd);
-            live.erase(fd);
-        };
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        size_t next = 0;
-        epoll_event events[256];
-        while (!state->stop.load(std::memory_order_relaxed)) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (fd >= 0) {
-                const int one = 1;
-                setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-                sockaddr_in source{};
-                source.sin_family = AF_INET;
-                source.sin_addr.s_addr = htonl(sources[next++ % sources.size()]);
-                epoll_event watch{};
-                watch.events = EPOLLRDHUP;
-                watch.data.fd = fd;
-                if (bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0
-                    && (connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 || errno == EINPROGRESS)
-                    && epoll_ctl(poll, EPOLL_CTL_ADD, fd, &watch) == 0) {
-                    state->opened.fetch_add(1, std::memory_order_relaxed);
-                    open.emplace_back(fd, ++serial);
-                    live[fd] = serial;
-                } else {
-                    ::close(fd);
-                }
-            }
-            const int ready = epoll_wait(poll, events, int(std::size(events)), 0);
-            for (int i = 0; i < ready; ++i)
-                if (live.count(events[i].data.fd))
-                    drop(events[i].data.fd);
-            while (!open.empty() && (open.size() > kMostOpen || !isLive(open.front()))) {
-                if (isLive(open.front()))
-                    drop(open.front().first);
-                open.pop_front();
-            }
-        }
-        for (const auto &c : open)
-            if (isLive(c))
-                drop(c.first);
-        ::close(poll);
-    });
+        m_state->sources.push_back(address.toIPv4Address());
 }
 
 ConnectionFlood::~ConnectionFlood()
 {
-    m_state->stop = true;
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    State &state = *m_state;
+    for (const auto &c : state.open)
+        if (state.isLive(c))
+            state.drop(c.first);
+    if (state.poll >= 0)
+        ::close(state.poll);
+}
+
+int ConnectionFlood::open(int n)
+{
+    State &state = *m_state;
+    if (state.poll < 0 || state.sources.empty())
+        return 0;
+    state.letGoClosed();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(state.port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int begun = 0;
+    for (int i = 0; i < n; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        const int one = 1;
+        setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(state.sources[state.next++ % state.sources.size()]);
+        epoll_event watch{};
+        watch.events = EPOLLRDHUP;
+        watch.data.fd = fd;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0
+            && (connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 || errno == EINPROGRESS)
+            && epoll_ctl(state.poll, EPOLL_CTL_ADD, fd, &watch) == 0) {
+            ++state.opened;
+            ++begun;
+            state.open.emplace_back(fd, ++state.serial);
+            state.live[fd] = state.serial;
+        } else {
+            ::close(fd);
+        }
+    }
+    return begun;
 }
 
 qint64 ConnectionFlood::opened() const
 {
-    return m_state->opened.load(std::memory_order_relaxed);
+    return m_state->opened;
 }
 
 std::optional<QString> hearServerAnnouncement(const QHostAddress &address, quint16 port, int timeoutMs)

@@ -40,6 +40,9 @@ public:
     void setReceiveWindow(int bytes) { m_receiveWindow = bytes; }
     // Reads nothing more: what the server sends waits with the system and then with the server.
     void stopReading();
+    // Once it reads nothing more: takes up to bytes of what waits with the system and drops
+    // them, as a terminal that reads slowly; how many it took.
+    qint64 readRawly(int bytes);
     // The challenge of the connection (32 hex digits), or the one set for frames made offline.
     QByteArray challenge() const { return m_challenge; }
     void setChallenge(const QByteArray &challenge) { m_challenge = challenge; }
@@ -94,9 +97,11 @@ bool terminalWait(const std::function<bool()> &done, int timeoutMs);
 std::vector<std::unique_ptr<QTcpSocket>> openTerminalConnections(const QHostAddress &host, quint16 port, int n,
                                                                  int timeoutMs = 5000, const QHostAddress &from = {});
 
-// Connections opened to a server on 127.0.0.1 from each of some loopback addresses in turn, as
-// fast as one thread can open them, on a thread of its own: each stays open until the server
-// closes it (or, past a few thousand, the oldest goes), and sends nothing.
+// Bare connections to a server on 127.0.0.1 from each of some loopback addresses in turn, opened
+// a burst at a time when the test asks, from its own thread: each stays open until the server
+// closes it (or, past a few thousand, the oldest goes), and sends nothing. A test opens a burst
+// and waits until the server has decided on each connection of it, so that a flood meets the
+// server in an order the test sets, however busy the machine is.
 class ConnectionFlood {
 public:
     // from: IPv4 loopback addresses.
@@ -104,6 +109,9 @@ public:
     ~ConnectionFlood();
     ConnectionFlood(const ConnectionFlood &) = delete;
     ConnectionFlood &operator=(const ConnectionFlood &) = delete;
+    // Opens n connections more, from the next addresses in turn; those the server closed
+    // meanwhile are let go first. How many were begun (a failed connect is not).
+    int open(int n);
     // Connections begun so far.
     qint64 opened() const;
 

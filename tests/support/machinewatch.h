@@ -1,0 +1,53 @@
+// What a busy machine takes from a test, so that a bound on the program's time is not broken by
+// the machine alone: how late a plain thread of the test's own, which waits on nothing of the
+// program, woke at worst while watched (MachineWatch), and the time a thread spent working rather
+// than waiting for a processor (threadCpuMs).
+#pragma once
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <time.h>
+
+class MachineWatch {
+public:
+    MachineWatch()
+        : m_thread([this] {
+            using Clock = std::chrono::steady_clock;
+            constexpr auto kTick = std::chrono::milliseconds(10);
+            while (!m_stop.load(std::memory_order_relaxed)) {
+                const Clock::time_point before = Clock::now();
+                std::this_thread::sleep_for(kTick);
+                const qint64 late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before - kTick).count();
+                m_late.store(std::max(m_late.load(std::memory_order_relaxed), late), std::memory_order_relaxed);
+            }
+        })
+    {
+    }
+    ~MachineWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    MachineWatch(const MachineWatch &) = delete;
+    MachineWatch &operator=(const MachineWatch &) = delete;
+
+    // The longest the machine kept the watching thread from running, so far.
+    qint64 lateMs() const { return m_late.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_late{0};
+    std::thread m_thread;
+};
+
+// The processor time the calling thread has used, in milliseconds.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
