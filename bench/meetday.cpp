@@ -672,7 +672,8 @@ bool MeetDay::rounds(QString *error)
                 return false;
             qint64 candidate = 0;
             for (const QVariantList &c : *candidates) {
-                const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, c.at(0).toLongLong(), error);
+                const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, c.at(0).toLongLong(),
+                                                                                     RoundKey{h.at(0).toInt(), h.at(1).toInt(), h.at(2).toInt()}, error);
                 if (!counts)
                     return false;
                 const int limit = (sex == QStringLiteral("男") ? c.at(1) : c.at(2)).toInt();
@@ -799,7 +800,8 @@ bool MeetDay::rounds(QString *error)
                     return false;
                 qint64 candidate = 0;
                 for (const QVariantList &m : *mates) {
-                    const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m.at(0).toLongLong(), error);
+                    const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m.at(0).toLongLong(),
+                                                                                         RoundKey{e.at(0).toInt(), e.at(1).toInt(), e.at(2).toInt()}, error);
                     if (!counts)
                         return false;
                     const int limit = (e.at(7).toString() == QStringLiteral("男") ? e.at(8) : e.at(9)).toInt();

@@ -1,6 +1,7 @@
 #include "entries/entrystore.h"
 
 #include "core/dataaccess.h"
+#include "core/preparedrows.h"
 #include "core/settingsrows.h"
 
 #include <QStringList>
@@ -97,10 +98,71 @@ bool EntryStore::storeField(qint64 athID, AthleteField field, const QString &val
     return true;
 }
 
+bool EntryStore::lowerEntryCounts(qint64 athID, std::optional<std::pair<int, int>> only)
+{
+    struct Entry {
+        int gID = 0, eventID = 0;
+        bool combined = false, team = false;
+    };
+    QList<Entry> entries;
+    QSqlError why;
+    const bool read = forEachRow(m_da,
+                                 QStringLiteral("SELECT S.gID, S.eventID, IFNULL(X.TF, ''), IFNULL(X.mltperson, 0) FROM tb_Sign AS S"
+                                                " INNER JOIN tb_evID AS X ON X.evID = S.eventID % 1000 WHERE S.athID = :a")
+                                     + (only ? QStringLiteral(" AND S.gID = :g AND S.eventID = :e") : QString()),
+                                 only ? SqlBinds{{QStringLiteral("a"), athID}, {QStringLiteral("g"), only->first},
+                                                 {QStringLiteral("e"), only->second}}
+                                      : SqlBinds{{QStringLiteral("a"), athID}},
+                                 [&entries](const SqlRowView &r) {
+                                     entries << Entry{r.toInt(0), r.toInt(1), r.text(2) == QStringLiteral("全能"), r.toInt(3) != 0};
+                                 },
+                                 &why);
+    if (!read) {
+        m_error = QStringLiteral("读取运动员的报项失败：") + why.text();
+        return false;
+    }
+    // A round's athN counts its start list once it is grouped, else its entries: it goes down
+    // in every round where the athlete stands in the start list, and in a first round not
+    // grouped yet. An event's own rounds lie below 9; its sub-event rounds (10 and above)
+    // belong to the combined event's entry, for the athlete's sex.
+    const QString counted = QStringLiteral(" AND (EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = tb_ER.gID AND R.eventID = tb_ER.eventID"
+                                           " AND R.roundID = tb_ER.roundID AND R.athID = :a) OR (<first> AND NOT EXISTS (SELECT 1"
+                                           " FROM tb_Result AS R WHERE R.gID = tb_ER.gID AND R.eventID = tb_ER.eventID"
+                                           " AND R.roundID = tb_ER.roundID)))");
+    const QString countedFirst = QString(counted).replace(
+        QStringLiteral("<first>"), QStringLiteral("tb_ER.roundID = (SELECT MIN(F.roundID) FROM tb_ER AS F WHERE F.gID = tb_ER.gID"
+                                                  " AND F.eventID = tb_ER.eventID)"));
+    const QString countedSubEvent = QString(counted).replace(QStringLiteral("<first>"), QStringLiteral("1 = 1"));
+    for (const Entry &e : std::as_const(entries)) {
+        // An event counts its athletes, a team event its teams (the team-entry athletes).
+        if (!e.combined && e.team != (athID < 0))
+            continue;
+        const SqlBinds ge{{QStringLiteral("g"), e.gID}, {QStringLiteral("e"), e.eventID}, {QStringLiteral("a"), athID}};
+        m_da.ExecSql(QStringLiteral("UPDATE tb_Event SET csRS = csRS - 1 WHERE gID = :g AND eventID = :e"), {}, {},
+                     {{QStringLiteral("g"), e.gID}, {QStringLiteral("e"), e.eventID}});
+        if (!e.combined)
+            m_da.ExecSql(QStringLiteral("UPDATE tb_ER SET athN = athN - 1 WHERE gID = :g AND eventID = :e AND roundID < 9") + countedFirst,
+                         {}, {}, ge);
+        else
+            // Every sub-event round of the combined event for the athlete's sex (the event id's
+            // second digit: 1 men, 2 otherwise).
+            m_da.ExecSql(QStringLiteral("UPDATE tb_ER SET athN = athN - 1 WHERE gID = :g AND roundID = :r"
+                                        " AND substr(CAST(eventID AS TEXT), 2, 1) = (SELECT CASE WHEN sex = '男' THEN '1' ELSE '2' END"
+                                        " FROM tb_Ath WHERE athID = :a)")
+                             + countedSubEvent,
+                         {}, {}, {{QStringLiteral("g"), e.gID}, {QStringLiteral("r"), e.eventID % 100}, {QStringLiteral("a"), athID}});
+    }
+    return true;
+}
+
 bool EntryStore::deleteAthlete(qint64 athID)
 {
     SqlBatch batch(m_da);
     const SqlBinds binds{{QStringLiteral("athID"), athID}};
+    if (!lowerEntryCounts(athID)) {
+        batch.rollback();
+        return false;
+    }
     m_da.ExecSql(QStringLiteral("DELETE FROM tb_Sign WHERE athID = :athID"), {}, {}, binds);
     m_da.ExecSql(QStringLiteral("DELETE FROM tb_Ath WHERE athID = :athID"), {}, {}, binds);
     if (batch.finish())
@@ -215,6 +277,10 @@ bool EntryStore::purge(const QList<qint64> &athletes, const QList<EntryRow> &ent
         m_da.ExecSql(kWithdrawEntrySql, {}, {}, entryStoreBinds(e.athID, e.gID, e.eventID));
     for (const qint64 athID : athletes) {
         const SqlBinds binds{{QStringLiteral("athID"), athID}};
+        if (!lowerEntryCounts(athID)) {
+            batch.rollback();
+            return false;
+        }
         m_da.ExecSql(QStringLiteral("DELETE FROM tb_Sign WHERE athID = :athID"), {}, {}, binds);
         m_da.ExecSql(QStringLiteral("DELETE FROM tb_Ath WHERE athID = :athID"), {}, {}, binds);
     }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class DataAccess;
 
@@ -38,8 +39,16 @@ public:
     // A new athlete of the unit row tID: the name and sex; birth, number and remark empty.
     bool createAthlete(qint64 athID, int tID, const QString &name, const QString &sex);
     bool storeField(qint64 athID, AthleteField field, const QString &value);
-    // An athlete and all its entries; its start-list and result rows go with it.
+    // An athlete and all its entries; its start-list and result rows go with it, and the counts
+    // of his entries with them (lowerEntryCounts).
     bool deleteAthlete(qint64 athID);
+    // Before the entries of an athlete (or of a team-entry athlete) go, with his start-list rows:
+    // what they count goes down, as the rounds window would count it afresh. The entry's event's
+    // csRS (an event counts its athletes, a team event its teams), the athN of every round of the
+    // event he stands in the start list of and of its first round while it is not grouped; a
+    // combined event's entry, of its sub-event rounds for his sex. Every entry, or the one of
+    // only (gID, eventID). In the caller's batch; false (and error()) when they cannot be read.
+    bool lowerEntryCounts(qint64 athID, std::optional<std::pair<int, int>> only = std::nullopt);
 
     // ---- Entries ----
     // Adds the entry unless the same row (with the same team letter) exists.
@@ -65,8 +74,8 @@ public:
     // ---- Loading a unit ----
     // Of the athletes given, those that hold start-list or result rows (tb_Result).
     std::optional<QList<qint64>> athletesWithResults(const QList<qint64> &athIDs);
-    // Deletes the athletes (their entries and results go with them) and the entries, in one
-    // transaction.
+    // Deletes the athletes (their entries and results go with them, their counts lowered) and
+    // the entries, in one transaction.
     bool purge(const QList<qint64> &athletes, const QList<EntryRow> &entries);
 
 private:

@@ -13,6 +13,7 @@
 #include "entries/signgrid.h"
 #include "entries/signworkbook.h"
 #include "entries/teamlist.h"
+#include "meetdb/bibtext.h"
 #include "meetdb/bmlimit.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/rules/entrylimit.h"
@@ -446,16 +447,14 @@ const QString kImportLostOrder = QStringLiteral("A.athID < 0, abs(A.athID), R.ev
 
 // A result added to what the unit loses: its athlete (name and team letter as stored), the event's
 // sex and name, the round's name, and the result and remark trimmed.
-void addLostResult(SignBookLosses &losses, qint64 athID, const QString &athlete, const QString &letter, const QString &sex,
-                   const QString &event, const QString &round, const QString &result, const QString &remark)
+void addLostResult(SignBookLosses &losses, int bibDigits, qint64 athID, const QString &athlete, const QString &letter,
+                   const QString &sex, const QString &event, const QString &round, const QString &result, const QString &remark)
 {
     if (losses.withResults.isEmpty() || losses.withResults.last().athID != athID) {
-        QString name = athID > 0 ? athlete : QStringLiteral("团体");
+        // An athlete by the bib he wears, as the start lists print it.
+        QString name = athID > 0 ? boxAthlete(athlete, athID, bibDigits) : QStringLiteral("团体");
         if (athID < 0 && !letter.isEmpty())
             name += QStringLiteral("（") + letter + QStringLiteral("）");
-        // A number below the temporary ids is the athlete's bib.
-        if (athID > 0 && athID < 1000000)
-            name += QStringLiteral("（%1）").arg(athID);
         losses.withResults.append({athID, name, {}});
     }
     QString mark = result;
@@ -523,8 +522,14 @@ std::optional<SignBookLosses> readSignBookLosses(DataAccess &da, const SignBookF
                                    *binds, &why);
     if (!results)
         return failed();
+    QString digitsError;
+    const std::optional<int> bibDigits = results->isEmpty() ? std::optional(0) : readBibClothDigits(da, &digitsError);
+    if (!bibDigits) {
+        failWith(error, QStringLiteral("该单位的成绩不能读取：") + digitsError);
+        return std::nullopt;
+    }
     for (const QVariantList &r : *results)
-        addLostResult(losses, r.at(0).toLongLong(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
+        addLostResult(losses, *bibDigits, r.at(0).toLongLong(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
                       r.at(4).toString(), r.at(5).toString(), r.at(6).toString(), r.at(7).toString());
     // A unit without results loses nothing the box would name: nothing more is read.
     if (losses.none())
@@ -641,6 +646,9 @@ bool SignBookLossesPass::read(DataAccess &da, QString *error)
                     &why);
     if (!ok)
         return failed();
+    const std::optional<int> bibDigits = lost.isEmpty() ? std::optional(0) : readBibClothDigits(da, error);
+    if (!bibDigits)
+        return false;
     // In the order readSignBookLosses lists them.
     for (auto u = lost.begin(); u != lost.end(); ++u) {
         std::stable_sort(u->begin(), u->end(), [](const Lost &a, const Lost &b) {
@@ -651,7 +659,7 @@ bool SignBookLossesPass::read(DataAccess &da, QString *error)
         for (const Lost &l : *u) {
             const auto event = events.constFind(l.eventID);
             const bool named = event != events.cend();
-            addLostResult(losses, l.athID, l.athlete->name, l.athlete->eTeam, named ? event->first : QString(),
+            addLostResult(losses, *bibDigits, l.athID, l.athlete->name, l.athlete->eTeam, named ? event->first : QString(),
                           named ? event->second : QString(), rounds.value(l.round), l.result, l.remark);
         }
         Unit &unit = m_units[u.key()];
@@ -808,6 +816,111 @@ bool confirmSignBookLosses(const SignBookLosses &losses)
     return MsgBoxEx(signBookLossesText(losses), MsgYesNo | MsgExclamation | MsgDefaultButton2, QStringLiteral("特别提示")) == MsgYes;
 }
 
+// ---- Athletes who come back ----------------------------------------------------------------
+
+namespace {
+
+// Ids from here on are athletes entered after the numbering: they wear no bib yet.
+constexpr qint64 kImportUnnumbered = 1000000;
+
+// Who an athlete is across two tables of his unit: his name without its marks and blanks (a
+// two-character name is stored spaced), and his sex.
+QString importPersonKey(const QString &name, const QString &sex)
+{
+    QString bare = nameWithoutMarks(name);
+    bare.remove(importBlanks());
+    return bare.toCaseFolded() + QLatin1Char('|') + sex;
+}
+
+} // namespace
+
+std::optional<QList<SignBookFormer>> readSignBookFormer(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                        QString *error)
+{
+    QSqlError why;
+    const auto binds = importUnitBinds(da, family.gID, unitName, &why);
+    const auto rows = binds ? queryRows(da,
+                                        // By the unit's rows (their index), not by a range of ids over the meet.
+                                        QStringLiteral("SELECT athID, tID / 1000, IFNULL(name, ''), IFNULL(sex, '') FROM tb_Ath"
+                                                       " WHERE +athID > 0 AND tID IN (")
+                                            + kImportUnitRows + QStringLiteral(") ORDER BY athID"),
+                                        *binds, &why)
+                            : std::nullopt;
+    if (!rows) {
+        failWith(error, QStringLiteral("该单位的运动员不能读取：") + why.text());
+        return std::nullopt;
+    }
+    QList<SignBookFormer> former;
+    for (const QVariantList &r : *rows)
+        former << SignBookFormer{r.at(0).toLongLong(), r.at(1).toInt(), r.at(2).toString(), r.at(3).toString()};
+    return former;
+}
+
+SignBookReturning matchReturningAthletes(const QList<SignBookFormer> &former, const SignBookPlan &plan)
+{
+    SignBookReturning out;
+    // The former athletes and the plan's, by person, each in its order.
+    QHash<QString, QList<int>> formerOf;
+    QHash<QString, QList<int>> planOf;
+    for (int i = 0; i < former.size(); ++i)
+        formerOf[importPersonKey(former.at(i).name, former.at(i).sex)] << i;
+    for (int i = 0; i < plan.entrants.size(); ++i)
+        if (!plan.entrants.at(i).teamRow)
+            planOf[importPersonKey(plan.entrants.at(i).name, plan.entrants.at(i).sex)] << i;
+    QSet<int> taken; // former athletes paired
+    const auto pair = [&](int entrant, int f) {
+        out.ids.insert(entrant, former.at(f).athID);
+        taken.insert(f);
+    };
+    for (auto person = planOf.cbegin(); person != planOf.cend(); ++person) {
+        const QList<int> candidates = formerOf.value(person.key());
+        QList<int> left; // the plan's athletes not paired within their group
+        // In the same group: the one former athlete of that group.
+        for (const int entrant : person.value()) {
+            QList<int> sameGroup;
+            for (const int f : candidates)
+                if (!taken.contains(f) && former.at(f).gID == plan.entrants.at(entrant).gID)
+                    sameGroup << f;
+            if (sameGroup.size() == 1)
+                pair(entrant, sameGroup.first());
+            else
+                left << entrant;
+        }
+        // Moved to another group of the family: only when one is left on each side.
+        QList<int> free;
+        for (const int f : candidates)
+            if (!taken.contains(f))
+                free << f;
+        if (left.size() == 1 && free.size() == 1) {
+            pair(left.first(), free.first());
+            continue;
+        }
+        // Anyone of them may be anyone: the bibs of that name are not handed on by guess.
+        if (!left.isEmpty())
+            for (const int f : free)
+                if (former.at(f).athID < kImportUnnumbered)
+                    out.unsure << former.at(f);
+    }
+    std::sort(out.unsure.begin(), out.unsure.end(), [](const SignBookFormer &a, const SignBookFormer &b) { return a.athID < b.athID; });
+    return out;
+}
+
+TypedVerdict decideSignBookBibs(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
+                                QString *error)
+{
+    const auto former = readSignBookFormer(da, family, unitName, error);
+    if (!former)
+        return TypedVerdict::Failed;
+    const SignBookReturning returning = matchReturningAthletes(*former, plan);
+    QList<std::pair<qint64, qint64>> changes;
+    for (const SignBookFormer &f : returning.unsure)
+        changes.append({f.athID, kImportUnnumbered});
+    return decideBibChanges(da, changes, QStringLiteral("导入【%1＿%2】的报名表").arg(family.groupName, unitName),
+                            QStringLiteral("报名表中有同名同性别的运动员，无法确定谁是原来的哪一名；他们将作为新运动员导入，"
+                                           "请在【号码编排】中“只为未编号的运动员编号”。"),
+                            error);
+}
+
 // ---- Stage 3 -------------------------------------------------------------------------------
 
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
@@ -848,6 +961,11 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         return false;
     if (!*reopened && !reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error, &views))
         return false;
+    // Who comes back keeps his id (his bib), read before the unit's athletes go.
+    const auto former = readSignBookFormer(da, family, unitName, error);
+    if (!former)
+        return false;
+    const SignBookReturning returning = matchReturningAthletes(*former, plan);
     TeamChange change;
     change.group = QString::number(family.gID);
     change.tName = unitName;
@@ -891,7 +1009,8 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
     // entry of its team.
     QHash<QString, qint64> teams;
     QSet<QString> entries;
-    for (const SignBookEntrant &e : plan.entrants) {
+    for (int i = 0; i < plan.entrants.size(); ++i) {
+        const SignBookEntrant &e = plan.entrants.at(i);
         const qint64 tID = qint64(e.gID) * 1000 + number;
         // The personal data a workbook does not carry stay Null, as the entry form leaves them.
         const auto add = [&](qint64 athID, const QString &name, const QString &eTeam) {
@@ -915,7 +1034,8 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
                               SqlBinds::positional({athID, ev.gID, ev.eventID, text(eTeam)}));
         };
         if (!e.teamRow) {
-            const qint64 athID = nextAthID++;
+            const auto kept = returning.ids.constFind(i);
+            const qint64 athID = kept != returning.ids.cend() ? *kept : nextAthID++;
             if (!add(athID, e.name, QString()))
                 return failWith(error, da.lastError().text());
             for (int k = 0; k < e.events.size(); ++k) {
@@ -999,14 +1119,6 @@ QList<int> SignBookImport::chosenRows(const SignBookList &list, SignBookFilter f
         if (list.rows().at(i).selected && parseSignBookName(list.rows().at(i).fileName))
             rows.append(i);
     return rows;
-}
-
-QString SignBookImport::groupList(const SignBookList &list, const QList<int> &rows)
-{
-    QStringList groups;
-    for (const int i : rows)
-        groups.append(list.rows().at(i).name.group);
-    return groupList(groups);
 }
 
 QString SignBookImport::groupList(const QStringList &groups)
@@ -1145,6 +1257,19 @@ std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &li
               QStringLiteral("其最长不操作过%1个字符（%2个汉字）").arg(max).arg(max / 2),
               QStringLiteral("为了正确导入报名表，软件将自动去掉多余部分！")});
     }
+    // The family's rounds already grouped are drawn again once a table is written: asked now that
+    // the file is read and accepted, once for the family in a run (a file declined here, and
+    // every later one of the family, stays on the list as it was).
+    const auto declined = [&](const QString &reason) {
+        m_declinedWhy.insert(index, reason);
+        return refuse(SignBookOutcome::Declined);
+    };
+    if (!m_regroupAnswers.contains(family->mainID)) {
+        settle(list);
+        m_regroupAnswers.insert(family->mainID, ConfirmRegroup(m_da, groupList(QStringList{family->groupName})));
+    }
+    if (!m_regroupAnswers.value(family->mainID))
+        return declined(SignBookRegroupDeclinedReason);
     // A unit already competing loses its results with its athletes: only when the operator
     // agrees, asked each time (a file declined stays on the list as it was).
     const auto losses = readSignBookLosses(m_da, *family, unit, &why);
@@ -1155,7 +1280,18 @@ std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &li
     if (!losses->none()) {
         settle(list);
         if (!confirmSignBookLosses(*losses))
-            return refuse(SignBookOutcome::Declined);
+            return declined(SignBookDeclinedReason);
+    }
+    // An athlete who comes back keeps his bib; one that cannot be told apart is asked about.
+    settle(list);
+    switch (decideSignBookBibs(m_da, *family, unit, *plan, &why)) {
+    case TypedVerdict::Go:
+        break;
+    case TypedVerdict::Failed:
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
+        return refuse(invalid(list, index, QStringLiteral("号码不能读取")));
+    default:
+        return declined(SignBookBibsDeclinedReason);
     }
     return Checked{index, int(*group), unit, mark, *plan, losses->results};
 }
@@ -1229,13 +1365,16 @@ SignBookOutcome SignBookImport::writeRow(SignBookList &list, const Checked &chec
 
 namespace {
 
-// A file the run did not write: kept as it was (imported before), or declined at 特别提示.
-void countSignBookOutcome(SignBookRun &run, SignBookOutcome outcome, const QString &file)
+// A file the run did not write: kept as it was (imported before), or declined at a question.
+void countSignBookOutcome(SignBookRun &run, SignBookOutcome outcome, const QString &file, const QString &why)
 {
-    if (outcome == SignBookOutcome::Skipped)
+    if (outcome == SignBookOutcome::Skipped) {
         ++run.skipped;
-    else if (outcome == SignBookOutcome::Declined)
+    } else if (outcome == SignBookOutcome::Declined) {
         run.declined << file;
+        if (!why.isEmpty() && why != SignBookDeclinedReason)
+            run.declinedWhy.insert(file, why);
+    }
 }
 
 } // namespace
@@ -1245,6 +1384,8 @@ SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter f
     const QList<int> rows = chosenRows(list, filter);
     SignBookRun run;
     m_inRun = true;
+    m_regroupAnswers.clear();
+    m_declinedWhy.clear();
     // Every file is checked and asked about first, with no change of the run held while a box
     // waits; then the files that passed are written in one run.
     QList<Checked> toWrite;
@@ -1256,22 +1397,25 @@ SignBookRun SignBookImport::ImportSignBooks(SignBookList &list, SignBookFilter f
         if (auto checked = checkRow(list, rows.at(i), &outcome))
             toWrite.append(std::move(*checked));
         else
-            countSignBookOutcome(run, outcome, list.rows().at(rows.at(i)).fileName);
+            countSignBookOutcome(run, outcome, list.rows().at(rows.at(i)).fileName, m_declinedWhy.value(rows.at(i)));
     }
+    QList<int> written;
     for (int i = 0; i < toWrite.size(); ++i) {
         if (step)
             step(toWrite.at(i).index, (int(rows.size()) + i) * 100 / steps);
-        countSignBookOutcome(run, writeRow(list, toWrite.at(i)), list.rows().at(toWrite.at(i).index).fileName);
+        const SignBookOutcome outcome = writeRow(list, toWrite.at(i));
+        if (outcome == SignBookOutcome::Imported)
+            written << toWrite.at(i).index;
+        countSignBookOutcome(run, outcome, list.rows().at(toWrite.at(i).index).fileName, m_declinedWhy.value(toWrite.at(i).index));
     }
     settle(list);
     m_inRun = false;
-    // What stands after the last commit: a file whose commit failed is invalid again.
-    for (const int index : rows) {
-        if (list.rows().at(index).state == SignBookState::Imported)
-            ++run.imported;
-        else if (list.rows().at(index).state == SignBookState::Invalid)
-            ++run.refused;
-    }
+    // What stands after the last commit: a file whose commit failed is invalid again. A file
+    // imported before and kept out this time stays marked imported, but this run imported it not.
+    for (const int index : written)
+        run.imported += list.rows().at(index).state == SignBookState::Imported ? 1 : 0;
+    for (const int index : rows)
+        run.refused += list.rows().at(index).state == SignBookState::Invalid ? 1 : 0;
     // Entries came in: the sign-up's deadline check counts this as the import after the
     // deadline, as it counts the online sign-up's.
     if (run.imported > 0 && !storeSignUpImportTime(m_da, m_now()))
@@ -1291,7 +1435,7 @@ QString signBookRunText(const SignBookRun &run)
                         + typedBoxLines([&run] {
                               QStringList lines;
                               for (const QString &file : run.declined)
-                                  lines << file + QStringLiteral("：") + SignBookDeclinedReason;
+                                  lines << file + QStringLiteral("：") + run.declinedWhy.value(file, SignBookDeclinedReason);
                               return lines;
                           }());
     if (run.imported == 0 && run.refused == 0)

@@ -18,6 +18,7 @@
 #include "entries/signbooks.h"
 #include "entries/signgridsource.h"
 #include "meetdb/standingschange.h"
+#include "meetdb/typedguard.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -244,6 +245,39 @@ QString signBookLossesText(const SignBookLosses &losses);
 // Asks it (Yes/No, No the default, title "特别提示"): true when the operator agreed.
 bool confirmSignBookLosses(const SignBookLosses &losses);
 
+// ---- Athletes who come back ----------------------------------------------------------------
+
+// A table replaces the unit's athletes, but an athlete it lists again is the same person: he
+// keeps his id, which is the bib he wears and the order book printed. The same person is the
+// same unit, name (its marks aside) and sex.
+struct SignBookFormer {
+    qint64 athID = 0;
+    int gID = 0;  // the group of his unit row
+    QString name; // as stored, with its mark
+    QString sex;
+};
+// The unit's athletes (named, positive ids) in every group of the family, in id order; nullopt
+// (and why) when the meet cannot be read.
+std::optional<QList<SignBookFormer>> readSignBookFormer(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                        QString *error = nullptr);
+struct SignBookReturning {
+    QHash<int, qint64> ids; // an athlete of the plan (index into its entrants) → the id he keeps
+    // Former athletes wearing a bib (below 1000000) whom an athlete of the plan of the same name
+    // and sex may be, when that cannot be told (several of that name and sex on either side, none
+    // in the same group): nobody takes their bibs, and the athletes of the plan are numbered anew.
+    QList<SignBookFormer> unsure;
+};
+// Pairs the plan's athletes with the former ones: of the same name and sex in the same group
+// first, then in another group of the family where only one of that name and sex is left on
+// each side.
+SignBookReturning matchReturningAthletes(const QList<SignBookFormer> &former, const SignBookPlan &plan);
+// Before the table is written, once heats are drawn (the bibs stand in the start lists and the
+// order book): the bibs that the import cannot keep, named "<name>（<unit>） <bib> → 未编号" as
+// the bib guard names a renumbering (decideBibChanges), No the default. Go without a question
+// when every returning athlete keeps his bib.
+TypedVerdict decideSignBookBibs(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
+                                QString *error = nullptr);
+
 // ---- Stage 3: writing ---------------------------------------------------------------------
 
 // The ids the import hands out: new athletes count up from nextAthID (at least 1000000, above
@@ -262,8 +296,9 @@ struct SignBookIds {
 // stand; reopenHeatsIn), the file's group's rounds grouped before the meet
 // marked to be regrouped (markRegroupIn), AddModfiyTeam with the officials and the full name
 // (deleting the unit's athletes, and so their entries and results, in every group of the
-// family), the staff, the athletes and team-entry athletes (shared by group, sex and team
-// letter), their entries, and the mark on the unit's row in the file's group. False and why (the
+// family), the staff, the athletes (an athlete who comes back keeping his id:
+// matchReturningAthletes) and team-entry athletes (shared by group, sex and team letter), their
+// entries, and the mark on the unit's row in the file's group. False and why (the
 // meet unchanged, ids as they were) on any failure. A run that knows the heats the unit's
 // athletes stand in reopens them itself (reopenHeats: true when it did, false when the meet is
 // to be read for them; it names the views it sent back). The heats sent back are ranked afresh
@@ -283,10 +318,14 @@ struct SignBookRun {
     int imported = 0;
     int skipped = 0; // imported before, and the operator kept them
     int refused = 0;
-    QStringList declined; // the files whose units kept their results, by name
+    QStringList declined; // the files the operator kept out at a question, by name
+    QHash<QString, QString> declinedWhy; // why, where it was another question than the results'
 };
-// Why a declined file was not imported, as the list of a run names it.
+// Why a declined file was not imported, as the list of a run names it: the unit's results kept,
+// the family's grouping kept, the bibs kept.
 inline const QString SignBookDeclinedReason = QStringLiteral("该单位已有成绩，未同意删除");
+inline const QString SignBookRegroupDeclinedReason = QStringLiteral("未同意重新分组");
+inline const QString SignBookBibsDeclinedReason = QStringLiteral("未同意改变运动员的号码");
 // The box at the end of a run: "导入完毕" only when a file was imported; the files declined
 // named one a line.
 QString signBookRunText(const SignBookRun &run);
@@ -307,9 +346,8 @@ public:
 
     // The rows cmdLoad takes: shown by the filter and selected, named as a returned workbook.
     static QList<int> chosenRows(const SignBookList &list, SignBookFilter filter);
-    // Their group names framed by "|" for ConfirmRegroup ("|甲组|乙组|").
-    static QString groupList(const SignBookList &list, const QList<int> &rows);
-    // The same list of group names given as they stand, each once, in their order.
+    // Group names given as they stand, each once, in their order, framed by "|" for
+    // ConfirmRegroup ("|甲组|乙组|").
     static QString groupList(const QStringList &groups);
 
     // ImportSignBooks: every chosen row in list order, in two passes. The first checks each
@@ -349,6 +387,8 @@ private:
     QString m_folder;
     std::optional<qint64> m_nextAthID;
     QHash<int, SignBookFamily> m_families; // by the file's group
+    QHash<int, bool> m_regroupAnswers;     // by main group: the answer to ConfirmRegroup in this run
+    QHash<int, QString> m_declinedWhy;     // by list row: why the operator kept the file out
     std::function<QDateTime()> m_now;
     StandingsChanger m_changeStandings;
 

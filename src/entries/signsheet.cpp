@@ -477,9 +477,11 @@ bool SignSheet::withdrawAt(int row, int col)
             return failedWrite();
     } else {
         // What was typed for him goes with the entry, as a withdrawal in the heats does, and
-        // the heats that lose it are no longer finished.
+        // the heats that lose it are no longer finished; the counts follow, as there.
         const bool ok = guard.runBatch(
             [&] {
+                if (!m_store.lowerEntryCounts(athID, std::pair(event->gID, event->eventID)))
+                    return false;
                 m_da.ExecSql(combined ? QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND (roundID = :r"
                                                        " OR (roundID = 9 AND eventID = :e))")
                                       : QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND eventID = :e"),

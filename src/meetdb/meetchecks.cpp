@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/dataaccess.h"
+#include "core/preparedrows.h"
 #include "core/texthelpers.h"
 #include "meetdb/schema.h"
 #include "meetdb/schemacreate.h"
@@ -312,13 +313,22 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID)
 
 bool ConfirmRegroup(DataAccess &da, const QString &groupList)
 {
-    QStringList names;
+    QList<qint64> regrouped;
+    QSet<qint64> fromEntries;
     QList<qint64> kept;
     QSet<QString> seen;
     const QStringList listed = groupList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    // The grouped rounds of a family: regrouped after an import, or kept when they have run.
-    const QString grouped = QStringLiteral("SELECT E.gID * 1000000 + E.eventID * 100 + E.roundID FROM tb_ER E INNER JOIN tb_Group G"
-                                           " ON G.gID = E.gID WHERE E.isFZ = 'Y' AND G.GgID = :g AND ");
+    // The grouped rounds of a family: regrouped after an import, or kept when they have run. A
+    // round is drawn from the entries when it is its event's first round, a combined event's
+    // sub-event round or total (drawn with them); a later round from the qualifiers of the one
+    // before it.
+    // The family's rounds are found by their key before any round of the meet is looked into.
+    const QString grouped = QStringLiteral("SELECT E.gID * 1000000 + E.eventID * 100 + E.roundID, CASE WHEN E.roundID >= 9"
+                                           " OR E.roundID = (SELECT MIN(F.roundID) FROM tb_ER F WHERE F.gID = E.gID"
+                                           " AND F.eventID = E.eventID) THEN 1 ELSE 0 END, CASE WHEN ")
+                            + roundHasRunCondition(QStringLiteral("E"))
+                            + QStringLiteral(" THEN 1 ELSE 0 END FROM tb_ER E WHERE E.isFZ = 'Y'"
+                                             " AND E.gID IN (SELECT gID FROM tb_Group WHERE GgID = :g)");
     for (const QString &name : listed) {
         if (seen.contains(name))
             continue;
@@ -335,34 +345,47 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
         const qint64 gID = rs->text(0).toLongLong(&isNumber);
         if (!isNumber)
             continue;
-        const SqlBinds family{{QStringLiteral("g"), gID}};
-        const auto regrouped = queryTexts(da, grouped + QStringLiteral("NOT ") + roundHasRunCondition(QStringLiteral("E")), family);
-        const auto run = regrouped ? queryTexts(da, grouped + roundHasRunCondition(QStringLiteral("E")), family) : std::nullopt;
-        if (!run)
+        const auto rounds = queryRows(da, grouped, {{QStringLiteral("g"), gID}});
+        if (!rounds)
             return failRead(da, QStringLiteral("ConfirmRegroup"));
-        if (!regrouped->isEmpty())
-            names << name;
-        for (const QString &key : *run)
-            kept << key.toLongLong();
+        for (const QVariantList &r : *rounds) {
+            const qint64 key = r.value(0).toLongLong();
+            if (r.value(2).toInt() != 0) {
+                kept << key;
+                continue;
+            }
+            regrouped << key;
+            if (r.value(1).toInt() != 0)
+                fromEntries.insert(key);
+        }
     }
-    if (names.isEmpty() && kept.isEmpty())
+    if (regrouped.isEmpty() && kept.isEmpty())
         return true;
+    std::sort(regrouped.begin(), regrouped.end());
     std::sort(kept.begin(), kept.end());
-    const auto keptNames = roundNames(da, kept);
+    const auto regroupedNames = roundNames(da, regrouped);
+    const auto keptNames = regroupedNames ? roundNames(da, kept) : std::nullopt;
     if (!keptNames)
         return failRead(da, QStringLiteral("ConfirmRegroup"));
     // Nothing is marked here: a table that is then refused must leave the grouping as it was.
     // The import marks the rounds of each table it writes (markRegroupIn), never a round that
-    // has run.
+    // has run. Each round is named with the window that draws it again: the heat window's
+    // pre-meet grouping draws a round from the entries, result entry's 录取分组 one from the
+    // qualifiers of the round before.
     QStringList parts;
-    if (!names.isEmpty())
-        parts << QStringLiteral("以下组别有项目已完成【赛前分组】") << names.join(QStringLiteral("\r\n"))
-              << QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】");
+    if (!regroupedNames->isEmpty()) {
+        QStringList lines;
+        for (int i = 0; i < regrouped.size() && i < regroupedNames->size(); ++i)
+            lines << regroupedNames->at(i)
+                         + (fromEntries.contains(regrouped.at(i)) ? QStringLiteral("：在【赛前分组】中重新分组")
+                                                                   : QStringLiteral("：在【成绩录入】→【录取分组】中重新分组"));
+        parts << QStringLiteral("以下赛次已完成分组，若继续导入报名表，需重新分组：") + QStringLiteral("\r\n") + typedBoxLines(lines);
+    }
     if (!keptNames->isEmpty())
         parts << QStringLiteral("以下赛次已有成绩，保持原分组不变，不重新分组；导入的新运动员请在【赛中修改】中安排参赛：") + QStringLiteral("\r\n")
                      + typedBoxLines(*keptNames);
-    const int answer = MsgBoxEx(msgLines(parts) + MsgBr2 + MsgBr2 + QStringLiteral("是否继续导入报名表？"),
-                                MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("提示"));
+    parts << QStringLiteral("是否继续导入报名表？");
+    const int answer = MsgBoxEx(msgLines(parts), MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("提示"));
     return answer == MsgYes;
 }
 

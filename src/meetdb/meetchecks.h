@@ -88,11 +88,14 @@ QString gameNameProblem(const QString &name, GameNameFault fault);
 // never a first round. False as well when the rounds cannot be read (logged).
 bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID);
 
-// Before entries are imported: groupList holds group names each followed by "|", the whole
-// list beginning with "|". When the families of these groups hold rounds grouped before the
-// meet (isFZ "Y"), asks whether to go on: Yes answers True, No False. Nothing grouped: True.
-// Nothing is marked yet: each table the import then writes marks its own rounds
-// (markRegroupIn), so that a table refused leaves the grouping as it was.
+// Before a table read and accepted is imported: groupList holds group names each followed by
+// "|", the whole list beginning with "|". When the families of these groups hold grouped rounds
+// (isFZ "Y"), asks whether to go on, naming each round that is to be grouped again with the
+// window that draws it ("【赛前分组】" a round drawn from the entries, "【成绩录入】→【录取分组】"
+// one drawn from qualifiers) and the rounds that have run, which keep their heats: Yes answers
+// True, No False. Nothing grouped: True. Nothing is marked yet: each table the import then
+// writes marks its own rounds (markRegroupIn), so that a table refused leaves the grouping as
+// it was.
 bool ConfirmRegroup(DataAccess &da, const QString &groupList);
 // Marks the rounds grouped before the meet (isFZ "Y") of the groups whose parent is gID "A"
 // (to be regrouped), in the caller's batch; false when the statement failed.

@@ -4,6 +4,7 @@
 #include "core/failwith.h"
 #include "core/msgbox.h"
 #include "core/preparedrows.h"
+#include "meetdb/bibtext.h"
 
 #include <QHash>
 
@@ -212,6 +213,10 @@ std::optional<TypedTouch> typedReadTouch(DataAccess &da, const TypedReach &reach
         failWith(error, typedFailure(da, why));
         return std::nullopt;
     }
+    // An athlete is named by the bib he wears, as the start lists print it.
+    const std::optional<int> bibDigits = rows->isEmpty() ? std::optional(0) : readBibClothDigits(da, error);
+    if (!bibDigits)
+        return std::nullopt;
     for (const QVariantList &v : *rows) {
         TypedRow r;
         r.round = RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()};
@@ -224,9 +229,8 @@ std::optional<TypedTouch> typedReadTouch(DataAccess &da, const TypedReach &reach
         r.inFinishedHeat = v.at(15).toInt() != 0;
         // A relay team by its unit and letter; an athlete by name, and by bib below the
         // temporary ids.
-        QString name = r.athID > 0 ? v.at(6).toString().trimmed() : v.at(8).toString().trimmed() + v.at(7).toString().trimmed();
-        if (r.athID > 0 && r.athID < 1000000)
-            name += QStringLiteral("（%1）").arg(r.athID);
+        const QString name = r.athID > 0 ? boxAthlete(v.at(6).toString().trimmed(), r.athID, *bibDigits)
+                                         : v.at(8).toString().trimmed() + v.at(7).toString().trimmed();
         QStringList parts{name, typedRoundName(v.at(9).toString(), v.at(10).toString(), v.at(11).toString()),
                           typedPlace(r.round, r.sgID, r.LO), r.result, r.remark};
         if (r.pos > 0 && r.pos < 1000)
@@ -483,28 +487,6 @@ std::optional<QSet<qint64>> roundsThatHaveRun(DataAccess &da, QString *error)
     return rounds;
 }
 
-std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error)
-{
-    QStringList names;
-    QSqlError why;
-    for (const qint64 gerID : gerIDs) {
-        const RoundKey key = RoundKey::fromGerID(gerID);
-        const auto rows = queryRows(da,
-                                    QStringLiteral("SELECT ") + kTypedNameFields + QStringLiteral(" FROM tb_ER AS X")
-                                        + typedNameJoins(QStringLiteral("X"))
-                                        + QStringLiteral(" WHERE X.gID = :g AND X.eventID = :e AND X.roundID = :r"),
-                                    {{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}},
-                                    &why);
-        if (!rows) {
-            failWith(error, typedFailure(da, why));
-            return std::nullopt;
-        }
-        for (const QVariantList &v : *rows)
-            names << typedRoundName(v.at(0).toString(), v.at(1).toString(), v.at(2).toString());
-    }
-    return names;
-}
-
 // ---- Steps that move rounds that have run -------------------------------------------------------
 
 namespace {
@@ -524,6 +506,32 @@ QString typedRoundsKeyCondition(const QList<qint64> &gerIDs, QVariantMap *binds)
 }
 
 } // namespace
+
+std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error)
+{
+    // One read for them all: a question may name every round of a family.
+    QVariantMap binds;
+    const QString condition = typedRoundsKeyCondition(gerIDs, &binds);
+    QHash<qint64, QString> byKey;
+    QSqlError why;
+    if (!forEachRow(da,
+                    QStringLiteral("SELECT X.gID * 1000000 + X.eventID * 100 + X.roundID, ") + kTypedNameFields
+                        + QStringLiteral(" FROM tb_ER AS X") + typedNameJoins(QStringLiteral("X")) + QStringLiteral(" WHERE ")
+                        + condition,
+                    SqlBinds(binds),
+                    [&byKey](const SqlRowView &row) {
+                        byKey.insert(row.toLongLong(0), typedRoundName(row.text(1), row.text(2), row.text(3)));
+                    },
+                    &why)) {
+        failWith(error, typedFailure(da, why));
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const qint64 gerID : gerIDs)
+        if (const auto name = byKey.constFind(gerID); name != byKey.cend())
+            names << *name;
+    return names;
+}
 
 TypedRoundsGuard::TypedRoundsGuard(DataAccess &da, const QList<qint64> &gerIDs, TypedRoundsStep step)
     : m_da(da), m_step(std::move(step))
@@ -637,23 +645,42 @@ TypedVerdict decideBibChanges(DataAccess &da, const QList<std::pair<qint64, qint
         return TypedVerdict::Failed;
     if (!*drawn)
         return TypedVerdict::Go;
+    // The names of those athletes alone (an import asks about a few of a meet's thousands), in
+    // slices within the engine's limit of bound values.
     QHash<qint64, QString> names;
     QSqlError why;
-    if (!forEachRow(da,
-                    QStringLiteral("SELECT A.athID, TRIM(IFNULL(A.name, '')), TRIM(IFNULL(T.tName, '')) FROM tb_Ath AS A"
-                                   " LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE A.athID > 0 AND A.athID < 1000000"),
-                    {},
-                    [&names](const SqlRowView &row) {
-                        const QString unit = row.text(2);
-                        names.insert(row.toLongLong(0), unit.isEmpty() ? row.text(1) : row.text(1) + QStringLiteral("（%1）").arg(unit));
-                    },
-                    &why)) {
-        failWith(error, typedFailure(da, why));
-        return TypedVerdict::Failed;
+    constexpr qsizetype slice = 500;
+    for (qsizetype from = 0; from < changed.size(); from += slice) {
+        QVariantList ids;
+        QStringList marks;
+        for (qsizetype i = from; i < changed.size() && i < from + slice; ++i) {
+            ids << changed.at(i).first;
+            marks << QStringLiteral("?");
+        }
+        if (!forEachRow(da,
+                        QStringLiteral("SELECT A.athID, TRIM(IFNULL(A.name, '')), TRIM(IFNULL(T.tName, '')) FROM tb_Ath AS A"
+                                       " LEFT JOIN tb_Team AS T ON T.tID = A.tID WHERE A.athID IN (%1)")
+                            .arg(marks.join(QStringLiteral(", "))),
+                        SqlBinds::positional(ids),
+                        [&names](const SqlRowView &row) {
+                            const QString unit = row.text(2);
+                            names.insert(row.toLongLong(0), unit.isEmpty() ? row.text(1) : row.text(1) + QStringLiteral("（%1）").arg(unit));
+                        },
+                        &why)) {
+            failWith(error, typedFailure(da, why));
+            return TypedVerdict::Failed;
+        }
     }
+    // The numbers as the bib cloths and the order book print them.
+    const std::optional<int> bibDigits = readBibClothDigits(da, error);
+    if (!bibDigits)
+        return TypedVerdict::Failed;
     QStringList lines;
-    for (const auto &[athID, number] : changed)
-        lines << names.value(athID) + QStringLiteral(" %1 → %2").arg(athID).arg(number);
+    for (const auto &[athID, number] : changed) {
+        // An athlete who is to be numbered anew wears no number meanwhile.
+        const QString to = boxBib(number, *bibDigits);
+        lines << names.value(athID) + QStringLiteral(" %1 → %2").arg(boxBib(athID, *bibDigits), to.isEmpty() ? QStringLiteral("未编号") : to);
+    }
     QStringList parts{what + QStringLiteral("将改变 %1 名运动员已有的号码：").arg(changed.size()) + QStringLiteral("\r\n")
                           + typedBoxLines(lines),
                       QStringLiteral("各项目已经分组，这些号码已用于分组名单、秩序册和号码布。")};

@@ -287,7 +287,9 @@ QString typedRoundsRefusal(const QStringList &names, const TypedRoundsStep &step
 // exists; nullopt (and why) when the meet cannot be read.
 std::optional<bool> heatsDrawn(DataAccess &da, QString *error = nullptr);
 // A step that gives athletes other numbers (id → number), once heats are drawn: every athlete
-// whose bib changes is named "<name>（<unit>） <old> → <new>" one a line (typedBoxLines) after
+// whose bib changes is named "<name>（<unit>） <old> → <new>" one a line (typedBoxLines), the bibs
+// as the meet prints them (boxBib; a number from 1000000 on, an athlete to be numbered anew,
+// "未编号"), after
 // "<what>将改变 N 名运动员已有的号码：", then note (when given), and the step is asked, No the
 // default ("特别提示"). An athlete without a bib yet (id from 1000000) changes no bib. Go without a
 // question before heats are drawn or when no bib changes; Failed (and *error) when unreadable.

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -276,7 +277,7 @@ QString recordQuestion(const RecordBar &record)
 }
 
 QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, RowPick pick, const RecordConfirm &confirm,
-                          bool windRule, QList<qint64> *windVoided)
+                          bool windRule, QList<qint64> *windVoided, StoredRecords stored)
 {
     QList<qint64> changed;
     if (records.isEmpty())
@@ -292,6 +293,10 @@ QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, Row
         if (windRule && round.ascending() && windTooStrong(sheet.heightPlan(r.sgID))) {
             if (!candidates.isEmpty() && windVoided)
                 *windVoided << r.athID;
+        } else if (stored == StoredRecords::Keep && !r.isJL.isEmpty()
+                   && std::any_of(candidates.cbegin(), candidates.cend(), [&](int k) { return records[k].code == r.isJL; })) {
+            // Asked when the result was entered: a list only shown again keeps the answer.
+            code = r.isJL;
         } else {
             for (const int k : candidates) {
                 if (confirm(r, records[k])) {

@@ -97,6 +97,10 @@ QString recordQuestion(const RecordBar &record);
 // Asked per candidate, in order; true takes the record.
 using RecordConfirm = std::function<bool(const HeatRow &row, const RecordBar &record)>;
 
+// A row whose stored record code is one its result still beats: asked again where a result is
+// entered, kept where a list is only shown or switched (the operator answered when it was entered).
+enum class StoredRecords { AskAgain, Keep };
+
 // Checks the picked rows: a test entrant loses any record code; a row with a result gets the
 // code of the first candidate confirmed, or none. Rows without result keep theirs. Nothing
 // happens without records. Returns the athletes whose code changed.
@@ -105,7 +109,8 @@ using RecordConfirm = std::function<bool(const HeatRow &row, const RecordBar &re
 // above 2.0 m/s is offered no record and keeps none: the athletes who would have been offered
 // one are added to *windVoided, for the note the operator gets in place of the question.
 QList<qint64> CheckRecord(HeatSheet &sheet, const QList<RecordBar> &records, RowPick pick,
-                          const RecordConfirm &confirm, bool windRule = false, QList<qint64> *windVoided = nullptr);
+                          const RecordConfirm &confirm, bool windRule = false, QList<qint64> *windVoided = nullptr,
+                          StoredRecords stored = StoredRecords::AskAgain);
 // The note in place of the record question: the heats' winds and the athletes whose results
 // would have beaten a record.
 QString recordWindNote(const HeatSheet &sheet, const QList<qint64> &windVoided);

@@ -366,7 +366,9 @@ bool writeAnnouncementPrint(DataAccess &da, const AnnouncementPrint &print)
 ResultEntry::ResultEntry(DataAccess &da, const QString &datFolder)
     : m_da(da), m_datFolder(datFolder)
 {
-    confirmRecord = [](const HeatRow &, const RecordBar &record) {
+    confirmRecord = [this](const HeatRow &row, const RecordBar &record) {
+        if (beforeRecordQuestion)
+            beforeRecordQuestion(row.athID);
         return MsgBoxEx(recordQuestion(record), MsgYesNo | MsgQuestion, MsgTitleNote) == MsgYes;
     };
 }
@@ -548,7 +550,9 @@ HeatLoad ResultEntry::loadHeat(int sgID)
         const bool windRule = windRuleApplies(round, m_roundText);
         CheckGrade(s, m_grades, windRule, RowPick::all());
         QList<qint64> windVoided;
-        CheckRecord(s, m_records, RowPick::all(), confirmRecord, windRule, &windVoided);
+        // A row whose record was agreed to when it was entered is not asked again: the list is
+        // only shown.
+        CheckRecord(s, m_records, RowPick::all(), confirmRecord, windRule, &windVoided, StoredRecords::Keep);
         if (!windVoided.isEmpty())
             out.notes << ResultNote{recordWindNote(s, windVoided), MsgInformation, MsgTitleNote};
         if (round.round.isSubEventRound()) {

@@ -231,8 +231,11 @@ public:
     // transaction. The heat items lose the heat (and "综合").
     bool backToUnfinished(QString *error = nullptr);
 
-    // Asked for each record a result beats while the heat loads; the default asks the operator.
+    // Asked for each record a result beats, where it is entered and where a heat loads with a
+    // result no record was agreed to yet; the default asks the operator, after
+    // beforeRecordQuestion has made the row current (the window shows it red and bold).
     std::function<bool(const HeatRow &, const RecordBar &)> confirmRecord;
+    std::function<void(qint64 athID)> beforeRecordQuestion;
 
     // ---- Publishing results online: the state of each heat's upload while the window is open
     // (sent, accepted), which finishing reads.

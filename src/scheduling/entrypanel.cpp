@@ -242,7 +242,10 @@ std::optional<EntryPanelSetup> readEntryPanel(DataAccess &da, const RoundKey &ro
         return p;
     }
 
-    const std::optional<qint64> top = queryNumber(da, QStringLiteral("SELECT COALESCE(MAX(athID), 0) FROM tb_Ath WHERE athID > 0"));
+    // After the highest bib: an athlete entered since the numbering holds an id from 1000000 on,
+    // which no bib cloth can carry and the panel would refuse as a number.
+    const std::optional<qint64> top =
+        queryNumber(da, QStringLiteral("SELECT COALESCE(MAX(athID), 0) FROM tb_Ath WHERE athID > 0 AND athID < 1000000"));
     if (!top) {
         failWith(error, panelReadFailure(QStringLiteral("读取号码"), da));
         return std::nullopt;

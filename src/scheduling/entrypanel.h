@@ -106,7 +106,7 @@ struct EntryPanelSetup {
     bool outsideLimits = false; // tb_Event.re is 1: outside every per-athlete limit
     PanelGroup group;        // the round's group
     QList<PanelGroup> family; // the round's group and its sub-groups, by gID
-    qint64 nextBib = 1;      // the largest positive athID + 1
+    qint64 nextBib = 1;      // the highest bib (athID below 1000000) + 1
     QList<PanelTeam> teams;  // athletes: the units of the round's group
     QList<PanelRow> rows;    // relays: one row per team (and letter)
     QList<PlaceholderAthlete> placeholders; // relays: the group's placeholders of the round's sex

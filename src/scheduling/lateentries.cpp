@@ -117,13 +117,14 @@ QString teamMemberLimitQuestion(const QStringList &parts, const QString &prompt)
     return parts.join(MsgBr2) + MsgBr2 + QStringLiteral("注：以上数字均不包括测验队员！") + QStringLiteral("\r\n\r\n\r\n") + prompt;
 }
 
-std::optional<AthleteEventCounts> countAthleteEvents(DataAccess &da, qint64 athID, QString *error)
+std::optional<AthleteEventCounts> countAthleteEvents(DataAccess &da, qint64 athID, const RoundKey &round, QString *error)
 {
+    // His entry in the round's own event is no entry he adds: it is not counted again.
     auto rs = da.OpenRs(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN X.TF = '全能' THEN 1 ELSE 0 END)"
                                        " FROM (tb_Sign AS S INNER JOIN tb_Event AS E ON S.gID = E.gID AND S.eventID = E.eventID)"
                                        " LEFT JOIN tb_evID AS X ON X.evID = S.eventID % 1000"
-                                       " WHERE S.athID = :a AND E.re = 0"),
-                        {}, {}, {{QStringLiteral("a"), athID}});
+                                       " WHERE S.athID = :a AND E.re = 0 AND NOT (S.gID = :g AND S.eventID = :e)"),
+                        {}, {}, {{QStringLiteral("a"), athID}, {QStringLiteral("g"), round.gID}, {QStringLiteral("e"), entryEventID(round)}});
     if (!rs || rs->Eof()) {
         failWith(error, lateReadFailure(QStringLiteral("读取报项"), da));
         return std::nullopt;
@@ -135,14 +136,14 @@ std::optional<EventTeamCounts> countUnitEntries(DataAccess &da, const EntryPanel
                                                 qint64 candidate, const QString &candidateSex, QString *error)
 {
     // The filter and the sex condition are the panel's own, built from numbers and fixed words.
-    const bool subEvent = panel.round.isSubEventRound();
+    // The candidate's own entry in the event is no entry he adds: it is not counted again.
     auto rs = da.OpenRs(QStringLiteral("SELECT A.sex FROM tb_Sign AS S INNER JOIN tb_Ath AS A ON S.athID = A.athID"
                                        " WHERE S.gID = :g AND S.eventID = :e AND A.athID > 0 AND A.name NOT LIKE '%◆'"
                                        " AND A.athID <> :c AND <sex> AND <filter>"),
                         QStringLiteral("sex|filter"), panel.sexCondition + QLatin1Char('|') + unitFilter,
                         {{QStringLiteral("g"), panel.round.gID},
                          {QStringLiteral("e"), entryEventID(panel.round)},
-                         {QStringLiteral("c"), subEvent ? candidate : 0}});
+                         {QStringLiteral("c"), candidate}});
     if (!rs) {
         failWith(error, lateReadFailure(QStringLiteral("读取报名人数"), da));
         return std::nullopt;
@@ -416,6 +417,11 @@ std::optional<qint64> panelNumberFromText(const QString &typed, bool bibNumbers,
     return number;
 }
 
+QString panelNumberText(qint64 number, int bibClothDigits)
+{
+    return QString::number(number).rightJustified(std::max(bibClothDigits, 0), QLatin1Char('0'));
+}
+
 QString panelNameFromText(const QString &typed, bool test, bool special)
 {
     QString name = typed;
@@ -489,7 +495,7 @@ QString athleteDeleteQuestion(int entries)
            + QStringLiteral("是否确实需要删除该运动员？") + MsgBr2 + QStringLiteral("删除操作是不可逆的，请谨慎选择！");
 }
 
-bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QString *error)
+bool deletePanelAthlete(DataAccess &da, qint64 athID, QString *error)
 {
     const std::optional<AthleteDeleteCounts> counts = countAthleteForDelete(da, athID, error);
     if (!counts)
@@ -499,61 +505,11 @@ bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QStrin
                                           MsgYesNoCancel | MsgQuestion | MsgDefaultButton3);
     if (!guard.goesAhead(error))
         return false;
-    struct Entry {
-        int gID = 0, eventID = 0;
-        bool combined = false, team = false;
-    };
-    QList<Entry> entries;
-    {
-        auto rs = da.OpenRs(QStringLiteral("SELECT S.gID, S.eventID, IFNULL(X.TF, ''), IFNULL(X.mltperson, 0) FROM tb_Sign AS S"
-                                           " INNER JOIN tb_evID AS X ON X.evID = S.eventID % 1000 WHERE S.athID = :a"),
-                            {}, {}, {{QStringLiteral("a"), athID}});
-        if (!rs)
-            return failWith(error, lateReadFailure(QStringLiteral("读取运动员的报项"), da));
-        for (; !rs->Eof(); rs->MoveNext())
-            entries << Entry{rs->value(0).toInt(), rs->value(1).toInt(), rs->text(2) == QStringLiteral("全能"), rs->value(3).toInt() != 0};
-    }
-    // A round's athN counts its start list once it is grouped, else its entries: it goes down
-    // in every round where the athlete stands in the start list, and in a first round not
-    // grouped yet. An event's own rounds lie below 9; its sub-event rounds (10 and above)
-    // belong to the combined event's entry.
-    const QString counted = QStringLiteral(" AND (EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = tb_ER.gID AND R.eventID = tb_ER.eventID"
-                                           " AND R.roundID = tb_ER.roundID AND R.athID = :a) OR (<first> AND NOT EXISTS (SELECT 1"
-                                           " FROM tb_Result AS R WHERE R.gID = tb_ER.gID AND R.eventID = tb_ER.eventID"
-                                           " AND R.roundID = tb_ER.roundID)))");
-    const QString countedFirst = QString(counted).replace(
-        QStringLiteral("<first>"), QStringLiteral("tb_ER.roundID = (SELECT MIN(F.roundID) FROM tb_ER AS F WHERE F.gID = tb_ER.gID"
-                                                  " AND F.eventID = tb_ER.eventID)"));
-    const QString countedSubEvent = QString(counted).replace(QStringLiteral("<first>"), QStringLiteral("1 = 1"));
-    const QString digit = lateIsMen(sex) ? QStringLiteral("1") : QStringLiteral("2");
+    // The entry form's delete, counts and all: both leave the counts as a fresh count gives them.
+    EntryStore store(da);
     QString failed;
-    const bool ok = guard.runBatch(
-        [&] {
-            for (const Entry &e : std::as_const(entries)) {
-                if (e.team && !e.combined)
-                    continue;
-                const SqlBinds ge{{QStringLiteral("g"), e.gID}, {QStringLiteral("e"), e.eventID}, {QStringLiteral("a"), athID}};
-                da.ExecSql(QStringLiteral("UPDATE tb_Event SET csRS = csRS - 1 WHERE gID = :g AND eventID = :e"), {}, {},
-                           {{QStringLiteral("g"), e.gID}, {QStringLiteral("e"), e.eventID}});
-                if (!e.combined)
-                    da.ExecSql(QStringLiteral("UPDATE tb_ER SET athN = athN - 1 WHERE gID = :g AND eventID = :e AND roundID < 9") + countedFirst, {}, {},
-                               ge);
-                else
-                    // Every sub-event round of the combined event for the athlete's sex.
-                    da.ExecSql(QStringLiteral("UPDATE tb_ER SET athN = athN - 1 WHERE gID = :g AND roundID = :r"
-                                              " AND substr(CAST(eventID AS TEXT), 2, 1) = :d")
-                                   + countedSubEvent,
-                               {}, {},
-                               {{QStringLiteral("g"), e.gID},
-                                {QStringLiteral("r"), e.eventID % 100},
-                                {QStringLiteral("d"), digit},
-                                {QStringLiteral("a"), athID}});
-            }
-            da.ExecSql(QStringLiteral("DELETE FROM tb_Ath WHERE athID = :a"), {}, {}, {{QStringLiteral("a"), athID}});
-            return true;
-        },
-        &failed);
-    return ok || failWith(error, lateEntryFailureText(failed));
+    const bool ok = guard.runBatch([&] { return store.deleteAthlete(athID); }, &failed);
+    return ok || failWith(error, lateEntryFailureText(store.error().isEmpty() ? failed : store.error()));
 }
 
 std::optional<qint64> moveRelayToLetter(DataAccess &da, const RelayMarkChange &change, QList<PlaceholderAthlete> &placeholders,

@@ -54,9 +54,12 @@ QString eventTeamLimitQuestion(const QStringList &parts);
 QString teamMemberLimitQuestion(const QStringList &parts, const QString &prompt);
 
 // ---- Counting for the checks ----
-std::optional<AthleteEventCounts> countAthleteEvents(DataAccess &da, qint64 athID, QString *error = nullptr);
-// The unit's entries of the round's event (a sub-event round: of its combined event, leaving the
-// candidate out), of the panel's sex condition and unit filter.
+// An athlete already entered in the round's event adds no entry by standing in the round, so
+// his entry in it is not counted against its limits again: the athlete's entries but the one in
+// the round's event (a sub-event round: its combined event).
+std::optional<AthleteEventCounts> countAthleteEvents(DataAccess &da, qint64 athID, const RoundKey &round, QString *error = nullptr);
+// The unit's entries of the round's event (a sub-event round: of its combined event), the
+// candidate left out, of the panel's sex condition and unit filter.
 std::optional<EventTeamCounts> countUnitEntries(DataAccess &da, const EntryPanelSetup &panel, const QString &unitFilter,
                                                 qint64 candidate, const QString &candidateSex, QString *error = nullptr);
 std::optional<MemberCounts> countMembers(DataAccess &da, const EntryPanelSetup &panel, int tID, const QString &sex,
@@ -104,6 +107,10 @@ QString lateEntryFailureText(const QString &error);
 // 1000000 where the meet prints bib numbers (the bib cloth has six digits at most). nullopt
 // with *refusal for anything else; an empty text is nullopt with an empty refusal.
 std::optional<qint64> panelNumberFromText(const QString &typed, bool bibNumbers, QString *refusal);
+// A number where the panel offers or takes one, and in its boxes: zero-padded to the bib-cloth
+// digits as the lists print a bib ("000322"), but never cut, so that panelNumberFromText reads it
+// back as the same number.
+QString panelNumberText(qint64 number, int bibClothDigits);
 // The name typed into the panel as it is stored: blanks and line breaks out, the forbidden
 // characters removed, the test ("◆") or special-recruit ("★") mark added when the row carries
 // it, and a two-character name spaced ("张三" becomes "张  三").
@@ -124,14 +131,14 @@ std::optional<AthleteDeleteCounts> countAthleteForDelete(DataAccess &da, qint64 
 // The refusal and the question of deleting (the question only for an athlete with entries).
 QString athleteFinishedRefusal(int finished);
 QString athleteDeleteQuestion(int entries);
-// Deletes the athlete in one batch: each entry's counts go down (an individual event's csRS and
-// its first round's athN, a combined event's csRS and the athN of its sub-event rounds for the
-// athlete's sex; a relay's none), then the athlete's row, its entries, start-list rows and leg
-// orders following by the relations. Asked first (athleteDeleteGuard): refused while he stands
-// in a finished heat (athleteFinishedRefusal and his results), asked naming his results
-// otherwise, else athleteDeleteQuestion when he has entries; refused or declined: false with
-// *error empty.
-bool deletePanelAthlete(DataAccess &da, qint64 athID, const QString &sex, QString *error = nullptr);
+// Deletes the athlete in one batch, as the entry form does (EntryStore::deleteAthlete): each
+// entry's counts go down (an individual event's csRS and the athN of the rounds he stands in, a
+// combined event's csRS and the athN of its sub-event rounds for the athlete's sex; a relay's
+// none), then the athlete's row, its entries, start-list rows and leg orders following by the
+// relations. Asked first (athleteDeleteGuard): refused while he stands in a finished heat
+// (athleteFinishedRefusal and his results), asked naming his results otherwise, else
+// athleteDeleteQuestion when he has entries; refused or declined: false with *error empty.
+bool deletePanelAthlete(DataAccess &da, qint64 athID, QString *error = nullptr);
 
 // A relay team's test or special-recruit mark changed to newLetter. holder: the placeholder
 // holding its entry (0 for a team not entered). The placeholder of the unit, sex and new

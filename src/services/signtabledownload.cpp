@@ -3,7 +3,6 @@
 #include "core/appcontext.h"
 #include "core/msgbox.h"
 #include "entries/signbookimport.h"
-#include "meetdb/meetchecks.h"
 #include "services/signupmanage.h"
 
 #include <QDir>
@@ -19,11 +18,6 @@ namespace {
 constexpr int kSignTableMinute = 60;
 // The wait of one attempt of a download, as long as the minute allows.
 constexpr int kSignTableAttemptMs = 300000;
-
-QString signTableGroup(const QString &key)
-{
-    return key.section(QStringLiteral("＿"), 0, 0);
-}
 
 // The most teams the end box names one by one, and the most characters of one reason.
 constexpr int kSignTableRefusalsShown = 30;
@@ -233,15 +227,10 @@ void SignTableDownload::DownSignTables()
         return;
     const std::shared_ptr<bool> alive = m_alive;
     QList<int> marked;
-    QStringList groups;
-    for (int r = 1; r < m_grid.tableRows(); ++r) {
-        const SignTableRow values = m_grid.tableRow(r);
-        if (!values.marked)
-            continue;
-        marked.append(r);
-        groups.append(signTableGroup(values.key));
-    }
-    if (marked.isEmpty() || !ConfirmRegroup(m_da, SignBookImport::groupList(groups))) {
+    for (int r = 1; r < m_grid.tableRows(); ++r)
+        if (m_grid.tableRow(r).marked)
+            marked.append(r);
+    if (marked.isEmpty()) {
         if (!m_Unloading)
             m_grid.setTablesWorking(false);
         return;
@@ -249,6 +238,7 @@ void SignTableDownload::DownSignTables()
     m_running = true;
     // What every team would lose is read once for the run (the meet may have changed since the last).
     m_run.losses = SignBookLossesPass();
+    m_run.regroupAnswers.clear();
     m_grid.setTablesWorking(true);
     const int total = int(marked.size());
     QStringList refused;

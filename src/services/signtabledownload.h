@@ -124,7 +124,8 @@ public:
     void setStandingsChanger(StandingsChanger keeper) { m_changeStandings = std::move(keeper); }
 
     // Fetches and imports every marked row that is shown, in grid order (see above). Nothing
-    // happens without marked rows or when ConfirmRegroup is answered No.
+    // happens without marked rows. A table read and accepted asks ConfirmRegroup for its family
+    // once in the run (LoadSignXml), and a family answered No keeps its tables out.
     void DownSignTables();
     // The window closes: a wait ends at once, and the run touches nothing more.
     void Unload();

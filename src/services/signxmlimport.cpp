@@ -8,6 +8,7 @@
 #include "core/preparedrows.h"
 #include "core/texthelpers.h"
 #include "entries/signgrid.h"
+#include "meetdb/meetchecks.h"
 #include "platform/settingsstore.h"
 #include "services/signupmanage.h"
 
@@ -676,15 +677,35 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
             where += QStringLiteral("　项目 ") + breach->event;
         return failed(where + QStringLiteral("：") + breach->rule);
     }
+    const auto declined = [&](const QString &reason) {
+        outcome.state = SignXmlDeclined;
+        outcome.reason = reason;
+        return outcome;
+    };
+    // The family's grouped rounds are drawn again once a table is written: asked now that the
+    // table is read and accepted, once for the family in a run.
+    const bool asked = run && run->regroupAnswers.contains(family.mainID);
+    const bool regroup = asked ? run->regroupAnswers.value(family.mainID)
+                               : ConfirmRegroup(da, SignBookImport::groupList(QStringList{family.groupName}));
+    if (run)
+        run->regroupAnswers.insert(family.mainID, regroup);
+    if (!regroup)
+        return declined(SignBookRegroupDeclinedReason);
     // A team already competing loses its results with its athletes: only when the operator
     // agrees, asked for every table. A run reads what every team would lose once.
     const auto losses = run ? run->losses.losses(da, family, team, &why) : readSignBookLosses(da, family, team, &why);
     if (!losses)
         return failed(why);
-    if (!losses->none() && !confirmSignBookLosses(*losses)) {
-        outcome.state = SignXmlDeclined;
-        outcome.reason = SignXmlDeclinedReason;
-        return outcome;
+    if (!losses->none() && !confirmSignBookLosses(*losses))
+        return declined(SignXmlDeclinedReason);
+    // An athlete who comes back keeps his bib; one that cannot be told apart is asked about.
+    switch (decideSignBookBibs(da, family, team, *plan, &why)) {
+    case TypedVerdict::Go:
+        break;
+    case TypedVerdict::Failed:
+        return failed(why);
+    default:
+        return declined(SignBookBibsDeclinedReason);
     }
     plan->fullName = row.fullName.trimmed();
     const QString mark = signTimeOf(row.tableTime) ? row.tableTime : SignXmlForcedMark;

@@ -129,11 +129,13 @@ struct SignXmlOutcome {
 };
 
 // What a run of imports reads once for all its tables: the families read so far (by the row's
-// group; groups and events do not change while tables are imported), and the results every unit
-// would lose, which the run keeps up to date with its own imports.
+// group; groups and events do not change while tables are imported), the results every unit
+// would lose, which the run keeps up to date with its own imports, and whether the operator let a
+// family's grouped rounds be drawn again.
 struct SignXmlRun {
     QHash<int, SignBookFamily> families;
     SignBookLossesPass losses;
+    QHash<int, bool> regroupAnswers; // by main group: the answer to ConfirmRegroup in this run
 };
 
 // Imports one entry file for the grid row, as one batch (inside a transaction already open, one

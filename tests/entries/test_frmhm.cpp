@@ -247,7 +247,8 @@ TEST(FrmHM, OnceHeatsAreDrawnANewNumberingAsksAndTheAthletesWithoutABibAreNumber
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("特别提示"));
     EXPECT_EQ(boxes.shown()[0].style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
-    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("本次编号将改变 4 名运动员已有的号码：\r\n钱（一中） 104 → 105")))
+    // The bibs as the bib cloths print them (the meet's four bib-cloth digits).
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("本次编号将改变 4 名运动员已有的号码：\r\n钱（一中） 0104 → 0105")))
         << boxes.shown()[0].prompt.toStdString();
     EXPECT_EQ(m.ids(), numbered);
     EXPECT_EQ(hmColumn(w, frmHM::ColNumber), (QStringList{"101", "102", "", "104", "105", "108", "111", ""}));
@@ -256,7 +257,7 @@ TEST(FrmHM, OnceHeatsAreDrawnANewNumberingAsksAndTheAthletesWithoutABibAreNumber
     boxes.answer(MsgNo);
     typeIntoCell(*w.fgHM(), 1, frmHM::ColNumber, QStringLiteral("7"));
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("修改号码将改变 1 名运动员已有的号码：\r\n赵（一中） 101 → 7")));
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("修改号码将改变 1 名运动员已有的号码：\r\n赵（一中） 0101 → 0007")));
     EXPECT_EQ(w.fgHM()->model().text(1, frmHM::ColNumber), QStringLiteral("101"));
     EXPECT_EQ(m.ids(), numbered);
 

@@ -107,14 +107,16 @@ protected:
         return path;
     }
     // Lists the folder and imports every row that can be selected, in the list's order.
-    void importAll()
+    SignBookRun importAll()
     {
         const auto listed = SignBookMeet::load(meet.da());
-        ASSERT_TRUE(listed.has_value());
         QString error;
-        ASSERT_TRUE(list.ListSignBooks(folder(), *listed, md5, &error)) << error.toStdString();
+        const bool ok = listed && list.ListSignBooks(folder(), *listed, md5, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        if (!ok)
+            return {};
         list.select(SignBookFilter::All, SignBookSelection::SelectAll);
-        SignBookImport(meet.da(), ctx, md5, folder()).ImportSignBooks(list, SignBookFilter::All);
+        return SignBookImport(meet.da(), ctx, md5, folder()).ImportSignBooks(list, SignBookFilter::All);
     }
     const SignBookRow *row(const QString &fileName) const
     {
@@ -193,13 +195,13 @@ TEST_F(SignBookImportTest, ASecondImportAsksAndOnYesReplacesTheAthletes)
     EXPECT_EQ(everything(), first);
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
 
-    // Yes: imported again, with new athlete ids.
+    // Yes: imported again; the athletes it lists again are the same athletes, under their ids.
     hook.clear();
     hook.answer(MsgYes);
     importAll();
     EXPECT_EQ(state(kOneUnit), QStringLiteral("√|"));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, name FROM tb_Ath WHERE athID > 0 ORDER BY athID")),
-              (QStringList{QStringLiteral("1000003|张  三◆"), QStringLiteral("1000004|李  四★"), QStringLiteral("1000005|王  五")}));
+              (QStringList{QStringLiteral("1000000|张  三◆"), QStringLiteral("1000001|李  四★"), QStringLiteral("1000002|王  五")}));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Sign")), 6);
 }
 
@@ -255,18 +257,33 @@ TEST_F(SignBookImportTest, TheLastBoxNamesAFileDeclinedAtTheQuestion)
     write(kOneUnit, usualFill());
     const QString other = QStringLiteral("乙组_三  中_报名表.xlsx");
     write(other, signBookFillOfOne(QStringLiteral("三  中"), QStringLiteral("男"), QStringLiteral("钱七"), QStringLiteral("100米")), 3);
-    const auto listed = SignBookMeet::load(meet.da());
-    ASSERT_TRUE(listed.has_value());
-    ASSERT_TRUE(list.ListSignBooks(folder(), *listed, md5));
-    list.select(SignBookFilter::All, SignBookSelection::SelectAll);
     hook.answer(MsgNo);
-    const SignBookRun run = SignBookImport(meet.da(), ctx, md5, folder()).ImportSignBooks(list, SignBookFilter::All);
+    const SignBookRun run = importAll();
     ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
     EXPECT_EQ(run.imported, 1);
     EXPECT_EQ(run.declined, QStringList{kOneUnit});
     EXPECT_EQ(state(kOneUnit).section(QLatin1Char('|'), 0, 0), signBookStateText(SignBookState::NotImported));
     EXPECT_EQ(signBookRunText(run), QStringLiteral("选择的报名表导入完毕！\r\n\r\n以下 1 个报名表未导入（参赛单位未作改动）：\r\n")
                                         + kOneUnit + QStringLiteral("：该单位已有成绩，未同意删除"));
+}
+
+// A file imported before and kept out at the results' question this time: the run imported
+// nothing, and its last box says so, naming the file.
+TEST_F(SignBookImportTest, AFileImportedBeforeAndDeclinedNowIsNoImportOfTheRun)
+{
+    write(kOneUnit, usualFill());
+    importAll();
+    meet.addRound(2, m100, 0, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) VALUES (2, %1, 0, 1000000, 1, 1, '11.90')")
+                   .arg(m100)});
+    hook.answer(MsgYes); // 已经导入过 … 是否重新导入吗？
+    hook.answer(MsgNo);  // the results it would delete
+    const SignBookRun run = importAll();
+    ASSERT_EQ(hook.shown().size(), 2) << boxes().toStdString();
+    EXPECT_EQ(run.imported, 0);
+    EXPECT_EQ(signBookRunText(run), QStringLiteral("没有导入报名表。\r\n\r\n以下 1 个报名表未导入（参赛单位未作改动）：\r\n") + kOneUnit
+                                        + QStringLiteral("：该单位已有成绩，未同意删除"));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 1);
 }
 
 // An accepted table takes the unit's finished heats back to unfinished, and with them their
@@ -348,8 +365,16 @@ TEST_F(SignBookImportTest, TheImportMarksOnlyTheRoundsThatHaveNotRunAndAutomatic
     };
     const QStringList before = run();
     write(kOneUnit, usualFill());
+    // Asked once the file is read and accepted: the long jump is drawn again in the heat window,
+    // the 100 m keeps its heat.
+    hook.answer(MsgYes);
     importAll();
     ASSERT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    EXPECT_EQ(hook.shown().at(0).prompt,
+              QStringLiteral("以下赛次已完成分组，若继续导入报名表，需重新分组：\r\n甲组A 男子跳远 决赛：在【赛前分组】中重新分组\r\n\r\n"
+                             "以下赛次已有成绩，保持原分组不变，不重新分组；导入的新运动员请在【赛中修改】中安排参赛：\r\n"
+                             "甲组A 男子100米 决赛\r\n\r\n是否继续导入报名表？"));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, isFZ FROM tb_ER WHERE gID = 2 ORDER BY eventID")),
               (QStringList{QStringLiteral("%1|Y").arg(m100), QStringLiteral("%1|A").arg(mLong)}));
 
@@ -367,6 +392,134 @@ TEST_F(SignBookImportTest, TheImportMarksOnlyTheRoundsThatHaveNotRunAndAutomatic
     EXPECT_EQ(run(), before);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(mLong)), 1) << "王五 in the long jump";
 }
+
+// A unit numbered and competing sends its workbook again: the athletes it lists again (the same
+// unit, name and sex; a test mark added changes nobody) keep the bibs they wear, the one it no
+// longer lists goes with his results, as the question said, and the new one waits for a bib. The
+// box names every athlete by the bib the order book printed.
+TEST_F(SignBookImportTest, AReimportedUnitKeepsTheBibsOfItsReturningAthletes)
+{
+    meet.exec({QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('uHMWS', '6', '')")});
+    meet.addAthlete(83, 2001, QStringLiteral("张  三"));
+    meet.addAthlete(84, 2001, QStringLiteral("李  四★"));
+    meet.addAthlete(85, 2001, QStringLiteral("钱  七"));
+    meet.addAthlete(86, 3001, QStringLiteral("孙志强"));
+    meet.addRound(2, m100, 0, 1);
+    meet.addHeat(2, m100, 0, 1);
+    const QString row = QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) VALUES (2, %1, 0, %2, 1, %3, '%4')");
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛'"), QStringLiteral("UPDATE tb_SG SET state = 'CJ'"),
+               row.arg(m100).arg(83).arg(3).arg(QStringLiteral("12.00")), row.arg(m100).arg(84).arg(4).arg(QString()),
+               row.arg(m100).arg(85).arg(5).arg(QStringLiteral("11.90"))});
+    for (const qint64 id : {83, 84, 85})
+        meet.addEntry(id, 2, m100);
+    write(kOneUnit, usualFill());
+    hook.answer(MsgYes);
+    importAll();
+    ASSERT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    ASSERT_EQ(hook.shown().size(), 1) << "the results' question alone: every returning athlete keeps his bib";
+    EXPECT_TRUE(hook.shown().at(0).prompt.contains(QStringLiteral("以下运动员已录入的 2 个成绩将被删除：\r\n"
+                                                                   "张  三（000083）：男子100米 决赛 12.00\r\n"
+                                                                   "钱  七（000085）：男子100米 决赛 11.90")))
+        << boxes().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, tID, name FROM tb_Ath WHERE athID > 0 ORDER BY athID")),
+              (QStringList{QStringLiteral("83|2001|张  三◆"), QStringLiteral("84|2001|李  四★"), QStringLiteral("86|3001|孙志强"),
+                           QStringLiteral("1000000|2001|王  五")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, eventID FROM tb_Sign WHERE athID > 0 ORDER BY athID, eventID")),
+              (QStringList{QStringLiteral("83|%1").arg(m100), QStringLiteral("84|%1").arg(m100), QStringLiteral("1000000|%1").arg(m100),
+                           QStringLiteral("1000000|%1").arg(mLong)}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 0) << "what the unit's athletes had typed went, as agreed";
+}
+
+// Where the workbook's athlete may be any of several former athletes of his name and sex (none
+// in his group), no bib is handed on by guess: the import asks first, naming the bibs that
+// change as a renumbering names them, No the default. No keeps the unit as it was and says why.
+TEST_F(SignBookImportTest, ABibThatCannotBeKeptIsAskedAboutFirst)
+{
+    meet.addGroup(4, QStringLiteral("甲组B"), 1);
+    meet.addGroup(5, QStringLiteral("甲组C"), 1);
+    meet.addGroupEvent(4, m100);
+    meet.addGroupEvent(5, m100);
+    meet.addTeam(4, 1, QStringLiteral("一  中"));
+    meet.addTeam(5, 1, QStringLiteral("一  中"));
+    meet.addAthlete(87, 2001, QStringLiteral("张  三"));
+    meet.addAthlete(88, 4001, QStringLiteral("王  五"));
+    meet.addAthlete(89, 5001, QStringLiteral("王  五"));
+    meet.addRound(4, m100, 0, 1);
+    meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO) VALUES (4, %1, 0, 88, 1, 2)").arg(m100)});
+    write(kOneUnit, usualFill());
+    const QStringList before = everything();
+
+    hook.answer(MsgNo);
+    const SignBookRun run = importAll();
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    EXPECT_EQ(hook.shown().at(0).title, QStringLiteral("特别提示"));
+    EXPECT_EQ(hook.shown().at(0).style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+    EXPECT_TRUE(hook.shown().at(0).prompt.startsWith(QStringLiteral("导入【甲组＿一  中】的报名表将改变 2 名运动员已有的号码：\r\n"
+                                                                     "王  五（一  中） 88 → 未编号\r\n王  五（一  中） 89 → 未编号\r\n\r\n")))
+        << boxes().toStdString();
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(signBookRunText(run), QStringLiteral("没有导入报名表。\r\n\r\n以下 1 个报名表未导入（参赛单位未作改动）：\r\n")
+                                        + kOneUnit + QStringLiteral("：未同意改变运动员的号码"));
+
+    hook.clear();
+    hook.answer(MsgYes);
+    importAll();
+    ASSERT_EQ(state(kOneUnit), QStringLiteral("√|")) << boxes().toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, name FROM tb_Ath WHERE athID > 0 ORDER BY athID")),
+              (QStringList{QStringLiteral("87|张  三◆"), QStringLiteral("1000000|李  四★"), QStringLiteral("1000001|王  五")}));
+}
+
+// Who of a table's athletes comes back, from the former athletes of the unit (id, group, name,
+// sex) and the table's (group, name, sex): the ids kept, by the table's order, and the bibs that
+// cannot be handed on.
+struct ReturningCase {
+    const char *name;
+    QList<SignBookFormer> former;
+    QList<std::tuple<int, QString, QString>> plan;
+    QList<qint64> kept;   // per athlete of the plan, 0 for a new one
+    QList<qint64> unsure;
+};
+
+const ReturningCase kReturningCases[] = {
+    {"TheSamePersonInHisGroup", {{83, 2, "张  三", "男"}}, {{2, "张  三", "男"}}, {83}, {}},
+    {"AMarkAddedIsTheSamePerson", {{83, 2, "张  三", "男"}}, {{2, "张  三◆", "男"}}, {83}, {}},
+    {"MovedToAnotherGroupOfTheFamily", {{83, 2, "张  三", "男"}}, {{4, "张  三", "男"}}, {83}, {}},
+    {"AnotherSexIsAnotherPerson", {{83, 2, "张  三", "男"}}, {{2, "张  三", "女"}}, {0}, {}},
+    {"NamesakesEachInHisGroup", {{83, 2, "王  五", "男"}, {84, 4, "王  五", "男"}}, {{4, "王  五", "男"}, {2, "王  五", "男"}}, {84, 83}, {}},
+    {"NamesakesNeitherInTheGroupAreNotGuessed",
+     {{83, 2, "王  五", "男"}, {84, 4, "王  五", "男"}, {1000007, 4, "王  五", "男"}},
+     {{5, "王  五", "男"}},
+     {0},
+     {83, 84}},
+    {"ALeaverIsNoChange", {{83, 2, "王  五", "男"}, {85, 2, "钱  七", "男"}}, {{2, "王  五", "男"}}, {83}, {}},
+};
+
+class SignBookReturningTest : public testing::TestWithParam<ReturningCase> {};
+
+TEST_P(SignBookReturningTest, AnAthleteListedAgainKeepsHisIdWhereHeCanBeToldApart)
+{
+    const ReturningCase &c = GetParam();
+    SignBookPlan plan;
+    for (const auto &[gID, name, sex] : c.plan) {
+        SignBookEntrant e;
+        e.gID = gID;
+        e.name = name;
+        e.sex = sex;
+        plan.entrants << e;
+    }
+    const SignBookReturning out = matchReturningAthletes(c.former, plan);
+    QList<qint64> kept;
+    for (int i = 0; i < plan.entrants.size(); ++i)
+        kept << out.ids.value(i, 0);
+    EXPECT_EQ(kept, c.kept);
+    QList<qint64> unsure;
+    for (const SignBookFormer &f : out.unsure)
+        unsure << f.athID;
+    EXPECT_EQ(unsure, c.unsure);
+}
+
+INSTANTIATE_TEST_SUITE_P(People, SignBookReturningTest, testing::ValuesIn(kReturningCases),
+                         [](const testing::TestParamInfo<ReturningCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)
 {
@@ -535,6 +688,8 @@ TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
 {
     write(kOneUnit, usualFill());
     importAll();
+    // The family has a round grouped: a file refused for what it holds is asked nothing about it.
+    meet.addRound(2, mLong, 0, 1, 0, QStringLiteral("Y"));
     const QStringList before = everything();
     SignBookFill fill = usualFill();
     fill.athletes[QStringLiteral("甲组A男")].removeLast(); // a change, so that the file is new
@@ -550,6 +705,7 @@ TEST_P(SignBookRefusedTest, TheFileIsRefusedNamingTheRowAndTheMeetStaysAsItWas)
     EXPECT_TRUE(prompt.contains(QString::fromUtf8(GetParam().where))) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains(QString::fromUtf8(GetParam().why))) << prompt.toStdString();
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("不能导入该报名表。"))) << prompt.toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT isFZ FROM tb_ER")), QStringList{QStringLiteral("Y")});
 }
 
 // Rows of 甲组's form: 6 the men's team row, 7 the women's (甲组 takes no athletes: it has a

@@ -5,6 +5,7 @@
 // (the timetable, the meet's days) deletes no row: its box names the rounds that have run, and
 // Yes keeps every row and heat state. A step joins the table with its row (docs/typedrows.md
 // names each path's case).
+#include "app/prechecks.h"
 #include "core/appcontext.h"
 #include "entries/bibnumbers.h"
 #include "entries/bibranges.h"
@@ -103,7 +104,7 @@ PathRun heatWindowDelete(qint64 athID)
     return [=](RunningMeet &m, const std::function<void()> &ready) {
         ready();
         QString error;
-        const bool ok = deletePanelAthlete(m.meet.da(), athID, QStringLiteral("男"), &error);
+        const bool ok = deletePanelAthlete(m.meet.da(), athID, &error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return ok;
     };
@@ -732,6 +733,59 @@ INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Silent; })), typedPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerYes,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Refused; })), typedPathName);
+
+// ---- The counts a deletion leaves -----------------------------------------------------------
+
+// The deletions of athletes and entries that take start-list rows with them: answered Yes, the
+// entry counts are what a fresh count gives, so that the timetable's check (some event's entries
+// changed: the rounds window first) finds nothing to redo.
+struct CountCase {
+    const char *name;
+    PathRun run;
+};
+
+const CountCase kCountCases[] = {
+    {"TheHeatWindowDeletingAnAthleteWithAResult", heatWindowDelete(14)},
+    {"TheHeatWindowDeletingAnAthleteWithoutResults", heatWindowDelete(34)},
+    {"TheEntryFormDeletingAnAthleteWithAResult", entryFormDelete(QStringLiteral("一  中"), QStringLiteral("赵一鸣"))},
+    {"TheEntryFormDeletingAnAthleteWithoutResults", entryFormDelete(QStringLiteral("三  中"), QStringLiteral("何建平"))},
+    {"TheEntryFormUntickingAResult", entryFormWithdraw(QStringLiteral("一  中"), QStringLiteral("赵一鸣"), QStringLiteral("200米"))},
+    {"ShowingAUnitWhoseHomelessAthleteHasAResult", entryFormShowUnit(QStringLiteral("一  中"), 14)},
+};
+
+class TypedCounts : public testing::TestWithParam<CountCase> {
+protected:
+    // The events whose csRS a fresh count would change, and the rounds whose athN: the rows of a
+    // round grouped, the entries of an event's first round not grouped yet.
+    static QStringList stale(RunningMeet &m)
+    {
+        QStringList out = changedEntryCount(m.meet.da()).value_or(QStringList{QStringLiteral("unreadable")});
+        out += m.meet.rows(QStringLiteral(
+            "SELECT E.gID, E.eventID, E.roundID, IFNULL(E.athN, 0) FROM tb_ER AS E WHERE E.roundID < 9 AND IFNULL(E.athN, 0) <>"
+            " CASE WHEN EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = E.gID AND R.eventID = E.eventID AND R.roundID = E.roundID)"
+            " THEN (SELECT count(*) FROM tb_Result AS R WHERE R.gID = E.gID AND R.eventID = E.eventID AND R.roundID = E.roundID)"
+            " WHEN E.roundID = (SELECT MIN(F.roundID) FROM tb_ER AS F WHERE F.gID = E.gID AND F.eventID = E.eventID)"
+            " THEN (SELECT count(*) FROM tb_Sign AS S WHERE S.gID = E.gID AND S.eventID = E.eventID AND S.athID > 0)"
+            " ELSE IFNULL(E.athN, 0) END"));
+        return out;
+    }
+};
+
+TEST_P(TypedCounts, YesLeavesTheEntryCountsAsAFreshCountGivesThem)
+{
+    RunningMeet m;
+    ASSERT_EQ(stale(m), QStringList());
+    const QStringList entriesBefore = m.meet.rows(QStringLiteral("SELECT count(*) FROM tb_Sign"));
+    MsgBoxHook boxes;
+    boxes.answer(MsgYes);
+    ASSERT_TRUE(GetParam().run(m, [] {}));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_NE(m.meet.rows(QStringLiteral("SELECT count(*) FROM tb_Sign")), entriesBefore) << "an entry went";
+    EXPECT_EQ(stale(m), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletions, TypedCounts, testing::ValuesIn(kCountCases),
+                         [](const testing::TestParamInfo<CountCase> &info) { return std::string(info.param.name); });
 
 // A result typed after a step was asked about (or found nothing to ask) and before its batch
 // stops the step: each guard reads in the batch what it decided on, and nothing of the step is

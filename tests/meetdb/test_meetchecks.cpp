@@ -384,14 +384,18 @@ protected:
 };
 
 // Yes lets the import go on but marks nothing yet: a table refused afterwards must leave the
-// grouping as it was. A table written marks its group's family (markRegroupIn).
+// grouping as it was. A table written marks its group's family (markRegroupIn). The question names
+// each round with the window that draws it again: the heats from the entries in the heat window's
+// 【赛前分组】, the final from the heats' qualifiers in result entry's 录取分组.
 TEST_F(ConfirmRegroupTest, YesGoesOnAndOnlyATableWrittenMarksItsFamilysRounds)
 {
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = CASE roundID WHEN 0 THEN '预赛' ELSE '决赛' END")});
     boxes.answer(MsgYes);
     EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|无此组|甲组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("以下组别有项目已完成【赛前分组】") + kBr2 + QStringLiteral("甲组") + kBr2
-                                           + QStringLiteral("若继续导入报名表，对应组别的项目需重新进行【赛前分组】") + kBr2
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("以下赛次已完成分组，若继续导入报名表，需重新分组：\r\n"
+                                                      "甲组A 男子100米 预赛：在【赛前分组】中重新分组\r\n"
+                                                      "甲组A 男子100米 决赛：在【成绩录入】→【录取分组】中重新分组")
                                            + kBr2 + QStringLiteral("是否继续导入报名表？"));
     EXPECT_EQ(boxes.shown()[0].style, 292);
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
@@ -399,12 +403,18 @@ TEST_F(ConfirmRegroupTest, YesGoesOnAndOnlyATableWrittenMarksItsFamilysRounds)
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|A", "3|6|Y"}));
 }
 
+// Two families: their rounds one a line. 乙组's final is its event's only round: it is drawn from
+// the entries.
 TEST_F(ConfirmRegroupTest, NoKeepsEverything)
 {
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = CASE roundID WHEN 0 THEN '预赛' ELSE '决赛' END")});
     boxes.answer(MsgNo);
     EXPECT_FALSE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|乙组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].prompt.contains(kBr2 + QStringLiteral("甲组\r\n乙组") + kBr2)) << "one a line";
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("甲组A 男子100米 决赛：在【成绩录入】→【录取分组】中重新分组\r\n"
+                                                                "乙组 男子100米 决赛：在【赛前分组】中重新分组")
+                                                 + kBr2))
+        << boxes.shown()[0].prompt.toStdString();
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
 }
 
@@ -421,11 +431,12 @@ TEST_F(ConfirmRegroupTest, ARoundThatHasRunIsNamedAsKeptAndNeverMarked)
     boxes.answer(MsgYes);
     EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
-    const QString prompt = boxes.shown()[0].prompt;
-    EXPECT_TRUE(prompt.contains(QStringLiteral("【赛前分组】") + kBr2 + QStringLiteral("甲组") + kBr2)) << prompt.toStdString();
-    EXPECT_TRUE(prompt.contains(QStringLiteral("保持原分组不变")));
-    EXPECT_TRUE(prompt.contains(QStringLiteral("：\r\n甲组A 男子100米 决赛") + kBr2)) << prompt.toStdString();
-    EXPECT_FALSE(prompt.contains(QStringLiteral("预赛"))) << "the heats have not run";
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("以下赛次已完成分组，若继续导入报名表，需重新分组：\r\n"
+                                                      "甲组A 男子100米 预赛：在【赛前分组】中重新分组")
+                                           + kBr2
+                                           + QStringLiteral("以下赛次已有成绩，保持原分组不变，不重新分组；导入的新运动员请在【赛中修改】中安排参赛：\r\n"
+                                                            "甲组A 男子100米 决赛")
+                                           + kBr2 + QStringLiteral("是否继续导入报名表？"));
     EXPECT_TRUE(markRegroupIn(meet.da(), 1));
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|A", "2|6|Y", "3|6|Y"}));
 
@@ -437,7 +448,7 @@ TEST_F(ConfirmRegroupTest, ARoundThatHasRunIsNamedAsKeptAndNeverMarked)
     boxes.answer(MsgNo);
     EXPECT_FALSE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_FALSE(boxes.shown()[0].prompt.contains(QStringLiteral("需重新进行"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_FALSE(boxes.shown()[0].prompt.contains(QStringLiteral("需重新分组"))) << boxes.shown()[0].prompt.toStdString();
     EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("甲组A 男子100米 预赛\r\n甲组A 男子100米 决赛")));
     EXPECT_TRUE(markRegroupIn(meet.da(), 1));
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
@@ -464,7 +475,8 @@ TEST_F(ConfirmRegroupTest, AGroupIdThatIsNoNumberChangesNothing)
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|伪组|甲组|")));
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].prompt.contains(kBr2 + QStringLiteral("甲组") + kBr2));
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("：\r\n甲组A 男子100米")));
+    EXPECT_FALSE(boxes.shown()[0].prompt.contains(QStringLiteral("伪组")));
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y", forged + QStringLiteral("|6|Y")}));
     // Only 甲组's family is marked; 乙组 and the forged family keep their grouping.
     EXPECT_TRUE(markRegroupIn(meet.da(), 1));

@@ -153,4 +153,48 @@ TEST(TypedGuard, TheRoundsThatHaveRunAreThoseWithATypedRowOrAHeatState)
     EXPECT_EQ(*names, (QStringList{QStringLiteral("初中男子组 男子100米 预赛"), QStringLiteral("初中男子组 男子跳远 预赛")}));
 }
 
+// The boxes name an athlete by the bib he wears, as the start lists and the order book print it:
+// at the meet's bib-cloth digits, the plain number where the meet prints none (or says nothing).
+struct BibBoxCase {
+    const char *name;
+    const char *clothDigits; // the "uHMWS" row's Name; nullptr: the meet has no such row
+    const char *bib11, *bib100;
+};
+
+const BibBoxCase kBibBoxCases[] = {
+    {"NoSettingRow", nullptr, "11", "100"},
+    {"NoBibsPrinted", "0", "11", "100"},
+    {"ThreeDigits", "3", "011", "100"},
+    {"SixDigits", "6", "000011", "000100"},
+};
+
+class TypedBibBoxes : public testing::TestWithParam<BibBoxCase> {};
+
+TEST_P(TypedBibBoxes, EveryBoxNamesTheBibAsTheMeetPrintsIt)
+{
+    const BibBoxCase &c = GetParam();
+    RunningMeet m;
+    if (c.clothDigits)
+        m.meet.exec({QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('uHMWS', '%1', '')").arg(QString::fromUtf8(c.clothDigits))});
+    // 赵一鸣, entered again since the numbering, wears no bib yet.
+    m.meet.exec({QStringLiteral("UPDATE tb_Ath SET athID = 1000001 WHERE athID = 14")});
+    const auto touch = readTypedTouch(m.meet.da(), TypedReach().row(m.heats100(), 11).row(m.heats200(), 1000001));
+    ASSERT_TRUE(touch);
+    ASSERT_EQ(touch->rows.size(), 2);
+    EXPECT_TRUE(touch->rows.at(0).line.startsWith(QStringLiteral("李明亮（%1） 初中男子组").arg(QString::fromUtf8(c.bib11))))
+        << touch->rows.at(0).line.toStdString();
+    EXPECT_TRUE(touch->rows.at(1).line.startsWith(QStringLiteral("赵一鸣 初中男子组"))) << touch->rows.at(1).line.toStdString();
+
+    MsgBoxHook boxes;
+    boxes.answer(MsgNo);
+    EXPECT_EQ(decideBibChanges(m.meet.da(), {{11, 100}, {1000001, 101}}, QStringLiteral("本次编号")), TypedVerdict::Declined);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("本次编号将改变 1 名运动员已有的号码：\r\n李明亮（一  中） %1 → %2\r\n\r\n")
+                                                          .arg(QString::fromUtf8(c.bib11), QString::fromUtf8(c.bib100))))
+        << boxes.shown().at(0).prompt.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, TypedBibBoxes, testing::ValuesIn(kBibBoxCases),
+                         [](const testing::TestParamInfo<BibBoxCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -333,6 +333,48 @@ TEST_F(FrmCjlrTest, TheWindowIsDisabledWhileABoxOfTheLoadingStandsOverIt)
     EXPECT_EQ(w->fgCJ()->model().rows(), 3);
 }
 
+// The review list switched to a round whose heats are finished: of its rows beating the meet
+// record, only the one with no record agreed to is asked about, and the question stands over the
+// round's own rows with that row current, its result red and bold, the window disabled under it.
+TEST_F(FrmCjlrTest, ARecordQuestionOfTheLoadingShowsItsRowCurrent)
+{
+    meet.exec({QStringLiteral("INSERT INTO tb_record (reID, agID, name, code, jsRef) VALUES (1, 1, '运动会纪录', 'GR', 0)"),
+               QStringLiteral("INSERT INTO tb_recordlist (reID, evID, result) VALUES (1, 101, '10.60')"),
+               QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)"),
+               QStringLiteral("UPDATE tb_Result SET result = '10.5' || (athID % 10), pos = 1, mpos = athID - 100, pp = athID - 100,"
+                              " isJL = CASE WHEN athID < 104 THEN 'GR' ELSE '' END WHERE eventID = 1101 AND roundID = 0")});
+    for (const int h : {1, 2, 3})
+        ResultEntryMeet::setState(meet, 1101, 0, h, QStringLiteral("CJ"));
+    ResultEntryMeet::setState(meet, 1101, 0, 100, QStringLiteral("BJ"));
+    std::unique_ptr<frmCJLR> w;
+    struct Asked {
+        qint64 current = 0;
+        int rows = 0;
+        bool red = false, enabled = true;
+    };
+    QList<Asked> asked;
+    const MsgBoxPresenter previous = setMsgBoxPresenter([&](const QString &prompt, long style, const QString &) {
+        if (prompt.contains(QStringLiteral("确定破该纪录吗"))) {
+            const GridModel &m = w->fgCJ()->model();
+            const int r = w->fgCJ()->row();
+            asked << Asked{m.rowData(r).toLongLong(), m.rows(), m.foreColor(r, frmCJLR::ColResult) == std::optional(QColor(Qt::red)), w->isEnabled()};
+        }
+        const int code = msgBoxFallbackAnswer(style);
+        setMsgResult(code);
+        return code;
+    });
+    w = open();
+    w->optCJ(1)->click();
+    setMsgBoxPresenter(previous);
+    ASSERT_EQ(w->gerID(), QString::number(ResultEntryMeet::gerID(1101, 0)));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).current, 104);
+    EXPECT_EQ(asked.at(0).rows, 5) << "the title and the round's four rows";
+    EXPECT_TRUE(asked.at(0).red);
+    EXPECT_FALSE(asked.at(0).enabled);
+    EXPECT_TRUE(w->isEnabled());
+}
+
 TEST_F(FrmCjlrTest, ACombinedTotalOutsideTheFinishedListIsRankedAsItOpens)
 {
     auto w = open();

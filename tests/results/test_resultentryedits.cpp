@@ -336,6 +336,54 @@ TEST_F(ResultEditTest, ARecordBeatenIsOfferedAndTakenOnlyWhenConfirmed)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// The question belongs to entering a result: a round whose heats are finished and whose
+// all-heats view is delivered for review, shown again (the list switched to it), asks nothing of
+// the rows whose record was agreed to as they were entered, and keeps their marks. A row with no
+// record stored is asked about, once, with its row made current first; typing a result again asks
+// again.
+TEST_F(ResultEditTest, ShowingAListAgainAsksOnlyAboutARecordNotAgreedYet)
+{
+    const int e = ResultEntryMeet::e100;
+    addMeetRecord();
+    meet.exec({QStringLiteral("UPDATE tb_Result SET result = '10.5' || (athID % 10), pos = 1 + (athID + 1) % 2, mpos = athID - 100,"
+                              " pp = 1 + (athID + 1) % 2, isJL = CASE WHEN athID < 104 THEN 'GR' ELSE '' END"
+                              " WHERE eventID = 1101 AND roundID = 0")});
+    for (const int h : {1, 2})
+        ResultEntryMeet::setState(meet, e, 0, h, QStringLiteral("CJ"));
+    ResultEntryMeet::setState(meet, e, 0, 100, QStringLiteral("BJ"));
+    QList<qint64> current;
+    entry.beforeRecordQuestion = [&current](qint64 athID) { current << athID; };
+    boxes.answer(MsgYes);
+    open(1, RoundKind::Track, ResultEntryMeet::gerID(e, 0), HeatView::AllHeats, ListFilter::Delivered);
+    ASSERT_NE(entry.sheet(), nullptr);
+    ASSERT_EQ(entry.sheet()->rows().size(), 4);
+    ASSERT_EQ(boxes.shown().size(), 1) << "104 alone beats the record with none agreed to";
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("该运动员成绩破【运动会纪录(GR)】\r\n\r\n确定破该纪录吗？"));
+    EXPECT_EQ(current, QList<qint64>{104});
+    EXPECT_EQ(entry.sheet()->row(104)->isJL, QStringLiteral("GR"));
+    for (const qint64 id : {101, 102, 103})
+        EXPECT_EQ(entry.sheet()->row(id)->isJL, QStringLiteral("GR")) << id;
+    // A finished heat keeps what it was finished with until the operator's own step writes it.
+    const QStringList stored{QStringLiteral("101|GR"), QStringLiteral("102|GR"), QStringLiteral("103|GR"), QStringLiteral("104|")};
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, isJL FROM tb_Result WHERE eventID = 1101 AND roundID = 0 ORDER BY athID")), stored);
+
+    // Shown once more, only the record not stored yet is asked about; a result typed again is
+    // asked about again.
+    boxes.clear();
+    current.clear();
+    boxes.answer(MsgNo);
+    open(1, RoundKind::Track, ResultEntryMeet::gerID(e, 0), HeatView::AllHeats, ListFilter::Delivered);
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(current, QList<qint64>{104});
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, isJL FROM tb_Result WHERE eventID = 1101 AND roundID = 0 ORDER BY athID")), stored);
+    boxes.clear();
+    current.clear();
+    boxes.answer(MsgYes);
+    expectOk(entry.editResult(101, QStringLiteral("10.49")));
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(current, QList<qint64>{101});
+}
+
 TEST_F(ResultEditTest, AWindIsStoredWithItsSignAndDecidesTheHeatsGrades)
 {
     const int e = ResultEntryMeet::e100;

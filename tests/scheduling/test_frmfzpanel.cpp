@@ -391,12 +391,15 @@ TEST_F(FrmFzPanelTest, ALateEntrantIsPlacedInTheFreeCellAndWithdrawnAgain)
     EXPECT_TRUE(w->cmdAddRes()->isEnabled());
 }
 
+// 一中 has entered two athletes (11 and 12; 13 is a test entrant) where the event takes two: a
+// third is asked about twice, and No places nobody.
 TEST_F(FrmFzPanelTest, TheEventLimitAnsweredNoPlacesNobody)
 {
     meet.exec({QStringLiteral("UPDATE tb_Event SET eaLRS = '2' WHERE eventID = %1").arg(e100)});
+    meet.addAthlete(14, 1001, QStringLiteral("赵六"));
     auto w = openOn(e100, 0);
     ASSERT_TRUE(w->fgFZ()->select(2, 4));
-    ASSERT_TRUE(w->fgA()->select(panelRow(*w, 12), 4));
+    ASSERT_TRUE(w->fgA()->select(panelRow(*w, 14), 4));
     boxes.answer(MsgYes);
     boxes.answer(MsgNo);
     w->cmdAddRes()->click();
@@ -405,7 +408,22 @@ TEST_F(FrmFzPanelTest, TheEventLimitAnsweredNoPlacesNobody)
     EXPECT_EQ(boxes.shown().at(1).title, QStringLiteral("再次确认"));
     EXPECT_TRUE(boxes.shown().at(0).prompt.startsWith(QStringLiteral("规定：该项目限报 2 名运动员（不含测验）\r\n该项目已报 2 名运动员")))
         << boxes.shown().at(0).prompt.toStdString();
-    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 12")), 0);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = 14")), 0);
+}
+
+// An athlete already entered in the event adds no entry by standing in its round: neither the
+// event's limit nor his own events per athlete count him twice, and he is placed with no box.
+TEST_F(FrmFzPanelTest, AnAthleteEnteredInTheEventIsPlacedWithNoLimitBox)
+{
+    meet.exec({QStringLiteral("UPDATE tb_Event SET eaLRS = '2', re = 0 WHERE eventID = %1").arg(e100),
+               QStringLiteral("UPDATE tb_Group SET aLES0 = 1")});
+    auto w = openOn(e100, 0);
+    ASSERT_TRUE(w->fgFZ()->select(2, 4));
+    ASSERT_TRUE(w->fgA()->select(panelRow(*w, 12), 4));
+    w->cmdAddRes()->click();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).prompt.toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID, LO FROM tb_Result WHERE athID = 12")), QStringList{QStringLiteral("2|4")});
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Sign"), QStringLiteral("athID = 12")), 1);
 }
 
 TEST_F(FrmFzPanelTest, AReplacementTakesTheCellAndTheEntrantLeavesThePanelsBold)
@@ -448,7 +466,7 @@ TEST_F(FrmFzPanelTest, ANewAthletePastTheMemberLimitComesOnlyAsATestEntrant)
     w->cmdAddAth()->click();
     const int row = a.rows() - 1;
     EXPECT_EQ(a.text(row, 0), QStringLiteral("*"));
-    EXPECT_EQ(a.text(row, 3), QStringLiteral("23")) << "the next free number";
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("023")) << "the next free number, as the meet's three-digit bibs print it";
     EXPECT_EQ(a.text(row, 2), QStringLiteral("男")) << "the hidden sex column holds the round's";
     EXPECT_EQ(w->fgA()->row(), row);
     EXPECT_EQ(w->fgA()->col(), 1) << "the group comes first";
@@ -481,7 +499,7 @@ TEST_F(FrmFzPanelTest, ANewAthletePastTheMemberLimitComesOnlyAsATestEntrant)
     boxes.clear();
     w->cmdAddAth()->click();
     const int next = a.rows() - 1;
-    EXPECT_EQ(a.text(next, 3), QStringLiteral("24"));
+    EXPECT_EQ(a.text(next, 3), QStringLiteral("024"));
     fzChooseGroup(a, next);
     boxes.answer(MsgNo);
     ASSERT_TRUE(fzTypeName(*w, next, QStringLiteral("孙小七")));
@@ -507,13 +525,13 @@ TEST_F(FrmFzPanelTest, ANumberOfZeroInUseOrPastTheBibClothIsRefused)
         EXPECT_TRUE(w->fgA()->isEditing()) << "the editor stays open";
     }
     ASSERT_EQ(boxes.shown().size(), 4);
-    EXPECT_EQ(boxes.shown().at(1).prompt, QStringLiteral("号码：12 已被其他运动员使用！"));
+    EXPECT_EQ(boxes.shown().at(1).prompt, QStringLiteral("号码：012 已被其他运动员使用！"));
     EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("号码必须是 1 至 999999 之间的整数！"));
-    EXPECT_EQ(a.text(row, 3), QStringLiteral("23"));
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("023"));
 
     w->fgA()->lineEditor()->setText(QStringLiteral(" 0031"));
     ASSERT_TRUE(w->fgA()->finishEdit(true));
-    EXPECT_EQ(a.text(row, 3), QStringLiteral("31")) << "written back as a whole number";
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("031")) << "written back as the bib it is";
 
     // An emptied number drops the new row.
     const int rows = a.rows();
@@ -522,6 +540,31 @@ TEST_F(FrmFzPanelTest, ANumberOfZeroInUseOrPastTheBibClothIsRefused)
     EXPECT_FALSE(w->fgA()->finishEdit(true));
     EXPECT_FALSE(w->fgA()->isEditing());
     EXPECT_EQ(a.rows(), rows - 1);
+}
+
+// A meet of six-digit bibs with an athlete re-entered since the numbering (his id from 1000000 on,
+// no bib yet): the new row offers the number after the highest bib, written as the bibs are, and
+// the athlete saved under it.
+TEST_F(FrmFzPanelTest, ANewRowOffersTheNextBibAsTheMeetPrintsIt)
+{
+    ctx.BibClothDigits = 6;
+    meet.addAthlete(1000020, 1001, QStringLiteral("孙志强"));
+    auto w = openOn(e100, 0);
+    GridModel &a = w->fgA()->model();
+    w->cmdAddAth()->click();
+    const int row = a.rows() - 1;
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("000023"));
+    fzChooseGroup(a, row);
+    ASSERT_TRUE(w->fgA()->startEdit(row, 3));
+    w->fgA()->lineEditor()->setText(QStringLiteral("11"));
+    EXPECT_FALSE(w->fgA()->finishEdit(true));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).prompt, QStringLiteral("号码：000011 已被其他运动员使用！"));
+    w->fgA()->lineEditor()->setText(QStringLiteral("23"));
+    ASSERT_TRUE(w->fgA()->finishEdit(true));
+    EXPECT_EQ(a.text(row, 3), QStringLiteral("000023"));
+    ASSERT_TRUE(fzTypeName(*w, row, QStringLiteral("钱七")));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, name FROM tb_Ath WHERE name = '钱  七'")), QStringList{QStringLiteral("23|钱  七")});
 }
 
 TEST_F(FrmFzPanelTest, ARenamedEntrantsHeatCellFollowsAndADuplicateIsRefused)

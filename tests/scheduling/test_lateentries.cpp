@@ -301,7 +301,7 @@ TEST_F(LateEntryTest, DeletingAnAthleteUncountsItsEntriesWhereItIsCounted)
     QString error;
     MsgBoxHook boxes;
     boxes.answer(MsgYes);
-    ASSERT_TRUE(deletePanelAthlete(meet.da(), 11, QStringLiteral("男"), &error)) << error.toStdString();
+    ASSERT_TRUE(deletePanelAthlete(meet.da(), 11, &error)) << error.toStdString();
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown().at(0).prompt, athleteDeleteQuestion(2));
     EXPECT_EQ(meet.count(QStringLiteral("tb_Ath"), QStringLiteral("athID = 11")), 0);
@@ -325,12 +325,12 @@ TEST_F(LateEntryTest, AnEnteredAthleteOutsideAGroupedFirstRoundLeavesItsCountAlo
     MsgBoxHook boxes;
     boxes.answer(MsgYes);
     boxes.answer(MsgYes);
-    ASSERT_TRUE(deletePanelAthlete(meet.da(), 13, QStringLiteral("男")));
+    ASSERT_TRUE(deletePanelAthlete(meet.da(), 13));
     EXPECT_EQ(csRS().toInt(), 2);
     EXPECT_EQ(athN(0).toInt(), 2);
     // An ungrouped first round counts the entries.
     meet.exec({QStringLiteral("DELETE FROM tb_Result"), QStringLiteral("UPDATE tb_ER SET athN = 2 WHERE roundID = 0")});
-    ASSERT_TRUE(deletePanelAthlete(meet.da(), 21, QStringLiteral("男")));
+    ASSERT_TRUE(deletePanelAthlete(meet.da(), 21));
     EXPECT_EQ(athN(0).toInt(), 1);
 }
 

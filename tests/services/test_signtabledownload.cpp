@@ -262,34 +262,49 @@ TEST_F(SignTableDownloadTest, ATableFailingAmongOthersLeavesItsTeamAsItWas)
     db.rollback();
 }
 
-TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAskFirstAndNoFetchesNothing)
+// Grouped before the meet: no heat has run yet (a round that has run is never regrouped). The
+// question comes once a family's table is read and accepted, once for the family in the run: No
+// keeps that table and every later one of the family out, each staying new, and says why.
+TEST_F(SignTableDownloadTest, GroupsGroupedBeforeTheMeetAreAskedOnceAFamilyAfterItsTableIsRead)
 {
-    // Grouped before the meet: no heat has run yet (a round that has run is never regrouped).
-    meet.exec({u("UPDATE tb_ER SET isFZ = 'Y'"), u("UPDATE tb_SG SET state = ''")});
+    meet.exec({u("INSERT INTO tb_ER (gID, eventID, roundID, gN, roundName) VALUES (3, 1101, 0, 1, '预赛')"),
+               u("UPDATE tb_ER SET isFZ = 'Y'"), u("UPDATE tb_SG SET state = ''")});
     ScriptedFetcher fetcher;
     grid.add(u("甲组＿一中"));
     grid.add(u("乙组＿二中"));
     grid.add(u("甲组＿三中"));
+    fetcher.table(u("甲组_一中"), entryTable(u("张一")));
+    fetcher.table(u("乙组_二中"), entryTable(u("李二"), u("乙组")));
+    fetcher.table(u("甲组_三中"), entryTable(u("张三")));
+    const QStringList before = athletes();
     boxes.answer(MsgNo);
+    boxes.answer(MsgYes);
     run(fetcher);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown().first().prompt.contains(u("赛前分组")));
-    EXPECT_TRUE(fetcher.asked.isEmpty());
-    EXPECT_EQ(grid.states(), (QStringList{kNew, kNew, kNew}));
-    EXPECT_EQ(grid.calls, QStringList{u("idle")});
+    ASSERT_EQ(boxes.shown().size(), 3);
+    for (const int i : {0, 1})
+        EXPECT_TRUE(boxes.shown().at(i).prompt.startsWith(u("以下赛次已完成分组，若继续导入报名表，需重新分组："))) << i;
+    EXPECT_TRUE(boxes.shown().at(0).prompt.contains(u("\r\n甲组 男子100米：在【赛前分组】中重新分组\r\n"))) << boxes.shown().at(0).prompt.toStdString();
+    EXPECT_TRUE(boxes.shown().at(1).prompt.contains(u("\r\n乙组 男子100米 预赛：在【赛前分组】中重新分组\r\n")));
+    EXPECT_EQ(grid.states(), (QStringList{kNew, kOk, kNew}));
+    EXPECT_EQ(grid.rows.value(1).reason, SignBookRegroupDeclinedReason);
+    EXPECT_EQ(grid.rows.value(3).reason, SignBookRegroupDeclinedReason);
+    EXPECT_EQ(athletes(), (QStringList{u("3|二中|李二")}) + before);
+    EXPECT_EQ(meet.rows(u("SELECT gID, isFZ FROM tb_ER ORDER BY gID")), (QStringList{u("1|Y"), u("3|A")}));
 }
 
 // ---- A meet in progress --------------------------------------------------------------------
 
 // 一中 of 甲组 is competing: 旧人 has a time in heat 1 of the men's 100 m heats (finished), 王五
 // stands in that heat without one, and 李四 of its row in 甲组A is DNS in the women's 100 m
-// (finished); 三中 of 甲组 runs in heats 1 and 2. The heats' round has heat 100 finished too.
+// (finished); 三中 of 甲组 runs in heats 1 and 2. The heats' round has heat 100 finished too. The
+// meet prints three-digit bibs.
 class SignTableMeetInProgress : public SignTableDownloadTest {
 protected:
     void SetUp() override
     {
         SignTableDownloadTest::SetUp();
         meet.execScript(u(R"(
+INSERT INTO tb_sys (Type, Name, vval) VALUES ('uHMWS', '3', '');
 INSERT INTO tb_Team (tID, gID, tName) VALUES (1002, 1, '三中'), (2002, 2, '三中');
 INSERT INTO tb_Ath (athID, tID, name, sex) VALUES
   (5, 1001, '旧人', '男'), (6, 2001, '李四', '女'), (8, 1001, '王五', '男'), (10, 1002, '赵六', '男'), (11, 1002, '钱七', '男');
@@ -308,8 +323,8 @@ INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, rema
 
     const QString question = u("导入【甲组＿一中】的报名表，将删除该单位现有的 3 名运动员，连同他们的报名和成绩。\r\n\r\n"
                                "以下运动员已录入的 2 个成绩将被删除：\r\n"
-                               "旧人（5）：男子100米 预赛 12.34\r\n"
-                               "李四（6）：女子100米 预赛 DNS\r\n\r\n"
+                               "旧人（005）：男子100米 预赛 12.34\r\n"
+                               "李四（006）：女子100米 预赛 DNS\r\n\r\n"
                                "这些成绩所在的 2 个已完成的组将退回【未完成】，并按余下的成绩重新排名。\r\n\r\n"
                                "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
     ScriptedFetcher fetcher;
@@ -627,8 +642,10 @@ TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWh
     if (*c.reason)
         EXPECT_TRUE(reason.startsWith(u(c.reason))) << reason.toStdString();
     ASSERT_FALSE(boxes.shown().isEmpty());
-    EXPECT_TRUE(boxes.shown().first().prompt.startsWith(u("以下组别有项目已完成【赛前分组】")));
     if (reason.isEmpty()) {
+        // Asked about the grouping once the table is read and accepted, and only then.
+        EXPECT_TRUE(boxes.shown().first().prompt.startsWith(u("以下赛次已完成分组，若继续导入报名表，需重新分组：")));
+        EXPECT_EQ(boxes.shown().size(), 2);
         EXPECT_EQ(grid.states(), QStringList{SignState::JustImported});
         EXPECT_EQ(boxes.shown().last().prompt, u("导入完毕！"));
         EXPECT_EQ(meet.rows(u("SELECT name FROM tb_Ath WHERE tID = 1001")), QStringList{u("张一")});
@@ -640,7 +657,7 @@ TEST_P(SignTableAnswers, OnlyAnEntryTableOfTheTeamChangesItAndEveryRefusalSaysWh
     EXPECT_EQ(grouping(), (QStringList{u("1|Y"), u("2|Y")})) << "a refused table leaves the grouping as it was";
     EXPECT_EQ(boxes.shown().last().prompt,
               u("导入完毕！\r\n\r\n以下 1 个单位的报名表未导入（队伍未作改动）：\r\n甲组＿一中：") + reason);
-    EXPECT_EQ(boxes.shown().size(), 2) << "no other box than the question before and the one at the end";
+    EXPECT_EQ(boxes.shown().size(), 1) << "a table refused asks nothing about the grouping: the box at the end alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, SignTableAnswers, testing::ValuesIn(kAnswerCases),

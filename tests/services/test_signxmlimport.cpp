@@ -155,7 +155,9 @@ TEST_P(SignXmlCases, ImportsWhatTheFileHolds)
 INSTANTIATE_TEST_SUITE_P(Files, SignXmlCases, testing::ValuesIn(kImportCases),
                          [](const testing::TestParamInfo<ImportCase> &info) { return std::string(info.param.name); });
 
-TEST_F(SignXmlImportTest, TheSameFileTwiceGivesNewIdsAndAForcedMarkWithoutATime)
+// The athlete the file lists again is the same athlete: he keeps his id (his bib, once numbered);
+// the team entry is made anew.
+TEST_F(SignXmlImportTest, TheSameFileTwiceKeepsTheAthletesIdsAndAForcedMarkWithoutATime)
 {
     const QByteArray bytes = file(men(QStringLiteral("<a v='张三'><e>100米</e><e>4×100米接力</e></a>")));
     ASSERT_EQ(load(bytes).state, SignXmlImported);
@@ -165,9 +167,9 @@ TEST_F(SignXmlImportTest, TheSameFileTwiceGivesNewIdsAndAForcedMarkWithoutATime)
     ASSERT_EQ(again.state, SignXmlImported) << again.why.toStdString();
     EXPECT_EQ(again.mark, SignXmlForcedMark);
     EXPECT_EQ(again.gID, 1);
-    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, name FROM tb_Ath ORDER BY athID")), (QStringList{"-2|", "1000001|张三"}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, name FROM tb_Ath ORDER BY athID")), (QStringList{"-2|", "1000000|张三"}));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, eventID FROM tb_Sign ORDER BY athID, eventID")),
-              (QStringList{"-2|1111", "1000001|1101", "1000001|1111"}));
+              (QStringList{"-2|1111", "1000000|1101", "1000000|1111"}));
     EXPECT_EQ(meet.value(QStringLiteral("SELECT ostMD5 FROM tb_Team WHERE tID = 1001")).toString(), SignXmlForcedMark);
     EXPECT_EQ(ctx.NextTmpAthID, -3);
 }

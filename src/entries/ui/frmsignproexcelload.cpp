@@ -4,7 +4,6 @@
 #include "core/msgbox.h"
 #include "entries/entrystore.h"
 #include "entries/signbookimport.h"
-#include "meetdb/meetchecks.h"
 #include "meetdb/meetdb.h"
 #include "platform/twips.h"
 #include "platform/ui/formui.h"
@@ -204,9 +203,6 @@ void frmSignProExcelLoad::cmdLoadClick()
         MsgBoxEx(QStringLiteral("未选择报名表！"), MsgInformation, MsgTitleNote);
         return;
     }
-    if (!ConfirmRegroup(m_da, SignBookImport::groupList(m_list, chosen)))
-        return;
-
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_PB->setValue(0);

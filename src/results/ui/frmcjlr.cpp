@@ -546,6 +546,7 @@ void frmCJLR::cpXZ_Change()
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_loading = true;
+    m_gridShowsSheet = false;
     const HeatLoad load = m_entry.loadHeat(sgID);
     if (!load.ok) {
         m_loading = false;
@@ -557,6 +558,7 @@ void frmCJLR::cpXZ_Change()
     }
     // Its rows are sized once, at the column widths the layout below gives them.
     LoadResultGrid(false);
+    m_gridShowsSheet = true;
     if (m_entry.sheet() && m_entry.sheet()->rows().isEmpty()) {
         m_loading = false;
         ShowNoData(false);

@@ -260,6 +260,8 @@ private:
     ResultEntry &m_entry;
     int m_handPlaceCol = ColPos;
     bool m_loading = false;
+    // The grid shows the rows of the heat loading (a record question shows them before its box).
+    bool m_gridShowsSheet = false;
     bool m_asked = false;
     bool m_unitChosen = false;
     bool m_resizing = false;

@@ -309,6 +309,29 @@ void frmCJLR::setUpEntry()
         m_fgCJ->select(r, m_handPlaceCol);
         m_loading = was;
     };
+    // A record question has its row current, its result red and bold: while a heat loads, its
+    // rows are shown first, so that the operator sees whose result the question means.
+    m_entry.beforeRecordQuestion = [this](qint64 athID) {
+        const bool was = m_loading;
+        m_loading = true;
+        // As every box of the loading: the window disabled under it (cpXZ_Change enables it).
+        if (was)
+            setEnabled(false);
+        if (!m_gridShowsSheet) {
+            LoadResultGrid();
+            if (m_fgCJ->isHidden())
+                ShowNoData(true);
+            m_gridShowsSheet = true;
+        }
+        GridModel &m = m_fgCJ->model();
+        const int r = m.findRowByData(athID, 1);
+        if (r > 0) {
+            m.setForeColor(r, ColResult, QColor(Qt::red));
+            m.setBold(r, ColResult, true);
+            m_fgCJ->select(r, ColResult);
+        }
+        m_loading = was;
+    };
     // Moving into the remark column opens its list at once (after the move has settled).
     connect(m_fgCJ, &GridView::afterRowColChange, this, [this](int, int, int newRow, int newCol) {
         if (m_loading || newCol != ColRemark || newRow < 1)

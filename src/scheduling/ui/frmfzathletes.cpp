@@ -45,7 +45,8 @@ void frmFZ::cmdAddAth_Click()
         last = a.rows() - 1;
         a.setText(last, 0, kFzNewRow);
         a.setForeColor(last, 0, QColor(Qt::red));
-        a.setText(last, 3, QString::number(m_panel.nextBib));
+        // Offered as every list prints a bib.
+        a.setText(last, 3, panelNumberText(m_panel.nextBib, m_ctx.BibClothDigits));
         // Hidden columns cannot be chosen: the round's own group and sex stand in them.
         if (a.colWidth(1) == 0) {
             a.setCellData(last, 1, m_panel.round.gID * 1000 + m_currentTeam);
@@ -117,11 +118,12 @@ void frmFZ::fgA_ValidateEdit(int row, int col, bool *cancel)
         QString error;
         const std::optional<bool> used = athleteIdInUse(m_da, *number, &error);
         if (!used || *used) {
-            fzTell(used ? QStringLiteral("号码：") + QString::number(*number) + QStringLiteral(" 已被其他运动员使用！") : error);
+            fzTell(used ? QStringLiteral("号码：") + panelNumberText(*number, m_ctx.BibClothDigits) + QStringLiteral(" 已被其他运动员使用！")
+                        : error);
             *cancel = true;
             return;
         }
-        m_fgA->setEditText(QString::number(*number));
+        m_fgA->setEditText(panelNumberText(*number, m_ctx.BibClothDigits));
         return;
     }
     QString name = panelNameFromText(m_fgA->editText(), a.text(row, 5) == kFzTick, a.text(row, 6) == kFzTick);
@@ -167,7 +169,7 @@ void frmFZ::fgA_ValidateEdit(int row, int col, bool *cancel)
         if (!used)
             missing = error;
         else if (*used)
-            missing = QStringLiteral("号码：") + QString::number(*number) + QStringLiteral(" 已被其他运动员使用！");
+            missing = QStringLiteral("号码：") + panelNumberText(*number, m_ctx.BibClothDigits) + QStringLiteral(" 已被其他运动员使用！");
     }
     if (!missing.isEmpty()) {
         fzTell(missing);
@@ -237,7 +239,7 @@ void frmFZ::cmdDelAth_Click()
         FindAthleteCell(m_candidateID, none);
     }
     // The refusal of an athlete in a finished heat and the questions are the verb's.
-    if (!deletePanelAthlete(m_da, id, a.text(row, 2).isEmpty() ? m_panel.sexWord : a.text(row, 2), &error)) {
+    if (!deletePanelAthlete(m_da, id, &error)) {
         if (!error.isEmpty())
             MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
         return;

@@ -47,7 +47,7 @@ bool frmFZ::CheckAthleteEventLimit()
     const GridModel &a = m_fgA->model();
     const int row = m_fgA->row();
     QString error;
-    const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m_candidateID.toLongLong(), &error);
+    const std::optional<AthleteEventCounts> counts = countAthleteEvents(m_da, m_candidateID.toLongLong(), m_round, &error);
     if (!counts) {
         MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
         return true;
