@@ -73,7 +73,11 @@ bool watchFinishedHeats(sqlite3 *db, QString *why)
             " OR NEW.sgID IS NOT OLD.sgID";
         const QByteArray noteHeat =
             "INSERT INTO " + kFinishedNotes + " VALUES (OLD.gID, OLD.eventID, OLD.roundID, OLD.sgID);";
+        // A row that a conflict replaces (INSERT OR REPLACE, REPLACE, UPDATE OR REPLACE, on the
+        // start list or the heats) is deleted without its delete triggers unless recursive
+        // triggers are on: it would leave a finished heat unnoted.
         const QByteArray sql =
+            "PRAGMA recursive_triggers = ON;"
             "CREATE TEMP TABLE IF NOT EXISTS " + kFinishedNotes + " (gID INTEGER, eventID INTEGER, roundID INTEGER, sgID INTEGER);"
             "DROP TRIGGER IF EXISTS temp.terminal_finished_row_added;"
             "DROP TRIGGER IF EXISTS temp.terminal_finished_row_changed;"
