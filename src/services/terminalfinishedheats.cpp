@@ -44,12 +44,16 @@ std::optional<QByteArray> rowChangedCondition(sqlite3 *db, QString *why)
 }
 
 // Notes the finished heats of the row X (OLD or NEW) of the start list: its own heat and its
-// round's all-heats view.
+// round's all-heats view. One look-up by key each: an IN list of the two would make SQLite build
+// a table of its values at every row a statement changes.
 QByteArray noteRow(const QByteArray &x)
 {
-    return "INSERT INTO " + kFinishedNotes + " SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S WHERE S.gID = " + x
-           + ".gID AND S.eventID = " + x + ".eventID AND S.roundID = " + x + ".roundID AND S.sgID IN (" + x + ".sgID, "
-           + QByteArray::number(kFinishedWholeHeat) + ") AND S.state = 'CJ';";
+    QByteArray notes;
+    for (const QByteArray &heat : {x + ".sgID", QByteArray::number(kFinishedWholeHeat)})
+        notes += "INSERT INTO " + kFinishedNotes + " SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S WHERE S.gID = " + x
+                 + ".gID AND S.eventID = " + x + ".eventID AND S.roundID = " + x + ".roundID AND S.sgID = " + heat
+                 + " AND S.state = 'CJ';";
+    return notes;
 }
 
 } // namespace
