@@ -58,6 +58,12 @@ QByteArray noteRow(const QByteArray &x)
 
 } // namespace
 
+QString terminalHeatCaption(DataAccess &da, const RoundKey &round, int sgID)
+{
+    return roundCaption(da, round) + QLatin1Char(' ')
+           + (sgID == kFinishedWholeHeat ? QStringLiteral("综合") : QStringLiteral("第%1组").arg(sgID));
+}
+
 bool watchFinishedHeats(sqlite3 *db, QString *why)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -122,8 +128,7 @@ std::optional<QStringList> finishedHeatsWritten(DataAccess &da, QString *why)
     rs.reset();
     QStringList heats;
     for (const auto &[round, sgID] : noted)
-        heats << roundCaption(da, round) + QLatin1Char(' ')
-                     + (sgID == kFinishedWholeHeat ? QStringLiteral("综合") : QStringLiteral("第%1组").arg(sgID));
+        heats << terminalHeatCaption(da, round, sgID);
     return heats;
 }
 

@@ -13,8 +13,13 @@
 #include <optional>
 
 class DataAccess;
+struct RoundKey;
 struct sqlite3;
 struct TerminalReply;
+
+// A heat as the terminals' refusals name it: "甲组 男子100米 预赛 第5组", "… 综合" for the
+// round's all-heats view (sgID 100).
+QString terminalHeatCaption(DataAccess &da, const RoundKey &round, int sgID);
 
 // Sets the triggers up on the connection (once; later calls only look) and clears the notes,
 // at the start of a command. False (and *why) when they could not be set up: the command is

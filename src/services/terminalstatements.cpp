@@ -664,9 +664,15 @@ TerminalReply terminalMissing(const QString &answer, const QStringList &missing)
     return {answer + text, QStringLiteral("not in the meet: ") + text, std::nullopt};
 }
 
-QString terminalHeatName(int sgID)
+// A heat of a check-in or results that the meet does not have, as the refusal names it: with
+// its round, or "该赛次" when the round is not in the meet either. nullopt when it cannot be read.
+std::optional<QString> terminalMissingHeat(DataAccess &da, const RoundKey &round, int sgID)
 {
-    return QStringLiteral("第%1组").arg(sgID);
+    const std::optional<qint64> rounds =
+        queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_ER") + kTerminalRoundWhere, SqlBinds(terminalRoundBinds(round)));
+    if (!rounds)
+        return std::nullopt;
+    return *rounds > 0 ? terminalHeatCaption(da, round, sgID) : QStringLiteral("该赛次");
 }
 
 // A query's answer that would be longer than terminals are sent.
@@ -1128,8 +1134,10 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
     const std::optional<qint64> heats = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + inHeat, SqlBinds(heat));
     if (!heats)
         return terminalWriteFailed(da.lastError(), &work);
-    if (*heats == 0)
-        return terminalMissing(TerminalAnswers::CheckInRefused, {terminalHeatName(checkIn->sgID)});
+    if (*heats == 0) {
+        const std::optional<QString> named = terminalMissingHeat(da, checkIn->round, checkIn->sgID);
+        return named ? terminalMissing(TerminalAnswers::CheckInRefused, {*named}) : terminalWriteFailed(da.lastError(), &work);
+    }
     QStringList missing;
     for (const auto &[athID, remark] : checkIn->items) {
         if (!athID) {
@@ -1191,9 +1199,11 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
                     SqlBinds(sent->oneHeat ? heatBinds : keys));
     if (!heats)
         return terminalWriteFailed(da.lastError(), &work);
-    if (*heats == 0)
-        return terminalMissing(TerminalAnswers::ResultsRefused,
-                               {sent->oneHeat ? terminalHeatName(sgID) : QStringLiteral("该赛次")});
+    if (*heats == 0) {
+        const std::optional<QString> named =
+            sent->oneHeat ? terminalMissingHeat(da, sent->round, sgID) : std::optional(QStringLiteral("该赛次"));
+        return named ? terminalMissing(TerminalAnswers::ResultsRefused, {*named}) : terminalWriteFailed(da.lastError(), &work);
+    }
     // A heat the operator finished (or the round's overall view, once finished) takes nothing
     // more from a terminal: the terminal is told, and result entry stays the only way to change it.
     {
@@ -1222,7 +1232,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
         if (!finished->isEmpty()) {
             QStringList names;
             for (const QString &h : *finished)
-                names << (h.toInt() == kTerminalWholeHeat ? QStringLiteral("综合") : terminalHeatName(h.toInt()));
+                names << terminalHeatCaption(da, sent->round, h.toInt());
             return {TerminalAnswers::ResultsFinished + names.join(QStringLiteral("、")),
                     QStringLiteral("finished: ") + names.join(QStringLiteral("、")), std::nullopt};
         }

@@ -589,7 +589,7 @@ const StandingsCase kStandingsCases[] = {
       QStringLiteral("saved 0 该赛次的成绩已有变化，分组未保存；请重新【录取分组】。")},
      StandingsAfter::Unchanged},
     {"TerminalResultsRefusedForAFinishedHeat", nullptr, terminalResultsForFinishedHeat, {},
-     {QStringLiteral("RsE成绩未保存，已完成：第1组、综合")}, StandingsAfter::Unchanged},
+     {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第1组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
     {"TerminalCheckInRefusedForAFinishedHeat", nullptr,
      [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("UJL"), QStringLiteral("1110100|1￥;103|弃权")); }, {},
      {QStringLiteral("RsE检录未保存，已完成：甲组 男子100米 预赛 第1组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
