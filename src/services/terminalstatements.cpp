@@ -5,6 +5,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/jetfunctions.h"
+#include "core/preparedrows.h"
 #include "core/recordset.h"
 #include "services/terminalfunctions.h"
 
@@ -1131,41 +1132,44 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
         return {std::nullopt, watching, std::nullopt};
     SqlBatch batch(da);
     TerminalWork work(c->handle, c->budget, m_limit);
+    const auto failed = [&](const QSqlError &error) { return terminalWriteFailed(error, &work); };
     const std::optional<qint64> heats = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + inHeat, SqlBinds(heat));
     if (!heats)
-        return terminalWriteFailed(da.lastError(), &work);
+        return failed(da.lastError());
     if (*heats == 0) {
         const std::optional<QString> named = terminalMissingHeat(da, checkIn->round, checkIn->sgID);
-        return named ? terminalMissing(TerminalAnswers::CheckInRefused, {*named}) : terminalWriteFailed(da.lastError(), &work);
+        return named ? terminalMissing(TerminalAnswers::CheckInRefused, {*named}) : failed(da.lastError());
     }
+    // The heat's athletes, read once: a check-in of a whole heat looks each up here.
+    QSet<qint64> inTheHeat;
+    QSqlError error;
+    if (!forEachRow(da, QStringLiteral("SELECT athID FROM tb_Result") + inHeat, SqlBinds(heat),
+                    [&](const SqlRowView &row) { inTheHeat.insert(row.toLongLong(0)); }, &error))
+        return failed(error);
     QStringList missing;
     for (const auto &[athID, remark] : checkIn->items) {
         if (!athID) {
             missing << QStringLiteral("编号有误的运动员");
             continue;
         }
-        QVariantMap binds = heat;
-        binds.insert(QStringLiteral("ath"), *athID);
-        const std::optional<qint64> there =
-            queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + inHeat + QStringLiteral(" AND athID = :ath"), SqlBinds(binds));
-        if (!there)
-            return terminalWriteFailed(da.lastError(), &work);
-        if (*there == 0) {
+        if (!inTheHeat.contains(*athID)) {
             missing << QStringLiteral("运动员%1").arg(*athID);
             continue;
         }
         // An empty remark keeps the one stored.
         if (remark.isEmpty() || !missing.isEmpty())
             continue;
+        QVariantMap binds = heat;
+        binds.insert(QStringLiteral("ath"), *athID);
         binds.insert(QStringLiteral("remark"), remark);
         if (!da.ExecSql(QStringLiteral("UPDATE tb_Result SET remark = :remark") + inHeat + QStringLiteral(" AND athID = :ath"), {}, {},
                         SqlBinds(binds)))
-            return terminalWriteFailed(da.lastError(), &work);
+            return failed(da.lastError());
     }
     if (!missing.isEmpty())
         return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::CheckInRefused, missing));
     if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET isJL = 'Y', XG = 0") + inHeat, {}, {}, SqlBinds(heat)))
-        return terminalWriteFailed(da.lastError(), &work);
+        return failed(da.lastError());
     if (std::optional<TerminalReply> finished = finishedHeatsRefusal(da, TerminalAnswers::CheckInNotStored))
         return *finished;
     if (const std::optional<TerminalReply> over = terminalOverTime(work))
@@ -1191,6 +1195,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
     const QVariantMap keys = terminalRoundBinds(sent->round);
     SqlBatch batch(da);
     TerminalWork work(c->handle, c->budget, m_limit);
+    const auto failed = [&](const QSqlError &error) { return terminalWriteFailed(error, &work); };
     // The heat named, or the round, must be in the meet before any of its rows is.
     QVariantMap heatBinds = keys;
     heatBinds.insert(QStringLiteral("sg"), sgID);
@@ -1198,37 +1203,50 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
         queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + kTerminalRoundWhere + (sent->oneHeat ? QStringLiteral(" AND sgID = :sg") : QString()),
                     SqlBinds(sent->oneHeat ? heatBinds : keys));
     if (!heats)
-        return terminalWriteFailed(da.lastError(), &work);
+        return failed(da.lastError());
     if (*heats == 0) {
         const std::optional<QString> named =
             sent->oneHeat ? terminalMissingHeat(da, sent->round, sgID) : std::optional(QStringLiteral("该赛次"));
-        return named ? terminalMissing(TerminalAnswers::ResultsRefused, {*named}) : terminalWriteFailed(da.lastError(), &work);
+        return named ? terminalMissing(TerminalAnswers::ResultsRefused, {*named}) : failed(da.lastError());
+    }
+    // The round's rows by heat and lane or order, read once: each row sent is written by its
+    // key, never looked for among the round's rows again.
+    QHash<std::pair<int, int>, QList<qint64>> athletesAt;
+    QSqlError error;
+    if (!forEachRow(da, QStringLiteral("SELECT sgID, LO, athID FROM tb_Result") + kTerminalRoundWhere, SqlBinds(keys),
+                    [&](const SqlRowView &row) { athletesAt[{row.toInt(0), row.toInt(1)}] << row.toLongLong(2); }, &error))
+        return failed(error);
+    // A round whose results stand at heat 100 is reviewed there alone: its other heats are marked
+    // finished by the terminals' own whole-round results. Otherwise the results are delivered in
+    // the heats their rows are in, and only those change their state.
+    bool wholeRows = false;
+    for (auto it = athletesAt.cbegin(); it != athletesAt.cend() && !wholeRows; ++it)
+        wholeRows = it.key().first == kTerminalWholeHeat;
+    QList<int> delivered;
+    if (sent->oneHeat) {
+        delivered << sgID;
+    } else if (wholeRows) {
+        delivered << kTerminalWholeHeat;
+    } else {
+        for (const TerminalResultRow &item : sent->rows)
+            if (!delivered.contains(item.sgID))
+                delivered << item.sgID;
+        std::sort(delivered.begin(), delivered.end());
     }
     // A heat the operator finished (or the round's overall view, once finished) takes nothing
     // more from a terminal: the terminal is told, and result entry stays the only way to change it.
+    // Where the round stands at heat 100, that is the heat the operator finishes.
     {
-        QStringList heats;
-        const auto wholeRows = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + kTerminalRoundWhere
-                                                   + QStringLiteral(" AND sgID = %1").arg(kTerminalWholeHeat),
-                                           SqlBinds(keys));
+        QStringList asked{QString::number(kTerminalWholeHeat)};
         if (!wholeRows)
-            return terminalWriteFailed(da.lastError(), &work);
-        // A round whose results stand at heat 100 is reviewed there alone: its other heats are
-        // marked finished by the terminals' own whole-round results.
-        if (*wholeRows == 0) {
-            if (sent->oneHeat)
-                heats << QString::number(sgID);
-            for (const TerminalResultRow &item : sent->rows)
-                if (!heats.contains(QString::number(item.sgID)))
-                    heats << QString::number(item.sgID);
-        }
-        heats << QString::number(kTerminalWholeHeat);
+            for (const int h : delivered)
+                asked << QString::number(h);
         const std::optional<QStringList> finished =
             queryTexts(da, QStringLiteral("SELECT sgID FROM tb_SG") + kTerminalRoundWhere
-                               + QStringLiteral(" AND state = 'CJ' AND sgID IN (%1) ORDER BY sgID").arg(heats.join(QLatin1Char(','))),
+                               + QStringLiteral(" AND state = 'CJ' AND sgID IN (%1) ORDER BY sgID").arg(asked.join(QLatin1Char(','))),
                        SqlBinds(keys));
         if (!finished)
-            return terminalWriteFailed(da.lastError(), &work);
+            return failed(da.lastError());
         if (!finished->isEmpty()) {
             QStringList names;
             for (const QString &h : *finished)
@@ -1239,15 +1257,15 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
     }
     QStringList missing;
     for (const TerminalResultRow &item : sent->rows) {
-        const QString row = QStringLiteral("第%1组第%2道次").arg(item.sgID).arg(item.LO);
-        // Only rows of the heat named, when one is.
-        if (sent->oneHeat && item.sgID != sgID) {
-            missing << row;
+        // Only rows of the heat named, when one is; a heat and lane may hold several rows.
+        const QList<qint64> athletes = sent->oneHeat && item.sgID != sgID ? QList<qint64>() : athletesAt.value({item.sgID, item.LO});
+        if (athletes.isEmpty()) {
+            missing << QStringLiteral("第%1组第%2道次").arg(item.sgID).arg(item.LO);
             continue;
         }
+        if (!missing.isEmpty())
+            continue;
         QVariantMap binds = keys;
-        binds.insert(QStringLiteral("sg"), item.sgID);
-        binds.insert(QStringLiteral("lo"), item.LO);
         binds.insert(QStringLiteral("result"), item.result);
         binds.insert(QStringLiteral("pos"), item.pos);
         binds.insert(QStringLiteral("mpos"), item.mpos);
@@ -1257,14 +1275,14 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
             set += QStringLiteral(", Aff = :aff");
             binds.insert(QStringLiteral("aff"), *item.Aff);
         }
-        if (!da.ExecSql(set + kTerminalRoundWhere + QStringLiteral(" AND sgID = :sg AND LO = :lo"), {}, {}, SqlBinds(binds)))
-            return terminalWriteFailed(da.lastError(), &work);
-        if (da.lastRowsAffected() == 0)
-            missing << row;
+        for (const qint64 athID : athletes) {
+            binds.insert(QStringLiteral("ath"), athID);
+            if (!da.ExecSql(set + kTerminalRoundWhere + QStringLiteral(" AND athID = :ath"), {}, {}, SqlBinds(binds)))
+                return failed(da.lastError());
+        }
     }
     if (!missing.isEmpty())
         return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::ResultsRefused, missing));
-    int shownHeat = sgID;
     const QString states = QStringLiteral("UPDATE tb_SG SET state = :state") + kTerminalRoundWhere;
     auto setState = [&](const QString &state, const QString &heatsOf, std::optional<int> heat) {
         QVariantMap binds = keys;
@@ -1273,32 +1291,18 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
             binds.insert(QStringLiteral("sg"), *heat);
         return da.ExecSql(states + heatsOf, {}, {}, SqlBinds(binds));
     };
-    bool stated = true;
-    if (sent->oneHeat) {
-        stated = setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), sgID);
-    } else {
-        const auto whole = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + kTerminalRoundWhere
-                                               + QStringLiteral(" AND sgID = %1").arg(kTerminalWholeHeat),
-                                       SqlBinds(keys));
-        if (!whole)
-            return terminalWriteFailed(da.lastError(), &work);
-        if (*whole > 0) {
-            stated = setState(QStringLiteral("CJ"), QStringLiteral(" AND sgID < %1").arg(kTerminalWholeHeat), std::nullopt)
-                     && setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), kTerminalWholeHeat);
-            shownHeat = kTerminalWholeHeat;
-        } else {
-            stated = setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID < %1").arg(kTerminalWholeHeat), std::nullopt);
-            shownHeat = 1;
-        }
-    }
+    bool stated = !wholeRows || sent->oneHeat
+                  || setState(QStringLiteral("CJ"), QStringLiteral(" AND sgID < %1").arg(kTerminalWholeHeat), std::nullopt);
+    for (const int h : delivered)
+        stated = stated && setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), h);
     if (!stated)
-        return terminalWriteFailed(da.lastError(), &work);
+        return failed(da.lastError());
     if (const std::optional<TerminalReply> over = terminalOverTime(work))
         return *over;
     work.end();
     if (!batch.finish())
         return terminalWriteFailed(batch.error());
-    return {TerminalAnswers::ResultsStored, QString(), std::pair(sent->round.gerID(), shownHeat)};
+    return {TerminalAnswers::ResultsStored, QString(), TerminalDelivery{sent->round.gerID(), delivered}};
 }
 
 TerminalReply TerminalStatements::ReplaceRsRows(const QString &DAT)

@@ -51,6 +51,9 @@ const QString kResultsStored = QStringLiteral("成绩提交成功！");
 const QString kRowsReplaced = QStringLiteral("更新记录集成功！");
 const QString kStatementRun = QStringLiteral("SQL语句执行成功！");
 const QString kAnswerTooLong = QStringLiteral("RsE读取记录错误：结果超过1MB，请分批读取");
+// The steps SQLite takes in TerminalWorkLimit's time on a busy two-core machine, about: a bound
+// of work that no machine's load changes, for what must run well inside the limit.
+constexpr qint64 kStepsInTheWorkLimit = 1'000'000;
 
 DATServerOptions terminalsServerOptions()
 {
@@ -302,6 +305,26 @@ protected:
         return everything();
     }
 
+    // Round 2 of the 100 m with as many rows as one request may carry, 50 heats of 20 without a
+    // result: the results of the whole round, each row's result its athID and its places its lane.
+    QString wholeRoundOfTheMostRows()
+    {
+        constexpr int kRows = TerminalMaxRows;
+        constexpr int kPerHeat = 20;
+        meet.addRound(1, 1101, 2, kRows / kPerHeat);
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) ");
+        meet.exec({numbers.arg(kRows / kPerHeat) + QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) SELECT 1, 1101, 2, i + 1 FROM n"),
+                   numbers.arg(kRows) + QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) SELECT 1000 + i, 1001, 'a' || i, '男' FROM n"),
+                   numbers.arg(kRows)
+                       + QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, mpos) "
+                                        "SELECT 1, 1101, 2, 1000 + i, i / %1 + 1, i % %1 + 1, '', 0, 400000 FROM n")
+                             .arg(kPerHeat)});
+        QString round = QStringLiteral("1110102￥");
+        for (int i = 0; i < kRows; ++i)
+            round += QStringLiteral(";%1|%2|%3|%2|%2|").arg(i / kPerHeat + 1).arg(i % kPerHeat + 1).arg(1000 + i);
+        return round;
+    }
+
     // Every table of the meet, as SQLite lists it.
     QStringList tables() { return meet.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")); }
     // Every row of every table.
@@ -430,6 +453,26 @@ TEST_F(TerminalCommandsTest, ResultEntryReloadsOnlyTheHeatItShowsForReview)
     links.detach(&entry);
     EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|")), kResultsStored)
         << "no result entry open";
+}
+
+// A round sent in parts, its results standing in its heats (no row at heat 100): results of the
+// whole round change the state of the heats their rows are in, never of a heat the operator has
+// finished meanwhile nor of the others; result entry reloads the heat it shows when it is one of
+// them, whichever.
+TEST_F(TerminalCommandsTest, AWholeRoundsResultsChangeTheStateOfTheirOwnHeatsAlone)
+{
+    meet.addHeat(1, 1101, 0, 4);
+    meet.exec({QStringLiteral("DELETE FROM tb_Result WHERE roundID = 0 AND sgID = 100"),
+               QStringLiteral("UPDATE tb_SG SET state = CASE sgID WHEN 1 THEN 'CJ' ELSE '' END WHERE roundID = 0")});
+    entry.shownGerID = QString::number(kHeatsRound);
+    entry.shownSgID = 3;
+    entry.list = QStringLiteral("未编");
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100￥;3|1|11.50|2|2|;2|1|11.10|1|1|")), kResultsStored);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID, state FROM tb_SG WHERE roundID = 0 ORDER BY sgID")),
+              (QStringList{QStringLiteral("1|CJ"), QStringLiteral("2|BJ"), QStringLiteral("3|BJ"), QStringLiteral("4|"), QStringLiteral("100|")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, result FROM tb_Result WHERE roundID = 0 AND result <> '' ORDER BY athID")),
+              (QStringList{QStringLiteral("4|11.10"), QStringLiteral("6|11.50")}));
+    EXPECT_EQ(entry.reloads, 1);
 }
 
 TEST_F(TerminalCommandsTest, ReplacingRowsPutsTheRowsSentInPlaceOfThoseQueried)
@@ -1006,6 +1049,22 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsBeyondTheirBoundsOrWithoutRowsStor
               QStringList{result + QLatin1Char('|') + remark + QLatin1Char('|') + details});
     EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110100|1￥") + times(QStringLiteral(";2|") + remark, 1000)), kCheckInStored);
     EXPECT_EQ(meet.value(QStringLiteral("SELECT remark FROM tb_Result WHERE roundID = 0 AND athID = 2")).toString(), remark);
+}
+
+// A check-in, then the results of a whole round of as many rows as one request may carry are
+// answered and stored within half the work the limit's time allows, also once the check-in has
+// set up the watch of finished heats on the terminals' connection: each row is written by its
+// key, where looking for it among the round's rows again would take ten times as much. The
+// limit's own time holds meanwhile.
+TEST_F(TerminalCommandsTest, ACheckInThenAWholeRoundOfTheMostRowsAreStoredWellWithinTheWorkLimit)
+{
+    const QString round = wholeRoundOfTheMostRows();
+    commands->setWorkLimit({kStepsInTheWorkLimit / 2, TerminalWorkLimit.ms, TerminalWorkLimit.stepsPerLook});
+    EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110102|1￥;1000|检录")), kCheckInStored);
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), round), kResultsStored) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("roundID = 2 AND result = CAST(athID AS TEXT) AND mpos = LO")),
+              TerminalMaxRows);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("roundID = 2 AND state = 'BJ'")), 50);
 }
 
 // No value a terminal stores, nor the meet's name, changes what another terminal reads: a
