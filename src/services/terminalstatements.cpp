@@ -290,6 +290,8 @@ public:
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         m_budget.disarm();
     }
+    // Stopped from outside (the program needs the meet), not by its own time or steps.
+    bool stopped() const { return m_budget.stopped(); }
     bool exceeded() const
     {
         return m_exceeded || m_budget.spentBefore() || m_budget.stopped() || elapsed() > m_limit.ms;
@@ -653,6 +655,25 @@ std::optional<TerminalReply> terminalOverTime(const TerminalWork &work)
     if (!work.exceeded())
         return std::nullopt;
     return terminalWriteFailed(QSqlError(), &work);
+}
+
+// A check-in or results that failed. One past its own time or steps stored nothing and is told
+// so: sent again whole it would be stopped again. One stopped for the program, or that failed
+// otherwise, is as terminalWriteFailed has it.
+TerminalReply terminalBatchFailed(const QSqlError &error, const TerminalWork &work, const QString &notStored)
+{
+    TerminalReply reply = terminalWriteFailed(error, &work);
+    if (work.exceeded() && !work.stopped())
+        reply.answer = notStored + TerminalAnswers::TookTooLong;
+    return reply;
+}
+
+// A check-in or results whose work went past its time (none: it did not).
+std::optional<TerminalReply> terminalBatchOverTime(const TerminalWork &work, const QString &notStored)
+{
+    if (!work.exceeded())
+        return std::nullopt;
+    return terminalBatchFailed(QSqlError(), work, notStored);
 }
 
 // A check-in or results that name what the meet does not have: stored nothing, and say what.
@@ -1132,7 +1153,7 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
         return {std::nullopt, watching, std::nullopt};
     SqlBatch batch(da);
     TerminalWork work(c->handle, c->budget, m_limit);
-    const auto failed = [&](const QSqlError &error) { return terminalWriteFailed(error, &work); };
+    const auto failed = [&](const QSqlError &error) { return terminalBatchFailed(error, work, TerminalAnswers::CheckInNotStored); };
     const std::optional<qint64> heats = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + inHeat, SqlBinds(heat));
     if (!heats)
         return failed(da.lastError());
@@ -1167,12 +1188,13 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
             return failed(da.lastError());
     }
     if (!missing.isEmpty())
-        return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::CheckInRefused, missing));
+        return terminalBatchOverTime(work, TerminalAnswers::CheckInNotStored)
+            .value_or(terminalMissing(TerminalAnswers::CheckInRefused, missing));
     if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET isJL = 'Y', XG = 0") + inHeat, {}, {}, SqlBinds(heat)))
         return failed(da.lastError());
     if (std::optional<TerminalReply> finished = finishedHeatsRefusal(da, TerminalAnswers::CheckInNotStored))
         return *finished;
-    if (const std::optional<TerminalReply> over = terminalOverTime(work))
+    if (const std::optional<TerminalReply> over = terminalBatchOverTime(work, TerminalAnswers::CheckInNotStored))
         return *over;
     work.end();
     if (!batch.finish())
@@ -1195,7 +1217,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
     const QVariantMap keys = terminalRoundBinds(sent->round);
     SqlBatch batch(da);
     TerminalWork work(c->handle, c->budget, m_limit);
-    const auto failed = [&](const QSqlError &error) { return terminalWriteFailed(error, &work); };
+    const auto failed = [&](const QSqlError &error) { return terminalBatchFailed(error, work, TerminalAnswers::ResultsNotStored); };
     // The heat named, or the round, must be in the meet before any of its rows is.
     QVariantMap heatBinds = keys;
     heatBinds.insert(QStringLiteral("sg"), sgID);
@@ -1282,7 +1304,8 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
         }
     }
     if (!missing.isEmpty())
-        return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::ResultsRefused, missing));
+        return terminalBatchOverTime(work, TerminalAnswers::ResultsNotStored)
+            .value_or(terminalMissing(TerminalAnswers::ResultsRefused, missing));
     const QString states = QStringLiteral("UPDATE tb_SG SET state = :state") + kTerminalRoundWhere;
     auto setState = [&](const QString &state, const QString &heatsOf, std::optional<int> heat) {
         QVariantMap binds = keys;
@@ -1297,7 +1320,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
         stated = stated && setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), h);
     if (!stated)
         return failed(da.lastError());
-    if (const std::optional<TerminalReply> over = terminalOverTime(work))
+    if (const std::optional<TerminalReply> over = terminalBatchOverTime(work, TerminalAnswers::ResultsNotStored))
         return *over;
     work.end();
     if (!batch.finish())

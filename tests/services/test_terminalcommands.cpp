@@ -54,6 +54,10 @@ const QString kAnswerTooLong = QStringLiteral("RsE读取记录错误：结果超
 // The steps SQLite takes in TerminalWorkLimit's time on a busy two-core machine, about: a bound
 // of work that no machine's load changes, for what must run well inside the limit.
 constexpr qint64 kStepsInTheWorkLimit = 1'000'000;
+// Steps past the reading of the round's rows by the results of wholeRoundOfTheMostRows() and
+// well short of their end: the reading takes about 7,000, the whole about 60,000, or 190,000
+// once the watch of finished heats is set up.
+constexpr qint64 kStepsInAWholeRoundRead = 40'000;
 
 DATServerOptions terminalsServerOptions()
 {
@@ -1067,6 +1071,43 @@ TEST_F(TerminalCommandsTest, ACheckInThenAWholeRoundOfTheMostRowsAreStoredWellWi
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("roundID = 2 AND state = 'BJ'")), 50);
 }
 
+// A check-in or results that their work limit cuts, at the first step or among the rows, store
+// nothing and say so, so that the terminal sends them in parts (one stopped because the program
+// needs the meet is sent again as it is: TheProgramNeverWaitsForATerminalsStatement). Within
+// the limit, the same are stored.
+TEST_F(TerminalCommandsTest, ACheckInOrResultsCutByTheWorkLimitStoreNothingAndSaySo)
+{
+    const QString round = wholeRoundOfTheMostRows();
+    struct Case {
+        const char *what;
+        SqliteWorkLimit limit;
+        const char *CD;
+        QString DAT;
+        QString cut;
+        QString stored;
+    };
+    const QString resultsCut = QStringLiteral("RsE成绩未保存，用时过长，请分批提交");
+    const QList<Case> cases{
+        {"a check-in at its first step", {1, 60'000, 1}, "UJL", QStringLiteral("1110100|1￥;1|弃权;2|弃权"),
+         QStringLiteral("RsE检录未保存，用时过长，请分批提交"), kCheckInStored},
+        {"results at their first step", {1, 60'000, 1}, "UCJ", QStringLiteral("1110100|1￥;1|1|10.90|1|1|"), resultsCut, kResultsStored},
+        {"results among their rows", {kStepsInAWholeRoundRead, 60'000, 100}, "UCJ", round, resultsCut, kResultsStored},
+    };
+    const QStringList before = wholeMeet();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        commands->setWorkLimit(c.limit);
+        EXPECT_EQ(ask(QString::fromLatin1(c.CD), c.DAT), c.cut);
+        EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
+        EXPECT_EQ(wholeMeet(), before);
+    }
+    commands->setWorkLimit({4'000'000'000, 60'000, 100});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ask(QString::fromLatin1(c.CD), c.DAT), c.stored) << qPrintable(commands->lastProblem());
+    }
+}
+
 // No value a terminal stores, nor the meet's name, changes what another terminal reads: a
 // separator of the answers in it is answered as "?", a frame's marker too, and the value stays
 // one field of one row.
@@ -1629,10 +1670,20 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
         {"a change under way", "SQL",
          QStringLiteral("UPDATE tb_SG SET PS = CASE WHEN rowid = (SELECT MIN(rowid) FROM tb_SG) THEN 1 ELSE (%1) END").arg(endless),
          std::nullopt},
+        // Its first row written, the results go on in the meet's own trigger: stopped for the
+        // program, not by their limit, they are sent again as they are.
+        {"results under way", "UCJ", QStringLiteral("1110100|1￥;1|1|10.90|1|1|"), std::nullopt},
     };
+    QStringList tables;
+    for (int i = 0; i < 12; ++i)
+        tables << QStringLiteral("tb_Result AS r%1").arg(i);
+    const QStringList resultsBefore = results(0);
     int written = 0;
     for (const Holding &h : holding) {
         SCOPED_TRACE(h.what);
+        if (qstrcmp(h.CD, "UCJ") == 0)
+            meet.exec({QStringLiteral("CREATE TRIGGER results_reread AFTER UPDATE ON tb_Result BEGIN SELECT COUNT(*) FROM %1; END")
+                           .arg(tables.join(QStringLiteral(", ")))});
         QSignalSpy answered(commands.get(), &TerminalCommands::answered);
         t->send(QString::fromLatin1(h.CD), h.DAT);
         // The statement is under way; its own bound is ten seconds off.
@@ -1649,11 +1700,14 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
             const std::optional<TestTerminal::Answer> answer = t->nextAnswer(1000);
             ASSERT_TRUE(answer.has_value());
             EXPECT_EQ(answer->dat, *h.answer);
+            EXPECT_EQ(t->answersWaiting(), 0);
+        } else {
+            expectNoAnswerTo(server, *t, {});
         }
-        EXPECT_EQ(t->answersWaiting(), 0);
     }
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("PS IS NOT NULL")), 0);
-    EXPECT_EQ(meet.value(QStringLiteral("SELECT TP FROM tb_GC WHERE gcID = 1")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(results(0), resultsBefore);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT TP FROM tb_GC WHERE gcID = 1")).toString(), QStringLiteral("3"));
 }
 
 // How many of the program's open files are the file at path (or what is left of it once deleted).
