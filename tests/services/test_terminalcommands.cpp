@@ -1540,6 +1540,52 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(", ")));
 }
 
+// Large answers take what the answers not read yet may hold only short of the room kept for the
+// few rows of other terminals: once they have taken all they may, a large answer that would
+// still fit the whole is answered busy, and the small answers of sixteen other terminals then go
+// out within what the program keeps for all of them.
+TEST_F(TerminalCommandsTest, LargeAnswersLeaveRoomForOtherTerminalsSmallAnswers)
+{
+    constexpr qint64 kAllUnread = 12 * 1024 * 1024;
+    // Unread before: room for one more answer of 1 MiB within the whole, not beside the room.
+    constexpr qint64 kUnreadBefore = 11'100'000;
+    constexpr int kSmall = 16;
+    listen();
+    QSignalSpy done(commands.get(), &TerminalCommands::answered);
+    const auto unreadTerminal = [&](const QString &address) {
+        auto t = std::make_unique<TestTerminal>(kTerminalsCode);
+        t->setReceiveWindow(4096);
+        EXPECT_TRUE(t->connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(address)));
+        return t;
+    };
+    const std::unique_ptr<TestTerminal> before = unreadTerminal(QStringLiteral("127.0.8.1"));
+    const QByteArray cmd = before->send(QStringLiteral("AUT"), QString());
+    ASSERT_TRUE(before->nextAnswer().has_value());
+    before->stopReading();
+    ASSERT_EQ(server.peerAddress(0), QStringLiteral("127.0.8.1"));
+    ASSERT_TRUE(server.SendData(0, QStringLiteral("AUT"), QString::fromLatin1(cmd), QString(kUnreadBefore, QLatin1Char('x'))));
+    ASSERT_GT(server.unsentBytes(), kUnreadBefore - 64 * 1024);
+
+    const std::unique_ptr<TestTerminal> large = unreadTerminal(QStringLiteral("127.0.8.2"));
+    large->send(QStringLiteral("GRS"), largestAnswerQuery(262142));
+    large->stopReading();
+    ASSERT_TRUE(terminalWait([&] { return done.size() >= 1; }, 10000));
+    std::vector<std::unique_ptr<TestTerminal>> small;
+    for (int i = 0; i < kSmall; ++i) {
+        small.push_back(unreadTerminal(QStringLiteral("127.0.8.%1").arg(i + 3)));
+        // 60 KB.
+        small.back()->send(QStringLiteral("GRS"), largestAnswerQuery(15000));
+        small.back()->stopReading();
+    }
+    ASSERT_TRUE(terminalWait([&] { return done.size() >= 1 + kSmall; }, 30000)) << done.size();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    // Every small answer went out (but for what their terminals' windows took), and all stays
+    // within the whole.
+    EXPECT_GT(server.unsentBytes(), kUnreadBefore - 64 * 1024 + kSmall * 50'000);
+    EXPECT_LE(server.unsentBytes(), kAllUnread);
+}
+
 // A connection asks one thing at a time: what it sends while its request is under way, or while
 // its answer waits unread (with the server or only with the system), is not run, and what waits
 // for it does not grow.
