@@ -381,6 +381,9 @@ int placeLeadingNumber(const QString &text)
     return n;
 }
 
+// What a row of the event placings says when a place in it comes from a round not finished.
+const QString kPlaceUnfinished = QStringLiteral("（未完成）");
+
 // One scoring result of the event placings.
 struct PlaceResult {
     int mpos = 0;
@@ -393,6 +396,7 @@ struct PlaceResult {
     int gID = 0;
     int eventID = 0;
     int roundID = 0;
+    bool final = true; // its round's scoring view stands finished
 };
 
 // The runners of a relay entry in leg order, by group, event, round and entry.
@@ -457,8 +461,15 @@ StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int ma
 
     QList<PlaceResult> results;
     {
+        // A place of a round whose scoring view (its one heat, or all its heats) is not finished
+        // is no final place: the row says so.
         auto rs = da.OpenRs(QStringLiteral("SELECT R.mpos, R.result, IIF(IFNULL(A.name, '') <> '', A.name, A.eTeam), A.athID, T.tName,"
-                                           " E.event, SUBSTR(E.sex, 1, 1), G.gID, R.eventID, R.roundID"
+                                           " E.event, SUBSTR(E.sex, 1, 1), G.gID, R.eventID, R.roundID,"
+                                           " NOT EXISTS (SELECT 1 FROM tb_ER AS ER INNER JOIN tb_SG AS S ON S.gID = ER.gID"
+                                           " AND S.eventID = ER.eventID AND S.roundID = ER.roundID"
+                                           " AND S.sgID = CASE WHEN IFNULL(ER.gN, 1) > 1 AND ER.roundID <> 9 THEN 100 ELSE 1 END"
+                                           " WHERE ER.gID = R.gID AND ER.eventID = R.eventID AND ER.roundID = R.roundID"
+                                           " AND IFNULL(S.state, '') <> 'CJ')"
                                            " FROM tb_Result AS R INNER JOIN tb_Group AS G ON R.gID = G.gID"
                                            " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
                                            " INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID INNER JOIN tb_evID AS E ON E.evID = J.evID"
@@ -470,7 +481,8 @@ StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int ma
             return placeFailed(grid, error, QStringLiteral("读取成绩"), da);
         for (; !rs->Eof(); rs->MoveNext())
             results.append({rs->value(0).toInt(), rs->text(1), rs->text(2), rs->value(3).toLongLong(), rs->text(4), rs->text(5),
-                            rs->text(6), rs->value(7).toInt(), rs->value(8).toInt(), rs->value(9).toInt()});
+                            rs->text(6), rs->value(7).toInt(), rs->value(8).toInt(), rs->value(9).toInt(),
+                            rs->value(10).toInt() != 0});
     }
     if (results.isEmpty()) {
         ShowNoInfo(grid);
@@ -530,6 +542,8 @@ StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int ma
                         grid.setText(row, 0, event);
                         grid.setText(row, 1, g.id == group.id ? sex : g.name + QStringLiteral("\r\n") + sex);
                     }
+                    if (!r.final && !grid.text(row, 1).endsWith(kPlaceUnfinished))
+                        grid.setText(row, 1, grid.text(row, 1) + QStringLiteral("\r\n") + kPlaceUnfinished);
                     const QString text = placeCellText(r, relay, sex == QStringLiteral("混"),
                                                        runners.value({r.gID, r.eventID, r.roundID, r.athID}));
                     const int col = 1 + r.mpos;

@@ -717,7 +717,7 @@ void SignBookLossesPass::writing(DataAccess &da)
 }
 
 std::optional<bool> SignBookLossesPass::reopenHeats(DataAccess &da, const SignBookFamily &family, const QString &unitName,
-                                                    QString *error)
+                                                    QString *error, QList<std::pair<RoundKey, int>> *reopened)
 {
     if (!m_read || !m_asked || std::get<0>(*m_asked) != family.gID || std::get<1>(*m_asked) != unitName)
         return false;
@@ -730,9 +730,14 @@ std::optional<bool> SignBookLossesPass::reopenHeats(DataAccess &da, const SignBo
     // A heat (by its own number) while it stands finished, an all-heats view (100) while it
     // stands finished or delivered, as reopenHeatsIn takes them.
     const auto reopen = [&](qint64 roundKey, qint64 sgID) {
-        return da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
-                                         " AND sgID = ? AND IFNULL(state, '') <> '' AND (sgID = 100 OR state = 'CJ')"),
-                          {}, {}, SqlBinds::positional(round(roundKey) << sgID));
+        const QVariantList key = round(roundKey);
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
+                                       " AND sgID = ? AND IFNULL(state, '') <> '' AND (sgID = 100 OR state = 'CJ')"),
+                        {}, {}, SqlBinds::positional(QVariantList(key) << sgID)))
+            return false;
+        if (reopened && da.lastRowsAffected() > 0)
+            reopened->append({RoundKey{key[0].toInt(), key[1].toInt(), key[2].toInt()}, int(sgID)});
+        return true;
     };
     bool ok = true;
     for (auto heat = unit->finishedHeats.cbegin(); ok && heat != unit->finishedHeats.cend(); ++heat)
@@ -793,7 +798,7 @@ QString signBookLossesText(const SignBookLosses &losses)
         lines << QStringLiteral("……其余 %1 名运动员的 %2 个成绩").arg(notShown).arg(resultsNotShown);
     parts << lines.join(QStringLiteral("\r\n"));
     if (losses.finishedHeats > 0)
-        parts << QStringLiteral("这些成绩所在的 %1 个已完成的组将退回【未完成】，需重新排名。").arg(losses.finishedHeats);
+        parts << QStringLiteral("这些成绩所在的 %1 个已完成的组将退回【未完成】，并按余下的成绩重新排名。").arg(losses.finishedHeats);
     parts << QStringLiteral("是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
     return msgLines(parts);
 }
@@ -806,8 +811,8 @@ bool confirmSignBookLosses(const SignBookLosses &losses)
 // ---- Stage 3 -------------------------------------------------------------------------------
 
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
-                       const QString &mark, SignBookIds &ids, QString *error,
-                       const std::function<std::optional<bool>(QString *error)> &reopenHeats)
+                       const QString &mark, SignBookIds &ids, QString *error, const SignBookReopen &reopenHeats,
+                       const StandingsChanger &keeper)
 {
     qint64 nextAthID = std::max(ids.nextAthID, qint64(1000000));
     qint64 nextTmpAthID = std::min(ids.nextTmpAthID, qint64(-1));
@@ -837,10 +842,11 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         return failWith(error, da.lastError().text());
     // The unit's heats are read once, not once a heat of the meet; a run that knows them already
     // writes them without reading.
-    const std::optional<bool> reopened = reopenHeats ? reopenHeats(error) : std::optional(false);
+    QList<std::pair<RoundKey, int>> views;
+    const std::optional<bool> reopened = reopenHeats ? reopenHeats(error, &views) : std::optional(false);
     if (!reopened)
         return false;
-    if (!*reopened && !reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error))
+    if (!*reopened && !reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error, &views))
         return false;
     TeamChange change;
     change.group = QString::number(family.gID);
@@ -936,6 +942,9 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
     if (!da.ExecSql(QStringLiteral("UPDATE tb_Team SET ostMD5 = :mark WHERE tID = :tID"), {}, {},
                     {{QStringLiteral("mark"), mark}, {QStringLiteral("tID"), unitID}}))
         return failWith(error, da.lastError().text());
+    // The heats the unit's athletes left are ranked afresh without them.
+    if (!keepReopenedStandings(da, keeper, views, error))
+        return false;
     if (!batch.finish())
         return failWith(error, batch.error().text());
     ids.nextAthID = nextAthID;
@@ -1206,7 +1215,7 @@ SignBookOutcome SignBookImport::writeRow(SignBookList &list, const Checked &chec
         begin();
     }
     SignBookIds ids{m_nextAthID.value_or(1000000), m_ctx.NextTmpAthID, m_run && m_idsChecked};
-    if (!writeSignBookPlan(m_da, family, checked.unit, checked.plan, checked.mark, ids, &why))
+    if (!writeSignBookPlan(m_da, family, checked.unit, checked.plan, checked.mark, ids, &why, {}, m_changeStandings))
         return failed(QStringLiteral("导入失败"));
     m_nextAthID = ids.nextAthID;
     m_ctx.NextTmpAthID = ids.nextTmpAthID;

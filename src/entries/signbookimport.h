@@ -17,6 +17,7 @@
 #include "entries/buildsigngrid.h"
 #include "entries/signbooks.h"
 #include "entries/signgridsource.h"
+#include "meetdb/standingschange.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -205,7 +206,8 @@ public:
     // when the pass still stands for the meet and last answered for this unit. False when it
     // cannot tell (the caller reopens them by reading the meet); nullopt (and why) when a heat
     // could not be written.
-    std::optional<bool> reopenHeats(DataAccess &da, const SignBookFamily &family, const QString &unitName, QString *error);
+    std::optional<bool> reopenHeats(DataAccess &da, const SignBookFamily &family, const QString &unitName, QString *error,
+                                    QList<std::pair<RoundKey, int>> *reopened = nullptr);
     // The run wrote the unit's table (writeSignBookPlan): its athletes are new, and the finished
     // heats they stood in are finished no more.
     void written(DataAccess &da, const SignBookFamily &family, const QString &unitName);
@@ -264,10 +266,12 @@ struct SignBookIds {
 // letter), their entries, and the mark on the unit's row in the file's group. False and why (the
 // meet unchanged, ids as they were) on any failure. A run that knows the heats the unit's
 // athletes stand in reopens them itself (reopenHeats: true when it did, false when the meet is
-// to be read for them).
+// to be read for them; it names the views it sent back). The heats sent back are ranked afresh
+// by keeper once the unit's rows are gone, in the same batch.
+using SignBookReopen = std::function<std::optional<bool>(QString *error, QList<std::pair<RoundKey, int>> *reopened)>;
 bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
-                       const QString &mark, SignBookIds &ids, QString *error = nullptr,
-                       const std::function<std::optional<bool>(QString *error)> &reopenHeats = {});
+                       const QString &mark, SignBookIds &ids, QString *error = nullptr, const SignBookReopen &reopenHeats = {},
+                       const StandingsChanger &keeper = {});
 
 // ---- The whole import ----------------------------------------------------------------------
 
@@ -317,6 +321,8 @@ public:
     SignBookRun ImportSignBooks(SignBookList &list, SignBookFilter filter, const std::function<void(int, int)> &step = {});
     // The clock of that time (tests give their own).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // The standings keeper that ranks afresh the heats a unit's table sends back.
+    void setStandingsChanger(StandingsChanger keeper) { m_changeStandings = std::move(keeper); }
 
 private:
     // A file that passed steps 1-7 and its questions, ready to be written.
@@ -344,6 +350,7 @@ private:
     std::optional<qint64> m_nextAthID;
     QHash<int, SignBookFamily> m_families; // by the file's group
     std::function<QDateTime()> m_now;
+    StandingsChanger m_changeStandings;
 
     // The run's transaction (ImportSignBooks only), the files written in it so far and the id
     // counters as they were when it began.

@@ -452,14 +452,17 @@ bool SignSheet::withdrawAt(int row, int col)
         return false;
     }
     // His start-list rows of the event: a combined event's are those of its sub-event rounds,
-    // numbered as the event.
+    // numbered as the event, and his row of its total.
     const bool combined = event->eventID % 1000 >= 400;
     TypedReach reach;
-    if (athID != 0)
-        reach.rows(combined ? TypedRowsOf{.gID = event->gID, .roundID = event->eventID % 100, .athID = athID}
-                            : TypedRowsOf{.gID = event->gID, .eventID = event->eventID, .athID = athID});
-    TypedGuard guard(m_da, reach,
-                     TypedStep{QStringLiteral("取消报名【%1 %2】").arg(who, QString(g.caption(col)).replace(QStringLiteral("\r\n"), QStringLiteral("/")))});
+    if (athID != 0 && combined)
+        reach.rows(TypedRowsOf{.gID = event->gID, .roundID = event->eventID % 100, .athID = athID})
+            .row(RoundKey{event->gID, event->eventID, 9}, athID);
+    else if (athID != 0)
+        reach.rows(TypedRowsOf{.gID = event->gID, .eventID = event->eventID, .athID = athID});
+    TypedStep step{QStringLiteral("取消报名【%1 %2】").arg(who, QString(g.caption(col)).replace(QStringLiteral("\r\n"), QStringLiteral("/")))};
+    step.changeStandings = m_changeStandings;
+    TypedGuard guard(m_da, reach, step);
     QString why;
     if (!guard.goesAhead(&why)) {
         if (!why.isEmpty())
@@ -477,11 +480,12 @@ bool SignSheet::withdrawAt(int row, int col)
         // the heats that lose it are no longer finished.
         const bool ok = guard.runBatch(
             [&] {
-                m_da.ExecSql(combined ? QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND roundID = :r")
+                m_da.ExecSql(combined ? QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND (roundID = :r"
+                                                       " OR (roundID = 9 AND eventID = :e))")
                                       : QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND eventID = :e"),
                              {}, {},
                              combined ? SqlBinds{{QStringLiteral("a"), athID}, {QStringLiteral("g"), event->gID},
-                                                 {QStringLiteral("r"), event->eventID % 100}}
+                                                 {QStringLiteral("r"), event->eventID % 100}, {QStringLiteral("e"), event->eventID}}
                                       : SqlBinds{{QStringLiteral("a"), athID}, {QStringLiteral("g"), event->gID},
                                                  {QStringLiteral("e"), event->eventID}});
                 return m_store.withdrawEntry(athID, event->gID, event->eventID);

@@ -1,14 +1,19 @@
 // A change made outside result entry that may alter the standings of rounds already ranked:
 // the place points of a group or of every group (the groups and regulations windows), a test
-// ("◆") or special-recruit ("★") mark set on an athlete who took part (the heat window). The
-// windows below result entry describe the change; result entry's logic, bound in by the program
-// shell (StandingsChanger), tries it, asks the operator when a finished round would change, and
-// makes it with those rounds worked out again in one batch.
+// ("◆") or special-recruit ("★") mark set on an athlete who took part (the heat window), the
+// places a round admits or scores (the rounds and qualifying-marks windows, an admission rule),
+// heats sent back to unfinished by a step that took rows out of them. The windows below result
+// entry describe the change; result entry's logic, bound in by the program shell
+// (StandingsChanger), tries it, asks the operator when a finished round would change, and makes
+// it with those rounds worked out again in one batch.
 #pragma once
+#include "meetdb/rules/roundkey.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class DataAccess;
 
@@ -27,10 +32,27 @@ struct StandingsChange {
         // The totals of combined events (combinedEvents: their evIDs) worked out again from
         // their sub-event points in every group, and their finished views ranked again.
         Totals,
+        // The places a round admits or scores changed (its MC, CJ, qualifying standard): the
+        // marks and the place points of each round's scoring view worked out again from the
+        // places stored.
+        Scoring,
+        // An admission rule changed (a group's, every group's, an event's own): the combined
+        // totals' scoring places follow it as the rounds window gives them, and the place
+        // points of the groups' rounds are scored again.
+        Rule,
+        // Heats sent back to unfinished because rows left, joined or changed (views: each heat
+        // and all-heats view sent back): each ranked afresh, with its marks and points, so that
+        // no figure of the rows that went stays. Never asked: the step that sent them back
+        // asked already.
+        Reopened,
     } kind = Kind::Points;
     QSet<int> groups;
     QSet<int> combinedEvents;
     std::function<QList<qint64>()> athletes;
+    // The rounds to work out when a step knows them (Points, Scoring): these and no others.
+    QList<RoundKey> rounds;
+    // Reopened: the views sent back, a heat's number or 100 for a round's all-heats view.
+    QList<std::pair<RoundKey, int>> views;
     // Told while the rounds are worked out (true) and when that ends (false), so that the window
     // shows it is busy but for the question; empty: nothing is shown.
     std::function<void(bool busy)> busy;

@@ -293,13 +293,16 @@ QString typedTouchQuestion(const TypedTouch &touch, const TypedStep &step)
 {
     QStringList parts;
     if (!touch.rows.isEmpty())
-        parts << (step.what + QStringLiteral("，将删除或改动以下 %1 项已录入的成绩：").arg(touch.rows.size()) + QStringLiteral("\r\n")
-                  + typedBoxLines(typedRowLines(touch)));
+        parts << ((step.lead ? step.lead(touch) : step.what + QStringLiteral("，将删除或改动以下 %1 项已录入的成绩：").arg(touch.rows.size()))
+                  + QStringLiteral("\r\n") + typedBoxLines(typedRowLines(touch)));
     if (!touch.joined.isEmpty())
         parts << ((touch.rows.isEmpty() ? step.what + QStringLiteral("，") : QString()) + QStringLiteral("以下已完成的组将增加运动员：")
                   + QStringLiteral("\r\n") + typedBoxLines(touch.joinedLines));
     if (touch.finishedHeats() > 0)
-        parts << QStringLiteral("涉及的 %1 个已完成的组将退回【未完成】，需重新录入名次。").arg(touch.finishedHeats());
+        parts << (step.changeStandings
+                      ? QStringLiteral("涉及的 %1 个已完成的组将退回【未完成】，并按成绩重新排名（手动修改过的名次须重新修改）。")
+                      : QStringLiteral("涉及的 %1 个已完成的组将退回【未完成】，需重新录入名次。"))
+                     .arg(touch.finishedHeats());
     parts << QStringLiteral("是否继续？\r\n（选“否”：不作任何改动）");
     return msgLines(parts);
 }
@@ -309,7 +312,8 @@ QString typedTouchRefusal(const TypedTouch &touch, const TypedStep &step)
     QStringList lines = typedRowLines(touch);
     lines << touch.joinedLines;
     const QString first = step.refusal ? step.refusal(touch) : step.what + QStringLiteral("不能进行，以下成绩已录入：");
-    const QString why = step.rule == TypedRule::Refuse ? QStringLiteral("已录入成绩的运动员不能删除或改动。")
+    const QString why = !step.refusalWhy.isEmpty() ? step.refusalWhy
+                        : step.rule == TypedRule::Refuse ? QStringLiteral("已录入成绩的运动员不能删除或改动。")
                         : step.rule == TypedRule::RefuseDrawn
                             ? QStringLiteral("已分组的运动员不能删除；如确需删除，请先在【赛中修改】中取消其参赛。")
                             : QStringLiteral("已完成的组不能删除或改动其中的运动员；如确需改动，请先在【成绩录入】中将该组退回【未完成】。");
@@ -359,6 +363,7 @@ bool TypedGuard::applyIn(QString *error)
     // Only the rows and heats asked about may go: anything typed since then stops the step.
     if (*now != m_touch)
         return failWith(error, QStringLiteral("确认之后，涉及的成绩又有改动，本次操作未执行，请重新操作。"));
+    m_reopened.clear();
     for (const TypedHeat &h : m_touch.heats) {
         if (!h.finished)
             continue;
@@ -367,24 +372,50 @@ bool TypedGuard::applyIn(QString *error)
                                     {QStringLiteral("e"), h.round.eventID},
                                     {QStringLiteral("r"), h.round.roundID},
                                     {QStringLiteral("s"), h.sgID}},
-                           error))
+                           error, &m_reopened))
             return false;
     }
     return true;
 }
 
-bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error)
+bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error,
+                   QList<std::pair<RoundKey, int>> *reopened)
 {
     // A round's all-heats view waits for every heat: delivered for review ("BJ", "BP") it stands
     // no more than finished once one of them is open again.
     // The heats are read once, for both the heats and their rounds' views.
-    const QString sql = QStringLiteral("WITH ReopenHeats AS MATERIALIZED (SELECT gID, eventID, roundID, sgID FROM (")
-                        + heatsSelect
-                        + QStringLiteral(")) UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0 WHERE (IFNULL(S.state, '') = 'CJ'"
+    const QString heats = QStringLiteral("WITH ReopenHeats AS MATERIALIZED (SELECT gID, eventID, roundID, sgID FROM (") + heatsSelect
+                          + QStringLiteral(")) ");
+    const QString which = QStringLiteral(" WHERE (IFNULL(S.state, '') = 'CJ'"
                                          " AND (S.gID, S.eventID, S.roundID, S.sgID) IN (SELECT gID, eventID, roundID, sgID FROM ReopenHeats))"
                                          " OR (S.sgID = 100 AND IFNULL(S.state, '') <> ''"
                                          " AND (S.gID, S.eventID, S.roundID) IN (SELECT gID, eventID, roundID FROM ReopenHeats))");
-    return da.ExecSql(sql, {}, {}, binds) || failWith(error, da.lastError().text());
+    if (reopened) {
+        QSqlError why;
+        const auto rows = queryRows(da, heats + QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S") + which,
+                                    binds, &why);
+        if (!rows)
+            return failWith(error, why.text());
+        for (const QVariantList &v : *rows) {
+            const std::pair<RoundKey, int> view{RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()}, v.at(3).toInt()};
+            if (!reopened->contains(view))
+                reopened->append(view);
+        }
+    }
+    return da.ExecSql(heats + QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0") + which, {}, {}, binds)
+           || failWith(error, da.lastError().text());
+}
+
+bool keepReopenedStandings(DataAccess &da, const StandingsChanger &keeper, const QList<std::pair<RoundKey, int>> &views,
+                           QString *error)
+{
+    if (views.isEmpty() || !keeper)
+        return true;
+    StandingsChange change;
+    change.kind = StandingsChange::Kind::Reopened;
+    change.action = QStringLiteral("退回【未完成】的小组重新排名");
+    change.views = views;
+    return keeper(change, error) == StandingsChangeOutcome::Done;
 }
 
 TypedGuard athleteDeleteGuard(DataAccess &da, qint64 athID, const QString &what, const QString &plainQuestion, long plainStyle)
@@ -413,7 +444,9 @@ bool TypedGuard::runBatch(const std::function<bool()> &work, QString *error)
 {
     QString why;
     QSqlError failed;
-    if (runAsOneBatch(m_da, [&] { return applyIn(&why) && work(); }, &failed))
+    if (runAsOneBatch(
+            m_da, [&] { return applyIn(&why) && work() && keepReopenedStandings(m_da, m_step.changeStandings, m_reopened, &why); },
+            &failed))
         return true;
     return failWith(error, why.isEmpty() ? failed.text() : why);
 }

@@ -18,6 +18,7 @@
 #pragma once
 #include "core/msgbox.h"
 #include "meetdb/rules/roundkey.h"
+#include "meetdb/standingschange.h"
 
 #include <QList>
 #include <QSet>
@@ -131,6 +132,15 @@ struct TypedStep {
     QString plainTitle = QStringLiteral("提示");
     // The first line of a refusal where the step has its own words (else "<what>不能进行…").
     std::function<QString(const TypedTouch &)> refusal;
+    // The last line of a refusal where the step has its own reason (else the rule's).
+    QString refusalWhy;
+    // The first line of the question where the step changes rows without deleting them (else
+    // "<what>，将删除或改动以下 N 项已录入的成绩：").
+    std::function<QString(const TypedTouch &)> lead;
+    // The standings keeper: the heats the step sends back to unfinished are worked out again
+    // by it in the step's batch, after the step's own statements (StandingsChange::Reopened).
+    // Empty (a window shown on its own): they keep their figures until they are ranked again.
+    StandingsChanger changeStandings;
 };
 
 // The boxes' texts: the question naming the rows one a line, the heats that go back to
@@ -168,10 +178,12 @@ public:
     // heats that lose, change or gain a row go back to unfinished (state, JZ and XG cleared),
     // with their rounds' all-heats views.
     bool applyIn(QString *error = nullptr);
-    // The step's writes as one batch after decide() answered Go: applyIn first, then work. It
-    // stands when both report success and none of its statements failed; else nothing of it
-    // stays and *error says why.
+    // The step's writes as one batch after decide() answered Go: applyIn first, then work, then
+    // the heats sent back worked out again by the step's keeper. It stands when all report
+    // success and none of its statements failed; else nothing of it stays and *error says why.
     bool runBatch(const std::function<bool()> &work, QString *error = nullptr);
+    // The views applyIn sent back to unfinished (a heat, or 100 for a round's all-heats view).
+    const QList<std::pair<RoundKey, int>> &reopened() const { return m_reopened; }
 
 private:
     DataAccess &m_da;
@@ -180,6 +192,7 @@ private:
     std::optional<TypedVerdict> m_verdict;
     TypedTouch m_touch;
     QString m_error;
+    QList<std::pair<RoundKey, int>> m_reopened;
 };
 
 // Sends heats back to unfinished, in the caller's batch: every heat of heatsSelect (a SELECT of
@@ -187,8 +200,13 @@ private:
 // and the all-heats view (sgID 100) of their rounds when it stands finished or delivered for
 // review, since its places across the heats no longer stand. State, JZ and XG are cleared, as
 // result entry's "退回未完成" does; the heats keep their wind. False (and why) when the statement
-// failed.
-bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error = nullptr);
+// failed. reopened, when given, gains the views sent back (a heat, or 100), for the keeper.
+bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error = nullptr,
+                   QList<std::pair<RoundKey, int>> *reopened = nullptr);
+// The views sent back worked out again by the keeper, in the caller's batch (nothing to do
+// without views or without a keeper); false (and why) when that failed.
+bool keepReopenedStandings(DataAccess &da, const StandingsChanger &keeper, const QList<std::pair<RoundKey, int>> &views,
+                           QString *error = nullptr);
 
 // Deleting an athlete during the meet (the heat window's "删除队员", the entry form's "删除"):
 // every row he holds is in reach; refused while one lies in a finished heat, in the heat

@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "meetdb/typedguard.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -186,7 +187,7 @@ int NextRoundInfo::extraScoringPlaces(const RoundSettings &round) const
     return std::max(0, finalCJ - (round.gN * round.MC + round.CJ));
 }
 
-NextRoundInfo nextRoundAmong(const RoundKey &round, const QList<QPair<int, int>> &rounds)
+NextRoundInfo nextRoundAmong(const RoundKey &round, const QList<QPair<int, int>> &rounds, const QSet<qint64> &roundsRun)
 {
     NextRoundInfo info;
     for (const auto &[roundID, CJ] : rounds) {
@@ -199,6 +200,7 @@ NextRoundInfo nextRoundAmong(const RoundKey &round, const QList<QPair<int, int>>
             info.finalCJ = CJ;
         }
     }
+    info.ran = info.next && roundsRun.contains(info.next->gerID());
     return info;
 }
 
@@ -217,7 +219,20 @@ std::optional<NextRoundInfo> readNextRound(DataAccess &da, const RoundKey &round
     QList<QPair<int, int>> rounds;
     for (; !rs->Eof(); rs->MoveNext())
         rounds.append({rs->value(0).toInt(), rs->value(1).toInt()});
-    return nextRoundAmong(round, rounds);
+    NextRoundInfo info = nextRoundAmong(round, rounds);
+    if (info.next) {
+        const std::optional<qint64> ran = queryNumber(
+            da, QStringLiteral("SELECT COUNT(*) FROM tb_ER AS X WHERE X.gID = :g AND X.eventID = :e AND X.roundID = :r AND ")
+                    + roundHasRunCondition(QStringLiteral("X")),
+            SqlBinds{{QStringLiteral("g"), info.next->gID}, {QStringLiteral("e"), info.next->eventID},
+                     {QStringLiteral("r"), info.next->roundID}});
+        if (!ran) {
+            failWith(error, QStringLiteral("读取下一赛次：") + da.lastError().text());
+            return std::nullopt;
+        }
+        info.ran = *ran > 0;
+    }
+    return info;
 }
 
 std::optional<QList<qint64>> readRoundAthletes(DataAccess &da, const RoundKey &round, QString *error)

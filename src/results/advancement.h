@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -73,6 +74,9 @@ struct NextRoundInfo {
     std::optional<RoundKey> next;
     int finalCJ = 0;       // 0 when the event has no final after this round
     bool hasFinal = false;
+    // The next round has run (a result or a remark typed, a heat finished or delivered): who
+    // went on to it is what happened, and no later ranking of this round marks others.
+    bool ran = false;
 
     // Places of the final that this round scores itself: the final's scoring places beyond
     // those admitted from this round (gN × MC + CJ); 0 when there are none.
@@ -81,8 +85,10 @@ struct NextRoundInfo {
 // One query. nullopt (and *error) when tb_ER cannot be read.
 std::optional<NextRoundInfo> readNextRound(DataAccess &da, const RoundKey &round, QString *error = nullptr);
 // The same from the rounds of the event in the group (roundID and CJ of each tb_ER row, in
-// roundID order), for a pass that read the round list once.
-NextRoundInfo nextRoundAmong(const RoundKey &round, const QList<QPair<int, int>> &rounds);
+// roundID order), for a pass that read the round list once, and the rounds that have run
+// (gerIDs, roundsThatHaveRun) when it read those too.
+NextRoundInfo nextRoundAmong(const RoundKey &round, const QList<QPair<int, int>> &rounds,
+                             const QSet<qint64> &roundsRun = {});
 // The athletes of a round's start list, by id. One query.
 std::optional<QList<qint64>> readRoundAthletes(DataAccess &da, const RoundKey &round, QString *error = nullptr);
 

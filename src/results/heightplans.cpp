@@ -158,6 +158,124 @@ bool storeHeightPlans(DataAccess &da, const QList<StoredHeightPlan> &plans, QStr
     return true;
 }
 
+namespace {
+
+// A key the window makes: four whole numbers.
+std::optional<std::pair<RoundKey, int>> heightPlanKey(const QString &key)
+{
+    const QStringList parts = key.split(QLatin1Char('|'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    QList<int> n;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int v = part.toInt(&ok);
+        if (!ok || v < 0 || QString::number(v) != part)
+            return std::nullopt;
+        n << v;
+    }
+    return std::pair{RoundKey{n[0], n[1], n[2]}, n[3]};
+}
+
+// The rows of a heat holding attempts: a detail whose marks per height follow a "$".
+const QString kPlanAttempts = QStringLiteral("INSTR(SUBSTR(IFNULL(Aff, ''), 2), '$') > 0");
+
+// The reach of the heats' plans: their rows with attempts.
+std::optional<TypedReach> heightPlanReach(DataAccess &da, const QList<std::pair<RoundKey, int>> &heats, QString *error)
+{
+    TypedReach reach;
+    for (const auto &[round, sgID] : heats) {
+        const std::optional<QStringList> ids =
+            queryTexts(da,
+                       QStringLiteral("SELECT athID FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = :s AND ")
+                           + kPlanAttempts,
+                       SqlBinds{{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID},
+                                {QStringLiteral("r"), round.roundID}, {QStringLiteral("s"), sgID}});
+        if (!ids) {
+            failWith(error, QStringLiteral("读取试跳成绩失败：") + da.lastError().text());
+            return std::nullopt;
+        }
+        for (const QString &id : *ids)
+            reach.row(round, id.toLongLong());
+    }
+    return reach;
+}
+
+TypedStep heightPlanStep()
+{
+    TypedStep step;
+    step.what = QStringLiteral("修改升高计划");
+    step.rule = TypedRule::RefuseFinished;
+    step.refusal = [](const TypedTouch &) {
+        return QStringLiteral("以下运动员的试跳成绩是按现在的升高计划记录的，其小组已完成，不能修改该组的升高计划：");
+    };
+    step.refusalWhy = QStringLiteral("如确需修改，请先在【成绩录入】中将该组退回【未完成】。");
+    step.lead = [](const TypedTouch &touch) {
+        return QStringLiteral("以下 %1 名运动员已录入试跳成绩，修改升高计划后，其各次试跳将对应新的高度，该组须重新【排名】：")
+            .arg(touch.rows.size());
+    };
+    return step;
+}
+
+} // namespace
+
+std::optional<QString> heightPlanLocked(DataAccess &da, const QString &key, QString *error)
+{
+    const auto heat = heightPlanKey(key);
+    if (!heat || heat->second >= 100)
+        return QString();
+    const std::optional<TypedReach> reach = heightPlanReach(da, {*heat}, error);
+    const std::optional<TypedTouch> touch = reach ? readTypedTouch(da, *reach, error) : std::nullopt;
+    if (!touch)
+        return std::nullopt;
+    if (!touch->anyFinished())
+        return QString();
+    return typedTouchRefusal(*touch, heightPlanStep());
+}
+
+HeightPlansStore storeHeightPlansGuarded(DataAccess &da, const QList<StoredHeightPlan> &plans, QString *error)
+{
+    HeightPlansStore out;
+    const auto failed = [&](const QString &why) {
+        failWith(error, why);
+        out.outcome = HeightPlansOutcome::Failed;
+        return out;
+    };
+    // The plans that change what a heat ranks by: as the window would show the stored one.
+    QList<std::pair<RoundKey, int>> changed;
+    for (const StoredHeightPlan &p : plans) {
+        const auto heat = heightPlanKey(p.key);
+        if (!heat || heat->second >= 100)
+            continue;
+        const std::optional<QStringList> stored =
+            queryTexts(da, QStringLiteral("SELECT IFNULL(WH, '') FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = :s"),
+                       SqlBinds{{QStringLiteral("g"), heat->first.gID}, {QStringLiteral("e"), heat->first.eventID},
+                                {QStringLiteral("r"), heat->first.roundID}, {QStringLiteral("s"), heat->second}});
+        if (!stored)
+            return failed(QStringLiteral("读取升高计划失败：") + da.lastError().text());
+        if (!stored->isEmpty() && heightPlan(splitHeightPlan(stored->first())) != p.plan)
+            changed << *heat;
+    }
+    QString why;
+    const std::optional<TypedReach> reach = heightPlanReach(da, changed, &why);
+    if (!reach)
+        return failed(why);
+    TypedGuard guard(da, *reach, heightPlanStep());
+    switch (guard.decide()) {
+    case TypedVerdict::Go: break;
+    case TypedVerdict::Failed: return failed(guard.error());
+    case TypedVerdict::Declined:
+    case TypedVerdict::Refused:
+        out.outcome = guard.decide() == TypedVerdict::Declined ? HeightPlansOutcome::Declined : HeightPlansOutcome::Refused;
+        for (const TypedHeat &h : guard.touch().heats)
+            out.guarded << QStringLiteral("%1|%2|%3|%4").arg(h.round.gID).arg(h.round.eventID).arg(h.round.roundID).arg(h.sgID);
+        return out;
+    }
+    if (!guard.runBatch([&] { return storeHeightPlans(da, plans, &why); }, &why))
+        return failed(why);
+    return out;
+}
+
 QString cloudPlanScript()
 {
     return QStringLiteral("s/ReNewCloudHi.asp");

@@ -4,6 +4,7 @@
 // here, and the plan of one heat can be sent to the meet's web service.
 #pragma once
 #include "meetdb/rules/roundkey.h"
+#include "meetdb/typedguard.h"
 
 #include <QList>
 #include <QString>
@@ -66,6 +67,27 @@ struct StoredHeightPlan {
 // window makes is refused before anything is written. On a failure no heat has changed and
 // *error says why.
 bool storeHeightPlans(DataAccess &da, const QList<StoredHeightPlan> &plans, QString *error);
+
+// A vertical jump's attempts are marks per height of its heat's plan: a plan changed under them
+// moves every mark to another height and the ranking with it. The plans that differ from what is
+// stored, of heats (1 … n; the all-heats view's plan ranks nobody) holding rows with attempts,
+// are guarded like those rows: refused while the heat or its round's all-heats view stands
+// finished, asked naming the athletes otherwise (No the default).
+enum class HeightPlansOutcome {
+    Stored,   // every plan stored
+    Declined, // the operator said no: nothing stored
+    Refused,  // a finished heat's plan: nothing stored, the box said which
+    Failed,   // nothing stored; *error says why
+};
+struct HeightPlansStore {
+    HeightPlansOutcome outcome = HeightPlansOutcome::Stored;
+    QStringList guarded; // the keys of the plans that asked or refused ("gID|eventID|roundID|sgID")
+};
+HeightPlansStore storeHeightPlansGuarded(DataAccess &da, const QList<StoredHeightPlan> &plans, QString *error);
+// Whether a heat's plan may no longer change: its rows hold attempts and it (or its round's
+// all-heats view) stands finished. The refusal's words, empty when it may change; nullopt (and
+// *error) when the meet cannot be read.
+std::optional<QString> heightPlanLocked(DataAccess &da, const QString &key, QString *error = nullptr);
 
 // The request that sends one heat's plan to the web service ("s/ReNewCloudHi.asp", code 1).
 inline constexpr int kCloudPlanCode = 1;

@@ -4,6 +4,8 @@
 #include "core/failwith.h"
 #include "core/msgbox.h"
 #include "results/resulttext.h"
+#include "results/roundstandings.h"
+#include "scheduling/roundentries.h"
 #include "setup/subevents.h"
 
 #include <QDate>
@@ -200,17 +202,37 @@ bool markNoShows(DataAccess &da, const QList<NoShowMark> &marks, qint64 ownGerID
         "UPDATE tb_Result SET remark = 'DNC', result = '', isQq = '', isDJ = '', isJL = '', score = 0, point = 0,"
         " pos = :base + sgID * 1000 + LO, mpos = :base + sgID * 1000 + LO, pp = :base + sgID * 1000 + LO"
         " WHERE athID = :ath AND gID = :g AND eventID = :e AND roundID = :r");
-    SqlBatch batch(da);
+    // The rounds marked are ranked again without him (asked when a finished one changes), a
+    // sub-event's combined total after it.
+    StandingsChange change;
+    change.kind = StandingsChange::Kind::Ranking;
+    change.action = QStringLiteral("标记无故弃权（DNC）");
     for (const NoShowMark &m : marks) {
-        if (m.gerID == ownGerID)
-            continue;
         const RoundKey key = RoundKey::fromGerID(m.gerID);
-        da.ExecSql(sql, {}, {},
-                   SqlBinds{{QStringLiteral("base"), int(StatusDNC)}, {QStringLiteral("ath"), m.athID},
-                            {QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID},
-                            {QStringLiteral("r"), key.roundID}});
+        if (m.gerID != ownGerID && !change.rounds.contains(key))
+            change.rounds << key;
     }
-    if (!batch.finish())
-        return failWith(error, QStringLiteral("标记无故弃权失败：") + batch.error().text());
-    return true;
+    for (const RoundKey &key : QList<RoundKey>(change.rounds))
+        if (key.isSubEventRound() && !change.rounds.contains(RoundKey{key.gID, entryEventID(key), 9}))
+            change.rounds << RoundKey{key.gID, entryEventID(key), 9};
+    change.change = [&](bool, QString *why) {
+        for (const NoShowMark &m : marks) {
+            if (m.gerID == ownGerID)
+                continue;
+            const RoundKey key = RoundKey::fromGerID(m.gerID);
+            if (!da.ExecSql(sql, {}, {},
+                            SqlBinds{{QStringLiteral("base"), int(StatusDNC)}, {QStringLiteral("ath"), m.athID},
+                                     {QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID},
+                                     {QStringLiteral("r"), key.roundID}}))
+                return failWith(why, da.lastError().text());
+        }
+        return true;
+    };
+    QString why;
+    switch (changeStandings(da, change, &why)) {
+    case StandingsChangeOutcome::Done: return true;
+    case StandingsChangeOutcome::Declined: return failWith(error, QString());
+    case StandingsChangeOutcome::Failed: break;
+    }
+    return failWith(error, QStringLiteral("标记无故弃权失败：") + why);
 }

@@ -98,6 +98,7 @@ QString noShowStopText(const QString &action);
 // Marks each athlete's row of each event-round as a chosen "DNC" is marked in result entry: the
 // remark "DNC", no result, no marks, no points, and the no-show code (800000 + heat × 1000 + lane)
 // as its places; the row keeps its heat and lane. A mark of ownGerID (the heat's own round, which
-// the dialog never offers) is left out. All rows in one transaction: on a failure nothing is marked
-// and *error says why.
+// the dialog never offers) is left out. The rounds marked (and a sub-event's combined total) are
+// ranked again without him, asked when a finished one changes. All rows in one transaction: on a
+// failure nothing is marked and *error says why; declined, nothing is marked and *error is empty.
 bool markNoShows(DataAccess &da, const QList<NoShowMark> &marks, qint64 ownGerID, QString *error = nullptr);

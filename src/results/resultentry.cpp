@@ -236,6 +236,7 @@ HeatLayout planHeatLayout(const RoundSettings &round, const HeatView &view, cons
         l.nextRound = facts.next.next;
         l.extraScoringPlaces = facts.next.extraScoringPlaces(round);
         l.timingCards = round.kind == RoundKind::Track;
+        l.qualifiersKept = facts.next.ran;
     }
     const bool subEvent = round.round.isSubEventRound();
     l.pointsShown = total || (subEvent && (oneOrAll || facts.tableScoring))
@@ -246,6 +247,8 @@ HeatLayout planHeatLayout(const RoundSettings &round, const HeatView &view, cons
         line = subEventProgressText(facts.unfinishedSubEvents);
     if (l.qualifierShown || round.round.isFinal() || total)
         line += (line.isEmpty() ? QString() : QStringLiteral("    ")) + admissionRuleText(round);
+    if (l.qualifiersKept)
+        line += QStringLiteral("    ") + QualifiersKeptNote;
     l.lbQN = line;
     l.rankNow = total && view.filter != ListFilter::Finished;
     return l;
@@ -485,12 +488,14 @@ HeatLoad ResultEntry::loadHeat(int sgID)
     facts.testEntrants = s.countOfClass(ClassTestEntrant);
     facts.tableScoring = m_subEvents && m_subEvents->mode() == SubEventMode::Table;
     m_next.reset();
+    m_nextRan = false;
     if (round.round.roundID < 6) {
         const std::optional<NextRoundInfo> next = readNextRound(m_da, round.round, &out.error);
         if (!next)
             return out;
         facts.next = *next;
         m_next = next->next;
+        m_nextRan = next->ran;
     }
     if (round.isCombinedTotal()) {
         const std::optional<int> left = readUnfinishedSubEvents(m_da, round.round, &out.error);

@@ -5,6 +5,7 @@
 //
 // The window keeps one ResultEntry; it asks and shows, this reads and writes.
 #pragma once
+#include "meetdb/standingschange.h"
 #include "results/advancement.h"
 #include "results/combinedscoring.h"
 #include "results/gradecheck.h"
@@ -89,6 +90,8 @@ int openingHeatIndex(const QList<HeatItem> &items, ListFilter filter);
 // The admission line of lbQN for a round below the final, a final or a combined total; the
 // note to set the rounds up when the round has none.
 QString admissionRuleText(const RoundSettings &round);
+// What the admission line adds once the next round has run.
+inline const QString QualifiersKeptNote = QStringLiteral("下一赛次已比赛，录取标记不再随排名改变");
 // The combined total's line: what is left of its sub-events.
 QString subEventProgressText(int unfinished);
 
@@ -104,6 +107,9 @@ struct HeatLayout {
     bool rankNow = false;            // a combined total outside the finished list ranks at once
     int extraScoringPlaces = 0;
     std::optional<RoundKey> nextRound;
+    // The next round has run: the marks stand as they were given (who went on ran there), and
+    // a ranking no longer marks others.
+    bool qualifiersKept = false;
 };
 // What the round and view show (cpXZ_Change steps 2 to 6).
 struct HeatFacts {
@@ -328,8 +334,16 @@ private:
     // so that the same heat gets the same marks and points whichever way it was ranked.
     void followOverallOrder(EditOutcome &out);
     // Writes the changed rows (and the statements run before, in the same batch); on a failure
-    // the rows go back to what is stored.
-    void writeRows(EditOutcome &out, const std::function<bool()> &before = {});
+    // the rows go back to what is stored. Rounds that follow the rows (followingRounds) are
+    // worked out in the same batch, asked when a finished one changes: false when the operator
+    // kept them (nothing written; the caller puts the sheet back).
+    bool writeRows(EditOutcome &out, const std::function<bool()> &before = {});
+    // The rounds an edit of the rows shown changes beyond them: a sub-event's points, its
+    // combined total when it stands (finished or scored); a record mark while record breakers
+    // score double, the event's other rounds. No rounds: none; nullopt (and *error) unreadable.
+    // *reopened: the round's finished all-heats view when one heat of several is edited, ranked
+    // afresh with the rows whatever else follows (never asked: it stands on these places).
+    std::optional<StandingsChange> followingRounds(QList<std::pair<RoundKey, int>> *reopened, QString *error) const;
     bool pointsInPoint() const;
     // The rows as they stood before an edit, to go back to when the operator keeps who goes on
     // to a next round already grouped.
@@ -350,6 +364,7 @@ private:
     void writeEdit(const KeptSheet &before, EditOutcome &out);
     HeatLayout m_layout;
     std::optional<RoundKey> m_next; // the round after the one shown, below the final
+    bool m_nextRan = false;         // it has run: its qualifiers stand
     PlacePointsSetup m_points;
     int m_unfinishedSubEvents = 0;
     bool m_placesByHand = false;

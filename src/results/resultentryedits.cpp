@@ -9,10 +9,12 @@
 #include "core/failwith.h"
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
+#include "meetdb/typedguard.h"
 #include "results/heatstore.h"
 #include "results/ranking.h"
 #include "results/resulttext.h"
 #include "results/roundstandings.h"
+#include "scheduling/roundentries.h"
 
 #include <QHash>
 #include <algorithm>
@@ -175,7 +177,74 @@ void ResultEntry::followOverallOrder(EditOutcome &out)
         out.notes << *note;
 }
 
-void ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &before)
+std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<RoundKey, int>> *reopened,
+                                                            QString *error) const
+{
+    if (!m_sheet || !m_round)
+        return StandingsChange{};
+    const RoundKey key = m_round->round;
+    bool points = false;
+    bool records = false;
+    for (const HeatRow &r : m_sheet->rows()) {
+        points = points || r.point != r.stored.point;
+        records = records || r.isJL != r.stored.isJL;
+    }
+    StandingsChange follow;
+    const bool oneHeatOfSeveral = m_round->gN > 1 && !m_sheet->view().allHeats();
+    if (oneHeatOfSeveral && !key.isSubEventRound()) {
+        // The round's all-heats view stands finished on this heat's places: it is ranked
+        // afresh with them (who goes on was asked about already), as finishing the heat again
+        // sends it back.
+        const std::optional<qint64> finished = queryNumber(
+            m_da, QStringLiteral("SELECT COUNT(*) FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = 100"
+                                 " AND state = 'CJ'"),
+            SqlBinds{{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}});
+        if (!finished) {
+            failWith(error, resultEntryFailure(QStringLiteral("读取小组状态"), m_da));
+            return std::nullopt;
+        }
+        if (*finished > 0)
+            *reopened = {{key, HeatView::AllHeats}};
+    }
+    if (key.isSubEventRound() && points) {
+        // A sub-event's points make its combined total: a total that stands (finished, or
+        // scored already) is worked out again with them.
+        const RoundKey total{key.gID, entryEventID(key), 9};
+        const std::optional<qint64> stands = queryNumber(
+            m_da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = 9 AND state = 'CJ')"
+                                 " OR EXISTS (SELECT 1 FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = 9"
+                                 " AND IFNULL(score, 0) <> 0)"),
+            SqlBinds{{QStringLiteral("g"), total.gID}, {QStringLiteral("e"), total.eventID}});
+        if (!stands) {
+            failWith(error, resultEntryFailure(QStringLiteral("读取全能总分"), m_da));
+            return std::nullopt;
+        }
+        if (*stands) {
+            follow.kind = StandingsChange::Kind::Totals;
+            follow.action = QStringLiteral("修改全能子项的成绩");
+            follow.rounds = {total};
+        }
+    } else if (records && m_points.doubleForRecords && key.roundID <= 6) {
+        // Record breakers score double in every round of the event: its other rounds follow a
+        // record mark set or taken here.
+        const std::optional<QStringList> others = queryTexts(
+            m_da, QStringLiteral("SELECT roundID FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID <= 6 AND roundID <> :r"),
+            SqlBinds{{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}});
+        if (!others) {
+            failWith(error, resultEntryFailure(QStringLiteral("读取赛次"), m_da));
+            return std::nullopt;
+        }
+        for (const QString &r : *others)
+            follow.rounds << RoundKey{key.gID, key.eventID, r.toInt()};
+        if (!follow.rounds.isEmpty()) {
+            follow.kind = StandingsChange::Kind::Points;
+            follow.action = QStringLiteral("修改破纪录标记");
+        }
+    }
+    return follow;
+}
+
+bool ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &before)
 {
     HeatSheet &s = *m_sheet;
     // What is stored before the write: a commit that fails after the rows were written inside
@@ -183,15 +252,44 @@ void ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &befor
     QHash<qint64, ResultColumns> stored;
     for (const HeatRow &r : s.rows())
         stored.insert(r.athID, r.stored);
+    const auto putBack = [&] {
+        for (HeatRow &r : s.rows())
+            r.stored = stored.value(r.athID, r.stored);
+    };
+    // A finished all-heats view of the round stands on these rows' places: ranked afresh with them.
+    QList<std::pair<RoundKey, int>> reopened;
+    const auto write = [&](QString *why) {
+        if (before && !before())
+            return failWith(why, QStringLiteral("保存失败：") + m_da.lastError().text());
+        if (!HeatStore(m_da).write(s, why))
+            return false;
+        return reopened.isEmpty()
+               || restandRounds(m_da, {reopened.first().first}, StandingsChange::Kind::Reopened, true, why, reopened).has_value();
+    };
     QString error;
     bool ok = true;
-    {
+    std::optional<StandingsChange> follow = followingRounds(&reopened, &error);
+    if (!follow) {
+        ok = false;
+    } else if (!follow->rounds.isEmpty()) {
+        // Rounds that follow these rows are worked out with them, asked when a finished one
+        // changes.
+        follow->change = [&](bool forGood, QString *why) {
+            const bool written = write(why);
+            if (!forGood)
+                putBack();
+            return written;
+        };
+        switch (changeStandings(m_da, *follow, &error)) {
+        case StandingsChangeOutcome::Done: return true;
+        case StandingsChangeOutcome::Declined:
+            putBack();
+            return false;
+        case StandingsChangeOutcome::Failed: ok = false; break;
+        }
+    } else {
         SqlBatch batch(m_da);
-        if (before && !before()) {
-            batch.rollback();
-            ok = false;
-            error = QStringLiteral("保存失败：") + m_da.lastError().text();
-        } else if (!HeatStore(m_da).write(s, &error)) {
+        if (!write(&error)) {
             batch.rollback();
             ok = false;
         } else if (!batch.finish()) {
@@ -200,9 +298,8 @@ void ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &befor
         }
     }
     if (ok)
-        return;
-    for (HeatRow &r : s.rows())
-        r.stored = stored.value(r.athID, r.stored);
+        return true;
+    putBack();
     s.discardChanges();
     s.clearCorrections();
     RestoreGridView(s, s.order());
@@ -210,6 +307,7 @@ void ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &befor
     out.error = error;
     out.notes.clear();
     out.redMarks.clear();
+    return true;
 }
 
 ResultEntry::KeptSheet ResultEntry::keepSheet() const
@@ -236,7 +334,8 @@ void ResultEntry::restoreSheet(const KeptSheet &kept)
 
 bool ResultEntry::confirmQualifierChange(const KeptSheet &before, EditOutcome &out)
 {
-    if (!m_sheet || !m_round || !m_next)
+    // A next round that has run keeps the qualifiers who ran in it: no edit changes them.
+    if (!m_sheet || !m_round || !m_next || m_nextRan)
         return true;
     const HeatSheet &s = *m_sheet;
     const bool oneHeatOfSeveral = !m_layout.qualifierShown && m_round->gN > 1 && !s.view().allHeats();
@@ -291,13 +390,11 @@ bool ResultEntry::confirmQualifierChange(const KeptSheet &before, EditOutcome &o
 
 void ResultEntry::writeEdit(const KeptSheet &before, EditOutcome &out)
 {
-    if (!confirmQualifierChange(before, out)) {
+    if (!confirmQualifierChange(before, out) || !writeRows(out)) {
         restoreSheet(before);
         if (out.ok)
             out = editCancelled();
-        return;
     }
-    writeRows(out);
 }
 
 // ---- The edits ----
@@ -390,9 +487,10 @@ ResultEntry::EditOutcome ResultEntry::editPoints(qint64 athID, const QString &ty
     double &field = pointsInPoint() ? r.point : r.score;
     if (roundedPoints(field) == points)
         return editCancelled();
+    const KeptSheet before = keepSheet();
     field = points;
     EditOutcome out;
-    writeRows(out);
+    writeEdit(before, out);
     return out;
 }
 
@@ -484,6 +582,7 @@ ResultEntry::EditOutcome ResultEntry::editWind(int sgID, const QString &typed)
         return out;
     }
     HeatSheet &s = *m_sheet;
+    const KeptSheet before = keepSheet();
     const QString oldPlan = s.heightPlan(sgID);
     s.setHeightPlan(sgID, wind);
     const bool windRule = windRuleApplies(*m_round, m_roundText);
@@ -500,8 +599,11 @@ ResultEntry::EditOutcome ResultEntry::editWind(int sgID, const QString &typed)
         if (!voided.isEmpty())
             out.notes << ResultNote{recordWindNote(s, voided), MsgInformation, MsgTitleNote};
     }
-    writeRows(out, writeWind);
-    if (!out.ok) {
+    if (!writeRows(out, writeWind)) {
+        restoreSheet(before);
+        out = editCancelled();
+    }
+    if (!out.ok || out.cancelled) {
         m_winds[at].second = old;
         s.setHeightPlan(sgID, oldPlan);
     }
@@ -662,15 +764,67 @@ ResultEntry::EditOutcome ResultEntry::saveQnf(const QnfOptions &options)
     const std::optional<QnfOptions> stored = readQnf(m_da, &error);
     if (!stored)
         return editFailed(error);
+    // The sub-event scoring is the meet's: sub-events finished with points of the mode they were
+    // scored by keep it from changing under them (the new mode would reach only the round shown).
+    if (stored->mode != options.mode) {
+        const RoundKey shownRound = m_round ? m_round->round : RoundKey{};
+        const std::optional<QStringList> scored = queryTexts(
+            m_da, QStringLiteral("SELECT DISTINCT R.gID || '|' || R.eventID || '|' || R.roundID FROM tb_Result AS R"
+                                 " INNER JOIN tb_SG AS S ON S.gID = R.gID AND S.eventID = R.eventID AND S.roundID = R.roundID"
+                                 " AND (S.sgID = R.sgID OR S.sgID = 100) AND S.state = 'CJ'"
+                                 " WHERE R.roundID >= 10 AND IFNULL(R.point, 0) <> 0"
+                                 " AND NOT (R.gID = :g AND R.eventID = :e AND R.roundID = :r)"),
+            SqlBinds{{QStringLiteral("g"), shownRound.gID}, {QStringLiteral("e"), shownRound.eventID},
+                     {QStringLiteral("r"), shownRound.roundID}});
+        if (!scored)
+            return editFailed(resultEntryFailure(QStringLiteral("读取全能子项"), m_da));
+        if (!scored->isEmpty()) {
+            QStringList names;
+            for (const QString &key : *scored) {
+                const QStringList k = key.split(QLatin1Char('|'));
+                names << roundCaption(m_da, RoundKey{k[0].toInt(), k[1].toInt(), k[2].toInt()});
+            }
+            MsgBoxEx(msgLines({QStringLiteral("以下全能子项已完成，其记分是按现在的记分方式给出的，不能修改“子项目记分”："),
+                               typedBoxLines(names), QStringLiteral("如确需修改，请先在【已完成】中将这些子项退回【未完成】。")}),
+                     MsgInformation, MsgTitleNote);
+            return editCancelled();
+        }
+    }
     settings.qnf = options;
     EditOutcome out;
     const auto writeRow = [&] { return writeQnf(m_da, options, &error); };
+    // The team points of every combined total follow its df: each total that stands is scored
+    // anew, asked when a finished one changes.
+    if (stored->df != options.df) {
+        const std::optional<QStringList> totals =
+            queryTexts(m_da, QStringLiteral("SELECT gID || '|' || eventID FROM tb_ER WHERE roundID = 9 ORDER BY gID, eventID"));
+        if (!totals) {
+            settings.qnf = *stored;
+            return editFailed(resultEntryFailure(QStringLiteral("读取全能项目"), m_da));
+        }
+        StandingsChange change;
+        change.kind = StandingsChange::Kind::Points;
+        change.action = QStringLiteral("修改“全能项目名次得分”");
+        for (const QString &key : *totals)
+            change.rounds << RoundKey{key.section(QLatin1Char('|'), 0, 0).toInt(), key.section(QLatin1Char('|'), 1, 1).toInt(), 9};
+        change.change = [&](bool, QString *why) { return writeQnf(m_da, options, why); };
+        switch (changeStandings(m_da, change, &error)) {
+        case StandingsChangeOutcome::Done: break;
+        case StandingsChangeOutcome::Declined:
+            settings.qnf = *stored;
+            return editCancelled();
+        case StandingsChangeOutcome::Failed:
+            settings.qnf = *stored;
+            return editFailed(error);
+        }
+    }
     if (!m_sheet) {
         if (!writeRow())
             return editFailed(error);
         return out;
     }
     HeatSheet &s = *m_sheet;
+    const KeptSheet before = keepSheet();
     if (s.round().round.isSubEventRound() && stored->mode != options.mode) {
         // The round is scored anew by the mode saved.
         if (!m_subEvents)
@@ -694,8 +848,11 @@ ResultEntry::EditOutcome ResultEntry::saveQnf(const QnfOptions &options)
             out.notes << *note;
         RestoreGridView(s, shown);
     }
-    writeRows(out, writeRow);
-    if (!out.ok) {
+    if (!writeRows(out, writeRow)) {
+        restoreSheet(before);
+        out = editCancelled();
+    }
+    if (!out.ok || out.cancelled) {
         settings.qnf = *stored;
         m_points.borrowTotals = s.round().isCombinedTotal() && stored->df == 1;
         if (!error.isEmpty() && out.error.isEmpty())

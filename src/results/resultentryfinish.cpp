@@ -6,6 +6,8 @@
 #include "core/msgbox.h"
 #include "results/heatstore.h"
 #include "results/noshows.h"
+#include "results/roundstandings.h"
+#include "scheduling/roundentries.h"
 
 #include <QHash>
 #include <QStringList>
@@ -206,6 +208,14 @@ ResultEntry::FinishOutcome ResultEntry::finishHeat(const FinishRequest &request)
                              + QStringLiteral(" AND sgID = 100"),
                          {}, {}, roundBinds);
             allHeatsReopened = true;
+            // Its places across the heats are worked out again with this heat's results, so
+            // that nothing of the view stands from before.
+            QString error;
+            if (!restandRounds(m_da, {key}, StandingsChange::Kind::Reopened, true, &error, {{key, HeatView::AllHeats}})) {
+                batch.rollback();
+                rowsBack();
+                return finishFailed(error);
+            }
         } else if (m_filter == ListFilter::Delivered) {
             const std::optional<QStringList> waiting =
                 queryTexts(m_da, QStringLiteral("SELECT sgID FROM tb_SG") + kFinishRoundTail + QStringLiteral(" AND sgID < 100 AND ")
@@ -224,7 +234,7 @@ ResultEntry::FinishOutcome ResultEntry::finishHeat(const FinishRequest &request)
     }
     // 8. A sub-event's points changed: its combined total is to be finished again.
     if (key.isSubEventRound() && m_layout.pointsShown && ResultsChanged({QStringLiteral("point")})) {
-        const RoundKey total{key.gID, 1000 + ((key.eventID / 100) % 10 + 3) * 100 + key.roundID, 9};
+        const RoundKey total{key.gID, entryEventID(key), 9};
         m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0") + kFinishRoundTail, {}, {},
                      SqlBinds{{QStringLiteral("g"), total.gID}, {QStringLiteral("e"), total.eventID},
                               {QStringLiteral("r"), total.roundID}});

@@ -3,10 +3,13 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/msgbox.h"
+#include "meetdb/typedguard.h"
 #include "results/combinedscoring.h"
 #include "results/heatstore.h"
 #include "results/ranking.h"
 #include "results/resultentry.h"
+#include "scheduling/roundsgrid.h"
+#include "setup/subevents.h"
 
 #include <QStringList>
 
@@ -36,6 +39,7 @@ struct StandingsMeet {
     QHash<qint64, RoundSettings> rounds;
     QHash<QPair<int, int>, QList<QPair<int, int>>> roundsOfEvent; // (gID, eventID) → (roundID, CJ)
     QHash<qint64, QHash<int, QString>> states;                     // gerID → sgID → state
+    QSet<qint64> run;                                              // the rounds that have run
 };
 
 bool readStandingsMeet(DataAccess &da, HeatStore &store, StandingsMeet *meet, QString *error)
@@ -53,6 +57,10 @@ bool readStandingsMeet(DataAccess &da, HeatStore &store, StandingsMeet *meet, QS
     auto heats = rs ? da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG")) : nullptr;
     if (!heats)
         return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
+    std::optional<QSet<qint64>> run = roundsThatHaveRun(da, error);
+    if (!run)
+        return false;
+    meet->run = std::move(*run);
     for (; !rs->Eof(); rs->MoveNext())
         meet->roundsOfEvent[{rs->value(0).toInt(), rs->value(1).toInt()}].append({rs->value(2).toInt(), rs->value(3).toInt()});
     for (; !heats->Eof(); heats->MoveNext())
@@ -96,17 +104,48 @@ void takeStandingsView(HeatSheet &all, const HeatSheet &view)
             a->pp = r.pp;
             a->isQq = r.isQq;
             a->score = r.score;
+            a->point = r.point;
         }
 }
 
+// The points a view gives from its places as they stand: a rule without points scores no
+// place; points that cannot be read change nothing (result entry says so).
+void scoreStandingsView(HeatSheet &view, const HeatLayout &layout, const PlacePointsSetup &points, bool totalWaits)
+{
+    const RoundSettings &settings = view.round();
+    const std::optional<QList<double>> list = pointsOfList(settings.points);
+    if (!list)
+        return;
+    if (layout.pointsShown && list->isEmpty() && !points.borrowTotals && !(settings.isCombinedTotal() && totalWaits)) {
+        for (HeatRow &r : view.rows())
+            r.score = 0;
+        return;
+    }
+    giveViewMarksAndPoints(view, layout, points, totalWaits);
+}
+
+// The marked athletes of a view by name.
+QHash<qint64, QString> standingsQualifiers(const HeatSheet &view)
+{
+    QHash<qint64, QString> marked;
+    for (const HeatRow &r : view.rows())
+        if (standingsMarked(r))
+            marked.insert(r.athID, standingsName(r));
+    return marked;
+}
+
 // One round worked out again, its rows in all; nullopt (and *error) on a failure, a round with
-// nothing to work out gives rows 0.
+// nothing to work out gives rows 0. reopened: the views a Reopened change sent back.
 std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, StandingsMeet &meet,
-                                            const RoundKey &key, StandingsChange::Kind kind, bool write, QString *error)
+                                            const RoundKey &key, StandingsChange::Kind kind, const QSet<int> &reopened,
+                                            bool write, QString *error)
 {
     RoundRestanding out;
     out.round = key;
-    if (key.roundID > kStandingsFinalRoundID && key.roundID != kStandingsTotalRoundID)
+    // A sub-event round stands as its combined scoring left it, unless rows left it: then it is
+    // ranked afresh like any heat sent back.
+    if (key.roundID > kStandingsFinalRoundID && key.roundID != kStandingsTotalRoundID
+        && !(key.isSubEventRound() && (kind == StandingsChange::Kind::Reopened || kind == StandingsChange::Kind::Ranking)))
         return out;
     const auto known = meet.rounds.constFind(key.gerID());
     if (known == meet.rounds.cend())
@@ -114,7 +153,9 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     const RoundSettings *settings = &*known;
     const QHash<int, QString> *states = &meet.states[key.gerID()];
     // A combined total's results are its sub-event points summed, as result entry lists it.
-    const bool totals = kind == StandingsChange::Kind::Totals && settings->isCombinedTotal();
+    const bool totals = (kind == StandingsChange::Kind::Totals || kind == StandingsChange::Kind::Reopened
+                         || kind == StandingsChange::Kind::Ranking)
+                        && settings->isCombinedTotal();
     const HeatView allHeats{HeatView::AllHeats, ListFilter::Finished};
     std::optional<HeatSheet> all = totals ? CombinedTotalStore(da).load(*settings, allHeats, meet.specialHandling, error)
                                           : store.load(*settings, allHeats, meet.specialHandling, error);
@@ -123,7 +164,7 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     if (all->rows().isEmpty())
         return out;
     const NextRoundInfo next = key.roundID < kStandingsFinalRoundID
-                                   ? nextRoundAmong(key, meet.roundsOfEvent.value({key.gID, key.eventID}))
+                                   ? nextRoundAmong(key, meet.roundsOfEvent.value({key.gID, key.eventID}), meet.run)
                                    : NextRoundInfo{};
     int unfinishedSubEvents = 0;
     if (settings->isCombinedTotal()) {
@@ -140,28 +181,44 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
 
     const bool severalHeats = settings->gN > 1 && !settings->isCombinedTotal();
     const auto finished = [&states](int sgID) { return states->value(sgID) == kStandingsFinished; };
+    const bool fromPlaces = kind == StandingsChange::Kind::Points || kind == StandingsChange::Kind::Rule
+                            || kind == StandingsChange::Kind::Scoring;
+    // The view that gives the round its marks and points.
+    const int scoring = severalHeats ? HeatView::AllHeats : 1;
+    QList<int> heats;
+    for (const HeatRow &r : all->rows())
+        if (!heats.contains(r.sgID))
+            heats << r.sgID;
+    std::sort(heats.begin(), heats.end());
     QList<int> views;
-    if (kind == StandingsChange::Kind::Points) {
-        // The view that gives the round its points, when it gave them (finished, or points held).
-        const int scoring = severalHeats ? HeatView::AllHeats : 1;
-        bool scored = finished(scoring);
+    if (fromPlaces) {
+        // Worked out when it gave them: finished, or points (or for Scoring marks) held.
+        bool worked = finished(scoring);
         for (const HeatRow &r : all->rows())
-            scored = scored || r.score != 0;
-        if (scored)
+            worked = worked || r.score != 0 || (kind == StandingsChange::Kind::Scoring && standingsMarked(r));
+        if (worked)
             views << scoring;
         out.finished = finished(scoring);
+    } else if (kind == StandingsChange::Kind::Reopened) {
+        for (const int h : heats)
+            if (reopened.contains(h))
+                views << h;
+        if (severalHeats && reopened.contains(HeatView::AllHeats))
+            views << HeatView::AllHeats;
     } else {
-        QList<int> heats;
-        for (const HeatRow &r : all->rows())
-            if (!heats.contains(r.sgID))
-                heats << r.sgID;
-        std::sort(heats.begin(), heats.end());
         for (const int h : heats)
             if (finished(h))
                 views << h;
         if (severalHeats && finished(HeatView::AllHeats))
             views << HeatView::AllHeats;
         out.finished = !views.isEmpty();
+        // A total scored already (result entry ranks it as it shows it) is ranked with its new
+        // sums, finished or not.
+        bool scored = false;
+        for (const HeatRow &r : all->rows())
+            scored = scored || r.score != 0;
+        if (totals && scored && !views.contains(scoring))
+            views << scoring;
     }
 
     QHash<qint64, QString> qualifiersAfter;
@@ -170,30 +227,33 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
         HeatSheet view = standingsView(*all, sgID);
         HeatLayout layout = standingsLayout(view, next, unfinishedSubEvents);
         const bool totalWaits = unfinishedSubEvents > 0;
-        if (kind == StandingsChange::Kind::Points) {
-            RestoreGridView(view, SortOrder::Overall);
-            layout.qualifierShown = false;
-            const std::optional<QList<double>> list = pointsOfList(settings->points);
-            if (!list)
-                continue; // points that cannot be read change nothing (result entry says so)
-            if (layout.pointsShown && list->isEmpty() && !points.borrowTotals && !(settings->isCombinedTotal() && totalWaits)) {
-                // A rule without points scores no place.
-                for (HeatRow &r : view.rows())
-                    r.score = 0;
-            } else {
-                giveViewMarksAndPoints(view, layout, points, totalWaits);
-            }
-        } else {
+        if (!fromPlaces)
             RankResults(view, sgID == HeatView::AllHeats ? 0 : sgID);
-            RestoreGridView(view, SortOrder::Overall);
-            marksWorked = marksWorked || layout.qualifierShown;
-            giveViewMarksAndPoints(view, layout, points, totalWaits);
-            if (layout.qualifierShown) {
-                qualifiersAfter.clear();
-                for (const HeatRow &r : view.rows())
-                    if (standingsMarked(r))
-                        qualifiersAfter.insert(r.athID, standingsName(r));
-            }
+        RestoreGridView(view, SortOrder::Overall);
+        // Points alone leave the marks as they stand.
+        if (kind == StandingsChange::Kind::Points || kind == StandingsChange::Kind::Rule)
+            layout.qualifierShown = false;
+        if (layout.qualifierShown && layout.qualifiersKept) {
+            // Who a marking afresh would send on, where the next round ran with others: the
+            // question says that the marks stay.
+            HeatSheet fresh = view;
+            MarkQualifiers(fresh);
+            const QHash<qint64, QString> would = standingsQualifiers(fresh);
+            const QHash<qint64, QString> kept = standingsQualifiers(view);
+            if (QSet<qint64>(would.keyBegin(), would.keyEnd()) != QSet<qint64>(kept.keyBegin(), kept.keyEnd()) && next.next)
+                out.keptBy = roundCaption(da, *next.next);
+        }
+        if (key.isSubEventRound()) {
+            // Points by place follow the places; points from the table follow the results,
+            // which stay.
+            if (layout.pointsShown && meet.qnf.mode != SubEventMode::Table)
+                SubEventScoring(da, ScoringTableStore(QString()), meet.qnf.mode).ScoreSubEvent(view, RowPick::all(), points);
+        } else {
+            scoreStandingsView(view, layout, points, totalWaits);
+        }
+        if (layout.qualifierShown && !layout.qualifiersKept) {
+            marksWorked = true;
+            qualifiersAfter = standingsQualifiers(view);
         }
         takeStandingsView(*all, view);
     }
@@ -209,6 +269,7 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
         kept.pp = r.pp;
         kept.isQq = r.isQq;
         kept.score = r.score;
+        kept.point = r.point;
         static_cast<ResultColumns &>(r) = kept;
         if (r.changed())
             ++out.rows;
@@ -252,6 +313,15 @@ QString standingsNames(const QStringList &names)
 
 QString roundCaption(DataAccess &da, const RoundKey &round)
 {
+    // A sub-event round by its combined event's name for it ("四项全能_跳远"), when the names are
+    // open, under its group.
+    if (round.isSubEventRound() && SubEventNamesOpen()) {
+        const QString name = SubEventName(round.eventID, round.roundID).trimmed();
+        const std::optional<QStringList> group =
+            queryTexts(da, QStringLiteral("SELECT gName FROM tb_Group WHERE gID = :g"), {{QStringLiteral("g"), round.gID}});
+        if (!name.isEmpty() && group && !group->isEmpty())
+            return group->first().trimmed() + QLatin1Char(' ') + name;
+    }
     const auto found = queryTexts(da,
                                   QStringLiteral("SELECT G.gName || ' ' || ev.sex || ev.event"
                                                  // A combined event's total is named by its event alone.
@@ -271,7 +341,8 @@ std::optional<ResultNote> giveViewMarksAndPoints(HeatSheet &sheet, const HeatLay
 {
     if (sheet.order() != SortOrder::Overall)
         return std::nullopt;
-    if (layout.qualifierShown) {
+    // Once the next round has run the marks say who ran there: they stand as given.
+    if (layout.qualifierShown && !layout.qualifiersKept) {
         const QualifierOutcome q = MarkQualifiers(sheet);
         if (marks)
             *marks = q;
@@ -292,7 +363,8 @@ std::optional<ResultNote> giveViewMarksAndPoints(HeatSheet &sheet, const HeatLay
 }
 
 std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
-                                                    StandingsChange::Kind kind, bool write, QString *error)
+                                                    StandingsChange::Kind kind, bool write, QString *error,
+                                                    const QList<std::pair<RoundKey, int>> &views)
 {
     HeatStore store(da);
     StandingsMeet meet;
@@ -300,7 +372,11 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
         return std::nullopt;
     QList<RoundRestanding> changed;
     for (const RoundKey &key : rounds) {
-        const std::optional<RoundRestanding> round = restandRound(da, store, meet, key, kind, write, error);
+        QSet<int> reopened;
+        for (const auto &[round, sgID] : views)
+            if (round == key)
+                reopened.insert(sgID);
+        const std::optional<RoundRestanding> round = restandRound(da, store, meet, key, kind, reopened, write, error);
         if (!round)
             return std::nullopt;
         if (round->rows > 0)
@@ -311,6 +387,17 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
 
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error)
 {
+    if (!change.rounds.isEmpty())
+        return change.rounds;
+    if (change.kind == StandingsChange::Kind::Reopened) {
+        // A combined total after its sub-events: it sums their points as they come out.
+        QList<RoundKey> rounds;
+        for (const bool total : {false, true})
+            for (const auto &[round, sgID] : change.views)
+                if ((round.roundID == kStandingsTotalRoundID) == total && !rounds.contains(round))
+                    rounds << round;
+        return rounds;
+    }
     // Only numbers the program holds go into the text.
     QStringList ids;
     QString sql;
@@ -322,7 +409,7 @@ std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsCha
         sql = QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER WHERE roundID = 9 AND eventID % 1000 IN (%1)"
                              " ORDER BY IFNULL(gcID, 0), IFNULL(timeID, 0), gID, eventID, roundID")
                   .arg(ids.join(QLatin1Char(',')));
-    } else if (change.kind == StandingsChange::Kind::Points) {
+    } else if (change.kind != StandingsChange::Kind::Ranking) {
         for (const int g : change.groups)
             ids << QString::number(g);
         sql = QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER WHERE (roundID <= 6 OR roundID = 9)")
@@ -361,6 +448,8 @@ QString standingsQuestion(const QString &action, const QList<RoundRestanding> &c
         finished << c.caption;
         if (c.placedOtherwise)
             otherwise << c.caption;
+        if (!c.keptBy.isEmpty())
+            nextRounds << c.keptBy + QStringLiteral(" 已比赛，") + c.caption + QStringLiteral(" 的录取标记（Q/q）保持不变。");
         if (!c.nextRound.isEmpty()) {
             QStringList lines{c.nextRound + QStringLiteral(" 已分组，其录取将改变，须重新【录取分组】：")};
             if (!c.qualifiersOut.isEmpty())
@@ -414,19 +503,77 @@ private:
 
 } // namespace
 
+bool followAdmissionRules(DataAccess &da, const QSet<int> &groups, QString *error)
+{
+    // The combined totals' scoring places as the rounds window shows them (it stores them as it
+    // closes): what the rules give for their entries.
+    RoundsGrid grid(da);
+    if (!grid.fill(loadRoundsSettings(da).schemeOptions(), false))
+        return failWith(error, QStringLiteral("读取赛次设置失败：") + grid.lastError().text());
+    for (const RoundsRow &row : grid.rows()) {
+        if (row.kind != RoundsRowKind::Combined || (!groups.isEmpty() && !groups.contains(row.gID)))
+            continue;
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_ER SET CJ = :cj WHERE gID = :g AND eventID = :e AND roundID = 9"
+                                       " AND IFNULL(CJ, 0) <> :cj"),
+                        {}, {},
+                        {{QStringLiteral("cj"), row.cell(ColFinalScoring)},
+                         {QStringLiteral("g"), row.gID},
+                         {QStringLiteral("e"), row.eventID}}))
+            return failWith(error, QStringLiteral("保存全能项目的录取名次失败：") + da.lastError().text());
+    }
+    return true;
+}
+
+namespace {
+
+// The change made for good with its rounds worked out, in one batch.
+StandingsChangeOutcome makeStandingsChangeIn(DataAccess &da, const StandingsChange &change,
+                                            const std::function<bool(bool, QString *)> &make, QString *error)
+{
+    QString why;
+    SqlBatch batch(da);
+    bool ok = make(true, &why);
+    if (ok) {
+        const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
+        ok = rounds && restandRounds(da, *rounds, change.kind, true, &why, change.views);
+    }
+    if (!ok) {
+        const QString reason = why.isEmpty() ? da.lastError().text() : why;
+        batch.rollback();
+        failWith(error, reason);
+        return StandingsChangeOutcome::Failed;
+    }
+    if (!batch.finish()) {
+        failWith(error, batch.error().text());
+        return StandingsChangeOutcome::Failed;
+    }
+    return StandingsChangeOutcome::Done;
+}
+
+} // namespace
+
 StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error)
 {
     QString why;
+    // The change, with what an admission rule brings along.
+    const auto make = [&](bool forGood, QString *failure) {
+        if (change.change && !change.change(forGood, failure))
+            return false;
+        return change.kind != StandingsChange::Kind::Rule || followAdmissionRules(da, change.groups, failure);
+    };
+    // Heats sent back by a step that asked already: worked out in the step's batch, no question.
+    if (change.kind == StandingsChange::Kind::Reopened)
+        return makeStandingsChangeIn(da, change, make, error);
     StandingsBusy busy(change);
     // The trial, undone whatever it found: which rounds the change would alter.
     QList<RoundRestanding> changes;
     {
         SqlBatch trial(da, SqlBatch::OwnFailure{});
         std::optional<QList<RoundRestanding>> worked;
-        if (change.change(false, &why)) {
+        if (make(false, &why)) {
             const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
             if (rounds)
-                worked = restandRounds(da, *rounds, change.kind, false, &why);
+                worked = restandRounds(da, *rounds, change.kind, false, &why, change.views);
         }
         trial.rollback();
         if (!worked) {
@@ -457,25 +604,8 @@ StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &ch
     busy.set(false);
     if (!question.isEmpty() && MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
         return StandingsChangeOutcome::Declined;
-
     busy.set(true);
-    SqlBatch batch(da);
-    bool ok = change.change(true, &why);
-    if (ok) {
-        const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
-        ok = rounds && restandRounds(da, *rounds, change.kind, true, &why);
-    }
-    if (!ok) {
-        const QString reason = why.isEmpty() ? da.lastError().text() : why;
-        batch.rollback();
-        failWith(error, reason);
-        return StandingsChangeOutcome::Failed;
-    }
-    if (!batch.finish()) {
-        failWith(error, batch.error().text());
-        return StandingsChangeOutcome::Failed;
-    }
-    return StandingsChangeOutcome::Done;
+    return makeStandingsChangeIn(da, change, make, error);
 }
 
 QString standingsName(const HeatRow &row)

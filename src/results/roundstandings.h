@@ -48,6 +48,9 @@ struct RoundRestanding {
     // Ranked afresh even without the change, its stored places would change (places typed by
     // hand): the question says they are to be looked at again.
     bool placedOtherwise = false;
+    // The next round has run (its caption): the marks stand as given, though a marking afresh
+    // would send others on; the question says so.
+    QString keptBy;
 };
 
 // Works the rounds out again:
@@ -60,12 +63,20 @@ struct RoundRestanding {
 // scoring's). Only places, marks and points change; the rest of a row stays as stored.
 // write: the rows that change are written (in the caller's batch when one is open); otherwise
 // only told. The rounds that change, in the order given; nullopt (and *error) on a failure.
+//  - Scoring: the marks and points of each round's scoring view from the places stored, for
+//    the rounds whose scoring view is finished or holds marks or points;
+//  - Reopened: each of the views given (a heat, or 100 for the round's all-heats view) ranked
+//    afresh, with its marks and points.
+// Marks stand as given where the next round has run (keptBy says so when a marking afresh
+// would differ). Rule works as Points.
 std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
-                                                    StandingsChange::Kind kind, bool write, QString *error = nullptr);
+                                                    StandingsChange::Kind kind, bool write, QString *error = nullptr,
+                                                    const QList<std::pair<RoundKey, int>> &views = {});
 
-// The rounds a change touches: Points, the rounds up to the final and the combined totals of
-// its groups (every group when none); Ranking, those its athletes have rows in. In the order of
-// the timetable.
+// The rounds a change touches: the change's own rounds when it names them; Points, Rule and
+// Scoring, the rounds up to the final and the combined totals of its groups (every group when
+// none); Ranking, those its athletes have rows in; Totals, the totals of its combined events;
+// Reopened, the rounds of its views. In the order of the timetable.
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // The question before a change alters finished rounds: the action, how many finished rounds
@@ -73,9 +84,14 @@ std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsCha
 // whose places differ from a ranking afresh already; "" when no finished round changes.
 QString standingsQuestion(const QString &action, const QList<RoundRestanding> &changes);
 
+// The combined totals' scoring places (their CJ) of groups (every group when empty) set to what
+// their admission rules give, as the rounds window gives them; in the caller's batch.
+bool followAdmissionRules(DataAccess &da, const QSet<int> &groups, QString *error = nullptr);
+
 // The changer the program binds in (StandingsChanger): tries the change, asks (Yes/No, No the
 // default) when a finished round would change, then makes it with the rounds worked out again,
-// all in one batch. Declined and Failed leave the meet as it was.
+// all in one batch. Declined and Failed leave the meet as it was. Reopened views are worked out
+// in the caller's batch without a question.
 StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // Who the round's all-heats view admits when ranked afresh (every heat's places, then the

@@ -372,6 +372,27 @@ std::optional<NextRoundRedraw> checkNextRoundRedraw(DataAccess &da, const RoundK
     return out;
 }
 
+void NextRoundSave::start(const QStringList &agreedResults)
+{
+    m_agreed = agreedResults;
+    m_saved.reset();
+}
+
+bool NextRoundSave::save(DataAccess &da, const RoundKey &round, HeatGrid &grid, GroupingSaveOptions options, QString *error)
+{
+    if (m_saved && *m_saved == grid)
+        return true;
+    options.agreedResults = m_agreed;
+    if (!SaveGrouping(da, round, grid, options, error))
+        return false;
+    m_saved = grid;
+    // The results now stand in the round as this save left them: a later save finds these.
+    QString why;
+    if (const std::optional<HeldResults> held = readHeldResults(da, round, &why))
+        m_agreed = held->lines;
+    return true;
+}
+
 bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const GroupingSaveOptions &options,
                   QString *error)
 {

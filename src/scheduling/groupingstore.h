@@ -43,6 +43,24 @@ struct NextRoundRedraw {
 std::optional<NextRoundRedraw> checkNextRoundRedraw(DataAccess &da, const RoundKey &round, const QString &caption,
                                                     const QList<qint64> &handedOver, QString *error = nullptr);
 
+// The next-round wizard's grouping as it is saved: once, with the results the operator agreed
+// to take along (the held lines of checkNextRoundRedraw). A later save of the wizard (the record
+// sheets, the upload, its closing) of the grid as saved writes nothing and stands as done; a
+// grid changed since (heats left empty taken out) is saved again against the results the first
+// save left in the round. So no save of the wizard is refused for what the wizard moved itself.
+class NextRoundSave {
+public:
+    // A new seeding, with the results the operator agreed to group again.
+    void start(const QStringList &agreedResults);
+    bool saved() const { return m_saved.has_value(); }
+    // SaveGrouping with options' agreedResults taken from here; false (and *error) as it fails.
+    bool save(DataAccess &da, const RoundKey &round, HeatGrid &grid, GroupingSaveOptions options, QString *error = nullptr);
+
+private:
+    QStringList m_agreed;
+    std::optional<HeatGrid> m_saved;
+};
+
 // The place code of a row that has no result yet: 400000 + heat × 1000 + position.
 int unplacedCode(int heat, int position);
 

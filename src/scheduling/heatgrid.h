@@ -100,6 +100,8 @@ public:
     // The athlete ids of a heat by position, 0 for an empty cell.
     QList<qint64> athIDs(int heat) const;
 
+    bool operator==(const HeatGrid &) const = default;
+
 private:
     QList<QList<HeatCell>> m_rows;
     int m_positions = 0;

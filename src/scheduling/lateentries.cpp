@@ -182,7 +182,7 @@ std::optional<MemberCounts> countMembers(DataAccess &da, const EntryPanelSetup &
 }
 
 std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, const QList<PlaceholderAthlete> &placeholders,
-                                     qint64 &nextTmpAthID, QString *error)
+                                     qint64 &nextTmpAthID, QString *error, const StandingsChanger &keeper)
 {
     const RoundKey &round = entry.round;
     // A combined event's total round stands under the combined event itself: not placed here.
@@ -220,7 +220,9 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
     reach.joins(round, entry.heat);
     if (entry.replaced != 0)
         reach.row(round, entry.replaced);
-    TypedGuard guard(da, reach, TypedStep{entry.replaced != 0 ? QStringLiteral("替换参赛") : QStringLiteral("安排参赛")});
+    TypedStep step{entry.replaced != 0 ? QStringLiteral("替换参赛") : QStringLiteral("安排参赛")};
+    step.changeStandings = keeper;
+    TypedGuard guard(da, reach, step);
     if (!guard.goesAhead(error))
         return std::nullopt;
     const bool replacedTyped = !guard.touch().rows.isEmpty();
@@ -324,19 +326,23 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
     return candidate;
 }
 
-bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, const QString &candidateSex, QString *error)
+bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, const QString &candidateSex, QString *error,
+                       const StandingsChanger &keeper)
 {
+    const int signEvent = entryEventID(round);
     // A sub-event round's withdrawal takes the athlete out of every sub-event round of his
-    // combined event (the rounds of the group numbered as this one).
+    // combined event (the rounds of the group numbered as this one), and out of its total,
+    // which would otherwise keep his sum of the points that went.
     TypedReach reach;
     if (round.isSubEventRound())
-        reach.rows({.gID = round.gID, .roundID = round.roundID, .athID = candidate});
+        reach.rows({.gID = round.gID, .roundID = round.roundID, .athID = candidate}).row(RoundKey{round.gID, signEvent, 9}, candidate);
     else
         reach.row(round, candidate);
-    TypedGuard guard(da, reach, TypedStep{QStringLiteral("取消参赛")});
+    TypedStep step{QStringLiteral("取消参赛")};
+    step.changeStandings = keeper;
+    TypedGuard guard(da, reach, step);
     if (!guard.goesAhead(error))
         return false;
-    const int signEvent = entryEventID(round);
     const bool firstRound = !round.isSubEventRound() && IsFirstRound(da, round.gID, round.eventID, round.roundID);
     QString failed;
     const SqlBinds sign{{QStringLiteral("a"), candidate}, {QStringLiteral("g"), round.gID}, {QStringLiteral("e"), signEvent}};
@@ -368,8 +374,11 @@ bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, 
                        {}, {},
                        {{QStringLiteral("g"), round.gID}, {QStringLiteral("r"), round.roundID}, {QStringLiteral("d"), digit}});
             da.ExecSql(QStringLiteral("DELETE FROM tb_Sign WHERE athID = :a AND gID = :g AND eventID = :e"), {}, {}, sign);
-            da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND roundID = :r"), {}, {},
-                       {{QStringLiteral("a"), candidate}, {QStringLiteral("g"), round.gID}, {QStringLiteral("r"), round.roundID}});
+            da.ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE athID = :a AND gID = :g AND (roundID = :r OR (roundID = 9"
+                                      " AND eventID = :e))"),
+                       {}, {},
+                       {{QStringLiteral("a"), candidate}, {QStringLiteral("g"), round.gID}, {QStringLiteral("r"), round.roundID},
+                        {QStringLiteral("e"), signEvent}});
             return true;
         },
         &failed);

@@ -9,6 +9,7 @@
 // eaLRS sets nothing, test entrants and relays are never checked, and a main group's per-sex
 // member limits count the athlete's own group row only.
 #pragma once
+#include "meetdb/standingschange.h"
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/entrypanel.h"
 
@@ -83,14 +84,17 @@ struct LateEntry {
 // result or stands in a finished heat, or when the heat is finished: on Yes what the entrant
 // typed goes (the candidate gets a row of his own in that heat and place) and the finished heat
 // goes back to unfinished; on No nullopt with *error empty (nothing changed).
+// The heats it sends back are ranked afresh by keeper (meetdb/standingschange.h) in the same
+// batch.
 std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, const QList<PlaceholderAthlete> &placeholders,
-                                     qint64 &nextTmpAthID, QString *error = nullptr);
+                                     qint64 &nextTmpAthID, QString *error = nullptr, const StandingsChanger &keeper = {});
 // Withdraws the candidate from the round in one batch; for a sub-event round from every
-// sub-event round of the combined event for the candidate's sex ("男" or not). A row holding a
-// result or standing in a finished heat is asked about first, naming it (No: false with *error
-// empty); on Yes it goes and its finished heat goes back to unfinished.
+// sub-event round of the combined event for the candidate's sex ("男" or not) and from its
+// total. A row holding a result or standing in a finished heat is asked about first, naming it
+// (No: false with *error empty); on Yes it goes, its finished heat goes back to unfinished and
+// is ranked afresh by keeper in the same batch.
 bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, const QString &candidateSex,
-                       QString *error = nullptr);
+                       QString *error = nullptr, const StandingsChanger &keeper = {});
 // The box of a failed batch: "操作不成功！" and the error's text.
 QString lateEntryFailureText(const QString &error);
 

@@ -64,4 +64,22 @@ bool store(DataAccess &da, const QList<StoredMark> &marks, QString *error)
     return true;
 }
 
+StandingsChange storeChange(DataAccess &da, const QList<StoredMark> &marks)
+{
+    StandingsChange change;
+    change.action = QStringLiteral("修改及格标准");
+    change.kind = StandingsChange::Kind::Scoring;
+    for (const StoredMark &mark : marks) {
+        const SqlBinds key{{QStringLiteral("g"), mark.key / 10000}, {QStringLiteral("e"), mark.key % 10000}, {QStringLiteral("rq"), mark.RQ}};
+        const std::optional<QStringList> rounds =
+            queryTexts(da, QStringLiteral("SELECT R.roundID FROM tb_ER AS R INNER JOIN tb_Event AS E ON E.gID = R.gID AND E.eventID = R.eventID"
+                                          " WHERE R.gID = :g AND R.eventID = :e AND R.roundID <= 6 AND IFNULL(E.RQ, '') <> :rq"),
+                       key);
+        for (const QString &r : rounds.value_or(QStringList()))
+            change.rounds << RoundKey{mark.key / 10000, mark.key % 10000, r.toInt()};
+    }
+    change.change = [&da, marks](bool, QString *error) { return store(da, marks, error); };
+    return change;
+}
+
 } // namespace QualifyingMarks

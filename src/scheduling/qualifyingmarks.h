@@ -3,6 +3,7 @@
 // result mask. Result entry reads the mark as the standard of that round. Read and stored
 // here; the qualifying-marks window (frmQu) only shows and edits them.
 #pragma once
+#include "meetdb/standingschange.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -46,5 +47,10 @@ QString typedMark(const QString &mask, const QString &typed);
 // Stores every mark, empty ones included, in one transaction: on a failure no event has
 // changed and *error says why. Nothing is written for no marks.
 bool store(DataAccess &da, const QList<StoredMark> &marks, QString *error);
+// The store as a change of the standings: a first round's standard decides who is marked Q, so
+// the rounds of the events whose standard changes have their marks and points worked out again
+// (StandingsChange::Kind::Scoring), asked when a finished round changes. The change holds no
+// round when no standard changes (or the meet cannot be read: the store then tells).
+StandingsChange storeChange(DataAccess &da, const QList<StoredMark> &marks);
 
 } // namespace QualifyingMarks

@@ -5,6 +5,7 @@
 #include "core/settingsrows.h"
 #include "meetdb/meetchecks.h"
 #include "scheduling/heatshift.h"
+#include "scheduling/roundscheme.h"
 
 #include <QHash>
 #include <QSet>
@@ -548,5 +549,75 @@ SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const
         da.ExecSql(QStringLiteral("UPDATE tb_ER SET isFZ = 'N' WHERE isFZ = 'A'"));
     if (!batch.finish())
         return failed(batch.error().text());
+    return out;
+}
+
+std::optional<QList<RoundKey>> roundsWithOtherAdmission(DataAccess &da, const QList<RoundsRow> &rows, QString *error)
+{
+    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(MC, 0), IFNULL(CJ, 0) FROM tb_ER"
+                                       " WHERE roundID <= 9 ORDER BY gID, eventID, roundID"));
+    if (!rs) {
+        if (error)
+            *error = QStringLiteral("读取赛次设置失败：") + da.lastError().text();
+        return std::nullopt;
+    }
+    // Each stored round's places, and the stored rounds of each event.
+    QHash<qint64, std::pair<int, int>> stored;
+    QHash<qint64, QList<RoundKey>> ofEvent;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const RoundKey key{rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt()};
+        stored.insert(key.gerID(), {rs->value(3).toInt(), rs->value(4).toInt()});
+        ofEvent[qint64(key.gID) * 10000 + key.eventID] << key;
+    }
+    QList<RoundKey> rounds;
+    for (const RoundsRow &row : rows) {
+        bool other = false;
+        if (row.kind == RoundsRowKind::Event) {
+            for (int level = FirstRound; level < RoundLevelCount; ++level) {
+                const auto it = stored.constFind(RoundKey{row.gID, row.eventID, 2 * level}.gerID());
+                if (row.heats(level) > 0 && it != stored.cend()
+                    && *it != std::pair(row.cell(roundsColumn(level, FieldByPlace)), row.cell(roundsColumn(level, FieldByPerformance))))
+                    other = true;
+            }
+        } else if (row.kind == RoundsRowKind::Combined) {
+            const auto it = stored.constFind(RoundKey{row.gID, row.eventID, kStoreTotalRoundID}.gerID());
+            other = it != stored.cend() && it->second != row.cell(ColFinalScoring);
+        }
+        if (other)
+            for (const RoundKey &key : ofEvent.value(qint64(row.gID) * 10000 + row.eventID))
+                if (!rounds.contains(key))
+                    rounds << key;
+    }
+    return rounds;
+}
+
+RoundsClosing closeRounds(DataAccess &da, const StandingsChanger &changer, const QList<RoundsRow> &rows,
+                          const FieldRoundNames &names, const std::function<void()> &beforeShift)
+{
+    RoundsClosing out;
+    const std::optional<QList<RoundKey>> rounds = roundsWithOtherAdmission(da, rows, &out.error);
+    if (!rounds) {
+        out.standings = StandingsChangeOutcome::Failed;
+        return out;
+    }
+    if (rounds->isEmpty()) {
+        out.outcome = SaveRounds(da, rows, names, beforeShift);
+        return out;
+    }
+    StandingsChange change;
+    change.action = QStringLiteral("修改赛次设置的录取名次");
+    change.kind = StandingsChange::Kind::Scoring;
+    change.rounds = *rounds;
+    change.change = [&](bool forGood, QString *why) {
+        out.outcome = SaveRounds(da, rows, names, forGood ? beforeShift : std::function<void()>());
+        if (out.outcome.stored())
+            return true;
+        *why = out.outcome.message;
+        return false;
+    };
+    out.standings = makeStandingsChange(da, changer, change, &out.error);
+    // A refusal of the store's own is told as the store tells it.
+    if (out.standings == StandingsChangeOutcome::Failed && !out.outcome.stored())
+        out.error.clear();
     return out;
 }

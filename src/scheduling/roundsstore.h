@@ -4,6 +4,8 @@
 // heat count changed, the names of the field rounds, and the heat rows kept in step with the
 // heat counts. All of it in one batch: a failure or a refusal leaves the meet as it was.
 #pragma once
+#include "meetdb/rules/roundkey.h"
+#include "meetdb/standingschange.h"
 #include "scheduling/roundsgrid.h"
 
 #include <QList>
@@ -52,3 +54,23 @@ SaveRoundsOutcome SaveRounds(DataAccess &da, const QList<RoundsRow> &rows, const
 void completeRoundsIn(DataAccess &da, const FieldRoundNames &names);
 // The same in a batch of its own, after a regrouping; false with the reason in *error.
 bool CompleteRounds(DataAccess &da, const FieldRoundNames &names, QString *error);
+
+// The rounds whose admission the rows change, as SaveRounds would store them: an ordinary round
+// whose places by heat (MC) or by performance, or scoring places (CJ), differ from what is
+// stored, and a combined total whose scoring places differ; with each such round the other
+// rounds of its event (a final's scoring places are points of the rounds before it). Rounds the
+// rows add have no standing yet and are not named. nullopt (and *error) when unreadable.
+std::optional<QList<RoundKey>> roundsWithOtherAdmission(DataAccess &da, const QList<RoundsRow> &rows, QString *error = nullptr);
+
+// Closing the rounds window: SaveRounds, and where it changes the admission of rounds (see
+// roundsWithOtherAdmission) through the standings keeper: tried, asked when a finished round's
+// places, marks or points would change (naming the rounds), and made with those rounds' marks
+// and points worked out again in the same batch. Declined or refused: nothing is stored.
+struct RoundsClosing {
+    SaveRoundsOutcome outcome;                                   // the store's own (Refused, Failed: why)
+    StandingsChangeOutcome standings = StandingsChangeOutcome::Done; // Declined: the operator said no
+    QString error;                                               // a failure of the keeper's
+    bool stored() const { return standings == StandingsChangeOutcome::Done && outcome.stored(); }
+};
+RoundsClosing closeRounds(DataAccess &da, const StandingsChanger &changer, const QList<RoundsRow> &rows,
+                          const FieldRoundNames &names, const std::function<void()> &beforeShift = {});

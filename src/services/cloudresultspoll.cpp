@@ -287,7 +287,13 @@ CloudHeatImport importCloudHeat(DataAccess &da, const CloudResultHeat &heat)
     if (written) {
         QVariantMap stateBinds = keys;
         stateBinds.insert(QStringLiteral("wind"), heat.wind);
-        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = 'BJ', WH = :wind") + where, {}, {}, SqlBinds(stateBinds));
+        // A vertical jump's WH is its height plan, which its attempts are marked against: the
+        // service's wind field never takes its place.
+        da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = 'BJ', WH = CASE WHEN EXISTS (SELECT 1 FROM tb_JBevent AS J"
+                                  " INNER JOIN tb_evID AS V ON V.evID = J.evID WHERE J.eventID = :e AND V.event LIKE '%跳高%')"
+                                  " THEN WH ELSE :wind END")
+                       + where,
+                   {}, {}, SqlBinds(stateBinds));
     }
     if (!batch.finish()) {
         out.error = batch.error().text();

@@ -149,26 +149,29 @@ void refuseLanDescriptor(qintptr descriptor)
     ::close(int(descriptor));
 }
 
-// Addresses remembered at most (a /16 network): past it those that have their whole rate back
-// are forgotten, and if that is not enough, those not heard of for the longest, down to three
-// quarters, so that forgetting is rare and never forgets an address that is opening now.
-constexpr int kMostRememberedAddresses = 65536;
-constexpr int kRememberedAfterForgetting = kMostRememberedAddresses / 4 * 3;
+// Past the addresses remembered at most (a /16 network, by default) those that have their whole
+// rate back are forgotten, and if that is not enough, those not heard of for the longest, down
+// to three quarters, so that forgetting is rare and never forgets an address that is opening now.
+int rememberedAfterForgetting(int most)
+{
+    return most / 4 * 3;
+}
 
 // Forgets entries of table that forgettable allows, and if too many are left, those whose
-// lastMs is the oldest, down to kRememberedAfterForgetting.
+// lastMs is the oldest (-1: kept), down to rememberedAfterForgetting(most).
 template<typename Table, typename Forgettable, typename LastMs>
-void forgetOldest(Table &table, Forgettable forgettable, LastMs lastMs)
+void forgetOldest(Table &table, int most, Forgettable forgettable, LastMs lastMs)
 {
     table.removeIf([&](typename Table::iterator it) { return forgettable(it.value()); });
-    if (table.size() <= kRememberedAfterForgetting)
+    const qsizetype kept = rememberedAfterForgetting(most);
+    if (table.size() <= kept)
         return;
     std::vector<qint64> times;
     times.reserve(size_t(table.size()));
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         if (lastMs(it.value()) >= 0)
             times.push_back(lastMs(it.value()));
-    const size_t excess = size_t(table.size() - kRememberedAfterForgetting);
+    const size_t excess = size_t(table.size() - kept);
     if (times.empty())
         return;
     const size_t cut = std::min(excess, times.size()) - 1;
@@ -188,7 +191,8 @@ constexpr int kListenBacklog = 1024;
 class DATServer::Acceptor : public QTcpServer {
 public:
     Acceptor(DATServer *server, const DATServerOptions &options)
-        : m_server(server), m_clockMs(options.clockMs), m_rate(options.acceptRate), m_burst(options.maxPeerConnections),
+        : m_server(server), m_clockMs(options.clockMs), m_mostRemembered(options.mostRememberedAddresses),
+          m_rate(options.acceptRate), m_burst(options.maxPeerConnections),
           m_mostWaiting(options.maxConnections + LanNewcomerRoom)
     {
         m_clock.start();
@@ -205,10 +209,10 @@ protected:
             return;
         }
         const QString peer = lanPeerKey(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
-        if (m_openings.size() > kMostRememberedAddresses) {
+        if (m_openings.size() > m_mostRemembered) {
             const qint64 now = nowMs();
             forgetOldest(
-                m_openings, [&](Bucket &bucket) { return refill(bucket, now, m_rate, m_burst) >= m_burst; },
+                m_openings, m_mostRemembered, [&](Bucket &bucket) { return refill(bucket, now, m_rate, m_burst) >= m_burst; },
                 [](const Bucket &bucket) { return bucket.lastMs; });
         }
         Bucket &openings = m_openings[peer];
@@ -244,6 +248,7 @@ private:
 
     DATServer *m_server;
     std::function<qint64()> m_clockMs;
+    int m_mostRemembered;
     int m_rate;
     int m_burst;
     int m_mostWaiting;
@@ -280,11 +285,18 @@ struct DATServer::Slot {
     int failures = 0;
     // Has asked for more than who the meet is (a checked request other than AUT).
     bool asked = false;
+    // Since when it is quiet: its last request for anything but who the meet is, or its
+    // pairing (on the server's clock, and in the server's count of what it heard, for order).
+    qint64 quietSinceMs = 0;
+    quint64 quietSince = 0;
+    // Has sent what stores (check-ins, results, rows, statements): a terminal that writes.
+    bool stored = false;
     // The last checked request, for the operator's view.
     QDateTime lastRequestAt;
     QString lastRequest;
-    // What waited to go out when the send timer last started.
+    // What waited to go out when the send timer last started, and what was written since.
     qint64 unsentAtWatch = 0;
+    qint64 writtenSinceWatch = 0;
 };
 
 DATServer::DATServer(const DATServerOptions &options, QObject *parent)
@@ -463,16 +475,17 @@ int DATServer::indexOf(const Slot *slot) const
     return -1;
 }
 
-DATServer::Opened DATServer::opened(const QString &peer)
+DATServer::Opened DATServer::opened(const QString &peer, bool opening)
 {
     Peer &address = m_peers[peer];
+    const double tokens = refill(address.openings, nowMs(), m_options.acceptRate, m_options.maxPeerConnections);
     // Whole openings only: a part regained meanwhile does not put an older connection behind a
     // newer.
-    return Opened{std::floor(refill(address.openings, nowMs(), m_options.acceptRate, m_options.maxPeerConnections)),
-                  address.earlierOpeningMs};
+    return Opened{address.paired, std::floor(opening ? std::max(0.0, tokens - 1) : tokens),
+                  opening ? address.lastOpeningMs : address.earlierOpeningMs};
 }
 
-DATServer::Opened DATServer::countOpening(const QString &peer)
+void DATServer::countOpening(const QString &peer)
 {
     const qint64 now = nowMs();
     Peer &address = m_peers[peer];
@@ -480,25 +493,29 @@ DATServer::Opened DATServer::countOpening(const QString &peer)
         std::max(0.0, refill(address.openings, now, m_options.acceptRate, m_options.maxPeerConnections) - 1);
     address.earlierOpeningMs = address.lastOpeningMs;
     address.lastOpeningMs = now;
-    return opened(peer);
 }
 
 void DATServer::forgetPeers()
 {
     // An address is remembered while it holds a connection, and beyond while there is room, so
-    // that one that opens again finds its rates as it left them and how lately it opened.
-    if (m_peers.size() <= kMostRememberedAddresses)
+    // that one that opens again finds its rates as it left them and how lately it opened. A
+    // terminal's address (one that paired) is forgotten only when those that never paired are
+    // not enough: a flood of new addresses does not make a terminal coming back a stranger.
+    if (m_peers.size() <= m_options.mostRememberedAddresses)
         return;
     const qint64 now = nowMs();
+    const auto rested = [&](Peer &peer) {
+        return peer.connections == 0 && refill(peer.frames, now, m_options.peerRate, m_options.peerRate) >= m_options.peerRate
+               && refill(peer.openings, now, m_options.acceptRate, m_options.maxPeerConnections) >= m_options.maxPeerConnections
+               && (peer.lastOpeningMs < 0 || now - peer.lastOpeningMs >= 600000);
+    };
     forgetOldest(
-        m_peers,
-        [&](Peer &peer) {
-            return peer.connections == 0 && refill(peer.frames, now, m_options.peerRate, m_options.peerRate) >= m_options.peerRate
-                   && refill(peer.openings, now, m_options.acceptRate, m_options.maxPeerConnections)
-                          >= m_options.maxPeerConnections
-                   && (peer.lastOpeningMs < 0 || now - peer.lastOpeningMs >= 600000);
-        },
-        [](const Peer &peer) { return peer.connections > 0 ? -1 : peer.lastOpeningMs; });
+        m_peers, m_options.mostRememberedAddresses, [&](Peer &peer) { return !peer.paired && rested(peer); },
+        [](const Peer &peer) { return peer.connections > 0 || peer.paired ? -1 : peer.lastOpeningMs; });
+    if (m_peers.size() > m_options.mostRememberedAddresses)
+        forgetOldest(
+            m_peers, m_options.mostRememberedAddresses, rested,
+            [](const Peer &peer) { return peer.connections > 0 ? -1 : peer.lastOpeningMs; });
 }
 
 DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides, const Opened *newcomer)
@@ -533,7 +550,7 @@ DATServer::Slot *DATServer::idlestNewcomer(const Slot *besides, const Opened *ne
 
 bool DATServer::makeRoomFor(const QString &peer)
 {
-    Opened newcomer = countOpening(peer);
+    Opened newcomer = opened(peer, true);
     for (const std::unique_ptr<Slot> &slot : m_slots)
         newcomer.holdsPaired = newcomer.holdsPaired || (slot->socket && slot->lastCounter != 0 && slot->peer == peer);
     if (m_peers.value(peer).connections >= m_options.maxPeerConnections)
@@ -567,18 +584,28 @@ bool DATServer::makeRoomForPaired(Slot *slot)
         return true;
     }
     const qint64 now = nowMs();
-    const auto quiet = [&](const Slot &other) { return now - other.lastHeardMs >= m_options.pairedGiveWayMs; };
+    // Asking who the meet is, again and again, keeps no place: quiet is counted from the last
+    // request for anything else, or from the pairing.
+    const auto quiet = [&](const Slot &other) { return now - other.quietSinceMs >= m_options.pairedGiveWayMs; };
+    // A connection that stores (a terminal's check-ins and results) gives way only while those
+    // that store nothing hold fewer than half the places: connections that pair and ask a little,
+    // however many, cannot push out the terminals that write the meet's results.
+    int storingNothing = 0;
+    for (const std::unique_ptr<Slot> &other : m_slots)
+        storingNothing += other->socket && other.get() != slot && !other->stored ? 1 : 0;
+    const bool writersGiveWay = storingNothing < m_options.maxConnections / 2;
     // The address holding the most gives way to one that then still holds fewer, with a
-    // connection that has been silent a while or asked nothing but who the meet is: an address
+    // connection that has been quiet a while or asked nothing but who the meet is: an address
     // holds places for what it asks, and a terminal that asks is not pushed out.
     const int own = m_peers.value(slot->peer).connections;
     Slot *busiest = nullptr;
     int most = 0;
     for (const std::unique_ptr<Slot> &other : m_slots) {
-        if (!other->socket || other.get() == slot || other->peer == slot->peer || (other->asked && !quiet(*other)))
+        if (!other->socket || other.get() == slot || other->peer == slot->peer || (other->asked && !quiet(*other))
+            || (other->stored && !writersGiveWay))
             continue;
         const int held = m_peers.value(other->peer).connections;
-        if (held > own && (held > most || (held == most && other->lastHeard < busiest->lastHeard))) {
+        if (held > own && (held > most || (held == most && other->quietSince < busiest->quietSince))) {
             busiest = other.get();
             most = held;
         }
@@ -587,14 +614,29 @@ bool DATServer::makeRoomForPaired(Slot *slot)
         makeRoom(busiest);
         return true;
     }
-    // Else the connection silent the longest, once it has been silent a while: terminals that
-    // paired and went quiet cannot keep one with the code out.
+    // Else the connection quiet the longest, once it has been quiet a while: terminals that
+    // paired and went quiet cannot keep one with the code out; one that stores nothing first.
+    // A terminal of an address whose terminals store (several behind one router) waits less for
+    // one that stores nothing: a code-holder pairing connection after connection, each taking
+    // the first place that falls quiet, does not keep it out.
     Slot *quietest = nullptr;
+    Slot *quietestWriter = nullptr;
+    for (const std::unique_ptr<Slot> &other : m_slots) {
+        if (!other->socket || other.get() == slot)
+            continue;
+        Slot *&first = other->stored ? quietestWriter : quietest;
+        if (!first || other->quietSince < first->quietSince)
+            first = other.get();
+    }
+    bool siteStores = false;
     for (const std::unique_ptr<Slot> &other : m_slots)
-        if (other->socket && other.get() != slot && (!quietest || other->lastHeard < quietest->lastHeard))
-            quietest = other.get();
-    if (quietest && quiet(*quietest)) {
+        siteStores = siteStores || (other->socket && other.get() != slot && other->peer == slot->peer && other->stored);
+    if (quietest && (quiet(*quietest) || (siteStores && now - quietest->quietSinceMs >= m_options.pairedGiveWayMs / 4))) {
         makeRoom(quietest);
+        return true;
+    }
+    if (quietestWriter && quiet(*quietestWriter) && writersGiveWay) {
+        makeRoom(quietestWriter);
         return true;
     }
     return false;
@@ -615,7 +657,13 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
 {
     ++m_counts.arrived;
     forgetPeers();
-    if (!makeRoomFor(peer)) {
+    const bool placed = makeRoomFor(peer);
+    // An opening counts against its address when it is given a place, or when the address
+    // holds places already; a terminal sent away that tries again from an address holding
+    // none stands where it stood, and is not taken for an address that keeps opening.
+    if (placed || m_peers.value(peer).connections > 0)
+        countOpening(peer);
+    if (!placed) {
         refuseLanDescriptor(descriptor);
         return;
     }
@@ -645,16 +693,21 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         });
         connect(&slot->silenceTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
         slot->sendTimer.setInterval(m_options.frameTimeoutMs);
-        // Out of time: closed, unless the peer took some of what waited meanwhile (what the
-        // system holds goes out without a word to the server).
+        // Each period while something waits to go out: closed unless the peer took what waited
+        // at the floor's rate at least, or all of it (what the system holds goes out without a
+        // word to the server), so that a peer reading a byte now and then holds neither its
+        // place nor its share of the answers' room for long.
         connect(&slot->sendTimer, &QTimer::timeout, this, [this, slot] {
             if (!slot->socket)
                 return;
             const qint64 unsent = lanUnsentBytes(slot->socket);
             if (unsent == 0)
                 return;
-            if (unsent < slot->unsentAtWatch) {
+            const qint64 taken = slot->unsentAtWatch + slot->writtenSinceWatch - unsent;
+            const qint64 floor = qint64(m_options.minSendBytesPerSecond) * m_options.frameTimeoutMs / 1000;
+            if (taken >= std::min(floor, slot->unsentAtWatch + slot->writtenSinceWatch)) {
                 slot->unsentAtWatch = unsent;
+                slot->writtenSinceWatch = 0;
                 slot->sendTimer.start();
                 return;
             }
@@ -673,6 +726,10 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
     slot->rate = Bucket{};
     slot->failures = 0;
     slot->asked = false;
+    slot->stored = false;
+    slot->quietSinceMs = now;
+    slot->quietSince = slot->lastHeard;
+    slot->writtenSinceWatch = 0;
     slot->lastRequestAt = QDateTime();
     slot->lastRequest.clear();
     ++m_peers[peer].connections;
@@ -683,15 +740,14 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
         if (slot->socket == socket)
             readSlot(slot);
     });
-    connect(socket, &QTcpSocket::bytesWritten, this, [slot, socket] {
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, slot, socket] {
         if (slot->socket != socket)
             return;
-        // What goes out moves on: the peer reads, and is given its time again.
-        slot->unsentAtWatch = lanUnsentBytes(socket);
-        if (slot->unsentAtWatch > 0)
-            slot->sendTimer.start();
-        else
+        // All gone out: nothing to watch; else the period under way goes on.
+        if (lanUnsentBytes(socket) == 0)
             slot->sendTimer.stop();
+        else
+            watchSending(slot);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
         if (slot->socket == socket)
@@ -763,7 +819,16 @@ void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
     const int index = indexOf(slot);
     const QString CD = QString::fromLatin1(request.cd);
     const QString cmd = QString::fromLatin1(request.cmd);
-    slot->asked = slot->asked || CD != QLatin1String("AUT");
+    const bool identity = CD == QLatin1String("AUT");
+    if (newcomer)
+        m_peers[slot->peer].paired = true;
+    if (newcomer || !identity) {
+        slot->quietSinceMs = slot->lastHeardMs;
+        slot->quietSince = slot->lastHeard;
+    }
+    slot->asked = slot->asked || !identity;
+    // Check-ins, results, rows and statements store: every command but these two.
+    slot->stored = slot->stored || (!identity && CD != QLatin1String("GRS"));
     slot->lastRequestAt = QDateTime::currentDateTime();
     slot->lastRequest = CD;
     if (CD == QLatin1String("AUT")) {
@@ -815,6 +880,7 @@ bool DATServer::sendFrame(int Index, quint64 serial, const QByteArray &frame)
     Slot *slot = m_slots[size_t(Index)].get();
     if (slot->socket->state() != QAbstractSocket::ConnectedState || slot->socket->write(frame) < 0)
         return false;
+    slot->writtenSinceWatch += frame.size();
     watchSending(slot);
     return true;
 }
@@ -824,6 +890,7 @@ void DATServer::watchSending(Slot *slot)
     if (slot->sendTimer.isActive())
         return;
     slot->unsentAtWatch = lanUnsentBytes(slot->socket);
+    slot->writtenSinceWatch = 0;
     if (slot->unsentAtWatch > 0)
         slot->sendTimer.start();
 }

@@ -10,25 +10,34 @@
 //
 // Nothing an outside peer does can stop it: connections (in all and per address), the rate at
 // which one address opens them, frame size, frame time, the rate of frames per connection and
-// per address, and the time an answer may wait to be read are bounded; a connection that sends
-// only failures, never a checked request, or no checked request for a while is closed, and a
-// gone peer frees its slot. Connections are taken on a thread of their own, where an address
-// opening more than its rate is closed at once: a flood costs the window nothing and the
-// flooder its connections. When every slot is taken, a newcomer takes the place of a
+// per address, and the time and rate at which an answer must be read are bounded; a connection
+// that sends only failures, never a checked request, or no checked request for a while is
+// closed, and a gone peer frees its slot. Connections are taken on a thread of their own, where
+// an address opening more than its rate is closed at once: a flood costs the window nothing and
+// the flooder its connections. When every slot is taken, a newcomer takes the place of a
 // connection that has sent no checked request: one that sent nothing, when its address has
 // opened no less lately than the newcomer's or the newcomer's holds a paired one, one that
-// began a frame, when the newcomer's address has opened less lately, and any
-// one that has not paired within a short time after it opened. The address that opened the most lately gives way first (opening more connections
-// lately, or else having opened one before the last the most lately), and among its own the
-// connection that waited the longest; a terminal's first request thus reaches the server before
-// connections from addresses that keep opening can push it out. A newcomer that finds no place
-// so, while connections that sent nothing hold places, is closed; else a few newcomers more are
-// let in to pair. One that sends a checked request takes the place of a connection without one
-// when there is any, else of a connection of the address holding the most when its own then
-// still holds fewer (so two addresses never take each other's places in turn), among those that
-// were silent a while or asked nothing but who they are, the one silent the longest; else of
-// the connection silent the longest once that one has been silent a while, else it is closed
-// unanswered. A new pairing code ends every connection made under the old one.
+// began a frame, when the newcomer's address has opened less lately, and any one that has not
+// paired within a short time after it opened. The address that opened the most lately gives way
+// first (opening more connections lately; of as many, an address none of whose terminals ever
+// paired before one that did; else having opened one before the last the most lately), and
+// among its own the connection that waited the longest; a terminal's first request thus reaches
+// the server before connections from addresses that keep opening can push it out, and a
+// terminal coming back or trying again is not ranked behind addresses never seen. An opening is
+// counted against its address when it is given a place or the address holds places already.
+// A newcomer that finds no place so, while connections that sent nothing hold places, is
+// closed; else a few newcomers more are let in to pair. One that sends a checked request takes
+// the place of a connection without one when there is any, else of a connection of the address
+// holding the most when its own then still holds fewer (so two addresses never take each other's
+// places in turn), among those that were quiet a while or asked nothing but who they are, the
+// one quiet the longest; else of the connection quiet the longest once that one has been quiet
+// a while, one that stores nothing first, else it is closed unanswered. Quiet counts from the
+// last request for anything but who the meet is: asking that again and again keeps no place.
+// Connections that store (check-ins, results, rows, statements) give way only while those that
+// store nothing hold fewer than half the places, so that a code-holder pairing connection after
+// connection cannot push out the terminals that write results; a terminal behind an address
+// whose terminals store waits less for a quiet place. A new pairing code ends every connection
+// made under the old one.
 #pragma once
 #include "services/lanframe.h"
 
@@ -59,6 +68,9 @@ struct DATServerOptions {
     int acceptRate = 60;
     int maxFrameBytes = 1 << 20;  // a frame growing past it closes its connection
     int frameTimeoutMs = 15000;   // a frame unfinished this long after its start is dropped
+    // What waits to go out to a connection goes out at this rate at least (or whole), over each
+    // frameTimeoutMs; a peer that reads slower is closed.
+    int minSendBytesPerSecond = 4096;
     int connectionRate = 240;     // frames a minute per connection; more are dropped unanswered
     int peerRate = 2400;          // frames a minute per peer address, over all its connections
     int failureLimit = 5;         // failures in a row that close a connection
@@ -70,6 +82,9 @@ struct DATServerOptions {
     // A connection that has not paired this long after it opened gives way to any newcomer, as
     // one that sent nothing does.
     int newcomerGraceMs = 2000;
+    // Addresses remembered at most: past it those that hold no connection and have their whole
+    // rates back are forgotten, those that never paired first.
+    int mostRememberedAddresses = 65536;
     // What the rates, the grace and the silences are counted on, in milliseconds, read on the
     // server's threads (empty: a steady clock started with the server). A test sets a clock of
     // its own, so that the server decides by the order of events alone.
@@ -205,36 +220,46 @@ private:
         qint64 lastMs = 0;
     };
     // An address: its connections now, its frames' rate, the rate at which it opened them and
-    // when it opened its last two (-1: never).
+    // when it opened its last two (-1: never), counting the openings that were given a place,
+    // and whether a connection of it ever paired.
     struct Peer {
         Bucket frames;
         Bucket openings;
         int connections = 0;
         qint64 lastOpeningMs = -1;
         qint64 earlierOpeningMs = -1;
+        bool paired = false;
     };
-    // How lately an address opened connections: the openings it has left of its rate, whole,
-    // and when it opened the one before its last.
+    // How lately an address opened connections: whether a terminal of it paired before, the
+    // openings it has left of its rate, whole, and when it opened the one before its last.
     struct Opened {
+        bool known = false;
         double left = 0;
         qint64 earlierMs = -1;
         // The address holds a connection that paired.
         bool holdsPaired = false;
-        // Opened more lately than other.
+        // Opened more lately than other: fewer openings left; of as many, an address that never
+        // paired before one that did (so that addresses never seen cannot push a terminal coming
+        // back out), then the one that opened its one before last more lately.
         bool lessIdleThan(const Opened &other) const
         {
-            return left < other.left || (left == other.left && earlierMs > other.earlierMs);
+            if (left != other.left)
+                return left < other.left;
+            if (known != other.known)
+                return !known;
+            return earlierMs > other.earlierMs;
         }
     };
 
     // Takes the connections the acceptor let through.
     void takeConnections();
     void takeConnection(qintptr descriptor, const QString &peer);
-    // Counts an opening of the address and tells how lately it opened, this one included.
-    Opened countOpening(const QString &peer);
-    Opened opened(const QString &peer);
-    // Forgets addresses that hold no connection, those not heard of for the longest first, once
-    // there are many.
+    // Counts an opening of the address that was given a place.
+    void countOpening(const QString &peer);
+    // How lately the address opened; with one more opening counted when opening.
+    Opened opened(const QString &peer, bool opening = false);
+    // Forgets addresses that hold no connection, those that never paired and not heard of for
+    // the longest first, once there are many.
     void forgetPeers();
     bool makeRoomFor(const QString &peer);
     // A newcomer over the limit has paired: room is made for it, or it is closed (false).

@@ -177,7 +177,7 @@ std::optional<int> SignTableDownload::import(int row, const SignTableRow &values
     const SignXmlRow xmlRow{values.key, values.fullName, values.tableTime};
     // No transaction is open here: the table is a batch of its own, and its missing-group box
     // holds no lock.
-    const SignXmlOutcome outcome = LoadSignXml(m_da, m_ctx, bytes, xmlRow, m_caps, &m_run);
+    const SignXmlOutcome outcome = LoadSignXml(m_da, m_ctx, bytes, xmlRow, m_caps, &m_run, m_changeStandings);
     if (outcome.state == SignXmlImported)
         m_grid.tableImported(row, outcome.gID, xmlRow.team());
     m_reason = outcome.reason;

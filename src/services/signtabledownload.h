@@ -120,6 +120,8 @@ public:
     // The length of one of tmSec's seconds in milliseconds (1000; tests shorten it to have a
     // row wait out its minute at once). A fetch keeps its real minute.
     void setSecondMs(int ms);
+    // The standings keeper that ranks afresh the heats a team's table sends back.
+    void setStandingsChanger(StandingsChanger keeper) { m_changeStandings = std::move(keeper); }
 
     // Fetches and imports every marked row that is shown, in grid order (see above). Nothing
     // happens without marked rows or when ConfirmRegroup is answered No.
@@ -157,6 +159,7 @@ private:
     SignTableGrid &m_grid;
     SignTableFetcher &m_fetcher;
     SignXmlCaps m_caps;
+    StandingsChanger m_changeStandings;
     SignXmlRun m_run;
     int m_secondMs = 1000;
     std::shared_ptr<bool> m_alive;

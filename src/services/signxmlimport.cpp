@@ -612,7 +612,7 @@ QString SignXmlRow::team() const
 }
 
 SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &bytes, const SignXmlRow &row,
-                           const SignXmlCaps &caps, SignXmlRun *run)
+                           const SignXmlCaps &caps, SignXmlRun *run, const StandingsChanger &keeper)
 {
     SignXmlOutcome outcome;
     const QString team = row.team();
@@ -695,10 +695,12 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     {
         const TempStoreInMemory inMemory(da);
         // A run reopens the unit's heats from its one read of the meet.
-        std::function<std::optional<bool>(QString *)> reopen;
+        SignBookReopen reopen;
         if (run)
-            reopen = [&](QString *error) { return run->losses.reopenHeats(da, family, team, error); };
-        written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why, reopen);
+            reopen = [&](QString *error, QList<std::pair<RoundKey, int>> *views) {
+                return run->losses.reopenHeats(da, family, team, error, views);
+            };
+        written = writeSignBookPlan(da, family, team, *plan, mark, ids, &why, reopen, keeper);
     }
     if (!written)
         return failed(why);

@@ -140,6 +140,7 @@ struct SignXmlRun {
 // that is undone alone). A missing group shows its box; a team whose results the table would
 // delete asks first (confirmSignBookLosses), so that a caller whose operator answers holds no
 // transaction open around it. New athlete ids count up above every id of the meet, team-entry
-// athletes take ctx.NextTmpAthID downwards.
+// athletes take ctx.NextTmpAthID downwards. The heats the team's athletes leave are ranked
+// afresh by keeper in the table's batch.
 SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &file, const SignXmlRow &row,
-                           const SignXmlCaps &caps = {}, SignXmlRun *run = nullptr);
+                           const SignXmlCaps &caps = {}, SignXmlRun *run = nullptr, const StandingsChanger &keeper = {});

@@ -78,9 +78,11 @@ bool watchFinishedHeats(sqlite3 *db, QString *why)
         const std::optional<QByteArray> changed = rowChangedCondition(db, why);
         if (!changed)
             return false;
+        // A finished heat's wind or height plan is what its grades and its vertical jumpers'
+        // attempts were read against: it stays too.
         const QByteArray heatKeyOrStateChanged =
             "NEW.state IS NOT 'CJ' OR NEW.gID IS NOT OLD.gID OR NEW.eventID IS NOT OLD.eventID OR NEW.roundID IS NOT OLD.roundID"
-            " OR NEW.sgID IS NOT OLD.sgID";
+            " OR NEW.sgID IS NOT OLD.sgID OR NEW.WH IS NOT OLD.WH";
         const QByteArray noteHeat =
             "INSERT INTO " + kFinishedNotes + " VALUES (OLD.gID, OLD.eventID, OLD.roundID, OLD.sgID);";
         // A row that a conflict replaces (INSERT OR REPLACE, REPLACE, UPDATE OR REPLACE, on the

@@ -324,12 +324,14 @@ bool GroupEvents::setMultiplier(int gID, int eventID, const QString &typed)
 
 namespace {
 
-// The group's rounds scored again with what store writes, under the words what.
-StandingsChange groupEventPointsChange(int gID, const QString &what, std::function<bool(QString *)> store)
+// The group's rounds scored again with what store writes, under the words what (a rule: the
+// group's combined totals' places follow it too).
+StandingsChange groupEventPointsChange(int gID, const QString &what, std::function<bool(QString *)> store,
+                                       StandingsChange::Kind kind = StandingsChange::Kind::Points)
 {
     StandingsChange change;
     change.action = what;
-    change.kind = StandingsChange::Kind::Points;
+    change.kind = kind;
     change.groups = {gID};
     change.change = [store = std::move(store)](bool, QString *error) { return store(error); };
     return change;
@@ -349,7 +351,8 @@ StandingsChange GroupEvents::ruleChange(int gID, int eventID, const QString &epS
     return groupEventPointsChange(gID, QStringLiteral("修改 %1 的特殊记分规则").arg(groupAndEvent(gID, eventID)),
                                   [this, gID, eventID, epScore](QString *error) {
                                       return setRule(gID, eventID, epScore) || ::failWith(error, m_error.text());
-                                  });
+                                  },
+                                  StandingsChange::Kind::Rule);
 }
 
 StandingsChange GroupEvents::multiplierChange(int gID, int eventID, const QString &typed)

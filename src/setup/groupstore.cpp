@@ -1,6 +1,7 @@
 #include "setup/groupstore.h"
 
 #include "core/dataaccess.h"
+#include "core/failwith.h"
 #include "core/jetfunctions.h"
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
@@ -276,6 +277,31 @@ bool GroupStore::setRule(int gID, const QString &FDC)
                       {{QStringLiteral("fdc"), FDC}}))
         return fail(m_da.lastError());
     return readGroups();
+}
+
+StandingsChange GroupStore::ruleChange(int gID, const QString &FDC, const QString &pScore)
+{
+    const GroupRow *row = group(gID);
+    StandingsChange change;
+    change.action = QStringLiteral("修改 %1 的录取名次和记分").arg(row ? row->gName.trimmed() : QString::number(gID));
+    change.kind = StandingsChange::Kind::Rule;
+    change.groups = {gID};
+    change.change = [this, gID, FDC, pScore](bool, QString *error) {
+        const bool stored = pScore.isNull() ? setRule(gID, FDC) : setRuleAndPoints(gID, FDC, pScore);
+        return stored || failWith(error, m_error.text());
+    };
+    return change;
+}
+
+StandingsChange GroupStore::pointsChange(int gID, const QString &pScore)
+{
+    const GroupRow *row = group(gID);
+    StandingsChange change;
+    change.action = QStringLiteral("修改 %1 的名次记分").arg(row ? row->gName.trimmed() : QString::number(gID));
+    change.kind = StandingsChange::Kind::Points;
+    change.groups = {gID};
+    change.change = [this, gID, pScore](bool, QString *error) { return setPoints(gID, pScore) || failWith(error, m_error.text()); };
+    return change;
 }
 
 bool GroupStore::setPoints(int gID, const QString &pScore)

@@ -9,6 +9,8 @@
 // the family exists once in each member group under the same team number (tID = gID × 1000
 // + number).
 #pragma once
+#include "meetdb/standingschange.h"
+
 #include <QList>
 #include <QSqlError>
 #include <QString>
@@ -105,6 +107,12 @@ public:
     bool setPoints(int gID, const QString &pScore);
     // The rule with its points (a new N1 brings new points): one write, both or neither.
     bool setRuleAndPoints(int gID, const QString &FDC, const QString &pScore);
+    // The group's admission rule (with pScore, when not null, its points) as a change of the
+    // standings: the places of the group's combined totals follow the rule, and its rounds are
+    // scored again (StandingsChange::Kind::Rule), asked when a finished round changes.
+    StandingsChange ruleChange(int gID, const QString &FDC, const QString &pScore = QString());
+    // The group's points as a change of the standings: its rounds scored again (Points).
+    StandingsChange pointsChange(int gID, const QString &pScore);
 
     // ---- Main groups ----
     // The names a group may choose as its main group, in list order: none for a group that

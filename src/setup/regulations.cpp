@@ -253,9 +253,11 @@ bool Regulations::pushesNewPoints(const RegulationSettings &settings) const
 {
     if (!settings.rule.allGroups || settings.ruleUnreadable)
         return false;
+    // The admission rule too: the places of the combined totals follow it.
     const std::optional<qint64> others =
-        queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Group WHERE gID > 0 AND IFNULL(pScore, '') <> :points"),
-                    {{QStringLiteral("points"), settings.rule.rule.pointsText()}});
+        queryNumber(m_da, QStringLiteral("SELECT COUNT(*) FROM tb_Group WHERE gID > 0 AND (IFNULL(pScore, '') <> :points"
+                                         " OR IFNULL(FDC, '') <> :fdc)"),
+                    {{QStringLiteral("points"), settings.rule.rule.pointsText()}, {QStringLiteral("fdc"), settings.rule.rule.fdcText()}});
     // A count that cannot be read counts as a change: the rounds are then looked at.
     return others.value_or(1) > 0;
 }
@@ -324,7 +326,7 @@ QList<StandingsChange> Regulations::standingsChanges(const RegulationSettings &s
     if (pushesNewPoints(settings)) {
         StandingsChange points;
         points.action = QStringLiteral("所有组别按新的名次记分");
-        points.kind = StandingsChange::Kind::Points;
+        points.kind = StandingsChange::Kind::Rule;
         points.change = [this, &settings, failed](bool, QString *error) { return pushRuleToGroups(settings) || failed(error); };
         changes << points;
     }

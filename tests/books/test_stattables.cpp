@@ -99,6 +99,8 @@ void placingsMeet(StatsMeet &m)
                       {2, men100, 1, 201, 1, 1, 9, QStringLiteral("11.50")},
                       {3, men100, 1, 301, 1, 1, 0, QStringLiteral("11.40"), QStringLiteral("J1")},
                   });
+    // Every round finished.
+    m.meet.exec({QStringLiteral("UPDATE tb_SG SET state = 'CJ'")});
 }
 
 struct PlaceCase {
@@ -143,6 +145,22 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"the sub-group alone", 2, 32,
                   {QStringLiteral("项  目|项  目|第一名"), QStringLiteral("100米|男|11.50/选手201/东城")}},
         PlaceCase{"a group without scoring results", 3, 32, {}}));
+
+// A round sent back to unfinished (its places worked out afresh, its points counted in the
+// totals) is no final result: its row says so.
+TEST(StatPlaces, ARoundNotFinishedIsNamedSo)
+{
+    StatsMeet m;
+    placingsMeet(m);
+    m.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE gID = 1 AND eventID = 1101 AND sgID = 1")});
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    ASSERT_EQ(FillPlaceGrid(m.engine, m.listed(1), 32, grid), StatFill::Shown);
+    const QStringList lines = gridLines(grid);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("100米|男/（未完成）|10.90/选手101/东城"))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("100米|女|12.50"))) << lines.at(2).toStdString();
+}
 
 TEST(StatPlaces, TheEventMergesAndTheTitlesAreOne)
 {

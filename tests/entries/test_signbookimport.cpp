@@ -224,7 +224,7 @@ TEST_F(SignBookImportTest, AUnitWithResultsIsImportedOnlyWhenTheOperatorAgrees)
     EXPECT_EQ(hook.shown().at(0).prompt,
               QStringLiteral("导入【甲组＿一  中】的报名表，将删除该单位现有的 1 名运动员，连同他们的报名和成绩。\r\n\r\n"
                              "以下运动员已录入的 1 个成绩将被删除：\r\n赵六（5）：男子100米 决赛 11.90\r\n\r\n"
-                             "这些成绩所在的 1 个已完成的组将退回【未完成】，需重新排名。\r\n\r\n"
+                             "这些成绩所在的 1 个已完成的组将退回【未完成】，并按余下的成绩重新排名。\r\n\r\n"
                              "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）"));
     EXPECT_EQ(hook.shown().at(0).style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
     EXPECT_EQ(everything(), before);

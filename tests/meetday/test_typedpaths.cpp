@@ -422,6 +422,33 @@ void withCombined(RunningMeet &m)
     m.addCombined();
 }
 
+// The combined event with its long jump finished (12: 06.10, 22: 05.90) and its total finished.
+void withCombinedJumpFinished(RunningMeet &m)
+{
+    m.addCombined();
+    m.meet.addRound(1, m.eLong, 12, 1, 0, QStringLiteral("Y"));
+    m.meet.addHeat(1, m.eLong, 12, 1);
+    m.meet.addRound(1, m.eCombined, 9, 1, 0, QStringLiteral("Y"));
+    m.meet.addHeat(1, m.eCombined, 9, 1);
+    m.meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '2/2' WHERE eventID = %1 AND roundID = 12").arg(m.eLong),
+                 QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO, result, pos) VALUES"
+                                " (12, 1, %1, 12, 1, 1, '06.10', 1), (22, 1, %1, 12, 1, 2, '05.90', 2)")
+                     .arg(m.eLong),
+                 QStringLiteral("INSERT INTO tb_Result (athID, gID, eventID, roundID, sgID, LO, result, pos) VALUES"
+                                " (12, 1, %1, 9, 1, 1, '1800.00', 1), (22, 1, %1, 9, 1, 2, '1500.00', 2)")
+                     .arg(m.eCombined),
+                 QStringLiteral("UPDATE tb_SG SET state = 'CJ' WHERE (eventID = %1 AND roundID = 12) OR (eventID = %2 AND roundID = 9)")
+                     .arg(m.eLong)
+                     .arg(m.eCombined)});
+}
+
+// The 100 m heats' third heat back in the open list while the round's all-heats view stands
+// finished.
+void heat3OpenUnderFinishedRound(RunningMeet &m)
+{
+    m.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID = %1 AND roundID = 0 AND sgID = 3").arg(m.e100)});
+}
+
 // The typed rows of 初中男子组 (group 1): the 100 m heats', then the 200 m's.
 const QStringList kTyped100{QStringLiteral("31|1|1101|0|1|3|13.40|"), QStringLiteral("11|1|1101|0|1|4|12.20|"),
                             QStringLiteral("21|1|1101|0|1|5|12.90|"), QStringLiteral("32|1|1101|0|2|3||DNS"),
@@ -440,6 +467,14 @@ const TypedPathCase kTypedPathCases[] = {
     {"WithdrawingAResultOfAnOpenHeat", withdraw(14, &RunningMeet::heats200), PathAnswer::Asked,
      {QStringLiteral("14|1|1102|0|1|3|26.00|")}, {}},
     {"WithdrawingFromARoundNotRun", withdraw(13, &RunningMeet::heats400), PathAnswer::Silent, {}, {}},
+    // A sub-event round's withdrawal takes his rows of every sub-event round of the combined
+    // event and of its total: each named, and their finished heats sent back.
+    {.name = "WithdrawingFromOneSubEventRoundNamesHisOtherSubEventRoundsAndTotal",
+     .run = withdraw(12, &RunningMeet::combined100),
+     .answer = PathAnswer::Asked,
+     .named = {QStringLiteral("12|1|1101|12|1|3|12.80|"), QStringLiteral("12|1|1151|12|1|1|06.10|"),
+               QStringLiteral("12|1|1412|9|1|1|1800.00|")},
+     .prepare = withCombinedJumpFinished},
     {"ReplacingASecondPlaceOfAFinishedHeat", place(14, 1, 5, 21), PathAnswer::Asked, {QStringLiteral("21|1|1101|0|1|5|12.90|")}, {}},
     {"PlacingInAFreeLaneOfAFinishedHeat", place(24, 2, 6, 0), PathAnswer::Asked, {}, {QStringLiteral("1|1101|0|2")}},
     {"TheHeatWindowDeletingAnAthleteOfAFinishedHeat", heatWindowDelete(23), PathAnswer::Refused,
@@ -447,6 +482,12 @@ const TypedPathCase kTypedPathCases[] = {
     {"TheHeatWindowDeletingAnAthleteWithAResultOfAnOpenHeat", heatWindowDelete(24), PathAnswer::Asked,
      {QStringLiteral("24|1|1102|0|1|4|25.40|")}, {}},
     {"TheHeatWindowDeletingAnAthleteWithoutResults", heatWindowDelete(34), PathAnswer::Plain, {}, {}},
+    // His heat open again, its round's all-heats view still finished: his row stands finished.
+    {.name = "TheHeatWindowDeletingAnAthleteWhoseRoundStandsFinishedAsAWhole",
+     .run = heatWindowDelete(23),
+     .answer = PathAnswer::Refused,
+     .named = {QStringLiteral("23|1|1101|0|3|5|15.20|")},
+     .prepare = heat3OpenUnderFinishedRound},
     {"TheEntryFormDeletingAnAthleteOfAFinishedHeat", entryFormDelete(QStringLiteral("二  中"), QStringLiteral("孙志强")),
      PathAnswer::Refused, {QStringLiteral("23|1|1101|0|3|5|15.20|")}, {}},
     {"TheEntryFormDeletingAnAthleteWithAResultOfAnOpenHeat", entryFormDelete(QStringLiteral("一  中"), QStringLiteral("赵一鸣")),
@@ -585,7 +626,9 @@ protected:
             const QString name = m.meet.value(QStringLiteral("SELECT name FROM tb_Ath WHERE athID = %1").arg(f[0])).toString();
             const QString line = name + QStringLiteral("（%1）").arg(f[0]);
             EXPECT_TRUE(prompt.contains(line)) << line.toStdString() << " in " << prompt.toStdString();
-            EXPECT_TRUE(prompt.contains(QStringLiteral("第%1组第%2道").arg(f[4], f[5])));
+            // A lane in a race, an order of trial in a field event.
+            EXPECT_TRUE(prompt.contains(QStringLiteral("第%1组第%2%3").arg(f[4], f[5], f[2].toInt() % 100 < 50 ? QStringLiteral("道") : QStringLiteral("位"))))
+                << row.toStdString();
             EXPECT_TRUE(prompt.contains(f[6] + f[7])) << row.toStdString();
         }
     }
@@ -689,6 +732,65 @@ INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerNo,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Silent; })), typedPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, TypedPathAnswerYes,
                          testing::ValuesIn(typedPathsWhere([](PathAnswer a) { return a != PathAnswer::Refused; })), typedPathName);
+
+// A result typed after a step was asked about (or found nothing to ask) and before its batch
+// stops the step: each guard reads in the batch what it decided on, and nothing of the step is
+// written. The 400 m heats have not run when asked; then 李明亮 (13) is given a result there.
+struct BetweenCase {
+    const char *name;
+    // Decides on the 400 m heats, lets typed() run, then runs the step's batch: true when it stood.
+    bool (*step)(RunningMeet &m, const std::function<void()> &typed, QString *error);
+};
+
+bool rowsGuardBetween(RunningMeet &m, const std::function<void()> &typed, QString *error)
+{
+    TypedGuard guard(m.meet.da(), TypedReach().round(m.heats400()), TypedStep{QStringLiteral("重新分组")});
+    EXPECT_EQ(guard.decide(), TypedVerdict::Go);
+    typed();
+    return guard.runBatch([&] { return m.meet.da().ExecSql(QStringLiteral("DELETE FROM tb_Result WHERE roundID = 0 AND eventID = %1").arg(m.e400)); },
+                          error);
+}
+
+bool roundsGuardBetween(RunningMeet &m, const std::function<void()> &typed, QString *error)
+{
+    TypedRoundsGuard guard(m.meet.da(), {m.heats400().gerID()}, TypedRoundsStep{QStringLiteral("调整日程安排"), false, QString()});
+    EXPECT_EQ(guard.decide(), TypedVerdict::Go);
+    typed();
+    QString why;
+    QSqlError failed;
+    const bool stood = runAsOneBatch(
+        m.meet.da(),
+        [&] {
+            return guard.applyIn(&why)
+                   && m.meet.da().ExecSql(QStringLiteral("UPDATE tb_ER SET gcID = 0 WHERE eventID = %1").arg(m.e400));
+        },
+        &failed);
+    if (error)
+        *error = why.isEmpty() ? failed.text() : why;
+    return stood;
+}
+
+class TypedGuardBetween : public testing::TestWithParam<BetweenCase> {};
+
+TEST_P(TypedGuardBetween, AResultTypedSinceTheDecisionStopsTheBatch)
+{
+    RunningMeet m;
+    QStringList afterTyping;
+    QString error;
+    EXPECT_FALSE(GetParam().step(
+        m,
+        [&] {
+            m.meet.exec({QStringLiteral("UPDATE tb_Result SET result = '55.00' WHERE athID = 13 AND eventID = %1").arg(m.e400)});
+            afterTyping = m.dump();
+        },
+        &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("确认之后，涉及的成绩又有改动"))) << error.toStdString();
+    EXPECT_EQ(m.dump(), afterTyping) << "nothing of the step was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Guards, TypedGuardBetween,
+                         testing::Values(BetweenCase{"Rows", rowsGuardBetween}, BetweenCase{"Rounds", roundsGuardBetween}),
+                         [](const testing::TestParamInfo<BetweenCase> &info) { return std::string(info.param.name); });
 
 // Choosing a first round in the heat window drops the heat rows beyond its grid: only those that
 // hold no start-list row, so that a heat the grid could not show keeps its rows and its state.

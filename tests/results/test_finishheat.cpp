@@ -219,7 +219,14 @@ TEST_F(FinishHeatTest, ACombinedTotalWaitsForItsSubEventsAndAChangedSubEventReop
     meet.exec({QStringLiteral("UPDATE tb_SG SET JZ = 1, XG = 1 WHERE eventID = %1 AND roundID = 9").arg(hept)});
     meet.exec({QStringLiteral("UPDATE tb_Result SET result = '11.0' || LO WHERE eventID = %1").arg(sprint)});
     open(1, RoundKind::Track, ResultEntryMeet::gerID(sprint, 11));
-    ASSERT_TRUE(entry.rank().ok);
+    // The finished total follows its sub-event's points: asked, and worked out again on Yes.
+    boxes.clear();
+    boxes.answer(MsgYes);
+    const ResultEntry::EditOutcome ranked = entry.rank();
+    ASSERT_TRUE(ranked.ok && !ranked.cancelled) << ranked.error.toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().first().prompt.contains(QStringLiteral("修改全能子项的成绩 将改变 1 个已完成赛次")))
+        << boxes.shown().first().prompt.toStdString();
     entry.sheet()->rows()[0].point += 10;
     entry.publishing().accepted(RoundKey{1, hept, 9}, 1);
     const ResultEntry::FinishOutcome out = entry.finishHeat({});

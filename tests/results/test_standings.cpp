@@ -1,24 +1,34 @@
 // The standings stay right after late changes. A small meet is run through result entry's own
 // logic as an operator runs it: the 100 m heats typed and finished, the round ranked as a
 // whole, its qualifiers handed over and the final drawn from them, the final and the long jump
-// typed, ranked and finished. Then one late change per case, through the logic its window
-// calls: the place points of the group or of every group, a test mark on a scored athlete, the
-// rounds window's heat counts, a finished heat edited after the draw, the final drawn again,
-// results from a terminal and from the online service for a finished heat, and a finished round
-// opened in result entry; an event's own rule and multiplier, the special recruits' placing, the
-// records window's double points, the entry form's marks, and the terminals' check-in, rows and
-// statements reaching a finished heat. Each case says what the operator is told (the question or the
-// refusal), and afterwards either nothing changed or the stored places, marks and points (and
-// the team totals from them) are what result entry's own ranking of every finished view gives.
+// typed, ranked and finished; the 400 m heat typed, its qualifiers handed over and its final
+// drawn (not run); the high jump delivered by the terminals with its attempts and finished; the
+// four sub-events of nothing but two, the 四项全能's 100 m and long jump, scored by place count,
+// and its total finished. Then one late change per case, through the logic its window calls:
+// the place points of the group or of every group, an admission rule, the places a round admits
+// or scores in the rounds window and the qualifying standard, a test mark on a scored athlete,
+// the rounds window's heat counts, a finished heat edited after the draw, the final drawn
+// again, a sub-event edited under its finished total, a height plan under the attempts, results
+// from a terminal and from the online service, heats sent back by a withdrawal and by a
+// returned table; an event's own rule and multiplier, the special recruits' placing and
+// scoring place, the records window's double points, the entry form's marks, the combined
+// scoring options, and a finished round opened or finished in result entry. Each case says what
+// the operator is told (the question or the refusal), and afterwards either nothing changed or
+// the stored places, marks and points (and the team totals from them) are what result entry's
+// own ranking of every view that stood finished before the step gives.
 #include "results/roundstandings.h"
 
 #include "core/failwith.h"
+#include "entries/signbookimport.h"
 #include "entries/signsheet.h"
+#include "results/heightplans.h"
+#include "results/noshows.h"
 #include "results/resultentry.h"
 #include "results/teamtotals.h"
 #include "scheduling/groupingstore.h"
 #include "scheduling/heatgrid.h"
 #include "scheduling/lateentries.h"
+#include "scheduling/qualifyingmarks.h"
 #include "scheduling/roundsgrid.h"
 #include "scheduling/roundsstore.h"
 #include "scheduling/seeding.h"
@@ -28,6 +38,8 @@
 #include "setup/groupstore.h"
 #include "setup/records.h"
 #include "setup/regulations.h"
+#include "setup/subevents.h"
+#include "support/qstringprinter.h"
 #include "openheat.h"
 
 #include <QDate>
@@ -37,9 +49,20 @@ namespace {
 
 constexpr int kStE100 = 1101;
 constexpr int kStJump = 1152;
+constexpr int kSt400 = 1103;
+constexpr int kStHigh = 1153;
+constexpr int kStCombined = 1413;
+constexpr int kStSub100 = 1105; // the 四项全能's 100 m
+constexpr int kStSubJump = 1156; // and its long jump
 const RoundKey kStHeats{1, kStE100, 0};
 const RoundKey kStFinal{1, kStE100, 6};
 const RoundKey kStJumpFinal{1, kStJump, 6};
+const RoundKey kSt400Heats{1, kSt400, 0};
+const RoundKey kSt400Final{1, kSt400, 6};
+const RoundKey kStHighFinal{1, kStHigh, 6};
+const RoundKey kStSub100Round{1, kStSub100, 13};
+const RoundKey kStSubJumpRound{1, kStSubJump, 13};
+const RoundKey kStTotal{1, kStCombined, 9};
 
 enum class StandingsAfter { Unchanged, Fresh };
 
@@ -56,9 +79,24 @@ struct StandingsCase {
     // A value the step must have stored (null: none), checked after it.
     const char *storedSql = nullptr;
     const char *storedValue = nullptr;
+    // What the operator must not be told (a step the program would refuse).
+    QStringList unsaid = {};
     // The statement a terminal sends in the step (null: none).
     const char *terminalSql = nullptr;
 };
+
+// Rows that differ between two lists, one a line: "- " only in the first, "+ " only in the second.
+std::string standingsDiff(const QStringList &a, const QStringList &b)
+{
+    std::string out;
+    for (const QString &row : a)
+        if (!b.contains(row))
+            out += "- " + row.toStdString() + "\n";
+    for (const QString &row : b)
+        if (!a.contains(row))
+            out += "+ " + row.toStdString() + "\n";
+    return out;
+}
 
 void PrintTo(const StandingsCase &c, std::ostream *os)
 {
@@ -90,11 +128,22 @@ public:
         return error;
     }
     // Opens a view as the window does; a failure fails the case.
-    void open(const RoundKey &round, int sgID, ListFilter filter)
+    void open(const RoundKey &round, int sgID, ListFilter filter) { openView(entry, round, sgID, filter); }
+    void openView(ResultEntry &e, const RoundKey &round, int sgID, ListFilter filter)
     {
-        const int gcID = meet.value(QStringLiteral("SELECT gcID FROM tb_ER WHERE gID = %1 AND eventID = %2 AND roundID = %3")
-                                        .arg(round.gID).arg(round.eventID).arg(round.roundID)).toInt();
-        openHeat(entry, gcID, roundKindOf(round.eventID), round.gerID(), sgID, filter);
+        const RoundKind kind = roundKindOf(round.eventID);
+        const int gcID = kind == RoundKind::Combined
+                             ? CombinedUnitID
+                             : meet.value(QStringLiteral("SELECT gcID FROM tb_ER WHERE gID = %1 AND eventID = %2 AND roundID = %3")
+                                              .arg(round.gID).arg(round.eventID).arg(round.roundID)).toInt();
+        openHeat(e, gcID, kind, round.gerID(), sgID, filter);
+    }
+    // The views standing finished: "gID|eventID|roundID|sgID".
+    QStringList finishedViews()
+    {
+        return meet.rows(QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S WHERE S.state = 'CJ'"
+                                        " AND EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = S.gID AND R.eventID = S.eventID"
+                                        " AND R.roundID = S.roundID) ORDER BY S.gID, S.eventID, S.roundID, S.sgID"));
     }
 
     // The rows every case may touch, whole.
@@ -102,11 +151,12 @@ public:
     {
         return meet.rows(QStringLiteral("SELECT gID, eventID, roundID, sgID, LO, athID, result, pos, mpos, pp, isQq, score, point,"
                                         " isDJ, isJL, remark, Aff FROM tb_Result ORDER BY gID, eventID, roundID, athID"))
-               + meet.rows(QStringLiteral("SELECT gID, eventID, roundID, sgID, state, JZ, XG FROM tb_SG"
+               + meet.rows(QStringLiteral("SELECT gID, eventID, roundID, sgID, state, JZ, XG, WH FROM tb_SG"
                                           " ORDER BY gID, eventID, roundID, sgID"))
                + meet.rows(QStringLiteral("SELECT gID, eventID, roundID, gN, MC, CJ, isFZ, roundName, gcID, timeID FROM tb_ER"
                                           " ORDER BY gID, eventID, roundID"))
                + meet.rows(QStringLiteral("SELECT gID, FDC, pScore FROM tb_Group ORDER BY gID"))
+               + meet.rows(QStringLiteral("SELECT Type, Name, vval FROM tb_sys WHERE Type IN ('QNF', '号码', 'BmLimit') ORDER BY Type"))
                + meet.rows(QStringLiteral("SELECT athID, name, tID FROM tb_Ath ORDER BY athID"));
     }
     // Places, marks and points of every round, and the team totals worked out from them.
@@ -122,21 +172,36 @@ public:
         trial.rollback();
         return rows;
     }
-    // What result entry's own ranking of every finished view gives (each heat, then the round
-    // as a whole), worked out in a transaction that is undone.
-    QStringList freshStandings()
+    // What result entry's own ranking of the views gives (each heat, then the round as a whole;
+    // sub-events before their totals), each opened in the list it stands in now, worked out in
+    // a transaction that is undone. The views: those standing finished, or those given.
+    QStringList freshStandings(QStringList views = {})
     {
+        if (views.isEmpty())
+            views = finishedViews();
+        std::stable_sort(views.begin(), views.end(), [](const QString &a, const QString &b) {
+            return (a.section(QLatin1Char('|'), 2, 2) == QLatin1String("9")) < (b.section(QLatin1Char('|'), 2, 2) == QLatin1String("9"));
+        });
         SqlBatch trial(meet.da(), SqlBatch::OwnFailure{});
         ResultEntry again(meet.da(), meet.folder());
         EXPECT_TRUE(again.loadSettings());
-        const QStringList views = meet.rows(QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID, R.gcID FROM tb_SG AS S"
-                                                           " JOIN tb_ER AS R ON R.gID = S.gID AND R.eventID = S.eventID"
-                                                           " AND R.roundID = S.roundID WHERE S.state = 'CJ'"
-                                                           " ORDER BY S.gID, S.eventID, S.roundID, S.sgID"));
         for (const QString &v : views) {
             const QStringList f = v.split(QLatin1Char('|'));
             const RoundKey round{f[0].toInt(), f[1].toInt(), f[2].toInt()};
-            openHeat(again, f[4].toInt(), roundKindOf(round.eventID), round.gerID(), f[3].toInt(), ListFilter::Finished);
+            const int sgID = f[3].toInt();
+            // A heat that lost every row is listed no more.
+            if (meet.count(QStringLiteral("tb_Result"), QStringLiteral("gID = %1 AND eventID = %2 AND roundID = %3%4")
+                                                            .arg(round.gID).arg(round.eventID).arg(round.roundID)
+                                                            .arg(sgID == 100 ? QString() : QStringLiteral(" AND sgID = %1").arg(sgID)))
+                == 0)
+                continue;
+            const QString state = meet.value(QStringLiteral("SELECT IFNULL(state, '') FROM tb_SG WHERE gID = %1 AND eventID = %2"
+                                                            " AND roundID = %3 AND sgID = %4")
+                                                 .arg(round.gID).arg(round.eventID).arg(round.roundID).arg(sgID)).toString();
+            const ListFilter filter = state == QLatin1String("CJ")   ? ListFilter::Finished
+                                      : state.isEmpty() ? ListFilter::Unfinished
+                                                        : ListFilter::Delivered;
+            openView(again, round, sgID, filter);
             const ResultEntry::EditOutcome ranked = again.rank();
             EXPECT_TRUE(ranked.ok && !ranked.cancelled) << v.toStdString() << " " << ranked.error.toStdString();
         }
@@ -150,9 +215,11 @@ protected:
     {
         ASSERT_TRUE(meet.isOpen());
         buildMeet();
+        OpenSubEventNames(&meet.da(), true);
         ASSERT_TRUE(entry.loadSettings());
         runDay();
     }
+    void TearDown() override { OpenSubEventNames(nullptr, false); }
 
 private:
     void buildMeet()
@@ -191,6 +258,67 @@ private:
             meet.addEntry(201 + i, 1, kStJump);
             ResultEntryMeet::result(meet, kStJump, 6, 1, i + 1, 201 + i);
         }
+        // The 400 m: one heat whose first two and the next fastest go on, a final that scores
+        // eight places (the heat scores the five after those who went on).
+        meet.addCatalogueEvent(103, QStringLiteral("男子"), QStringLiteral("400米"));
+        meet.addGroupEvent(1, kSt400);
+        meet.addRound(1, kSt400, 0, 1, 1, QStringLiteral("Y"));
+        meet.addRound(1, kSt400, 6, 1, 2, QStringLiteral("N"));
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛', MC = 2, CJ = 1, timeID = 2, bsTime = '09:30'"
+                                  " WHERE eventID = 1103 AND roundID = 0"),
+                   QStringLiteral("UPDATE tb_ER SET roundName = '决赛', CJ = 8, timeID = 2, bsTime = '15:30'"
+                                  " WHERE eventID = 1103 AND roundID = 6")});
+        meet.addHeat(1, kSt400, 0, 1);
+        meet.addHeat(1, kSt400, 6, 1);
+        for (int i = 0; i < 5; ++i) {
+            meet.addAthlete(301 + i, i % 2 ? t2 : t1, QStringLiteral("四百%1").arg(QStringLiteral("甲乙丙丁戊").at(i)));
+            meet.addEntry(301 + i, 1, kSt400);
+            ResultEntryMeet::result(meet, kSt400, 0, 1, i + 1, 301 + i);
+        }
+        // The high jump: a final, its plan 1.50|1.55|1.60; the attempts come from the terminals.
+        meet.addCatalogueEvent(153, QStringLiteral("男子"), QStringLiteral("跳高"), QStringLiteral("田赛"));
+        meet.addGroupEvent(1, kStHigh);
+        meet.addRound(1, kStHigh, 6, 1, 1, QStringLiteral("Y"));
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛', CJ = 8, timeID = 2, bsTime = '10:00'"
+                                  " WHERE eventID = 1153 AND roundID = 6")});
+        meet.addHeat(1, kStHigh, 6, 1);
+        for (int i = 0; i < 3; ++i) {
+            meet.addAthlete(401 + i, i % 2 ? t2 : t1, QStringLiteral("跳高%1").arg(QStringLiteral("一二三").at(i)));
+            meet.addEntry(401 + i, 1, kStHigh);
+            ResultEntryMeet::result(meet, kStHigh, 6, 1, i + 1, 401 + i);
+        }
+        // The 四项全能 (of two sub-events here): its 100 m and long jump, one heat each in the
+        // morning, scored by place count, and its total scoring the places the rule gives five
+        // entrants: 8、1、3、9 admits 5 − 1 = 4.
+        meet.addCatalogueEvent(413, QStringLiteral("男子"), QStringLiteral("四项全能"), QStringLiteral("全能"));
+        meet.addCatalogueEvent(105, QStringLiteral("男子"), QStringLiteral("100米"));
+        meet.addCatalogueEvent(156, QStringLiteral("男子"), QStringLiteral("跳远"), QStringLiteral("田赛"));
+        meet.exec({QStringLiteral("UPDATE tb_evID SET NpG = 8 WHERE evID IN (105, 156)")});
+        meet.addSubEvent(413, 105, 1);
+        meet.addSubEvent(413, 156, 2);
+        meet.exec({QStringLiteral("UPDATE tb_comsubevent SET DfXs = 1, roundname = pos || '/2'"),
+                   QStringLiteral("UPDATE tb_comsubevent SET ERname = '四项全能_100米' WHERE subevID = 105"),
+                   QStringLiteral("UPDATE tb_comsubevent SET ERname = '四项全能_跳远' WHERE subevID = 156")});
+        meet.addGroupEvent(1, kStCombined);
+        meet.addGroupEvent(1, kStSub100, false);
+        meet.addGroupEvent(1, kStSubJump, false);
+        meet.addRound(1, kStCombined, 9, 1, 0, QStringLiteral("Y"));
+        meet.addRound(1, kStSub100, 13, 1, 1, QStringLiteral("Y"));
+        meet.addRound(1, kStSubJump, 13, 1, 1, QStringLiteral("Y"));
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '9', CJ = 4 WHERE roundID = 9"),
+                   QStringLiteral("UPDATE tb_ER SET roundName = '1/2', timeID = 3, bsTime = '10:30' WHERE eventID = 1105"),
+                   QStringLiteral("UPDATE tb_ER SET roundName = '2/2', timeID = 3, bsTime = '10:30' WHERE eventID = 1156"),
+                   QStringLiteral("DELETE FROM tb_sys WHERE Type = 'QNF'"),
+                   QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('QNF', 'QNF', '2,0')")});
+        meet.addHeat(1, kStCombined, 9, 1);
+        meet.addHeat(1, kStSub100, 13, 1);
+        meet.addHeat(1, kStSubJump, 13, 1);
+        for (int i = 0; i < 5; ++i) {
+            meet.addAthlete(501 + i, i % 2 ? t2 : t1, QStringLiteral("全能%1").arg(QStringLiteral("一二三四五").at(i)));
+            meet.addEntry(501 + i, 1, kStCombined);
+            ResultEntryMeet::result(meet, kStSub100, 13, 1, i + 1, 501 + i);
+            ResultEntryMeet::result(meet, kStSubJump, 13, 1, i + 1, 501 + i);
+        }
         // The entries as the rounds window stored its scheme for them.
         meet.exec({QStringLiteral("UPDATE tb_Event SET csRS = (SELECT COUNT(*) FROM tb_Sign AS S WHERE S.gID = tb_Event.gID"
                                   " AND S.eventID = tb_Event.eventID)")});
@@ -220,17 +348,7 @@ private:
         finish();
         // The round as a whole: ranked as it opens, its qualifiers handed over, the final drawn.
         open(kStHeats, HeatView::AllHeats, ListFilter::Unfinished);
-        const std::optional<HandOver> handOver = entry.handOver();
-        ASSERT_TRUE(handOver);
-        handedOver = handOver->NextRoundAths;
-        HeatGrid grid;
-        int heats = 1;
-        ASSERT_TRUE(SnakeSeedHeats(grid, parseNextRoundAths(handedOver), heats, QStringLiteral("决赛"), 0));
-        GroupingSaveOptions options;
-        options.nextRound = true;
-        options.previousRoundID = 0;
-        QString error;
-        ASSERT_TRUE(SaveGrouping(meet.da(), kStFinal, grid, options, &error)) << error.toStdString();
+        drawFrom(kStFinal, 0, &handedOver);
         finish();
         open(kStFinal, 1, ListFilter::Unfinished);
         type({{101, QStringLiteral("10.40")}, {105, QStringLiteral("10.55")}, {106, QStringLiteral("10.65")}, {102, QStringLiteral("10.75")}});
@@ -241,7 +359,55 @@ private:
               {205, QStringLiteral("06.20")}});
         ASSERT_TRUE(entry.rank().ok);
         finish();
+        // The 400 m: typed, ranked, its qualifiers handed over and the final drawn, not run.
+        open(kSt400Heats, 1, ListFilter::Unfinished);
+        type({{301, QStringLiteral("50.10")}, {302, QStringLiteral("50.50")}, {303, QStringLiteral("51.00")}, {304, QStringLiteral("52.00")},
+              {305, QStringLiteral("53.00")}});
+        ASSERT_TRUE(entry.rank().ok);
+        drawFrom(kSt400Final, 0);
+        finish();
+        // The high jump as the terminals deliver it: results with their attempts.
+        meet.exec({QStringLiteral("UPDATE tb_SG SET WH = '1.50|1.55|1.60', state = 'BJ' WHERE eventID = 1153"),
+                   QStringLiteral("UPDATE tb_Result SET result = '01.60', Aff = '3$O^O^XO' WHERE athID = 401"),
+                   QStringLiteral("UPDATE tb_Result SET result = '01.55', Aff = '3$O^XO^XXX' WHERE athID = 402"),
+                   QStringLiteral("UPDATE tb_Result SET result = '01.55', Aff = '3$XO^XXO^XXX' WHERE athID = 403")});
+        open(kStHighFinal, 1, ListFilter::Delivered);
+        finish();
+        // The 四项全能's sub-events, then its total.
+        open(kStSub100Round, 1, ListFilter::Unfinished);
+        type({{501, QStringLiteral("11.00")}, {502, QStringLiteral("11.10")}, {503, QStringLiteral("11.20")}, {504, QStringLiteral("11.30")},
+              {505, QStringLiteral("11.40")}});
+        ASSERT_TRUE(entry.rank().ok);
+        finish();
+        open(kStSubJumpRound, 1, ListFilter::Unfinished);
+        type({{503, QStringLiteral("07.00")}, {501, QStringLiteral("06.90")}, {505, QStringLiteral("06.80")}, {502, QStringLiteral("06.70")},
+              {504, QStringLiteral("06.60")}});
+        ASSERT_TRUE(entry.rank().ok);
+        finish();
+        // The window ranks a total as it shows it outside the finished list.
+        open(kStTotal, 1, ListFilter::Unfinished);
+        ASSERT_TRUE(entry.rank().ok);
+        finish();
         boxes.clear();
+    }
+
+public:
+    // The round's qualifiers handed over and its next round drawn from them, as the heat
+    // window's wizard saves it.
+    void drawFrom(const RoundKey &next, int previousRoundID, QString *handed = nullptr)
+    {
+        const std::optional<HandOver> handOver = entry.handOver();
+        ASSERT_TRUE(handOver);
+        if (handed)
+            *handed = handOver->NextRoundAths;
+        HeatGrid grid;
+        int heats = 1;
+        ASSERT_TRUE(SnakeSeedHeats(grid, parseNextRoundAths(handOver->NextRoundAths), heats, QStringLiteral("决赛"), 0));
+        GroupingSaveOptions options;
+        options.nextRound = true;
+        options.previousRoundID = previousRoundID;
+        QString error;
+        ASSERT_TRUE(SaveGrouping(meet.da(), next, grid, options, &error)) << error.toStdString();
     }
 };
 
@@ -324,6 +490,24 @@ QString doublePointsForRecords(StandingsTest &t)
     const std::optional<StandingsChange> c = records.modeChange(0);
     EXPECT_FALSE(records.modeChange(1)) << "the mode stored changes nothing";
     return c ? t.change(*c) : QStringLiteral("no change");
+}
+
+// Before: record breakers score double; no record broken yet.
+void recordsScoreDouble(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("INSERT INTO tb_record (reID, name, code, jbID) VALUES (1, '运动会纪录', 'MR', 1)"),
+                 QStringLiteral("INSERT INTO tb_GR (gID, reID) VALUES (1, 1)")});
+    RecordStore records(t.meet.da());
+    EXPECT_TRUE(records.writeMode(0));
+}
+
+// Result entry's record column on the finished heat 2 of the 100 m: 百米戊 (second in the
+// final) marked as breaking the meet record, in one heat of the round's finished all-heats view.
+QString heatRecordMarked(StandingsTest &t)
+{
+    t.open(kStHeats, 2, ListFilter::Finished);
+    const ResultEntry::EditOutcome out = t.entry.chooseMark(105, ResultEntry::EntryColumn::Record, QStringLiteral("MR"));
+    return out.cancelled ? QStringLiteral("cancelled") : out.error;
 }
 
 // Before: record breakers score double, and the long jump's winner broke the meet record.
@@ -511,18 +695,215 @@ StandingsCase terminalStatementIntoTheFirstHeat(const char *name, const char *sq
 {
     return {name, secondHeatReopened,
             [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QString::fromUtf8(t.GetParam().terminalSql)); },
-            {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第1组")}, StandingsAfter::Unchanged, nullptr, nullptr, sql};
+            {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第1组")}, StandingsAfter::Unchanged, nullptr, nullptr, {}, sql};
+}
+
+// Closing the rounds window with one cell of an event's row changed, as the window closes.
+QString roundsClosedWith(StandingsTest &t, int eventID, int column, int value)
+{
+    RoundsGrid grid(t.meet.da());
+    EXPECT_TRUE(grid.fill(loadRoundsSettings(t.meet.da()).schemeOptions(), false));
+    QList<RoundsRow> rows = grid.rows();
+    bool found = false;
+    for (RoundsRow &r : rows)
+        if (r.eventID == eventID && r.kind != RoundsRowKind::SubEvent) {
+            r.setCell(column, value);
+            found = true;
+        }
+    EXPECT_TRUE(found) << eventID;
+    const RoundsClosing closing = closeRounds(t.meet.da(), t.changer(), rows, FieldRoundNames{});
+    t.outcome = closing.standings;
+    return QStringLiteral("%1 %2 %3").arg(int(closing.outcome.kind)).arg(closing.outcome.message, closing.error);
+}
+
+// The 400 m final drawn again from the heat's qualifiers as they stand, as the wizard checks it.
+QString redraw400Final(StandingsTest &t)
+{
+    const QStringList marked = t.meet.rows(QStringLiteral("SELECT athID FROM tb_Result WHERE eventID = 1103 AND roundID = 0"
+                                                          " AND isQq IN ('Q', 'q') ORDER BY athID"));
+    QList<qint64> ids;
+    for (const QString &id : marked)
+        ids << id.toLongLong();
+    QString error;
+    const std::optional<NextRoundRedraw> redraw =
+        checkNextRoundRedraw(t.meet.da(), kSt400Final, roundCaption(t.meet.da(), kSt400Final), ids, &error);
+    return redraw ? redraw->refusal : error;
+}
+
+// The groups window's admission rule of 甲组 with "则递减" 2: five entrants are admitted three.
+QString groupRuleReduced(StandingsTest &t)
+{
+    GroupStore store(t.meet.da());
+    EXPECT_TRUE(store.load());
+    return t.change(store.ruleChange(1, QStringLiteral("8、2、3、9")));
+}
+
+// The height-plan window closing with the high jump's plan as given.
+QString heightPlanStored(StandingsTest &t, const QString &plan)
+{
+    QString error;
+    const HeightPlansStore stored =
+        storeHeightPlansGuarded(t.meet.da(), {StoredHeightPlan{QStringLiteral("1|1153|6|1"), plan}}, &error);
+    const std::optional<QString> locked = heightPlanLocked(t.meet.da(), QStringLiteral("1|1153|6|1"));
+    return QStringLiteral("%1 %2 locked: %3").arg(int(stored.outcome)).arg(error, locked.value_or(QStringLiteral("?")));
+}
+
+// Before: the high jump back in the open list (the operator's "退回未完成").
+void highJumpOpen(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID = 1153")});
+}
+
+QString cloudResultsForTheHighJump(StandingsTest &t)
+{
+    CloudResultHeat heat;
+    heat.gID = 1;
+    heat.eventID = kStHigh;
+    heat.roundID = 6;
+    heat.sgID = 1;
+    heat.wind = QStringLiteral("+0.3");
+    heat.rows << CloudResultRow{3, 0, QStringLiteral("01.55"), QString(), QStringLiteral("3$O^XO^XXX")};
+    const CloudHeatImport done = importCloudHeat(t.meet.da(), heat);
+    return QStringLiteral("%1 %2").arg(done.written).arg(done.error);
+}
+
+// A sub-event result made slower in the finished list, under its finished total.
+QString subEventEdited(StandingsTest &t)
+{
+    t.open(kStSub100Round, 1, ListFilter::Finished);
+    const ResultEntry::EditOutcome out = t.entry.editResult(501, QStringLiteral("11.35"));
+    return out.cancelled ? QStringLiteral("cancelled") : out.error;
+}
+
+// The heat window's 取消参赛 of the 100 m heats' winner (his heat finished, the final run).
+QString heatWinnerWithdrawn(StandingsTest &t)
+{
+    QString error;
+    const bool done = withdrawLateEntry(t.meet.da(), kStHeats, 101, QStringLiteral("男"), &error, t.changer());
+    return QStringLiteral("%1 %2").arg(done).arg(error);
+}
+
+// 二中's returned table imported again without its athletes: their results go, as the import
+// writes a file it asked about.
+QString unitReimported(StandingsTest &t)
+{
+    QString error;
+    const std::optional<SignBookFamily> family = readSignBookFamily(t.meet.da(), 1, &error);
+    if (!family)
+        return error;
+    const std::optional<SignBookLosses> losses = readSignBookLosses(t.meet.da(), *family, QStringLiteral("二中"), &error);
+    if (!losses)
+        return error;
+    if (!losses->none() && !confirmSignBookLosses(*losses))
+        return QStringLiteral("declined");
+    SignBookIds ids{1000000, -1, false};
+    const bool written = writeSignBookPlan(t.meet.da(), *family, QStringLiteral("二中"), SignBookPlan{}, QStringLiteral("XLS"), ids,
+                                           &error, {}, t.changer());
+    return QStringLiteral("%1 %2").arg(written).arg(error);
+}
+
+// The heat window's wizard drawing the final again from the qualifiers handed over (less one),
+// over the results typed in it, answered Yes: "完成" saves it, then the record sheets' export
+// saves again, and so does the closing; each save after the first stands as done.
+QString finalRedrawnAndSavedAgain(StandingsTest &t)
+{
+    QList<Qualifier> qualifiers = parseNextRoundAths(t.handedOver);
+    qualifiers.removeIf([](const Qualifier &q) { return q.athID == 102; });
+    QList<qint64> ids;
+    for (const Qualifier &q : qualifiers)
+        ids << q.athID;
+    QString error;
+    const std::optional<NextRoundRedraw> redraw =
+        checkNextRoundRedraw(t.meet.da(), kStFinal, roundCaption(t.meet.da(), kStFinal), ids, &error);
+    if (!redraw)
+        return error;
+    NextRoundSave save;
+    save.start(redraw->held);
+    HeatGrid grid;
+    int heats = 1;
+    SnakeSeedHeats(grid, qualifiers, heats, QStringLiteral("决赛"), 0);
+    GroupingSaveOptions options;
+    options.nextRound = true;
+    options.previousRoundID = 0;
+    QStringList told{redraw->question};
+    for (const char *step : {"完成", "导出记录表", "关闭"})
+        if (!save.save(t.meet.da(), kStFinal, grid, options, &error))
+            told << QString::fromUtf8(step) + QStringLiteral(": ") + error;
+    // A heat added and left empty is taken out before the upload: the grid saved again.
+    grid.setHeats(2);
+    grid.removeHeat(2);
+    if (!save.save(t.meet.da(), kStFinal, grid, options, &error))
+        told << QStringLiteral("上传: ") + error;
+    return told.join(QLatin1Char('\n'));
+}
+
+// The no-show rule marking 百米己 (106) DNC in the final he ran, as result entry's dialog hands
+// the marks over from the heats.
+QString noShowMarkedInTheFinal(StandingsTest &t)
+{
+    QString error;
+    const bool marked = markNoShows(t.meet.da(), {NoShowMark{106, kStFinal.gerID()}}, kStHeats.gerID(), &error);
+    return QStringLiteral("%1 %2").arg(marked).arg(error);
+}
+
+// The combined scoring options saved in result entry with the total shown.
+QString totalBorrowed(StandingsTest &t)
+{
+    t.open(kStTotal, 1, ListFilter::Finished);
+    const ResultEntry::EditOutcome out = t.entry.saveQnf(QnfOptions{SubEventMode::PlaceCount, 1});
+    return out.cancelled ? QStringLiteral("cancelled") : out.error;
+}
+
+QString subEventModeChanged(StandingsTest &t)
+{
+    t.open(kStSub100Round, 1, ListFilter::Finished);
+    const ResultEntry::EditOutcome out = t.entry.saveQnf(QnfOptions{SubEventMode::PlacePoints, 0});
+    return out.cancelled ? QStringLiteral("cancelled") : out.error;
+}
+
+// Before: the 100 m round's all-heats view back in the open list without its overall places
+// (as an older program left it); then opened there, ranked as it loads and finished: what the
+// load worked out is what finishing writes.
+void allHeatsBackWithoutMarks(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_Result SET mpos = 0, pp = 0 WHERE eventID = 1101 AND roundID = 0"),
+                 QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID = 1101 AND roundID = 0 AND sgID = 100")});
+}
+
+QString allHeatsFinishedAsLoaded(StandingsTest &t)
+{
+    t.open(kStHeats, HeatView::AllHeats, ListFilter::Unfinished);
+    const ResultEntry::FinishOutcome done = t.entry.finishHeat({});
+    return done.kind == ResultEntry::FinishOutcome::Kind::Finished ? QString() : QStringLiteral("not finished: ") + done.error;
+}
+
+// Before: the long jump's third a special recruit, placed apart and scored as result entry
+// scores him then (the N-th ordinary athlete's result his limit).
+void specialRecruitApart(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_Ath SET name = name || '★' WHERE athID = 203"),
+                 QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('号码', '||0', '')")});
+    ASSERT_TRUE(t.entry.loadSettings());
+    t.open(kStJumpFinal, 1, ListFilter::Finished);
+    ASSERT_TRUE(t.entry.rank().ok);
+    ASSERT_EQ(t.entry.finishHeat({}).kind, ResultEntry::FinishOutcome::Kind::Finished);
+}
+
+// The regulations' special recruits' scoring place alone (BmLimit's seventh field) changed.
+QString specialScoringPlaceChanged(StandingsTest &t)
+{
+    return regulationsClosed(t, [](RegulationSettings &s) { s.entry.specialPlace = 1; }, 1);
 }
 
 const StandingsCase kStandingsCases[] = {
     {"GroupPointsScoredAgain", nullptr, groupPointsChanged, {MsgYes},
-     {QStringLiteral("修改 甲组 的名次记分 将改变 3 个已完成赛次的名次、得分或录取"), QStringLiteral("甲组 男子100米 预赛"),
+     {QStringLiteral("修改 甲组 的名次记分 将改变 6 个已完成赛次的名次、得分或录取"), QStringLiteral("甲组 男子100米 预赛"),
       QStringLiteral("甲组 男子100米 决赛"), QStringLiteral("甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1101 AND roundID = 0 AND athID = 103", "6"},
     {"GroupPointsKept", nullptr, groupPointsChanged, {MsgNo},
-     {QStringLiteral("修改 甲组 的名次记分 将改变 3 个已完成赛次")}, StandingsAfter::Unchanged},
+     {QStringLiteral("修改 甲组 的名次记分 将改变 6 个已完成赛次")}, StandingsAfter::Unchanged},
     {"AllGroupsPointsScoredAgain", nullptr, allGroupsPointsChanged, {MsgYes},
-     {QStringLiteral("所有组别按新的名次记分 将改变 2 个已完成赛次")}, StandingsAfter::Fresh,
+     {QStringLiteral("所有组别按新的名次记分 将改变 4 个已完成赛次")}, StandingsAfter::Fresh,
      "SELECT score FROM tb_Result WHERE eventID = 1101 AND roundID = 6 AND athID = 105", "8"},
     {"EventRuleScoredAgain", nullptr, eventRuleSet, {MsgYes},
      {QStringLiteral("修改 甲组 男子 100米 的特殊记分规则 将改变 2 个已完成赛次"), QStringLiteral("甲组 男子100米 决赛")},
@@ -547,6 +928,13 @@ const StandingsCase kStandingsCases[] = {
      "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 201", "9"},
     {"RecordMarksKept", recordBrokenWithDoublePoints, recordCategoryDisallowed, {MsgNo},
      {QStringLiteral("清除 甲组 的 运动会纪录 破纪录标记 将改变 1 个已完成赛次")}, StandingsAfter::Unchanged},
+    // A record marked in one heat of several: the final scores the breaker double, and the
+    // round's finished all-heats view stands ranked with the heat.
+    {"RecordMarkedInAHeatDoublesTheFinalsPoints", recordsScoreDouble, heatRecordMarked, {MsgYes},
+     {QStringLiteral("修改破纪录标记 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子100米 决赛")}, StandingsAfter::Fresh,
+     "SELECT score FROM tb_Result WHERE roundID = 6 AND athID = 105", "14"},
+    {"RecordMarkedInAHeatKept", recordsScoreDouble, heatRecordMarked, {MsgNo},
+     {QStringLiteral("修改破纪录标记 将改变 1 个已完成赛次"), QStringLiteral("cancelled")}, StandingsAfter::Unchanged},
     {"TestMarkRanksTheFinalAgain", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgYes},
      {QStringLiteral("将 跳远一 设为测验运动员（◆） 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 202", "9"},
@@ -560,26 +948,109 @@ const StandingsCase kStandingsCases[] = {
      "SELECT name FROM tb_Ath WHERE athID = 201", "跳远一◆"},
     {"EntryFormTestMarkKept", nullptr, entryFormTestMark, {MsgNo}, {QStringLiteral("将 跳远一 设为测验运动员（◆）")},
      StandingsAfter::Unchanged},
-    {"TestMarkOnAQualifierNamesTheDrawnFinal", nullptr, [](StandingsTest &t) { return testMarkOn(t, 102); }, {MsgYes},
+    // A qualifier of a final that has run: the marks say who ran there and stay; the question
+    // says so and promises no drawing of the final again.
+    {"TestMarkOnAQualifierWhoseFinalRanKeepsTheMarks", nullptr, [](StandingsTest &t) { return testMarkOn(t, 102); }, {MsgYes},
      {QStringLiteral("将 百米乙 设为测验运动员（◆） 将改变 2 个已完成赛次"),
-      QStringLiteral("甲组 男子100米 决赛 已分组，其录取将改变，须重新【录取分组】：\r\n不再录取：百米乙◆\r\n新录取：百米丙")},
-     StandingsAfter::Fresh, "SELECT isQq FROM tb_Result WHERE roundID = 0 AND athID = 103", "q"},
+      QStringLiteral("甲组 男子100米 决赛 已比赛，甲组 男子100米 预赛 的录取标记（Q/q）保持不变。")},
+     StandingsAfter::Fresh, "SELECT isQq FROM tb_Result WHERE roundID = 0 AND athID = 103", "",
+     {QStringLiteral("录取分组"), QStringLiteral("新录取")}},
+    // A qualifier of a final drawn and not run: the question names who goes on instead, and the
+    // final may be drawn again.
+    {"TestMarkOnAQualifierNamesTheDrawnFinal", nullptr,
+     [](StandingsTest &t) { return testMarkOn(t, 302) + QStringLiteral("\nredraw: ") + redraw400Final(t); }, {MsgYes},
+     {QStringLiteral("将 四百乙 设为测验运动员（◆） 将改变 1 个已完成赛次"),
+      QStringLiteral("甲组 男子400米 决赛 已分组，其录取将改变，须重新【录取分组】：\r\n不再录取：四百乙◆\r\n新录取：四百丁"),
+      QStringLiteral("redraw: \n")},
+     StandingsAfter::Fresh, "SELECT isQq FROM tb_Result WHERE roundID = 0 AND athID = 304", "q",
+     {QStringLiteral("不能重新【录取分组】")}},
     {"FirstRoundNeverBecomesTheFinal", finalNotRunYet, firstRoundTakenAway, {},
      {QStringLiteral("1 甲组男100米 之 预赛 已有成绩！\r\n\r\n不能取消 预赛：它的成绩不能改作 决赛 的成绩。"),
       QStringLiteral("0 甲组男100米 之 预赛 已有成绩！")},
      StandingsAfter::Unchanged},
     {"FirstRoundNeverMergedIntoTheFinal", nullptr, firstRoundMergedAtClosing, {},
      {QStringLiteral("1 甲组 男100米 预赛 已有成绩，不能并入 决赛！")}, StandingsAfter::Unchanged},
-    {"AllHeatsEditedAfterTheDrawKept", nullptr, [](StandingsTest &t) { return finishedViewEdited(t, HeatView::AllHeats); },
+    {"AllHeatsEditedAfterTheDrawKept", finalNotRunYet, [](StandingsTest &t) { return finishedViewEdited(t, HeatView::AllHeats); },
      {MsgNo},
      {QStringLiteral("修改后，甲组 男子100米 决赛 的录取将改变：\r\n\r\n不再录取：百米己\r\n新录取：百米丙"), QStringLiteral("cancelled")},
      StandingsAfter::Unchanged},
-    {"AllHeatsEditedAfterTheDrawAgreed", nullptr, [](StandingsTest &t) { return finishedViewEdited(t, HeatView::AllHeats); },
+    {"AllHeatsEditedAfterTheDrawAgreed", finalNotRunYet, [](StandingsTest &t) { return finishedViewEdited(t, HeatView::AllHeats); },
      {MsgYes}, {QStringLiteral("不再录取：百米己\r\n新录取：百米丙")}, StandingsAfter::Fresh,
      "SELECT isQq FROM tb_Result WHERE roundID = 0 AND athID = 103", "q"},
-    {"OneHeatEditedAfterTheDrawKept", nullptr, [](StandingsTest &t) { return finishedViewEdited(t, 2); }, {MsgNo},
+    {"OneHeatEditedAfterTheDrawKept", finalNotRunYet, [](StandingsTest &t) { return finishedViewEdited(t, 2); }, {MsgNo},
      {QStringLiteral("修改后，甲组 男子100米 决赛 的录取将改变：\r\n\r\n不再录取：百米己\r\n新录取：百米丙")},
      StandingsAfter::Unchanged},
+    // After the final ran the edit asks nothing of its qualifiers: 百米己 ran it and stays q.
+    {"AllHeatsEditedAfterTheFinalRanKeepsTheMarks", nullptr, [](StandingsTest &t) { return finishedViewEdited(t, HeatView::AllHeats); },
+     {}, {}, StandingsAfter::Fresh, "SELECT isQq FROM tb_Result WHERE roundID = 0 AND athID = 106", "q"},
+    {"OneHeatEditedAfterTheFinalRanKeepsTheMarks", nullptr, [](StandingsTest &t) { return finishedViewEdited(t, 2); }, {}, {},
+     StandingsAfter::Fresh, "SELECT isQq FROM tb_Result WHERE roundID = 0 AND athID = 106", "q"},
+
+    // ---- The places a round admits or scores ----
+    {"FinalScoringPlacesLoweredInTheRoundsWindow", nullptr,
+     [](StandingsTest &t) { return roundsClosedWith(t, kStJump, ColFinalScoring, 3); }, {MsgYes},
+     {QStringLiteral("修改赛次设置的录取名次 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")}, StandingsAfter::Fresh,
+     "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 204", "0"},
+    {"FinalScoringPlacesKeptInTheRoundsWindow", nullptr,
+     [](StandingsTest &t) { return roundsClosedWith(t, kStJump, ColFinalScoring, 3); }, {MsgNo},
+     {QStringLiteral("修改赛次设置的录取名次 将改变 1 个已完成赛次")}, StandingsAfter::Unchanged},
+    {"HeatPlacesRaisedAfterTheFinalRanKeepsTheMarks", nullptr,
+     [](StandingsTest &t) { return roundsClosedWith(t, kStE100, ColFirstByPlace, 3); }, {MsgYes},
+     {QStringLiteral("甲组 男子100米 决赛 已比赛，甲组 男子100米 预赛 的录取标记（Q/q）保持不变。")}, StandingsAfter::Fresh,
+     "SELECT IFNULL(isQq, '') || '|' || CAST(score AS INTEGER) FROM tb_Result WHERE roundID = 0 AND athID = 103", "|0", {QStringLiteral("录取分组")}},
+    {"HeatPlacesLoweredBeforeTheDrawnFinalRan", nullptr,
+     [](StandingsTest &t) { return roundsClosedWith(t, kSt400, ColFirstByPlace, 1) + QStringLiteral("\nredraw: ") + redraw400Final(t); },
+     {MsgYes},
+     {QStringLiteral("甲组 男子400米 决赛 已分组，其录取将改变，须重新【录取分组】"), QStringLiteral("redraw: \n")},
+     StandingsAfter::Fresh, "SELECT isQq FROM tb_Result WHERE roundID = 0 AND athID = 302", "q"},
+    {"CombinedScoringPlacesTypedInTheRoundsWindow", nullptr,
+     [](StandingsTest &t) { return roundsClosedWith(t, kStCombined, ColFinalScoring, 2); }, {MsgYes},
+     {QStringLiteral("甲组 男子四项全能")}, StandingsAfter::Fresh, "SELECT CJ FROM tb_ER WHERE roundID = 9", "2"},
+    {"AdmissionRuleReducedScoresTheTotalAgain", nullptr, groupRuleReduced, {MsgYes},
+     {QStringLiteral("修改 甲组 的录取名次和记分 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子四项全能")}, StandingsAfter::Fresh,
+     "SELECT CJ FROM tb_ER WHERE roundID = 9", "3"},
+    {"AdmissionRuleReducedKept", nullptr, groupRuleReduced, {MsgNo}, {QStringLiteral("修改 甲组 的录取名次和记分 将改变")},
+     StandingsAfter::Unchanged},
+    {"SpecialRecruitsScoringPlaceScoredAgain", specialRecruitApart, specialScoringPlaceChanged, {MsgYes},
+     {QStringLiteral("修改特招运动员的记分名次 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子跳远 决赛")}, StandingsAfter::Fresh,
+     "SELECT score FROM tb_Result WHERE eventID = 1152 AND athID = 203", "0"},
+
+    // ---- Height plans under attempts ----
+    {"HeightPlanOfAFinishedHeatClearedIsRefused", nullptr, [](StandingsTest &t) { return heightPlanStored(t, QString()); }, {},
+     {QStringLiteral("其小组已完成，不能修改该组的升高计划"), QStringLiteral("跳高二"),
+      QStringLiteral("如确需修改，请先在【成绩录入】中将该组退回【未完成】。"), QStringLiteral("locked: ")},
+     StandingsAfter::Unchanged},
+    {"HeightDeletedUnderAttemptsOfAnOpenHeatAsked", highJumpOpen,
+     [](StandingsTest &t) { return heightPlanStored(t, QStringLiteral("1.50|1.60")); }, {MsgYes},
+     {QStringLiteral("以下 3 名运动员已录入试跳成绩，修改升高计划后，其各次试跳将对应新的高度"), QStringLiteral("跳高三")},
+     StandingsAfter::Fresh, "SELECT WH FROM tb_SG WHERE eventID = 1153", "1.50|1.60"},
+    {"HeightDeletedUnderAttemptsOfAnOpenHeatKept", highJumpOpen,
+     [](StandingsTest &t) { return heightPlanStored(t, QStringLiteral("1.50|1.60")); }, {MsgNo},
+     {QStringLiteral("修改升高计划后")}, StandingsAfter::Unchanged},
+    {"CloudWindOfAVerticalJumpKeepsItsPlan", highJumpOpen, cloudResultsForTheHighJump, {}, {QStringLiteral("1 ")}, StandingsAfter::Fresh,
+     "SELECT WH FROM tb_SG WHERE eventID = 1153", "1.50|1.55|1.60"},
+
+    // ---- A combined total follows its sub-events ----
+    {"SubEventEditedUnderItsFinishedTotalAgreed", nullptr, subEventEdited, {MsgYes},
+     {QStringLiteral("修改全能子项的成绩 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子四项全能")}, StandingsAfter::Fresh,
+     "SELECT result FROM tb_Result WHERE roundID = 9 AND athID = 501", "6.00"},
+    {"SubEventEditedUnderItsFinishedTotalKept", nullptr, subEventEdited, {MsgNo},
+     {QStringLiteral("修改全能子项的成绩 将改变 1 个已完成赛次"), QStringLiteral("cancelled")}, StandingsAfter::Unchanged},
+    {"TotalsBorrowedForEveryTotal", nullptr, totalBorrowed, {MsgYes},
+     {QStringLiteral("修改“全能项目名次得分” 将改变 1 个已完成赛次")}, StandingsAfter::Fresh,
+     "SELECT score FROM tb_Result WHERE roundID = 9 AND athID = 501", "9"},
+    {"SubEventScoringOfFinishedSubEventsKept", nullptr, subEventModeChanged, {},
+     {QStringLiteral("不能修改“子项目记分”"), QStringLiteral("cancelled")}, StandingsAfter::Unchanged},
+
+    // ---- Heats sent back to unfinished ----
+    {"HeatsReopenedByAWithdrawalAreRankedAfresh", nullptr, heatWinnerWithdrawn, {MsgYes},
+     {QStringLiteral("取消参赛，将删除或改动以下 1 项已录入的成绩"), QStringLiteral("1 ")}, StandingsAfter::Fresh,
+     "SELECT pos FROM tb_Result WHERE eventID = 1101 AND roundID = 0 AND athID = 102", "1"},
+    {"HeatsReopenedByAnImportAreRankedAfresh", nullptr, unitReimported, {MsgYes},
+     {QStringLiteral("导入【甲组＿二中】的报名表"), QStringLiteral("1 ")}, StandingsAfter::Fresh,
+     "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 202", "1"},
+    {"AllHeatsFinishedAsLoaded", allHeatsBackWithoutMarks, allHeatsFinishedAsLoaded, {}, {}, StandingsAfter::Fresh,
+     "SELECT mpos FROM tb_Result WHERE roundID = 0 AND athID = 106", "3"},
     {"FinishedFinalNeverDrawnAgain", nullptr, finalDrawnAgain, {},
      {QStringLiteral("甲组 男子100米 决赛 第1组 已完成比赛，不能重新【录取分组】！"), QStringLiteral("saved 0 第1组 已完成比赛，分组未保存。")},
      StandingsAfter::Unchanged},
@@ -588,6 +1059,15 @@ const StandingsCase kStandingsCases[] = {
                      "仍录取，成绩随其进入新的组次和道次：\r\n    百米甲 10.40、百米戊 10.55、百米己 10.65"),
       QStringLiteral("saved 0 该赛次的成绩已有变化，分组未保存；请重新【录取分组】。")},
      StandingsAfter::Unchanged},
+    {"NoShowMarkedInAFinishedFinalRanksItAgain", nullptr, noShowMarkedInTheFinal, {MsgYes},
+     {QStringLiteral("标记无故弃权（DNC） 将改变 1 个已完成赛次"), QStringLiteral("甲组 男子100米 决赛")}, StandingsAfter::Fresh,
+     "SELECT pos FROM tb_Result WHERE roundID = 6 AND athID = 102", "3"},
+    {"NoShowMarkKept", nullptr, noShowMarkedInTheFinal, {MsgNo}, {QStringLiteral("标记无故弃权（DNC） 将改变")},
+     StandingsAfter::Unchanged},
+    {"FinalRedrawnOverItsResultsSavedOnce", finalBackToUnfinished, finalRedrawnAndSavedAgain, {},
+     {QStringLiteral("不再录取，成绩将删除：\r\n    百米乙 10.75")}, StandingsAfter::Fresh,
+     "SELECT COUNT(*) FROM tb_Result WHERE eventID = 1101 AND roundID = 6 AND result <> ''", "3",
+     {QStringLiteral("未保存")}},
     {"TerminalResultsRefusedForAFinishedHeat", nullptr, terminalResultsForFinishedHeat, {},
      {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第1组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
     {"TerminalCheckInRefusedForAFinishedHeat", nullptr,
@@ -610,9 +1090,14 @@ const StandingsCase kStandingsCases[] = {
                                                "￥1↑1101↑0↑105↑2↑1↓"));
      },
      {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第2组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
+    {"TerminalHeightPlanOfAFinishedHeatRefused", nullptr,
+     [](StandingsTest &t) {
+         return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET WH = '' WHERE eventID = 1153"));
+     },
+     {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子跳高 决赛 第1组")}, StandingsAfter::Unchanged},
     {"TerminalPrintFlagOfAFinishedHeatStored", nullptr,
      [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = 1 WHERE roundID = 6")); },
-     {}, {QStringLiteral("SQL语句执行成功！")}, StandingsAfter::Unchanged, "SELECT SUM(PS) FROM tb_SG", "2"},
+     {}, {QStringLiteral("SQL语句执行成功！")}, StandingsAfter::Unchanged, "SELECT SUM(PS) FROM tb_SG", "4"},
     // Rows a conflict replaces are taken out of their heat as a delete would take them: a row of
     // the finished heat replaced by a row of the open one, the finished heat's own row replaced.
     terminalStatementIntoTheFirstHeat("TerminalInsertOrReplaceOutOfAFinishedHeatRefused",
@@ -651,10 +1136,15 @@ TEST_P(StandingsTest, TheStepAsksOrRefusesAndLeavesTheStandingsAsAFreshRankingGi
 {
     const StandingsCase &c = GetParam();
     // The day left every finished view as result entry's own ranking gives it.
-    ASSERT_EQ(standings(), freshStandings());
+    {
+        const QStringList stored = standings();
+        const QStringList fresh = freshStandings();
+        ASSERT_TRUE(stored == fresh) << standingsDiff(stored, fresh);
+    }
     if (c.prepare)
         c.prepare(*this);
     const QStringList before = everything();
+    const QStringList viewsBefore = finishedViews();
     boxes.clear();
     for (const int answer : c.answers)
         boxes.answer(answer);
@@ -665,11 +1155,29 @@ TEST_P(StandingsTest, TheStepAsksOrRefusesAndLeavesTheStandingsAsAFreshRankingGi
         EXPECT_TRUE(told.contains(said)) << "expected: " << said.toStdString() << "\ntold: " << told.toStdString();
     if (c.said.isEmpty())
         EXPECT_TRUE(boxes.shown().isEmpty()) << told.toStdString();
+    for (const QString &unsaid : c.unsaid)
+        EXPECT_FALSE(told.contains(unsaid)) << "not to be told: " << unsaid.toStdString() << "\ntold: " << told.toStdString();
     if (c.after == StandingsAfter::Unchanged) {
-        EXPECT_EQ(everything(), before);
+        const QStringList after = everything();
+        EXPECT_TRUE(after == before) << standingsDiff(before, after);
     } else {
         EXPECT_NE(everything(), before);
-        EXPECT_EQ(standings(), freshStandings());
+        // Every view that stood finished before, sent back or not, stands as ranked afresh.
+        const QStringList stored = standings();
+        // (and those finished by the step, in the order of the rounds and heats)
+        QStringList views = viewsBefore;
+        for (const QString &v : finishedViews())
+            if (!views.contains(v))
+                views << v;
+        std::sort(views.begin(), views.end(), [](const QString &a, const QString &b) {
+            const QStringList x = a.split(QLatin1Char('|')), y = b.split(QLatin1Char('|'));
+            for (int i = 0; i < 4; ++i)
+                if (x[i].toInt() != y[i].toInt())
+                    return x[i].toInt() < y[i].toInt();
+            return false;
+        });
+        const QStringList fresh = freshStandings(views);
+        EXPECT_TRUE(stored == fresh) << "stored (-) and ranked afresh (+):\n" << standingsDiff(stored, fresh);
     }
     if (c.storedSql)
         EXPECT_EQ(meet.value(QString::fromUtf8(c.storedSql)).toString(), QString::fromUtf8(c.storedValue));

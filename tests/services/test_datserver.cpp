@@ -765,38 +765,6 @@ TEST_F(DATServerTest, ANewPairingCodeEndsTheOldPairingsAndSilentOnesGiveWayToANe
     EXPECT_EQ(server->connectionCount(), 64);
 }
 
-// An answer its terminal does not read holds the server's memory only for a while: the
-// connection is closed once nothing of it went out for the time a frame may take, while a
-// terminal that reads the same answer gets it whole.
-TEST_F(DATServerTest, AnAnswerNotReadInTimeClosesItsConnection)
-{
-    DATServerOptions options = loopbackOptions();
-    options.frameTimeoutMs = 2000;
-    start(options);
-    // More than the system takes of it on the server's side.
-    const QString large(8 * 1024 * 1024, QLatin1Char('x'));
-    QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
-                     [this, &large](int Index, const QString &, const QString &CD, const QString &cmd, const QString &) {
-                         server->SendData(Index, CD, cmd, large);
-                     });
-    TestTerminal reader(kServerTestCode);
-    TestTerminal stalled(kServerTestCode);
-    stalled.setReceiveWindow(4096);
-    ASSERT_TRUE(stalled.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
-    ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
-    stalled.send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
-    stalled.stopReading();
-    ASSERT_TRUE(terminalWait([&] { return server->unsentBytes() > 0; }, 5000));
-    const std::optional<TestTerminal::Answer> whole = reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
-    ASSERT_TRUE(whole.has_value());
-    EXPECT_EQ(whole->dat.size(), large.size());
-    // The server has let go of it (the terminal, reading nothing, does not hear of it).
-    EXPECT_TRUE(terminalWait([&] { return server->connectionCount() == 1; }, 20000));
-    EXPECT_EQ(server->unsentBytes(), 0);
-    EXPECT_TRUE(reader.isConnected());
-    EXPECT_TRUE(reader.request(QStringLiteral("AUT"), QString()).has_value());
-}
-
 TEST(DATServerOptionsTest, AreSettingsWrittenWithTheirDefaultsWhenMissingOrUnusable)
 {
     QTemporaryDir dir;
@@ -1140,6 +1108,245 @@ TEST_F(DATServerTest, ACodeHoldersConnectionsLeaveRoomAndPushNoAskingTerminalOut
         EXPECT_EQ(server->connectionCount(), 64);
         server.reset();
     }
+}
+
+// On a clock of the test's, a server whose every place holds a bare connection of an address
+// never seen before: a terminal that paired before and comes back is let in at once and keeps
+// its place however many such addresses come between its greeting and its request; one that was
+// sent away and tries again is let in at once and ranks with them, not behind them.
+TEST_F(DATServerTest, ATerminalComingBackOrTryingAgainIsNotRankedBehindAddressesNeverSeen)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 4;
+    options.unpairedTimeoutMs = 30000;
+    start(options);
+    ConnectionFlood strangers(server->serverPort(), loopbackRange(4000, 21));
+    // Every place taken by strangers, then the terminal, then more strangers, then its request.
+    const auto answeredDespiteStrangers = [&](const QHostAddress &from, int between) {
+        const bool filled = flood(strangers, 8);
+        if (!filled || server->connectionCount() != 4)
+            return false;
+        TestTerminal t(kServerTestCode);
+        const bool a = t.connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, from) && flood(strangers, between)
+                       && t.request(QStringLiteral("AUT"), QString()).has_value();
+        // Its place is free again before the strangers come next.
+        const int held = server->connectionCount();
+        t.close();
+        return a && terminalWait([&] { return server->connectionCount() < held; }, 30000);
+    };
+
+    // Back a minute later.
+    const QHostAddress comingBack(QStringLiteral("127.0.20.1"));
+    ASSERT_TRUE(answeredDespiteStrangers(comingBack, 0));
+    advance(60000);
+    EXPECT_TRUE(answeredDespiteStrangers(comingBack, 16));
+
+    // Every place and every newcomer's place holds a frame begun a moment ago by an address
+    // that opened as seldom as the terminal: it is sent away, three times.
+    advance(60000);
+    const auto placesBegun = [this] {
+        int count = 0;
+        for (int i = 0; i < server->slotCount(); ++i)
+            count += server->pendingBytes(i) > 0 ? 1 : 0;
+        return count;
+    };
+    std::vector<std::unique_ptr<TestTerminal>> begun;
+    for (const QHostAddress &from : loopbackRange(4 + LanNewcomerRoom, 22)) {
+        begun.push_back(terminal(kServerTestCode, from));
+        const int before = placesBegun();
+        begun.back()->sendRaw("$BEG$");
+        ASSERT_TRUE(terminalWait([&] { return placesBegun() > before; }, 30000));
+    }
+    ASSERT_EQ(server->connectionCount(), 4 + LanNewcomerRoom);
+    const QHostAddress tryingAgain(QStringLiteral("127.0.20.2"));
+    for (int i = 0; i < 3; ++i) {
+        TestTerminal sentAway(kServerTestCode);
+        EXPECT_FALSE(sentAway.connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, tryingAgain)) << i;
+    }
+    // The frames give up; addresses never seen take every place. Of as many, the one that
+    // waited the longest gives way first: the terminal outlasts the strangers that came before.
+    begun.clear();
+    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 0; }, 30000));
+    EXPECT_TRUE(answeredDespiteStrangers(tryingAgain, options.maxConnections - 1));
+}
+
+// On a clock of the test's, every place held by a connection that paired and then asks who the
+// meet is every two seconds, each from an address of its own: asking that keeps no place, and
+// once they asked nothing else for a while terminals with the code pair in their places.
+TEST_F(DATServerTest, ConnectionsAskingOnlyWhoTheMeetIsGiveWayToTerminalsThatPair)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 8;
+    start(options);
+    std::vector<std::unique_ptr<TestTerminal>> asking;
+    for (const QHostAddress &from : loopbackRange(8, 23)) {
+        asking.push_back(terminal(kServerTestCode, from));
+        ASSERT_TRUE(asking.back()->request(QStringLiteral("AUT"), QString()).has_value());
+    }
+    const auto askAgain = [&] {
+        advance(2000);
+        for (const auto &t : asking)
+            if (t->isConnected())
+                EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+    };
+    for (int i = 0; i < 3; ++i)
+        askAgain();
+    std::vector<std::unique_ptr<TestTerminal>> terminals;
+    for (const QHostAddress &from : loopbackRange(8, 24)) {
+        askAgain();
+        terminals.push_back(terminal(kServerTestCode, from));
+        EXPECT_TRUE(terminals.back()->request(QStringLiteral("AUT"), QString()).has_value()) << qPrintable(from.toString());
+    }
+    EXPECT_EQ(server->counts().paired, 16u);
+    for (const auto &t : terminals)
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
+}
+
+// On a clock of the test's: four terminals that write results (three behind one address), quiet
+// between their writes, and a code-holder that pairs a connection every fifth of a second, each
+// from an address of its own and asking once. The terminals that wrote keep their places all
+// the while; a fourth terminal behind their address gets in when the code-holder's connections
+// have been quiet a while.
+TEST_F(DATServerTest, TerminalsThatWriteKeepTheirPlacesWhileACodeHolderPairsConnectionAfterConnection)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 8;
+    start(options);
+    const QHostAddress shared(QStringLiteral("127.0.25.1"));
+    std::vector<std::unique_ptr<TestTerminal>> writers;
+    for (const QHostAddress &from : {shared, shared, shared, QHostAddress(QStringLiteral("127.0.25.2"))}) {
+        writers.push_back(terminal(kServerTestCode, from));
+        ASSERT_TRUE(writers.back()->request(QStringLiteral("AUT"), QString()).has_value());
+    }
+    std::vector<int> places;
+    for (const auto &t : writers)
+        places.push_back(slotOf(*t));
+    // They write (the server hands results to its host, which answers nothing here).
+    const auto write = [&] {
+        for (const auto &t : writers) {
+            QSignalSpy arrived(server.get(), &DATServer::DataArrival);
+            t->send(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.99|1|1|"));
+            ASSERT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 30000));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(write());
+    std::vector<std::unique_ptr<TestTerminal>> holder;
+    int holderPaired = 0;
+    const QList<QHostAddress> holderAddresses = loopbackRange(100, 26);
+    for (const QHostAddress &from : holderAddresses) {
+        advance(200);
+        holder.push_back(std::make_unique<TestTerminal>(kServerTestCode));
+        if (!holder.back()->connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, from))
+            continue;
+        QSignalSpy arrived(server.get(), &DATServer::DataArrival);
+        if (holder.back()->request(QStringLiteral("AUT"), QString()).has_value()) {
+            ++holderPaired;
+            holder.back()->send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+            EXPECT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 30000));
+        }
+    }
+    // The code-holder did get places: those of its own that had been quiet a while.
+    EXPECT_GT(holderPaired, 4);
+    for (size_t i = 0; i < writers.size(); ++i) {
+        EXPECT_TRUE(writers[i]->isConnected()) << i;
+        EXPECT_EQ(slotOf(*writers[i]), places[i]) << i;
+    }
+    ASSERT_NO_FATAL_FAILURE(write());
+    // A fourth behind the shared address, trying once a second among the code-holder's.
+    bool fourthIn = false;
+    auto fourth = std::make_unique<TestTerminal>(kServerTestCode);
+    for (int second = 0; second < 10 && !fourthIn; ++second) {
+        for (int i = 0; i < 5; ++i) {
+            advance(200);
+            auto more = std::make_unique<TestTerminal>(kServerTestCode);
+            if (more->connectTo(QHostAddress::LocalHost, server->serverPort(), 30000,
+                                QHostAddress(QStringLiteral("127.0.27.%1").arg(second * 5 + i + 1)))
+                && more->request(QStringLiteral("AUT"), QString()).has_value())
+                holder.push_back(std::move(more));
+        }
+        fourth = std::make_unique<TestTerminal>(kServerTestCode);
+        fourthIn = fourth->connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, shared)
+                   && fourth->request(QStringLiteral("AUT"), QString()).has_value();
+    }
+    EXPECT_TRUE(fourthIn);
+    for (size_t i = 0; i < writers.size(); ++i)
+        EXPECT_TRUE(writers[i]->isConnected() && slotOf(*writers[i]) == places[i]) << i;
+}
+
+// An answer its terminal does not read, or reads a few bytes at a time, holds the server's
+// memory only for a while: the connection is closed once what goes out stays below the floor's
+// rate (nothing at all, or some each period), while a terminal that reads the same answer gets
+// it whole; what waited for the slow one is let go.
+TEST_F(DATServerTest, AnAnswerNotReadOrReadTooSlowlyClosesItsConnection)
+{
+    // Bytes read each tenth of a second: none, or a sixth of the floor's rate.
+    for (const int paceBytes : {0, 1000}) {
+        DATServerOptions options = loopbackOptions();
+        options.frameTimeoutMs = 2000;
+        options.minSendBytesPerSecond = 64 * 1024;
+        start(options);
+        // More than the system takes of it on the server's side.
+        const QString large(8 * 1024 * 1024, QLatin1Char('x'));
+        QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
+                         [this, &large](int Index, const QString &, const QString &CD, const QString &cmd, const QString &) {
+                             server->SendData(Index, CD, cmd, large);
+                         });
+        TestTerminal reader(kServerTestCode);
+        TestTerminal slow(kServerTestCode);
+        slow.setReceiveWindow(4096);
+        ASSERT_TRUE(slow.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, QHostAddress(QStringLiteral("127.0.0.2"))));
+        ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
+        slow.send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+        slow.stopReading();
+        ASSERT_TRUE(terminalWait([&] { return server->unsentBytes() > 0; }, 5000));
+        qint64 taken = 0;
+        QTimer pace;
+        QObject::connect(&pace, &QTimer::timeout, [&] { taken += slow.readRawly(paceBytes); });
+        if (paceBytes > 0)
+            pace.start(100);
+        const auto slowHeld = [&] {
+            for (const LanAddressView &address : server->addressesNow())
+                if (address.address == QLatin1String("127.0.0.2"))
+                    return address.connections > 0;
+            return false;
+        };
+        EXPECT_TRUE(terminalWait([&] { return !slowHeld(); }, 60000)) << paceBytes;
+        pace.stop();
+        EXPECT_EQ(taken > 0, paceBytes > 0) << "the paced terminal did read";
+        const std::optional<TestTerminal::Answer> whole = reader.request(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+        ASSERT_TRUE(whole.has_value()) << paceBytes;
+        EXPECT_EQ(whole->dat.size(), large.size());
+        EXPECT_TRUE(terminalWait([&] { return server->unsentBytes() == 0; }, 5000));
+        EXPECT_TRUE(reader.request(QStringLiteral("AUT"), QString()).has_value());
+        server.reset();
+    }
+}
+
+// Past the addresses remembered at most, an address that still holds connections keeps its
+// count: it opens no more than its share, however many others came meanwhile.
+TEST_F(DATServerTest, AnAddressHoldingConnectionsIsRememberedPastTheMostAddresses)
+{
+    DATServerOptions options = testClockOptions();
+    options.mostRememberedAddresses = 16;
+    options.acceptRate = 1000000;
+    options.unpairedTimeoutMs = 30000;
+    start(options);
+    const QHostAddress holding(QStringLiteral("127.0.28.1"));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < options.maxPeerConnections; ++i)
+        held.push_back(openIdle(holding));
+    ConnectionFlood others(server->serverPort(), loopbackRange(40, 29));
+    advance(1000);
+    ASSERT_TRUE(flood(others, 40));
+    const quint64 before = server->counts().taken;
+    std::vector<std::unique_ptr<QTcpSocket>> more =
+        openTerminalConnections(QHostAddress::LocalHost, server->serverPort(), 1, 5000, holding);
+    ASSERT_TRUE(terminalWait([&] { return more[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(server->counts().taken, before);
+    int fromHolding = 0;
+    for (const LanAddressView &address : server->addressesNow())
+        fromHolding += address.address == holding.toString() ? address.connections : 0;
+    EXPECT_EQ(fromHolding, options.maxPeerConnections);
 }
 
 TEST(DATServerPeers, CountIPv6AddressesByTheirNetwork)

@@ -310,7 +310,7 @@ INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, rema
                                "以下运动员已录入的 2 个成绩将被删除：\r\n"
                                "旧人（5）：男子100米 预赛 12.34\r\n"
                                "李四（6）：女子100米 预赛 DNS\r\n\r\n"
-                               "这些成绩所在的 2 个已完成的组将退回【未完成】，需重新排名。\r\n\r\n"
+                               "这些成绩所在的 2 个已完成的组将退回【未完成】，并按余下的成绩重新排名。\r\n\r\n"
                                "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
     ScriptedFetcher fetcher;
 };

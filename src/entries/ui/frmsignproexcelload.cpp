@@ -212,6 +212,7 @@ void frmSignProExcelLoad::cmdLoadClick()
     m_PB->setValue(0);
     m_PB->show();
     SignBookImport import(m_da, m_ctx, md5(), m_folder);
+    import.setStandingsChanger(m_context.changeStandings);
     const SignBookRun run = import.ImportSignBooks(m_list, m_filter, [this](int index, int percent) {
         m_PB->setValue(percent);
         GridModel &g = m_vsFlx->model();

@@ -41,8 +41,10 @@ int frmCJLR::HandleDNC(const QString &action)
     }
     QString error;
     if (!markNoShows(m_da, reply.marks, own, &error)) {
-        // Going on would pass the rows off as marked (publishing sends the text with them).
-        reportError(error);
+        // Going on would pass the rows off as marked (publishing sends the text with them); kept
+        // by the operator, the box of the question was the answer.
+        if (!error.isEmpty())
+            reportError(error);
         DNC_Ret.clear();
         return -1;
     }

@@ -239,8 +239,27 @@ void frmHJ::renewMenu()
     m_items[InsertHeight]->setEnabled(filled);
 }
 
+bool frmHJ::mayChangeRow(int row)
+{
+    QString error;
+    const std::optional<QString> locked = heightPlanLocked(m_da, m_fgH->model().cellData(row, ColGroup).toString(), &error);
+    if (!locked) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
+    if (locked->isEmpty())
+        return true;
+    MsgBoxEx(*locked, MsgInformation, TypedRefusalTitle);
+    return false;
+}
+
 void frmHJ::beforeEdit(int row, int col, bool *cancel)
 {
+    // A finished heat's attempts stand at the heights they were jumped at.
+    if (!mayChangeRow(row)) {
+        *cancel = true;
+        return;
+    }
     // Heights are set from H1 on without gaps.
     if (col > ColH1 && m_fgH->model().text(row, col - 1).isEmpty()) {
         MsgBoxEx(QStringLiteral("请先设置好前一高度后，再设置本高度！"), MsgInformation, MsgTitleNote);
@@ -299,13 +318,13 @@ void frmHJ::afterEdit(int row, int col)
 void frmHJ::mnuCopyAbove()
 {
     const int row = m_fgH->row();
-    if (row > 1)
+    if (row > 1 && mayChangeRow(row))
         setRowHeights(row, rowHeights(row - 1));
 }
 
 void frmHJ::mnuClearRow()
 {
-    if (m_fgH->row() >= 1)
+    if (m_fgH->row() >= 1 && mayChangeRow(m_fgH->row()))
         setRowHeights(m_fgH->row(), QStringList());
 }
 
@@ -313,7 +332,7 @@ void frmHJ::mnuDeleteHeight()
 {
     const int row = m_fgH->row();
     const int col = m_fgH->col();
-    if (row < 1 || col < ColH1)
+    if (row < 1 || col < ColH1 || !mayChangeRow(row))
         return;
     QStringList heights = rowHeights(row);
     deleteHeight(heights, col - ColH1);
@@ -324,7 +343,7 @@ void frmHJ::mnuInsertHeight()
 {
     const int row = m_fgH->row();
     const int col = m_fgH->col();
-    if (row < 1 || col < ColH1)
+    if (row < 1 || col < ColH1 || !mayChangeRow(row))
         return;
     QStringList heights = rowHeights(row);
     insertHeight(heights, col - ColH1);
@@ -365,9 +384,22 @@ bool frmHJ::storePlans()
     for (int r = g.fixedRows(); r < g.rows(); ++r)
         plans << StoredHeightPlan{g.cellData(r, ColGroup).toString(), rowPlan(r)};
     QString error;
-    if (storeHeightPlans(m_da, plans, &error))
-        return true;
-    MsgBoxEx(QStringLiteral("升高计划未能保存！\r\n\r\n") + error, MsgCritical, QStringLiteral("错误"));
+    const HeightPlansStore stored = storeHeightPlansGuarded(m_da, plans, &error);
+    switch (stored.outcome) {
+    case HeightPlansOutcome::Stored: return true;
+    case HeightPlansOutcome::Failed:
+        MsgBoxEx(QStringLiteral("升高计划未能保存！\r\n\r\n") + error, MsgCritical, QStringLiteral("错误"));
+        return false;
+    case HeightPlansOutcome::Declined:
+    case HeightPlansOutcome::Refused: break;
+    }
+    // The heats asked about show their plans as stored again; the window stays for the rest.
+    const std::optional<QList<HeightPlanRow>> rows = loadHeightPlans(m_da, &error);
+    for (const HeightPlanRow &row : rows.value_or(QList<HeightPlanRow>()))
+        if (stored.guarded.contains(row.key()))
+            for (int r = g.fixedRows(); r < g.rows(); ++r)
+                if (g.cellData(r, ColGroup).toString() == row.key())
+                    setRowHeights(r, row.heights);
     return false;
 }
 

@@ -61,8 +61,11 @@ private:
     void beforeEdit(int row, int col, bool *cancel);
     void validateEdit(int row, int col, bool *cancel);
     void afterEdit(int row, int col);
-    // Stores every row's plan; false (after a box with the reason) when they could not be.
+    // Stores every row's plan; false (after a box with the reason) when they could not be, or
+    // the operator kept a heat's plan under its athletes' attempts (those rows show it again).
     bool storePlans();
+    // A row whose heat's attempts may no longer move to other heights refuses, in a box.
+    bool mayChangeRow(int row);
     void AuthEnd(int Code, const QString &Msg);
 
     AppContext &m_ctx;

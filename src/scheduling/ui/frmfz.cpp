@@ -881,11 +881,10 @@ void frmFZ::seedNextRound()
     if (!redraw->question.isEmpty()
         && MsgBoxEx(redraw->question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("特别提示")) != MsgYes)
         return;
-    m_agreedResults = redraw->held;
     if (!SnakeSeedHeats(m_grid, qualifiers, heatCount, m_caption, m_ctx.BibClothDigits))
         return;
+    m_nextSave.start(redraw->held);
     m_nextHeats = heatCount;
-    m_wizardSaved = false;
     showGridAsBuilt(false);
     m_cmdFZ->setText(QStringLiteral("下一步"));
     m_cmdAddRow->show();
@@ -963,17 +962,13 @@ void frmFZ::cmdPrevious_Click()
 
 bool frmFZ::saveWizard()
 {
-    if (!m_wizardSaved) {
-        const GroupingSaveOptions options = saveOptions();
-        QString error;
-        if (!SaveGrouping(m_da, m_round, m_grid, options, &error)) {
-            MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
-            return false;
-        }
-        if (!markSeededHeats(m_da, m_round))
-            MsgBoxEx(QStringLiteral("标记小组失败！"), MsgCritical, QStringLiteral("错误"));
-        m_wizardSaved = true;
+    QString error;
+    if (!saveShownGrouping(&error)) {
+        MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
+        return false;
     }
+    if (!markSeededHeats(m_da, m_round))
+        MsgBoxEx(QStringLiteral("标记小组失败！"), MsgCritical, QStringLiteral("错误"));
     if (m_upload.pending)
         runUpload();
     return true;

@@ -249,6 +249,8 @@ private:
     bool saveWizard();
     void runUpload();
     GroupingSaveOptions saveOptions() const;
+    // Saves the grid shown: the wizard's through m_nextSave (once), any other as it stands.
+    bool saveShownGrouping(QString *error);
     // The qualifying round's attempts go on to the next round: a field round with the box ticked.
     bool carriesQualifying() const;
     void reloadRoundAfterFailedEdit();
@@ -289,9 +291,8 @@ private:
     int m_step = -1;
     int m_nextHeats = 0;     // the following round's heat count
     bool m_nextGrouped = false;
-    bool m_wizardSaved = false;
-    // The results of the next round the operator agreed to group again (checkNextRoundRedraw).
-    QStringList m_agreedResults;
+    // The wizard's grouping, saved once with the results the operator agreed to group again.
+    NextRoundSave m_nextSave;
     bool m_autoRunning = false;
     bool m_finishing = false; // "完成" closes the window it has just saved
     HeatUploadState m_upload;

@@ -114,7 +114,7 @@ void frmFZ::cmdAddRes_Click()
     entry.replaced = free ? 0 : m_cellAthID.toLongLong();
     qint64 nextTmp = m_ctx.NextTmpAthID;
     QString error;
-    const std::optional<qint64> placed = placeLateEntry(m_da, entry, m_panel.placeholders, nextTmp, &error);
+    const std::optional<qint64> placed = placeLateEntry(m_da, entry, m_panel.placeholders, nextTmp, &error, m_context.changeStandings);
     if (!placed) {
         // Refused or declined: the guard's box was the answer.
         if (!error.isEmpty())
@@ -179,7 +179,7 @@ void frmFZ::cmdCancelRes_Click()
     }
     QString error;
     if (!withdrawLateEntry(m_da, m_round, m_candidateID.toLongLong(), a.text(row, 2).isEmpty() ? m_panel.sexWord : a.text(row, 2),
-                           &error)) {
+                           &error, m_context.changeStandings)) {
         if (!error.isEmpty())
             MsgBoxEx(error, MsgCritical, QStringLiteral("提示"));
         return;

@@ -27,8 +27,14 @@ GroupingSaveOptions frmFZ::saveOptions() const
     options.teamHandOver = m_handOver.NextRoundTeam;
     options.previousRoundID = RoundKey::fromGerID(m_handOver.FZMode.toLongLong()).roundID;
     options.chkJG2JS = carriesQualifying();
-    options.agreedResults = m_agreedResults;
     return options;
+}
+
+bool frmFZ::saveShownGrouping(QString *error)
+{
+    if (m_mode == HeatWindowMode::NextRound)
+        return m_nextSave.save(m_da, m_round, m_grid, saveOptions(), error);
+    return SaveGrouping(m_da, m_round, m_grid, saveOptions(), error);
 }
 
 void frmFZ::cmdFZUp_Click()
@@ -49,7 +55,7 @@ void frmFZ::cmdFZUp_Click()
     // 3.
     QString error;
     if (!m_handOver.FZMode.isEmpty() || removed) {
-        if (!SaveGrouping(m_da, m_round, m_grid, saveOptions(), &error)) {
+        if (!saveShownGrouping(&error)) {
             MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
             return;
         }
@@ -99,7 +105,7 @@ void frmFZ::imgWord_Click()
     }
     // 2. The wizard's grouping is not saved before "完成".
     QString error;
-    if (m_cmdFZ->text() == QStringLiteral("完成") && !SaveGrouping(m_da, m_round, m_grid, saveOptions(), &error)) {
+    if (m_cmdFZ->text() == QStringLiteral("完成") && !saveShownGrouping(&error)) {
         MsgBoxEx(error, MsgCritical, QStringLiteral("错误"));
         return;
     }

@@ -26,7 +26,9 @@ QWidget *newFrmQu(const SchedulingWindowContext &context)
 {
     if (!context.ctx || !context.ctx->TheMeetDb)
         return nullptr;
-    return new frmQu(*context.ctx, context.ctx->TheMeetDb->data(), context.services);
+    auto *window = new frmQu(*context.ctx, context.ctx->TheMeetDb->data(), context.services);
+    window->setStandingsChanger(context.changeStandings);
+    return window;
 }
 
 frmQu::frmQu(const AppContext &ctx, DataAccess &da, WindowServices *services, QWidget *parent)
@@ -131,9 +133,17 @@ bool frmQu::StoreMarks()
     for (int r = g.fixedRows(); r < g.rows(); ++r)
         marks << StoredMark{g.rowData(r).toInt(), g.text(r, ColMark)};
     QString error;
-    if (QualifyingMarks::store(m_da, marks, &error))
+    // A standard of a round that was marked already: its qualifiers and points follow, asked
+    // when a finished round changes.
+    const StandingsChange change = QualifyingMarks::storeChange(m_da, marks);
+    const StandingsChangeOutcome outcome = change.rounds.isEmpty()
+                                               ? (QualifyingMarks::store(m_da, marks, &error) ? StandingsChangeOutcome::Done
+                                                                                              : StandingsChangeOutcome::Failed)
+                                               : makeStandingsChange(m_da, m_changeStandings, change, &error);
+    if (outcome == StandingsChangeOutcome::Done)
         return true;
-    MsgBoxEx(msgLines({QStringLiteral("及格标准未能保存！"), error}), MsgCritical, QStringLiteral("错误"));
+    if (outcome == StandingsChangeOutcome::Failed)
+        MsgBoxEx(msgLines({QStringLiteral("及格标准未能保存！"), error}), MsgCritical, QStringLiteral("错误"));
     return false;
 }
 

@@ -2,6 +2,8 @@
 // with the mark an athlete must reach there, typed in the event's result mask and stored when
 // the window closes. Reading and storing live in QualifyingMarks.
 #pragma once
+#include "meetdb/standingschange.h"
+
 #include <QWidget>
 
 class DataAccess;
@@ -24,6 +26,8 @@ public:
     ~frmQu() override;
 
     GridView *fgQ() const { return m_fgQ; }
+    // The keeper that works out the marks of rounds whose standard changes.
+    void setStandingsChanger(StandingsChanger changer) { m_changeStandings = std::move(changer); }
     QLabel *lbl() const { return m_lbl; }
 
 protected:
@@ -31,11 +35,13 @@ protected:
 
 private:
     void LoadMarks();
-    // Stores every row's mark; false (after a box with the reason) when they could not be.
+    // Stores every row's mark; false (after a box with the reason) when they could not be, or
+    // the operator kept a standard the marks of a finished round follow.
     bool StoreMarks();
 
     DataAccess &m_da;
     WindowServices *m_services;
     GridView *m_fgQ = nullptr;
     QLabel *m_lbl = nullptr;
+    StandingsChanger m_changeStandings;
 };

@@ -679,11 +679,22 @@ bool frmSC::storeRounds()
     const FieldRoundNames names{m_optTSfrName[1]->isChecked() ? 1 : 0, m_optTSerName[1]->isChecked() ? 1 : 0};
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // While the start times of scheduled track rounds move, the window says so.
-    const SaveRoundsOutcome outcome = SaveRounds(m_da, m_rounds.rows(), names, [this] {
+    // A change of the places a round that has run admits or scores is asked by the keeper.
+    const RoundsClosing closing = closeRounds(m_da, m_context.changeStandings, m_rounds.rows(), names, [this] {
         ShowBusy(QStringLiteral("系统正在自动调整比赛时间"));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QGuiApplication::restoreOverrideCursor();
+    if (closing.standings == StandingsChangeOutcome::Declined) {
+        EndBusy();
+        return false;
+    }
+    if (!closing.error.isEmpty()) {
+        EndBusy();
+        MsgBoxEx(msgLines({QStringLiteral("赛次设置未能保存！"), closing.error}), MsgCritical, QStringLiteral("错误"));
+        return false;
+    }
+    const SaveRoundsOutcome &outcome = closing.outcome;
     switch (outcome.kind) {
     case SaveRoundsOutcome::Kind::Stored: break;
     case SaveRoundsOutcome::Kind::Refused:

@@ -741,6 +741,7 @@ void frmSignProWebGL::DownSignTables()
     m_tableFetcher = std::make_unique<SignTableHttpFetcher>(m_http, m_ctx.TempPath);
     m_tables = std::make_unique<SignTableDownload>(m_da, m_ctx, *m_tableGrid, *m_tableFetcher,
                                                    readSignXmlCaps(m_context.settings));
+    m_tables->setStandingsChanger(m_context.changeStandings);
     m_tables->DownSignTables();
 }
 

@@ -564,23 +564,15 @@ void frmZBSZ::storeScoring(int k, bool pointsChanged)
         return;
     const int row = rowOfGroup(gID);
     const AdmissionRule rule = m_scoring->rule();
-    if (pointsChanged) {
-        // A new N1 brings new points: the two are written together or not at all, and the
-        // rounds already scored are scored again with them.
-        if (!storeGroupPoints(gID, [&] { return m_store.setRuleAndPoints(gID, rule.fdcText(), rule.pointsText()); },
-                              QStringLiteral("LBNC") + QString::number(k), QStringLiteral("\t2")))
-            return;
-        m_fgG->model().setText(row, ColFDC, rule.fdcText());
+    // A new N1 brings new points: the two are written together or not at all. The places of
+    // the combined totals follow the rule, and the rounds already scored are scored again.
+    if (!storeGroupPoints(pointsChanged ? m_store.ruleChange(gID, rule.fdcText(), rule.pointsText())
+                                        : m_store.ruleChange(gID, rule.fdcText()),
+                          QStringLiteral("LBNC") + QString::number(k), pointsChanged ? QStringLiteral("\t2") : QStringLiteral("\t1")))
+        return;
+    m_fgG->model().setText(row, ColFDC, rule.fdcText());
+    if (pointsChanged)
         m_fgG->model().setText(row, ColPScore, rule.pointsText());
-        return;
-    }
-    if (m_store.setRule(gID, rule.fdcText())) {
-        m_fgG->model().setText(row, ColFDC, rule.fdcText());
-        return;
-    }
-    MsgBoxEx(groupsErrorText(m_store.lastError()) + QStringLiteral("\t1"), MsgCritical, QStringLiteral("LBNC") + QString::number(k));
-    // The pane shows what is stored, not what was refused.
-    LoadGroupScoring();
 }
 
 void frmZBSZ::storePoints()
@@ -589,25 +581,13 @@ void frmZBSZ::storePoints()
     if (gID == 0)
         return;
     const QString points = m_scoring->rule().pointsText();
-    if (storeGroupPoints(gID, [&] { return m_store.setPoints(gID, points); }, QStringLiteral("AE"), QString()))
+    if (storeGroupPoints(m_store.pointsChange(gID, points), QStringLiteral("AE"), QString()))
         m_fgG->model().setText(rowOfGroup(gID), ColPScore, points);
 }
 
-bool frmZBSZ::storeGroupPoints(int gID, const std::function<bool()> &store, const QString &failureTitle,
-                               const QString &failureStep)
+bool frmZBSZ::storeGroupPoints(StandingsChange change, const QString &failureTitle, const QString &failureStep)
 {
-    const GroupRow *group = m_store.group(gID);
-    StandingsChange change;
-    change.action = QStringLiteral("修改 %1 的名次记分").arg(group ? group->gName : QString());
-    change.kind = StandingsChange::Kind::Points;
-    change.groups = {gID};
     change.busy = [](bool busy) { busy ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor(); };
-    change.change = [&](bool, QString *error) {
-        if (store())
-            return true;
-        *error = groupsErrorText(m_store.lastError());
-        return false;
-    };
     QString error;
     const StandingsChangeOutcome outcome = makeStandingsChange(m_da, m_hooks.changeStandings, change, &error);
     if (outcome == StandingsChangeOutcome::Done)

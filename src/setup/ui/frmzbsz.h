@@ -116,10 +116,10 @@ private:
     void mainGroupChosen(int row);
     void storeScoring(int k, bool pointsChanged);
     void storePoints();
-    // A change of the group's points made through the standings changer, which asks first when
+    // A change of the group's rule or points made through the standings changer, which asks first when
     // finished rounds would score anew. False when declined or failed (the failure shown): the
     // pane shows what is stored again. A failure's box: its title and what follows the error.
-    bool storeGroupPoints(int gID, const std::function<bool()> &store, const QString &failureTitle, const QString &failureStep);
+    bool storeGroupPoints(StandingsChange change, const QString &failureTitle, const QString &failureStep);
     void setGroupNameLabels(const QString &name);
     int currentGroup() const;
 

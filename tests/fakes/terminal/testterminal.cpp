@@ -109,6 +109,15 @@ void TestTerminal::stopReading()
     m_socket->setReadBufferSize(1);
 }
 
+qint64 TestTerminal::readRawly(int bytes)
+{
+    if (!m_socket || m_socket->socketDescriptor() < 0)
+        return 0;
+    QByteArray dropped(bytes, '\0');
+    const ssize_t got = ::recv(int(m_socket->socketDescriptor()), dropped.data(), size_t(bytes), MSG_DONTWAIT);
+    return got > 0 ? got : 0;
+}
+
 QByteArray TestTerminal::payload(const QString &cd, const QString &dat, int k, std::optional<qint64> counter)
 {
     m_counter = counter ? *counter : m_counter + 1;

@@ -40,6 +40,9 @@ public:
     void setReceiveWindow(int bytes) { m_receiveWindow = bytes; }
     // Reads nothing more: what the server sends waits with the system and then with the server.
     void stopReading();
+    // Once it reads nothing more: takes up to bytes of what waits with the system and drops
+    // them, as a terminal that reads slowly; how many it took.
+    qint64 readRawly(int bytes);
     // The challenge of the connection (32 hex digits), or the one set for frames made offline.
     QByteArray challenge() const { return m_challenge; }
     void setChallenge(const QByteArray &challenge) { m_challenge = challenge; }
