@@ -194,8 +194,11 @@ std::optional<QString> TerminalCommands::apply(const QString &CD, const Terminal
             if (QFileInfo(sound).isFile())
                 m_PlaySound(sound);
         }
+        // Result entry shows one heat: reloaded when it is one of those delivered.
         if (m_links)
-            m_links->delivered(reply.delivered->first, reply.delivered->second);
+            for (const int sgID : reply.delivered->heats)
+                if (m_links->delivered(reply.delivered->gerID, sgID))
+                    break;
     }
     return reply.answer;
 }

@@ -44,15 +44,25 @@ std::optional<QByteArray> rowChangedCondition(sqlite3 *db, QString *why)
 }
 
 // Notes the finished heats of the row X (OLD or NEW) of the start list: its own heat and its
-// round's all-heats view.
+// round's all-heats view. One look-up by key each: an IN list of the two would make SQLite build
+// a table of its values at every row a statement changes.
 QByteArray noteRow(const QByteArray &x)
 {
-    return "INSERT INTO " + kFinishedNotes + " SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S WHERE S.gID = " + x
-           + ".gID AND S.eventID = " + x + ".eventID AND S.roundID = " + x + ".roundID AND S.sgID IN (" + x + ".sgID, "
-           + QByteArray::number(kFinishedWholeHeat) + ") AND S.state = 'CJ';";
+    QByteArray notes;
+    for (const QByteArray &heat : {x + ".sgID", QByteArray::number(kFinishedWholeHeat)})
+        notes += "INSERT INTO " + kFinishedNotes + " SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S WHERE S.gID = " + x
+                 + ".gID AND S.eventID = " + x + ".eventID AND S.roundID = " + x + ".roundID AND S.sgID = " + heat
+                 + " AND S.state = 'CJ';";
+    return notes;
 }
 
 } // namespace
+
+QString terminalHeatCaption(DataAccess &da, const RoundKey &round, int sgID)
+{
+    return roundCaption(da, round) + QLatin1Char(' ')
+           + (sgID == kFinishedWholeHeat ? QStringLiteral("综合") : QStringLiteral("第%1组").arg(sgID));
+}
 
 bool watchFinishedHeats(sqlite3 *db, QString *why)
 {
@@ -75,7 +85,11 @@ bool watchFinishedHeats(sqlite3 *db, QString *why)
             " OR NEW.sgID IS NOT OLD.sgID OR NEW.WH IS NOT OLD.WH";
         const QByteArray noteHeat =
             "INSERT INTO " + kFinishedNotes + " VALUES (OLD.gID, OLD.eventID, OLD.roundID, OLD.sgID);";
+        // A row that a conflict replaces (INSERT OR REPLACE, REPLACE, UPDATE OR REPLACE, on the
+        // start list or the heats) is deleted without its delete triggers unless recursive
+        // triggers are on: it would leave a finished heat unnoted.
         const QByteArray sql =
+            "PRAGMA recursive_triggers = ON;"
             "CREATE TEMP TABLE IF NOT EXISTS " + kFinishedNotes + " (gID INTEGER, eventID INTEGER, roundID INTEGER, sgID INTEGER);"
             "DROP TRIGGER IF EXISTS temp.terminal_finished_row_added;"
             "DROP TRIGGER IF EXISTS temp.terminal_finished_row_changed;"
@@ -116,8 +130,7 @@ std::optional<QStringList> finishedHeatsWritten(DataAccess &da, QString *why)
     rs.reset();
     QStringList heats;
     for (const auto &[round, sgID] : noted)
-        heats << roundCaption(da, round) + QLatin1Char(' ')
-                     + (sgID == kFinishedWholeHeat ? QStringLiteral("综合") : QStringLiteral("第%1组").arg(sgID));
+        heats << terminalHeatCaption(da, round, sgID);
     return heats;
 }
 

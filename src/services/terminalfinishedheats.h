@@ -4,16 +4,22 @@
 // rows in place of a query's rows and plain statements on the start lists and heats; any of
 // these may reach a finished heat. On the terminals' own connection, temporary triggers note
 // every start-list row of a finished heat (its own, or its round's all-heats view) that such a
-// command adds, changes or deletes, and every finished heat whose state or key it changes or
-// that it deletes; the command looks at the notes before it commits, and a command that wrote
+// command adds, changes or deletes (a row a conflict replaces too: INSERT OR REPLACE, REPLACE,
+// UPDATE OR REPLACE), and every finished heat whose state or key it changes or that it deletes
+// or replaces; the command looks at the notes before it commits, and a command that wrote
 // into a finished heat is rolled back and answered with the heats named.
 #pragma once
 #include <QStringList>
 #include <optional>
 
 class DataAccess;
+struct RoundKey;
 struct sqlite3;
 struct TerminalReply;
+
+// A heat as the terminals' refusals name it: "甲组 男子100米 预赛 第5组", "… 综合" for the
+// round's all-heats view (sgID 100).
+QString terminalHeatCaption(DataAccess &da, const RoundKey &round, int sgID);
 
 // Sets the triggers up on the connection (once; later calls only look) and clears the notes,
 // at the start of a command. False (and *why) when they could not be set up: the command is

@@ -5,6 +5,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/jetfunctions.h"
+#include "core/preparedrows.h"
 #include "core/recordset.h"
 #include "services/terminalfunctions.h"
 
@@ -289,6 +290,8 @@ public:
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         m_budget.disarm();
     }
+    // Stopped from outside (the program needs the meet), not by its own time or steps.
+    bool stopped() const { return m_budget.stopped(); }
     bool exceeded() const
     {
         return m_exceeded || m_budget.spentBefore() || m_budget.stopped() || elapsed() > m_limit.ms;
@@ -654,6 +657,25 @@ std::optional<TerminalReply> terminalOverTime(const TerminalWork &work)
     return terminalWriteFailed(QSqlError(), &work);
 }
 
+// A check-in or results that failed. One past its own time or steps stored nothing and is told
+// so: sent again whole it would be stopped again. One stopped for the program, or that failed
+// otherwise, is as terminalWriteFailed has it.
+TerminalReply terminalBatchFailed(const QSqlError &error, const TerminalWork &work, const QString &notStored)
+{
+    TerminalReply reply = terminalWriteFailed(error, &work);
+    if (work.exceeded() && !work.stopped())
+        reply.answer = notStored + TerminalAnswers::TookTooLong;
+    return reply;
+}
+
+// A check-in or results whose work went past its time (none: it did not).
+std::optional<TerminalReply> terminalBatchOverTime(const TerminalWork &work, const QString &notStored)
+{
+    if (!work.exceeded())
+        return std::nullopt;
+    return terminalBatchFailed(QSqlError(), work, notStored);
+}
+
 // A check-in or results that name what the meet does not have: stored nothing, and say what.
 TerminalReply terminalMissing(const QString &answer, const QStringList &missing)
 {
@@ -664,9 +686,15 @@ TerminalReply terminalMissing(const QString &answer, const QStringList &missing)
     return {answer + text, QStringLiteral("not in the meet: ") + text, std::nullopt};
 }
 
-QString terminalHeatName(int sgID)
+// A heat of a check-in or results that the meet does not have, as the refusal names it: with
+// its round, or "该赛次" when the round is not in the meet either. nullopt when it cannot be read.
+std::optional<QString> terminalMissingHeat(DataAccess &da, const RoundKey &round, int sgID)
 {
-    return QStringLiteral("第%1组").arg(sgID);
+    const std::optional<qint64> rounds =
+        queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_ER") + kTerminalRoundWhere, SqlBinds(terminalRoundBinds(round)));
+    if (!rounds)
+        return std::nullopt;
+    return *rounds > 0 ? terminalHeatCaption(da, round, sgID) : QStringLiteral("该赛次");
 }
 
 // A query's answer that would be longer than terminals are sent.
@@ -1125,42 +1153,48 @@ TerminalReply TerminalStatements::SaveClientCheckIn(const QString &DAT)
         return {std::nullopt, watching, std::nullopt};
     SqlBatch batch(da);
     TerminalWork work(c->handle, c->budget, m_limit);
+    const auto failed = [&](const QSqlError &error) { return terminalBatchFailed(error, work, TerminalAnswers::CheckInNotStored); };
     const std::optional<qint64> heats = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + inHeat, SqlBinds(heat));
     if (!heats)
-        return terminalWriteFailed(da.lastError(), &work);
-    if (*heats == 0)
-        return terminalMissing(TerminalAnswers::CheckInRefused, {terminalHeatName(checkIn->sgID)});
+        return failed(da.lastError());
+    if (*heats == 0) {
+        const std::optional<QString> named = terminalMissingHeat(da, checkIn->round, checkIn->sgID);
+        return named ? terminalMissing(TerminalAnswers::CheckInRefused, {*named}) : failed(da.lastError());
+    }
+    // The heat's athletes, read once: a check-in of a whole heat looks each up here.
+    QSet<qint64> inTheHeat;
+    QSqlError error;
+    if (!forEachRow(da, QStringLiteral("SELECT athID FROM tb_Result") + inHeat, SqlBinds(heat),
+                    [&](const SqlRowView &row) { inTheHeat.insert(row.toLongLong(0)); }, &error))
+        return failed(error);
     QStringList missing;
     for (const auto &[athID, remark] : checkIn->items) {
         if (!athID) {
             missing << QStringLiteral("编号有误的运动员");
             continue;
         }
-        QVariantMap binds = heat;
-        binds.insert(QStringLiteral("ath"), *athID);
-        const std::optional<qint64> there =
-            queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + inHeat + QStringLiteral(" AND athID = :ath"), SqlBinds(binds));
-        if (!there)
-            return terminalWriteFailed(da.lastError(), &work);
-        if (*there == 0) {
+        if (!inTheHeat.contains(*athID)) {
             missing << QStringLiteral("运动员%1").arg(*athID);
             continue;
         }
         // An empty remark keeps the one stored.
         if (remark.isEmpty() || !missing.isEmpty())
             continue;
+        QVariantMap binds = heat;
+        binds.insert(QStringLiteral("ath"), *athID);
         binds.insert(QStringLiteral("remark"), remark);
         if (!da.ExecSql(QStringLiteral("UPDATE tb_Result SET remark = :remark") + inHeat + QStringLiteral(" AND athID = :ath"), {}, {},
                         SqlBinds(binds)))
-            return terminalWriteFailed(da.lastError(), &work);
+            return failed(da.lastError());
     }
     if (!missing.isEmpty())
-        return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::CheckInRefused, missing));
+        return terminalBatchOverTime(work, TerminalAnswers::CheckInNotStored)
+            .value_or(terminalMissing(TerminalAnswers::CheckInRefused, missing));
     if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET isJL = 'Y', XG = 0") + inHeat, {}, {}, SqlBinds(heat)))
-        return terminalWriteFailed(da.lastError(), &work);
+        return failed(da.lastError());
     if (std::optional<TerminalReply> finished = finishedHeatsRefusal(da, TerminalAnswers::CheckInNotStored))
         return *finished;
-    if (const std::optional<TerminalReply> over = terminalOverTime(work))
+    if (const std::optional<TerminalReply> over = terminalBatchOverTime(work, TerminalAnswers::CheckInNotStored))
         return *over;
     work.end();
     if (!batch.finish())
@@ -1183,6 +1217,7 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
     const QVariantMap keys = terminalRoundBinds(sent->round);
     SqlBatch batch(da);
     TerminalWork work(c->handle, c->budget, m_limit);
+    const auto failed = [&](const QSqlError &error) { return terminalBatchFailed(error, work, TerminalAnswers::ResultsNotStored); };
     // The heat named, or the round, must be in the meet before any of its rows is.
     QVariantMap heatBinds = keys;
     heatBinds.insert(QStringLiteral("sg"), sgID);
@@ -1190,54 +1225,69 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
         queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_SG") + kTerminalRoundWhere + (sent->oneHeat ? QStringLiteral(" AND sgID = :sg") : QString()),
                     SqlBinds(sent->oneHeat ? heatBinds : keys));
     if (!heats)
-        return terminalWriteFailed(da.lastError(), &work);
-    if (*heats == 0)
-        return terminalMissing(TerminalAnswers::ResultsRefused,
-                               {sent->oneHeat ? terminalHeatName(sgID) : QStringLiteral("该赛次")});
+        return failed(da.lastError());
+    if (*heats == 0) {
+        const std::optional<QString> named =
+            sent->oneHeat ? terminalMissingHeat(da, sent->round, sgID) : std::optional(QStringLiteral("该赛次"));
+        return named ? terminalMissing(TerminalAnswers::ResultsRefused, {*named}) : failed(da.lastError());
+    }
+    // The round's rows by heat and lane or order, read once: each row sent is written by its
+    // key, never looked for among the round's rows again.
+    QHash<std::pair<int, int>, QList<qint64>> athletesAt;
+    QSqlError error;
+    if (!forEachRow(da, QStringLiteral("SELECT sgID, LO, athID FROM tb_Result") + kTerminalRoundWhere, SqlBinds(keys),
+                    [&](const SqlRowView &row) { athletesAt[{row.toInt(0), row.toInt(1)}] << row.toLongLong(2); }, &error))
+        return failed(error);
+    // A round whose results stand at heat 100 is reviewed there alone: its other heats are marked
+    // finished by the terminals' own whole-round results. Otherwise the results are delivered in
+    // the heats their rows are in, and only those change their state.
+    bool wholeRows = false;
+    for (auto it = athletesAt.cbegin(); it != athletesAt.cend() && !wholeRows; ++it)
+        wholeRows = it.key().first == kTerminalWholeHeat;
+    QList<int> delivered;
+    if (sent->oneHeat) {
+        delivered << sgID;
+    } else if (wholeRows) {
+        delivered << kTerminalWholeHeat;
+    } else {
+        for (const TerminalResultRow &item : sent->rows)
+            if (!delivered.contains(item.sgID))
+                delivered << item.sgID;
+        std::sort(delivered.begin(), delivered.end());
+    }
     // A heat the operator finished (or the round's overall view, once finished) takes nothing
     // more from a terminal: the terminal is told, and result entry stays the only way to change it.
+    // Where the round stands at heat 100, that is the heat the operator finishes.
     {
-        QStringList heats;
-        const auto wholeRows = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + kTerminalRoundWhere
-                                                   + QStringLiteral(" AND sgID = %1").arg(kTerminalWholeHeat),
-                                           SqlBinds(keys));
+        QStringList asked{QString::number(kTerminalWholeHeat)};
         if (!wholeRows)
-            return terminalWriteFailed(da.lastError(), &work);
-        // A round whose results stand at heat 100 is reviewed there alone: its other heats are
-        // marked finished by the terminals' own whole-round results.
-        if (*wholeRows == 0) {
-            if (sent->oneHeat)
-                heats << QString::number(sgID);
-            for (const TerminalResultRow &item : sent->rows)
-                if (!heats.contains(QString::number(item.sgID)))
-                    heats << QString::number(item.sgID);
-        }
-        heats << QString::number(kTerminalWholeHeat);
+            for (const int h : delivered)
+                asked << QString::number(h);
         const std::optional<QStringList> finished =
             queryTexts(da, QStringLiteral("SELECT sgID FROM tb_SG") + kTerminalRoundWhere
-                               + QStringLiteral(" AND state = 'CJ' AND sgID IN (%1) ORDER BY sgID").arg(heats.join(QLatin1Char(','))),
+                               + QStringLiteral(" AND state = 'CJ' AND sgID IN (%1) ORDER BY sgID").arg(asked.join(QLatin1Char(','))),
                        SqlBinds(keys));
         if (!finished)
-            return terminalWriteFailed(da.lastError(), &work);
+            return failed(da.lastError());
         if (!finished->isEmpty()) {
             QStringList names;
             for (const QString &h : *finished)
-                names << (h.toInt() == kTerminalWholeHeat ? QStringLiteral("综合") : terminalHeatName(h.toInt()));
+                names << terminalHeatCaption(da, sent->round, h.toInt());
             return {TerminalAnswers::ResultsFinished + names.join(QStringLiteral("、")),
                     QStringLiteral("finished: ") + names.join(QStringLiteral("、")), std::nullopt};
         }
     }
     QStringList missing;
     for (const TerminalResultRow &item : sent->rows) {
-        const QString row = QStringLiteral("第%1组第%2道次").arg(item.sgID).arg(item.LO);
-        // Only rows of the heat named, when one is.
-        if (sent->oneHeat && item.sgID != sgID) {
-            missing << row;
+        // Only rows of the heat named, when one is; a heat and lane may hold several rows.
+        const QList<qint64> athletes = sent->oneHeat && item.sgID != sgID ? QList<qint64>() : athletesAt.value({item.sgID, item.LO});
+        if (athletes.isEmpty()) {
+            missing << QStringLiteral("第%1组第%2道次").arg(item.sgID).arg(item.LO);
             continue;
         }
+        if (!missing.isEmpty())
+            continue;
         QVariantMap binds = keys;
-        binds.insert(QStringLiteral("sg"), item.sgID);
-        binds.insert(QStringLiteral("lo"), item.LO);
         binds.insert(QStringLiteral("result"), item.result);
         binds.insert(QStringLiteral("pos"), item.pos);
         binds.insert(QStringLiteral("mpos"), item.mpos);
@@ -1247,14 +1297,15 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
             set += QStringLiteral(", Aff = :aff");
             binds.insert(QStringLiteral("aff"), *item.Aff);
         }
-        if (!da.ExecSql(set + kTerminalRoundWhere + QStringLiteral(" AND sgID = :sg AND LO = :lo"), {}, {}, SqlBinds(binds)))
-            return terminalWriteFailed(da.lastError(), &work);
-        if (da.lastRowsAffected() == 0)
-            missing << row;
+        for (const qint64 athID : athletes) {
+            binds.insert(QStringLiteral("ath"), athID);
+            if (!da.ExecSql(set + kTerminalRoundWhere + QStringLiteral(" AND athID = :ath"), {}, {}, SqlBinds(binds)))
+                return failed(da.lastError());
+        }
     }
     if (!missing.isEmpty())
-        return terminalOverTime(work).value_or(terminalMissing(TerminalAnswers::ResultsRefused, missing));
-    int shownHeat = sgID;
+        return terminalBatchOverTime(work, TerminalAnswers::ResultsNotStored)
+            .value_or(terminalMissing(TerminalAnswers::ResultsRefused, missing));
     const QString states = QStringLiteral("UPDATE tb_SG SET state = :state") + kTerminalRoundWhere;
     auto setState = [&](const QString &state, const QString &heatsOf, std::optional<int> heat) {
         QVariantMap binds = keys;
@@ -1263,32 +1314,18 @@ TerminalReply TerminalStatements::SaveClientResults(const QString &DAT)
             binds.insert(QStringLiteral("sg"), *heat);
         return da.ExecSql(states + heatsOf, {}, {}, SqlBinds(binds));
     };
-    bool stated = true;
-    if (sent->oneHeat) {
-        stated = setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), sgID);
-    } else {
-        const auto whole = queryNumber(da, QStringLiteral("SELECT COUNT(*) FROM tb_Result") + kTerminalRoundWhere
-                                               + QStringLiteral(" AND sgID = %1").arg(kTerminalWholeHeat),
-                                       SqlBinds(keys));
-        if (!whole)
-            return terminalWriteFailed(da.lastError(), &work);
-        if (*whole > 0) {
-            stated = setState(QStringLiteral("CJ"), QStringLiteral(" AND sgID < %1").arg(kTerminalWholeHeat), std::nullopt)
-                     && setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), kTerminalWholeHeat);
-            shownHeat = kTerminalWholeHeat;
-        } else {
-            stated = setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID < %1").arg(kTerminalWholeHeat), std::nullopt);
-            shownHeat = 1;
-        }
-    }
+    bool stated = !wholeRows || sent->oneHeat
+                  || setState(QStringLiteral("CJ"), QStringLiteral(" AND sgID < %1").arg(kTerminalWholeHeat), std::nullopt);
+    for (const int h : delivered)
+        stated = stated && setState(QStringLiteral("BJ"), QStringLiteral(" AND sgID = :sg"), h);
     if (!stated)
-        return terminalWriteFailed(da.lastError(), &work);
-    if (const std::optional<TerminalReply> over = terminalOverTime(work))
+        return failed(da.lastError());
+    if (const std::optional<TerminalReply> over = terminalBatchOverTime(work, TerminalAnswers::ResultsNotStored))
         return *over;
     work.end();
     if (!batch.finish())
         return terminalWriteFailed(batch.error());
-    return {TerminalAnswers::ResultsStored, QString(), std::pair(sent->round.gerID(), shownHeat)};
+    return {TerminalAnswers::ResultsStored, QString(), TerminalDelivery{sent->round.gerID(), delivered}};
 }
 
 TerminalReply TerminalStatements::ReplaceRsRows(const QString &DAT)

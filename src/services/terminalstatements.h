@@ -31,8 +31,11 @@
 //    product of their arguments' lengths are the bounded ones of services/terminalfunctions.h,
 //    and a command (check-ins and results too) still running after TerminalWorkLimit's time is
 //    stopped. A command over its time is over it however late that was seen: one that ended
-//    after its time is taken as stopped (a query then answers "RsE读取记录错误", anything else
-//    nothing);
+//    after its time is taken as stopped. A query then answers "RsE读取记录错误", a check-in or
+//    results that it stored nothing (TerminalAnswers::TookTooLong), a row replacement or
+//    statement nothing. A check-in or results within their bounds runs well inside that time:
+//    it reads its heat's or round's rows once and writes each row by its key, every statement
+//    prepared once for the command;
 //  - a row replacement or statement changes TerminalMaxWriteBytes of rows at most; a larger
 //    one stores nothing and is answered TerminalAnswers::WriteTooLarge;
 //  - an answer is at most TerminalAnswers::MaxAnswerBytes in code page 936; a longer one is
@@ -115,6 +118,8 @@ struct TerminalAnswers {
     static inline const QString ResultsNotStored = QStringLiteral("RsE成绩未保存，");
     static inline const QString CheckInRefused = CheckInNotStored + QStringLiteral("比赛中没有：");
     static inline const QString ResultsRefused = ResultsNotStored + QStringLiteral("比赛中没有：");
+    // After CheckInNotStored or ResultsNotStored: the work went past TerminalWorkLimit.
+    static inline const QString TookTooLong = QStringLiteral("用时过长，请分批提交");
     // Results for a heat the operator has finished: only result entry changes it now.
     static inline const QString ResultsFinished = ResultsNotStored + QStringLiteral("已完成：");
     // The longest answer, in code page 936 (a query's rows are made within the bound of work,
@@ -182,13 +187,19 @@ enum class TerminalStatementKind {
 bool checkTerminalStatement(sqlite3 *db, const QString &sql, TerminalStatementKind kind, QString *why = nullptr,
                             QString *table = nullptr);
 
+// Results stored: their round and the heats result entry may show them in.
+struct TerminalDelivery {
+    qint64 gerID = 0;
+    QList<int> heats;
+};
+
 // What one request came to: the answer (none: the terminal gets no answer at all), why it was
-// refused or failed ("" after a success) and, for results stored, the round and the heat that
-// result entry may show; run() adds the answer in code page 936, as it is sent.
+// refused or failed ("" after a success) and, for results stored, where result entry may show
+// them; run() adds the answer in code page 936, as it is sent.
 struct TerminalReply {
     std::optional<QString> answer;
     QString problem;
-    std::optional<std::pair<qint64, int>> delivered;
+    std::optional<TerminalDelivery> delivered;
     QByteArray encoded;
 };
 

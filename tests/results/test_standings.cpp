@@ -81,6 +81,8 @@ struct StandingsCase {
     const char *storedValue = nullptr;
     // What the operator must not be told (a step the program would refuse).
     QStringList unsaid = {};
+    // The statement a terminal sends in the step (null: none).
+    const char *terminalSql = nullptr;
 };
 
 // Rows that differ between two lists, one a line: "- " only in the first, "+ " only in the second.
@@ -680,6 +682,22 @@ void finalBackToUnfinished(StandingsTest &t)
     t.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID = 1101 AND roundID = 6")});
 }
 
+// Before: the 100 m's second heat and the round's all-heats view back to unfinished, the first
+// heat still finished: a write may now land in the round without touching a finished heat.
+void secondHeatReopened(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID = 1101 AND roundID = 0 AND sgID IN (2, 100)")});
+}
+
+// A terminal's statement, refused for the 100 m's finished first heat (named as the other
+// refusals name it) with the meet as it was.
+StandingsCase terminalStatementIntoTheFirstHeat(const char *name, const char *sql)
+{
+    return {name, secondHeatReopened,
+            [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QString::fromUtf8(t.GetParam().terminalSql)); },
+            {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第1组")}, StandingsAfter::Unchanged, nullptr, nullptr, {}, sql};
+}
+
 // Closing the rounds window with one cell of an event's row changed, as the window closes.
 QString roundsClosedWith(StandingsTest &t, int eventID, int column, int value)
 {
@@ -1051,7 +1069,7 @@ const StandingsCase kStandingsCases[] = {
      "SELECT COUNT(*) FROM tb_Result WHERE eventID = 1101 AND roundID = 6 AND result <> ''", "3",
      {QStringLiteral("未保存")}},
     {"TerminalResultsRefusedForAFinishedHeat", nullptr, terminalResultsForFinishedHeat, {},
-     {QStringLiteral("RsE成绩未保存，已完成：第1组、综合")}, StandingsAfter::Unchanged},
+     {QStringLiteral("RsE成绩未保存，已完成：甲组 男子100米 预赛 第1组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
     {"TerminalCheckInRefusedForAFinishedHeat", nullptr,
      [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("UJL"), QStringLiteral("1110100|1￥;103|弃权")); }, {},
      {QStringLiteral("RsE检录未保存，已完成：甲组 男子100米 预赛 第1组、甲组 男子100米 预赛 综合")}, StandingsAfter::Unchanged},
@@ -1080,6 +1098,34 @@ const StandingsCase kStandingsCases[] = {
     {"TerminalPrintFlagOfAFinishedHeatStored", nullptr,
      [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = 1 WHERE roundID = 6")); },
      {}, {QStringLiteral("SQL语句执行成功！")}, StandingsAfter::Unchanged, "SELECT SUM(PS) FROM tb_SG", "4"},
+    // Rows a conflict replaces are taken out of their heat as a delete would take them: a row of
+    // the finished heat replaced by a row of the open one, the finished heat's own row replaced.
+    terminalStatementIntoTheFirstHeat("TerminalInsertOrReplaceOutOfAFinishedHeatRefused",
+                                      "INSERT OR REPLACE INTO tb_Result (gID, eventID, roundID, athID, sgID, LO)"
+                                      " VALUES (1, 1101, 0, 101, 2, 5)"),
+    terminalStatementIntoTheFirstHeat("TerminalReplaceIntoOutOfAFinishedHeatRefused",
+                                      "REPLACE INTO tb_Result (gID, eventID, roundID, athID, sgID, LO) VALUES (1, 1101, 0, 102, 2, 6)"),
+    terminalStatementIntoTheFirstHeat("TerminalUpdateOrReplaceOverAFinishedHeatsRowRefused",
+                                      "UPDATE OR REPLACE tb_Result SET athID = 101 WHERE roundID = 0 AND athID = 105"),
+    terminalStatementIntoTheFirstHeat("TerminalUpsertMovingARowOutOfAFinishedHeatRefused",
+                                      "INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO) VALUES (1, 1101, 0, 103, 2, 7)"
+                                      " ON CONFLICT DO UPDATE SET sgID = excluded.sgID, LO = excluded.LO"),
+    terminalStatementIntoTheFirstHeat("TerminalInsertOrReplaceOfAFinishedHeatRefused",
+                                      "INSERT OR REPLACE INTO tb_SG (gID, eventID, roundID, sgID, state) VALUES (1, 1101, 0, 1, 'BJ')"),
+    terminalStatementIntoTheFirstHeat("TerminalUpdateOrReplaceOverAFinishedHeatRefused",
+                                      "UPDATE OR REPLACE tb_SG SET sgID = 1 WHERE eventID = 1101 AND roundID = 0 AND sgID = 2"),
+    terminalStatementIntoTheFirstHeat("TerminalUpsertReopeningAFinishedHeatRefused",
+                                      "INSERT INTO tb_SG (gID, eventID, roundID, sgID) VALUES (1, 1101, 0, 1)"
+                                      " ON CONFLICT DO UPDATE SET state = 'BJ'"),
+    // Rows sent in place of an open heat's that would take a finished heat's row's place are not
+    // stored: the replacement inserts and never replaces, so the insert fails and nothing stands.
+    {"TerminalRowsTakingAFinishedHeatsRowsPlaceNotStored", secondHeatReopened,
+     [](StandingsTest &t) {
+         return terminalCommand(t, QStringLiteral("URS"),
+                                QStringLiteral("SELECT gID, eventID, roundID, athID, sgID, LO FROM tb_Result WHERE roundID = 0 AND sgID = 2"
+                                               "￥1↑1101↑0↑101↑2↑1↓"));
+     },
+     {}, {}, StandingsAfter::Unchanged},
     {"CloudResultsNamedForAFinishedHeat", nullptr, cloudResultsForFinishedHeat, {},
      {QStringLiteral("0  以下云端成绩所在的小组已完成，未写入"), QStringLiteral("甲组 男子100米 预赛 第2组 第2道（序）：成绩 10.01，名次 1")},
      StandingsAfter::Unchanged},

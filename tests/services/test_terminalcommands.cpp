@@ -51,6 +51,13 @@ const QString kResultsStored = QStringLiteral("成绩提交成功！");
 const QString kRowsReplaced = QStringLiteral("更新记录集成功！");
 const QString kStatementRun = QStringLiteral("SQL语句执行成功！");
 const QString kAnswerTooLong = QStringLiteral("RsE读取记录错误：结果超过1MB，请分批读取");
+// The steps SQLite takes in TerminalWorkLimit's time on a busy two-core machine, about: a bound
+// of work that no machine's load changes, for what must run well inside the limit.
+constexpr qint64 kStepsInTheWorkLimit = 1'000'000;
+// Steps past the reading of the round's rows by the results of wholeRoundOfTheMostRows() and
+// well short of their end: the reading takes about 7,000, the whole about 60,000, or 190,000
+// once the watch of finished heats is set up.
+constexpr qint64 kStepsInAWholeRoundRead = 40'000;
 
 DATServerOptions terminalsServerOptions()
 {
@@ -302,6 +309,26 @@ protected:
         return everything();
     }
 
+    // Round 2 of the 100 m with as many rows as one request may carry, 50 heats of 20 without a
+    // result: the results of the whole round, each row's result its athID and its places its lane.
+    QString wholeRoundOfTheMostRows()
+    {
+        constexpr int kRows = TerminalMaxRows;
+        constexpr int kPerHeat = 20;
+        meet.addRound(1, 1101, 2, kRows / kPerHeat);
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) ");
+        meet.exec({numbers.arg(kRows / kPerHeat) + QStringLiteral("INSERT INTO tb_SG (gID, eventID, roundID, sgID) SELECT 1, 1101, 2, i + 1 FROM n"),
+                   numbers.arg(kRows) + QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex) SELECT 1000 + i, 1001, 'a' || i, '男' FROM n"),
+                   numbers.arg(kRows)
+                       + QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, mpos) "
+                                        "SELECT 1, 1101, 2, 1000 + i, i / %1 + 1, i % %1 + 1, '', 0, 400000 FROM n")
+                             .arg(kPerHeat)});
+        QString round = QStringLiteral("1110102￥");
+        for (int i = 0; i < kRows; ++i)
+            round += QStringLiteral(";%1|%2|%3|%2|%2|").arg(i / kPerHeat + 1).arg(i % kPerHeat + 1).arg(1000 + i);
+        return round;
+    }
+
     // Every table of the meet, as SQLite lists it.
     QStringList tables() { return meet.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")); }
     // Every row of every table.
@@ -430,6 +457,26 @@ TEST_F(TerminalCommandsTest, ResultEntryReloadsOnlyTheHeatItShowsForReview)
     links.detach(&entry);
     EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100|2￥;2|1|11.10|1|1|")), kResultsStored)
         << "no result entry open";
+}
+
+// A round sent in parts, its results standing in its heats (no row at heat 100): results of the
+// whole round change the state of the heats their rows are in, never of a heat the operator has
+// finished meanwhile nor of the others; result entry reloads the heat it shows when it is one of
+// them, whichever.
+TEST_F(TerminalCommandsTest, AWholeRoundsResultsChangeTheStateOfTheirOwnHeatsAlone)
+{
+    meet.addHeat(1, 1101, 0, 4);
+    meet.exec({QStringLiteral("DELETE FROM tb_Result WHERE roundID = 0 AND sgID = 100"),
+               QStringLiteral("UPDATE tb_SG SET state = CASE sgID WHEN 1 THEN 'CJ' ELSE '' END WHERE roundID = 0")});
+    entry.shownGerID = QString::number(kHeatsRound);
+    entry.shownSgID = 3;
+    entry.list = QStringLiteral("未编");
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), QStringLiteral("1110100￥;3|1|11.50|2|2|;2|1|11.10|1|1|")), kResultsStored);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT sgID, state FROM tb_SG WHERE roundID = 0 ORDER BY sgID")),
+              (QStringList{QStringLiteral("1|CJ"), QStringLiteral("2|BJ"), QStringLiteral("3|BJ"), QStringLiteral("4|"), QStringLiteral("100|")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, result FROM tb_Result WHERE roundID = 0 AND result <> '' ORDER BY athID")),
+              (QStringList{QStringLiteral("4|11.10"), QStringLiteral("6|11.50")}));
+    EXPECT_EQ(entry.reloads, 1);
 }
 
 TEST_F(TerminalCommandsTest, ReplacingRowsPutsTheRowsSentInPlaceOfThoseQueried)
@@ -897,10 +944,12 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsNamingWhatIsNotThereStoreNothingAn
         {"a lane not in the round", "UCJ", "1110100￥;1|1|10.90|1|1|;1|9|9.99|1|1|", "第1组第9道次"},
         {"a row of another heat than the one named", "UCJ", "1110100|2￥;2|1|11.10|1|1|;1|1|99.99|9|9|", "第1组第1道次"},
         {"a lane the operator moved", "UCJ", "1110106|1￥;1|1|10.1|1|1|;1|3|10.3|2|2|", "第1组第3道次"},
-        {"a heat not in the round", "UCJ", "1110100|7￥;7|1|10.0|1|1|", "第7组"},
+        {"a heat not in the round", "UCJ", "1110100|7￥;7|1|10.0|1|1|", "甲组 男子100米 第7组"},
         {"a round not in the meet", "UCJ", "1110199￥;1|1|10.0|1|1|", "该赛次"},
+        {"a heat of a round not in the meet", "UCJ", "1110199|1￥;1|1|10.0|1|1|", "该赛次"},
+        {"a heat of a round not in the meet", "UJL", "1110199|1￥;1|弃权", "该赛次"},
         {"athletes not in the heat", "UJL", "1110100|1￥;1|;2|弃权;4|不在此组;99|无此人", "运动员4、运动员99"},
-        {"a heat not in the round", "UJL", "1110100|9￥;1|弃权", "第9组"},
+        {"a heat not in the round", "UJL", "1110100|9￥;1|弃权", "甲组 男子100米 第9组"},
         {"an athlete number that is no number", "UJL", "1110100|1￥;1|弃权;x|弃权", "编号有误的运动员"},
         {"more than ten rows missing", "UCJ",
          "1110100￥;1|11|1|1|1|;1|12|1|1|1|;1|13|1|1|1|;1|14|1|1|1|;1|15|1|1|1|;1|16|1|1|1|;1|17|1|1|1|;1|18|1|1|1|;1|19|1|1|1|;"
@@ -1004,6 +1053,59 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsBeyondTheirBoundsOrWithoutRowsStor
               QStringList{result + QLatin1Char('|') + remark + QLatin1Char('|') + details});
     EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110100|1￥") + times(QStringLiteral(";2|") + remark, 1000)), kCheckInStored);
     EXPECT_EQ(meet.value(QStringLiteral("SELECT remark FROM tb_Result WHERE roundID = 0 AND athID = 2")).toString(), remark);
+}
+
+// A check-in, then the results of a whole round of as many rows as one request may carry are
+// answered and stored within half the work the limit's time allows, also once the check-in has
+// set up the watch of finished heats on the terminals' connection: each row is written by its
+// key, where looking for it among the round's rows again would take ten times as much. The
+// limit's own time holds meanwhile.
+TEST_F(TerminalCommandsTest, ACheckInThenAWholeRoundOfTheMostRowsAreStoredWellWithinTheWorkLimit)
+{
+    const QString round = wholeRoundOfTheMostRows();
+    commands->setWorkLimit({kStepsInTheWorkLimit / 2, TerminalWorkLimit.ms, TerminalWorkLimit.stepsPerLook});
+    EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110102|1￥;1000|检录")), kCheckInStored);
+    EXPECT_EQ(ask(QStringLiteral("UCJ"), round), kResultsStored) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("roundID = 2 AND result = CAST(athID AS TEXT) AND mpos = LO")),
+              TerminalMaxRows);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("roundID = 2 AND state = 'BJ'")), 50);
+}
+
+// A check-in or results that their work limit cuts, at the first step or among the rows, store
+// nothing and say so, so that the terminal sends them in parts (one stopped because the program
+// needs the meet is sent again as it is: TheProgramNeverWaitsForATerminalsStatement). Within
+// the limit, the same are stored.
+TEST_F(TerminalCommandsTest, ACheckInOrResultsCutByTheWorkLimitStoreNothingAndSaySo)
+{
+    const QString round = wholeRoundOfTheMostRows();
+    struct Case {
+        const char *what;
+        SqliteWorkLimit limit;
+        const char *CD;
+        QString DAT;
+        QString cut;
+        QString stored;
+    };
+    const QString resultsCut = QStringLiteral("RsE成绩未保存，用时过长，请分批提交");
+    const QList<Case> cases{
+        {"a check-in at its first step", {1, 60'000, 1}, "UJL", QStringLiteral("1110100|1￥;1|弃权;2|弃权"),
+         QStringLiteral("RsE检录未保存，用时过长，请分批提交"), kCheckInStored},
+        {"results at their first step", {1, 60'000, 1}, "UCJ", QStringLiteral("1110100|1￥;1|1|10.90|1|1|"), resultsCut, kResultsStored},
+        {"results among their rows", {kStepsInAWholeRoundRead, 60'000, 100}, "UCJ", round, resultsCut, kResultsStored},
+    };
+    const QStringList before = wholeMeet();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        commands->setWorkLimit(c.limit);
+        EXPECT_EQ(ask(QString::fromLatin1(c.CD), c.DAT), c.cut);
+        EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("more work"))) << qPrintable(commands->lastProblem());
+        EXPECT_EQ(wholeMeet(), before);
+    }
+    commands->setWorkLimit({4'000'000'000, 60'000, 100});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ask(QString::fromLatin1(c.CD), c.DAT), c.stored) << qPrintable(commands->lastProblem());
+    }
 }
 
 // No value a terminal stores, nor the meet's name, changes what another terminal reads: a
@@ -1438,6 +1540,52 @@ TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemH
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(", ")));
 }
 
+// Large answers take what the answers not read yet may hold only short of the room kept for the
+// few rows of other terminals: once they have taken all they may, a large answer that would
+// still fit the whole is answered busy, and the small answers of sixteen other terminals then go
+// out within what the program keeps for all of them.
+TEST_F(TerminalCommandsTest, LargeAnswersLeaveRoomForOtherTerminalsSmallAnswers)
+{
+    constexpr qint64 kAllUnread = 12 * 1024 * 1024;
+    // Unread before: room for one more answer of 1 MiB within the whole, not beside the room.
+    constexpr qint64 kUnreadBefore = 11'100'000;
+    constexpr int kSmall = 16;
+    listen();
+    QSignalSpy done(commands.get(), &TerminalCommands::answered);
+    const auto unreadTerminal = [&](const QString &address) {
+        auto t = std::make_unique<TestTerminal>(kTerminalsCode);
+        t->setReceiveWindow(4096);
+        EXPECT_TRUE(t->connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, QHostAddress(address)));
+        return t;
+    };
+    const std::unique_ptr<TestTerminal> before = unreadTerminal(QStringLiteral("127.0.8.1"));
+    const QByteArray cmd = before->send(QStringLiteral("AUT"), QString());
+    ASSERT_TRUE(before->nextAnswer().has_value());
+    before->stopReading();
+    ASSERT_EQ(server.peerAddress(0), QStringLiteral("127.0.8.1"));
+    ASSERT_TRUE(server.SendData(0, QStringLiteral("AUT"), QString::fromLatin1(cmd), QString(kUnreadBefore, QLatin1Char('x'))));
+    ASSERT_GT(server.unsentBytes(), kUnreadBefore - 64 * 1024);
+
+    const std::unique_ptr<TestTerminal> large = unreadTerminal(QStringLiteral("127.0.8.2"));
+    large->send(QStringLiteral("GRS"), largestAnswerQuery(262142));
+    large->stopReading();
+    ASSERT_TRUE(terminalWait([&] { return done.size() >= 1; }, 10000));
+    std::vector<std::unique_ptr<TestTerminal>> small;
+    for (int i = 0; i < kSmall; ++i) {
+        small.push_back(unreadTerminal(QStringLiteral("127.0.8.%1").arg(i + 3)));
+        // 60 KB.
+        small.back()->send(QStringLiteral("GRS"), largestAnswerQuery(15000));
+        small.back()->stopReading();
+    }
+    ASSERT_TRUE(terminalWait([&] { return done.size() >= 1 + kSmall; }, 30000)) << done.size();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    // Every small answer went out (but for what their terminals' windows took), and all stays
+    // within the whole.
+    EXPECT_GT(server.unsentBytes(), kUnreadBefore - 64 * 1024 + kSmall * 50'000);
+    EXPECT_LE(server.unsentBytes(), kAllUnread);
+}
+
 // A connection asks one thing at a time: what it sends while its request is under way, or while
 // its answer waits unread (with the server or only with the system), is not run, and what waits
 // for it does not grow.
@@ -1568,10 +1716,20 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
         {"a change under way", "SQL",
          QStringLiteral("UPDATE tb_SG SET PS = CASE WHEN rowid = (SELECT MIN(rowid) FROM tb_SG) THEN 1 ELSE (%1) END").arg(endless),
          std::nullopt},
+        // Its first row written, the results go on in the meet's own trigger: stopped for the
+        // program, not by their limit, they are sent again as they are.
+        {"results under way", "UCJ", QStringLiteral("1110100|1￥;1|1|10.90|1|1|"), std::nullopt},
     };
+    QStringList tables;
+    for (int i = 0; i < 12; ++i)
+        tables << QStringLiteral("tb_Result AS r%1").arg(i);
+    const QStringList resultsBefore = results(0);
     int written = 0;
     for (const Holding &h : holding) {
         SCOPED_TRACE(h.what);
+        if (qstrcmp(h.CD, "UCJ") == 0)
+            meet.exec({QStringLiteral("CREATE TRIGGER results_reread AFTER UPDATE ON tb_Result BEGIN SELECT COUNT(*) FROM %1; END")
+                           .arg(tables.join(QStringLiteral(", ")))});
         QSignalSpy answered(commands.get(), &TerminalCommands::answered);
         t->send(QString::fromLatin1(h.CD), h.DAT);
         // The statement is under way; its own bound is ten seconds off.
@@ -1588,11 +1746,14 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
             const std::optional<TestTerminal::Answer> answer = t->nextAnswer(1000);
             ASSERT_TRUE(answer.has_value());
             EXPECT_EQ(answer->dat, *h.answer);
+            EXPECT_EQ(t->answersWaiting(), 0);
+        } else {
+            expectNoAnswerTo(server, *t, {});
         }
-        EXPECT_EQ(t->answersWaiting(), 0);
     }
     EXPECT_EQ(meet.count(QStringLiteral("tb_SG"), QStringLiteral("PS IS NOT NULL")), 0);
-    EXPECT_EQ(meet.value(QStringLiteral("SELECT TP FROM tb_GC WHERE gcID = 1")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(results(0), resultsBefore);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT TP FROM tb_GC WHERE gcID = 1")).toString(), QStringLiteral("3"));
 }
 
 // How many of the program's open files are the file at path (or what is left of it once deleted).
