@@ -10,7 +10,7 @@ void TerminalTurns::add(const QString &address, quint64 id)
         // one never seen what newcomers' requests have taken lately.
         const auto cost = m_costs.constFind(address);
         a.newcomer = cost == m_costs.cend();
-        a.last = a.newcomer ? m_newcomerCost : *cost;
+        a.last = a.newcomer ? 0 : *cost;
     }
     Address &a = m_addresses[address];
     // Its mark is set as its first request comes, or as the one that runs ends.
@@ -29,9 +29,10 @@ std::optional<std::pair<QString, quint64>> TerminalTurns::next()
         const Address &a = *it;
         if (a.waiting.isEmpty())
             continue;
-        // Where the request would end if it took what the address's last one did: a quick
-        // request goes before a long one that stands as far on.
-        const auto ends = [](const Address &x) { return x.mark + x.last; };
+        // Where the request would end if it took what the address's last one did (a newcomer's:
+        // what newcomers' took lately): a quick request goes before a long one that stands as
+        // far on.
+        const auto ends = [this](const Address &x) { return x.mark + (x.newcomer ? m_newcomerCost : x.last); };
         if (!first || ends(a) < ends(*first) || (ends(a) == ends(*first) && a.waiting.head() < first->waiting.head())) {
             first = &a;
             chosen = &it.key();
@@ -48,11 +49,14 @@ void TerminalTurns::done(double ms)
     if (!running())
         return;
     Address &a = m_addresses[m_running];
-    // What newcomers cost fades with every request that is not a newcomer's.
-    m_newcomerCost *= 7.0 / 8.0;
+    // What newcomers cost halves with every request that is not a newcomer's: a few newcomers
+    // at once (terminals starting together) weigh on the next newcomer for a request or two, a
+    // stream of them as long as it lasts.
+    if (a.newcomer)
+        m_newcomerCost = std::max(m_newcomerCost, ms);
+    else
+        m_newcomerCost /= 2;
     if (ms > 0) {
-        if (a.newcomer)
-            m_newcomerCost = std::max(m_newcomerCost, ms);
         a.last = ms;
         rememberCost(m_running, ms);
     }

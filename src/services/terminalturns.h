@@ -12,7 +12,7 @@
 // its address's next one waits from the end of it. What an address's last request took is
 // remembered for the addresses seen most lately, so that one coming back long after is taken to
 // cost what it did; an address never seen is taken to cost what newcomers' requests took lately
-// (nothing, when no newcomers came for a while). So a terminal asking quick requests now and
+// (next to nothing once a few requests of addresses seen before have run). So a terminal asking quick requests now and
 // then waits for the request under way at most, however many addresses never seen or seen long
 // ago ask heavy requests; one asking much waits for about one request of each other address
 // waiting, a quarter of a second each (what one request may take).
@@ -57,7 +57,7 @@ private:
     QHash<QString, Address> m_addresses;
     double m_clock = 0;
     QString m_running;
-    // What a request of an address never seen is taken to cost: the most a newcomer's took
-    // lately, fading by an eighth with every request run.
+    // What a request of an address never seen is taken to cost while it waits: the most a
+    // newcomer's took lately, halved by every request of an address seen before.
     double m_newcomerCost = 0;
 };

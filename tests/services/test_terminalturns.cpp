@@ -189,6 +189,7 @@ TEST(TerminalTurnsTest, LoopingAddressesShareTheWorkerEvenlyAndEveryWaitIsBounde
 // request on once every address has been seen, and from its second when it starts with them
 // (its first waits its turn among the newcomers, one request of each insider at most); a
 // terminal looping requests as heavy as theirs has about an insider's share of the worker.
+// Terminals starting together are not such a stream.
 TEST(TerminalTurnsTest, AddressesNeverSeenOrSeldomJumpNoTerminal)
 {
     for (const int insiders : {16, 48}) {
@@ -207,6 +208,13 @@ TEST(TerminalTurnsTest, AddressesNeverSeenOrSeldomJumpNoTerminal)
             EXPECT_GE(out.workMs[askers.size() - 2], 0.75 * (startsMs + 60000) / (insiders + 1));
         }
     }
+    // Eight terminals starting together are no stream: once each had its first request, a new
+    // terminal's first quick query waits for a request or two of theirs.
+    std::vector<Asker> starting = loopers(8, 1);
+    starting.push_back({QStringLiteral("192.168.1.9"), 1, -1, 8 * 250 + 1});
+    const Outcome started = simulate(starting, 10000);
+    ASSERT_EQ(started.waits.back().size(), 1u);
+    EXPECT_LE(started.waits.back().front(), 2 * 250.0);
 }
 
 } // namespace
