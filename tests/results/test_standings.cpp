@@ -602,18 +602,25 @@ QString finishedViewEdited(StandingsTest &t, int sgID)
     return out.cancelled ? QStringLiteral("cancelled") : out.error;
 }
 
+// The qualifiers handed over less one (102), and the wizard's check of drawing the final again
+// from them; nullopt and *error when the check could not be made.
+std::optional<NextRoundRedraw> finalRedrawChecked(StandingsTest &t, QList<Qualifier> *qualifiers, QString *error)
+{
+    *qualifiers = parseNextRoundAths(t.handedOver);
+    qualifiers->removeIf([](const Qualifier &q) { return q.athID == 102; });
+    QList<qint64> ids;
+    for (const Qualifier &q : std::as_const(*qualifiers))
+        ids << q.athID;
+    return checkNextRoundRedraw(t.meet.da(), kStFinal, roundCaption(t.meet.da(), kStFinal), ids, error);
+}
+
 // The final drawn again from the qualifiers handed over (less one), as the heat window's
 // next-round wizard checks it and as it saves.
 QString finalDrawnAgain(StandingsTest &t)
 {
-    QList<Qualifier> qualifiers = parseNextRoundAths(t.handedOver);
-    qualifiers.removeIf([](const Qualifier &q) { return q.athID == 102; });
-    QList<qint64> ids;
-    for (const Qualifier &q : qualifiers)
-        ids << q.athID;
+    QList<Qualifier> qualifiers;
     QString error;
-    const std::optional<NextRoundRedraw> redraw =
-        checkNextRoundRedraw(t.meet.da(), kStFinal, roundCaption(t.meet.da(), kStFinal), ids, &error);
+    const std::optional<NextRoundRedraw> redraw = finalRedrawChecked(t, &qualifiers, &error);
     if (!redraw)
         return error;
     HeatGrid grid;
@@ -807,14 +814,9 @@ QString unitReimported(StandingsTest &t)
 // saves again, and so does the closing; each save after the first stands as done.
 QString finalRedrawnAndSavedAgain(StandingsTest &t)
 {
-    QList<Qualifier> qualifiers = parseNextRoundAths(t.handedOver);
-    qualifiers.removeIf([](const Qualifier &q) { return q.athID == 102; });
-    QList<qint64> ids;
-    for (const Qualifier &q : qualifiers)
-        ids << q.athID;
+    QList<Qualifier> qualifiers;
     QString error;
-    const std::optional<NextRoundRedraw> redraw =
-        checkNextRoundRedraw(t.meet.da(), kStFinal, roundCaption(t.meet.da(), kStFinal), ids, &error);
+    const std::optional<NextRoundRedraw> redraw = finalRedrawChecked(t, &qualifiers, &error);
     if (!redraw)
         return error;
     NextRoundSave save;
