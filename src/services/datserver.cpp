@@ -591,8 +591,14 @@ bool DATServer::makeRoomForPaired(Slot *slot)
     // that store nothing hold fewer than half the places: connections that pair and ask a little,
     // however many, cannot push out the terminals that write the meet's results.
     int storingNothing = 0;
-    for (const std::unique_ptr<Slot> &other : m_slots)
-        storingNothing += other->socket && other.get() != slot && !other->stored ? 1 : 0;
+    // And whether the newcomer's address holds one that stores (for the quietest, below).
+    bool siteStores = false;
+    for (const std::unique_ptr<Slot> &other : m_slots) {
+        if (!other->socket || other.get() == slot)
+            continue;
+        storingNothing += other->stored ? 0 : 1;
+        siteStores = siteStores || (other->stored && other->peer == slot->peer);
+    }
     const bool writersGiveWay = storingNothing < m_options.maxConnections / 2;
     // The address holding the most gives way to one that then still holds fewer, with a
     // connection that has been quiet a while or asked nothing but who the meet is: an address
@@ -628,9 +634,6 @@ bool DATServer::makeRoomForPaired(Slot *slot)
         if (!first || other->quietSince < first->quietSince)
             first = other.get();
     }
-    bool siteStores = false;
-    for (const std::unique_ptr<Slot> &other : m_slots)
-        siteStores = siteStores || (other->socket && other.get() != slot && other->peer == slot->peer && other->stored);
     if (quietest && (quiet(*quietest) || (siteStores && now - quietest->quietSinceMs >= m_options.pairedGiveWayMs / 4))) {
         makeRoom(quietest);
         return true;
