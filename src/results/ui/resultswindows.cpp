@@ -78,6 +78,6 @@ StandingsChanger standingsChanger(AppContext &ctx)
             failWith(error, QStringLiteral("没有打开运动会"));
             return StandingsChangeOutcome::Failed;
         }
-        return changeStandings(ctx.TheMeetDb->data(), change, error);
+        return changeStandings(ctx.TheMeetDb->data(), change, error, ctx.AppPath + QStringLiteral("/DAT"));
     };
 }
