@@ -352,6 +352,10 @@ private:
     // *reopened: the round's finished all-heats view when one heat of several is edited, ranked
     // afresh with the rows whatever else follows (never asked: it stands on these places).
     std::optional<StandingsChange> followingRounds(QList<std::pair<RoundKey, int>> *reopened, QString *error) const;
+    // The round before the one shown, when the edit takes the last result or remark out of it
+    // (it has not run any more, and no heat of it has a state); nullopt otherwise, or when the
+    // meet cannot be read (*unread and *error set).
+    std::optional<RoundKey> roundBeforeNoLongerRun(bool *unread, QString *error) const;
     bool pointsInPoint() const;
     // The rows as they stood before an edit, to go back to when the operator keeps who goes on
     // to a next round already grouped.

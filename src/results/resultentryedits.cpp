@@ -266,7 +266,20 @@ std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<Roun
             follow.action = QStringLiteral("修改全能子项的成绩");
             follow.rounds = {total};
         }
-    } else if (records && m_points.doubleForRecords && key.roundID <= 6) {
+    } else {
+        // The round before gave its marks by who ran here: once nobody has, they follow its own
+        // ranking again.
+        bool unread = false;
+        const std::optional<RoundKey> before = roundBeforeNoLongerRun(&unread, error);
+        if (unread)
+            return std::nullopt;
+        if (before) {
+            follow.kind = StandingsChange::Kind::Scoring;
+            follow.action = QStringLiteral("清除成绩");
+            follow.rounds << *before;
+        }
+    }
+    if (records && m_points.doubleForRecords && key.roundID <= 6 && follow.kind != StandingsChange::Kind::Totals) {
         // Record breakers score double in every round of the event: its other rounds follow a
         // record mark set or taken here.
         const std::optional<QStringList> others = queryTexts(
@@ -277,13 +290,53 @@ std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<Roun
             return std::nullopt;
         }
         for (const QString &r : *others)
-            follow.rounds << RoundKey{key.gID, key.eventID, r.toInt()};
+            if (!follow.rounds.contains(RoundKey{key.gID, key.eventID, r.toInt()}))
+                follow.rounds << RoundKey{key.gID, key.eventID, r.toInt()};
+        // Scoring works the points out as Points does, and the marks of a round before too.
         if (!follow.rounds.isEmpty()) {
-            follow.kind = StandingsChange::Kind::Points;
+            follow.kind = follow.kind == StandingsChange::Kind::Scoring ? follow.kind : StandingsChange::Kind::Points;
             follow.action = QStringLiteral("修改破纪录标记");
         }
     }
     return follow;
+}
+
+std::optional<RoundKey> ResultEntry::roundBeforeNoLongerRun(bool *unread, QString *error) const
+{
+    const RoundKey key = m_round->round;
+    if (key.roundID == 0 || key.roundID > 6)
+        return std::nullopt;
+    // Typed before the edit and not after, in the rows shown.
+    bool before = false, after = false;
+    QStringList shown;
+    for (const HeatRow &r : m_sheet->rows()) {
+        before = before || !r.stored.result.trimmed().isEmpty() || !r.stored.remark.trimmed().isEmpty();
+        after = after || !r.result.trimmed().isEmpty() || !r.remark.trimmed().isEmpty();
+        shown << QString::number(r.athID);
+    }
+    if (!before || after)
+        return std::nullopt;
+    // Nothing typed in the round's other rows, no heat with a state: it has not run. The ids
+    // are the program's own numbers.
+    const SqlBinds binds{{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}};
+    const std::optional<qint64> ran = queryNumber(
+        m_da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = :r"
+                             " AND athID NOT IN (%1) AND (TRIM(IFNULL(result, '')) <> '' OR TRIM(IFNULL(remark, '')) <> ''))"
+                             " OR EXISTS (SELECT 1 FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r"
+                             " AND IFNULL(state, '') <> '')")
+                  .arg(shown.join(QLatin1Char(','))),
+        binds);
+    const std::optional<QStringList> rounds =
+        ran ? queryTexts(m_da, QStringLiteral("SELECT MAX(roundID) FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID < :r"), binds)
+            : std::nullopt;
+    if (!rounds) {
+        *unread = true;
+        failWith(error, resultEntryFailure(QStringLiteral("读取赛次"), m_da));
+        return std::nullopt;
+    }
+    if (*ran || rounds->isEmpty() || rounds->first().isEmpty())
+        return std::nullopt;
+    return RoundKey{key.gID, key.eventID, rounds->first().toInt()};
 }
 
 bool ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &before)

@@ -432,6 +432,24 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
     for (const RoundKey &total : std::as_const(owed))
         if (!order.contains(total) && !restand(total, true))
             return std::nullopt;
+    // A round before one that has not run (any more) gives its marks by its own ranking, not by
+    // who ran there: its marks and points are worked out from its places.
+    for (const RoundKey &key : std::as_const(order)) {
+        if (key.roundID == 0 || key.roundID > kStandingsFinalRoundID || meet.run.contains(key.gerID()))
+            continue;
+        std::optional<RoundKey> before;
+        for (const auto &[roundID, CJ] : meet.roundsOfEvent.value({key.gID, key.eventID}))
+            if (roundID < key.roundID)
+                before = RoundKey{key.gID, key.eventID, roundID};
+        if (!before || order.contains(*before))
+            continue;
+        const std::optional<RoundRestanding> round =
+            restandRound(da, store, meet, *before, StandingsChange::Kind::Scoring, {}, write, error);
+        if (!round)
+            return std::nullopt;
+        if (round->rows > 0)
+            changed << *round;
+    }
     return changed;
 }
 

@@ -28,10 +28,18 @@ WalkOptions walkOptions(int steps)
 TEST(StandingsWalk, EverySeedKeepsEveryViewRankedAsItsRowsGive)
 {
     const WalkOptions options = walkOptions(40);
+    QSet<QString> effective;
     for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         const WalkOutcome outcome = runWalk(seed, options);
         EXPECT_TRUE(outcome.ok) << outcome.report().toStdString();
+        effective.unite(outcome.effective);
+        if (qEnvironmentVariableIsSet("STANDINGS_WALK_PRINT"))
+            for (const WalkStep &s : outcome.steps)
+                printf("%u: %s\n", seed, qPrintable(s.text()));
     }
+    // Every kind of step changed the meet somewhere: none of them walks past what it names.
+    for (const QString &kind : walkStepKinds())
+        EXPECT_TRUE(effective.contains(kind) || options.off.contains(kind)) << kind.toStdString() << " changed nothing";
 }
 
 // STANDINGS_WALK_STEPS steps in walks of STANDINGS_WALK_LENGTH (60) steps each, seeds from

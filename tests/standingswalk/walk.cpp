@@ -9,6 +9,8 @@
 #include "entries/entrystore.h"
 #include "entries/signbookimport.h"
 #include "entries/signsheet.h"
+#include "core/appcontext.h"
+#include "services/signtabledownload.h"
 #include "meetdb/rules/admissionrule.h"
 #include "meetdb/standingschange.h"
 #include "results/heightplans.h"
@@ -322,7 +324,7 @@ QString runDrawn(WalkRun &run, const WalkStep &s)
         && MsgBoxEx(redraw->question, MsgYesNo | MsgQuestion | MsgDefaultButton2, QStringLiteral("特别提示")) != MsgYes)
         return QString();
     HeatGrid grid;
-    int heats = 1;
+    int heats = std::clamp(s.value.toInt(), 1, std::max(1, int(qualifiers.size())));
     if (!SnakeSeedHeats(grid, qualifiers, heats, QStringLiteral("决赛"), 0))
         return QStringLiteral("失败：分组");
     NextRoundSave save;
@@ -332,13 +334,14 @@ QString runDrawn(WalkRun &run, const WalkStep &s)
     options.teamHandOver = handOver->NextRoundTeam;
     options.previousRoundID = s.round.roundID;
     options.keeper = run.changer;
-    // 完成, then the record sheets' export and the closing saving the same grid again, and the
-    // upload with a heat added and left empty taken out.
-    for (int i = 0; i < std::max(1, s.number); ++i) {
-        if (i == 2) {
-            grid.setHeats(grid.heats() + 1);
-            grid.removeHeat(grid.heats());
-        }
+    // 完成, then the record sheets' export saving the same grid again, and the upload once two
+    // entrants of a heat changed places in the grid.
+    for (int i = 0; i < 3; ++i) {
+        for (int h = 1; i == 2 && h <= grid.heats(); ++h)
+            if (grid.count(h) > 1) {
+                grid.swapCells(h, 1, 2);
+                break;
+            }
         if (!save.save(run.da(), *next->next, grid, options, &why))
             return QStringLiteral("第 %1 次保存失败：").arg(i + 1) + why;
     }
@@ -533,7 +536,14 @@ std::optional<WalkStep> pickRoundsWindow(WalkMeet &, QRandomGenerator &random)
     s.round = {g, e, 0};
     const bool combined = e == WalkMeet::MCombined || e == WalkMeet::WCombined;
     s.number = combined ? int(ColFinalScoring) : walkPick(random, QList<int>{ColFirstByPlace, ColFirstByPlace + 1, ColFinalScoring});
-    s.value = QString::number(s.number == ColFinalScoring ? 2 + int(random.bounded(7u)) : int(random.bounded(4u)));
+    // The combined totals' places typed half the time.
+    if (random.bounded(2u)) {
+        s.round = {random.bounded(2u) ? WalkMeet::Men : WalkMeet::Women, 0, 0};
+        s.round.eventID = s.round.gID == WalkMeet::Men ? WalkMeet::MCombined : WalkMeet::WCombined;
+        s.number = ColFinalScoring;
+    }
+    // A first round admits someone (a round that admits nobody can never hand over).
+    s.value = QString::number(s.number == ColFinalScoring ? 2 + int(random.bounded(7u)) : 1 + int(random.bounded(3u)));
     return s;
 }
 
@@ -758,6 +768,65 @@ QString runImported(WalkRun &run, const WalkStep &s)
     return QString();
 }
 
+// The entry tables' window as a download run sees it: one marked row.
+class WalkTableGrid : public SignTableGrid {
+public:
+    explicit WalkTableGrid(const SignTableRow &row) : m_row(row) {}
+    int tableRows() const override { return 2; }
+    SignTableRow tableRow(int) const override { return m_row; }
+    void showTableRow(int) override {}
+    void setTableState(int, const QString &) override {}
+    void setTableReason(int, const QString &reason) override { reasons << reason; }
+    void tableImported(int, int, const QString &) override {}
+    void setTableProgress(int) override {}
+    void CountStates() override {}
+    void RefreshRN() override {}
+    void setTablesWorking(bool) override {}
+    void setTablesHourglass(bool) override {}
+    QStringList reasons;
+
+private:
+    SignTableRow m_row;
+};
+
+// The sign-up site handing out one table.
+class WalkTableFetcher : public SignTableFetcher {
+public:
+    explicit WalkTableFetcher(QByteArray table) : m_table(std::move(table)) {}
+    SignTableFetch fetch(const QString &, const DownloadBounds &) override { return {SignTableFetch::Got, m_table, {}}; }
+
+private:
+    QByteArray m_table;
+};
+
+// The online sign-up's entry tables window downloading a unit's table anew: one athlete of it
+// entered in the 100 m, the unit's other athletes (and their rows) gone, as the run imports it.
+QString runDownloaded(WalkRun &run, const WalkStep &s)
+{
+    const QString group = run.m.meet.value(QStringLiteral("SELECT gName FROM tb_Group WHERE gID = %1").arg(s.number)).toString();
+    const QString sex = s.number == WalkMeet::Men ? QStringLiteral("男子") : QStringLiteral("女子");
+    const QByteArray table = (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r><g v='") + group
+                              + QStringLiteral("'><s v='") + sex + QStringLiteral("'><a v='新来") + s.value
+                              + QStringLiteral("'><e>100米</e></a></s></g></r>"))
+                                 .toUtf8();
+    AppContext ctx;
+    ctx.GameCode = QStringLiteral("AB12");
+    ctx.NextTmpAthID = -100;
+    SignTableRow row;
+    row.key = group + QStringLiteral("＿") + s.value;
+    row.fileKey = group + QStringLiteral("_") + s.value;
+    row.tableTime = QStringLiteral("26-05-01 08:00:00");
+    row.marked = true;
+    WalkTableGrid grid(row);
+    WalkTableFetcher fetcher(table);
+    SignTableDownload download(run.da(), ctx, grid, fetcher, SignXmlCaps{});
+    download.setSecondMs(1);
+    download.setStandingsChanger(run.changer);
+    download.DownSignTables();
+    run.note = grid.reasons.join(QLatin1Char(' ')).trimmed();
+    return QString();
+}
+
 // A row of a sub-event's custom scoring table edited (项目定义 → 全能查分表 → 自定义查分表).
 QString runCustomTable(WalkRun &run, const WalkStep &s)
 {
@@ -843,7 +912,8 @@ QList<WalkKind> walkKinds()
                           WalkStep s;
                           s.kind = QStringLiteral("录取分组");
                           std::tie(s.round, s.sgID) = walkPick(random, views);
-                          s.number = 1 + int(random.bounded(3u));
+                          // In one heat or two.
+                          s.value = QString::number(1 + int(random.bounded(2u)));
                           return s;
                       },
                       runDrawn};
@@ -858,7 +928,7 @@ QList<WalkKind> walkKinds()
                           return std::optional(s);
                       },
                       runGroupPoints};
-    kinds << WalkKind{QStringLiteral("录取规则"), 1,
+    kinds << WalkKind{QStringLiteral("录取规则"), 2,
                       [](WalkMeet &, QRandomGenerator &random) {
                           WalkStep s;
                           s.kind = QStringLiteral("录取规则");
@@ -896,7 +966,7 @@ QList<WalkKind> walkKinds()
                           return std::optional(s);
                       },
                       runWeight};
-    kinds << WalkKind{QStringLiteral("升高计划"), 1,
+    kinds << WalkKind{QStringLiteral("升高计划"), 3,
                       [](WalkMeet &, QRandomGenerator &random) {
                           WalkStep s;
                           s.kind = QStringLiteral("升高计划");
@@ -907,9 +977,23 @@ QList<WalkKind> walkKinds()
                           return std::optional(s);
                       },
                       runHeightPlan};
-    kinds << WalkKind{QStringLiteral("破纪录"), 1,
-                      rowPick(QStringLiteral("破纪录"),
-                              [](int, QRandomGenerator &random) { return random.bounded(2u) ? QStringLiteral("MR") : QString(); }),
+    kinds << WalkKind{QStringLiteral("破纪录"), 2,
+                      [](WalkMeet &m, QRandomGenerator &random) -> std::optional<WalkStep> {
+                          // A row with a result: marked as breaking the meet record, or no longer.
+                          const QStringList rows = m.meet.rows(QStringLiteral(
+                              "SELECT gID, eventID, roundID, sgID, athID, IFNULL(isJL, '') FROM tb_Result"
+                              " WHERE TRIM(IFNULL(result, '')) <> '' AND roundID <> 9 ORDER BY gID, eventID, roundID, athID"));
+                          if (rows.isEmpty())
+                              return std::nullopt;
+                          const QStringList f = walkPick(random, rows).split(QLatin1Char('|'));
+                          WalkStep s;
+                          s.kind = QStringLiteral("破纪录");
+                          s.round = {f[0].toInt(), f[1].toInt(), f[2].toInt()};
+                          s.sgID = f[3].toInt();
+                          s.athID = f[4].toLongLong();
+                          s.value = f[5].isEmpty() ? QStringLiteral("MR") : QString();
+                          return s;
+                      },
                       runRecordMark};
     kinds << WalkKind{QStringLiteral("破纪录记分"), 1,
                       [](WalkMeet &, QRandomGenerator &random) {
@@ -942,6 +1026,16 @@ QList<WalkKind> walkKinds()
                           return std::optional(s);
                       },
                       runImported};
+    kinds << WalkKind{QStringLiteral("下载报名表"), 1,
+                      [](WalkMeet &, QRandomGenerator &random) {
+                          WalkStep s;
+                          s.kind = QStringLiteral("下载报名表");
+                          s.number = 1 + int(random.bounded(2u));
+                          s.value = walkPick(random, s.number == 1 ? QStringList{QStringLiteral("一中"), QStringLiteral("二中"), QStringLiteral("三中")}
+                                                                   : QStringList{QStringLiteral("一中"), QStringLiteral("二中")});
+                          return std::optional(s);
+                      },
+                      runDownloaded};
     kinds << WalkKind{QStringLiteral("打开全能"), 1,
                       [](WalkMeet &, QRandomGenerator &random) {
                           WalkStep s;
@@ -1014,6 +1108,7 @@ StandingsChanger walkChanger(WalkMeet &m)
 struct WalkPlay {
     QString failure;
     int failedAt = -1;
+    QSet<QString> effective;
 };
 
 // Plays the steps given (or, with a generator, the steps it picks, appended to steps).
@@ -1070,6 +1165,8 @@ WalkPlay playWalk(QList<WalkStep> &steps, const WalkOptions &options, QRandomGen
         const QString failed = kind->run(run, s);
         const QStringList said = boxes.take();
         const bool wrote = m.meet.value(QStringLiteral("SELECT total_changes()")).toLongLong() != changesBefore;
+        if (wrote)
+            play.effective.insert(s.kind);
         QString found = failed;
         if (found.isEmpty() && (wrote || i + 1 == count))
             found = walkAudit(m, options.finishEveryStep || i + 1 == count, &teamInputs);
@@ -1139,8 +1236,11 @@ WalkOutcome runWalk(quint32 seed, const WalkOptions &options)
     QList<WalkStep> steps;
     const WalkPlay play = playWalk(steps, options, &random);
     out.stepsRun = int(steps.size());
-    if (play.failure.isEmpty())
+    out.effective = play.effective;
+    if (play.failure.isEmpty()) {
+        out.steps = steps;
         return out;
+    }
     out.ok = false;
     out.failure = play.failure;
     QList<WalkStep> kept = play.failedAt >= 0 ? steps.mid(0, play.failedAt + 1) : steps;

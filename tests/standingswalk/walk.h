@@ -43,9 +43,12 @@ struct WalkOutcome {
     bool ok = true;
     quint32 seed = 0;
     int stepsRun = 0;
-    // What failed, and the steps that lead to it (cut down when asked).
+    // What failed, and the steps that lead to it (cut down when asked); every step of a walk
+    // that passed.
     QString failure;
     QList<WalkStep> steps;
+    // The kinds of step that changed the meet at least once in the walk.
+    QSet<QString> effective;
     // The whole report: seed, steps, failure.
     QString report() const;
 };

@@ -819,7 +819,7 @@ void auditRound(const AuditMeet &meet, AuditRound round, QStringList *out)
         const QList<double> points = list->mid(0, scoring);
         for (const AuditRow &r : std::as_const(round.rows))
             fresh.insert(r.athID, 0);
-        const double multiplier = subEvent ? 1 : round.jfBS;
+        const double multiplier = round.jfBS;
         const auto factor = [&](const AuditRow *r) {
             const bool doubled = meet.doubleForRecords && !subEvent
                                  && (!r->isJL.isEmpty() || meet.recordHolders.contains(holderKey(round.gID, round.eventID, r->athID)));
@@ -840,7 +840,8 @@ void auditRound(const AuditMeet &meet, AuditRound round, QStringList *out)
                 },
                 points, multiplier, factor, &fresh);
         }
-        // Special recruits among themselves, those level with the N-th ordinary athlete or better.
+        // Special recruits among themselves: in a sub-event all of them, elsewhere those level
+        // with the N-th ordinary athlete or better.
         QList<const AuditRow *> special;
         for (const AuditRow *r : std::as_const(order))
             if (r->kind == 1)
@@ -852,7 +853,7 @@ void auditRound(const AuditMeet &meet, AuditRound round, QStringList *out)
                     limit = r;
             QList<const AuditRow *> within;
             for (const AuditRow *r : std::as_const(special))
-                if (!limit || compareResults(round, r->result, limit->result) <= 0)
+                if (subEvent || !limit || compareResults(round, r->result, limit->result) <= 0)
                     within << r;
             sharePoints(
                 within, placeOf,

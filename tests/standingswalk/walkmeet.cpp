@@ -164,7 +164,7 @@ bool WalkMeet::buildTables(QString *error)
         {Men, MCombined, 9, 1, 0, "9", 0, 4, 0, ""},      {Men, MSub100, SubRound, 1, 1, "1/2", 0, 0, 5, "10:30"},
         {Men, MSubLong, SubRound, 1, 1, "2/2", 0, 0, 6, "11:00"},
         {Women, W100, 6, 1, 1, "决赛", 0, 8, 7, "11:30"}, {Women, WShot, 6, 1, 1, "决赛", 0, 8, 8, "09:00"},
-        {Women, WCombined, 9, 1, 0, "9", 0, 3, 0, ""},    {Women, WSub100, SubRound, 1, 1, "1/2", 0, 0, 9, "10:00"},
+        {Women, WCombined, 9, 1, 0, "9", 0, 2, 0, ""},    {Women, WSub100, SubRound, 1, 1, "1/2", 0, 0, 9, "10:00"},
         {Women, WSubShot, SubRound, 1, 2, "2/2", 0, 0, 5, "14:00"},
     };
     for (const RoundRow &r : rounds) {
@@ -414,8 +414,14 @@ QStringList WalkMeet::unfinishable()
                 return Try::Failed;
             // The next round drawn from the marks, as the heat window's wizard saves it.
             const std::optional<HandOver> handOver = entry.handOver();
-            if (!handOver)
-                return Try::Failed;
+            if (!handOver) {
+                // Nobody the round could admit (every athlete left a test entrant or without a
+                // result): no next round to draw, as the rules have it.
+                bool admissible = false;
+                for (const HeatRow &r : entry.sheet()->rows())
+                    admissible = admissible || r.rowClass == ClassOrdinary;
+                return admissible ? Try::Failed : Try::Finished;
+            }
             const QList<Qualifier> qualifiers = parseNextRoundAths(handOver->NextRoundAths);
             QList<qint64> ids;
             for (const Qualifier &q : qualifiers)
@@ -441,9 +447,11 @@ QStringList WalkMeet::unfinishable()
                 return Try::Failed;
             return Try::NeedsDraw;
         };
+        // A draw that takes the last typed row out of the next round makes it a round that has
+        // not run: the marks follow the ranking again, and the operator draws once more.
         std::optional<RoundKey> next;
         Try outcome = attempt(&next);
-        if (outcome == Try::NeedsDraw)
+        for (int draws = 1; outcome == Try::NeedsDraw && draws <= 3; ++draws)
             outcome = attempt(&next);
         const bool done = outcome == Try::Finished;
         if (!done) {

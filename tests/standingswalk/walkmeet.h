@@ -16,7 +16,8 @@
 //   乙组 (women; 一中, 二中):
 //     100米   决赛 typed and ranked, open;
 //     铅球     决赛 typed, ranked, finished and sent back (退回未完成);
-//     四项全能 (100米, 铅球): the 100 m sub-event finished, the shot put typed, open.
+//     四项全能 (100米, 铅球): the 100 m sub-event finished, the shot put typed, open; its total
+//             scoring 2 places, as typed in the rounds window (the rule would give 3).
 // Every round is in the units of one day (上午, 下午); the sub-events scored by place count
 // (QNF "2,0"), each with a custom table of its own for when they are scored by the table.
 #pragma once
