@@ -90,8 +90,9 @@ private:
     // write while the program's change is under way), or none when the statements must run.
     std::optional<TerminalReply> replyAtOnce(const QString &CD, const QString &DAT) const;
     void runNext();
-    // frame: the answer framed on the worker ("" when there is none to send).
-    void finished(const Job &job, const TerminalReply &reply, const QByteArray &frame);
+    // frame: the answer framed on the worker ("" when there is none to send); stored: the
+    // request was a write answered as stored, which its connection is told to the server for.
+    void finished(const Job &job, const TerminalReply &reply, const QByteArray &frame, bool stored = false);
     // Takes a reply on this thread: the problem, the sound and result entry's reload.
     std::optional<QString> apply(const QString &CD, const TerminalReply &reply);
     // The meet's file is about to be closed by its session: the terminals let go of it.

@@ -1108,6 +1108,48 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsCutByTheWorkLimitStoreNothingAndSa
     }
 }
 
+// Only a write answered as stored makes its connection one that stores (which keeps its place
+// while a code-holder pairs connection after connection): a query, a refused write and a write
+// that gets no answer do not.
+TEST_F(TerminalCommandsTest, OnlyAWriteAnsweredAsStoredCountsItsConnectionAsOneThatStores)
+{
+    listen();
+    struct Case {
+        const char *what;
+        const char *CD;
+        QString DAT;
+        std::optional<QString> answer; // none: no answer
+        bool stores;
+    };
+    const QList<Case> cases{
+        {"results stored", "UCJ", QStringLiteral("1110100|1￥;1|1|10.90|1|1|"), kResultsStored, true},
+        {"a check-in stored", "UJL", QStringLiteral("1110100|2￥;4|检录"), kCheckInStored, true},
+        {"a statement run", "SQL", QStringLiteral("UPDATE tb_Result SET remark = '到' WHERE athID = 5"), kStatementRun, true},
+        {"a query", "GRS", QStringLiteral("SELECT COUNT(*) FROM tb_SG"), QStringLiteral("5↓"), false},
+        {"results of a heat the meet does not have", "UCJ", QStringLiteral("1110100|9￥;1|1|10.90|1|1|"),
+         QStringLiteral("RsE成绩未保存，比赛中没有：甲组 男子100米 第9组"), false},
+        {"a statement refused", "SQL", QStringLiteral("UPDATE tb_Team SET tName = 'x'"), std::nullopt, false},
+    };
+    std::vector<std::unique_ptr<TestTerminal>> terminals;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QHostAddress from(QStringLiteral("127.0.40.%1").arg(terminals.size() + 1));
+        terminals.push_back(std::make_unique<TestTerminal>(kTerminalsCode));
+        TestTerminal &t = *terminals.back();
+        ASSERT_TRUE(t.connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, from));
+        QSignalSpy done(commands.get(), &TerminalCommands::answered);
+        const QByteArray cmd = t.send(QString::fromLatin1(c.CD), c.DAT);
+        const std::optional<std::optional<QString>> answer = answerOrNone(t, cmd, done, 1);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.answer);
+        int stored = -1;
+        for (const LanAddressView &view : server.addressesNow())
+            if (view.address == from.toString())
+                stored = view.stored;
+        EXPECT_EQ(stored, c.stores ? 1 : 0);
+    }
+}
+
 // No value a terminal stores, nor the meet's name, changes what another terminal reads: a
 // separator of the answers in it is answered as "?", a frame's marker too, and the value stays
 // one field of one row.
