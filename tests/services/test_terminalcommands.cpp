@@ -750,6 +750,48 @@ TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
         EXPECT_FALSE(isTerminalSecretColumn(QString::fromLatin1(plain))) << plain;
 }
 
+// An index that holds a password opened by a query gives away the passwords' order (the rows come
+// in it) though no column of them is read: it is refused, as a query and inside a statement, and
+// the other columns are read as ever.
+TEST_F(TerminalCommandsTest, NoCommandOpensAnIndexOnAPasswordOrKey)
+{
+    const int second = meet.addTeam(1, 2, QStringLiteral("二中"));
+    meet.exec({QStringLiteral("UPDATE tb_Team SET sPassword = '000001' WHERE tID = %1").arg(second),
+               QStringLiteral("CREATE INDEX ix_tb_Team_sPassword ON tb_Team (sPassword)")});
+    const QString byPassword = QStringLiteral("SELECT tName FROM tb_Team INDEXED BY ix_tb_Team_sPassword");
+    ASSERT_EQ(meet.rows(byPassword), (QStringList{QStringLiteral("二中"), QStringLiteral("一中")}))
+        << "run bare, the rows come in the passwords' order";
+    const QString refusal = QStringLiteral("reads a password or key (tb_Team.sPassword)");
+    const QStringList before = wholeMeet();
+    EXPECT_EQ(ask(QStringLiteral("GRS"), byPassword), kReadFailed);
+    EXPECT_TRUE(commands->lastProblem().contains(refusal)) << qPrintable(commands->lastProblem());
+    const QString change = QStringLiteral("UPDATE tb_Result SET remark = (%1 LIMIT 1)").arg(byPassword);
+    EXPECT_EQ(ask(QStringLiteral("SQL"), change), std::nullopt);
+    EXPECT_TRUE(commands->lastProblem().contains(refusal)) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(wholeMeet(), before);
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tName FROM tb_Team ORDER BY tID")), QStringLiteral("一中↓二中↓"));
+}
+
+// A copy of whole rows from a table with a password or key into one terminals may change (SQLite
+// copies them so when the tables match, without reading any column by name) is refused; from a
+// table without one it is not.
+TEST(TerminalStatementsTest, AWholeRowCopyOfATableWithAPasswordOrKeyIsRefused)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(db, sqlite3_close);
+    for (const char *sql : {"CREATE TABLE tb_Result (athID INTEGER PRIMARY KEY, result TEXT, remark TEXT)",
+                            "CREATE TABLE tb_Logins (id INTEGER PRIMARY KEY, name TEXT, apiKey TEXT)",
+                            "CREATE TABLE tb_Notes (id INTEGER PRIMARY KEY, name TEXT, note TEXT)",
+                            "INSERT INTO tb_Logins VALUES (1, 'yz01', 'k-765432')"})
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    QString why;
+    EXPECT_FALSE(checkTerminalStatement(db, QStringLiteral("INSERT INTO tb_Result SELECT * FROM tb_Logins"), TerminalStatementKind::Change, &why));
+    EXPECT_EQ(why, QStringLiteral("reads a password or key (tb_Logins.apiKey)"));
+    EXPECT_TRUE(checkTerminalStatement(db, QStringLiteral("INSERT INTO tb_Result SELECT * FROM tb_Notes"), TerminalStatementKind::Change, &why))
+        << qPrintable(why);
+}
+
 // Each number a terminal sends is taken up to the ends of its range and refused one past them
 // (an athlete number out of range names no athlete).
 TEST(TerminalRequestsTest, EachNumberIsTakenToTheEndsOfItsRangeAndRefusedPastThem)
