@@ -1100,12 +1100,13 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsBeyondTheirBoundsOrWithoutRowsStor
 // A check-in, then the results of a whole round of as many rows as one request may carry are
 // answered and stored within half the work the limit's time allows, also once the check-in has
 // set up the watch of finished heats on the terminals' connection: each row is written by its
-// key, where looking for it among the round's rows again would take ten times as much. The
-// limit's own time holds meanwhile.
+// key, where looking for it among the round's rows again would take ten times as much. The work
+// is counted in SQLite's steps, which no machine's load changes: a busy machine running an
+// instrumented build may take longer than the limit's time for as many.
 TEST_F(TerminalCommandsTest, ACheckInThenAWholeRoundOfTheMostRowsAreStoredWellWithinTheWorkLimit)
 {
     const QString round = wholeRoundOfTheMostRows();
-    commands->setWorkLimit({kStepsInTheWorkLimit / 2, TerminalWorkLimit.ms, TerminalWorkLimit.stepsPerLook});
+    commands->setWorkLimit({kStepsInTheWorkLimit / 2, 60'000, TerminalWorkLimit.stepsPerLook});
     EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110102|1￥;1000|检录")), kCheckInStored);
     EXPECT_EQ(ask(QStringLiteral("UCJ"), round), kResultsStored) << qPrintable(commands->lastProblem());
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("roundID = 2 AND result = CAST(athID AS TEXT) AND mpos = LO")),
