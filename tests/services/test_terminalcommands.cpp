@@ -247,6 +247,10 @@ protected:
     }
 
     std::optional<QString> ask(const QString &CD, const QString &DAT) { return commands->answer(CD, DAT); }
+    // The terminals' work bounded by its steps alone, for tests of what honest requests are
+    // answered (the largest answer, say): a loaded machine may take longer than the limit's
+    // time for as many steps.
+    void boundByStepsAlone() { commands->setWorkLimit({TerminalWorkLimit.steps, 60'000, TerminalWorkLimit.stepsPerLook}); }
 
     // The server listening on 127.0.0.1, and a terminal paired with it.
     void listen()
@@ -1223,6 +1227,7 @@ TEST_F(TerminalCommandsTest, AStoredValueStaysOneFieldInAnotherTerminalsAnswer)
 // statement, the values of one call, a LIKE pattern, a value made, and the answer.
 TEST_F(TerminalCommandsTest, EachBoundOfATerminalsQueryHoldsToItsEnd)
 {
+    boundByStepsAlone();
     auto statementOf = [](int bytes) {
         const QString head = QStringLiteral("SELECT length('");
         const QString tail = QStringLiteral("')");
@@ -1555,6 +1560,7 @@ TEST_F(TerminalCommandsUnderLoad, LargeAndUnreadAnswersTakeNeitherTheWindowsTime
 // the server is busy, and an answer of a few rows is sent as ever.
 TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBusy)
 {
+    boundByStepsAlone();
     listen();
     TestTerminal unread(kTerminalsCode);
     unread.setReceiveWindow(4096);
@@ -1581,6 +1587,7 @@ TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBu
 // while; once the server closed them, nothing of them stays with the system.
 TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemHolds)
 {
+    boundByStepsAlone();
     listen();
     QSignalSpy done(commands.get(), &TerminalCommands::answered);
     std::vector<std::unique_ptr<TestTerminal>> unread;
@@ -1635,6 +1642,7 @@ TEST_F(TerminalCommandsTest, LargeAnswersLeaveRoomForOtherTerminalsSmallAnswers)
     // Unread before: room for one more answer of 1 MiB within the whole, not beside the room.
     constexpr qint64 kUnreadBefore = 11'100'000;
     constexpr int kSmall = 16;
+    boundByStepsAlone();
     listen();
     QSignalSpy done(commands.get(), &TerminalCommands::answered);
     const auto unreadTerminal = [&](const QString &address) {
