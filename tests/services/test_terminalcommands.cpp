@@ -54,6 +54,10 @@ const QString kAnswerTooLong = QStringLiteral("RsE读取记录错误：结果超
 // The steps SQLite takes in TerminalWorkLimit's time on a busy two-core machine, about: a bound
 // of work that no machine's load changes, for what must run well inside the limit.
 constexpr qint64 kStepsInTheWorkLimit = 1'000'000;
+// The terminals' work bounded by its steps alone, for tests of what honest requests are
+// answered (the largest answer, many terminals' results at once): a loaded machine may keep the
+// terminals' thread from a processor for longer than the limit's time.
+constexpr SqliteWorkLimit kStepsAlone{TerminalWorkLimit.steps, 60'000, TerminalWorkLimit.stepsPerLook};
 // Steps past the reading of the round's rows by the results of wholeRoundOfTheMostRows() and
 // well short of their end: the reading takes about 7,000, the whole about 60,000, or 190,000
 // once the watch of finished heats is set up.
@@ -247,10 +251,7 @@ protected:
     }
 
     std::optional<QString> ask(const QString &CD, const QString &DAT) { return commands->answer(CD, DAT); }
-    // The terminals' work bounded by its steps alone, for tests of what honest requests are
-    // answered (the largest answer, say): a loaded machine may take longer than the limit's
-    // time for as many steps.
-    void boundByStepsAlone() { commands->setWorkLimit({TerminalWorkLimit.steps, 60'000, TerminalWorkLimit.stepsPerLook}); }
+    void boundByStepsAlone() { commands->setWorkLimit(kStepsAlone); }
 
     // The server listening on 127.0.0.1, and a terminal paired with it.
     void listen()
@@ -1927,6 +1928,7 @@ TEST(TerminalCommandsOverTheNetwork, ManyTerminalsEachGetTheirOwnAnswersAndRows)
     TempAppFolder app;
     const AppContext ctx = app.context();
     TerminalCommands commands(server, meet.da(), ctx, nullptr);
+    commands.setWorkLimit(kStepsAlone);
     QString error;
     ASSERT_TRUE(server.StartudpSever(&error)) << qPrintable(error);
 
