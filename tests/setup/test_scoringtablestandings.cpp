@@ -119,6 +119,29 @@ protected:
     }
     void TearDown() override { OpenSubEventNames(nullptr, false); }
 
+public:
+    // Chooses the round in its list as the window does and loads its one heat.
+    void open(ResultEntry &entry, const RoundKey &round)
+    {
+        // A sub-event round is listed in its unit under its own kind, a total under the
+        // combined events.
+        const RoundKind kind = roundKindOf(round.eventID);
+        entry.setFilter(ListFilter::Unfinished);
+        entry.chooseUnit(UnitItem{QString(), kind == RoundKind::Combined ? CombinedUnitID : 1});
+        entry.chooseKind(kind);
+        const auto items = entry.listRounds();
+        ASSERT_TRUE(items);
+        bool found = false;
+        for (const RoundListItem &i : *items)
+            if (i.gerID == round.gerID()) {
+                QString error;
+                ASSERT_TRUE(entry.chooseRound(i, &error)) << error.toStdString();
+                found = true;
+            }
+        ASSERT_TRUE(found) << round.gerID();
+        ASSERT_TRUE(entry.loadHeat(1).ok);
+    }
+
 private:
     void buildMeet()
     {
@@ -163,26 +186,6 @@ private:
         }
     }
 
-    void open(ResultEntry &entry, const RoundKey &round)
-    {
-        // A sub-event round is listed in its unit under its own kind, a total under the
-        // combined events.
-        const RoundKind kind = roundKindOf(round.eventID);
-        entry.setFilter(ListFilter::Unfinished);
-        entry.chooseUnit(UnitItem{QString(), kind == RoundKind::Combined ? CombinedUnitID : 1});
-        entry.chooseKind(kind);
-        const auto items = entry.listRounds();
-        ASSERT_TRUE(items);
-        bool found = false;
-        for (const RoundListItem &i : *items)
-            if (i.gerID == round.gerID()) {
-                QString error;
-                ASSERT_TRUE(entry.chooseRound(i, &error)) << error.toStdString();
-                found = true;
-            }
-        ASSERT_TRUE(found) << round.gerID();
-        ASSERT_TRUE(entry.loadHeat(1).ok);
-    }
     void typeAndFinish(ResultEntry &entry, const RoundKey &round, const QList<std::pair<qint64, QString>> &results)
     {
         open(entry, round);
@@ -338,6 +341,19 @@ TEST_P(TableStandingsTest, AChangeOfAScoringTableIsAskedAndTheSubEventsAndTotals
 
 INSTANTIATE_TEST_SUITE_P(ScoringTables, TableStandingsTest, testing::ValuesIn(kTableCases),
                          [](const testing::TestParamInfo<TableCase> &info) { return std::string(info.param.name); });
+
+// A total shown while one of its sub-events is not finished is summed and placed as it stands,
+// and holds no points: not those its earlier ranking gave.
+TEST_F(TableStandingsTest, ATotalOpenedWhileASubEventIsNotFinishedHoldsNoPoints)
+{
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID IN (%1, %2)").arg(kTsSubJump).arg(kTsCombined)});
+    ResultEntry entry(meet.da(), dat);
+    ASSERT_TRUE(entry.loadSettings());
+    open(entry, kTsTotal);
+    // The window ranks a total as soon as it shows it outside the finished list.
+    ASSERT_TRUE(entry.rank().ok);
+    EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"}));
+}
 
 TEST_F(TableStandingsTest, TheDirectionOfAnEventNotRunChangesWithNoBox)
 {
