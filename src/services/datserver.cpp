@@ -185,6 +185,10 @@ constexpr int kListenBacklog = 1024;
 // How often what waits to go out is looked at while anything does, in real time: the floor's
 // period is counted on the server's clock, in looks this far apart at most.
 constexpr int kSendLookMs = 100;
+// A look this much later than the last, in real time, finds the server's own thread was held
+// (a busy machine, a long step of the program's): nothing went out meanwhile, whatever the
+// peers read, so every period starts again.
+constexpr int kSendLookHeldMs = 1000;
 
 } // namespace
 
@@ -907,14 +911,19 @@ void DATServer::watchSending(Slot *slot)
             return;
         slot->taken.append({nowMs(), slot->written - unsent});
     }
-    if (!m_sendLook->isActive())
+    if (!m_sendLook->isActive()) {
+        m_lastSendLook = m_clock.elapsed();
         m_sendLook->start();
+    }
 }
 
 void DATServer::lookAtSending()
 {
     ++m_counts.sendLooks;
     const qint64 now = nowMs();
+    const qint64 looked = m_clock.elapsed();
+    const bool held = looked - m_lastSendLook > kSendLookHeldMs;
+    m_lastSendLook = looked;
     const qint64 period = m_options.frameTimeoutMs;
     const qint64 floor = qint64(m_options.minSendBytesPerSecond) * period / 1000;
     bool waiting = false;
@@ -934,6 +943,8 @@ void DATServer::lookAtSending()
         // that moment: a peer reading nothing is not carried over a second period by it.
         QList<std::pair<qint64, qint64>> &taken = slot->taken;
         const qint64 peerTook = slot->written - unsent;
+        if (held)
+            taken.clear();
         if (taken.isEmpty() || taken.last().first < now)
             taken.append({now, peerTook});
         else

@@ -14,7 +14,8 @@
 // frameTimeoutMs while something waits to go out, the peer takes minSendBytesPerSecond at
 // least: one that reads steadily above it reads an answer of any size whole, one that stops or
 // trickles is closed a period later, what its system took without its reading counted only at
-// the moment it took it); a connection
+// the moment it took it, and every period starting again when the server's own thread was held
+// and sent nothing); a connection
 // that sends only failures, never a checked request, or no checked request for a while is
 // closed, and a gone peer frees its slot. Connections are taken on a thread of their own, where
 // an address opening more than its rate is closed at once: a flood costs the window nothing and
@@ -317,8 +318,9 @@ private:
     };
     QList<EndPoint> m_endPoints;
     QElapsedTimer m_clock;
-    // Runs while anything waits to go out (lookAtSending).
+    // Runs while anything waits to go out (lookAtSending); when it last looked, in real time.
     QTimer *m_sendLook = nullptr;
+    qint64 m_lastSendLook = 0;
     qint64 nowMs() const { return m_options.clockMs ? m_options.clockMs() : m_clock.elapsed(); }
     // Connections the acceptor let through, waiting for this thread to take them.
     QMutex m_arrivalsLock;

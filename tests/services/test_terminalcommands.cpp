@@ -1745,6 +1745,7 @@ TEST_F(TerminalCommandsTest, AConnectionsRequestWhileItsLastIsUnderWayOrUnreadIs
 // within it is stored.
 TEST_F(TerminalCommandsTest, AWriteChangingMoreThanItsBoundStoresNothingAndSaysWhy)
 {
+    boundByStepsAlone();
     const QString tooLarge = QStringLiteral("RsE未保存：写入的数据超过2MB，请分批写入");
     // 262,000 characters.
     const QString large = QStringLiteral("UPDATE tb_Result SET remark = hex(zeroblob(131000))");
@@ -1832,8 +1833,10 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
         MachineWatch machine;
         QElapsedTimer clock;
         clock.start();
+        const double waitedBefore = threadReadyWaitMs();
         ASSERT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_GC SET TP = '%1' WHERE gcID = 1").arg(++written)));
-        EXPECT_LT(clock.elapsed(), 250 + machine.lateMs());
+        // Less what the machine kept this thread waiting for a processor meanwhile.
+        EXPECT_LT(clock.elapsed() - qint64(threadReadyWaitMs() - waitedBefore), 250 + machine.lateMs());
         ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty(); }, 5000));
         EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("stopped"))) << qPrintable(commands->lastProblem());
         if (h.answer) {
