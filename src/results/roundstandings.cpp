@@ -41,7 +41,7 @@ struct StandingsMeet {
     QHash<QPair<int, int>, QList<QPair<int, int>>> roundsOfEvent; // (gID, eventID) → (roundID, CJ)
     QHash<qint64, QHash<int, QString>> states;                     // gerID → sgID → state
     QSet<qint64> run;                                              // the rounds that have run
-    QString datFolder;                                             // the standard scoring tables ("": none)
+    QString tablesFolder;                                          // the standard scoring tables ("": none)
 };
 
 bool readStandingsMeet(DataAccess &da, HeatStore &store, StandingsMeet *meet, QString *error)
@@ -179,7 +179,7 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     const QHash<int, QString> *states = &meet.states[key.gerID()];
     // A combined total's results are its sub-event points summed, as result entry lists it.
     const bool totals = (kind == StandingsChange::Kind::Totals || kind == StandingsChange::Kind::Reopened
-                         || kind == StandingsChange::Kind::Ranking)
+                         || kind == StandingsChange::Kind::Ranking || kind == StandingsChange::Kind::Tables)
                         && settings->isCombinedTotal();
     const HeatView allHeats{HeatView::AllHeats, ListFilter::Finished};
     std::optional<HeatSheet> all = totals ? CombinedTotalStore(da).load(*settings, allHeats, meet.specialHandling, error)
@@ -267,10 +267,10 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
             // Points by place follow the places; points from the table follow the results, looked
             // up again where the tables are at hand (a custom table is the meet's own).
             if (layout.pointsShown) {
-                SubEventScoring scoring(da, ScoringTableStore(meet.datFolder), meet.qnf.mode);
+                SubEventScoring scoring(da, ScoringTableStore(meet.tablesFolder), meet.qnf.mode);
                 // Without the program folder a standard table cannot be read: the points looked
                 // up in it stay.
-                const bool unread = meet.qnf.mode == SubEventMode::Table && meet.datFolder.isEmpty()
+                const bool unread = meet.qnf.mode == SubEventMode::Table && meet.tablesFolder.isEmpty()
                                     && scoring.OpenScoreTable(key).has_value();
                 if (!unread)
                     scoring.ScoreSubEvent(view, RowPick::all(), points);
@@ -386,20 +386,27 @@ std::optional<ResultNote> giveViewMarksAndPoints(HeatSheet &sheet, const HeatLay
                 r.score = 0;
         return std::nullopt;
     }
-    if (round.round.isSubEventRound() || (round.isCombinedTotal() && totalWaits))
+    if (round.round.isSubEventRound())
         return std::nullopt;
+    // A total scores once every sub-event is finished; before that it holds no points, not
+    // those of an earlier ranking.
+    if (round.isCombinedTotal() && totalWaits) {
+        for (HeatRow &r : sheet.rows())
+            r.score = 0;
+        return std::nullopt;
+    }
     return GivePlacePoints(sheet, points);
 }
 
 std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
                                                     StandingsChange::Kind kind, bool write, QString *error,
-                                                    const QList<std::pair<RoundKey, int>> &views, const QString &datFolder)
+                                                    const QList<std::pair<RoundKey, int>> &views, const QString &tablesFolder)
 {
     HeatStore store(da);
     StandingsMeet meet;
     if (!readStandingsMeet(da, store, &meet, error))
         return std::nullopt;
-    meet.datFolder = datFolder;
+    meet.tablesFolder = tablesFolder;
     // A combined total sums its sub-events' points: it comes after them, and is worked out again
     // whenever one of them changed its points in this pass.
     QList<RoundKey> order;
@@ -455,7 +462,7 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
 
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error)
 {
-    if (!change.rounds.isEmpty())
+    if (!change.rounds.isEmpty() || change.kind == StandingsChange::Kind::Tables)
         return change.rounds;
     if (change.kind == StandingsChange::Kind::Reopened) {
         // A combined total after its sub-events: it sums their points as they come out.
@@ -593,19 +600,94 @@ bool followAdmissionRules(DataAccess &da, const QSet<int> &groups, QString *erro
     return true;
 }
 
+bool scoreSubEventsByTables(DataAccess &da, const StandingsChange &change, QList<RoundRestanding> *told, QString *error)
+{
+    const std::optional<QnfOptions> qnf = readQnf(da, error);
+    if (!qnf)
+        return false;
+    if (qnf->mode != SubEventMode::Table)
+        return true;
+    HeatStore store(da);
+    const bool specialHandling = store.readSpecialHandling();
+    for (const RoundKey &key : change.rounds) {
+        if (!key.isSubEventRound())
+            continue;
+        const std::optional<RoundSettings> settings = store.readRoundSettings(key, error);
+        if (!settings)
+            return false;
+        std::optional<HeatSheet> all = store.load(*settings, HeatView{HeatView::AllHeats, ListFilter::Finished}, specialHandling, error);
+        if (!all)
+            return false;
+        const std::optional<QStringList> heatStates =
+            queryTexts(da, QStringLiteral("SELECT sgID || '|' || IFNULL(state, '') FROM tb_SG WHERE gID = :g AND eventID = :e"
+                                          " AND roundID = :r"),
+                       {{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}});
+        if (!heatStates)
+            return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
+        QSet<int> finished;
+        for (const QString &s : *heatStates)
+            if (s.section(QLatin1Char('|'), 1) == kStandingsFinished)
+                finished.insert(s.section(QLatin1Char('|'), 0, 0).toInt());
+        SubEventScoring scoring(da, ScoringTableStore(change.tablesFolder), SubEventMode::Table);
+        scoring.OpenScoreTable(key);
+        if (scoring.tableOpen()) {
+            LookupScoreTable(*all, scoring.table(), RowPick::all());
+        } else {
+            // No table to look up: places count, each view that was scored, the heats before
+            // the round as a whole.
+            QList<int> views;
+            for (const HeatRow &r : all->rows())
+                if (!views.contains(r.sgID))
+                    views << r.sgID;
+            std::sort(views.begin(), views.end());
+            if (settings->gN > 1)
+                views << HeatView::AllHeats;
+            for (const int sgID : views) {
+                HeatSheet view = standingsView(*all, sgID);
+                bool scored = finished.contains(sgID);
+                for (const HeatRow &r : view.rows())
+                    scored = scored || r.stored.point != 0;
+                if (!scored)
+                    continue;
+                ScoreByPlaceCount(view);
+                takeStandingsView(*all, view);
+            }
+        }
+        RoundRestanding out;
+        out.round = key;
+        for (HeatRow &r : all->rows()) {
+            const double point = r.point;
+            static_cast<ResultColumns &>(r) = r.stored;
+            r.point = point;
+            if (!r.changed())
+                continue;
+            ++out.rows;
+            out.finished = out.finished || finished.contains(r.sgID);
+        }
+        if (out.rows == 0)
+            continue;
+        out.finished = out.finished || finished.contains(HeatView::AllHeats);
+        out.caption = roundCaption(da, key);
+        if (!store.write(*all, error))
+            return false;
+        if (told)
+            *told << out;
+    }
+    return true;
+}
+
 namespace {
 
 // The change made for good with its rounds worked out, in one batch.
 StandingsChangeOutcome makeStandingsChangeIn(DataAccess &da, const StandingsChange &change,
-                                            const std::function<bool(bool, QString *)> &make, QString *error,
-                                            const QString &datFolder)
+                                            const std::function<bool(bool, QString *)> &make, QString *error)
 {
     QString why;
     SqlBatch batch(da);
     bool ok = make(true, &why);
     if (ok) {
         const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
-        ok = rounds && restandRounds(da, *rounds, change.kind, true, &why, change.views, datFolder);
+        ok = rounds && restandRounds(da, *rounds, change.kind, true, &why, change.views, change.tablesFolder);
     }
     if (!ok) {
         const QString reason = why.isEmpty() ? da.lastError().text() : why;
@@ -622,18 +704,22 @@ StandingsChangeOutcome makeStandingsChangeIn(DataAccess &da, const StandingsChan
 
 } // namespace
 
-StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error, const QString &datFolder)
+StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error)
 {
     QString why;
-    // The change, with what an admission rule brings along.
+    // The sub-event rounds a Tables change scores again, as the trial finds them.
+    QList<RoundRestanding> tabled;
+    // The change, with what an admission rule or a points table brings along.
     const auto make = [&](bool forGood, QString *failure) {
         if (change.change && !change.change(forGood, failure))
             return false;
+        if (change.kind == StandingsChange::Kind::Tables)
+            return scoreSubEventsByTables(da, change, forGood ? nullptr : &tabled, failure);
         return change.kind != StandingsChange::Kind::Rule || followAdmissionRules(da, change.groups, failure);
     };
     // Heats sent back by a step that asked already: worked out in the step's batch, no question.
     if (change.kind == StandingsChange::Kind::Reopened)
-        return makeStandingsChangeIn(da, change, make, error, datFolder);
+        return makeStandingsChangeIn(da, change, make, error);
     StandingsBusy busy(change);
     // The trial, undone whatever it found: which rounds the change would alter.
     QList<RoundRestanding> changes;
@@ -645,14 +731,14 @@ StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &ch
             // Written inside the trial, which is undone: a total then sums its sub-events as
             // the change leaves them.
             if (rounds)
-                worked = restandRounds(da, *rounds, change.kind, true, &why, change.views, datFolder);
+                worked = restandRounds(da, *rounds, change.kind, true, &why, change.views, change.tablesFolder);
         }
         trial.rollback();
         if (!worked) {
             failWith(error, why.isEmpty() ? da.lastError().text() : why);
             return StandingsChangeOutcome::Failed;
         }
-        changes = *worked;
+        changes = tabled + *worked;
     }
     // A round whose stored places a ranking afresh would change even without the change holds
     // places typed by hand (or older than its results): ranking it again loses them, so the
@@ -677,7 +763,7 @@ StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &ch
     if (!question.isEmpty() && MsgBoxEx(question, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
         return StandingsChangeOutcome::Declined;
     busy.set(true);
-    return makeStandingsChangeIn(da, change, make, error, datFolder);
+    return makeStandingsChangeIn(da, change, make, error);
 }
 
 QString standingsName(const HeatRow &row)

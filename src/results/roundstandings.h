@@ -75,23 +75,33 @@ struct RoundRestanding {
 // write: the rows that change are written (in the caller's batch when one is open); otherwise
 // only told. The rounds that change, in the order given (combined totals last); nullopt (and
 // *error) on a failure.
-// datFolder: the program folder's DAT folder, whose standard tables score a sub-event round by
-// the table; without it such a round keeps the points its results were looked up for.
+// tablesFolder: the program folder's DAT folder, whose standard tables score a sub-event round
+// by the table; without it such a round keeps the points its results were looked up for.
 std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
                                                     StandingsChange::Kind kind, bool write, QString *error = nullptr,
                                                     const QList<std::pair<RoundKey, int>> &views = {},
-                                                    const QString &datFolder = QString());
+                                                    const QString &tablesFolder = QString());
 
 // The rounds a change touches: the change's own rounds when it names them; Points, Rule and
 // Scoring, every round of its groups (every group when none); Ranking, those its athletes have
-// rows in; Totals, the totals of its combined events;
-// Reopened, the rounds of its views. In the order of the timetable.
+// rows in; Totals, the totals of its combined events; Reopened, the rounds of its views; Tables,
+// its rounds alone (none: none). In the order of the timetable.
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // The question before a change alters finished rounds: the action, how many finished rounds
 // change and which, the qualifiers of next rounds already grouped that change, and the rounds
 // whose places differ from a ranking afresh already; "" when no finished round changes.
 QString standingsQuestion(const QString &action, const QList<RoundRestanding> &changes);
+
+// A Tables change's sub-event rounds (those among change.rounds) scored again from their points
+// tables as result entry scores them: every row's points looked up in the table the round opens
+// now (standard tables in change.tablesFolder), or, where it opens none (a custom table of four
+// rows or fewer, no standard table), each view that holds points or stands finished scored by
+// place count. Only points change, written in the caller's batch; nothing changes unless the
+// meet scores its sub-events by table. The rounds that changed are told (in order) when told
+// is given.
+bool scoreSubEventsByTables(DataAccess &da, const StandingsChange &change, QList<RoundRestanding> *told,
+                            QString *error = nullptr);
 
 // The combined totals' scoring places (their CJ) of groups (every group when empty) set to what
 // their admission rules give, as the rounds window gives them; in the caller's batch.
@@ -101,8 +111,7 @@ bool followAdmissionRules(DataAccess &da, const QSet<int> &groups, QString *erro
 // default) when a finished round would change, then makes it with the rounds worked out again,
 // all in one batch. Declined and Failed leave the meet as it was. Reopened views are worked out
 // in the caller's batch without a question.
-StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error = nullptr,
-                                       const QString &datFolder = QString());
+StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // Who the round's all-heats view admits when ranked afresh (every heat's places, then the
 // overall order), rows standing in for the stored rows of their athletes: the qualifiers' names

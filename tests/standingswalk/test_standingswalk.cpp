@@ -7,14 +7,8 @@
 
 namespace {
 
-// Step kinds whose rules another change of the same issue brings: switched off until it lands.
-// 取消参赛: a withdrawal of an athlete who stands in a later round that has run leaves his
-// first round unfinishable (the next round can neither keep nor lose him); 查分表: a custom
-// table's rows change the points of the sub-events scored by it, which nothing works out
-// again; 比慢: an event's ranking direction turned leaves its rounds ranked the other way;
-// 打开全能: an unfinished combined total opened is counted as final.
-const QSet<QString> kWalkStepsAwaited{QStringLiteral("取消参赛"), QStringLiteral("查分表"), QStringLiteral("比慢"),
-                                      QStringLiteral("打开全能")};
+// Step kinds whose rules are still to come, switched off for the test set (none now).
+const QSet<QString> kWalkStepsAwaited;
 
 WalkOptions walkOptions(int steps)
 {
@@ -37,7 +31,8 @@ TEST(StandingsWalk, EverySeedKeepsEveryViewRankedAsItsRowsGive)
             for (const WalkStep &s : outcome.steps)
                 printf("%u: %s\n", seed, qPrintable(s.text()));
     }
-    // Every kind of step changed the meet somewhere: none of them walks past what it names.
+    // Every kind of step changed the meet somewhere (or was refused as it should be): none of them
+    // walks past what it names.
     for (const QString &kind : walkStepKinds())
         EXPECT_TRUE(effective.contains(kind) || options.off.contains(kind)) << kind.toStdString() << " changed nothing";
 }

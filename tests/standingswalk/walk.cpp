@@ -173,6 +173,8 @@ struct WalkRun {
     WalkBoxes &boxes;
     StandingsChanger changer;
     QString note;
+    // The step was refused as the rules say (it changed nothing, and should not).
+    bool refused = false;
 
     DataAccess &da() { return m.da(); }
     bool open(ResultEntry &entry, const RoundKey &round, int sgID, QString *error) { return m.open(entry, round, sgID, error); }
@@ -837,6 +839,7 @@ QString runCustomTable(WalkRun &run, const WalkStep &s)
     if (!event)
         return QStringLiteral("失败：无此项目");
     CustomScoreTable table(run.da(), *event);
+    table.setStandingsKeeper(run.changer, run.m.meet.folder() + QStringLiteral("/DAT"));
     if (!table.load())
         return QStringLiteral("失败：读取查分表");
     if (table.count() == 0) {
@@ -851,13 +854,27 @@ QString runCustomTable(WalkRun &run, const WalkStep &s)
     return QString();
 }
 
-// An event's ranking direction (比慢) turned in the catalogue.
+// An event's ranking direction (比慢) turned in the catalogue: refused once a result of the event
+// is typed (its places and points were ranked that way), made otherwise.
 QString runReversed(WalkRun &run, const WalkStep &s)
 {
     const int evID = s.round.eventID % 1000;
     const EventKind kind = evID % 100 > 49 ? EventKind::field() : EventKind::track();
-    const bool reversed = run.m.meet.value(QStringLiteral("SELECT IFNULL(bm, 0) FROM tb_evID WHERE evID = %1").arg(evID)).toInt() == 1;
-    EventCatalogue::setDefinition(run.da(), kind, evID % 100, EventCatalogue::DefinitionField::Reversed, reversed ? 0 : 1);
+    const QString bm = QStringLiteral("SELECT IFNULL(bm, 0) FROM tb_evID WHERE evID = %1").arg(evID);
+    const bool reversed = run.m.meet.value(bm).toInt() == 1;
+    const bool typed = run.m.meet.value(QStringLiteral("SELECT COUNT(*) FROM tb_Result WHERE eventID % 1000 % 100 = %1"
+                                                       " AND eventID % 1000 < 400 AND TRIM(IFNULL(result, '')) <> ''")
+                                            .arg(evID % 100)).toInt() > 0;
+    const bool made = EventCatalogue::setDefinition(run.da(), kind, evID % 100, EventCatalogue::DefinitionField::Reversed,
+                                                    reversed ? 0 : 1);
+    const bool turned = (run.m.meet.value(bm).toInt() == 1) != reversed;
+    if (turned != made)
+        return QStringLiteral("比慢的保存与结果不符");
+    if (typed && turned)
+        return QStringLiteral("已有成绩的项目改了排序方向");
+    if (!typed && !turned)
+        return QStringLiteral("未有成绩的项目不能改排序方向");
+    run.refused = !made;
     return QString();
 }
 
@@ -1101,7 +1118,10 @@ StandingsChanger walkChanger(WalkMeet &m)
 {
     // As the program binds it: the program folder's DAT folder holds the standard tables (none here).
     return [&m](const StandingsChange &change, QString *error) {
-        return changeStandings(m.da(), change, error, m.meet.folder() + QStringLiteral("/DAT"));
+        StandingsChange withTables = change;
+        if (withTables.tablesFolder.isEmpty())
+            withTables.tablesFolder = m.meet.folder() + QStringLiteral("/DAT");
+        return changeStandings(m.da(), withTables, error);
     };
 }
 
@@ -1165,7 +1185,7 @@ WalkPlay playWalk(QList<WalkStep> &steps, const WalkOptions &options, QRandomGen
         const QString failed = kind->run(run, s);
         const QStringList said = boxes.take();
         const bool wrote = m.meet.value(QStringLiteral("SELECT total_changes()")).toLongLong() != changesBefore;
-        if (wrote)
+        if (wrote || run.refused)
             play.effective.insert(s.kind);
         QString found = failed;
         if (found.isEmpty() && (wrote || i + 1 == count))

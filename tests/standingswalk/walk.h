@@ -47,7 +47,8 @@ struct WalkOutcome {
     // that passed.
     QString failure;
     QList<WalkStep> steps;
-    // The kinds of step that changed the meet at least once in the walk.
+    // The kinds of step that changed the meet at least once in the walk, or were refused as the
+    // rules say.
     QSet<QString> effective;
     // The whole report: seed, steps, failure.
     QString report() const;

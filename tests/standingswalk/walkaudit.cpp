@@ -770,7 +770,6 @@ void auditRound(const AuditMeet &meet, AuditRound round, QStringList *out)
         return shownPlace(place) ? place : 0;
     };
     QHash<qint64, double> fresh;
-    bool checkPoints = true;
     const bool subEvent = round.subEvent();
     if (!pointsShown) {
         for (const AuditRow &r : std::as_const(round.rows))
@@ -800,8 +799,9 @@ void auditRound(const AuditMeet &meet, AuditRound round, QStringList *out)
             }
         }
     } else if (round.total() && unfinishedSubEvents(meet, round) > 0) {
-        // The points of a total wait for its sub-events.
-        checkPoints = false;
+        // A total scores once all its sub-events are finished: before that it holds no points.
+        for (const AuditRow &r : std::as_const(round.rows))
+            fresh.insert(r.athID, 0);
     } else if (round.total() && meet.qnfDf == 1) {
         for (const AuditRow &r : std::as_const(round.rows))
             fresh.insert(r.athID, r.placed() ? std::round(r.result.toDouble() * 100) / 100 : 0);
@@ -861,8 +861,6 @@ void auditRound(const AuditMeet &meet, AuditRound round, QStringList *out)
                 factor, &fresh);
         }
     }
-    if (!checkPoints)
-        return;
     for (const AuditRow &r : std::as_const(round.rows)) {
         const double stored = subEvent ? r.point : r.score;
         const double expected = fresh.value(r.athID);
