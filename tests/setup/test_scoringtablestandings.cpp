@@ -121,12 +121,12 @@ protected:
 
 public:
     // Chooses the round in its list as the window does and loads its one heat.
-    void open(ResultEntry &entry, const RoundKey &round)
+    void open(ResultEntry &entry, const RoundKey &round, ListFilter list = ListFilter::Unfinished)
     {
         // A sub-event round is listed in its unit under its own kind, a total under the
         // combined events.
         const RoundKind kind = roundKindOf(round.eventID);
-        entry.setFilter(ListFilter::Unfinished);
+        entry.setFilter(list);
         entry.chooseUnit(UnitItem{QString(), kind == RoundKind::Combined ? CombinedUnitID : 1});
         entry.chooseKind(kind);
         const auto items = entry.listRounds();
@@ -366,6 +366,21 @@ TEST_F(TableStandingsTest, ATotalOpenedWhileASubEventIsNotFinishedHoldsNoPoints)
     open(entry, kTsTotal);
     // The window ranks a total as soon as it shows it outside the finished list.
     ASSERT_TRUE(entry.rank().ok);
+    EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"}));
+}
+
+// A sub-event sent back to unfinished leaves its total waiting for it: the total is sent back
+// too and holds no points (the team totals mark it unfinished), its sums and places standing.
+TEST_F(TableStandingsTest, ASubEventSentBackSendsItsTotalBackWithNoPoints)
+{
+    ResultEntry entry(meet.da(), dat);
+    ASSERT_TRUE(entry.loadSettings());
+    open(entry, kTsJumpRound, ListFilter::Finished);
+    QString error;
+    ASSERT_TRUE(entry.backToUnfinished(&error)) << error.toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, IFNULL(state, '') FROM tb_SG ORDER BY eventID")),
+              (QStringList{"1105|CJ", "1156|", "1413|"}));
+    EXPECT_EQ(jumpPoints(), (QStringList{"501|600", "502|400", "503|0"}));
     EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"}));
 }
 
