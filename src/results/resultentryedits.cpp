@@ -970,7 +970,8 @@ ResultEntry::EditOutcome ResultEntry::saveQnf(const QnfOptions &options)
         m_points.borrowTotals = options.df == 1;
         const SortOrder shown = s.order();
         RestoreGridView(s, SortOrder::Overall);
-        if (const std::optional<ResultNote> note = GivePlacePoints(s, m_points))
+        // A total waiting for a sub-event holds no points, whichever way it scores.
+        if (const std::optional<ResultNote> note = giveViewMarksAndPoints(s, m_layout, m_points, m_unfinishedSubEvents > 0))
             out.notes << *note;
         RestoreGridView(s, shown);
     }

@@ -384,6 +384,23 @@ TEST_F(TableStandingsTest, ASubEventSentBackSendsItsTotalBackWithNoPoints)
     EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"}));
 }
 
+// The total shown while waiting for a sub-event, its team points switched to the total itself
+// ("借用成绩") and back: it holds none either way.
+TEST_F(TableStandingsTest, ATotalWaitingForASubEventHoldsNoPointsWhicheverWayItScores)
+{
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID IN (%1, %2)").arg(kTsSubJump).arg(kTsCombined)});
+    ResultEntry entry(meet.da(), dat);
+    ASSERT_TRUE(entry.loadSettings());
+    open(entry, kTsTotal);
+    for (const int df : {1, 0}) {
+        QnfOptions options;
+        options.df = df;
+        boxes.answer(MsgYes);
+        ASSERT_TRUE(entry.saveQnf(options).ok) << df;
+        EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"})) << df;
+    }
+}
+
 TEST_F(TableStandingsTest, TheDirectionOfAnEventNotRunChangesWithNoBox)
 {
     meet.addCatalogueEvent(157, QStringLiteral("男子"), QStringLiteral("铅球"), QStringLiteral("田赛"));

@@ -389,6 +389,12 @@ QStringList WalkMeet::unfinishable()
         const QString family = familyOf(round);
         if (m_finishable.value(family) == digests.value(family) && !digests.value(family).isEmpty())
             continue;
+        // A next round drawn again earlier in this trial may have fewer heats now.
+        const QString where = QStringLiteral("gID = %1 AND eventID = %2 AND roundID = %3").arg(round.gID).arg(round.eventID).arg(round.roundID);
+        if (meet.value(sgID == 100 ? QStringLiteral("SELECT COUNT(*) FROM tb_ER WHERE %1 AND gN > 1").arg(where)
+                                   : QStringLiteral("SELECT COUNT(*) FROM tb_Result WHERE %1 AND sgID = %2").arg(where).arg(sgID))
+                .toInt() == 0)
+            continue;
         const QString view = roundCaption(da(), round) + (sgID == 100 ? QStringLiteral(" 综合") : QStringLiteral(" 第%1组").arg(sgID));
         said.clear();
         QString error;
