@@ -139,13 +139,7 @@ protected:
         all += meet.rows(QStringLiteral("SELECT tID, tName, TZ, Leader, coacher, Doctor, ostMD5 FROM tb_Team ORDER BY tID"));
         return all;
     }
-    QString boxes() const
-    {
-        QStringList all;
-        for (const ShownBox &b : hook.shown())
-            all.append(b.prompt);
-        return all.join(QStringLiteral("\n--\n"));
-    }
+    QString boxes() const { return hook.prompts(); }
 
     FixtureMeet meet;
     TempAppFolder app;
