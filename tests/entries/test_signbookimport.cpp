@@ -23,6 +23,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 // The meet: the family 甲组 with its sub-group 甲组A, and 乙组.
@@ -557,8 +559,21 @@ const ReturningCase kReturningCases[] = {
      {{83, 2, "张  三", "男", "1"}},
      {{2, "张  三", "男", "2"}, {2, "张小三", "男", "1"}},
      {83, 0}},
+    // Nor a number that would hand a namesake's bib to another name.
+    {"ANamesakesNumberIsNotHandedToAnotherName",
+     {{83, 2, "张  三", "男", "1"}, {84, 4, "张  三", "男", "2"}},
+     {{5, "张  三", "男", ""}, {2, "李  四", "男", "1"}},
+     {0, 0},
+     {},
+     {},
+     {83, 84}},
     {"ALeaverLeaves", {{83, 2, "王  五", "男"}, {85, 2, "钱  七", "男"}}, {{2, "王  五", "男", ""}}, {83}, {}, {85}},
 };
+
+void PrintTo(const ReturningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SignBookReturningTest : public testing::TestWithParam<ReturningCase> {};
 
