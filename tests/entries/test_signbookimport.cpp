@@ -19,10 +19,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -612,6 +614,66 @@ TEST_P(SignBookReturningTest, AnAthleteListedAgainKeepsHisIdWhereHeCanBeToldApar
 
 INSTANTIATE_TEST_SUITE_P(People, SignBookReturningTest, testing::ValuesIn(kReturningCases),
                          [](const testing::TestParamInfo<ReturningCase> &info) { return std::string(info.param.name); });
+
+// Whatever two tables of a unit hold (namesakes, marks, numbers blank, shared or moved, groups
+// changed), every former athlete is told once: kept by one athlete of the table, leaving, or
+// among namesakes nobody keeps; a bib is kept by one athlete at most, by the same person or the
+// same number that tells athletes apart. Seeded draws; a failure names its seed and both tables.
+TEST(SignBookReturningRule, EveryFormerAthleteIsToldOnceAndNoBibGoesTwice)
+{
+    const QStringList names{QStringLiteral("张  三"), QStringLiteral("张  三◆"), QStringLiteral("李  四"), QStringLiteral("王  五"),
+                            QStringLiteral("王  五★"), QStringLiteral("赵六")};
+    const QStringList numbers{QString(), QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    const QList<int> groups{2, 4, 5};
+    const auto bare = [](QString name) { return name.remove(QStringLiteral("◆")).remove(QStringLiteral("★")); };
+    for (quint32 seed = 1; seed <= 2000; ++seed) {
+        QRandomGenerator draw(seed);
+        QList<SignBookFormer> former;
+        QStringList told;
+        for (int i = 0, n = draw.bounded(0, 7); i < n; ++i) {
+            const qint64 id = draw.bounded(0, 4) == 0 ? 1000000 + i : 80 + i;
+            former << SignBookFormer{id, groups.at(draw.bounded(3)), names.at(draw.bounded(int(names.size()))), QStringLiteral("男"),
+                                     numbers.at(draw.bounded(int(numbers.size())))};
+            told << QStringLiteral("%1 %2 %3 %4").arg(id).arg(former.last().gID).arg(former.last().name, former.last().aNo);
+        }
+        SignBookPlan plan;
+        told << QStringLiteral("--");
+        for (int i = 0, n = draw.bounded(0, 7); i < n; ++i) {
+            SignBookEntrant e;
+            e.gID = groups.at(draw.bounded(3));
+            e.name = names.at(draw.bounded(int(names.size())));
+            e.sex = QStringLiteral("男");
+            e.aNo = numbers.at(draw.bounded(int(numbers.size())));
+            plan.entrants << e;
+            told << QStringLiteral("%1 %2 %3").arg(e.gID).arg(e.name, e.aNo);
+        }
+        SCOPED_TRACE(QStringLiteral("seed %1: ").arg(seed).toStdString() + told.join(QStringLiteral(" | ")).toStdString());
+        const SignBookReturning out = matchReturningAthletes(former, plan);
+        QHash<qint64, int> times;
+        for (const qint64 id : out.ids)
+            ++times[id];
+        for (const SignBookFormer &f : out.leaving)
+            ++times[f.athID];
+        for (const SignBookNamesakes &n : out.namesakes)
+            for (const SignBookFormer &f : n.former)
+                ++times[f.athID];
+        for (const SignBookFormer &f : former)
+            ASSERT_EQ(times.value(f.athID), 1) << "former athlete " << f.athID;
+        ASSERT_EQ(times.size(), former.size()) << "an id that was no former athlete's";
+        for (auto kept = out.ids.cbegin(); kept != out.ids.cend(); ++kept) {
+            const SignBookEntrant &e = plan.entrants.at(kept.key());
+            const auto f = std::find_if(former.cbegin(), former.cend(), [&](const SignBookFormer &x) { return x.athID == *kept; });
+            const bool samePerson = bare(f->name) == bare(e.name);
+            const bool soleNumber = !e.aNo.isEmpty() && f->aNo == e.aNo
+                                    && std::count_if(former.cbegin(), former.cend(), [&](const SignBookFormer &x) { return x.aNo == e.aNo; }) == 1
+                                    && std::count_if(plan.entrants.cbegin(), plan.entrants.cend(),
+                                                     [&](const SignBookEntrant &x) { return x.aNo == e.aNo; })
+                                           == 1;
+            ASSERT_TRUE(samePerson || soleNumber) << e.name.toStdString() << " keeps " << *kept;
+            ASSERT_EQ(out.renamed.contains(kept.key()), !samePerson) << e.name.toStdString() << " keeps " << *kept;
+        }
+    }
+}
 
 TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)
 {
