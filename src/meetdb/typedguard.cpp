@@ -20,15 +20,22 @@ QString typedRowTyped(const QString &alias)
 }
 const QString kTypedRowTyped = typedRowTyped(QStringLiteral("R"));
 
-// The names of a round's rows: group, sex and event, round (R the rows or heats).
+// The names of a round's rows: group, sex and event, round (R the rows or heats). A combined
+// event's sub-event round is named as every list names it, by the combined event's name for it
+// ("四项全能_400米", CS), and its total by the combined event alone.
 QString typedNameJoins(const QString &alias)
 {
     return QStringLiteral(" LEFT JOIN tb_Group AS G ON G.gID = %1.gID"
                           " LEFT JOIN tb_JBevent AS J ON J.eventID = %1.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
-                          " LEFT JOIN tb_ER AS E ON E.gID = %1.gID AND E.eventID = %1.eventID AND E.roundID = %1.roundID")
+                          " LEFT JOIN tb_ER AS E ON E.gID = %1.gID AND E.eventID = %1.eventID AND E.roundID = %1.roundID"
+                          " LEFT JOIN tb_comsubevent AS CS ON %1.roundID >= 10 AND CS.subevID = %1.eventID % 1000"
+                          " AND CS.evID = %1.roundID + 300 + 100 * ((%1.eventID % 1000) / 100)")
         .arg(alias);
 }
-const QString kTypedNameFields = QStringLiteral("IFNULL(G.gName, ''), IFNULL(V.sex, '') || IFNULL(V.event, ''), IFNULL(E.roundName, '')");
+const QString kTypedNameFields = QStringLiteral(
+    "IFNULL(G.gName, ''),"
+    " CASE WHEN TRIM(IFNULL(CS.ERname, '')) <> '' THEN CS.ERname ELSE IFNULL(V.sex, '') || IFNULL(V.event, '') END,"
+    " CASE WHEN TRIM(IFNULL(CS.ERname, '')) <> '' OR E.roundID = 9 THEN '' ELSE IFNULL(E.roundName, '') END");
 
 QString typedRoundName(const QString &group, const QString &event, const QString &round)
 {
