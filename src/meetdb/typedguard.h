@@ -203,6 +203,15 @@ private:
 // failed. reopened, when given, gains the views sent back (a heat, or 100), for the keeper.
 bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error = nullptr,
                    QList<std::pair<RoundKey, int>> *reopened = nullptr);
+// The views of the rows in reach (and of the heats that gain one) that hold figures: a heat
+// with a place, a round's all-heats view with an overall place, a mark or points, a combined
+// total with its sums. A step that changes their rows has them worked out again with the views
+// it sends back, finished or not. nullopt (and *error) when the meet cannot be read.
+std::optional<QList<std::pair<RoundKey, int>>> typedViewsHoldingStandings(DataAccess &da, const TypedReach &reach,
+                                                                          QString *error = nullptr);
+// The same for the heats a select gives (gID, eventID, roundID, sgID), with its binds.
+std::optional<QList<std::pair<RoundKey, int>>> viewsHoldingStandingsIn(DataAccess &da, const QString &heatsSelect,
+                                                                      const SqlBinds &binds, QString *error = nullptr);
 // The views sent back worked out again by the keeper, in the caller's batch (nothing to do
 // without views or without a keeper); false (and why) when that failed.
 bool keepReopenedStandings(DataAccess &da, const StandingsChanger &keeper, const QList<std::pair<RoundKey, int>> &views,
@@ -226,6 +235,12 @@ QString roundHasRunCondition(const QString &alias);
 // The rounds of a set that have run, named "<group> <sex><event> <round>" in key order, one a
 // line in a box; nullopt (and why) when the meet cannot be read.
 std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error = nullptr);
+// The rounds after round of its event (up to the final) that have run and hold a row of one of
+// the athletes: who ran there went on from round, so a step that would take him out of round
+// (and leave him there) is refused naming them. Named as roundNames names them, in round order;
+// nullopt (and why) when the meet cannot be read.
+std::optional<QStringList> laterRoundsRun(DataAccess &da, const RoundKey &round, const QList<qint64> &athletes,
+                                          QString *error = nullptr);
 
 // ---- Steps that move rounds that have run ----------------------------------------------------
 //

@@ -783,10 +783,11 @@ QString subEventEdited(StandingsTest &t)
 }
 
 // The heat window's 取消参赛 of the 100 m heats' winner (his heat finished, the final run).
-QString heatWinnerWithdrawn(StandingsTest &t)
+QString heatThirdWithdrawn(StandingsTest &t)
 {
     QString error;
-    const bool done = withdrawLateEntry(t.meet.da(), kStHeats, 101, QStringLiteral("男"), &error, t.changer());
+    // The third of heat 1: the winner ran in the final and leaves the heats only after it.
+    const bool done = withdrawLateEntry(t.meet.da(), kStHeats, 103, QStringLiteral("男"), &error, t.changer());
     return QStringLiteral("%1 %2").arg(done).arg(error);
 }
 
@@ -897,6 +898,26 @@ QString specialScoringPlaceChanged(StandingsTest &t)
     return regulationsClosed(t, [](RegulationSettings &s) { s.entry.specialPlace = 1; }, 1);
 }
 
+// Before: the long jump's final back in the open list (the operator's "退回未完成"), its places
+// and points standing.
+void jumpFinalSentBack(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE eventID = 1152")});
+}
+
+// The 400 m final's results typed as the list shows it, by lanes, nobody pressing 【排名】.
+QString finalTypedByLanes(StandingsTest &t)
+{
+    t.open(kSt400Final, 1, ListFilter::Unfinished);
+    for (const auto &[athID, result] : QList<std::pair<qint64, QString>>{
+             {301, QStringLiteral("49.50")}, {302, QStringLiteral("50.00")}, {303, QStringLiteral("49.00")}}) {
+        const ResultEntry::EditOutcome out = t.entry.editResult(athID, result);
+        if (!out.ok || out.cancelled)
+            return QStringLiteral("not typed: ") + out.error;
+    }
+    return QString();
+}
+
 const StandingsCase kStandingsCases[] = {
     {"GroupPointsScoredAgain", nullptr, groupPointsChanged, {MsgYes},
      {QStringLiteral("修改 甲组 的名次记分 将改变 6 个已完成赛次的名次、得分或录取"), QStringLiteral("甲组 男子100米 预赛"),
@@ -943,6 +964,18 @@ const StandingsCase kStandingsCases[] = {
     {"TestMarkNamesPlacesTypedByHand", jumpPlacesByHand, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgYes},
      {QStringLiteral("以下赛次现有的名次与按成绩排名不同（可能曾手动修改名次），重新排名后请再次核对：\r\n甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 203", "2"},
+    // A view not finished holds its figures as a ranking of its rows gives them too: the winner
+    // of the final sent back marked as a test entrant leaves first place and its points.
+    {"TestMarkOnTheWinnerOfAHeatSentBack", jumpFinalSentBack, [](StandingsTest &t) { return testMarkOn(t, 201); }, {}, {},
+     StandingsAfter::Fresh,
+     "SELECT GROUP_CONCAT(pos || '|' || CAST(score AS INTEGER), ' ') FROM (SELECT pos, score FROM tb_Result WHERE eventID = 1152"
+     " AND athID IN (201, 202) ORDER BY athID)",
+     "200005|0 1|9"},
+    // A row's points follow its place whenever the place is written, whatever order it is shown in.
+    {"ResultsTypedByLanesScoreTheirPlaces", nullptr, finalTypedByLanes, {}, {}, StandingsAfter::Fresh,
+     "SELECT GROUP_CONCAT(pos || ':' || CAST(score AS INTEGER), ' ') FROM (SELECT pos, score FROM tb_Result WHERE eventID = 1103 AND roundID = 6"
+     " ORDER BY pos)",
+     "1:9 2:7 3:6"},
     {"TestMarkKept", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgNo},
      {QStringLiteral("将 跳远一 设为测验运动员（◆）")}, StandingsAfter::Unchanged},
     {"EntryFormTestMarkRanksTheFinalAgain", nullptr, entryFormTestMark, {MsgYes},
@@ -1045,9 +1078,9 @@ const StandingsCase kStandingsCases[] = {
      {QStringLiteral("不能修改“子项目记分”"), QStringLiteral("cancelled")}, StandingsAfter::Unchanged},
 
     // ---- Heats sent back to unfinished ----
-    {"HeatsReopenedByAWithdrawalAreRankedAfresh", nullptr, heatWinnerWithdrawn, {MsgYes},
+    {"HeatsReopenedByAWithdrawalAreRankedAfresh", nullptr, heatThirdWithdrawn, {MsgYes},
      {QStringLiteral("取消参赛，将删除或改动以下 1 项已录入的成绩"), QStringLiteral("1 ")}, StandingsAfter::Fresh,
-     "SELECT pos FROM tb_Result WHERE eventID = 1101 AND roundID = 0 AND athID = 102", "1"},
+     "SELECT pos FROM tb_Result WHERE eventID = 1101 AND roundID = 0 AND athID = 104", "3"},
     {"HeatsReopenedByAnImportAreRankedAfresh", nullptr, unitReimported, {MsgYes},
      {QStringLiteral("导入【甲组＿二中】的报名表"), QStringLiteral("1 ")}, StandingsAfter::Fresh,
      "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 202", "1"},
@@ -1097,9 +1130,19 @@ const StandingsCase kStandingsCases[] = {
          return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET WH = '' WHERE eventID = 1153"));
      },
      {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子跳高 决赛 第1组")}, StandingsAfter::Unchanged},
-    {"TerminalPrintFlagOfAFinishedHeatStored", nullptr,
-     [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = 1 WHERE roundID = 6")); },
-     {}, {QStringLiteral("SQL语句执行成功！")}, StandingsAfter::Unchanged, "SELECT SUM(PS) FROM tb_SG", "4"},
+    // Every other column of a finished heat stays as well: its check-in (set by one of empty
+    // remarks alone), its times, whether its results were sent, its print flag.
+    {"TerminalCheckInOfEmptyRemarksRefusedForAFinishedHeat", secondHeatReopened,
+     [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("UJL"), QStringLiteral("1110100|1￥;103|")); }, {},
+     {QStringLiteral("RsE检录未保存，已完成：甲组 男子100米 预赛 第1组")}, StandingsAfter::Unchanged},
+    terminalStatementIntoTheFirstHeat("TerminalStartTimeOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET bTime = '09:30' WHERE eventID = 1101 AND roundID = 0"),
+    terminalStatementIntoTheFirstHeat("TerminalFinishTimeOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET cTime = '2026-05-03 09:41:07' WHERE eventID = 1101 AND roundID = 0"),
+    terminalStatementIntoTheFirstHeat("TerminalSentMarkOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET isCJ = 1 - isCJ WHERE eventID = 1101 AND roundID = 0"),
+    terminalStatementIntoTheFirstHeat("TerminalPrintFlagOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET PS = COALESCE(PS, 0) + 1 WHERE eventID = 1101 AND roundID = 0"),
     // Rows a conflict replaces are taken out of their heat as a delete would take them: a row of
     // the finished heat replaced by a row of the open one, the finished heat's own row replaced.
     terminalStatementIntoTheFirstHeat("TerminalInsertOrReplaceOutOfAFinishedHeatRefused",
