@@ -49,8 +49,12 @@ struct StandingsMeet {
 bool readStandingsMeet(DataAccess &da, HeatStore &store, const QList<RoundKey> &keys, StandingsMeet *meet, QString *error)
 {
     QSet<qint64> events;
-    for (const RoundKey &k : keys)
+    for (const RoundKey &k : keys) {
         events.insert(qint64(k.gID) * 10000 + k.eventID);
+        // A sub-event's points bring its combined total along: its event is read too.
+        if (k.isSubEventRound())
+            events.insert(qint64(k.gID) * 10000 + entryEventID(k));
+    }
     const QString ofEvents = HeatStore::eventsCondition(QStringLiteral("X"), events);
     meet->specialHandling = store.readSpecialHandling();
     const std::optional<PlacePointsSetup> rules = readPlacePointsRules(da, error);
