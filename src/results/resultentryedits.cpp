@@ -223,13 +223,18 @@ std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<Roun
     if (!m_sheet || !m_round)
         return StandingsChange{};
     const RoundKey key = m_round->round;
+    bool changed = false;
     bool points = false;
     bool records = false;
     for (const HeatRow &r : m_sheet->rows()) {
+        changed = changed || r.changed();
         points = points || r.point != r.stored.point;
         records = records || r.isJL != r.stored.isJL;
     }
     StandingsChange follow;
+    // Rows written as they are stored change nothing that follows them.
+    if (!changed)
+        return follow;
     const bool oneHeatOfSeveral = m_round->gN > 1 && !m_sheet->view().allHeats();
     if (oneHeatOfSeveral && !key.isSubEventRound()) {
         // The round's all-heats view stands on this heat's places once it is finished or holds
@@ -452,14 +457,12 @@ bool ResultEntry::confirmQualifierChange(const KeptSheet &before, EditOutcome &o
     } else if (read) {
         // One heat of several admits nobody itself: who goes on is what the round ranked
         // afresh admits, with this heat's rows before and after the edit.
-        const std::optional<QHash<qint64, QString>> a =
-            freshQualifiers(m_da, *m_round, settings.specialHandling, before.rows, &error);
-        const std::optional<QHash<qint64, QString>> b =
-            a ? freshQualifiers(m_da, *m_round, settings.specialHandling, s.rows(), &error) : std::nullopt;
-        read = b.has_value();
+        const std::optional<QList<QHash<qint64, QString>>> fresh =
+            freshQualifiers(m_da, *m_round, settings.specialHandling, {before.rows, s.rows()}, &error);
+        read = fresh.has_value();
         if (read) {
-            was = *a;
-            now = *b;
+            was = fresh->at(0);
+            now = fresh->at(1);
         }
     }
     if (!read) {

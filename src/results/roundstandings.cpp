@@ -31,8 +31,10 @@ bool standingsMarked(const HeatRow &row)
     return row.isQq == QLatin1String("Q") || row.isQq == QLatin1String("q");
 }
 
-// What a pass reads once for every round: the rules, the settings of every round, the rounds
-// of every event (for the round after each) and the states of every heat.
+// What a pass reads once for the rounds it works out: the rules, and for the events of those
+// rounds the settings of their rounds (for the round after each), the states of their heats and
+// which of them have run. Nothing of the other events is read: a step on one round costs what
+// that round holds, not what the meet does.
 struct StandingsMeet {
     bool specialHandling = true;
     PlacePointsSetup rules;
@@ -44,30 +46,42 @@ struct StandingsMeet {
     QString tablesFolder;                                          // the standard scoring tables ("": none)
 };
 
-bool readStandingsMeet(DataAccess &da, HeatStore &store, StandingsMeet *meet, QString *error)
+bool readStandingsMeet(DataAccess &da, HeatStore &store, const QList<RoundKey> &keys, StandingsMeet *meet, QString *error)
 {
+    QSet<qint64> events;
+    for (const RoundKey &k : keys) {
+        events.insert(qint64(k.gID) * 10000 + k.eventID);
+        // A sub-event's points bring its combined total along: its event is read too.
+        if (k.isSubEventRound())
+            events.insert(qint64(k.gID) * 10000 + entryEventID(k));
+    }
+    const QString ofEvents = HeatStore::eventsCondition(QStringLiteral("X"), events);
     meet->specialHandling = store.readSpecialHandling();
     const std::optional<PlacePointsSetup> rules = readPlacePointsRules(da, error);
     const std::optional<QnfOptions> qnf = rules ? readQnf(da, error) : std::nullopt;
-    std::optional<QHash<qint64, RoundSettings>> rounds = qnf ? store.readAllRoundSettings(error) : std::nullopt;
+    std::optional<QHash<qint64, RoundSettings>> rounds = qnf ? store.readEventRoundSettings(events, error) : std::nullopt;
     if (!rounds)
         return false;
     meet->rules = *rules;
     meet->qnf = *qnf;
     meet->rounds = std::move(*rounds);
-    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(CJ, 0) FROM tb_ER ORDER BY gID, eventID, roundID"));
-    auto heats = rs ? da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG")) : nullptr;
-    if (!heats)
-        return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
-    std::optional<QSet<qint64>> run = roundsThatHaveRun(da, error);
+    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(CJ, 0) FROM tb_ER AS X WHERE ") + ofEvents
+                        + QStringLiteral(" ORDER BY gID, eventID, roundID"));
+    auto heats = rs ? da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG AS X WHERE ")
+                                + ofEvents)
+                    : nullptr;
+    auto run = heats ? da.OpenRs(QStringLiteral("SELECT X.gID * 1000000 + X.eventID * 100 + X.roundID FROM tb_ER AS X WHERE ")
+                                 + ofEvents + QStringLiteral(" AND ") + roundHasRunCondition(QStringLiteral("X")))
+                     : nullptr;
     if (!run)
-        return false;
-    meet->run = std::move(*run);
+        return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
     for (; !rs->Eof(); rs->MoveNext())
         meet->roundsOfEvent[{rs->value(0).toInt(), rs->value(1).toInt()}].append({rs->value(2).toInt(), rs->value(3).toInt()});
     for (; !heats->Eof(); heats->MoveNext())
         meet->states[RoundKey{heats->value(0).toInt(), heats->value(1).toInt(), heats->value(2).toInt()}.gerID()].insert(
             heats->value(3).toInt(), heats->text(4));
+    for (; !run->Eof(); run->MoveNext())
+        meet->run.insert(run->value(0).toLongLong());
     return true;
 }
 
@@ -404,7 +418,7 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
 {
     HeatStore store(da);
     StandingsMeet meet;
-    if (!readStandingsMeet(da, store, &meet, error))
+    if (!readStandingsMeet(da, store, rounds, &meet, error))
         return std::nullopt;
     meet.tablesFolder = tablesFolder;
     // A combined total sums its sub-events' points: it comes after them, and is worked out again
@@ -772,31 +786,37 @@ QString standingsName(const HeatRow &row)
     return name.isEmpty() ? row.tName.trimmed() + row.eTeam.trimmed() : name;
 }
 
-std::optional<QHash<qint64, QString>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
-                                                      const QList<HeatRow> &rows, QString *error)
+std::optional<QList<QHash<qint64, QString>>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
+                                                             const QList<QList<HeatRow>> &rowSets, QString *error)
 {
     HeatStore store(da);
-    std::optional<HeatSheet> all = store.load(round, HeatView{HeatView::AllHeats, ListFilter::Finished}, specialHandling, error);
-    if (!all)
+    const std::optional<HeatSheet> stored =
+        store.load(round, HeatView{HeatView::AllHeats, ListFilter::Finished}, specialHandling, error);
+    if (!stored)
         return std::nullopt;
-    for (const HeatRow &r : rows)
-        if (HeatRow *a = all->row(r.athID))
-            *a = r;
-    HeatSheet sheet = standingsView(*all, HeatView::AllHeats);
-    QList<int> heats;
-    for (const HeatRow &r : sheet.rows())
-        if (!heats.contains(r.sgID))
-            heats << r.sgID;
-    std::sort(heats.begin(), heats.end());
-    for (const int h : heats)
-        RankResults(sheet, h);
-    RestoreGridView(sheet, SortOrder::Overall);
-    MarkQualifiers(sheet);
-    QHash<qint64, QString> marked;
-    for (const HeatRow &r : sheet.rows())
-        if (standingsMarked(r))
-            marked.insert(r.athID, standingsName(r));
-    return marked;
+    QList<QHash<qint64, QString>> qualifiers;
+    for (const QList<HeatRow> &rows : rowSets) {
+        HeatSheet all = *stored;
+        for (const HeatRow &r : rows)
+            if (HeatRow *a = all.row(r.athID))
+                *a = r;
+        HeatSheet sheet = standingsView(all, HeatView::AllHeats);
+        QList<int> heats;
+        for (const HeatRow &r : sheet.rows())
+            if (!heats.contains(r.sgID))
+                heats << r.sgID;
+        std::sort(heats.begin(), heats.end());
+        for (const int h : heats)
+            RankResults(sheet, h);
+        RestoreGridView(sheet, SortOrder::Overall);
+        MarkQualifiers(sheet);
+        QHash<qint64, QString> marked;
+        for (const HeatRow &r : sheet.rows())
+            if (standingsMarked(r))
+                marked.insert(r.athID, standingsName(r));
+        qualifiers << marked;
+    }
+    return qualifiers;
 }
 
 QualifierShift qualifierShift(const QHash<qint64, QString> &marked, const QList<qint64> &drawn,

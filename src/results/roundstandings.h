@@ -114,10 +114,11 @@ bool followAdmissionRules(DataAccess &da, const QSet<int> &groups, QString *erro
 StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // Who the round's all-heats view admits when ranked afresh (every heat's places, then the
-// overall order), rows standing in for the stored rows of their athletes: the qualifiers' names
-// by id. nullopt (and *error) when the round cannot be read.
-std::optional<QHash<qint64, QString>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
-                                                      const QList<HeatRow> &rows, QString *error = nullptr);
+// overall order), with each set of rows standing in for the stored rows of their athletes, the
+// round read once: per set, the qualifiers' names by id. nullopt (and *error) when the round
+// cannot be read.
+std::optional<QList<QHash<qint64, QString>>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
+                                                             const QList<QList<HeatRow>> &rowSets, QString *error = nullptr);
 // The name a message gives a row: the athlete's, or a team entry's unit and team letter.
 QString standingsName(const HeatRow &row);
 // Who marks take out of and bring into a next round already grouped (drawn: its athletes):
