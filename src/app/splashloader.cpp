@@ -136,7 +136,11 @@ std::optional<LoaderFailure> SplashLoader::runLoader()
 
 Recovery SplashLoader::recoverLeftSession()
 {
-    return RecoverLeftSession(m_ctx, {m_hooks.saveLeftSession, m_hooks.archiveMaster});
+    QString note;
+    const Recovery recovery = RecoverLeftSession(m_ctx, {m_hooks.admitLeftMeet, m_hooks.saveLeftSession, m_hooks.archiveMaster}, &note);
+    if (!note.isEmpty())
+        MsgBoxEx(note, MsgInformation, QStringLiteral("提示"));
+    return recovery;
 }
 
 bool isInsideAnyFolder(const QString &path, const QStringList &folders)
@@ -194,6 +198,7 @@ void useProgramServices(FirstWindowHooks &hooks, AppContext &ctx, SettingsStore 
 {
     hooks.createMeetDb = [&ctx, &settings, &values] { ctx.TheMeetDb = std::make_shared<MeetDb>(ctx, settings, values); };
     const LeftSessionServices recovery = programLeftSessionServices(ctx, settings);
+    hooks.admitLeftMeet = recovery.admit;
     hooks.saveLeftSession = recovery.saveLeftSession;
     hooks.archiveMaster = recovery.archiveMaster;
     hooks.listUsbDrives = [] { return Drives().ListUsbDrives(); };

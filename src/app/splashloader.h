@@ -34,6 +34,8 @@ struct ComponentCheck {
 struct FirstWindowHooks {
     // Creates TheMeetDb (the one meet session of the run).
     std::function<void()> createMeetDb;
+    // The admission of the meet the recovery would save (see LeftSessionServices).
+    std::function<MeetFileAdmission(const QString &file, MeetFileWay way)> admitLeftMeet;
     // Opens the meet left by a session that did not end, saves it back and ends that session.
     std::function<RecoveredSession()> saveLeftSession;
     // Archives the master of the meet; the archive's path, "" when none was written.
@@ -87,7 +89,8 @@ public:
     void setComponentChecks(QList<ComponentCheck> checks) { m_checks = std::move(checks); }
 
     // A meet whose session did not end is opened, saved back and archived (RecoverLeftSession
-    // with the hooks' session and archive).
+    // with the hooks' admission, session and archive); a meet that may not be used so is said
+    // so in a box.
     Recovery recoverLeftSession();
 
     // The update check found a new version and shows its own window instead of any other.

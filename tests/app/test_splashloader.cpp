@@ -131,6 +131,13 @@ TEST_P(RecoveryTest, DecidesFromMarkerAndMaster)
         writeFile(ctx.OpenFlagFile, "marker", c.markerDate);
     bool opened = false;
     QString archivedMeet;
+    hooks.admitLeftMeet = [](const QString &, MeetFileWay) {
+        MeetFileAdmission admitted;
+        admitted.verdict = MeetFileVerdict::Entered;
+        admitted.fault = MeetFileFault::None;
+        admitted.name = QStringLiteral("甲运动会");
+        return admitted;
+    };
     hooks.saveLeftSession = [&] {
         opened = true;
         // The save replaced the master; the marker went with it.

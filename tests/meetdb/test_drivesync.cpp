@@ -1,6 +1,7 @@
 // The synchronisation of a program folder with a removable drive, on temporary trees: a folder
 // for the hard disk, one for the drive, and a made-up list of drives naming them.
 #include "support/datedfile.h"
+#include "support/meetdbtestfiles.h"
 #include "support/msgboxhook.h"
 
 #include "core/fileutil.h"
@@ -112,7 +113,9 @@ TEST_F(DriveSyncTest, NewerByMoreThanThirtySecondsWinsInBothDirections)
 
 TEST_F(DriveSyncTest, FirstSynchronisationToANewFolderCopiesOneWayWithTimes)
 {
-    ASSERT_TRUE(writeDatedFile(program() + "ZAZOzovTFDB.ZD", "master", kSyncBase));
+    meetdbtest::makeKeyedMaster(program() + "ZAZOzovTFDB.ZD", "甲运动会", "0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(SetFileDate(program() + "ZAZOzovTFDB.ZD", kSyncBase));
+    const QByteArray master = datedFileBytes(program() + "ZAZOzovTFDB.ZD");
     ASSERT_TRUE(writeDatedFile(program() + "秩序册/第一天.docx", "book", kSyncBase.addSecs(-3600)));
     // A session left on the disk: set aside here by copy, and the copy travels along.
     ASSERT_TRUE(writeDatedFile(program() + OpenFlagName, "marker", kSyncBase));
@@ -121,7 +124,7 @@ TEST_F(DriveSyncTest, FirstSynchronisationToANewFolderCopiesOneWayWithTimes)
     const DriveSyncResult result = sync(onUsb());
     EXPECT_FALSE(result.twoWay);
     EXPECT_TRUE(result.failed.isEmpty());
-    EXPECT_EQ(datedFileBytes(onUsb() + "ZAZOzovTFDB.ZD"), "master");
+    EXPECT_EQ(datedFileBytes(onUsb() + "ZAZOzovTFDB.ZD"), master);
     EXPECT_EQ(datedFileBytes(onUsb() + "秩序册/第一天.docx"), "book");
     EXPECT_EQ(GetFileDate(onUsb() + "秩序册/第一天.docx"), kSyncBase.addSecs(-3600));
     // The program folder keeps its session and gains a dated copy of it.
