@@ -280,6 +280,40 @@ TEST_F(MeetChoiceTest, NothingIsReadOrWrittenThroughALinkedArchiveFolder)
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{u("25年03月01日09时00分.ZB")});
 }
 
+// The master replaced while the list is shown (copied in from another program folder, say):
+// it is neither entered under the name the list showed nor archived into that meet's folder;
+// the refusal says so and that the list is made anew.
+TEST_F(MeetChoiceTest, AMasterReplacedSinceTheListIsNeitherEnteredNorArchivedUnderTheListedName)
+{
+    writeMaster("current state");
+    writeArchive(u("乙运动会"), "25年03月01日09时00分", "other meet");
+    ASSERT_EQ(names(meets()).first(), u("1 甲运动会"));
+    const DataTimeItem current = choice.dataTimes({masterMeet, MeetOfMaster}).items.first();
+    const DataTimeItem other = choice.dataTimes({u("乙运动会"), MeetArchived}).items.first();
+    masterMeet = u("丙运动会");
+    writeMaster("another meet");
+
+    QString why;
+    QString next;
+    EXPECT_FALSE(choice.prepareDataTime({u("甲运动会"), MeetOfMaster}, current, &why, nullptr, &next));
+    EXPECT_EQ(why, u("当前运动会数据库在列出运动会之后已被替换（现在是运动会“丙运动会”）"));
+    EXPECT_EQ(next, u("运动会列表已更新，请重新选择。"));
+    EXPECT_TRUE(choice.masterReplaced());
+    // Choosing another meet archives nothing under the listed name either.
+    EXPECT_FALSE(choice.prepareDataTime({u("乙运动会"), MeetArchived}, other, &why));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("another meet"));
+    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, u("甲运动会"))));
+
+    // Listed anew, it goes on under its own name.
+    ASSERT_EQ(names(meets()).first(), u("1 丙运动会"));
+    ChosenMeet entered;
+    ASSERT_TRUE(choice.prepareDataTime({u("丙运动会"), MeetOfMaster}, choice.dataTimes({u("丙运动会"), MeetOfMaster}).items.first(),
+                                       &why, &entered))
+        << why.toStdString();
+    EXPECT_EQ(entered.name, u("丙运动会"));
+    EXPECT_FALSE(choice.masterReplaced());
+}
+
 TEST_F(MeetChoiceTest, BackUpCurDBKeepsAnIdenticalArchiveAndNamesADifferentOneAfterNow)
 {
     writeMaster("current state");
