@@ -136,11 +136,7 @@ std::optional<LoaderFailure> SplashLoader::runLoader()
 
 Recovery SplashLoader::recoverLeftSession()
 {
-    QString note;
-    const Recovery recovery = RecoverLeftSession(m_ctx, {m_hooks.admitLeftMeet, m_hooks.saveLeftSession, m_hooks.archiveMaster}, &note);
-    if (!note.isEmpty())
-        MsgBoxEx(note, MsgInformation, QStringLiteral("提示"));
-    return recovery;
+    return RecoverLeftSession(m_ctx, {m_hooks.admitLeftMeet, m_hooks.saveLeftSession, m_hooks.archiveMaster}, &m_recoveryNote);
 }
 
 bool isInsideAnyFolder(const QString &path, const QStringList &folders)

@@ -291,17 +291,22 @@ QString programFolderRelative(const QString &appPath, const QString &path)
     return clean.startsWith(root) ? clean.mid(root.size()) : QFileInfo(path).fileName();
 }
 
-QString filedApartText(const QString &what, const MeetFileAdmission &admission, const QString &appPath,
-                       const QString &aside)
+QString filedApartText(MeetFileWay way, const MeetFileAdmission &admission, const QString &appPath, const QString &aside)
 {
+    const QString relative = programFolderRelative(appPath, aside);
     QStringList lines;
-    lines << what + QStringLiteral("没有使用：") + admission.reason + QStringLiteral("。");
-    lines << QStringLiteral("它已另存为软件文件夹中的“%1”，其他运动会的数据没有改变。").arg(programFolderRelative(appPath, aside));
-    if (admission.fault == MeetFileFault::FolderTaken)
-        lines << QStringLiteral("如需使用它：请先进入本软件中已有的运动会“%1”，在【竞赛规程】中修改运动会名称，退出软件后把另存的文件改回原来的文件名，再打开软件。")
-                     .arg(shownMeetName(admission.name));
-    else if (const QString next = meetFileNextStep(admission); !next.isEmpty())
+    lines << meetFileWhat(way) + QStringLiteral("没有使用：") + admission.reason + QStringLiteral("。");
+    lines << QStringLiteral("它已另存为软件文件夹中的“%1”，其他运动会的数据没有改变。").arg(relative);
+    if (way == MeetFileWay::LeftSession) {
+        // A working copy is of no use without the session that left it: it is only kept.
+        lines << QStringLiteral("软件不再使用它；如需其中的数据，请保留该文件。");
+    } else if (admission.fault == MeetFileFault::FolderTaken) {
+        const QString original = QFileInfo(relative.left(relative.lastIndexOf(QLatin1Char('.') + kFiledApartTag))).fileName();
+        lines << QStringLiteral("如需使用它：请先进入本软件中已有的运动会“%1”，在【竞赛规程】中修改运动会名称，退出软件后把另存的文件改名为“%2”，再打开软件。")
+                     .arg(shownMeetName(admission.name), original);
+    } else if (const QString next = meetFileNextStep(admission); !next.isEmpty()) {
         lines << next;
+    }
     return msgLines(lines);
 }
 

@@ -110,11 +110,10 @@ QString meetFileNextStep(const MeetFileAdmission &admission);
 // What a meet file is in a box, by the way it came ("上次未正常关闭软件时的运动会数据").
 QString meetFileWhat(MeetFileWay way);
 
-// The box of a file filed apart: what it was (what: "软件文件夹中的运动会数据库（ZAZOzovTFDB.ZD）"),
-// why it was not used, where it is now (aside, named from the program folder, never a full
-// path), that no other meet's data changed, and what to do next.
-QString filedApartText(const QString &what, const MeetFileAdmission &admission, const QString &appPath,
-                       const QString &aside);
+// The box of a file filed apart: what it was (meetFileWhat of the way it came), why it was not
+// used, where it is now (aside, named from the program folder, never a full path), that no other
+// meet's data changed, and what to do next.
+QString filedApartText(MeetFileWay way, const MeetFileAdmission &admission, const QString &appPath, const QString &aside);
 // The box of a file refused where it lies (what as above): why, that nothing changed, what to do.
 QString refusedInPlaceText(const QString &what, const MeetFileAdmission &admission);
 

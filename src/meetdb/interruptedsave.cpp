@@ -22,7 +22,7 @@ InterruptedSaveRepair keepSaveCopyOut(const AppContext &ctx, const MeetFileAdmis
         QString why;
         const QString aside = fileMeetFileApart(copy, QDateTime::currentDateTime(), &why);
         if (!aside.isEmpty()) {
-            repair.note = filedApartText(what, admission, ctx.AppPath, aside);
+            repair.note = filedApartText(MeetFileWay::NewerSave, admission, ctx.AppPath, aside);
             return repair;
         }
         qWarning("%s could not be filed apart: %s", qPrintable(copy), qPrintable(why));
@@ -160,7 +160,7 @@ Recovery RecoverLeftSession(AppContext &ctx, const LeftSessionServices &services
                 // Its session is over: nothing is left for a marker to name.
                 dropMarker();
                 if (note)
-                    *note = filedApartText(what, admission, ctx.AppPath, aside);
+                    *note = filedApartText(way, admission, ctx.AppPath, aside);
                 return Recovery::FiledApart;
             }
             qWarning("%s could not be filed apart: %s", qPrintable(left), qPrintable(why));

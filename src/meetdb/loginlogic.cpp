@@ -97,7 +97,7 @@ bool MeetChoice::listMeets(QList<MeetItem> *meets, QString *error)
                 m_masterNote = refusedInPlaceText(meetFileWhat(MeetFileWay::Master), master);
                 m_currentMeet = master.name;
             } else {
-                m_masterNote = filedApartText(meetFileWhat(MeetFileWay::Master), master, m_ctx.AppPath, aside);
+                m_masterNote = filedApartText(MeetFileWay::Master, master, m_ctx.AppPath, aside);
             }
         } else {
             m_currentMeet = master.name;

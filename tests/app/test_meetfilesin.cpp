@@ -386,6 +386,10 @@ TEST_P(MeetFilesInTest, EveryWayInRefusesOrFilesApartWithTheReasonAndLeavesTheOt
         if (!file.reason.isEmpty()) {
             EXPECT_TRUE(arrival.told.contains(file.reason)) << arrival.told.toStdString();
             EXPECT_FALSE(arrival.told.contains(ctx.AppPath)) << arrival.told.toStdString();
+            // What to do next: a file filed apart for another meet's name is given its name back
+            // once that meet is renamed.
+            if (arrival.outcome == InOutcome::FiledApart && file.reason.startsWith(u("已有同名")) && way.bringIn != leftSession)
+                EXPECT_TRUE(arrival.told.contains(u("把另存的文件改名为“ZAZOzovTFDB.ZD"))) << arrival.told.toStdString();
             // No folder for it: only the one the restore found it in was not there before.
             QStringList now = folders();
             now.removeAll(u("外来运动会"));
