@@ -24,6 +24,22 @@ const QString kTotalFormat = QStringLiteral("^名次|<代表队|^总分|^基础�
 constexpr int kTotalRowTwips = 360;
 constexpr int kComTotalRowTwips = 400;
 
+// What the tables say of a place or points counted from a round whose scoring view is not
+// finished: they are no final figures yet.
+const QString kRoundUnfinished = QStringLiteral("（未完成）");
+
+// A condition on a tb_Result row aliased r: its round's scoring view (its one heat, or all its
+// heats together; a combined total its one heat) does not stand finished.
+QString statRoundUnfinished(const QString &r)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM tb_ER AS ER INNER JOIN tb_SG AS S ON S.gID = ER.gID"
+                          " AND S.eventID = ER.eventID AND S.roundID = ER.roundID"
+                          " AND S.sgID = CASE WHEN IFNULL(ER.gN, 1) > 1 AND ER.roundID <> 9 THEN 100 ELSE 1 END"
+                          " WHERE ER.gID = %1.gID AND ER.eventID = %1.eventID AND ER.roundID = %1.roundID"
+                          " AND IFNULL(S.state, '') <> 'CJ')")
+        .arg(r);
+}
+
 // A place that is no rank (no score, a negative total) shows blank.
 QString fillPlaceText(int pos)
 {
@@ -64,9 +80,13 @@ struct FillFigures {
 };
 
 // The points of the scoring results of a family, by group, team number, sex (its first
-// character) and event, each list highest first.
+// character) and event, each list highest first; each marked when its round is not finished.
 using FillPointKey = std::tuple<int, int, QString, QString>;
-using FillPoints = QMap<FillPointKey, QList<double>>;
+struct FillPoint {
+    double points = 0;
+    bool unfinished = false;
+};
+using FillPoints = QMap<FillPointKey, QList<FillPoint>>;
 
 // Rows of a family (its main group GgID), in a sex view only those whose sex column (sexOf, an
 // SQL expression) holds the view's sex word followed by suffix; runs the query (its %1 takes
@@ -114,15 +134,47 @@ bool fillReadPoints(DataAccess &da, int GgID, StatSexView view, FillPoints *poin
 {
     const auto rs = fillFamilyRows(
         da,
-        QStringLiteral("SELECT R.gID, A.tID % 1000, E.event, A.sex, R.score FROM tb_Result AS R"
-                       " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID"
-                       " INNER JOIN tb_evID AS E ON E.evID = J.evID INNER JOIN tb_Group AS G ON G.gID = R.gID"
-                       " WHERE R.score > 0 AND G.GgID = :gg%1 ORDER BY R.score DESC"),
+        QStringLiteral("SELECT R.gID, A.tID % 1000, E.event, A.sex, R.score, ") + statRoundUnfinished(QStringLiteral("R"))
+            + QStringLiteral(" FROM tb_Result AS R"
+                             " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID"
+                             " INNER JOIN tb_evID AS E ON E.evID = J.evID INNER JOIN tb_Group AS G ON G.gID = R.gID"
+                             " WHERE R.score > 0 AND G.GgID = :gg%1 ORDER BY R.score DESC"),
         GgID, view, QStringLiteral("SUBSTR(A.sex, 1, 1)"), QString(), QStringLiteral("读取运动员得分"), error);
     if (!rs)
         return false;
     for (; !rs->Eof(); rs->MoveNext())
-        (*points)[{rs->value(0).toInt(), rs->value(1).toInt(), rs->text(3).left(1), rs->text(2)}].append(rs->value(4).toDouble());
+        (*points)[{rs->value(0).toInt(), rs->value(1).toInt(), rs->text(3).left(1), rs->text(2)}].append(
+            {rs->value(4).toDouble(), rs->value(5).toInt() != 0});
+    return true;
+}
+
+// The counted places (points, and an overall place of 1 to 99) a group's teams hold from rounds
+// whose scoring view is not finished, as the medal table counts them: by the athletes' team
+// number and place, a main group's sub-groups added in; only the sex's athletes in a sex view.
+bool readUnfinishedPlaces(DataAccess &da, const StatGroup &group, StatSex sex, QHash<qint64, QList<int>> *counts)
+{
+    QVariantMap binds{{QStringLiteral("g"), group.id}, {QStringLiteral("main"), group.isMain() ? 1 : 0}};
+    QString sexCondition;
+    if (sex != StatSex::All) {
+        sexCondition = QStringLiteral(" AND A.sex = :sex");
+        binds.insert(QStringLiteral("sex"), statSexWord(sex));
+    }
+    auto rs = da.OpenRs(QStringLiteral("SELECT A.tID % 1000, R.mpos, COUNT(*) FROM tb_Result AS R"
+                                       " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Group AS G ON G.gID = R.gID"
+                                       " WHERE R.score > 0 AND R.mpos BETWEEN 1 AND 99"
+                                       " AND (G.gID = :g OR (:main = 1 AND G.GgID = :g))")
+                            + sexCondition + QStringLiteral(" AND ") + statRoundUnfinished(QStringLiteral("R"))
+                            + QStringLiteral(" GROUP BY A.tID % 1000, R.mpos"),
+                        {}, {}, SqlBinds(binds));
+    if (!rs)
+        return false;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QList<int> &team = (*counts)[rs->value(0).toLongLong()];
+        const int place = rs->value(1).toInt();
+        while (team.size() < place)
+            team.append(0);
+        team[place - 1] += rs->value(2).toInt();
+    }
     return true;
 }
 
@@ -210,9 +262,9 @@ StatFill FillTotalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
                 QStringList cells;
                 for (const QString &event : events) {
                     QStringList shown;
-                    for (const double p : points.value({row->gID, row->tID, sexWord, event})) {
-                        subtotal += p;
-                        shown << FormatNum2(float(p), false);
+                    for (const FillPoint &p : points.value({row->gID, row->tID, sexWord, event})) {
+                        subtotal += p.points;
+                        shown << FormatNum2(float(p.points), false) + (p.unfinished ? kRoundUnfinished : QString());
                     }
                     cells << shown.join(QStringLiteral("\r\n"));
                 }
@@ -299,6 +351,7 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
         int pos;
         QString name;
         QList<int> poss;
+        qint64 tID = 0; // an ordinary team's number
     };
     const StatSex sex = statSexOf(view);
     QList<MedalRow> rows;
@@ -309,7 +362,7 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
     } else {
         for (const StatPlaceRow &r : engine.placeRows(sex))
             if (r.gID == group.id)
-                rows.append({r.pos, r.tName, r.poss});
+                rows.append({r.pos, r.tName, r.poss, r.tID % 1000});
     }
     if (rows.isEmpty()) {
         ShowNoInfo(grid);
@@ -324,6 +377,18 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
     for (const MedalRow &r : rows)
         places = std::max(places, r.poss.size());
     const int extra = int(std::clamp<qsizetype>(places - 3, 0, further.size()));
+    // How many of each team's counted places come from rounds not finished, by team and place.
+    QHash<qint64, QList<int>> unfinished;
+    if (!group.combined && !readUnfinishedPlaces(engine.data(), group, sex, &unfinished)) {
+        ShowNoInfo(grid);
+        return StatFill::Failed;
+    }
+    const auto countText = [&](int count, qint64 tID, int firstPlace, int lastPlace) {
+        int open = 0;
+        for (int p = firstPlace; p <= lastPlace; ++p)
+            open += unfinished.value(tID).value(p - 1);
+        return open > 0 ? QStringLiteral("%1（含%2未完成）").arg(count).arg(open) : QString::number(count);
+    };
     QString format = QStringLiteral("^名次|<代表队|^金|^银|^铜|^总牌");
     for (int i = 0; i < extra; ++i)
         format += QStringLiteral("|^") + further[i];
@@ -337,10 +402,10 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
         grid.setText(r, 0, QString::number(m.pos));
         grid.setText(r, 1, m.name);
         for (int p = 0; p < 3; ++p)
-            grid.setText(r, gold + p, QString::number(m.poss.value(p)));
-        grid.setText(r, medals, QString::number(m.poss.value(0) + m.poss.value(1) + m.poss.value(2)));
+            grid.setText(r, gold + p, countText(m.poss.value(p), m.tID, p + 1, p + 1));
+        grid.setText(r, medals, countText(m.poss.value(0) + m.poss.value(1) + m.poss.value(2), m.tID, 1, 3));
         for (int p = 0; p < extra; ++p)
-            grid.setText(r, medals + 1 + p, QString::number(m.poss.value(3 + p)));
+            grid.setText(r, medals + 1 + p, countText(m.poss.value(3 + p), m.tID, 4 + p, 4 + p));
     }
     // Zero counts blank; a count column left without any count goes (gold too, when nobody won).
     for (int c = grid.cols() - 1; c >= gold; --c) {
@@ -380,9 +445,6 @@ int placeLeadingNumber(const QString &text)
     }
     return n;
 }
-
-// What a row of the event placings says when a place in it comes from a round not finished.
-const QString kPlaceUnfinished = QStringLiteral("（未完成）");
 
 // One scoring result of the event placings.
 struct PlaceResult {
@@ -464,13 +526,9 @@ StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int ma
         // A place of a round whose scoring view (its one heat, or all its heats) is not finished
         // is no final place: the row says so.
         auto rs = da.OpenRs(QStringLiteral("SELECT R.mpos, R.result, IIF(IFNULL(A.name, '') <> '', A.name, A.eTeam), A.athID, T.tName,"
-                                           " E.event, SUBSTR(E.sex, 1, 1), G.gID, R.eventID, R.roundID,"
-                                           " NOT EXISTS (SELECT 1 FROM tb_ER AS ER INNER JOIN tb_SG AS S ON S.gID = ER.gID"
-                                           " AND S.eventID = ER.eventID AND S.roundID = ER.roundID"
-                                           " AND S.sgID = CASE WHEN IFNULL(ER.gN, 1) > 1 AND ER.roundID <> 9 THEN 100 ELSE 1 END"
-                                           " WHERE ER.gID = R.gID AND ER.eventID = R.eventID AND ER.roundID = R.roundID"
-                                           " AND IFNULL(S.state, '') <> 'CJ')"
-                                           " FROM tb_Result AS R INNER JOIN tb_Group AS G ON R.gID = G.gID"
+                                           " E.event, SUBSTR(E.sex, 1, 1), G.gID, R.eventID, R.roundID, NOT ")
+                                + statRoundUnfinished(QStringLiteral("R"))
+                                + QStringLiteral(" FROM tb_Result AS R INNER JOIN tb_Group AS G ON R.gID = G.gID"
                                            " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Team AS T ON T.tID = A.tID"
                                            " INNER JOIN tb_JBevent AS J ON J.eventID = R.eventID INNER JOIN tb_evID AS E ON E.evID = J.evID"
                                            " WHERE %1 = :family AND R.mpos <= :places AND R.score > 0"
@@ -542,8 +600,8 @@ StatFill FillPlaceGrid(const StatsEngine &engine, const StatGroup &group, int ma
                         grid.setText(row, 0, event);
                         grid.setText(row, 1, g.id == group.id ? sex : g.name + QStringLiteral("\r\n") + sex);
                     }
-                    if (!r.final && !grid.text(row, 1).endsWith(kPlaceUnfinished))
-                        grid.setText(row, 1, grid.text(row, 1) + QStringLiteral("\r\n") + kPlaceUnfinished);
+                    if (!r.final && !grid.text(row, 1).endsWith(kRoundUnfinished))
+                        grid.setText(row, 1, grid.text(row, 1) + QStringLiteral("\r\n") + kRoundUnfinished);
                     const QString text = placeCellText(r, relay, sex == QStringLiteral("混"),
                                                        runners.value({r.gID, r.eventID, r.roundID, r.athID}));
                     const int col = 1 + r.mpos;

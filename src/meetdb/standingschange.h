@@ -45,6 +45,11 @@ struct StandingsChange {
         // no figure of the rows that went stays. Never asked: the step that sent them back
         // asked already.
         Reopened,
+        // The points tables that score sub-events changed (a custom table's rows, its use):
+        // the sub-event rounds among rounds scored again from their tables as result entry
+        // looks the points up (standard tables in tablesFolder), then the combined totals among
+        // rounds summed and ranked as Totals does. Only rounds, in the order given.
+        Tables,
     } kind = Kind::Points;
     QSet<int> groups;
     QSet<int> combinedEvents;
@@ -53,6 +58,8 @@ struct StandingsChange {
     QList<RoundKey> rounds;
     // Reopened: the views sent back, a heat's number or 100 for a round's all-heats view.
     QList<std::pair<RoundKey, int>> views;
+    // Tables: the program folder's DAT folder, where the standard points tables stand.
+    QString tablesFolder;
     // Told while the rounds are worked out (true) and when that ends (false), so that the window
     // shows it is busy but for the question; empty: nothing is shown.
     std::function<void(bool busy)> busy;

@@ -533,6 +533,31 @@ std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerID
     return names;
 }
 
+std::optional<QStringList> laterRoundsRun(DataAccess &da, const RoundKey &round, const QList<qint64> &athletes, QString *error)
+{
+    if (athletes.isEmpty() || round.roundID >= 6)
+        return QStringList();
+    // Only ids the program holds go into the text.
+    QStringList ids;
+    for (const qint64 id : athletes)
+        ids << QString::number(id);
+    QList<qint64> later;
+    QSqlError why;
+    if (!forEachRow(da,
+                    QStringLiteral("SELECT DISTINCT X.gID * 1000000 + X.eventID * 100 + X.roundID FROM tb_ER AS X"
+                                   " WHERE X.gID = :g AND X.eventID = :e AND X.roundID > :r AND X.roundID <= 6 AND ")
+                        + roundHasRunCondition(QStringLiteral("X"))
+                        + QStringLiteral(" AND EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = X.gID AND R.eventID = X.eventID"
+                                         " AND R.roundID = X.roundID AND R.athID IN (%1)) ORDER BY 1")
+                              .arg(ids.join(QLatin1Char(','))),
+                    {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}},
+                    [&later](const SqlRowView &row) { later << row.toLongLong(0); }, &why)) {
+        failWith(error, typedFailure(da, why));
+        return std::nullopt;
+    }
+    return roundNames(da, later, error);
+}
+
 TypedRoundsGuard::TypedRoundsGuard(DataAccess &da, const QList<qint64> &gerIDs, TypedRoundsStep step)
     : m_da(da), m_step(std::move(step))
 {

@@ -226,6 +226,12 @@ QString roundHasRunCondition(const QString &alias);
 // The rounds of a set that have run, named "<group> <sex><event> <round>" in key order, one a
 // line in a box; nullopt (and why) when the meet cannot be read.
 std::optional<QStringList> roundNames(DataAccess &da, const QList<qint64> &gerIDs, QString *error = nullptr);
+// The rounds after round of its event (up to the final) that have run and hold a row of one of
+// the athletes: who ran there went on from round, so a step that would take him out of round
+// (and leave him there) is refused naming them. Named as roundNames names them, in round order;
+// nullopt (and why) when the meet cannot be read.
+std::optional<QStringList> laterRoundsRun(DataAccess &da, const RoundKey &round, const QList<qint64> &athletes,
+                                          QString *error = nullptr);
 
 // ---- Steps that move rounds that have run ----------------------------------------------------
 //

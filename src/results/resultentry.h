@@ -321,9 +321,10 @@ public:
     // Called with the first tied row just before the tie question (the window shows the ties).
     std::function<void(qint64 firstTied)> beforeTieQuestion;
     bool NeedGrouped(QString *error = nullptr);
-    // cmdLqFz up to the grouping window: the guards and the count question; nullopt when it
-    // stops (*select: the row to show).
-    std::optional<HandOver> handOver(qint64 *select = nullptr);
+    // cmdLqFz up to the grouping window: the guards and the count question, then the marks
+    // shown stored, so that the draw that follows uses marks the round holds; nullopt when it
+    // stops (*select: the row to show; *error: why a store failed).
+    std::optional<HandOver> handOver(qint64 *select = nullptr, QString *error = nullptr);
 
     // cmdQNFSub: the combined-event scoring options saved; a sub-event round shown whose mode
     // changed is rescored, a total whose df changed gets its team points again.

@@ -725,6 +725,10 @@ bool ResultEntry::NeedGrouped(QString *error)
         failWith(error, out.error);
         return true;
     }
+    // A next round that has run holds who went on: no new draw can change it (the wizard
+    // refuses it), so the round is not sent there.
+    if (m_nextRan)
+        return false;
     const std::optional<QList<qint64>> next = readRoundAthletes(m_da, *m_layout.nextRound, error);
     if (!next)
         return true;
@@ -734,7 +738,7 @@ bool ResultEntry::NeedGrouped(QString *error)
     return true;
 }
 
-std::optional<HandOver> ResultEntry::handOver(qint64 *select)
+std::optional<HandOver> ResultEntry::handOver(qint64 *select, QString *error)
 {
     if (!m_sheet)
         return std::nullopt;
@@ -752,6 +756,16 @@ std::optional<HandOver> ResultEntry::handOver(qint64 *select)
                                             : (m_sheet->rows().isEmpty() ? 0 : m_sheet->rows().first().athID);
         if (MsgBoxEx(count.question(), MsgYesNo | MsgCritical | MsgDefaultButton2, MsgTitleNote) != MsgYes)
             return std::nullopt;
+    }
+    // The draw goes by the marks shown: they are stored first (a view loaded finished shows
+    // them worked out but holds them only once the operator acts on them), or a next round
+    // that runs would keep marks the round never held.
+    EditOutcome out;
+    if (!writeRows(out))
+        return std::nullopt;
+    if (!out.ok) {
+        failWith(error, out.error);
+        return std::nullopt;
     }
     return handOverOf(*m_sheet);
 }

@@ -154,7 +154,7 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     const QHash<int, QString> *states = &meet.states[key.gerID()];
     // A combined total's results are its sub-event points summed, as result entry lists it.
     const bool totals = (kind == StandingsChange::Kind::Totals || kind == StandingsChange::Kind::Reopened
-                         || kind == StandingsChange::Kind::Ranking)
+                         || kind == StandingsChange::Kind::Ranking || kind == StandingsChange::Kind::Tables)
                         && settings->isCombinedTotal();
     const HeatView allHeats{HeatView::AllHeats, ListFilter::Finished};
     std::optional<HeatSheet> all = totals ? CombinedTotalStore(da).load(*settings, allHeats, meet.specialHandling, error)
@@ -357,8 +357,15 @@ std::optional<ResultNote> giveViewMarksAndPoints(HeatSheet &sheet, const HeatLay
                 r.score = 0;
         return std::nullopt;
     }
-    if (round.round.isSubEventRound() || (round.isCombinedTotal() && totalWaits))
+    if (round.round.isSubEventRound())
         return std::nullopt;
+    // A total scores once every sub-event is finished; before that it holds no points, not
+    // those of an earlier ranking.
+    if (round.isCombinedTotal() && totalWaits) {
+        for (HeatRow &r : sheet.rows())
+            r.score = 0;
+        return std::nullopt;
+    }
     return GivePlacePoints(sheet, points);
 }
 
@@ -387,7 +394,7 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
 
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error)
 {
-    if (!change.rounds.isEmpty())
+    if (!change.rounds.isEmpty() || change.kind == StandingsChange::Kind::Tables)
         return change.rounds;
     if (change.kind == StandingsChange::Kind::Reopened) {
         // A combined total after its sub-events: it sums their points as they come out.
@@ -524,6 +531,82 @@ bool followAdmissionRules(DataAccess &da, const QSet<int> &groups, QString *erro
     return true;
 }
 
+bool scoreSubEventsByTables(DataAccess &da, const StandingsChange &change, QList<RoundRestanding> *told, QString *error)
+{
+    const std::optional<QnfOptions> qnf = readQnf(da, error);
+    if (!qnf)
+        return false;
+    if (qnf->mode != SubEventMode::Table)
+        return true;
+    HeatStore store(da);
+    const bool specialHandling = store.readSpecialHandling();
+    for (const RoundKey &key : change.rounds) {
+        if (!key.isSubEventRound())
+            continue;
+        const std::optional<RoundSettings> settings = store.readRoundSettings(key, error);
+        if (!settings)
+            return false;
+        std::optional<HeatSheet> all = store.load(*settings, HeatView{HeatView::AllHeats, ListFilter::Finished}, specialHandling, error);
+        if (!all)
+            return false;
+        const std::optional<QStringList> heatStates =
+            queryTexts(da, QStringLiteral("SELECT sgID || '|' || IFNULL(state, '') FROM tb_SG WHERE gID = :g AND eventID = :e"
+                                          " AND roundID = :r"),
+                       {{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}});
+        if (!heatStates)
+            return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
+        QSet<int> finished;
+        for (const QString &s : *heatStates)
+            if (s.section(QLatin1Char('|'), 1) == kStandingsFinished)
+                finished.insert(s.section(QLatin1Char('|'), 0, 0).toInt());
+        SubEventScoring scoring(da, ScoringTableStore(change.tablesFolder), SubEventMode::Table);
+        scoring.OpenScoreTable(key);
+        if (scoring.tableOpen()) {
+            LookupScoreTable(*all, scoring.table(), RowPick::all());
+        } else {
+            // No table to look up: places count, each view that was scored, the heats before
+            // the round as a whole.
+            QList<int> views;
+            for (const HeatRow &r : all->rows())
+                if (!views.contains(r.sgID))
+                    views << r.sgID;
+            std::sort(views.begin(), views.end());
+            if (settings->gN > 1)
+                views << HeatView::AllHeats;
+            for (const int sgID : views) {
+                HeatSheet view = standingsView(*all, sgID);
+                bool scored = finished.contains(sgID);
+                for (const HeatRow &r : view.rows())
+                    scored = scored || r.stored.point != 0;
+                if (!scored)
+                    continue;
+                ScoreByPlaceCount(view);
+                takeStandingsView(*all, view);
+            }
+        }
+        RoundRestanding out;
+        out.round = key;
+        for (HeatRow &r : all->rows()) {
+            const double point = r.point;
+            static_cast<ResultColumns &>(r) = r.stored;
+            r.point = point;
+            if (!r.changed())
+                continue;
+            ++out.rows;
+            out.finished = out.finished || finished.contains(r.sgID);
+        }
+        if (out.rows == 0)
+            continue;
+        out.finished = out.finished || finished.contains(HeatView::AllHeats);
+        out.caption = roundCaption(da, key);
+        if (!store.write(*all, error))
+            return false;
+        if (told)
+            *told << out;
+    }
+    return true;
+}
+
 namespace {
 
 // The change made for good with its rounds worked out, in one batch.
@@ -555,10 +638,14 @@ StandingsChangeOutcome makeStandingsChangeIn(DataAccess &da, const StandingsChan
 StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error)
 {
     QString why;
-    // The change, with what an admission rule brings along.
+    // The sub-event rounds a Tables change scores again, as the trial finds them.
+    QList<RoundRestanding> tabled;
+    // The change, with what an admission rule or a points table brings along.
     const auto make = [&](bool forGood, QString *failure) {
         if (change.change && !change.change(forGood, failure))
             return false;
+        if (change.kind == StandingsChange::Kind::Tables)
+            return scoreSubEventsByTables(da, change, forGood ? nullptr : &tabled, failure);
         return change.kind != StandingsChange::Kind::Rule || followAdmissionRules(da, change.groups, failure);
     };
     // Heats sent back by a step that asked already: worked out in the step's batch, no question.
@@ -580,7 +667,7 @@ StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &ch
             failWith(error, why.isEmpty() ? da.lastError().text() : why);
             return StandingsChangeOutcome::Failed;
         }
-        changes = *worked;
+        changes = tabled + *worked;
     }
     // A round whose stored places a ranking afresh would change even without the change holds
     // places typed by hand (or older than its results): ranking it again loses them, so the

@@ -76,13 +76,24 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
 // The rounds a change touches: the change's own rounds when it names them; Points, Rule and
 // Scoring, the rounds up to the final and the combined totals of its groups (every group when
 // none); Ranking, those its athletes have rows in; Totals, the totals of its combined events;
-// Reopened, the rounds of its views. In the order of the timetable.
+// Reopened, the rounds of its views; Tables, its rounds alone (none: none). In the order of the
+// timetable.
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // The question before a change alters finished rounds: the action, how many finished rounds
 // change and which, the qualifiers of next rounds already grouped that change, and the rounds
 // whose places differ from a ranking afresh already; "" when no finished round changes.
 QString standingsQuestion(const QString &action, const QList<RoundRestanding> &changes);
+
+// A Tables change's sub-event rounds (those among change.rounds) scored again from their points
+// tables as result entry scores them: every row's points looked up in the table the round opens
+// now (standard tables in change.tablesFolder), or, where it opens none (a custom table of four
+// rows or fewer, no standard table), each view that holds points or stands finished scored by
+// place count. Only points change, written in the caller's batch; nothing changes unless the
+// meet scores its sub-events by table. The rounds that changed are told (in order) when told
+// is given.
+bool scoreSubEventsByTables(DataAccess &da, const StandingsChange &change, QList<RoundRestanding> *told,
+                            QString *error = nullptr);
 
 // The combined totals' scoring places (their CJ) of groups (every group when empty) set to what
 // their admission rules give, as the rounds window gives them; in the caller's batch.

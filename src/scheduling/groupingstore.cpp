@@ -3,6 +3,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/preparedrows.h"
+#include "meetdb/typedguard.h"
 #include "scheduling/roundentries.h"
 
 #include <QHash>
@@ -348,6 +349,29 @@ std::optional<NextRoundRedraw> checkNextRoundRedraw(DataAccess &da, const RoundK
     if (!held->finishedHeats.isEmpty()) {
         out.refusal = caption + QStringLiteral(" ") + heldHeatNames(held->finishedHeats) + QStringLiteral(" 已完成比赛，不能重新【录取分组】！")
                       + QStringLiteral("\r\n\r\n如须重新分组，请先在【成绩录入】的【已完成】中将其退回【未完成】，并核对已有成绩。");
+        return out;
+    }
+    // Who the new draw leaves out of the round must not stand in a later round that has run:
+    // he went on from this round, and it could never be finished without him.
+    const std::optional<QStringList> drawn = queryTexts(
+        da, QStringLiteral("SELECT athID FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = :r"),
+        {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}});
+    if (!drawn) {
+        failWith(error, groupingFailure(QStringLiteral("读取分组"), da.lastError().text()));
+        return std::nullopt;
+    }
+    QList<qint64> leaving;
+    for (const QString &id : *drawn)
+        if (!handedOver.contains(id.toLongLong()))
+            leaving << id.toLongLong();
+    const std::optional<QStringList> later = laterRoundsRun(da, round, leaving, &why);
+    if (!later) {
+        failWith(error, groupingFailure(QStringLiteral("读取赛次"), why));
+        return std::nullopt;
+    }
+    if (!later->isEmpty()) {
+        out.refusal = caption + QStringLiteral(" 重新【录取分组】将不再录取已参加以下已比赛赛次的运动员，不能重新【录取分组】！")
+                      + QStringLiteral("\r\n\r\n") + later->join(QStringLiteral("\r\n"));
         return out;
     }
     if (held->lines.isEmpty())

@@ -35,6 +35,26 @@ SqlBinds lateRoundBinds(const RoundKey &round)
     return {{QStringLiteral("g"), round.gID}, {QStringLiteral("e"), round.eventID}, {QStringLiteral("r"), round.roundID}};
 }
 
+// Whoever ran in a later round of the event went on from this one: he leaves this round only
+// once he has left those, or the later round would hold a qualifier this round never had and
+// this round could never be finished. True when the step may go on; otherwise the refusal was
+// shown (*error empty), or the meet could not be read (*error).
+bool mayLeaveRound(DataAccess &da, const RoundKey &round, qint64 athID, const QString &what, QString *error)
+{
+    if (athID == 0 || round.isSubEventRound())
+        return true;
+    const std::optional<QStringList> later = laterRoundsRun(da, round, {athID}, error);
+    if (!later)
+        return false;
+    if (later->isEmpty())
+        return true;
+    MsgBoxEx(msgLines({what + QStringLiteral("不能进行：该运动员（队）已参加以下已比赛的赛次，是由本赛次录取进入的："),
+                       later->join(QStringLiteral("\r\n")),
+                       QStringLiteral("如须取消，请先在这些赛次中取消其参赛，再取消本赛次的参赛。")}),
+             MsgInformation, MsgTitleNote);
+    return false;
+}
+
 } // namespace
 
 std::optional<QString> athleteEventLimitQuestion(bool outsideLimits, int limit, int combinedExtra,
@@ -216,6 +236,8 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
             return std::nullopt;
         }
     }
+    if (entry.replaced != 0 && !mayLeaveRound(da, round, entry.replaced, QStringLiteral("替换参赛"), error))
+        return std::nullopt;
     // A finished heat gains the candidate; the entrant replaced takes what he typed with him.
     TypedReach reach;
     reach.joins(round, entry.heat);
@@ -330,6 +352,8 @@ std::optional<qint64> placeLateEntry(DataAccess &da, const LateEntry &entry, con
 bool withdrawLateEntry(DataAccess &da, const RoundKey &round, qint64 candidate, const QString &candidateSex, QString *error,
                        const StandingsChanger &keeper)
 {
+    if (!mayLeaveRound(da, round, candidate, QStringLiteral("取消参赛"), error))
+        return false;
     const int signEvent = entryEventID(round);
     // A sub-event round's withdrawal takes the athlete out of every sub-event round of his
     // combined event (the rounds of the group numbered as this one), and out of its total,

@@ -198,8 +198,46 @@ bool addEvent(DataAccess &da, const EventKind &kind, int number, const QString &
     return ok;
 }
 
+namespace {
+
+// The ranking direction decides every place, mark and point worked out from the results typed
+// (and the points a sub-event looks up, the records and grades they reach): once a round of
+// the event has run in any group it stays as it was.
+bool mayReverse(DataAccess &da, const EventKind &kind, int number, int reversed)
+{
+    const std::optional<QStringList> shown = queryTexts(
+        da, QStringLiteral("SELECT IFNULL(event, '') || '|' || IFNULL(TF, '') FROM tb_evID") + variantWhere(kind, number)
+                + QStringLiteral(" AND IFNULL(bm, 0) <> :bm ORDER BY evID"),
+        {{QStringLiteral("bm"), reversed}});
+    if (!shown)
+        return catalogueFailed(da, QStringLiteral("无法读取项目！"));
+    if (shown->isEmpty())
+        return true;
+    const QString name = shown->first().section(QLatin1Char('|'), 0, 0);
+    const QString word = shown->first().section(QLatin1Char('|'), 1) == QStringLiteral("径赛") ? QStringLiteral("比慢")
+                                                                                                : QStringLiteral("比小");
+    TypedReach reach;
+    for (int i = 0; i < 3; ++i)
+        reach.rows({.eventID = 1000 + kind.evID(number, i)});
+    TypedStep step;
+    step.what = QStringLiteral("修改项目【") + name + QStringLiteral("】的") + word;
+    step.rule = TypedRule::Refuse;
+    step.refusal = [name, word](const TypedTouch &) {
+        return QStringLiteral("项目：") + name + QStringLiteral(" 已有成绩录入，不能修改“") + word + QStringLiteral("”！") + MsgBr2
+               + QStringLiteral("各赛次的名次、录取、得分（含全能子项的查分）都已按现在的排序得出。") + MsgBr2
+               + QStringLiteral("以下成绩已录入：");
+    };
+    QString why;
+    TypedGuard guard(da, reach, step);
+    return guard.goesAhead(&why) || catalogueGuardFailed(why);
+}
+
+} // namespace
+
 bool setDefinition(DataAccess &da, const EventKind &kind, int number, DefinitionField field, const QVariant &value)
 {
+    if (field == DefinitionField::Reversed && !mayReverse(da, kind, number, value.toInt()))
+        return false;
     QString column;
     switch (field) {
     case DefinitionField::Name: column = QStringLiteral("event"); break;

@@ -5,6 +5,7 @@
 #include "core/jetfunctions.h"
 #include "core/msgbox.h"
 #include "core/texthelpers.h"
+#include "meetdb/rules/admissionrule.h"
 #include "meetdb/typedguard.h"
 
 #include <algorithm>
@@ -284,6 +285,22 @@ StandingsChange GroupStore::ruleChange(int gID, const QString &FDC, const QStrin
     const GroupRow *row = group(gID);
     StandingsChange change;
     change.action = QStringLiteral("修改 %1 的录取名次和记分").arg(row ? row->gName.trimmed() : QString::number(gID));
+    // A number can move others with it (a new N1 its threshold and its points): where more
+    // changes than the one number, the question names all of it, as it was and as it will be.
+    if (row) {
+        const std::optional<AdmissionRule> was = AdmissionRule::fromGroup(row->FDC, QString());
+        const std::optional<AdmissionRule> will = AdmissionRule::fromGroup(FDC, QString());
+        const int numbers = was && will ? int(was->n1 != will->n1) + int(was->n2 != will->n2) + int(was->n3 != will->n3)
+                                              + int(was->n5 != will->n5)
+                                        : 2;
+        const bool points = !pScore.isNull() && row->pScore.trimmed() != pScore;
+        if (numbers > 1 || points) {
+            QStringList moved{QStringLiteral("录取办法 %1 → %2").arg(row->FDC.trimmed(), FDC)};
+            if (points)
+                moved << QStringLiteral("名次记分 %1 → %2").arg(row->pScore.trimmed(), pScore);
+            change.action += QStringLiteral("（") + moved.join(QStringLiteral("；")) + QStringLiteral("）");
+        }
+    }
     change.kind = StandingsChange::Kind::Rule;
     change.groups = {gID};
     change.change = [this, gID, FDC, pScore](bool, QString *error) {

@@ -1,6 +1,7 @@
 #include "setup/scoringtables.h"
 
 #include "core/dataaccess.h"
+#include "core/failwith.h"
 #include "core/fileutil.h"
 #include "core/msgbox.h"
 
@@ -129,7 +130,7 @@ QStringList tableUsers(DataAccess &da, int evID)
     return users;
 }
 
-bool ListTableUsers(DataAccess &da, int evID, const QString &action)
+bool askTableUsers(DataAccess &da, int evID, const QString &action)
 {
     const QStringList users = tableUsers(da, evID);
     if (users.isEmpty())
@@ -139,14 +140,24 @@ bool ListTableUsers(DataAccess &da, int evID, const QString &action)
         prompt += QLatin1Char('\t') + user + MsgBr2;
     prompt += action + QStringLiteral("，将影响到这些全能项目！") + MsgBr2 + QStringLiteral("确定 ") + action
         + QStringLiteral(" 吗？");
-    if (!askScoreTableYesNo(prompt))
-        return false;
+    return askScoreTableYesNo(prompt);
+}
+
+bool releaseTableUsers(DataAccess &da, int evID, QString *error)
+{
     const SqlBinds ev{{QStringLiteral("ev"), evID}};
-    const bool standard = queryNumber(da, QStringLiteral("SELECT COALESCE(CSE, 0) FROM tb_evID WHERE evID = :ev"), ev)
-                              .value_or(0) == 1;
-    da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET zdBZ = <z> WHERE SSevID = :ev AND zdBZ = 1"),
-               QStringLiteral("z"), standard ? QStringLiteral("0") : QStringLiteral("2"), ev);
+    const std::optional<qint64> standard =
+        queryNumber(da, QStringLiteral("SELECT COALESCE(CSE, 0) FROM tb_evID WHERE evID = :ev"), ev);
+    if (!standard
+        || !da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET zdBZ = <z> WHERE SSevID = :ev AND zdBZ = 1"),
+                       QStringLiteral("z"), *standard == 1 ? QStringLiteral("0") : QStringLiteral("2"), ev))
+        return failWith(error, da.lastError().text());
     return true;
+}
+
+bool ListTableUsers(DataAccess &da, int evID, const QString &action)
+{
+    return askTableUsers(da, evID, action) && releaseTableUsers(da, evID);
 }
 
 } // namespace ScoringTables
@@ -154,6 +165,61 @@ bool ListTableUsers(DataAccess &da, int evID, const QString &action)
 CustomScoreTable::CustomScoreTable(DataAccess &da, const ScoreEvent &event)
     : m_da(da), m_event(event), m_mask(event.RF)
 {
+}
+
+void CustomScoreTable::setStandingsKeeper(StandingsChanger keeper, const QString &tablesFolder)
+{
+    m_keeper = std::move(keeper);
+    m_tablesFolder = tablesFolder;
+}
+
+QString CustomScoreTable::eventName() const
+{
+    return m_event.sex + m_event.name;
+}
+
+std::optional<QList<RoundKey>> CustomScoreTable::scoredRounds(bool waiting, QString *error) const
+{
+    // A sub-event round stands on the sub-event's own event with the combined event's number as
+    // its round; the total is round 9 of the combined event.
+    const QString modes = waiting ? QStringLiteral("1, 2") : QStringLiteral("1");
+    QList<RoundKey> rounds;
+    for (const QString &join : {QStringLiteral("ER.eventID = 1000 + S.subevID AND ER.roundID = S.evID % 100"),
+                                QStringLiteral("ER.eventID = 1000 + S.evID AND ER.roundID = 9")}) {
+        auto rs = m_da.OpenRs(QStringLiteral("SELECT DISTINCT ER.gID, ER.eventID, ER.roundID, IFNULL(ER.gcID, 0) AS gc,"
+                                             " IFNULL(ER.timeID, 0) AS t FROM tb_ER AS ER INNER JOIN tb_comsubevent AS S ON ")
+                                  + join + QStringLiteral(" WHERE S.SSevID = :ev AND S.zdBZ IN (") + modes
+                                  + QStringLiteral(") ORDER BY gc, t, ER.gID, ER.eventID, ER.roundID"),
+                              {}, {}, {{QStringLiteral("ev"), m_event.evID}});
+        if (!rs) {
+            failWith(error, m_da.lastError().text());
+            return std::nullopt;
+        }
+        for (; !rs->Eof(); rs->MoveNext())
+            rounds << RoundKey{rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toInt()};
+    }
+    return rounds;
+}
+
+bool CustomScoreTable::storeChange(const QString &action, const QString &step, bool waiting,
+                                   const std::function<bool(QString *)> &write)
+{
+    QString why;
+    const std::optional<QList<RoundKey>> rounds = scoredRounds(waiting, &why);
+    StandingsChangeOutcome outcome = StandingsChangeOutcome::Failed;
+    if (rounds) {
+        StandingsChange change;
+        change.action = action;
+        change.kind = StandingsChange::Kind::Tables;
+        change.rounds = *rounds;
+        change.tablesFolder = m_tablesFolder;
+        change.change = [&write](bool, QString *error) { return write(error); };
+        // No sub-event is scored by the table: nothing to work out, nothing to ask.
+        outcome = makeStandingsChange(m_da, rounds->isEmpty() ? StandingsChanger() : m_keeper, change, &why);
+    }
+    if (outcome == StandingsChangeOutcome::Failed)
+        MsgBoxEx(QStringLiteral("保存失败，查分表未作改动。") + MsgBr2 + why, MsgCritical, step);
+    return outcome == StandingsChangeOutcome::Done;
 }
 
 bool CustomScoreTable::load()
@@ -191,14 +257,13 @@ bool CustomScoreTable::pointsTaken(double points, int exceptRow) const
     return false;
 }
 
-bool CustomScoreTable::insertRow(const QString &result, double points)
+bool CustomScoreTable::insertRow(const QString &result, double points, QString *error)
 {
     if (m_da.ExecSql(QStringLiteral("INSERT INTO tb_comCF (evID, sCJ, lCJ, cDF) VALUES (:ev, :s, :l, :p)"), {}, {},
                      {{QStringLiteral("ev"), m_event.evID}, {QStringLiteral("s"), result},
                       {QStringLiteral("l"), ResultMask::plainNumber(result)}, {QStringLiteral("p"), points}}))
         return true;
-    MsgBoxEx(m_da.lastError().text(), MsgCritical, QStringLiteral("自定义查分表"));
-    return false;
+    return failWith(error, m_da.lastError().text());
 }
 
 CustomScoreTable::Edit CustomScoreTable::editResult(int row, const QString &typed)
@@ -217,10 +282,14 @@ CustomScoreTable::Edit CustomScoreTable::editResult(int row, const QString &type
                  MsgInformation, MsgTitleNote);
         return Edit::Refused;
     }
+    const QString step = QStringLiteral("自定义查分表");
+    const auto added = [&](double points) {
+        return QStringLiteral("在 %1 的自定义查分表中增加 成绩 %2（%3 分）").arg(eventName(), result, scorePointsText(points));
+    };
     if (addLine) {
         const std::optional<double> previous = count() > 0 ? scoreCellNumber(m_rows.last().points) : std::nullopt;
         const double points = previous && *previous > 1 ? *previous - 1 : 0;
-        if (!insertRow(result, points))
+        if (!storeChange(added(points), step, false, [&](QString *why) { return insertRow(result, points, why); }))
             return Edit::Refused;
         m_rows.append({result, scorePointsText(points), true});
         return Edit::Added;
@@ -230,17 +299,19 @@ CustomScoreTable::Edit CustomScoreTable::editResult(int row, const QString &type
         // A pasted row keeps the points it came with when they are sound; else it starts at 0.
         const std::optional<double> pasted = ScoringTables::pointsOf(r.points);
         const double points = pasted && !pointsTaken(*pasted, row) ? *pasted : 0;
-        if (!insertRow(result, points))
+        if (!storeChange(added(points), step, false, [&](QString *why) { return insertRow(result, points, why); }))
             return Edit::Refused;
         r = {result, scorePointsText(points), true};
         return Edit::Saved;
     }
-    if (!m_da.ExecSql(QStringLiteral("UPDATE tb_comCF SET sCJ = :s, lCJ = :l WHERE evID = :ev AND sCJ = :old"), {}, {},
-                      {{QStringLiteral("s"), result}, {QStringLiteral("l"), ResultMask::plainNumber(result)},
-                       {QStringLiteral("ev"), m_event.evID}, {QStringLiteral("old"), old}})) {
-        MsgBoxEx(m_da.lastError().text(), MsgCritical, QStringLiteral("自定义查分表"));
+    const QString action = QStringLiteral("将 %1 自定义查分表中的成绩 %2 改为 %3").arg(eventName(), old, result);
+    if (!storeChange(action, step, false, [&](QString *why) {
+            return m_da.ExecSql(QStringLiteral("UPDATE tb_comCF SET sCJ = :s, lCJ = :l WHERE evID = :ev AND sCJ = :old"), {}, {},
+                                {{QStringLiteral("s"), result}, {QStringLiteral("l"), ResultMask::plainNumber(result)},
+                                 {QStringLiteral("ev"), m_event.evID}, {QStringLiteral("old"), old}})
+                   || failWith(why, m_da.lastError().text());
+        }))
         return Edit::Refused;
-    }
     r.result = result;
     return Edit::Saved;
 }
@@ -262,13 +333,14 @@ CustomScoreTable::Edit CustomScoreTable::editPoints(int row, const QString &type
         MsgBoxEx(QStringLiteral("得分：") + text + QStringLiteral(" 已在查分表里，请重新输入！"), MsgInformation, MsgTitleNote);
         return Edit::Refused;
     }
-    if (r.stored
-        && !m_da.ExecSql(QStringLiteral("UPDATE tb_comCF SET cDF = :p WHERE evID = :ev AND sCJ = :s"), {}, {},
-                         {{QStringLiteral("p"), *points}, {QStringLiteral("ev"), m_event.evID},
-                          {QStringLiteral("s"), r.result}})) {
-        MsgBoxEx(m_da.lastError().text(), MsgCritical, QStringLiteral("自定义查分表"));
+    const QString action = QStringLiteral("将 %1 自定义查分表中成绩 %2 的得分由 %3 改为 %4").arg(eventName(), r.result, r.points, text);
+    if (r.stored && !storeChange(action, QStringLiteral("自定义查分表"), false, [&](QString *why) {
+            return m_da.ExecSql(QStringLiteral("UPDATE tb_comCF SET cDF = :p WHERE evID = :ev AND sCJ = :s"), {}, {},
+                                {{QStringLiteral("p"), *points}, {QStringLiteral("ev"), m_event.evID},
+                                 {QStringLiteral("s"), r.result}})
+                   || failWith(why, m_da.lastError().text());
+        }))
         return Edit::Refused;
-    }
     r.points = text;
     return Edit::Saved;
 }
@@ -346,14 +418,6 @@ QList<double> CustomScoreTable::pointsInOrder() const
     return points;
 }
 
-bool CustomScoreTable::finishBatch(SqlBatch &batch, const QString &step)
-{
-    if (batch.finish())
-        return true;
-    MsgBoxEx(QStringLiteral("保存失败，查分表未作改动。") + MsgBr2 + batch.error().text(), MsgCritical, step);
-    return false;
-}
-
 CustomScoreTable::UseOutcome CustomScoreTable::use()
 {
     UseOutcome outcome;
@@ -361,20 +425,22 @@ CustomScoreTable::UseOutcome CustomScoreTable::use()
         return outcome;
     const bool valid = ScoringTables::checkPoints(pointsInOrder()).ok();
     const SqlBinds ev{{QStringLiteral("ev"), m_event.evID}};
-    SqlBatch batch(m_da);
-    if (m_pastePending) {
-        m_da.ExecSql(QStringLiteral("DELETE FROM tb_comCF WHERE evID = :ev"), {}, {}, ev);
-        for (const Row &r : std::as_const(m_rows))
-            m_da.ExecSql(QStringLiteral("INSERT INTO tb_comCF (evID, sCJ, lCJ, cDF) VALUES (:ev, :s, :l, :p)"), {}, {},
-                         {{QStringLiteral("ev"), m_event.evID}, {QStringLiteral("s"), r.result},
-                          {QStringLiteral("l"), ResultMask::plainNumber(r.result)},
-                          {QStringLiteral("p"), *ScoringTables::pointsOf(r.points)}});
-    }
-    m_da.ExecSql(QStringLiteral("UPDATE tb_evID SET zdCS = <z> WHERE evID = :ev"), QStringLiteral("z"),
-                 valid ? QStringLiteral("1") : QStringLiteral("0"), ev);
-    if (valid)
-        m_da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET zdBZ = 1 WHERE SSevID = :ev AND zdBZ = 2"), {}, {}, ev);
-    if (!finishBatch(batch, QStringLiteral("启用自定义查分表")))
+    const auto write = [&](QString *why) {
+        bool ok = true;
+        if (m_pastePending) {
+            ok = m_da.ExecSql(QStringLiteral("DELETE FROM tb_comCF WHERE evID = :ev"), {}, {}, ev);
+            for (const Row &r : std::as_const(m_rows))
+                ok = ok && insertRow(r.result, *ScoringTables::pointsOf(r.points), why);
+        }
+        ok = ok
+             && m_da.ExecSql(QStringLiteral("UPDATE tb_evID SET zdCS = <z> WHERE evID = :ev"), QStringLiteral("z"),
+                             valid ? QStringLiteral("1") : QStringLiteral("0"), ev);
+        if (ok && valid)
+            ok = m_da.ExecSql(QStringLiteral("UPDATE tb_comsubevent SET zdBZ = 1 WHERE SSevID = :ev AND zdBZ = 2"), {}, {}, ev);
+        return ok || failWith(why, m_da.lastError().text());
+    };
+    // A valid table scores the sub-events that waited for it too.
+    if (!storeChange(QStringLiteral("启用 %1 的自定义查分表").arg(eventName()), QStringLiteral("启用自定义查分表"), valid, write))
         return outcome;
     outcome.stored = true;
     m_event.zdCS = valid;
@@ -388,12 +454,15 @@ CustomScoreTable::UseOutcome CustomScoreTable::use()
 
 bool CustomScoreTable::stop()
 {
-    SqlBatch batch(m_da);
-    if (!ScoringTables::ListTableUsers(m_da, m_event.evID, ScoringTables::StopAction))
+    if (!ScoringTables::askTableUsers(m_da, m_event.evID, ScoringTables::StopAction))
         return false;
-    m_da.ExecSql(QStringLiteral("UPDATE tb_evID SET zdCS = 0 WHERE evID = :ev"), {}, {},
-                 {{QStringLiteral("ev"), m_event.evID}});
-    if (!finishBatch(batch, QStringLiteral("停用自定义查分表")))
+    const auto write = [&](QString *why) {
+        return ScoringTables::releaseTableUsers(m_da, m_event.evID, why)
+               && (m_da.ExecSql(QStringLiteral("UPDATE tb_evID SET zdCS = 0 WHERE evID = :ev"), {}, {},
+                                {{QStringLiteral("ev"), m_event.evID}})
+                   || failWith(why, m_da.lastError().text()));
+    };
+    if (!storeChange(QStringLiteral("停用 %1 的自定义查分表").arg(eventName()), QStringLiteral("停用自定义查分表"), false, write))
         return false;
     m_event.zdCS = false;
     return true;
@@ -401,15 +470,17 @@ bool CustomScoreTable::stop()
 
 bool CustomScoreTable::deleteAll()
 {
-    if (!askScoreTableYesNo(QStringLiteral("确定删除“自定义”查分表的所有行吗？")))
-        return false;
-    SqlBatch batch(m_da);
-    if (!ScoringTables::ListTableUsers(m_da, m_event.evID, ScoringTables::DeleteAllAction))
+    if (!askScoreTableYesNo(QStringLiteral("确定删除“自定义”查分表的所有行吗？"))
+        || !ScoringTables::askTableUsers(m_da, m_event.evID, ScoringTables::DeleteAllAction))
         return false;
     const SqlBinds ev{{QStringLiteral("ev"), m_event.evID}};
-    m_da.ExecSql(QStringLiteral("DELETE FROM tb_comCF WHERE evID = :ev"), {}, {}, ev);
-    m_da.ExecSql(QStringLiteral("UPDATE tb_evID SET zdCS = 0 WHERE evID = :ev"), {}, {}, ev);
-    if (!finishBatch(batch, QStringLiteral("删除自定义查分表")))
+    const auto write = [&](QString *why) {
+        return ScoringTables::releaseTableUsers(m_da, m_event.evID, why)
+               && ((m_da.ExecSql(QStringLiteral("DELETE FROM tb_comCF WHERE evID = :ev"), {}, {}, ev)
+                    && m_da.ExecSql(QStringLiteral("UPDATE tb_evID SET zdCS = 0 WHERE evID = :ev"), {}, {}, ev))
+                   || failWith(why, m_da.lastError().text()));
+    };
+    if (!storeChange(QStringLiteral("删除 %1 自定义查分表的所有行").arg(eventName()), QStringLiteral("删除自定义查分表"), false, write))
         return false;
     m_event.zdCS = false;
     m_rows.clear();
@@ -422,10 +493,14 @@ bool CustomScoreTable::deleteRow(int row)
     if (row < 0 || row >= count() || !askScoreTableYesNo(QStringLiteral("确定删除“自定义”查分表的当前行吗？")))
         return false;
     if (m_rows[row].stored) {
-        SqlBatch batch(m_da);
-        m_da.ExecSql(QStringLiteral("DELETE FROM tb_comCF WHERE evID = :ev AND sCJ = :s"), {}, {},
-                     {{QStringLiteral("ev"), m_event.evID}, {QStringLiteral("s"), m_rows[row].result}});
-        if (!finishBatch(batch, QStringLiteral("删除当前行")))
+        const QString result = m_rows[row].result;
+        const auto write = [&](QString *why) {
+            return m_da.ExecSql(QStringLiteral("DELETE FROM tb_comCF WHERE evID = :ev AND sCJ = :s"), {}, {},
+                                {{QStringLiteral("ev"), m_event.evID}, {QStringLiteral("s"), result}})
+                   || failWith(why, m_da.lastError().text());
+        };
+        if (!storeChange(QStringLiteral("删除 %1 自定义查分表中的成绩 %2").arg(eventName(), result), QStringLiteral("删除当前行"),
+                         false, write))
             return false;
     }
     m_rows.removeAt(row);

@@ -4,13 +4,15 @@
 // only maps widgets to these calls.
 #pragma once
 #include "meetdb/rules/resultmask.h"
+#include "meetdb/rules/roundkey.h"
+#include "meetdb/standingschange.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class DataAccess;
-class SqlBatch;
 
 // An individual track or field event of the catalogue as the scoring-table list shows it.
 struct ScoreEvent {
@@ -67,6 +69,10 @@ QStringList tableUsers(DataAccess &da, int evID);
 // as waiting for the custom table (zdBZ 2). True when the action may go on. The writes join
 // the caller's batch.
 bool ListTableUsers(DataAccess &da, int evID, const QString &action);
+// Its two halves: the question (true when nobody uses the table or the operator said Yes) and
+// the sub-events' fall-back, written in the caller's batch (false and *error when it failed).
+bool askTableUsers(DataAccess &da, int evID, const QString &action);
+bool releaseTableUsers(DataAccess &da, int evID, QString *error = nullptr);
 inline const QString StopAction = QStringLiteral("停用该“自定义查分表”");
 inline const QString DeleteAllAction = QStringLiteral("删除该“自定义查分表”的所有行");
 
@@ -74,6 +80,11 @@ inline const QString DeleteAllAction = QStringLiteral("删除该“自定义查�
 
 // The custom table of one event as the grid shows it: rows from the best result to the worst,
 // each stored at once when typed; pasted rows wait for use().
+//
+// The table scores the sub-events that name it (their points, their combined totals): every
+// change of its rows or of its use is made through the standings keeper, which scores those
+// sub-event rounds again from the table as it then stands and works their totals out, asking
+// first when a finished round would change; No leaves the table as it was.
 class CustomScoreTable {
 public:
     struct Row {
@@ -83,6 +94,10 @@ public:
     };
 
     CustomScoreTable(DataAccess &da, const ScoreEvent &event);
+
+    // The standings keeper the program binds in, and the folder of the standard tables a
+    // sub-event falls back to; without a keeper a change is made alone.
+    void setStandingsKeeper(StandingsChanger keeper, const QString &tablesFolder);
 
     const ScoreEvent &event() const { return m_event; }
     const QList<Row> &rows() const { return m_rows; }
@@ -121,17 +136,27 @@ public:
     // The check of the rows as they stand; a failure is shown and its row given.
     bool CheckScoreTable(int *cursorRow = nullptr) const;
 
+    // The sub-event rounds this table scores (zdBZ 1; with waiting also those that wait for
+    // it, zdBZ 2), in every group, then their combined totals.
+    std::optional<QList<RoundKey>> scoredRounds(bool waiting, QString *error = nullptr) const;
+
 private:
     bool resultTaken(const QString &result, int exceptRow) const;
     bool pointsTaken(double points, int exceptRow) const;
-    bool insertRow(const QString &result, double points);
+    bool insertRow(const QString &result, double points, QString *error);
     bool normalisePasted(int *cursorRow);
-    bool finishBatch(SqlBatch &batch, const QString &step);
     QList<double> pointsInOrder() const;
+    // "男子跳远": the table's event as a question names it.
+    QString eventName() const;
+    // A change of the table stored in one batch, through the keeper when sub-event rounds are
+    // scored by it; false when declined or failed (the failure shown, titled step).
+    bool storeChange(const QString &action, const QString &step, bool waiting, const std::function<bool(QString *)> &write);
 
     DataAccess &m_da;
     ScoreEvent m_event;
     ResultMask m_mask;
     QList<Row> m_rows;
     bool m_pastePending = false;
+    StandingsChanger m_keeper;
+    QString m_tablesFolder;
 };

@@ -264,6 +264,57 @@ TEST(StatMedals, AHundredPlacesStillShowAndRankAsANumber)
 
 // ---- A totals table as a Word document ----
 
+// A round whose scoring view is not finished is counted as it stands, and said to be not
+// final: in the totals each of its points, in the medal tables each count it adds to.
+TEST(StatTotals, PointsAndPlacesOfARoundNotFinishedAreMarked)
+{
+    const struct {
+        const char *what;
+        const char *state; // of the men's 100 m heat of 甲组 and of 丙组
+        QStringList totals;
+        QStringList medals;
+    } cases[] = {
+        {"not finished", "",
+         {QStringLiteral("名/次|代/表/队|总/分|基/础/分|小/计|小/计|扣/分|100/米|实/心/球/'"),
+          QStringLiteral("1|东城|34| |男|16||9（未完成）/7（未完成）|"), QStringLiteral("1|东城|34| |甲组A 男|9||9|"),
+          QStringLiteral("1|东城|34| |女|9||9|"), QStringLiteral("2|西城|6| |男|6||6（未完成）|"),
+          QStringLiteral("3|O'Brien|5| |男|8|||8"), QStringLiteral("3|O'Brien|5| |甲组A 男|-3|-3||"),
+          QStringLiteral("4|北城|4|4|||||"), QStringLiteral("|南城|-3| |男|-3|-3||")},
+         {QStringLiteral("名次|代表队|银|铜|总牌|四|二十"), QStringLiteral("1|T1|1（含1未完成）|1|2（含1未完成）||"),
+          QStringLiteral("1|T2|1|1（含1未完成）|2（含1未完成）||"), QStringLiteral("3|T3||||1（含1未完成）|1")}},
+        {"sent back for review", "BJ",
+         {},
+         {QStringLiteral("名次|代表队|银|铜|总牌|四|二十"), QStringLiteral("1|T1|1（含1未完成）|1|2（含1未完成）||"),
+          QStringLiteral("1|T2|1|1（含1未完成）|2（含1未完成）||"), QStringLiteral("3|T3||||1（含1未完成）|1")}},
+        {"finished", "CJ",
+         {},
+         {QStringLiteral("名次|代表队|银|铜|总牌|四|二十"), QStringLiteral("1|T1|1|1|2||"), QStringLiteral("1|T2|1|1|2||"),
+          QStringLiteral("3|T3||||1|1")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        StatsMeet totals;
+        totalsMeet(totals);
+        StatsMeet medals;
+        medalMeet(medals);
+        for (StatsMeet *m : {&totals, &medals}) {
+            const int g = m == &totals ? 1 : 4;
+            m->meet.addHeat(g, 1101, 1, 1);
+            m->meet.exec({QStringLiteral("UPDATE tb_SG SET state = '%1' WHERE gID = %2").arg(QString::fromUtf8(c.state)).arg(g)});
+            ASSERT_TRUE(m->run());
+        }
+        GridModel grid;
+        if (!c.totals.isEmpty()) {
+            ASSERT_EQ(FillTotalGrid(totals.engine, totals.listed(1), StatSexView::Team, grid), StatFill::Shown);
+            EXPECT_EQ(gridLines(grid), c.totals);
+        }
+        ASSERT_EQ(FillMedalGrid(medals.engine, medals.listed(4), StatSexView::Team, grid), StatFill::Shown);
+        EXPECT_EQ(gridLines(grid), c.medals);
+        ASSERT_EQ(FillMedalGrid(medals.engine, medals.listed(4), StatSexView::Men, grid), StatFill::Shown);
+        EXPECT_EQ(gridLines(grid), c.medals);
+    }
+}
+
 TEST(StatTotals, ATotalsTableAsAWordDocument)
 {
     StatsMeet m;

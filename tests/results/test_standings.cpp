@@ -783,10 +783,11 @@ QString subEventEdited(StandingsTest &t)
 }
 
 // The heat window's 取消参赛 of the 100 m heats' winner (his heat finished, the final run).
-QString heatWinnerWithdrawn(StandingsTest &t)
+QString heatThirdWithdrawn(StandingsTest &t)
 {
     QString error;
-    const bool done = withdrawLateEntry(t.meet.da(), kStHeats, 101, QStringLiteral("男"), &error, t.changer());
+    // The third of heat 1: the winner ran in the final and leaves the heats only after it.
+    const bool done = withdrawLateEntry(t.meet.da(), kStHeats, 103, QStringLiteral("男"), &error, t.changer());
     return QStringLiteral("%1 %2").arg(done).arg(error);
 }
 
@@ -1045,9 +1046,9 @@ const StandingsCase kStandingsCases[] = {
      {QStringLiteral("不能修改“子项目记分”"), QStringLiteral("cancelled")}, StandingsAfter::Unchanged},
 
     // ---- Heats sent back to unfinished ----
-    {"HeatsReopenedByAWithdrawalAreRankedAfresh", nullptr, heatWinnerWithdrawn, {MsgYes},
+    {"HeatsReopenedByAWithdrawalAreRankedAfresh", nullptr, heatThirdWithdrawn, {MsgYes},
      {QStringLiteral("取消参赛，将删除或改动以下 1 项已录入的成绩"), QStringLiteral("1 ")}, StandingsAfter::Fresh,
-     "SELECT pos FROM tb_Result WHERE eventID = 1101 AND roundID = 0 AND athID = 102", "1"},
+     "SELECT pos FROM tb_Result WHERE eventID = 1101 AND roundID = 0 AND athID = 104", "3"},
     {"HeatsReopenedByAnImportAreRankedAfresh", nullptr, unitReimported, {MsgYes},
      {QStringLiteral("导入【甲组＿二中】的报名表"), QStringLiteral("1 ")}, StandingsAfter::Fresh,
      "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 202", "1"},

@@ -419,8 +419,8 @@ TEST_F(EventRulePanelTest, OkStoresTheEventsOwnRuleUnlessItIsTheGroups)
         {"the group's rule unchanged", "8、1、3、9", 0, 0, "", true},
         {"N1 raised to 10", "8、1、3、9", 10, 0, "10、1、3、11、11,9,8,7,6,5,4,3,2,1", false},
         {"N2 set to 3 lifts N3", "8、1、3、9", 0, 3, "8、3、4、9、9,7,6,5,4,3,2,1", false},
-        // Below N2, N1 brings N2 down to itself, and N2 moves N3 on.
-        {"N1 lowered under N2", "8、5、6、9", 4, 0, "4、4、5、5、5,3,2,1", false},
+        // Below N2, N1 brings N2 down to itself; N3 still stands above it and stays.
+        {"N1 lowered under N2", "8、5、6、9", 4, 0, "4、4、6、5、5,3,2,1", false},
         // A three-number group rule never reads as the panel's four numbers.
         {"a group rule of three numbers", "8、1、3", 0, 0, "8、1、3、8、9,7,6,5,4,3,2,1", false},
     };

@@ -422,3 +422,34 @@ TEST_F(GroupStoreTest, ClosingListsGroupsThatMayBreakNoRecord)
 }
 
 } // namespace
+
+namespace {
+
+// The pane changes one number at a time; where the rule moves more with it (a new N1 its
+// threshold and its points), the keeper's question names the whole rule and the points, as
+// they were and as they will be.
+TEST_F(GroupStoreTest, ARuleChangeNamesWhatMovesWithTheNumberChanged)
+{
+    group(1, QStringLiteral("甲组"));
+    GroupStore store(meet.da());
+    ASSERT_TRUE(store.load());
+    const struct {
+        const char *fdc;
+        const char *points; // null: the points stay
+        const char *action;
+    } cases[] = {
+        {"8、2、3、9", nullptr, "修改 甲组 的录取名次和记分"},
+        {"8、1、3、12", nullptr, "修改 甲组 的录取名次和记分"},
+        {"8、3、4、9", nullptr, "修改 甲组 的录取名次和记分（录取办法 8、1、3、9 → 8、3、4、9）"},
+        {"9、1、3、10", "10、8、7、6、5、4、3、2、1",
+         "修改 甲组 的录取名次和记分（录取办法 8、1、3、9 → 9、1、3、10；名次记分 9、7、6、5、4、3、2、1 → 10、8、7、6、5、4、3、2、1）"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fdc);
+        const StandingsChange change = c.points ? store.ruleChange(1, QString::fromUtf8(c.fdc), QString::fromUtf8(c.points))
+                                                : store.ruleChange(1, QString::fromUtf8(c.fdc));
+        EXPECT_EQ(change.action, QString::fromUtf8(c.action));
+    }
+}
+
+} // namespace

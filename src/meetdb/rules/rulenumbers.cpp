@@ -88,7 +88,10 @@ bool RuleNumbers::set(RuleNumber number, int value)
             set(RuleNumber::N2, m_overflow == N2Overflow::ToOne ? 1 : n1);
     } else if (number == RuleNumber::N2) {
         m_n3Range.min = wanted;
-        set(RuleNumber::N3, wanted + 1);
+        // The cancellation threshold moves only when the reduction reaches it: stepping N2 up
+        // and down again gives the rule it started from.
+        if (m_rule.n3 <= wanted)
+            set(RuleNumber::N3, wanted + 1);
     }
     return true;
 }

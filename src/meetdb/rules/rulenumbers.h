@@ -5,8 +5,9 @@
 // spinner or label changed) and then reads back every number, range and point.
 //
 // Changing N1 sets N5 to N1 + 1 and the points to the default, lowers N3 to 2 × N1, and
-// brings N2 down when it is above N1. Changing N2 sets N3 to N2 + 1 and makes N2 N3's lowest
-// value. Each change runs the rules of the numbers it moves, as the labels do.
+// brings N2 down when it is above N1. Changing N2 makes it N3's lowest value, and raises N3 to
+// N2 + 1 only where N3 no longer stands above it; a lower N2 leaves N3 as it was. Each change
+// runs the rules of the numbers it moves, as the labels do.
 #pragma once
 #include "meetdb/rules/admissionrule.h"
 

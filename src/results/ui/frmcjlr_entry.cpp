@@ -421,10 +421,13 @@ void frmCJLR::cmdLqFz_Click()
 {
     m_fgCJ->finishEdit(true);
     qint64 select = 0;
-    const std::optional<HandOver> h = m_entry.handOver(&select);
+    QString error;
+    const std::optional<HandOver> h = m_entry.handOver(&select, &error);
     // Ties let stand turn blue.
     frmCJLREntry::colourRows(*this);
     if (!h) {
+        if (!error.isEmpty())
+            MsgBoxEx(error, MsgCritical, MsgTitleNote);
         if (select)
             frmCJLREntry::showRows(*this, select, m_handPlaceCol);
         return;

@@ -782,6 +782,7 @@ void addCataloguePages(frmJBevent &window, DataAccess &da, const AppContext &ctx
 {
     addSubEventPanel(window, da);
     auto *scoring = new ScoringTablePage(da, ctx, &window);
+    scoring->setStandingsChanger(window.standingsChanger());
     // The strip reads 径赛, 田赛, 全能查分表, 全能, 等级标准.
     const int scoringTab = window.insertPage(frmJBevent::TabCombined, scoring, QStringLiteral("全能查分表"));
     QObject::connect(&window, &frmJBevent::tabSwitched, scoring, [scoring, scoringTab](int, int now) {

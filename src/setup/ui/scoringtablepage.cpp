@@ -65,7 +65,7 @@ int scoreGridWidth(const GridView &grid)
 } // namespace
 
 ScoringTablePage::ScoringTablePage(DataAccess &da, const AppContext &ctx, QWidget *parent)
-    : QWidget(parent), m_da(da), m_store(QDir(ctx.AppPath).filePath(QStringLiteral("DAT")))
+    : QWidget(parent), m_da(da), m_tablesFolder(QDir(ctx.AppPath).filePath(QStringLiteral("DAT"))), m_store(m_tablesFolder)
 {
     setObjectName(QStringLiteral("picCS"));
 
@@ -219,6 +219,7 @@ void ScoringTablePage::chooseEvent(int row)
     optMd(0)->setEnabled(m_store.exists(evID, 0));
     optMd(1)->setEnabled(track && m_store.exists(evID, 1));
     m_table = std::make_unique<CustomScoreTable>(m_da, *m_event);
+    m_table->setStandingsKeeper(m_changer, m_tablesFolder);
 
     const int checked = m_optGroup->checkedId();
     m_fgCFt->setEditable(checked == kCustomTable);

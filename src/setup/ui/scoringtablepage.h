@@ -25,6 +25,10 @@ public:
     ScoringTablePage(DataAccess &da, const AppContext &ctx, QWidget *parent = nullptr);
     ~ScoringTablePage() override;
 
+    // The standings keeper the catalogue window holds: every change of a custom table that
+    // scores sub-events goes through it.
+    void setStandingsChanger(StandingsChanger changer) { m_changer = std::move(changer); }
+
     // Fills the event list and chooses the event chosen last; the catalogue window calls it
     // each time the tab is shown.
     void ListScoreEvents();
@@ -57,7 +61,9 @@ private:
     void onDeleteRow();
 
     DataAccess &m_da;
+    QString m_tablesFolder;
     ScoringTableStore m_store;
+    StandingsChanger m_changer;
     GridView *m_fgCFe = nullptr;
     GridView *m_fgCFt = nullptr;
     QLabel *m_lbCS = nullptr;
