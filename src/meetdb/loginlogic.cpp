@@ -164,7 +164,8 @@ bool MeetChoice::masterAsListed(QString *error, QString *nextStep)
     if (!master.entered()) {
         if (nextStep)
             *nextStep = meetFileNextStep(master);
-        m_masterReplaced = master.name != m_currentMeet;
+        // Replaced by one that is to be filed apart: the list made anew does that and says so.
+        m_masterReplaced = master.name != m_currentMeet || master.verdict == MeetFileVerdict::FiledApart;
         return failWith(error, master.reason);
     }
     // Replaced while the list was shown: it goes on under no name but its own, which the user
