@@ -135,6 +135,38 @@ TEST_F(DriveSyncTest, FirstSynchronisationToANewFolderCopiesOneWayWithTimes)
     EXPECT_EQ(datedFileBytes(program() + setAside + "Temp/AbC1.swf"), "work");
 }
 
+// An archive is a state once written: two states of one meet under the same label, one on
+// each side, are both kept on both sides (the one that arrives takes the next free label),
+// however their times compare, and the next synchronisation finds them there and copies
+// nothing.
+TEST_F(DriveSyncTest, ArchivesOfTheSameLabelKeepBothStatesOnBothSides)
+{
+    const QString key = "0123456789abcdef0123456789abcdef";
+    const QString label = "GamesBackUp/甲运动会/25年05月12日17时40分.ZB";
+    const QString next = "GamesBackUp/甲运动会/25年05月12日17时41分.ZB";
+    meetdbtest::makeKeyedMaster(program() + label, "甲运动会", key, "disk");
+    ASSERT_TRUE(SetFileDate(program() + label, kSyncBase));
+    meetdbtest::makeKeyedMaster(onUsb() + label, "甲运动会", key, "usb");
+    ASSERT_TRUE(SetFileDate(onUsb() + label, kSyncBase.addSecs(40)));
+    const QByteArray disk = datedFileBytes(program() + label);
+    const QByteArray usb = datedFileBytes(onUsb() + label);
+    ASSERT_NE(disk, usb);
+
+    DriveSyncResult result = sync(onUsb());
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(",").toStdString();
+    EXPECT_TRUE(result.refused.isEmpty());
+    EXPECT_EQ(datedFileBytes(program() + label), disk);
+    EXPECT_EQ(datedFileBytes(onUsb() + label), usb);
+    EXPECT_EQ(datedFileBytes(onUsb() + next), disk);
+    EXPECT_EQ(datedFileBytes(program() + next), usb);
+
+    const QStringList here = syncTreeSnapshot(program() + "GamesBackUp");
+    const QStringList there = syncTreeSnapshot(onUsb() + "GamesBackUp");
+    result = sync(onUsb());
+    EXPECT_EQ(syncTreeSnapshot(program() + "GamesBackUp"), here);
+    EXPECT_EQ(syncTreeSnapshot(onUsb() + "GamesBackUp"), there);
+}
+
 TEST_F(DriveSyncTest, LockCopiesHiddenEntriesAndLinksNeverTravel)
 {
     for (const char *name : {"wps.exe", "W P S.EXE", "Wps.Exe", ".hidden", "keep.txt"})
