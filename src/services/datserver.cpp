@@ -182,6 +182,13 @@ void forgetOldest(Table &table, int most, Forgettable forgettable, LastMs lastMs
 // Connections waiting in the kernel to be taken: a burst is taken whole rather than refused by
 // the system before anything can look at it.
 constexpr int kListenBacklog = 1024;
+// How often what waits to go out is looked at while anything does, in real time: the floor's
+// period is counted on the server's clock, in looks this far apart at most.
+constexpr int kSendLookMs = 100;
+// A look this much later than the last, in real time, finds the server's own thread was held
+// (a busy machine, a long step of the program's): nothing went out meanwhile, whatever the
+// peers read, so every period starts again.
+constexpr int kSendLookHeldMs = 1000;
 
 } // namespace
 
@@ -265,7 +272,6 @@ struct DATServer::Slot {
     {
         frameTimer.setSingleShot(true);
         silenceTimer.setSingleShot(true);
-        sendTimer.setSingleShot(true);
     }
     QTcpSocket *socket = nullptr;
     QString user;
@@ -275,8 +281,6 @@ struct DATServer::Slot {
     QTimer frameTimer;
     // Closes a connection that sent no checked request for a while (first: since it opened).
     QTimer silenceTimer;
-    // Closes a connection whose peer does not read what waits to go out.
-    QTimer sendTimer;
     quint64 lastHeard = 0; // the server's count of openings and checked requests when it opened or took its last
     qint64 lastHeardMs = 0;
     quint64 serial = 0;
@@ -289,14 +293,16 @@ struct DATServer::Slot {
     // pairing (on the server's clock, and in the server's count of what it heard, for order).
     qint64 quietSinceMs = 0;
     quint64 quietSince = 0;
-    // Has sent what stores (check-ins, results, rows, statements): a terminal that writes.
+    // What it sent was stored (noteStored): a terminal that writes.
     bool stored = false;
     // The last checked request, for the operator's view.
     QDateTime lastRequestAt;
     QString lastRequest;
-    // What waited to go out when the send timer last started, and what was written since.
-    qint64 unsentAtWatch = 0;
-    qint64 writtenSinceWatch = 0;
+    // Bytes written to it since it opened, and while something waits to go out, what its peer
+    // had taken of them by then at moments of the server's clock (ms, bytes), the oldest first:
+    // one at or before the floor's period back, and those since.
+    qint64 written = 0;
+    QList<std::pair<qint64, qint64>> taken;
 };
 
 DATServer::DATServer(const DATServerOptions &options, QObject *parent)
@@ -306,6 +312,9 @@ DATServer::DATServer(const DATServerOptions &options, QObject *parent)
     , m_acceptThread(std::make_unique<QThread>())
 {
     m_clock.start();
+    m_sendLook = new QTimer(this);
+    m_sendLook->setInterval(kSendLookMs);
+    connect(m_sendLook, &QTimer::timeout, this, &DATServer::lookAtSending);
     m_acceptThread->setObjectName(QStringLiteral("terminal connections"));
     m_acceptor->moveToThread(m_acceptThread.get());
     m_acceptThread->start();
@@ -448,6 +457,7 @@ QList<LanAddressView> DATServer::addressesNow() const
         view.address = slot->peer;
         ++view.connections;
         view.paired += slot->lastCounter > 0 ? 1 : 0;
+        view.stored += slot->stored ? 1 : 0;
         if (slot->lastRequestAt.isValid() && (!view.lastRequestAt.isValid() || slot->lastRequestAt > view.lastRequestAt)) {
             view.lastRequestAt = slot->lastRequestAt;
             view.lastRequest = slot->lastRequest;
@@ -602,7 +612,7 @@ bool DATServer::makeRoomForPaired(Slot *slot)
     const bool writersGiveWay = storingNothing < m_options.maxConnections / 2;
     // The address holding the most gives way to one that then still holds fewer, with a
     // connection that has been quiet a while or asked nothing but who the meet is: an address
-    // holds places for what it asks, and a terminal that asks is not pushed out.
+    // holds places for what it asks, and a terminal that asks goes after those.
     const int own = m_peers.value(slot->peer).connections;
     Slot *busiest = nullptr;
     int most = 0;
@@ -639,6 +649,23 @@ bool DATServer::makeRoomForPaired(Slot *slot)
         return true;
     }
     if (quietestWriter && quiet(*quietestWriter) && writersGiveWay) {
+        makeRoom(quietestWriter);
+        return true;
+    }
+    // Else the connection that stores nothing and has held its place the longest: readers
+    // asking all the while (a code-holder's connections asking every few seconds) rotate, and
+    // keep no terminal with the code out for long.
+    Slot *longest = nullptr;
+    for (const std::unique_ptr<Slot> &other : m_slots)
+        if (other->socket && other.get() != slot && !other->stored && (!longest || other->serial < longest->serial))
+            longest = other.get();
+    if (longest) {
+        makeRoom(longest);
+        return true;
+    }
+    // Every other place stores: a terminal of an address whose terminals stored before (one
+    // coming back to deliver what it has) gets the place of the one quiet the longest.
+    if (quietestWriter && m_peers.value(slot->peer).stored) {
         makeRoom(quietestWriter);
         return true;
     }
@@ -695,27 +722,6 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
             countFailure(slot);
         });
         connect(&slot->silenceTimer, &QTimer::timeout, this, [this, slot] { closeSlot(slot); });
-        slot->sendTimer.setInterval(m_options.frameTimeoutMs);
-        // Each period while something waits to go out: closed unless the peer took what waited
-        // at the floor's rate at least, or all of it (what the system holds goes out without a
-        // word to the server), so that a peer reading a byte now and then holds neither its
-        // place nor its share of the answers' room for long.
-        connect(&slot->sendTimer, &QTimer::timeout, this, [this, slot] {
-            if (!slot->socket)
-                return;
-            const qint64 unsent = lanUnsentBytes(slot->socket);
-            if (unsent == 0)
-                return;
-            const qint64 taken = slot->unsentAtWatch + slot->writtenSinceWatch - unsent;
-            const qint64 floor = qint64(m_options.minSendBytesPerSecond) * m_options.frameTimeoutMs / 1000;
-            if (taken >= std::min(floor, slot->unsentAtWatch + slot->writtenSinceWatch)) {
-                slot->unsentAtWatch = unsent;
-                slot->writtenSinceWatch = 0;
-                slot->sendTimer.start();
-                return;
-            }
-            closeSlot(slot);
-        });
     }
     const qint64 now = nowMs();
     slot->socket = socket;
@@ -732,7 +738,8 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
     slot->stored = false;
     slot->quietSinceMs = now;
     slot->quietSince = slot->lastHeard;
-    slot->writtenSinceWatch = 0;
+    slot->written = 0;
+    slot->taken.clear();
     slot->lastRequestAt = QDateTime();
     slot->lastRequest.clear();
     ++m_peers[peer].connections;
@@ -746,11 +753,9 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
     connect(socket, &QTcpSocket::bytesWritten, this, [this, slot, socket] {
         if (slot->socket != socket)
             return;
-        // All gone out: nothing to watch; else the period under way goes on.
+        // All gone out: nothing waits, and nothing is held against the peer.
         if (lanUnsentBytes(socket) == 0)
-            slot->sendTimer.stop();
-        else
-            watchSending(slot);
+            slot->taken.clear();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
         if (slot->socket == socket)
@@ -761,7 +766,9 @@ void DATServer::takeConnection(qintptr descriptor, const QString &peer)
     // The challenge goes out first; without a pairing code nobody is answered, so nobody
     // learns one either.
     if (!m_texts[0].isEmpty()) {
-        socket->write(buildLanChallenge(slot->challenge, m_texts, int(QRandomGenerator::system()->bounded(9))));
+        const QByteArray challenge = buildLanChallenge(slot->challenge, m_texts, int(QRandomGenerator::system()->bounded(9)));
+        if (socket->write(challenge) == challenge.size())
+            slot->written += challenge.size();
         watchSending(slot);
     }
     if (socket->bytesAvailable() > 0)
@@ -830,8 +837,6 @@ void DATServer::CheckCmd(Slot *slot, const QByteArray &body)
         slot->quietSince = slot->lastHeard;
     }
     slot->asked = slot->asked || !identity;
-    // Check-ins, results, rows and statements store: every command but these two.
-    slot->stored = slot->stored || (!identity && CD != QLatin1String("GRS"));
     slot->lastRequestAt = QDateTime::currentDateTime();
     slot->lastRequest = CD;
     if (CD == QLatin1String("AUT")) {
@@ -883,19 +888,78 @@ bool DATServer::sendFrame(int Index, quint64 serial, const QByteArray &frame)
     Slot *slot = m_slots[size_t(Index)].get();
     if (slot->socket->state() != QAbstractSocket::ConnectedState || slot->socket->write(frame) < 0)
         return false;
-    slot->writtenSinceWatch += frame.size();
+    slot->written += frame.size();
     watchSending(slot);
     return true;
 }
 
+void DATServer::noteStored(int Index, quint64 serial)
+{
+    if (!slotConnected(Index) || m_slots[size_t(Index)]->serial != serial)
+        return;
+    Slot *slot = m_slots[size_t(Index)].get();
+    slot->stored = true;
+    m_peers[slot->peer].stored = true;
+}
+
 void DATServer::watchSending(Slot *slot)
 {
-    if (slot->sendTimer.isActive())
-        return;
-    slot->unsentAtWatch = lanUnsentBytes(slot->socket);
-    slot->writtenSinceWatch = 0;
-    if (slot->unsentAtWatch > 0)
-        slot->sendTimer.start();
+    // What the peer had taken as something began to wait: the start of its first period.
+    if (slot->taken.isEmpty()) {
+        const qint64 unsent = lanUnsentBytes(slot->socket);
+        if (unsent == 0)
+            return;
+        slot->taken.append({nowMs(), slot->written - unsent});
+    }
+    if (!m_sendLook->isActive()) {
+        m_lastSendLook = m_clock.elapsed();
+        m_sendLook->start();
+    }
+}
+
+void DATServer::lookAtSending()
+{
+    ++m_counts.sendLooks;
+    const qint64 now = nowMs();
+    const qint64 looked = m_clock.elapsed();
+    const bool held = looked - m_lastSendLook > kSendLookHeldMs;
+    m_lastSendLook = looked;
+    const qint64 period = m_options.frameTimeoutMs;
+    const qint64 floor = qint64(m_options.minSendBytesPerSecond) * period / 1000;
+    bool waiting = false;
+    for (const std::unique_ptr<Slot> &owned : m_slots) {
+        Slot *slot = owned.get();
+        if (!slot->socket)
+            continue;
+        const qint64 unsent = lanUnsentBytes(slot->socket);
+        if (unsent == 0) {
+            slot->taken.clear();
+            continue;
+        }
+        // Over every period, counted back from each look, the peer takes the floor's bytes at
+        // least: one that reads steadily above it is never closed, however long the answer;
+        // one that stops is closed a period later. What its system took without its reading
+        // (a receive buffer filling as the answer began) counts only in the period that holds
+        // that moment: a peer reading nothing is not carried over a second period by it.
+        QList<std::pair<qint64, qint64>> &taken = slot->taken;
+        const qint64 peerTook = slot->written - unsent;
+        if (held)
+            taken.clear();
+        if (taken.isEmpty() || taken.last().first < now)
+            taken.append({now, peerTook});
+        else
+            taken.last().second = peerTook;
+        while (taken.size() > 1 && taken[1].first <= now - period)
+            taken.removeFirst();
+        if (taken.first().first <= now - period && peerTook - taken.first().second < floor) {
+            ++m_counts.slowReaders;
+            closeSlot(slot);
+            continue;
+        }
+        waiting = true;
+    }
+    if (!waiting)
+        m_sendLook->stop();
 }
 
 void DATServer::makeRoom(Slot *slot)
@@ -912,7 +976,7 @@ void DATServer::closeSlot(Slot *slot)
     slot->socket = nullptr;
     slot->frameTimer.stop();
     slot->silenceTimer.stop();
-    slot->sendTimer.stop();
+    slot->taken.clear();
     slot->reader.reset();
     disconnect(socket, nullptr, this, nullptr);
     // With a reset: what the system still held for the peer goes with the connection, instead

@@ -10,7 +10,12 @@
 //
 // Nothing an outside peer does can stop it: connections (in all and per address), the rate at
 // which one address opens them, frame size, frame time, the rate of frames per connection and
-// per address, and the time and rate at which an answer must be read are bounded; a connection
+// per address, and the rate at which an answer must be read are bounded (over any
+// frameTimeoutMs while something waits to go out, the peer takes minSendBytesPerSecond at
+// least: one that reads steadily above it reads an answer of any size whole, one that stops or
+// trickles is closed a period later, what its system took without its reading counted only at
+// the moment it took it, and every period starting again when the server's own thread was held
+// and sent nothing); a connection
 // that sends only failures, never a checked request, or no checked request for a while is
 // closed, and a gone peer frees its slot. Connections are taken on a thread of their own, where
 // an address opening more than its rate is closed at once: a flood costs the window nothing and
@@ -28,16 +33,21 @@
 // A newcomer that finds no place so, while connections that sent nothing hold places, is
 // closed; else a few newcomers more are let in to pair. One that sends a checked request takes
 // the place of a connection without one when there is any, else of a connection of the address
-// holding the most when its own then still holds fewer (so two addresses never take each other's
-// places in turn), among those that were quiet a while or asked nothing but who they are, the
-// one quiet the longest; else of the connection quiet the longest once that one has been quiet
-// a while, one that stores nothing first, else it is closed unanswered. Quiet counts from the
-// last request for anything but who the meet is: asking that again and again keeps no place.
-// Connections that store (check-ins, results, rows, statements) give way only while those that
-// store nothing hold fewer than half the places, so that a code-holder pairing connection after
-// connection cannot push out the terminals that write results; a terminal behind an address
-// whose terminals store waits less for a quiet place. A new pairing code ends every connection
-// made under the old one.
+// holding the most when its own then still holds fewer, among those that were quiet a while or
+// asked nothing but who they are, the one quiet the longest; else of the connection quiet the
+// longest once that one has been quiet a while, one that stores nothing first; else of the
+// connection that stores nothing and has held its place the longest: readers asking all the
+// while rotate, so that no number of connections that read keeps a terminal with the code out.
+// Where every place is held by connections that store, a terminal of an address whose
+// terminals stored before takes the place of the one quiet the longest; any other newcomer is
+// closed unanswered. Quiet counts from the last request for anything but who the meet is:
+// asking that again and again keeps no place. A connection stores once the host tells that
+// what it sent was stored (noteStored: check-ins, results, rows, statements answered as
+// stored; a request refused or left unanswered earns nothing). Connections that store give way
+// only while those that store nothing hold fewer than half the places, so that a code-holder
+// pairing connection after connection cannot push out the terminals that write results; a
+// terminal behind an address whose terminals store waits less for a quiet place. A new
+// pairing code ends every connection made under the old one.
 #pragma once
 #include "services/lanframe.h"
 
@@ -56,6 +66,7 @@
 #include <vector>
 
 class QThread;
+class QTimer;
 class SettingsStore;
 
 struct DATServerOptions {
@@ -68,9 +79,10 @@ struct DATServerOptions {
     int acceptRate = 60;
     int maxFrameBytes = 1 << 20;  // a frame growing past it closes its connection
     int frameTimeoutMs = 15000;   // a frame unfinished this long after its start is dropped
-    // What waits to go out to a connection goes out at this rate at least (or whole), over each
-    // frameTimeoutMs; a peer that reads slower is closed.
-    int minSendBytesPerSecond = 4096;
+    // While something waits to go out to a connection, its peer takes this much a second at
+    // least over any frameTimeoutMs; a peer that reads slower is closed. No honest link is this
+    // slow: a terminal on a poor wireless link reads a few kilobytes a second.
+    int minSendBytesPerSecond = 512;
     int connectionRate = 240;     // frames a minute per connection; more are dropped unanswered
     int peerRate = 2400;          // frames a minute per peer address, over all its connections
     int failureLimit = 5;         // failures in a row that close a connection
@@ -96,11 +108,12 @@ struct DATServerOptions {
 inline constexpr int LanSocketSendBuffer = 64 * 1024;
 
 // One address as the operator sees it: its connections, how many of them paired (sent a
-// checked request), and the last checked request of any of them (time and command).
+// checked request) and stored, and the last checked request of any of them (time and command).
 struct LanAddressView {
     QString address;
     int connections = 0;
     int paired = 0;
+    int stored = 0;          // of them, how many had what they sent stored
     QDateTime lastRequestAt; // null: none yet
     QString lastRequest;     // its command, "AUT", "GRS", ...
 };
@@ -113,6 +126,9 @@ struct DATServerCounts {
     quint64 taken = 0;
     quint64 madeRoom = 0;      // closed to make room for another
     quint64 paired = 0;        // sent a first checked request and kept their place
+    quint64 slowReaders = 0;   // closed for taking what waits to go out below the floor
+    // Looks at what waits to go out to the connections (a few a second while anything waits).
+    quint64 sendLooks = 0;
     // Every connection that came has been let in or refused.
     quint64 decided() const { return refusedAtDoor + arrived; }
 };
@@ -181,6 +197,9 @@ public:
     // Sends an answer framed beforehand to the connection serial (connectionSerial), only while
     // it still holds the slot; false otherwise.
     bool sendFrame(int Index, quint64 serial, const QByteArray &frame);
+    // What the connection serial on slot Index sent was stored (it was answered as stored): the
+    // connection counts as one that stores, and its address as one whose terminals stored.
+    void noteStored(int Index, quint64 serial);
 
     int slotCount() const;
     bool slotConnected(int Index) const;
@@ -221,7 +240,7 @@ private:
     };
     // An address: its connections now, its frames' rate, the rate at which it opened them and
     // when it opened its last two (-1: never), counting the openings that were given a place,
-    // and whether a connection of it ever paired.
+    // and whether a connection of it ever paired, and ever stored.
     struct Peer {
         Bucket frames;
         Bucket openings;
@@ -229,6 +248,7 @@ private:
         qint64 lastOpeningMs = -1;
         qint64 earlierOpeningMs = -1;
         bool paired = false;
+        bool stored = false;
     };
     // How lately an address opened connections: whether a terminal of it paired before, the
     // openings it has left of its rate, whole, and when it opened the one before its last.
@@ -278,8 +298,10 @@ private:
     // Closes a connection in favour of another.
     void makeRoom(Slot *slot);
     int indexOf(const Slot *slot) const;
-    // Watches what waits to go out on a slot: an answer its peer does not read in time closes it.
+    // Something was written to a slot: what waits to go out on it is watched from now on.
     void watchSending(Slot *slot);
+    // Looks at what waits to go out on every slot: a peer taking it below the floor is closed.
+    void lookAtSending();
 
     DATServerOptions m_options;
     LanCheckTexts m_texts;
@@ -296,6 +318,9 @@ private:
     };
     QList<EndPoint> m_endPoints;
     QElapsedTimer m_clock;
+    // Runs while anything waits to go out (lookAtSending); when it last looked, in real time.
+    QTimer *m_sendLook = nullptr;
+    qint64 m_lastSendLook = 0;
     qint64 nowMs() const { return m_options.clockMs ? m_options.clockMs() : m_clock.elapsed(); }
     // Connections the acceptor let through, waiting for this thread to take them.
     QMutex m_arrivalsLock;

@@ -35,6 +35,14 @@ const QString kProgramBatchOpen = QStringLiteral("the program is storing a chang
 constexpr qint64 kSmallAnswerBytes = 64 * 1024;
 constexpr qint64 kAnswersBudget = 12 * 1024 * 1024;
 constexpr qint64 kSmallAnswersRoom = 1024 * 1024;
+// A write answered as stored: what earns its connection a place among those that store.
+bool answeredAsStored(const std::optional<QString> &answer)
+{
+    return answer
+           && (*answer == TerminalAnswers::CheckInStored || *answer == TerminalAnswers::ResultsStored
+               || *answer == TerminalAnswers::RowsReplaced || *answer == TerminalAnswers::StatementRun);
+}
+
 // How long the program's connection waits for a lock at most: Qt's own for its SQLite
 // connections, which the program's connection keeps.
 constexpr int kProgramBusyMs = 5000;
@@ -267,21 +275,22 @@ void TerminalCommands::runNext()
             QByteArray frame;
             if (reply.answer && !job.texts[0].isEmpty())
                 frame = lanAnswerFrame(job.texts, job.CD, job.cmd, reply.encoded);
+            const bool stored = answeredAsStored(reply.answer);
             reply.encoded.clear();
             reply.answer.reset();
             const qint64 spentMs = clock.elapsed();
-            QMetaObject::invokeMethod(this, [this, job, reply, frame, spentMs] {
+            QMetaObject::invokeMethod(this, [this, job, reply, frame, stored, spentMs] {
                 m_running = false;
                 // Every request run costs its address a turn, the quickest too.
                 m_turns.done(double(std::max<qint64>(1, spentMs)));
-                finished(job, reply, frame);
+                finished(job, reply, frame, stored);
                 runNext();
             });
         });
     }
 }
 
-void TerminalCommands::finished(const Job &job, const TerminalReply &reply, const QByteArray &frame)
+void TerminalCommands::finished(const Job &job, const TerminalReply &reply, const QByteArray &frame, bool stored)
 {
     m_underWay.remove(job.serial);
     const std::optional<QString> answer = apply(job.CD, reply);
@@ -298,5 +307,7 @@ void TerminalCommands::finished(const Job &job, const TerminalReply &reply, cons
     // Only to the connection that asked, not to one that took its slot meanwhile.
     if (!sent.isEmpty())
         m_server.sendFrame(job.Index, job.serial, sent);
+    if (stored)
+        m_server.noteStored(job.Index, job.serial);
     emit answered(job.Index, job.CD);
 }

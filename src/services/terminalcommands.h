@@ -14,10 +14,11 @@
 // answer still waits to go out (with the system too); a request of a connection that is gone
 // before its turn is not run. What waits to go out to all terminals together, what the system
 // holds of it included, is held within a fixed budget: a large answer that finds no room in it
-// is answered TerminalAnswers::ServerBusy. A write that arrives while the program has a change
-// of its own under way gets no answer, so the terminal sends it again; when the program needs a
-// lock a terminal's statement holds, that statement gives way at once (a query then answers
-// that it failed, a write gets no answer). The terminals' connections follow the meet's
+// is answered TerminalAnswers::ServerBusy. A write answered as stored is told to the server
+// (DATServer::noteStored), whose places keep the terminals that store. A write that arrives
+// while the program has a change of its own under way gets no answer, so the terminal sends it
+// again; when the program needs a lock a terminal's statement holds, that statement gives way
+// at once (a query then answers that it failed, a write gets no answer). The terminals' connections follow the meet's
 // session: opened when the service starts, closed before the session closes its own (to save,
 // replace or delete the file).
 //
@@ -90,8 +91,9 @@ private:
     // write while the program's change is under way), or none when the statements must run.
     std::optional<TerminalReply> replyAtOnce(const QString &CD, const QString &DAT) const;
     void runNext();
-    // frame: the answer framed on the worker ("" when there is none to send).
-    void finished(const Job &job, const TerminalReply &reply, const QByteArray &frame);
+    // frame: the answer framed on the worker ("" when there is none to send); stored: the
+    // request was a write answered as stored, which its connection is told to the server for.
+    void finished(const Job &job, const TerminalReply &reply, const QByteArray &frame, bool stored = false);
     // Takes a reply on this thread: the problem, the sound and result entry's reload.
     std::optional<QString> apply(const QString &CD, const TerminalReply &reply);
     // The meet's file is about to be closed by its session: the terminals let go of it.

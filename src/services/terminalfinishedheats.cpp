@@ -24,12 +24,13 @@ bool finishedExec(sqlite3 *db, const QByteArray &sql, QString *why)
     return failWith(why, QStringLiteral("finished heats cannot be watched: ") + text);
 }
 
-// "OLD.a IS NOT NEW.a OR …" over the start list's columns as the meet holds them.
-std::optional<QByteArray> rowChangedCondition(sqlite3 *db, QString *why)
+// "OLD.a IS NOT NEW.a OR …" over the columns of table (the start list's or the heats') as the
+// meet holds them: a column a later schema adds is watched too.
+std::optional<QByteArray> rowChangedCondition(sqlite3 *db, const QByteArray &table, QString *why)
 {
     sqlite3_stmt *stmt = nullptr;
     QList<QByteArray> parts;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('tb_Result', 'main')", -1, &stmt, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('" + table + "', 'main')", -1, &stmt, nullptr) == SQLITE_OK)
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             QByteArray column(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
             column.replace('"', "\"\"");
@@ -37,7 +38,7 @@ std::optional<QByteArray> rowChangedCondition(sqlite3 *db, QString *why)
         }
     sqlite3_finalize(stmt);
     if (parts.isEmpty()) {
-        failWith(why, QStringLiteral("finished heats cannot be watched: the start list's columns cannot be read"));
+        failWith(why, QStringLiteral("finished heats cannot be watched: the columns of %1 cannot be read").arg(QString::fromLatin1(table)));
         return std::nullopt;
     }
     return parts.join(" OR ");
@@ -75,14 +76,15 @@ bool watchFinishedHeats(sqlite3 *db, QString *why)
         armed = sqlite3_column_int(stmt, 0) == 5;
     sqlite3_finalize(stmt);
     if (!armed) {
-        const std::optional<QByteArray> changed = rowChangedCondition(db, why);
+        const std::optional<QByteArray> changed = rowChangedCondition(db, "tb_Result", why);
         if (!changed)
             return false;
-        // A finished heat's wind or height plan is what its grades and its vertical jumpers'
-        // attempts were read against: it stays too.
-        const QByteArray heatKeyOrStateChanged =
-            "NEW.state IS NOT 'CJ' OR NEW.gID IS NOT OLD.gID OR NEW.eventID IS NOT OLD.eventID OR NEW.roundID IS NOT OLD.roundID"
-            " OR NEW.sgID IS NOT OLD.sgID OR NEW.WH IS NOT OLD.WH";
+        // A finished heat keeps every column: its state and key, its wind or height plan (what
+        // its grades and its vertical jumpers' attempts were read against), its times and
+        // whether its results were sent (what the online upload reads), its check-in.
+        const std::optional<QByteArray> heatChanged = rowChangedCondition(db, "tb_SG", why);
+        if (!heatChanged)
+            return false;
         const QByteArray noteHeat =
             "INSERT INTO " + kFinishedNotes + " VALUES (OLD.gID, OLD.eventID, OLD.roundID, OLD.sgID);";
         // A row that a conflict replaces (INSERT OR REPLACE, REPLACE, UPDATE OR REPLACE, on the
@@ -106,7 +108,7 @@ bool watchFinishedHeats(sqlite3 *db, QString *why)
             + noteRow("OLD")
             + " END;"
               "CREATE TEMP TRIGGER terminal_finished_heat_changed AFTER UPDATE ON main.tb_SG WHEN OLD.state = 'CJ' AND ("
-            + heatKeyOrStateChanged + ") BEGIN " + noteHeat
+            + *heatChanged + ") BEGIN " + noteHeat
             + " END;"
               "CREATE TEMP TRIGGER terminal_finished_heat_deleted AFTER DELETE ON main.tb_SG WHEN OLD.state = 'CJ' BEGIN "
             + noteHeat + " END;";

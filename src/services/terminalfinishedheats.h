@@ -5,8 +5,8 @@
 // these may reach a finished heat. On the terminals' own connection, temporary triggers note
 // every start-list row of a finished heat (its own, or its round's all-heats view) that such a
 // command adds, changes or deletes (a row a conflict replaces too: INSERT OR REPLACE, REPLACE,
-// UPDATE OR REPLACE), and every finished heat whose state or key it changes or that it deletes
-// or replaces; the command looks at the notes before it commits, and a command that wrote
+// UPDATE OR REPLACE), and every finished heat any column of which it changes (its state, key,
+// plan, times, check-in) or that it deletes or replaces; the command looks at the notes before it commits, and a command that wrote
 // into a finished heat is rolled back and answered with the heats named.
 #pragma once
 #include <QStringList>

@@ -10,7 +10,7 @@ void TerminalTurns::add(const QString &address, quint64 id)
         // one never seen what newcomers' requests have taken lately.
         const auto cost = m_costs.constFind(address);
         a.newcomer = cost == m_costs.cend();
-        a.last = a.newcomer ? 0 : *cost;
+        a.last = a.newcomer ? 0 : cost->ms;
     }
     Address &a = m_addresses[address];
     // Its mark is set as its first request comes, or as the one that runs ends.
@@ -100,10 +100,13 @@ void TerminalTurns::forget()
 
 void TerminalTurns::rememberCost(const QString &address, double ms)
 {
-    if (!m_costs.contains(address)) {
-        if (m_costOrder.size() >= kMostCostsRemembered)
-            m_costs.remove(m_costOrder.dequeue());
-        m_costOrder.enqueue(address);
+    const auto known = m_costs.find(address);
+    if (known != m_costs.end()) {
+        m_costOrder.erase(known->seen);
+    } else if (m_costs.size() >= kMostCostsRemembered) {
+        m_costs.remove(m_costOrder.begin()->second);
+        m_costOrder.erase(m_costOrder.begin());
     }
-    m_costs.insert(address, ms);
+    m_costs.insert(address, Cost{ms, ++m_seen});
+    m_costOrder.emplace(m_seen, address);
 }

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QQueue>
 #include <QString>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -49,11 +50,17 @@ private:
     void forget();
     void rememberCost(const QString &address, double ms);
 
-    // What the last request of each of the addresses seen most lately took, the oldest
-    // forgotten first past the most.
+    // What the last request of each of the addresses seen most lately took, and when it was
+    // (a count of the requests run), the address asking the least lately forgotten first past
+    // the most: a terminal asking now and then stays known however many addresses come once.
     static constexpr qsizetype kMostCostsRemembered = 65536;
-    QHash<QString, double> m_costs;
-    QQueue<QString> m_costOrder;
+    struct Cost {
+        double ms = 0;
+        quint64 seen = 0;
+    };
+    QHash<QString, Cost> m_costs;
+    std::map<quint64, QString> m_costOrder; // by when seen
+    quint64 m_seen = 0;
     QHash<QString, Address> m_addresses;
     double m_clock = 0;
     QString m_running;

@@ -1098,9 +1098,19 @@ const StandingsCase kStandingsCases[] = {
          return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET WH = '' WHERE eventID = 1153"));
      },
      {}, {QStringLiteral("RsE成绩未保存，已完成：甲组 男子跳高 决赛 第1组")}, StandingsAfter::Unchanged},
-    {"TerminalPrintFlagOfAFinishedHeatStored", nullptr,
-     [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("SQL"), QStringLiteral("UPDATE tb_SG SET PS = 1 WHERE roundID = 6")); },
-     {}, {QStringLiteral("SQL语句执行成功！")}, StandingsAfter::Unchanged, "SELECT SUM(PS) FROM tb_SG", "4"},
+    // Every other column of a finished heat stays as well: its check-in (set by one of empty
+    // remarks alone), its times, whether its results were sent, its print flag.
+    {"TerminalCheckInOfEmptyRemarksRefusedForAFinishedHeat", secondHeatReopened,
+     [](StandingsTest &t) { return terminalCommand(t, QStringLiteral("UJL"), QStringLiteral("1110100|1￥;103|")); }, {},
+     {QStringLiteral("RsE检录未保存，已完成：甲组 男子100米 预赛 第1组")}, StandingsAfter::Unchanged},
+    terminalStatementIntoTheFirstHeat("TerminalStartTimeOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET bTime = '09:30' WHERE eventID = 1101 AND roundID = 0"),
+    terminalStatementIntoTheFirstHeat("TerminalFinishTimeOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET cTime = '2026-05-03 09:41:07' WHERE eventID = 1101 AND roundID = 0"),
+    terminalStatementIntoTheFirstHeat("TerminalSentMarkOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET isCJ = 1 - isCJ WHERE eventID = 1101 AND roundID = 0"),
+    terminalStatementIntoTheFirstHeat("TerminalPrintFlagOfAFinishedHeatRefused",
+                                      "UPDATE tb_SG SET PS = COALESCE(PS, 0) + 1 WHERE eventID = 1101 AND roundID = 0"),
     // Rows a conflict replaces are taken out of their heat as a delete would take them: a row of
     // the finished heat replaced by a row of the open one, the finished heat's own row replaced.
     terminalStatementIntoTheFirstHeat("TerminalInsertOrReplaceOutOfAFinishedHeatRefused",

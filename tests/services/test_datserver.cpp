@@ -26,6 +26,15 @@ namespace {
 const QString kServerTestCode = QStringLiteral("PQRSTUVWXYZ2");
 const QString kServerTestIdentity = QStringLiteral("第十届运动会↑ABCD↑4↑2026-05-03");
 
+// count loopback addresses 127.second.x.y, 250 to each x.
+QList<QHostAddress> loopbackRange(int count, int second)
+{
+    QList<QHostAddress> addresses;
+    for (int n = 0; n < count; ++n)
+        addresses << QHostAddress(QStringLiteral("127.%1.%2.%3").arg(second).arg(n / 250).arg(n % 250 + 1));
+    return addresses;
+}
+
 DATServerOptions loopbackOptions()
 {
     DATServerOptions options;
@@ -170,6 +179,41 @@ protected:
             answered += answer && answer->dat == kServerTestIdentity ? 1 : 0;
         }
         return answered;
+    }
+
+    // A host that answers every query, stores a write whose data is kStoredWrite (answers it as
+    // stored and tells the server so), refuses one whose data is kRefusedWrite (answers that
+    // nothing was stored) and answers no other write.
+    static inline const QString kStoredWrite = QStringLiteral("1110100|1￥;1|1|10.99|1|1|");
+    static inline const QString kRefusedWrite = QStringLiteral("1110100|9￥;1|1|10.99|1|1|");
+    void hostThatStores()
+    {
+        QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
+                         [this](int Index, const QString &, const QString &CD, const QString &cmd, const QString &DAT) {
+                             if (CD == QLatin1String("GRS")) {
+                                 server->SendData(Index, CD, cmd, QStringLiteral("1↓"));
+                             } else if (DAT == kStoredWrite) {
+                                 server->SendData(Index, CD, cmd, QStringLiteral("成绩提交成功！"));
+                                 server->noteStored(Index, server->connectionSerial(Index));
+                             } else if (DAT == kRefusedWrite) {
+                                 server->SendData(Index, CD, cmd, QStringLiteral("RsE成绩未保存，比赛中没有：第9组"));
+                             }
+                         });
+    }
+    // A terminal from the address that pairs, answered.
+    std::unique_ptr<TestTerminal> paired(const QHostAddress &from)
+    {
+        auto t = terminal(kServerTestCode, from);
+        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value()) << qPrintable(from.toString());
+        return t;
+    }
+    // Whether a connection of the address holds a place.
+    bool holds(const QHostAddress &address) const
+    {
+        for (const LanAddressView &view : server->addressesNow())
+            if (view.address == address.toString())
+                return view.connections > 0;
+        return false;
     }
 
     std::unique_ptr<DATServer> server;
@@ -388,45 +432,112 @@ TEST_F(DATServerTest, AFullServerMakesRoomForAnAddressThatHoldsLess)
     EXPECT_TRUE(active->request(QStringLiteral("AUT"), QString()).has_value());
 }
 
-// Every slot held by a terminal that sent checked requests a moment ago: a newcomer that pairs
-// takes the place of the busiest address's terminal silent the longest only when its own address
-// then still holds fewer than the busiest did, so two addresses never take each other's places
-// in turn; else it is closed unanswered and nothing else is.
-TEST_F(DATServerTest, AmongPairedTerminalsRoomIsMadeOnlyForAnAddressThatStaysBelowTheBusiest)
+// On a clock of the test's, every place held by a terminal that asked a moment ago, each from an
+// address of its own: two that stored, opened first, and readers. Newcomers that pair take the
+// readers' places in turn, the one that held its place the longest first, the newcomers'
+// own in their turn; those that stored keep theirs.
+TEST_F(DATServerTest, ReadersHoldingEveryPlaceGiveWayToPairedNewcomersInTurn)
 {
-    startWithRoom(5, 4);
-    std::vector<std::unique_ptr<TestTerminal>> busyOnes;
-    std::vector<std::unique_ptr<TestTerminal>> secondOnes;
-    for (int i = 0; i < 3; ++i)
-        busyOnes.push_back(terminal(kServerTestCode, busy));
-    for (int i = 0; i < 2; ++i)
-        secondOnes.push_back(terminal(kServerTestCode, second));
-    // Each talks once, the busiest address's first one before all others.
-    for (const auto &t : busyOnes)
-        ASSERT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
-    for (const auto &t : secondOnes)
-        ASSERT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
-    ASSERT_EQ(server->connectionCount(), 5);
-
-    // A third from the second address would hold as many as the busiest: let in to pair, its
-    // request is not answered and it is closed; nothing else is.
-    TestTerminal even(kServerTestCode);
-    ASSERT_TRUE(even.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, second));
-    EXPECT_FALSE(even.request(QStringLiteral("AUT"), QString()).has_value());
-    EXPECT_TRUE(even.waitClosed());
-    EXPECT_EQ(server->connectionCount(), 5);
-    for (const auto &t : busyOnes)
-        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
-    for (const auto &t : secondOnes)
-        EXPECT_TRUE(t->request(QStringLiteral("AUT"), QString()).has_value());
-    // An address holding none takes the place of the busiest's terminal silent the longest.
-    auto fresh = terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.0.2")));
-    EXPECT_TRUE(fresh->request(QStringLiteral("AUT"), QString()).has_value());
-    EXPECT_TRUE(busyOnes[0]->waitClosed());
-    EXPECT_TRUE(busyOnes[1]->isConnected());
-    EXPECT_TRUE(secondOnes[0]->isConnected());
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 6;
+    start(options);
+    hostThatStores();
+    std::vector<std::unique_ptr<TestTerminal>> writers;
+    for (const QHostAddress &from : loopbackRange(2, 31)) {
+        writers.push_back(paired(from));
+        ASSERT_TRUE(writers.back()->request(QStringLiteral("UCJ"), kStoredWrite).has_value());
+    }
+    std::vector<std::unique_ptr<TestTerminal>> readers;
+    for (const QHostAddress &from : loopbackRange(4, 32)) {
+        readers.push_back(paired(from));
+        ASSERT_TRUE(readers.back()->request(QStringLiteral("GRS"), QStringLiteral("SELECT 1")).has_value());
+    }
+    ASSERT_EQ(server->connectionCount(), 6);
+    std::vector<std::unique_ptr<TestTerminal>> newcomers;
+    for (int n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        // Those still there go on asking.
+        advance(1000);
+        for (const auto &t : readers)
+            if (t->isConnected())
+                ASSERT_TRUE(t->request(QStringLiteral("GRS"), QStringLiteral("SELECT 1")).has_value());
+        newcomers.push_back(paired(loopbackRange(6, 33)[n]));
+        TestTerminal &gone = n < 4 ? *readers[size_t(n)] : *newcomers[size_t(n - 4)];
+        EXPECT_TRUE(gone.waitClosed());
+        EXPECT_EQ(server->connectionCount(), 6);
+        for (const auto &t : writers)
+            EXPECT_TRUE(t->isConnected());
+    }
+    EXPECT_EQ(server->counts().madeRoom, 6u);
+    EXPECT_EQ(server->counts().paired, 12u);
 }
 
+// On a clock of the test's, every place held by a code-holder's connection that stored and then
+// keeps asking, each from an address of its own: a terminal never seen is closed unanswered, a
+// terminal of an address whose terminal stored before gets the place of the one quiet the
+// longest.
+TEST_F(DATServerTest, ATerminalWhoseAddressStoredBeforeGetsAPlaceAmongConnectionsThatStoreAndAsk)
+{
+    start(testClockOptions());
+    hostThatStores();
+    const QHostAddress returning(QStringLiteral("127.0.33.1"));
+    {
+        auto before = paired(returning);
+        ASSERT_TRUE(before->request(QStringLiteral("UCJ"), kStoredWrite).has_value());
+    }
+    ASSERT_TRUE(terminalWait([&] { return server->connectionCount() == 0; }, 30000));
+    std::vector<std::unique_ptr<TestTerminal>> insider;
+    for (const QHostAddress &from : loopbackRange(64, 34)) {
+        insider.push_back(paired(from));
+        ASSERT_TRUE(insider.back()->request(QStringLiteral("UCJ"), kStoredWrite).has_value());
+    }
+    advance(1000);
+    for (const auto &t : insider)
+        ASSERT_TRUE(t->request(QStringLiteral("GRS"), QStringLiteral("SELECT 1")).has_value());
+    ASSERT_EQ(server->connectionCount(), 64);
+    auto stranger = terminal(kServerTestCode, QHostAddress(QStringLiteral("127.0.33.2")));
+    expectDroppedAndClosed(*stranger);
+    auto back = paired(returning);
+    EXPECT_TRUE(insider.front()->waitClosed());
+    EXPECT_EQ(server->connectionCount(), 64);
+    EXPECT_TRUE(back->request(QStringLiteral("UCJ"), kStoredWrite).has_value());
+    EXPECT_EQ(server->counts().madeRoom, 1u);
+}
+
+// On a clock of the test's: a terminal whose write was stored, one whose write was refused and
+// one whose write got no answer, all quiet a while, among readers that keep asking. Newcomers
+// that pair take the places of the refused and the unanswered one, quiet the longest, as of any
+// connection that stores nothing; the one that stored keeps its place.
+TEST_F(DATServerTest, ARefusedOrUnansweredWriteEarnsNoPlaceAmongThoseThatStore)
+{
+    DATServerOptions options = testClockOptions();
+    options.maxConnections = 8;
+    start(options);
+    hostThatStores();
+    auto stored = paired(QHostAddress(QStringLiteral("127.0.35.1")));
+    ASSERT_TRUE(stored->request(QStringLiteral("UCJ"), kStoredWrite).has_value());
+    auto refused = paired(QHostAddress(QStringLiteral("127.0.35.2")));
+    ASSERT_TRUE(refused->request(QStringLiteral("UCJ"), kRefusedWrite).has_value());
+    auto unanswered = paired(QHostAddress(QStringLiteral("127.0.35.3")));
+    QSignalSpy arrived(server.get(), &DATServer::DataArrival);
+    unanswered->send(QStringLiteral("UJL"), QStringLiteral("1110100|1￥;1|"));
+    ASSERT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 30000));
+    std::vector<std::unique_ptr<TestTerminal>> readers;
+    for (const QHostAddress &from : loopbackRange(5, 36))
+        readers.push_back(paired(from));
+    ASSERT_EQ(server->connectionCount(), 8);
+    advance(options.pairedGiveWayMs + 1000);
+    std::vector<std::unique_ptr<TestTerminal>> newcomers;
+    for (TestTerminal *gone : {refused.get(), unanswered.get(), readers.front().get()}) {
+        for (const auto &t : readers)
+            if (t->isConnected())
+                ASSERT_TRUE(t->request(QStringLiteral("GRS"), QStringLiteral("SELECT 1")).has_value());
+        newcomers.push_back(paired(QHostAddress(QStringLiteral("127.0.37.%1").arg(newcomers.size() + 1))));
+        EXPECT_TRUE(gone->waitClosed());
+        EXPECT_TRUE(stored->isConnected());
+    }
+    EXPECT_TRUE(stored->request(QStringLiteral("UCJ"), kStoredWrite).has_value());
+}
 // One idle connection from each of 64 addresses, each opened again as soon as it is closed,
 // fills every slot; terminals from other addresses are still answered within a second, one
 // after the other, and stay answered.
@@ -928,15 +1039,6 @@ private:
     int m_opened = 0;
 };
 
-// count loopback addresses 127.second.x.y, 250 to each x.
-QList<QHostAddress> loopbackRange(int count, int second)
-{
-    QList<QHostAddress> addresses;
-    for (int n = 0; n < count; ++n)
-        addresses << QHostAddress(QStringLiteral("127.%1.%2.%3").arg(second).arg(n / 250).arg(n % 250 + 1));
-    return addresses;
-}
-
 } // namespace
 
 // Eighty addresses each keep one connection that begins a frame and stops, opened again when
@@ -1215,6 +1317,13 @@ TEST_F(DATServerTest, TerminalsThatWriteKeepTheirPlacesWhileACodeHolderPairsConn
     DATServerOptions options = testClockOptions();
     options.maxConnections = 8;
     start(options);
+    // The host answers queries and stores what the terminals write.
+    hostThatStores();
+    // The slot of a terminal, as its query reaches the host.
+    const auto placeOf = [this](TestTerminal &t) {
+        QSignalSpy spy(server.get(), &DATServer::DataArrival);
+        return t.request(QStringLiteral("GRS"), QStringLiteral("SELECT 1")).has_value() && spy.size() == 1 ? spy.at(0).at(0).toInt() : -1;
+    };
     const QHostAddress shared(QStringLiteral("127.0.25.1"));
     std::vector<std::unique_ptr<TestTerminal>> writers;
     for (const QHostAddress &from : {shared, shared, shared, QHostAddress(QStringLiteral("127.0.25.2"))}) {
@@ -1223,14 +1332,10 @@ TEST_F(DATServerTest, TerminalsThatWriteKeepTheirPlacesWhileACodeHolderPairsConn
     }
     std::vector<int> places;
     for (const auto &t : writers)
-        places.push_back(slotOf(*t));
-    // They write (the server hands results to its host, which answers nothing here).
+        places.push_back(placeOf(*t));
     const auto write = [&] {
-        for (const auto &t : writers) {
-            QSignalSpy arrived(server.get(), &DATServer::DataArrival);
-            t->send(QStringLiteral("UCJ"), QStringLiteral("1110100|1￥;1|1|10.99|1|1|"));
-            ASSERT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 30000));
-        }
+        for (const auto &t : writers)
+            ASSERT_TRUE(t->request(QStringLiteral("UCJ"), kStoredWrite).has_value());
     };
     ASSERT_NO_FATAL_FAILURE(write());
     std::vector<std::unique_ptr<TestTerminal>> holder;
@@ -1241,18 +1346,16 @@ TEST_F(DATServerTest, TerminalsThatWriteKeepTheirPlacesWhileACodeHolderPairsConn
         holder.push_back(std::make_unique<TestTerminal>(kServerTestCode));
         if (!holder.back()->connectTo(QHostAddress::LocalHost, server->serverPort(), 30000, from))
             continue;
-        QSignalSpy arrived(server.get(), &DATServer::DataArrival);
         if (holder.back()->request(QStringLiteral("AUT"), QString()).has_value()) {
             ++holderPaired;
-            holder.back()->send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
-            EXPECT_TRUE(terminalWait([&] { return !arrived.isEmpty(); }, 30000));
+            EXPECT_TRUE(holder.back()->request(QStringLiteral("GRS"), QStringLiteral("SELECT 1")).has_value());
         }
     }
     // The code-holder did get places: those of its own that had been quiet a while.
     EXPECT_GT(holderPaired, 4);
     for (size_t i = 0; i < writers.size(); ++i) {
         EXPECT_TRUE(writers[i]->isConnected()) << i;
-        EXPECT_EQ(slotOf(*writers[i]), places[i]) << i;
+        EXPECT_EQ(placeOf(*writers[i]), places[i]) << i;
     }
     ASSERT_NO_FATAL_FAILURE(write());
     // A fourth behind the shared address, trying once a second among the code-holder's.
@@ -1273,7 +1376,7 @@ TEST_F(DATServerTest, TerminalsThatWriteKeepTheirPlacesWhileACodeHolderPairsConn
     }
     EXPECT_TRUE(fourthIn);
     for (size_t i = 0; i < writers.size(); ++i)
-        EXPECT_TRUE(writers[i]->isConnected() && slotOf(*writers[i]) == places[i]) << i;
+        EXPECT_TRUE(writers[i]->isConnected() && placeOf(*writers[i]) == places[i]) << i;
 }
 
 // An answer its terminal does not read, or reads a few bytes at a time, holds the server's
@@ -1322,6 +1425,100 @@ TEST_F(DATServerTest, AnAnswerNotReadOrReadTooSlowlyClosesItsConnection)
         EXPECT_TRUE(terminalWait([&] { return server->unsentBytes() == 0; }, 5000));
         EXPECT_TRUE(reader.request(QStringLiteral("AUT"), QString()).has_value());
         server.reset();
+    }
+}
+
+// On a clock of the test's, with the floor and its period as they are by default: a terminal
+// on a slow link reading 2 KB a second reads a 100 KB answer whole; one that reads so and then
+// stops is closed a period after it stopped; one that reads nothing is closed a period after the
+// answer began, however much its system took at once.
+TEST_F(DATServerTest, AReaderAtASteadyRateReadsALargeAnswerWholeAndOneThatStopsIsClosed)
+{
+    const DATServerOptions options = testClockOptions();
+    start(options);
+    const int period = options.frameTimeoutMs;
+    QByteArray large(8 * 1024 * 1024, 'x');
+    QObject::connect(server.get(), &DATServer::DataArrival, server.get(),
+                     [this, &large](int Index, const QString &, const QString &CD, const QString &cmd, const QString &) {
+                         server->SendData(Index, CD, cmd, QString::fromLatin1(large));
+                     });
+    // The clock goes on by ms, and the server looks at what waits to go out at the new time.
+    const auto lookAfter = [&](int ms) {
+        const quint64 looks = server->counts().sendLooks;
+        advance(ms);
+        return pollingWait([&] { return server->counts().sendLooks > looks || server->unsentBytes() == 0; }, 30000);
+    };
+    struct Case {
+        const char *what;
+        int answerBytes;
+        bool smallWindow; // the terminal's system takes little without its reading
+        int readingMs;    // how long it reads 2 KB a second (-1: to the end)
+    };
+    const Case cases[] = {
+        {"reading to the end", 100 * 1024, true, -1},
+        {"reading a while and stopping", 100 * 1024, true, 10000},
+        {"reading nothing", 8 * 1024 * 1024, false, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        large = QByteArray(c.answerBytes, 'x');
+        const QHostAddress from(QStringLiteral("127.0.38.%1").arg(++n));
+        TestTerminal reader(kServerTestCode);
+        if (c.smallWindow)
+            reader.setReceiveWindow(4096);
+        ASSERT_TRUE(reader.connectTo(QHostAddress::LocalHost, server->serverPort(), 5000, from));
+        reader.send(QStringLiteral("GRS"), QStringLiteral("SELECT 1"));
+        reader.stopReading();
+        // The answer has begun to go out, the terminal's system has taken what it takes
+        // unread, and the server has looked.
+        const quint64 looks = server->counts().sendLooks;
+        ASSERT_TRUE(pollingWait(
+            [&] {
+                const qint64 unsent = server->unsentBytes();
+                return unsent > 0 && unsent < c.answerBytes && server->counts().sendLooks >= looks + 2;
+            },
+            30000));
+        qint64 read = 0;
+        for (int ms = 1000;; ms += 1000) {
+            if (c.readingMs < 0 || ms <= c.readingMs) {
+                qint64 now = 0;
+                ASSERT_TRUE(pollingWait(
+                    [&] {
+                        now += reader.readRawly(int(2048 - now));
+                        return now == 2048 || server->unsentBytes() == 0;
+                    },
+                    30000));
+                read += now;
+            }
+            ASSERT_TRUE(lookAfter(1000));
+            if (c.readingMs < 0) {
+                ASSERT_TRUE(holds(from)) << "closed after " << ms << " ms of reading";
+                if (server->unsentBytes() == 0)
+                    break;
+                continue;
+            }
+            // Held while it reads and a while after, closed once a period has passed without
+            // its reading.
+            const int stoppedMs = ms - c.readingMs;
+            if (stoppedMs <= period - 5000) {
+                ASSERT_TRUE(holds(from)) << ms;
+            } else if (!holds(from) || stoppedMs > period) {
+                EXPECT_FALSE(holds(from)) << ms;
+                break;
+            }
+        }
+        if (c.readingMs < 0) {
+            // Nothing waits with the server any more: the rest is the terminal's to read.
+            ASSERT_TRUE(pollingWait(
+                [&] {
+                    read += reader.readRawly(64 * 1024);
+                    return read >= c.answerBytes;
+                },
+                30000));
+            EXPECT_TRUE(holds(from));
+        }
+        EXPECT_EQ(server->counts().slowReaders, quint64(n - 1));
     }
 }
 

@@ -54,6 +54,10 @@ const QString kAnswerTooLong = QStringLiteral("RsE读取记录错误：结果超
 // The steps SQLite takes in TerminalWorkLimit's time on a busy two-core machine, about: a bound
 // of work that no machine's load changes, for what must run well inside the limit.
 constexpr qint64 kStepsInTheWorkLimit = 1'000'000;
+// The terminals' work bounded by its steps alone, for tests of what honest requests are
+// answered (the largest answer, many terminals' results at once): a loaded machine may keep the
+// terminals' thread from a processor for longer than the limit's time.
+constexpr SqliteWorkLimit kStepsAlone{TerminalWorkLimit.steps, 60'000, TerminalWorkLimit.stepsPerLook};
 // Steps past the reading of the round's rows by the results of wholeRoundOfTheMostRows() and
 // well short of their end: the reading takes about 7,000, the whole about 60,000, or 190,000
 // once the watch of finished heats is set up.
@@ -247,6 +251,7 @@ protected:
     }
 
     std::optional<QString> ask(const QString &CD, const QString &DAT) { return commands->answer(CD, DAT); }
+    void boundByStepsAlone() { commands->setWorkLimit(kStepsAlone); }
 
     // The server listening on 127.0.0.1, and a terminal paired with it.
     void listen()
@@ -750,6 +755,48 @@ TEST_F(TerminalCommandsTest, NoPasswordOrKeyColumnIsReadByAnyCommand)
         EXPECT_FALSE(isTerminalSecretColumn(QString::fromLatin1(plain))) << plain;
 }
 
+// An index that holds a password opened by a query gives away the passwords' order (the rows come
+// in it) though no column of them is read: it is refused, as a query and inside a statement, and
+// the other columns are read as ever.
+TEST_F(TerminalCommandsTest, NoCommandOpensAnIndexOnAPasswordOrKey)
+{
+    const int second = meet.addTeam(1, 2, QStringLiteral("二中"));
+    meet.exec({QStringLiteral("UPDATE tb_Team SET sPassword = '000001' WHERE tID = %1").arg(second),
+               QStringLiteral("CREATE INDEX ix_tb_Team_sPassword ON tb_Team (sPassword)")});
+    const QString byPassword = QStringLiteral("SELECT tName FROM tb_Team INDEXED BY ix_tb_Team_sPassword");
+    ASSERT_EQ(meet.rows(byPassword), (QStringList{QStringLiteral("二中"), QStringLiteral("一中")}))
+        << "run bare, the rows come in the passwords' order";
+    const QString refusal = QStringLiteral("reads a password or key (tb_Team.sPassword)");
+    const QStringList before = wholeMeet();
+    EXPECT_EQ(ask(QStringLiteral("GRS"), byPassword), kReadFailed);
+    EXPECT_TRUE(commands->lastProblem().contains(refusal)) << qPrintable(commands->lastProblem());
+    const QString change = QStringLiteral("UPDATE tb_Result SET remark = (%1 LIMIT 1)").arg(byPassword);
+    EXPECT_EQ(ask(QStringLiteral("SQL"), change), std::nullopt);
+    EXPECT_TRUE(commands->lastProblem().contains(refusal)) << qPrintable(commands->lastProblem());
+    EXPECT_EQ(wholeMeet(), before);
+    EXPECT_EQ(ask(QStringLiteral("GRS"), QStringLiteral("SELECT tName FROM tb_Team ORDER BY tID")), QStringLiteral("一中↓二中↓"));
+}
+
+// A copy of whole rows from a table with a password or key into one terminals may change (SQLite
+// copies them so when the tables match, without reading any column by name) is refused; from a
+// table without one it is not.
+TEST(TerminalStatementsTest, AWholeRowCopyOfATableWithAPasswordOrKeyIsRefused)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(db, sqlite3_close);
+    for (const char *sql : {"CREATE TABLE tb_Result (athID INTEGER PRIMARY KEY, result TEXT, remark TEXT)",
+                            "CREATE TABLE tb_Logins (id INTEGER PRIMARY KEY, name TEXT, apiKey TEXT)",
+                            "CREATE TABLE tb_Notes (id INTEGER PRIMARY KEY, name TEXT, note TEXT)",
+                            "INSERT INTO tb_Logins VALUES (1, 'yz01', 'k-765432')"})
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    QString why;
+    EXPECT_FALSE(checkTerminalStatement(db, QStringLiteral("INSERT INTO tb_Result SELECT * FROM tb_Logins"), TerminalStatementKind::Change, &why));
+    EXPECT_EQ(why, QStringLiteral("reads a password or key (tb_Logins.apiKey)"));
+    EXPECT_TRUE(checkTerminalStatement(db, QStringLiteral("INSERT INTO tb_Result SELECT * FROM tb_Notes"), TerminalStatementKind::Change, &why))
+        << qPrintable(why);
+}
+
 // Each number a terminal sends is taken up to the ends of its range and refused one past them
 // (an athlete number out of range names no athlete).
 TEST(TerminalRequestsTest, EachNumberIsTakenToTheEndsOfItsRangeAndRefusedPastThem)
@@ -1058,12 +1105,13 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsBeyondTheirBoundsOrWithoutRowsStor
 // A check-in, then the results of a whole round of as many rows as one request may carry are
 // answered and stored within half the work the limit's time allows, also once the check-in has
 // set up the watch of finished heats on the terminals' connection: each row is written by its
-// key, where looking for it among the round's rows again would take ten times as much. The
-// limit's own time holds meanwhile.
+// key, where looking for it among the round's rows again would take ten times as much. The work
+// is counted in SQLite's steps, which no machine's load changes: a busy machine running an
+// instrumented build may take longer than the limit's time for as many.
 TEST_F(TerminalCommandsTest, ACheckInThenAWholeRoundOfTheMostRowsAreStoredWellWithinTheWorkLimit)
 {
     const QString round = wholeRoundOfTheMostRows();
-    commands->setWorkLimit({kStepsInTheWorkLimit / 2, TerminalWorkLimit.ms, TerminalWorkLimit.stepsPerLook});
+    commands->setWorkLimit({kStepsInTheWorkLimit / 2, 60'000, TerminalWorkLimit.stepsPerLook});
     EXPECT_EQ(ask(QStringLiteral("UJL"), QStringLiteral("1110102|1￥;1000|检录")), kCheckInStored);
     EXPECT_EQ(ask(QStringLiteral("UCJ"), round), kResultsStored) << qPrintable(commands->lastProblem());
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("roundID = 2 AND result = CAST(athID AS TEXT) AND mpos = LO")),
@@ -1108,6 +1156,48 @@ TEST_F(TerminalCommandsTest, ACheckInOrResultsCutByTheWorkLimitStoreNothingAndSa
     }
 }
 
+// Only a write answered as stored makes its connection one that stores (which keeps its place
+// while a code-holder pairs connection after connection): a query, a refused write and a write
+// that gets no answer do not.
+TEST_F(TerminalCommandsTest, OnlyAWriteAnsweredAsStoredCountsItsConnectionAsOneThatStores)
+{
+    listen();
+    struct Case {
+        const char *what;
+        const char *CD;
+        QString DAT;
+        std::optional<QString> answer; // none: no answer
+        bool stores;
+    };
+    const QList<Case> cases{
+        {"results stored", "UCJ", QStringLiteral("1110100|1￥;1|1|10.90|1|1|"), kResultsStored, true},
+        {"a check-in stored", "UJL", QStringLiteral("1110100|2￥;4|检录"), kCheckInStored, true},
+        {"a statement run", "SQL", QStringLiteral("UPDATE tb_Result SET remark = '到' WHERE athID = 5"), kStatementRun, true},
+        {"a query", "GRS", QStringLiteral("SELECT COUNT(*) FROM tb_SG"), QStringLiteral("5↓"), false},
+        {"results of a heat the meet does not have", "UCJ", QStringLiteral("1110100|9￥;1|1|10.90|1|1|"),
+         QStringLiteral("RsE成绩未保存，比赛中没有：甲组 男子100米 第9组"), false},
+        {"a statement refused", "SQL", QStringLiteral("UPDATE tb_Team SET tName = 'x'"), std::nullopt, false},
+    };
+    std::vector<std::unique_ptr<TestTerminal>> terminals;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QHostAddress from(QStringLiteral("127.0.40.%1").arg(terminals.size() + 1));
+        terminals.push_back(std::make_unique<TestTerminal>(kTerminalsCode));
+        TestTerminal &t = *terminals.back();
+        ASSERT_TRUE(t.connectTo(QHostAddress::LocalHost, server.serverPort(), 5000, from));
+        QSignalSpy done(commands.get(), &TerminalCommands::answered);
+        const QByteArray cmd = t.send(QString::fromLatin1(c.CD), c.DAT);
+        const std::optional<std::optional<QString>> answer = answerOrNone(t, cmd, done, 1);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.answer);
+        int stored = -1;
+        for (const LanAddressView &view : server.addressesNow())
+            if (view.address == from.toString())
+                stored = view.stored;
+        EXPECT_EQ(stored, c.stores ? 1 : 0);
+    }
+}
+
 // No value a terminal stores, nor the meet's name, changes what another terminal reads: a
 // separator of the answers in it is answered as "?", a frame's marker too, and the value stays
 // one field of one row.
@@ -1138,6 +1228,7 @@ TEST_F(TerminalCommandsTest, AStoredValueStaysOneFieldInAnotherTerminalsAnswer)
 // statement, the values of one call, a LIKE pattern, a value made, and the answer.
 TEST_F(TerminalCommandsTest, EachBoundOfATerminalsQueryHoldsToItsEnd)
 {
+    boundByStepsAlone();
     auto statementOf = [](int bytes) {
         const QString head = QStringLiteral("SELECT length('");
         const QString tail = QStringLiteral("')");
@@ -1470,6 +1561,7 @@ TEST_F(TerminalCommandsUnderLoad, LargeAndUnreadAnswersTakeNeitherTheWindowsTime
 // the server is busy, and an answer of a few rows is sent as ever.
 TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBusy)
 {
+    boundByStepsAlone();
     listen();
     TestTerminal unread(kTerminalsCode);
     unread.setReceiveWindow(4096);
@@ -1496,6 +1588,7 @@ TEST_F(TerminalCommandsTest, ALargeAnswerFindingNoRoomAmongTheUnreadIsAnsweredBu
 // while; once the server closed them, nothing of them stays with the system.
 TEST_F(TerminalCommandsTest, AnswersNotReadStayWithinTheirRoomWithWhatTheSystemHolds)
 {
+    boundByStepsAlone();
     listen();
     QSignalSpy done(commands.get(), &TerminalCommands::answered);
     std::vector<std::unique_ptr<TestTerminal>> unread;
@@ -1550,6 +1643,7 @@ TEST_F(TerminalCommandsTest, LargeAnswersLeaveRoomForOtherTerminalsSmallAnswers)
     // Unread before: room for one more answer of 1 MiB within the whole, not beside the room.
     constexpr qint64 kUnreadBefore = 11'100'000;
     constexpr int kSmall = 16;
+    boundByStepsAlone();
     listen();
     QSignalSpy done(commands.get(), &TerminalCommands::answered);
     const auto unreadTerminal = [&](const QString &address) {
@@ -1651,6 +1745,7 @@ TEST_F(TerminalCommandsTest, AConnectionsRequestWhileItsLastIsUnderWayOrUnreadIs
 // within it is stored.
 TEST_F(TerminalCommandsTest, AWriteChangingMoreThanItsBoundStoresNothingAndSaysWhy)
 {
+    boundByStepsAlone();
     const QString tooLarge = QStringLiteral("RsE未保存：写入的数据超过2MB，请分批写入");
     // 262,000 characters.
     const QString large = QStringLiteral("UPDATE tb_Result SET remark = hex(zeroblob(131000))");
@@ -1738,8 +1833,10 @@ TEST_F(TerminalCommandsTest, TheProgramNeverWaitsForATerminalsStatement)
         MachineWatch machine;
         QElapsedTimer clock;
         clock.start();
+        const double waitedBefore = threadReadyWaitMs();
         ASSERT_TRUE(meet.da().RunSql(QStringLiteral("UPDATE tb_GC SET TP = '%1' WHERE gcID = 1").arg(++written)));
-        EXPECT_LT(clock.elapsed(), 250 + machine.lateMs());
+        // Less what the machine kept this thread waiting for a processor meanwhile.
+        EXPECT_LT(clock.elapsed() - qint64(threadReadyWaitMs() - waitedBefore), 250 + machine.lateMs());
         ASSERT_TRUE(terminalWait([&] { return !answered.isEmpty(); }, 5000));
         EXPECT_TRUE(commands->lastProblem().contains(QStringLiteral("stopped"))) << qPrintable(commands->lastProblem());
         if (h.answer) {
@@ -1834,6 +1931,7 @@ TEST(TerminalCommandsOverTheNetwork, ManyTerminalsEachGetTheirOwnAnswersAndRows)
     TempAppFolder app;
     const AppContext ctx = app.context();
     TerminalCommands commands(server, meet.da(), ctx, nullptr);
+    commands.setWorkLimit(kStepsAlone);
     QString error;
     ASSERT_TRUE(server.StartudpSever(&error)) << qPrintable(error);
 

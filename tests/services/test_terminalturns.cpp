@@ -217,4 +217,35 @@ TEST(TerminalTurnsTest, AddressesNeverSeenOrSeldomJumpNoTerminal)
     EXPECT_LE(started.waits.back().front(), 2 * 250.0);
 }
 
+// A terminal asking now and then stays known while more addresses than are remembered come
+// once each: its quick request goes before a known address's slower one, as it did before them.
+TEST(TerminalTurnsTest, ATerminalAskingNowAndThenIsRememberedPastAnyNumberOfAddressesComingOnce)
+{
+    TerminalTurns turns;
+    quint64 ids = 0;
+    const auto run = [&](const QString &address, double ms) {
+        turns.add(address, ++ids);
+        const std::optional<std::pair<QString, quint64>> turn = turns.next();
+        ASSERT_TRUE(turn.has_value());
+        EXPECT_EQ(turn->first, address);
+        turns.done(ms);
+    };
+    const QString terminal = QStringLiteral("192.168.1.9");
+    const QString known = QStringLiteral("192.168.1.8");
+    run(terminal, 1);
+    // As many strangers as addresses are remembered, and some: the terminal asked last a while
+    // before the end, long after it was first seen.
+    for (int i = 0; i < 66000; ++i) {
+        run(QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250), 250);
+        if (i % 1000 == 999 && i < 65000)
+            run(terminal, 1);
+    }
+    run(known, 10);
+    turns.add(known, ++ids);
+    turns.add(terminal, ++ids);
+    const std::optional<std::pair<QString, quint64>> first = turns.next();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->first, terminal);
+}
+
 } // namespace

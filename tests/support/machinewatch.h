@@ -1,8 +1,10 @@
 // What a busy machine takes from a test, so that a bound on the program's time is not broken by
 // the machine alone: how late a plain thread of the test's own, which waits on nothing of the
-// program, woke at worst while watched (MachineWatch), and the time a thread spent working rather
-// than waiting for a processor (threadCpuMs).
+// program, woke at worst while watched (MachineWatch), the time a thread spent working rather
+// than waiting for a processor (threadCpuMs), and the time it was ready to run and waited for a
+// processor (threadReadyWaitMs).
 #pragma once
+#include <QFile>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -50,4 +52,17 @@ inline double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The time the calling thread has been ready to run and waited for a processor, in milliseconds,
+// as the kernel's scheduler counts it (0 where it keeps no such count): what the machine alone
+// took from that thread, however busy its own work made it.
+inline double threadReadyWaitMs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "<ns on a processor> <ns waiting for one> <time slices>"
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? double(fields[1].toLongLong()) / 1e6 : 0;
 }
