@@ -154,8 +154,9 @@ QString writeGameArchive(const QString &appPath, const QString &gameName, const 
 // name, freeArchiveName),
 // then, when limit > 0, deletes the oldest archives of the master's own key (meetkey.h; none
 // for a master without one) so that at most limit of them remain: another meet's archives in the
-// folder are never counted nor deleted (an archive that cannot be deleted stays). Gives the archive's path, or "" when the master is
-// missing or the copy failed (a symbolic link on the way included: nothing is written, pruned or
-// read through one); the master itself is never touched.
+// folder are never counted nor deleted (an archive that cannot be deleted stays). Gives the
+// archive's path, or "" when the master is missing or the copy failed (a symbolic link on the
+// way included: nothing is written, pruned or read through one); the master itself is never
+// touched.
 QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit = ArchiveLimit,
                      BackUpReport *report = nullptr);
