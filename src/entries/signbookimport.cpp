@@ -955,12 +955,21 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         return failWith(error, da.lastError().text());
     // The unit's heats are read once, not once a heat of the meet; a run that knows them already
     // writes them without reading.
+    // The views that hold figures lose the unit's rows too, finished or not: they are ranked
+    // afresh with those sent back (read before the rows go).
+    const std::optional<QList<std::pair<RoundKey, int>>> holding = keeper ? viewsHoldingStandingsIn(da, kImportUnitHeats, *unitBinds, error)
+                                                                          : QList<std::pair<RoundKey, int>>();
+    if (!holding)
+        return false;
     QList<std::pair<RoundKey, int>> views;
     const std::optional<bool> reopened = reopenHeats ? reopenHeats(error, &views) : std::optional(false);
     if (!reopened)
         return false;
     if (!*reopened && !reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error, &views))
         return false;
+    for (const auto &view : *holding)
+        if (!views.contains(view))
+            views.append(view);
     // Who comes back keeps his id (his bib), read before the unit's athletes go.
     const auto former = readSignBookFormer(da, family, unitName, error);
     if (!former)

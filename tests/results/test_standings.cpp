@@ -898,6 +898,26 @@ QString specialScoringPlaceChanged(StandingsTest &t)
     return regulationsClosed(t, [](RegulationSettings &s) { s.entry.specialPlace = 1; }, 1);
 }
 
+// Before: the long jump's final back in the open list (the operator's "退回未完成"), its places
+// and points standing.
+void jumpFinalSentBack(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE eventID = 1152")});
+}
+
+// The 400 m final's results typed as the list shows it, by lanes, nobody pressing 【排名】.
+QString finalTypedByLanes(StandingsTest &t)
+{
+    t.open(kSt400Final, 1, ListFilter::Unfinished);
+    for (const auto &[athID, result] : QList<std::pair<qint64, QString>>{
+             {301, QStringLiteral("49.50")}, {302, QStringLiteral("50.00")}, {303, QStringLiteral("49.00")}}) {
+        const ResultEntry::EditOutcome out = t.entry.editResult(athID, result);
+        if (!out.ok || out.cancelled)
+            return QStringLiteral("not typed: ") + out.error;
+    }
+    return QString();
+}
+
 const StandingsCase kStandingsCases[] = {
     {"GroupPointsScoredAgain", nullptr, groupPointsChanged, {MsgYes},
      {QStringLiteral("修改 甲组 的名次记分 将改变 6 个已完成赛次的名次、得分或录取"), QStringLiteral("甲组 男子100米 预赛"),
@@ -944,6 +964,18 @@ const StandingsCase kStandingsCases[] = {
     {"TestMarkNamesPlacesTypedByHand", jumpPlacesByHand, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgYes},
      {QStringLiteral("以下赛次现有的名次与按成绩排名不同（可能曾手动修改名次），重新排名后请再次核对：\r\n甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 203", "2"},
+    // A view not finished holds its figures as a ranking of its rows gives them too: the winner
+    // of the final sent back marked as a test entrant leaves first place and its points.
+    {"TestMarkOnTheWinnerOfAHeatSentBack", jumpFinalSentBack, [](StandingsTest &t) { return testMarkOn(t, 201); }, {}, {},
+     StandingsAfter::Fresh,
+     "SELECT GROUP_CONCAT(pos || '|' || CAST(score AS INTEGER), ' ') FROM (SELECT pos, score FROM tb_Result WHERE eventID = 1152"
+     " AND athID IN (201, 202) ORDER BY athID)",
+     "200005|0 1|9"},
+    // A row's points follow its place whenever the place is written, whatever order it is shown in.
+    {"ResultsTypedByLanesScoreTheirPlaces", nullptr, finalTypedByLanes, {}, {}, StandingsAfter::Fresh,
+     "SELECT GROUP_CONCAT(pos || ':' || CAST(score AS INTEGER), ' ') FROM (SELECT pos, score FROM tb_Result WHERE eventID = 1103 AND roundID = 6"
+     " ORDER BY pos)",
+     "1:9 2:7 3:6"},
     {"TestMarkKept", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgNo},
      {QStringLiteral("将 跳远一 设为测验运动员（◆）")}, StandingsAfter::Unchanged},
     {"EntryFormTestMarkRanksTheFinalAgain", nullptr, entryFormTestMark, {MsgYes},
