@@ -136,7 +136,7 @@ std::optional<LoaderFailure> SplashLoader::runLoader()
 
 Recovery SplashLoader::recoverLeftSession()
 {
-    return RecoverLeftSession(m_ctx, {m_hooks.saveLeftSession, m_hooks.archiveMaster});
+    return RecoverLeftSession(m_ctx, {m_hooks.admitLeftMeet, m_hooks.saveLeftSession, m_hooks.archiveMaster}, &m_recoveryNote);
 }
 
 bool isInsideAnyFolder(const QString &path, const QStringList &folders)
@@ -194,6 +194,7 @@ void useProgramServices(FirstWindowHooks &hooks, AppContext &ctx, SettingsStore 
 {
     hooks.createMeetDb = [&ctx, &settings, &values] { ctx.TheMeetDb = std::make_shared<MeetDb>(ctx, settings, values); };
     const LeftSessionServices recovery = programLeftSessionServices(ctx, settings);
+    hooks.admitLeftMeet = recovery.admit;
     hooks.saveLeftSession = recovery.saveLeftSession;
     hooks.archiveMaster = recovery.archiveMaster;
     hooks.listUsbDrives = [] { return Drives().ListUsbDrives(); };

@@ -34,6 +34,8 @@ struct ComponentCheck {
 struct FirstWindowHooks {
     // Creates TheMeetDb (the one meet session of the run).
     std::function<void()> createMeetDb;
+    // The admission of the meet the recovery would save (see LeftSessionServices).
+    std::function<MeetFileAdmission(const QString &file, MeetFileWay way)> admitLeftMeet;
     // Opens the meet left by a session that did not end, saves it back and ends that session.
     std::function<RecoveredSession()> saveLeftSession;
     // Archives the master of the meet; the archive's path, "" when none was written.
@@ -87,8 +89,12 @@ public:
     void setComponentChecks(QList<ComponentCheck> checks) { m_checks = std::move(checks); }
 
     // A meet whose session did not end is opened, saved back and archived (RecoverLeftSession
-    // with the hooks' session and archive).
+    // with the hooks' admission, session and archive).
     Recovery recoverLeftSession();
+    // The box of a recovery that did not use the meet it found ("" for none), which the splash
+    // shows over the first window: shown while no other window is open, closing it would end
+    // the program.
+    QString recoveryNote() const { return m_recoveryNote; }
 
     // The update check found a new version and shows its own window instead of any other.
     bool updateTookOver() const;
@@ -106,6 +112,7 @@ private:
     FirstWindowHooks m_hooks;
     QList<ComponentCheck> m_checks;
     bool m_loaderRunning = false;
+    QString m_recoveryNote;
 };
 
 // Fills the hooks that the program's own parts serve: the meet session of the run (it writes

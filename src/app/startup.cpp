@@ -206,7 +206,7 @@ bool StartUp::run(AppContext &ctx)
     // A working file that is a link would lead every clean-up and save to the place it points to.
     for (const QString &entry : workingEntries(ctx)) {
         if (isSymLinkPath(entry)) {
-            MsgBoxEx(msgLines({QStringLiteral("软件文件夹中的工作文件是一个链接（快捷方式）："), entry,
+            MsgBoxEx(msgLines({QStringLiteral("软件文件夹中的“%1”是一个链接（快捷方式）。").arg(QDir(appPath).relativeFilePath(entry)),
                                QStringLiteral("为保护链接所指向的文件，软件不能在这个文件夹中运行。"),
                                QStringLiteral("请删除该链接后，再重新运行软件。")}),
                      MsgCritical, title);
@@ -272,8 +272,10 @@ bool StartUp::run(AppContext &ctx)
     // 12. Version and the meet database paths (set by setAppPath).
     ctx.SoftVer = QStringLiteral(MEET_SOFT_VERSION);
 
-    // 13. A save that was interrupted after it wrote its new master completely.
-    RestoreInterruptedSave(ctx);
+    // 13. A save that was interrupted after it wrote its new master completely; a copy that may
+    // not be used is said so.
+    if (const InterruptedSaveRepair repair = RestoreInterruptedSave(ctx); !repair.note.isEmpty())
+        MsgBoxEx(repair.note, MsgInformation, QStringLiteral("提示"));
     ctx.FinishOffered = false;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/failwith.h"
 #include "core/fileutil.h"
 #include "core/texthelpers.h"
+#include "meetdb/drivesync.h"
 #include "meetdb/meetkey.h"
 
 #include <QDir>
@@ -421,11 +422,20 @@ QString writeGameArchive(const QString &appPath, const QString &gameName, const 
     if (folder.isEmpty())
         return QString();
     const QFileInfo from(source);
+    QString name = archiveName;
+    // An archive is a state once written: the same state is there already, another one stays
+    // and this one takes the next free name.
+    const QFileInfo there(folder + QLatin1Char('/') + name);
+    if (there.isFile() && !there.isSymLink()) {
+        if (sameFileBytes(there.filePath(), source))
+            return there.filePath();
+        name = freeArchiveName(folder, archiveNameTime(name));
+    }
     QString why;
-    if (!copyFileWithin(from.absolutePath(), from.fileName(), appPath, gameArchiveRelative(gameName) + QLatin1Char('/') + archiveName,
+    if (!copyFileWithin(from.absolutePath(), from.fileName(), appPath, gameArchiveRelative(gameName) + QLatin1Char('/') + name,
                         true, &why))
         return fail(report, why, QStringLiteral("无法写入运动会“%1”的存档").arg(gameName) + writeTrouble(folder, from.size()));
-    return folder + QLatin1Char('/') + archiveName;
+    return folder + QLatin1Char('/') + name;
 }
 
 QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, BackUpReport *report)
@@ -437,7 +447,7 @@ QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, 
     if (folder.isEmpty())
         return QString();
     const QDateTime time = GetFileDate(app.MasterDbFile);
-    // The copy of this very state is replaced. An archive of the same minute that holds another
+    // The copy of this very state is kept as it is. An archive of the same minute that holds another
     // state (an earlier exit's) is kept: this state takes the next free name. What is no archive
     // of ours (a link, a folder) stays in the way, and the copy is refused.
     QString name = archiveOfState(folder, app.MasterDbFile);
@@ -447,14 +457,20 @@ QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit, 
         if (there.isFile() && !there.isSymLink())
             name = freeArchiveName(folder, time);
     }
+    const QString key = meetKeyOfFile(app.MasterDbFile);
     // The copy comes first: a copy that fails must not cost an older archive.
     const QString target = writeGameArchive(app.AppPath, gameName, app.MasterDbFile, name, report);
     if (target.isEmpty())
         return QString();
 
     if (limit > 0) {
+        // Only the meet's own states count and go: another meet's archives in the folder (the
+        // states before a rename, an older program's) are never pruned by this one's exits.
         QStringList older = listGameArchives(app.AppPath, gameName);
-        older.removeAll(name);
+        older.removeAll(QFileInfo(target).fileName());
+        // Fewer than the limit: nothing to prune, and no archive needs to be read.
+        if (older.size() >= limit)
+            older.removeIf([&](const QString &archive) { return meetKeyOfFile(folder + QLatin1Char('/') + archive) != key; });
         for (qsizetype i = limit - 1; i < older.size(); ++i)
             // Removed by exact name and never through a link: an archive name may hold the
             // wildcard characters.

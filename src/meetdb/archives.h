@@ -140,19 +140,23 @@ struct BackUpReport {
 // Makes the archive folder of the meet gameName when it is missing, level by level and never
 // through a symbolic link. Its path, or "" (and the report) when it cannot be had.
 QString makeGameArchiveFolder(const QString &appPath, const QString &gameName, BackUpReport *report = nullptr);
-// Copies the file source into the archive folder of the meet gameName as archiveName (an
-// archive of that name is replaced), making the folder when missing; nothing is written through
-// a symbolic link on the way or at the name. The archive's path, or "" and the report.
+// Copies the file source into the archive folder of the meet gameName as archiveName, making
+// the folder when missing; nothing is written through a symbolic link on the way or at the name.
+// No archive is ever replaced by another state: when one of that name holds the same bytes,
+// nothing is written; when it holds others, the copy takes the first free name after it
+// (freeArchiveName). The archive's path (under the name it took), or "" and the report.
 QString writeGameArchive(const QString &appPath, const QString &gameName, const QString &source,
                          const QString &archiveName, BackUpReport *report = nullptr);
 
 // Archives the master (app.MasterDbFile) of the meet gameName: copies it to its time-named
-// archive (an archive of the same state is replaced, whatever minute it took, so archiving an
+// archive (an archive of the same state is kept, whatever minute it took, so archiving an
 // unchanged master twice gives one archive; another state of the same minute takes the next free
 // name, freeArchiveName),
-// then, when limit > 0, deletes the oldest archives so that at most limit remain
-// (an archive that cannot be deleted stays). Gives the archive's path, or "" when the master is
-// missing or the copy failed (a symbolic link on the way included: nothing is written, pruned or
-// read through one); the master itself is never touched.
+// then, when limit > 0, deletes the oldest archives of the master's own key (meetkey.h; none
+// for a master without one) so that at most limit of them remain: another meet's archives in the
+// folder are never counted nor deleted (an archive that cannot be deleted stays). Gives the
+// archive's path, or "" when the master is missing or the copy failed (a symbolic link on the
+// way included: nothing is written, pruned or read through one); the master itself is never
+// touched.
 QString BackUpGameDB(const AppContext &app, const QString &gameName, int limit = ArchiveLimit,
                      BackUpReport *report = nullptr);

@@ -181,20 +181,78 @@ void NewerFileCopy::warn(const QString &path, const QString &text) const
         MsgBoxEx(msgLines({path, text}), MsgInformation, MsgTitleNote);
 }
 
+bool NewerFileCopy::takesMeetFile(const QString &relative, QString *targetRelative)
+{
+    *targetRelative = relative;
+    const QString from = m_source + relative;
+    const QString to = m_target + relative;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    const bool master = relative == MasterDbName;
+    const bool archive = parts.size() == 3 && parts.first() == GamesBackUpName && isArchiveName(parts.last());
+    if (!m_meetFiles || (!master && !archive)) {
+        const QFileInfo there(to);
+        return !there.exists() || IsNewer30s(from, to);
+    }
+    QString targetRoot = m_target;
+    targetRoot.chop(1);
+    MeetFileArrival arrival{targetRoot, from, MeetFileWay::DriveSync};
+    if (master) {
+        // The newer master wins, once it may go on under its name there.
+        const QFileInfo there(to);
+        if (there.exists() && !IsNewer30s(from, to))
+            return false;
+    } else {
+        // An archive is a state: the same state there already (under any name) is left, and
+        // another one is never written over.
+        const QString folder = m_target + parts.at(0) + QLatin1Char('/') + parts.at(1);
+        const QFileInfo source(from);
+        const QFileInfo there(to);
+        if (there.isFile() && there.size() == source.size()
+            && (GetFileDate(to) == GetFileDate(from) || sameFileBytes(from, to)))
+            return false;
+        for (const QString &name : listArchives(folder)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (QFileInfo(path).size() == source.size() && sameFileBytes(from, path))
+                return false;
+        }
+        arrival.intoFolder = parts.at(1);
+        if (QFileInfo::exists(to))
+            *targetRelative = parts.at(0) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/')
+                              + freeArchiveName(folder, archiveNameTime(parts.last()));
+    }
+    const MeetFileAdmission admission = admitMeetFile(arrival);
+    if (!admission.entered()) {
+        m_refusals << meetFileRefusal(from, master ? QStringLiteral("当前运动会数据库")
+                                                   : QStringLiteral("存档“%1”").arg(parts.at(1) + QLatin1Char('/') + parts.last()),
+                                      admission);
+        return false;
+    }
+    return true;
+}
+
 void NewerFileCopy::copyTree(const QString &relative, QStringList &failed)
 {
     const QString source = m_source + relative;
     const QString target = m_target + relative;
+    // A meet's archive folder is made only for an archive that is taken: none for a meet whose
+    // every archive was kept out.
+    const bool meetFolder = m_meetFiles && relative.startsWith(GamesBackUpName + QLatin1Char('/'))
+                            && relative.count(QLatin1Char('/')) == 2;
     // Below the two roots every folder is made and entered without following a link, so that
     // nothing is ever written outside them.
     QString why;
-    if (!(relative.isEmpty() ? QDir().mkpath(target) : makeFolderWithin(m_target, relative, &why))) {
+    const auto makeTarget = [&] {
+        if (relative.isEmpty() ? QDir().mkpath(target) : makeFolderWithin(m_target, relative, &why))
+            return true;
         // A file of the same name is in the way: said like a file that cannot be copied.
         qWarning("cannot make %s: %s", qPrintable(target), qPrintable(why));
         warn(source, kSyncLockedText);
         failed << source;
+        return false;
+    };
+    bool made = meetFolder ? QFileInfo(target).isDir() && !isSymLinkPath(target) : makeTarget();
+    if (!made && !meetFolder)
         return;
-    }
     // Listed in full first: copying into this same tree must not change what is walked.
     QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
     if (m_everything)
@@ -229,13 +287,20 @@ void NewerFileCopy::copyTree(const QString &relative, QStringList &failed)
             failed << from;
             continue;
         }
-        const QFileInfo there(to);
-        if (there.exists() && !IsNewer30s(from, to))
+        QString into;
+        if (!takesMeetFile(relative + name, &into))
             continue;
-        if (!copyFileWithin(m_source, relative + name, m_target, relative + name, true, &why)) {
-            qWarning("copy of %s to %s failed: %s", qPrintable(from), qPrintable(to), qPrintable(why));
+        if (!made) {
+            if (!makeTarget())
+                return;
+            made = true;
+        }
+        if (!copyFileWithin(m_source, relative + name, m_target, into, true, &why)) {
+            qWarning("copy of %s to %s failed: %s", qPrintable(from), qPrintable(m_target + into), qPrintable(why));
             warn(from, kSyncLockedText);
             failed << from;
+        } else {
+            ++m_copied;
         }
     }
 }
@@ -333,12 +398,14 @@ DriveSyncResult RunDriveSync(const DriveSyncJob &job)
     copy.setProgress(job.progress);
     copy.setPump(job.pump);
     copy.setStop(job.stop);
+    copy.setMeetFiles(true);
     result.failed << copy.run(here, there);
     if (result.twoWay && !(job.stop && job.stop())) {
         // The running program is never replaced from the other side.
         copy.setKeep(job.ownFile);
         result.failed << copy.run(there, here);
     }
+    result.refused = copy.refusals();
     return result;
 }
 
@@ -374,13 +441,18 @@ void showSyncLinks(const QStringList &links)
     MsgBoxEx(msgLines(lines), MsgCritical, MsgTitleNote);
 }
 
-SyncReport syncReport(bool onFixedDrive, const QString &qdType)
+SyncReport syncReport(bool onFixedDrive, const QString &qdType, const QList<MeetFileRefusal> &refused)
 {
+    // The meet files kept out, named with their reasons, before the question.
+    QString kept;
+    if (!refused.isEmpty())
+        kept = MsgBr2 + msgLines(QStringList{meetFileRefusalList(QStringLiteral("以下运动会数据没有同步（其他文件已同步）："), refused)}
+                                 + meetFileRefusalSteps(refused));
     if (onFixedDrive)
-        return {QStringLiteral("软件和运动会数据成功备份到【移动盘】！"), false};
+        return {QStringLiteral("软件和运动会数据成功备份到【移动盘】！") + kept, false};
     if (qdType == QStringLiteral("End"))
-        return {QStringLiteral("软件和运动会数据成功备份到【硬盘】！"), false};
-    return {QStringLiteral("软件和运动会数据成功同步到【硬盘】") + MsgBr2 + QStringLiteral("打开硬盘上相应文件夹，再运行软件！")
+        return {QStringLiteral("软件和运动会数据成功备份到【硬盘】！") + kept, false};
+    return {QStringLiteral("软件和运动会数据成功同步到【硬盘】") + kept + MsgBr2 + QStringLiteral("打开硬盘上相应文件夹，再运行软件！")
                 + MsgBr2 + QStringLiteral("是否自动运行硬盘上相应文件夹下的软件？"),
             true};
 }

@@ -5,6 +5,8 @@
 //
 // Folders are given and returned with a final "/".
 #pragma once
+#include "meetdb/admission.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -72,13 +74,27 @@ public:
     void setWarn(bool warn) { m_warn = warn; }
     // Whether hidden entries and the converter's lock copy are copied too (links never are).
     void setCopyEverything(bool all) { m_everything = all; }
+    // Whether the two roots are program folders whose meet files (the master and the archives
+    // under GamesBackUp) pass the admission of meet files into the target (MeetFileWay::
+    // DriveSync): one kept out is not copied (refusals() says which and why), no archive folder
+    // is made for it, and an archive never replaces another: the same state there already is
+    // left, another one takes the next free name beside it.
+    void setMeetFiles(bool on) { m_meetFiles = on; }
 
     // The source paths of the files that could not be copied.
     QStringList run(const QString &source, const QString &target);
+    // The files copied by the runs so far.
+    int copied() const { return m_copied; }
+    // The meet files the runs so far kept out.
+    const QList<MeetFileRefusal> &refusals() const { return m_refusals; }
 
 private:
     void copyTree(const QString &relative, QStringList &failed);
     void warn(const QString &path, const QString &text) const;
+    // Whether a file (relative to the roots) is copied, and under which name: a meet file of a
+    // program folder only when it is admitted and not there already; another file under its
+    // own name.
+    bool takesMeetFile(const QString &relative, QString *targetRelative);
 
     QString m_source; // the roots of the running copy, with a final "/"
     QString m_target;
@@ -89,6 +105,9 @@ private:
     std::function<bool(const QString &)> m_keep;
     bool m_warn = true;
     bool m_everything = false;
+    bool m_meetFiles = false;
+    int m_copied = 0;
+    QList<MeetFileRefusal> m_refusals;
 };
 
 // One safe folder name for a drive, from its mount point ("/media/zhang/U盘" gives
@@ -122,6 +141,7 @@ struct DriveSyncResult {
     bool twoWay = false;
     QStringList failed;  // files that could not be copied
     QStringList trouble; // session files or tidy steps that failed (not shown)
+    QList<MeetFileRefusal> refused; // meet files the admission kept out of either side
 };
 // One way when the target is new (it is created), both ways otherwise: session files set aside,
 // both sides tidied, then program folder to target and (both ways) back. Refused (result.links,
@@ -141,4 +161,5 @@ struct SyncReport {
     QString text;
     bool askToRun = false;
 };
-SyncReport syncReport(bool onFixedDrive, const QString &qdType);
+// refused: the meet files kept out, which the report names with their reasons.
+SyncReport syncReport(bool onFixedDrive, const QString &qdType, const QList<MeetFileRefusal> &refused = {});

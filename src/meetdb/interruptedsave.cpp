@@ -4,6 +4,7 @@
 #include "core/appcontext.h"
 #include "core/fileutil.h"
 #include "meetdb/archives.h"
+#include "meetdb/drivesync.h"
 #include "meetdb/meetdb.h"
 #include "meetdb/meetdbfiles.h"
 
@@ -12,61 +13,71 @@
 
 namespace {
 
-bool sameFileContent(const QString &a, const QString &b)
+// A ".ZD1" copy that may not be used as it is: filed apart (its box says where it went) or left.
+InterruptedSaveRepair keepSaveCopyOut(const AppContext &ctx, const MeetFileAdmission &admission, const QString &copy)
 {
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    constexpr qint64 Chunk = 1 << 20;
-    while (!fa.atEnd()) {
-        const QByteArray pa = fa.read(Chunk);
-        if (pa.isEmpty() || pa != fb.read(Chunk))
-            return false;
+    InterruptedSaveRepair repair;
+    const QString what = meetFileWhat(MeetFileWay::NewerSave);
+    if (admission.verdict == MeetFileVerdict::FiledApart) {
+        QString why;
+        const QString aside = fileMeetFileApart(copy, QDateTime::currentDateTime(), &why);
+        if (!aside.isEmpty()) {
+            repair.note = filedApartText(MeetFileWay::NewerSave, admission, ctx.AppPath, aside);
+            return repair;
+        }
+        qWarning("%s could not be filed apart: %s", qPrintable(copy), qPrintable(why));
     }
-    return true;
+    repair.note = refusedInPlaceText(what, admission);
+    return repair;
 }
 
 // A complete ".ZD1" copy that the times call older than the master: kept as an archive of its
 // meet (or dropped when it is the master byte for byte).
-void keepOlderSaveCopy(const AppContext &ctx)
+InterruptedSaveRepair keepOlderSaveCopy(const AppContext &ctx)
 {
     const QString copy = ctx.MasterDbFile + QLatin1Char('1');
     if (!QFileInfo(copy).isFile() || isSymLinkPath(copy) || !isCompleteDatabase(copy))
-        return;
-    if (sameFileContent(copy, ctx.MasterDbFile)) {
+        return {};
+    if (sameFileBytes(copy, ctx.MasterDbFile)) {
         if (!RemoveTreeWithin(ctx.AppPath, QFileInfo(copy).fileName()))
             qWarning("could not remove %s, a copy of the master", qPrintable(copy));
-        return;
+        return {};
     }
-    const aES ownCipher;
-    const QString gameName = GetGameName(ctx.AesObj ? *ctx.AesObj : ownCipher, copy);
+    // Filed under the name a session of it would take, and only where that name may go.
+    const MeetFileAdmission admission = admitMeetFile({ctx.AppPath, copy, MeetFileWay::OlderSave});
+    if (!admission.entered())
+        return keepSaveCopyOut(ctx, admission, copy);
     BackUpReport report;
-    const QString folder = makeGameArchiveFolder(ctx.AppPath, gameName, &report);
-    if (folder.isEmpty()) {
-        qWarning("no archive folder (%s); %s stays", qPrintable(report.error), qPrintable(copy));
-        return;
+    const QString archive = writeGameArchive(ctx.AppPath, admission.name, copy,
+                                             freeArchiveName(gameArchiveFolder(ctx.AppPath, admission.name), GetFileDate(copy)),
+                                             &report);
+    if (archive.isEmpty()) {
+        qWarning("%s stays: %s", qPrintable(copy), qPrintable(report.error));
+        return {};
     }
-    for (const QDateTime &time : {GetFileDate(copy), QDateTime::currentDateTime()}) {
-        const QString archive = folder + QLatin1Char('/') + archiveLabel(time) + ArchiveExtension;
-        if (QFileInfo::exists(archive) || isSymLinkPath(archive))
-            continue;
-        if (RenameFile(copy, archive, false))
-            qWarning("the unfinished save %s is kept as %s", qPrintable(copy), qPrintable(archive));
-        else
-            qWarning("could not keep %s as %s", qPrintable(copy), qPrintable(archive));
-        return;
-    }
-    qWarning("no free archive name for %s; it stays", qPrintable(copy));
+    qWarning("the unfinished save %s is kept as %s", qPrintable(copy), qPrintable(archive));
+    if (!RemoveTreeWithin(ctx.AppPath, QFileInfo(copy).fileName()))
+        qWarning("could not remove %s, archived as %s", qPrintable(copy), qPrintable(archive));
+    return {};
 }
 
 } // namespace
 
-bool RestoreInterruptedSave(const AppContext &ctx)
+InterruptedSaveRepair RestoreInterruptedSave(const AppContext &ctx)
 {
-    const bool replaced = PromoteInterruptedSave(ctx.MasterDbFile, ctx.OpenFlagFile);
-    if (!replaced)
-        keepOlderSaveCopy(ctx);
+    InterruptedSaveRepair repair;
+    const QString copy = ctx.MasterDbFile + QLatin1Char('1');
+    const bool newer = QFileInfo(copy).isFile() && !isSymLinkPath(copy) && GetFileDate(copy) > GetFileDate(ctx.MasterDbFile);
+    if (newer && isCompleteDatabase(copy)) {
+        // It takes the master's place only as a meet that may go on under the name it holds.
+        const MeetFileAdmission admission = admitMeetFile({ctx.AppPath, copy, MeetFileWay::NewerSave});
+        if (admission.entered())
+            repair.replaced = PromoteInterruptedSave(ctx.MasterDbFile, ctx.OpenFlagFile);
+        else
+            repair = keepSaveCopyOut(ctx, admission, copy);
+    } else if (!newer) {
+        repair = keepOlderSaveCopy(ctx);
+    }
     // A master copied from a read-only medium keeps its read-only mode; the session must be
     // able to hold it open for writing.
     const QFileInfo master(ctx.MasterDbFile);
@@ -76,13 +87,14 @@ bool RestoreInterruptedSave(const AppContext &ctx)
         if (master.permissions() != normal && !QFile::setPermissions(ctx.MasterDbFile, normal))
             qWarning("could not make the master %s writable", qPrintable(ctx.MasterDbFile));
     }
-    return replaced;
+    return repair;
 }
 
 LeftSessionServices programLeftSessionServices(const AppContext &ctx, SettingsStore &settings,
                                                std::function<void(MeetDb &)> configure)
 {
     LeftSessionServices services;
+    services.admit = [&ctx](const QString &file, MeetFileWay way) { return admitMeetFile({ctx.AppPath, file, way}); };
     services.saveLeftSession = [&ctx, &settings, configure] {
         // A session of its own, so that the run's session stays unopened for the login.
         MeetValues left;
@@ -111,8 +123,10 @@ LeftSessionServices programLeftSessionServices(const AppContext &ctx, SettingsSt
     return services;
 }
 
-Recovery RecoverLeftSession(AppContext &ctx, const LeftSessionServices &services)
+Recovery RecoverLeftSession(AppContext &ctx, const LeftSessionServices &services, QString *note)
 {
+    if (note)
+        note->clear();
     const QString marker = ctx.OpenFlagFile;
     const QString master = ctx.MasterDbFile;
     if (!QFileInfo(marker).isFile())
@@ -120,14 +134,41 @@ Recovery RecoverLeftSession(AppContext &ctx, const LeftSessionServices &services
     // The times alone may say "older" because the master was saved under a clock that ran
     // ahead; the working copy the marker names still holds the work then.
     const QString workName = readMarkerWorkName(marker);
-    const bool workLeft = !workName.isEmpty() && QFileInfo(ctx.TempPath + QLatin1Char('/') + workName + WorkCopyExtension).isFile();
-    if (!QFileInfo(master).isFile() || (GetFileDate(marker) <= GetFileDate(master) && !workLeft)) {
+    const QString workCopy = workName.isEmpty() ? QString() : ctx.TempPath + QLatin1Char('/') + workName + WorkCopyExtension;
+    const bool workLeft = !workCopy.isEmpty() && QFileInfo(workCopy).isFile() && !isSymLinkPath(workCopy);
+    const auto dropMarker = [&] {
         if (!RemoveTreeWithin(ctx.AppPath, QFileInfo(marker).fileName()))
             qWarning("could not delete the session marker %s", qPrintable(marker));
+    };
+    if (!QFileInfo(master).isFile() || (GetFileDate(marker) <= GetFileDate(master) && !workLeft)) {
+        dropMarker();
         return Recovery::MarkerDropped;
     }
-    if (!services.saveLeftSession)
+    if (!services.admit || !services.saveLeftSession)
         return Recovery::NotSaved;
+    // The meet the recovery would save over the master and archive: the working copy, or a
+    // fresh copy of the master when that is gone. It must be one that may go on under its name.
+    const QString left = workLeft ? workCopy : master;
+    const MeetFileWay way = workLeft ? MeetFileWay::LeftSession : MeetFileWay::Master;
+    const MeetFileAdmission admission = services.admit(left, way);
+    if (!admission.entered()) {
+        const QString what = meetFileWhat(way);
+        if (admission.verdict == MeetFileVerdict::FiledApart) {
+            QString why;
+            const QString aside = fileMeetFileApart(left, QDateTime::currentDateTime(), &why);
+            if (!aside.isEmpty()) {
+                // Its session is over: nothing is left for a marker to name.
+                dropMarker();
+                if (note)
+                    *note = filedApartText(way, admission, ctx.AppPath, aside);
+                return Recovery::FiledApart;
+            }
+            qWarning("%s could not be filed apart: %s", qPrintable(left), qPrintable(why));
+        }
+        if (note)
+            *note = refusedInPlaceText(what, admission);
+        return Recovery::Refused;
+    }
     ctx.DbSaved = false;
     const RecoveredSession session = services.saveLeftSession();
     ctx.DbSaved = session.saved;
@@ -136,7 +177,11 @@ Recovery RecoverLeftSession(AppContext &ctx, const LeftSessionServices &services
     // The archive is named after the time of the last change, which is the working copy's.
     if (session.resumed && session.swfDate.isValid() && !SetFileDate(master, session.swfDate))
         qWarning("could not date the recovered master %s", qPrintable(master));
-    if (!services.archiveMaster || services.archiveMaster(session.gameName).isEmpty())
+    // Under the name that was admitted, which is the one the session read.
+    if (session.gameName != admission.name)
+        qWarning("the recovered session read \"%s\", admitted as \"%s\"", qPrintable(session.gameName),
+                 qPrintable(admission.name));
+    if (!services.archiveMaster || services.archiveMaster(admission.name).isEmpty())
         return Recovery::SavedNotArchived;
     return Recovery::SavedAndArchived;
 }

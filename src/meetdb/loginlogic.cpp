@@ -6,6 +6,7 @@
 #include "core/fileutil.h"
 #include "meetdb/meetdbfiles.h"
 #include "core/sealed.h"
+#include "meetdb/admission.h"
 #include "meetdb/archives.h"
 #include "meetdb/meetchecks.h"
 #include "meetdb/meetkey.h"
@@ -60,11 +61,48 @@ MeetChoice::MeetChoice(const AppContext &ctx, GameNameReader readGameName, std::
         m_now = [] { return QDateTime::currentDateTime(); };
 }
 
+MeetFileAdmission MeetChoice::admit(const QString &file, MeetFileWay way, MeetFileTrouble *trouble,
+                                    const QString &fromFolder) const
+{
+    MeetFileArrival arrival{m_ctx.AppPath, file, way};
+    arrival.readName = [this, trouble](const QString &path) {
+        MeetFileTrouble ignored;
+        return m_readGameName ? m_readGameName(path, trouble ? trouble : &ignored) : QString();
+    };
+    if (!fromFolder.isEmpty())
+        arrival.ownFolders << fromFolder;
+    if (way != MeetFileWay::Master) {
+        arrival.replacedMaster = m_ctx.MasterDbFile;
+        arrival.replacedMasterName = m_currentMeet;
+    }
+    return admitMeetFile(arrival);
+}
+
 bool MeetChoice::listMeets(QList<MeetItem> *meets, QString *error)
 {
     meets->clear();
     m_masterTrouble = MeetFileTrouble{};
-    m_currentMeet = m_readGameName ? m_readGameName(m_ctx.MasterDbFile, &m_masterTrouble) : QString();
+    m_masterNote.clear();
+    m_currentMeet.clear();
+    if (QFileInfo(m_ctx.MasterDbFile).isFile()) {
+        // The master is a meet of this program folder only under a name it may go on under:
+        // one that is another meet's, or that the rule refuses, is filed apart before anything
+        // could archive it.
+        const MeetFileAdmission master = admit(m_ctx.MasterDbFile, MeetFileWay::Master, &m_masterTrouble);
+        if (master.verdict == MeetFileVerdict::FiledApart) {
+            QString why;
+            const QString aside = fileMeetFileApart(m_ctx.MasterDbFile, m_now(), &why);
+            if (aside.isEmpty()) {
+                qWarning("the master could not be filed apart: %s", qPrintable(why));
+                m_masterNote = refusedInPlaceText(meetFileWhat(MeetFileWay::Master), master);
+                m_currentMeet = master.name;
+            } else {
+                m_masterNote = filedApartText(MeetFileWay::Master, master, m_ctx.AppPath, aside);
+            }
+        } else {
+            m_currentMeet = master.name;
+        }
+    }
     if (!m_currentMeet.isEmpty())
         meets->append({m_currentMeet, MeetOfMaster});
 
@@ -119,13 +157,39 @@ DataTimes MeetChoice::dataTimes(const MeetItem &meet) const
     return times;
 }
 
-bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
+bool MeetChoice::masterAsListed(QString *error, QString *nextStep)
+{
+    m_masterReplaced = false;
+    const MeetFileAdmission master = admit(m_ctx.MasterDbFile, MeetFileWay::Master);
+    if (!master.entered()) {
+        if (nextStep)
+            *nextStep = meetFileNextStep(master);
+        // Replaced by one that is to be filed apart: the list made anew does that and says so.
+        m_masterReplaced = master.name != m_currentMeet || master.verdict == MeetFileVerdict::FiledApart;
+        return failWith(error, master.reason);
+    }
+    // Replaced while the list was shown: it goes on under no name but its own, which the user
+    // has not chosen yet.
+    if (master.name != m_currentMeet) {
+        m_masterReplaced = true;
+        qWarning("the master holds \"%s\" now, listed as \"%s\"", qPrintable(master.name), qPrintable(m_currentMeet));
+        if (nextStep)
+            *nextStep = QStringLiteral("运动会列表已更新，请重新选择。");
+        return failWith(error, QStringLiteral("当前运动会数据库在列出运动会之后已被替换（现在是运动会“%1”）").arg(shownMeetName(master.name)));
+    }
+    return true;
+}
+
+bool MeetChoice::BackUpCurDB(QString *error, QString *archive, QString *nextStep)
 {
     if (archive)
         archive->clear();
     const QFileInfo master(m_ctx.MasterDbFile);
     if (!master.isFile())
         return true;
+    // Archived under the name it was listed by, and only as that meet.
+    if (!masterAsListed(error, nextStep))
+        return false;
     BackUpReport report;
     const auto failed = [&report, error] {
         qWarning("the master was not archived: %s", qPrintable(report.error));
@@ -157,67 +221,52 @@ bool MeetChoice::BackUpCurDB(QString *error, QString *archive)
     return true;
 }
 
-bool MeetChoice::mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal, QString *meetName) const
+bool MeetChoice::mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal, QString *meetName,
+                                 QString *nextStep) const
 {
-    MeetFileTrouble trouble;
-    const QString read = m_readGameName ? m_readGameName(dbFile, &trouble) : QString();
-    // The meet goes on under the very name its database holds: it must be one the program would
-    // store, as the new meet and the regulations store it, or no window could close with it.
-    const MeetName name = heldMeetName(read);
-    if (!name.usable()) {
-        qWarning("%s names its meet \"%s\", which no meet may have", qPrintable(dbFile), qPrintable(read));
-        return failWith(refusal, gameNameProblem(read, name.fault));
+    // The name is read once, as a session of it would take it (the reader's), and checked with
+    // the folder it gives, against the master archived there first.
+    const MeetFileAdmission admission =
+        admit(dbFile, fromFolder.isEmpty() ? MeetFileWay::Download : MeetFileWay::Restore, nullptr, fromFolder);
+    if (!admission.entered()) {
+        if (nextStep)
+            *nextStep = meetFileNextStep(admission);
+        return failWith(refusal, admission.reason);
     }
-    const QString key = meetKeyOfFile(dbFile);
-    // A name that only looks like the master's is another meet's (its folder is made only when
-    // the master is archived), unless the file is a state of the master's meet.
-    if (!m_currentMeet.isEmpty() && read != m_currentMeet && lookAlikeForm(read) == lookAlikeForm(m_currentMeet)
-        && (key.isEmpty() || key != meetKeyOfFile(m_ctx.MasterDbFile)))
-        return failWith(refusal, archiveFolderRefusal(ArchiveFolderClaim::Taken, read));
-    // The master's meet is archived into its folder before it is replaced, so a meet of its
-    // name goes on with that history; the folder an archive comes from is its own, and so is a
-    // folder holding archives of its own key (its history under a later name).
-    QStringList own;
-    if (!m_currentMeet.isEmpty() && archiveFolderName(m_currentMeet) == archiveFolderName(read))
-        own << archiveFolderName(m_currentMeet);
-    if (!fromFolder.isEmpty())
-        own << fromFolder;
-    const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, read, own, key);
-    if (claim != ArchiveFolderClaim::Free && claim != ArchiveFolderClaim::Own)
-        return failWith(refusal, archiveFolderRefusal(claim, read));
     if (meetName)
-        *meetName = read;
+        *meetName = admission.name;
     return true;
 }
 
-bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error, ChosenMeet *entered)
+bool MeetChoice::prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error, ChosenMeet *entered,
+                                 QString *nextStep)
 {
+    m_masterReplaced = false;
     const QString folderName = meetItemFolder(meet);
     if (time.itemData == DataTimeCurrent) {
-        // The master goes on under the name it was listed by: one a meet may have, whose folder
-        // is its own and no link.
-        const MeetName name = heldMeetName(m_currentMeet);
-        if (!name.usable())
-            return failWith(error, gameNameProblem(m_currentMeet, name.fault));
-        const ArchiveFolderClaim claim = claimArchiveFolder(m_ctx.AppPath, m_currentMeet, {archiveFolderName(m_currentMeet)});
-        if (claim != ArchiveFolderClaim::Own)
-            return failWith(error, archiveFolderRefusal(claim, m_currentMeet));
+        // The master goes on under the name it was listed by, admitted again as it is now: one a
+        // meet may have, whose folder is its own and no link.
+        if (!masterAsListed(error, nextStep))
+            return false;
         if (entered)
             *entered = {m_currentMeet, meet.itemData, folderName};
         return true;
     }
     const QString relative = GamesBackUpName + QLatin1Char('/') + folderName + QLatin1Char('/') + time.label() + ArchiveExtension;
     const QString archive = m_ctx.AppPath + QLatin1Char('/') + relative;
-    if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty())
+    if (!symbolicLinkOnPath(m_ctx.AppPath, archive).isEmpty()) {
+        if (nextStep)
+            *nextStep = meetFileNextStep({MeetFileVerdict::Refused, MeetFileFault::FolderLinked});
         return failWith(error, archiveFolderRefusal(ArchiveFolderClaim::Linked, meet.name));
+    }
     if (!QFileInfo(archive).isFile()) {
         qWarning("the archive %s is missing", qPrintable(archive));
         return failWith(error, QStringLiteral("所选的存档（%1）已不在运动会“%2”的存档文件夹中").arg(time.label(), meet.name));
     }
     QString checkedName;
-    if (!mayBecomeMaster(archive, folderName, error, &checkedName))
+    if (!mayBecomeMaster(archive, folderName, error, &checkedName, nextStep))
         return false;
-    if (!BackUpCurDB(error))
+    if (!BackUpCurDB(error, nullptr, nextStep))
         return false;
     // The copy takes the master's name only once it is complete, so a failed copy leaves the
     // master as it was (archived above); it reads nothing through a link.

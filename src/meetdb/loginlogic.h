@@ -6,6 +6,7 @@
 // Also the member account the window starts with: its values are settings (the program's
 // first account, "579" for both), the password kept sealed in the settings file.
 #pragma once
+#include "meetdb/admission.h"
 #include "meetdb/meetdbfiles.h"
 
 #include <QDateTime>
@@ -75,49 +76,66 @@ public:
     MeetChoice(const AppContext &ctx, GameNameReader readGameName, std::function<QDateTime()> now = {});
 
     // The meet list: the master's meet, the archived meets (latest archived first, none twice),
-    // the online item last. The master's meet name becomes currentMeet(). False (and *error)
-    // when the archive folder cannot be read.
+    // the online item last. The master is admitted first (admitMeetFile, MeetFileWay::Master):
+    // one that may not go on under the name it holds is filed apart (masterNote says so) and
+    // not listed. The master's meet name becomes currentMeet(). False (and *error) when the
+    // archive folder cannot be read.
     bool listMeets(QList<MeetItem> *meets, QString *error);
     QString currentMeet() const { return m_currentMeet; }
     // What listMeets found wrong with the master (kind None when nothing): the login window
     // shows it in a box.
     MeetFileTrouble masterTrouble() const { return m_masterTrouble; }
+    // The box of a master listMeets filed apart or could not ("" when none).
+    QString masterNote() const { return m_masterNote; }
+    // Whether the last refused entry or archive found the master replaced since the list was
+    // made (the window then lists the meets again).
+    bool masterReplaced() const { return m_masterReplaced; }
 
     // The data times of a meet (none for the online item).
     DataTimes dataTimes(const MeetItem &meet) const;
 
     // Archives the master of the current meet under its own time before an archive replaces it.
-    // No master: nothing to do. An identical archive (same name and state) is kept as it is; an
-    // archive of the same name that differs stays, and the copy is named after now, or after the
-    // first free minute from now on.
-    // The master itself is never removed here. False (and *error) when the copy failed;
-    // *archive (when given) names the archive that holds the master ("" when there is no master).
-    bool BackUpCurDB(QString *error, QString *archive = nullptr);
+    // No master: nothing to do. The master is admitted again first: replaced since the list was
+    // made, or no longer one that may go on under its name, it is not archived. An identical
+    // archive (same name and state) is kept as it is; an archive of the same name that differs
+    // stays, and the copy is named after now, or after the first free minute from now on.
+    // The master itself is never removed here. False (and *error, *nextStep: what to do) when
+    // nothing was archived; *archive (when given) names the archive that holds the master (""
+    // when there is no master).
+    bool BackUpCurDB(QString *error, QString *archive = nullptr, QString *nextStep = nullptr);
 
     // Whether the meet in dbFile (an archive from the folder fromFolder under GamesBackUp, or a
-    // download: "") may take the master's place. Its name is read once, as a session of it
-    // would take it (the reader's), and must be one a meet may have exactly as it stands
-    // (heldMeetName); the archive folder that name gives must be free, fromFolder, the current
-    // meet's or one holding archives of the file's own meet key, no other meet's under a name
-    // that looks the same, and no symbolic link. Else *refusal says why in the user's words;
-    // else *meetName (when given) is the name the meet goes on under.
+    // download: "") may take the master's place: the admission of meet files (admitMeetFile,
+    // MeetFileWay::Restore or Download) with the name the reader gives, fromFolder its own and
+    // the master archived into its folder first. Else *refusal says why in the user's words and
+    // *nextStep what to do; else *meetName (when given) is the name the meet goes on under.
     bool mayBecomeMaster(const QString &dbFile, const QString &fromFolder, QString *refusal,
-                         QString *meetName = nullptr) const;
+                         QString *meetName = nullptr, QString *nextStep = nullptr) const;
 
-    // Puts the chosen data time in place for entering: the current data stays, once the name it
-    // was listed under is one a meet may have and its archive folder is no link (every start
-    // checks it); an archive (never one behind a symbolic link) is copied over the master after
-    // the master was archived, once its meet may become the master (mayBecomeMaster). False
-    // (and *error, in the user's words without a path) when that could not be done; the master
-    // is then as it was. *entered (when given) is the meet to enter, under its checked name.
-    bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error, ChosenMeet *entered = nullptr);
+    // Puts the chosen data time in place for entering: the current data stays, once the master
+    // is admitted again under the name it was listed by; an archive (never one behind a
+    // symbolic link) is copied over the master after the master was archived, once its meet may
+    // become the master (mayBecomeMaster). False (and *error, in the user's words without a
+    // path, and *nextStep, what to do) when that could not be done; the master is then as it
+    // was. *entered (when given) is the meet to enter, under its checked name.
+    bool prepareDataTime(const MeetItem &meet, const DataTimeItem &time, QString *error, ChosenMeet *entered = nullptr,
+                         QString *nextStep = nullptr);
 
 private:
+    // The admission of a file by the reader of this login; for a file that takes the master's
+    // place, the master archived first.
+    MeetFileAdmission admit(const QString &file, MeetFileWay way, MeetFileTrouble *trouble = nullptr,
+                            const QString &fromFolder = QString()) const;
+    // The master admitted again, as the meet it was listed as. False (and *error, *nextStep).
+    bool masterAsListed(QString *error, QString *nextStep);
+
     const AppContext &m_ctx;
     GameNameReader m_readGameName;
     std::function<QDateTime()> m_now;
     QString m_currentMeet;
     MeetFileTrouble m_masterTrouble;
+    QString m_masterNote;
+    bool m_masterReplaced = false;
 };
 
 // The program's reader of meet names: the name a session of the database file would go on

@@ -524,6 +524,15 @@ QString meetNameOfFile(const aES &aes, const QString &dbFile, QString *gameCode,
     return rowName.isEmpty() ? trailerName : rowName;
 }
 
+QString meetNameHeldInFile(const aES &aes, const QString &dbFile)
+{
+    const QString rowName = firstTextInFile(dbFile, MeetNameRowSql, {}, MeetCheckWorkLimit).value_or(QString());
+    if (!rowName.isEmpty())
+        return rowName;
+    const std::optional<DbTrailer> trailer = readDbTrailer(aes, dbFile);
+    return trailer ? trailer->gameName : QString();
+}
+
 bool copyDatabasePart(const QString &master, const QString &target, QString *error)
 {
     qint64 length = 0;

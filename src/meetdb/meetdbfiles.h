@@ -112,6 +112,12 @@ inline const QString MeetNameRowSql = QStringLiteral("SELECT vval FROM tb_sys WH
 QString meetNameOfFile(const aES &aes, const QString &dbFile, QString *gameCode = nullptr,
                        MeetFileTrouble *trouble = nullptr);
 
+// The same name read without side effects, for a file that is not the master the login lists
+// (a working copy, which has no trailer, or a file coming in from elsewhere): the settings row,
+// or the trailer's name where that row is missing or empty; "" when neither reads. The file is
+// only read, within the bound of a check.
+QString meetNameHeldInFile(const aES &aes, const QString &dbFile);
+
 // The meet name in a database file's trailer; *gameCode (when given) becomes the web code of
 // the same record. A missing file gives "" and leaves *gameCode as it was. A file whose bytes
 // prove it is no complete database, or whose settings cannot be read within the bound of

@@ -2,7 +2,10 @@
 
 #include "core/aes.h"
 #include "core/fileutil.h"
+#include "core/msgbox.h"
+#include "meetdb/admission.h"
 #include "meetdb/archives.h"
+#include "meetdb/meetchecks.h"
 #include "meetdb/drivesync.h"
 #include "meetdb/meetdbfiles.h"
 
@@ -79,7 +82,14 @@ bool Migration::isOwnFolder(const QString &folder) const
 MigrationResult Migration::run(const QStringList &oldFolders)
 {
     MigrationResult result;
-    QDateTime newestTime;
+    // Every meet database among the old masters, with the folders here its installation's
+    // archives went to (they are its history, taken in this same run).
+    struct OldMaster {
+        QString path;
+        QDateTime time;
+        QStringList folders;
+    };
+    QList<OldMaster> masters;
     for (const QString &listed : oldFolders) {
         if (m_pump)
             m_pump();
@@ -87,17 +97,17 @@ MigrationResult Migration::run(const QStringList &oldFolders)
         // Our own folder holds the program too; its archives copied onto themselves would be lost.
         if (isOwnFolder(folder))
             continue;
+        result.foundOld = true;
+        QStringList filled;
+        if (QFileInfo(folder + GamesBackUpName).isDir())
+            filled = takeArchives(folder + GamesBackUpName + QLatin1Char('/'), result);
         const QString master = folder + MasterDbName;
         if (QFileInfo(master).isFile()) {
-            if (!isMeetDatabaseFile(master)) {
+            if (!isMeetDatabaseFile(master))
                 result.skipped << master;
-            } else if (result.master.isEmpty() || GetFileDate(master) > newestTime) {
-                result.master = master;
-                newestTime = GetFileDate(master);
-            }
+            else
+                masters.append({master, GetFileDate(master), filled});
         }
-        if (QFileInfo(folder + GamesBackUpName).isDir())
-            takeArchives(folder + GamesBackUpName + QLatin1Char('/'), result);
 
         NewerFileCopy books;
         books.setWarn(false);
@@ -107,16 +117,32 @@ MigrationResult Migration::run(const QStringList &oldFolders)
             if (QFileInfo(folder + book).isDir())
                 result.failed << books.run(folder + book, m_appPath + QLatin1Char('/') + book);
         }
+        result.books += books.copied();
     }
-    if (!result.master.isEmpty() && !CopyFileSafe(result.master, m_masterDbFile, false, false)) {
-        result.failed << result.master;
-        result.master.clear();
+    // The newest master that may go on under its name here becomes this installation's.
+    std::stable_sort(masters.begin(), masters.end(), [](const OldMaster &a, const OldMaster &b) { return a.time > b.time; });
+    for (const OldMaster &old : std::as_const(masters)) {
+        MeetFileArrival arrival{m_appPath, old.path, MeetFileWay::Migration};
+        arrival.ownFolders = old.folders;
+        const MeetFileAdmission admission = admitMeetFile(arrival);
+        if (!admission.entered()) {
+            result.refused.append(meetFileRefusal(old.path, QStringLiteral("当前运动会数据库"), admission));
+            continue;
+        }
+        if (!CopyFileSafe(old.path, m_masterDbFile, false, false)) {
+            result.failed << old.path;
+            continue;
+        }
+        result.master = old.path;
+        result.masterName = admission.name;
+        break;
     }
     return result;
 }
 
-void Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result)
+QStringList Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result)
 {
+    QStringList filled;
     const QStringList meets = dirMatches(gamesBackUp, DirFolder);
     for (const QString &meet : meets) {
         if (!QFileInfo(gamesBackUp + meet).isDir() || isSymLinkPath(gamesBackUp + meet) || isSampleMeetFolder(meet))
@@ -124,13 +150,15 @@ void Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result
         const QString from = gamesBackUp + meet + QLatin1Char('/');
         QStringList names;
         for (const QString &name : dirMatches(from + QStringLiteral("*"), DirNormal)) {
-            if (isMigratableArchiveName(name) && QFileInfo(from + name).isFile())
+            if (isMigratableArchiveName(name) && QFileInfo(from + name).isFile() && !isSymLinkPath(from + name))
                 names << name;
         }
         // Newest first: the stamp runs from year to minute with fixed widths.
         std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
             return migrationArchiveStamp(a) > migrationArchiveStamp(b);
         });
+        // The folders here this old folder's archives went to are their history for the next.
+        QStringList ownHere;
         QStringList stampsTaken;
         for (const QString &name : names) {
             if (stampsTaken.size() >= ArchivesPerMeet)
@@ -143,16 +171,65 @@ void Migration::takeArchives(const QString &gamesBackUp, MigrationResult &result
                 continue;
             }
             stampsTaken << stamp;
-            // The login window lists archives by this program's extension; nothing goes through
-            // a link in this program's folder.
+            MeetFileArrival arrival{m_appPath, from + name, MeetFileWay::Migration};
+            arrival.ownFolders = ownHere;
+            const MeetFileAdmission admission = admitMeetFile(arrival);
+            if (!admission.entered()) {
+                result.refused.append(meetFileRefusal(from + name, QStringLiteral("存档（%1）").arg(stamp), admission));
+                continue;
+            }
+            // Filed under the name it holds; the login window lists archives by this program's
+            // extension; nothing goes through a link in this program's folder, and an archive
+            // already here of that name stays (this one takes the next free name).
             BackUpReport report;
-            const QString target = writeGameArchive(m_appPath, meet, from + name, stamp + ArchiveExtension, &report);
+            const QString target = writeGameArchive(m_appPath, admission.name, from + name, stamp + ArchiveExtension, &report);
             if (target.isEmpty()) {
                 qWarning("%s not taken over: %s", qPrintable(from + name), qPrintable(report.error));
                 result.failed << from + name;
-            } else {
-                result.archives << target;
+                continue;
             }
+            result.archives << target;
+            if (!ownHere.contains(admission.folder))
+                ownHere << admission.folder;
         }
+        for (const QString &folder : std::as_const(ownHere))
+            if (!filled.contains(folder))
+                filled << folder;
     }
+    return filled;
+}
+
+QString migrationReportText(const MigrationResult &result)
+{
+    QStringList lines;
+    const bool carried = !result.master.isEmpty() || !result.archives.isEmpty() || result.books > 0;
+    if (!result.foundOld)
+        lines << QStringLiteral("本机上没有找到往届运动会数据，没有迁移任何文件。");
+    else if (!carried)
+        lines << QStringLiteral("找到了往届软件的文件夹，但没有迁移任何运动会数据。");
+    else
+        lines << QStringLiteral("往届运动会数据 自动迁移 完成！");
+    QStringList done;
+    if (!result.master.isEmpty())
+        done << QStringLiteral("当前运动会数据库（运动会“%1”）").arg(shownMeetName(result.masterName));
+    if (!result.archives.isEmpty())
+        done << QStringLiteral("%1 个运动会存档").arg(result.archives.size());
+    if (result.books > 0)
+        done << QStringLiteral("%1 个秩序册、成绩册文件").arg(result.books);
+    if (!done.isEmpty())
+        lines << QStringLiteral("已迁移：") + done.join(QStringLiteral("、")) + QStringLiteral("。");
+
+    // What was not carried, with the reason.
+    QStringList further;
+    for (const QString &file : result.failed)
+        further << QFileInfo(file).fileName() + QStringLiteral("：未能复制（磁盘空间不足或没有写入权限）");
+    if (!result.skipped.isEmpty())
+        further << QStringLiteral("%1 个文件不是本软件能打开的运动会数据库").arg(result.skipped.size());
+    if (!result.refused.isEmpty() || !further.isEmpty()) {
+        lines << meetFileRefusalList(QStringLiteral("未迁移："), result.refused, further);
+        lines << meetFileRefusalSteps(result.refused);
+    }
+    lines << QStringLiteral("会员帐号没有迁移：登录时请输入原来的会员帐号和密码。");
+    lines << QStringLiteral("软件将自动退出，请重新打开软件。");
+    return msgLines(lines);
 }

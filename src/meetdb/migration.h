@@ -2,6 +2,9 @@
 // program folders found, the three newest archives of each meet, and the order and results books.
 // The search of the drives is the caller's; this works on the folders it found.
 #pragma once
+#include "meetdb/admission.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,12 +30,24 @@ bool isMeetDatabaseFile(const QString &path);
 
 struct MigrationResult {
     QString master;           // the old master that became this installation's, or ""
+    QString masterName;       // its meet
     QStringList archives;     // archives written here
     QStringList skipped;      // files passed over because they are no meet database
     QStringList failed;       // files that could not be copied
+    QList<MeetFileRefusal> refused; // meet files the admission kept out
+    int books = 0;            // order and results book files copied
+    bool foundOld = false;    // an older installation was among the folders
 };
 
+// The last box of a migration: what was carried (the master's meet, the archives, the books) and
+// what was not (the files kept out with their reasons, the files that could not be copied, and
+// the member accounts, which are never carried), then that the program ends.
+QString migrationReportText(const MigrationResult &result);
+
 // appPath: this installation's program folder (without final "/"); masterDbFile: its master.
+// Every master and archive passes the admission of meet files (MeetFileWay::Migration): each is
+// filed under the name it holds, never under its old folder's name, and only where that name
+// may go; an archive never replaces another (the old one takes the next free name).
 class Migration {
 public:
     Migration(QString appPath, QString masterDbFile);
@@ -46,7 +61,8 @@ public:
 
 private:
     bool isOwnFolder(const QString &folder) const;
-    void takeArchives(const QString &gamesBackUp, MigrationResult &result);
+    // The archives of one old installation's GamesBackUp; the folders here they went to.
+    QStringList takeArchives(const QString &gamesBackUp, MigrationResult &result);
 
     QString m_appPath;
     QString m_masterDbFile;

@@ -15,12 +15,14 @@
 #include "support/tempappfolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -29,17 +31,33 @@ class FakeHost : public MeetEntryHost {
 public:
     explicit FakeHost(DataAccess &da) : m_da(da) {}
 
-    bool openSession() override { calls << "open"; return openOk; }
+    bool openSession() override
+    {
+        calls << "open";
+        if (onOpen)
+            onOpen();
+        return openOk;
+    }
     DataAccess &meetData() override { return m_da; }
     SchemaUpgradeResult upgradeSchema(DataAccess &) override { calls << "upgrade"; return upgrade; }
     QString askNewOrOld() override { calls << "ask"; return answer; }
     void prepareNewMeet() override { calls << "newMeet"; }
-    void showMainForm() override { calls << "main"; }
+    void showMainForm() override
+    {
+        calls << "main";
+        if (nameAtMain)
+            *nameAtMain = meetName ? *meetName : QString();
+    }
     void setBusy(bool busy) override { calls << (busy ? "busy" : "idle"); }
     void hideLoginWindow() override { calls << "hideLogin"; }
     void endProgram() override { calls << "end"; }
 
     QStringList calls;
+    // What opening the session does besides (it reads the meet's settings again).
+    std::function<void()> onOpen;
+    // The meet's name as the main window finds it.
+    const QString *meetName = nullptr;
+    QString *nameAtMain = nullptr;
     bool openOk = true;
     SchemaUpgradeResult upgrade;
     QString answer = OldMeetAnswer;
@@ -111,6 +129,26 @@ TEST_F(EnterMeetTest, AsksForANewMeetOnlyMoreThanThirtyDaysAfterTheFirstDay)
         EXPECT_EQ(host.calls.last(), "main");
         EXPECT_EQ(ctx.CurGameName, QString::fromUtf8(c.meet));
     }
+}
+
+// The login checked the name the meet goes on under; the session that opens it reads its
+// settings again and may find another (the file changed in between, or a reader took another
+// row). The meet goes on under the checked name, and its key comes from that name's folder.
+TEST_F(EnterMeetTest, TheMeetGoesOnUnderTheCheckedNameNotTheOneTheSessionReadAgain)
+{
+    setStartDate(QStringLiteral("2024-05-01"));
+    const QString checked = QStringLiteral("第五届运动会");
+    const QString other = QStringLiteral("../../外/x");
+    host.onOpen = [this, other] { ctx.CurGameName = other; };
+    QString atMain;
+    host.meetName = &ctx.CurGameName;
+    host.nameAtMain = &atMain;
+    ASSERT_EQ(EnterMeet(ctx, {checked, 1}, QDate(2024, 5, 2), host), MeetEntry::Entered);
+    EXPECT_EQ(atMain, checked);
+    EXPECT_EQ(ctx.CurGameName, checked);
+    // The meet drew a key of its own; nothing was made for the other name.
+    EXPECT_EQ(mem.rows(QStringLiteral("SELECT count(*) FROM tb_sys WHERE Name = 'MeetKey'")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(QDir(ctx.AppPath + QStringLiteral("/GamesBackUp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(EnterMeetTest, ANewMeetIsPreparedBeforeTheMainWindowOnlyWhenChosen)

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -143,6 +144,46 @@ TEST_F(LoginWindowTest, ChoosingAnArchiveArchivesTheMasterFirstAndEntersTheChose
     EXPECT_EQ(ctx.CurGameName, kSampleMeet);
     EXPECT_TRUE(login->entering());
     EXPECT_EQ(ended, 0) << "the window closed after entering, so the program goes on";
+}
+
+// The master replaced while the window is open (copied in from another program folder) is not
+// entered under the name the list showed: the box says what happened and what to do, and the
+// list shows what is there now.
+TEST_F(LoginWindowTest, AMasterReplacedWhileTheWindowIsOpenIsListedAnewNotEntered)
+{
+    QList<ChosenMeet> entered;
+    loginHooks.enterMeet = [&](frmLogin *, const ChosenMeet &meet) { entered << meet; };
+    openLogin();
+    makeKeyedMaster(ctx.MasterDbFile, u("丙运动会"), u("66666666666666666666666666666666"));
+    login->cmdEnter->click();
+    EXPECT_TRUE(entered.isEmpty());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("不能进入该运动会，当前数据未改变！\r\n\r\n"
+                                         "当前运动会数据库在列出运动会之后已被替换（现在是运动会“丙运动会”）。\r\n\r\n"
+                                         "运动会列表已更新，请重新选择。"));
+    EXPECT_EQ(listOf(login->cpG).first(), u("1 丙运动会"));
+    EXPECT_FALSE(login->entering());
+
+    login->cmdEnter->click();
+    ASSERT_EQ(entered.size(), 1);
+    EXPECT_EQ(entered.first().name, u("丙运动会"));
+}
+
+// The meet's own archive folder is a link: entering is refused, and the box says what to do.
+TEST_F(LoginWindowTest, AnOwnArchiveFolderThatIsALinkIsRefusedWithWhatToDo)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), gameArchiveFolder(ctx.AppPath, kSampleMeet)));
+    int entered = 0;
+    loginHooks.enterMeet = [&entered](frmLogin *, const ChosenMeet &) { ++entered; };
+    openLogin();
+    login->cmdEnter->click();
+    EXPECT_EQ(entered, 0);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("不能进入该运动会，当前数据未改变！\r\n\r\n"
+                                         "运动会“") + kSampleMeet + u("”的存档文件夹是符号链接。\r\n\r\n"
+                                         "请删除软件文件夹“GamesBackUp”中的链接（快捷方式），或删除“GamesBackUp”本身的链接后，再重新操作。"));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
 }
 
 TEST_F(LoginWindowTest, AKilledSessionIsRecoveredByTheNextStart)

@@ -211,7 +211,9 @@ TEST_F(LoginRestoreTest, ADownloadedMeetWhoseNameHasAnotherMeetsArchivesIsRefuse
 
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].prompt, u("不能使用下载的运动会数据库：已有同名运动会“2026年春季田径运动会”的存档。\r\n\r\n"
-                                         "当前运动会数据库未改变。"));
+                                         "当前运动会数据库未改变。\r\n\r\n"
+                                         "本软件中已有另一个运动会使用这个名称：请先进入已有的运动会“2026年春季田径运动会”，"
+                                         "在【竞赛规程】中修改运动会名称，再重新操作。"));
     EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
     EXPECT_TRUE(listArchives(gameArchiveFolder(ctx.AppPath, kOldMeet)).isEmpty());
     EXPECT_EQ(listArchives(QFileInfo(theirs).path()), QStringList{QFileInfo(theirs).fileName()});
@@ -778,8 +780,12 @@ TEST_F(LoginRestoreTest, AMeetBroughtInGoesOnUnderTheOneNameThatWasChecked)
             const QString exit = BackUpGameDB(ctx, c.taken);
             EXPECT_EQ(QFileInfo(exit).path(), gameArchiveFolder(ctx.AppPath, c.taken));
         } else {
-            EXPECT_EQ(boxes.shown()[0].prompt,
-                      u("不能使用下载的运动会数据库：") + c.refusal + u("。\r\n\r\n当前运动会数据库未改变。"));
+            // What is wrong, that nothing changed, and what to do next.
+            const QStringList lines = boxes.shown()[0].prompt.split(u("\r\n\r\n"));
+            ASSERT_EQ(lines.size(), 3) << boxes.shown()[0].prompt.toStdString();
+            EXPECT_EQ(lines[0], u("不能使用下载的运动会数据库：") + c.refusal + u("。"));
+            EXPECT_EQ(lines[1], u("当前运动会数据库未改变。"));
+            EXPECT_TRUE(lines[2].contains(u("【竞赛规程】"))) << lines[2].toStdString();
             EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), masterBefore);
             EXPECT_EQ(archivesUnder(ctx.AppPath), before);
         }
@@ -788,9 +794,10 @@ TEST_F(LoginRestoreTest, AMeetBroughtInGoesOnUnderTheOneNameThatWasChecked)
 }
 
 // A master whose settings name no meet may have (an earlier program let a restored meet in with
-// it) is refused at every start with the reason, and nothing is opened; the login still offers
-// the meet's archives and the other meets to go on with.
-TEST_F(LoginRestoreTest, AMasterWhoseNameNoMeetMayHaveIsRefusedAtEveryStart)
+// it) is filed apart at the start, before anything could archive it: the box says why, where it
+// is now and what to do, and the login offers the other meets to go on with. No folder is made
+// for the name.
+TEST_F(LoginRestoreTest, AMasterWhoseNameNoMeetMayHaveIsFiledApartAtTheStart)
 {
     const struct {
         QString held;
@@ -805,20 +812,30 @@ TEST_F(LoginRestoreTest, AMasterWhoseNameNoMeetMayHaveIsRefusedAtEveryStart)
         boxes.clear();
         delete login;
         login = nullptr;
+        for (const QString &aside : QDir(ctx.AppPath).entryList({MasterDbName + u(".*")}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(ctx.AppPath + u("/") + aside));
         writeNamedMeet(ctx.MasterDbFile, held, kOldMeet, u("0123456789abcdef0123456789abcdef"));
         const QByteArray master = meetdbtest::readAll(ctx.MasterDbFile);
+        const QStringList folders = QDir(ctx.AppPath + u("/GamesBackUp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         int entered = 0;
         hooks.enterMeet = [&entered](frmLogin *, const ChosenMeet &) { ++entered; };
         openLogin();
-        login->cpG->setListIndex(0);
-        login->cpG_Change();
-        EXPECT_EQ(login->chosenMeet().name, held);
-        login->cmdEnter->click();
         EXPECT_EQ(entered, 0);
-        expectPlainRefusal(boxes, ctx.AppPath);
-        EXPECT_EQ(boxes.shown()[0].prompt, u("不能进入该运动会，当前数据未改变！\r\n\r\n") + problem + u("。"));
-        EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), master);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const QString box = boxes.shown()[0].prompt;
+        const QStringList aside = QDir(ctx.AppPath).entryList({MasterDbName + u(".另存-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(meetdbtest::readAll(ctx.AppPath + u("/") + aside.first()), master);
+        EXPECT_FALSE(QFileInfo::exists(ctx.MasterDbFile));
+        EXPECT_TRUE(box.startsWith(u("软件文件夹中的运动会数据库（ZAZOzovTFDB.ZD）没有使用：") + problem + u("。"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(u("它已另存为软件文件夹中的“") + aside.first() + u("”，其他运动会的数据没有改变。")))
+            << box.toStdString();
+        EXPECT_TRUE(box.endsWith(u("请在下面的列表中选择要进入的运动会。"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(ctx.AppPath)) << box.toStdString();
+        EXPECT_FALSE(std::any_of(box.cbegin(), box.cend(), isHiddenControl));
+        for (const QString &item : restoreMeetList(login->cpG))
+            EXPECT_FALSE(item.startsWith(u("1 "))) << item.toStdString();
+        EXPECT_EQ(QDir(ctx.AppPath + u("/GamesBackUp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
         EXPECT_FALSE(QFileInfo::exists(ctx.OpenFlagFile));
-        EXPECT_FALSE(login->entering());
     }
 }

@@ -23,6 +23,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -242,6 +243,72 @@ TEST_P(OwnMeetsTest, TheReadmesWayTwiceGivesTwoMeetsThatKeepTheirStates)
         EXPECT_NE(meetNameOfFile(aES(), gameArchiveFolder(ctx.AppPath, kJia) + u("/") + archive), kYi) << archive.toStdString();
     for (const QString &archive : listGameArchives(ctx.AppPath, kYi))
         EXPECT_NE(meetNameOfFile(aES(), gameArchiveFolder(ctx.AppPath, kYi) + u("/") + archive), kJia) << archive.toStdString();
+}
+
+// Two meets' sessions in turn, forty of them, in folders that hold besides each meet's own
+// states one of another key: 甲's the sample's state it took along at its rename, 乙's one an
+// older program put there. Each exit prunes its own meet's oldest archives down to the limit,
+// and never one of another key.
+TEST_P(OwnMeetsTest, FortySessionsInTurnPruneNothingOfAnotherKey)
+{
+    QString why;
+    const QString sampleArchive = listGameArchives(ctx.AppPath, kSample).value(0);
+    ASSERT_FALSE(sampleArchive.isEmpty());
+    const QString jiaFirst = enterWorkExit(login(kSample), [&](DataAccess &da) { ASSERT_TRUE(rename(da, kJia, &why)) << why.toStdString(); });
+    const QString yiFirst = enterWorkExit(login(kJia, sampleArchive), [&](DataAccess &da) {
+        ASSERT_TRUE(rename(da, kYi, &why)) << why.toStdString();
+    });
+    ASSERT_EQ(ctx.CurGameName, kYi);
+    const QString jiaFolder = gameArchiveFolder(ctx.AppPath, kJia);
+    const QString yiFolder = gameArchiveFolder(ctx.AppPath, kYi);
+    // The other keys' archives: the oldest of their folders, so that a pruning that counted
+    // them would take them first.
+    const QString intruder = yiFolder + u("/23年01月01日08时00分.ZB");
+    ASSERT_TRUE(QFile::copy(jiaFirst, intruder));
+    ASSERT_TRUE(SetFileDate(intruder, QDateTime(QDate(2023, 1, 1), QTime(8, 0))));
+    const QString carried = jiaFolder + u("/") + sampleArchive;
+    ASSERT_TRUE(QFileInfo::exists(carried));
+    const QByteArray carriedDigest = digestOf(carried);
+    const QByteArray intruderDigest = digestOf(intruder);
+    // Each meet's own earlier states, near the limit.
+    for (const auto &[first, folder] : {std::pair{jiaFirst, jiaFolder}, std::pair{yiFirst, yiFolder}}) {
+        for (int i = 0; i < 28; ++i) {
+            const QDateTime time(QDate(2024, 1, 1), QTime(8, i));
+            const QString archive = folder + u("/") + archiveLabel(time) + ArchiveExtension;
+            ASSERT_TRUE(QFile::copy(first, archive));
+            ASSERT_TRUE(SetFileDate(archive, time));
+        }
+    }
+    const QString jiaKey = meetKeyOfFile(jiaFirst);
+    const QString yiKey = meetKeyOfFile(yiFirst);
+    ASSERT_EQ(jiaKey.size(), 32);
+    ASSERT_EQ(yiKey.size(), 32);
+
+    for (int session = 0; session < 40; ++session) {
+        const QString meet = session % 2 ? kYi : kJia;
+        const ChosenMeet chosen = login(meet, meet == ctx.CurGameName ? QString() : listGameArchives(ctx.AppPath, meet).value(0));
+        ASSERT_EQ(chosen.name, meet);
+        enterWorkExit(chosen, [session](DataAccess &da) {
+            ASSERT_TRUE(da.ExecSql(u("INSERT INTO tb_sys (Type, Name, vval) VALUES ('test', 'session', '%1')").arg(session)));
+        });
+    }
+
+    // Each folder: the other key's archive as it was, and exactly the limit of the meet's own.
+    EXPECT_EQ(digestOf(carried), carriedDigest);
+    EXPECT_EQ(digestOf(intruder), intruderDigest);
+    const auto keysIn = [](const QString &folder) {
+        QMap<QString, int> keys;
+        for (const QString &archive : listArchives(folder))
+            ++keys[meetKeyOfFile(folder + u("/") + archive)];
+        return keys;
+    };
+    const QMap<QString, int> jia = keysIn(jiaFolder);
+    const QMap<QString, int> yi = keysIn(yiFolder);
+    EXPECT_EQ(jia.value(jiaKey), ArchiveLimit);
+    EXPECT_EQ(jia.size(), 2);
+    EXPECT_EQ(yi.value(yiKey), ArchiveLimit);
+    EXPECT_EQ(yi.value(jiaKey), 1);
+    EXPECT_EQ(yi.size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, OwnMeetsTest, testing::Values(false, true),

@@ -131,6 +131,13 @@ TEST_P(RecoveryTest, DecidesFromMarkerAndMaster)
         writeFile(ctx.OpenFlagFile, "marker", c.markerDate);
     bool opened = false;
     QString archivedMeet;
+    hooks.admitLeftMeet = [](const QString &, MeetFileWay) {
+        MeetFileAdmission admitted;
+        admitted.verdict = MeetFileVerdict::Entered;
+        admitted.fault = MeetFileFault::None;
+        admitted.name = QStringLiteral("甲运动会");
+        return admitted;
+    };
     hooks.saveLeftSession = [&] {
         opened = true;
         // The save replaced the master; the marker went with it.
@@ -256,6 +263,43 @@ TEST_F(SplashLoaderTest, SplashRunsTheLoaderThenOpensTheFirstWindowAndCloses)
     EXPECT_FALSE(splash.tm3Sec.isActive());
     EXPECT_FALSE(ended);
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// A session's working copy that may not go on under its name is filed apart by the loader; the
+// box that says so is shown once the first window is open (with no window open, closing it
+// would end the program), and nothing is saved for it.
+TEST_F(SplashLoaderTest, WhatTheRecoveryFiledApartIsToldOverTheFirstWindow)
+{
+    writeFile(ctx.MasterDbFile, "db", kOld);
+    writeFile(ctx.OpenFlagFile, "marker", kNew);
+    hooks.admitLeftMeet = [](const QString &, MeetFileWay) {
+        MeetFileAdmission apart;
+        apart.verdict = MeetFileVerdict::FiledApart;
+        apart.fault = MeetFileFault::FolderTaken;
+        apart.name = QStringLiteral("乙运动会");
+        apart.reason = QStringLiteral("已有同名运动会“乙运动会”的存档");
+        return apart;
+    };
+    bool saved = false;
+    hooks.saveLeftSession = [&] {
+        saved = true;
+        return RecoveredSession{};
+    };
+    qsizetype boxesAtLogin = -1;
+    hooks.showLogin = [&] { boxesAtLogin = boxes.shown().size(); };
+    frmFlash splash(loader(), ctx.AppPath, [] {});
+    splash.show();
+    splash.tmLoadTick();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    splash.tm3SecTick();
+    EXPECT_EQ(boxesAtLogin, 0);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("已有同名运动会“乙运动会”的存档"))) << boxes.shown()[0].prompt.toStdString();
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(QFile::exists(ctx.OpenFlagFile));
+    // The marker names no working copy: the meet it would save is the master, filed apart.
+    EXPECT_FALSE(QFile::exists(ctx.MasterDbFile));
+    EXPECT_EQ(QDir(ctx.AppPath).entryList({QStringLiteral("ZAZOzovTFDB.ZD.另存-*")}).size(), 1);
 }
 
 TEST_F(SplashLoaderTest, SplashEndsTheProgramWithTheFailedStep)

@@ -276,7 +276,10 @@ TEST(StartUp, WorkingFilesThatAreLinksRefuseTheFolderAndNameTheFile)
         AppContext ctx;
         EXPECT_FALSE(m.start(ctx));
         ASSERT_EQ(hook.shown().size(), 1);
-        EXPECT_TRUE(hook.shown()[0].prompt.contains(link)) << hook.shown()[0].prompt.toStdString();
+        // Named as it lies in the program folder, never by a full path.
+        EXPECT_TRUE(hook.shown()[0].prompt.contains(u("软件文件夹中的“") + u(name) + u("”是一个链接")))
+            << hook.shown()[0].prompt.toStdString();
+        EXPECT_FALSE(hook.shown()[0].prompt.contains(m.env.appPath)) << hook.shown()[0].prompt.toStdString();
         EXPECT_EQ(outside.listing(), before);
         EXPECT_TRUE(QFileInfo::exists(m.env.appPath + "/Temp/D~old") || u(name) == u("Temp"))
             << "a refused folder is not tidied";

@@ -63,7 +63,9 @@ protected:
         m_layout.usbDrives = {m_dir.path() + "/usb"};
         m_layout.localRoots = {m_dir.path() + "/usb", m_dir.path() + "/disk"};
         ASSERT_TRUE(writeDatedFile(program(), "this program", kWindowTime));
-        ASSERT_TRUE(writeDatedFile(m_ctx.AppPath + "/ZAZOzovTFDB.ZD", "master", kWindowTime));
+        meetdbtest::makeKeyedMaster(m_ctx.AppPath + "/ZAZOzovTFDB.ZD", "甲运动会", "0123456789abcdef0123456789abcdef");
+        ASSERT_TRUE(SetFileDate(m_ctx.AppPath + "/ZAZOzovTFDB.ZD", kWindowTime));
+        m_master = datedFileBytes(m_ctx.AppPath + "/ZAZOzovTFDB.ZD");
     }
     QString drive() const { return m_dir.path() + "/usb/"; }
     QString disk() const { return m_dir.path() + "/disk/"; }
@@ -81,6 +83,7 @@ protected:
 
     QTemporaryDir m_dir;
     AppContext m_ctx;
+    QByteArray m_master;
     DriveLayout m_layout;
     SyncCalls m_calls;
     MsgBoxHook m_boxes;
@@ -96,7 +99,7 @@ TEST_F(SyncWindowTest, FromTheDriveTheSameProgramIsStartedOnTheDisk)
 
     m_boxes.answer(MsgYes);
     QTest::mouseClick(w->cmdAsyc, Qt::LeftButton);
-    EXPECT_EQ(datedFileBytes(onDisk() + "ZAZOzovTFDB.ZD"), "master");
+    EXPECT_EQ(datedFileBytes(onDisk() + "ZAZOzovTFDB.ZD"), m_master);
     EXPECT_TRUE(m_boxes.anyContains("是否自动运行硬盘上相应文件夹下的软件？"));
     EXPECT_EQ(m_calls.opened, QStringList{disk() + "澄川田径运动会管理系统"});
     EXPECT_EQ(m_calls.started, QStringList{onDisk() + "meetmanager"});

@@ -26,6 +26,7 @@ int fuzz_publishing_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_relaysite_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_marker_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_markup_replay(const std::uint8_t *data, std::size_t size);
+int fuzz_meetfile_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_resultdetail_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_sealed_replay(const std::uint8_t *data, std::size_t size);
 int fuzz_sheetreader_replay(const std::uint8_t *data, std::size_t size);
@@ -53,6 +54,7 @@ const FuzzTarget fuzzTargets[] = {
     {"fuzz_lanframe", fuzz_lanframe_replay, nullptr},
     {"fuzz_marker", fuzz_marker_replay, nullptr},
     {"fuzz_markup", fuzz_markup_replay, nullptr},
+    {"fuzz_meetfile", fuzz_meetfile_replay, nullptr},
     {"fuzz_publishing", fuzz_publishing_replay, nullptr},
     {"fuzz_relaysite", fuzz_relaysite_replay, nullptr},
     {"fuzz_resultdetail", fuzz_resultdetail_replay, nullptr},

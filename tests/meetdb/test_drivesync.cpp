@@ -1,6 +1,7 @@
 // The synchronisation of a program folder with a removable drive, on temporary trees: a folder
 // for the hard disk, one for the drive, and a made-up list of drives naming them.
 #include "support/datedfile.h"
+#include "support/meetdbtestfiles.h"
 #include "support/msgboxhook.h"
 
 #include "core/fileutil.h"
@@ -112,7 +113,9 @@ TEST_F(DriveSyncTest, NewerByMoreThanThirtySecondsWinsInBothDirections)
 
 TEST_F(DriveSyncTest, FirstSynchronisationToANewFolderCopiesOneWayWithTimes)
 {
-    ASSERT_TRUE(writeDatedFile(program() + "ZAZOzovTFDB.ZD", "master", kSyncBase));
+    meetdbtest::makeKeyedMaster(program() + "ZAZOzovTFDB.ZD", "甲运动会", "0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(SetFileDate(program() + "ZAZOzovTFDB.ZD", kSyncBase));
+    const QByteArray master = datedFileBytes(program() + "ZAZOzovTFDB.ZD");
     ASSERT_TRUE(writeDatedFile(program() + "秩序册/第一天.docx", "book", kSyncBase.addSecs(-3600)));
     // A session left on the disk: set aside here by copy, and the copy travels along.
     ASSERT_TRUE(writeDatedFile(program() + OpenFlagName, "marker", kSyncBase));
@@ -121,7 +124,7 @@ TEST_F(DriveSyncTest, FirstSynchronisationToANewFolderCopiesOneWayWithTimes)
     const DriveSyncResult result = sync(onUsb());
     EXPECT_FALSE(result.twoWay);
     EXPECT_TRUE(result.failed.isEmpty());
-    EXPECT_EQ(datedFileBytes(onUsb() + "ZAZOzovTFDB.ZD"), "master");
+    EXPECT_EQ(datedFileBytes(onUsb() + "ZAZOzovTFDB.ZD"), master);
     EXPECT_EQ(datedFileBytes(onUsb() + "秩序册/第一天.docx"), "book");
     EXPECT_EQ(GetFileDate(onUsb() + "秩序册/第一天.docx"), kSyncBase.addSecs(-3600));
     // The program folder keeps its session and gains a dated copy of it.
@@ -130,6 +133,38 @@ TEST_F(DriveSyncTest, FirstSynchronisationToANewFolderCopiesOneWayWithTimes)
     const QString setAside = "DAT/" + driveFolderName(m_dir.path() + "/disk") + "/2025-05-12 17.40.05/";
     EXPECT_EQ(datedFileBytes(program() + setAside + OpenFlagName), "marker");
     EXPECT_EQ(datedFileBytes(program() + setAside + "Temp/AbC1.swf"), "work");
+}
+
+// An archive is a state once written: two states of one meet under the same label, one on
+// each side, are both kept on both sides (the one that arrives takes the next free label),
+// however their times compare, and the next synchronisation finds them there and copies
+// nothing.
+TEST_F(DriveSyncTest, ArchivesOfTheSameLabelKeepBothStatesOnBothSides)
+{
+    const QString key = "0123456789abcdef0123456789abcdef";
+    const QString label = "GamesBackUp/甲运动会/25年05月12日17时40分.ZB";
+    const QString next = "GamesBackUp/甲运动会/25年05月12日17时41分.ZB";
+    meetdbtest::makeKeyedMaster(program() + label, "甲运动会", key, "disk");
+    ASSERT_TRUE(SetFileDate(program() + label, kSyncBase));
+    meetdbtest::makeKeyedMaster(onUsb() + label, "甲运动会", key, "usb");
+    ASSERT_TRUE(SetFileDate(onUsb() + label, kSyncBase.addSecs(40)));
+    const QByteArray disk = datedFileBytes(program() + label);
+    const QByteArray usb = datedFileBytes(onUsb() + label);
+    ASSERT_NE(disk, usb);
+
+    DriveSyncResult result = sync(onUsb());
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(",").toStdString();
+    EXPECT_TRUE(result.refused.isEmpty());
+    EXPECT_EQ(datedFileBytes(program() + label), disk);
+    EXPECT_EQ(datedFileBytes(onUsb() + label), usb);
+    EXPECT_EQ(datedFileBytes(onUsb() + next), disk);
+    EXPECT_EQ(datedFileBytes(program() + next), usb);
+
+    const QStringList here = syncTreeSnapshot(program() + "GamesBackUp");
+    const QStringList there = syncTreeSnapshot(onUsb() + "GamesBackUp");
+    result = sync(onUsb());
+    EXPECT_EQ(syncTreeSnapshot(program() + "GamesBackUp"), here);
+    EXPECT_EQ(syncTreeSnapshot(onUsb() + "GamesBackUp"), there);
 }
 
 TEST_F(DriveSyncTest, LockCopiesHiddenEntriesAndLinksNeverTravel)

@@ -78,7 +78,7 @@ private:
 
 TEST_P(InterruptedSaveTest, NewerCompleteCopyReplacesTheMaster)
 {
-    EXPECT_EQ(RestoreInterruptedSave(ctx), GetParam().replaces);
+    EXPECT_EQ(RestoreInterruptedSave(ctx).replaced, GetParam().replaces);
     expectOutcome();
 }
 
@@ -107,6 +107,6 @@ TEST(InterruptedSave, AReadOnlyMasterIsMadeWritable)
     const AppContext ctx = app.context();
     makeMaster(ctx.MasterDbFile, QStringLiteral("pw1"), QStringLiteral("k"), QStringLiteral("旧"), QString());
     ASSERT_TRUE(QFile::setPermissions(ctx.MasterDbFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    EXPECT_FALSE(RestoreInterruptedSave(ctx));
+    EXPECT_FALSE(RestoreInterruptedSave(ctx).replaced);
     EXPECT_TRUE(QFile::permissions(ctx.MasterDbFile) & QFile::WriteOwner);
 }

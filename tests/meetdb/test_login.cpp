@@ -98,12 +98,21 @@ TEST_F(MeetChoiceTest, MeetListWithoutMasterAndWithAMeetNameThatIsNoPlainFolder)
     writeArchive(u("乙运动会"), "24年12月31日23时59分");
     EXPECT_EQ(names(meets()), (QStringList{u("0 乙运动会"), u("-1 ") + OnlineMeetItem}));
 
-    // A master whose name holds a "/" keeps its archives in the cleaned folder; that folder is
-    // the master's meet and is not listed a second time.
+    // A master whose name holds a "/" is a meet no one may enter: it is filed apart beside
+    // itself (the box says where), and the archives an older program kept in the cleaned
+    // folder are listed as that folder's.
     masterMeet = u("市/区运动会");
     writeMaster();
     writeArchive(masterMeet, "25年01月01日10时00分");
-    EXPECT_EQ(names(meets()), (QStringList{u("1 市/区运动会"), u("0 乙运动会"), u("-1 ") + OnlineMeetItem}));
+    EXPECT_EQ(names(meets()), (QStringList{u("0 市_区运动会"), u("0 乙运动会"), u("-1 ") + OnlineMeetItem}));
+    EXPECT_FALSE(QFileInfo::exists(ctx.MasterDbFile));
+    const QStringList aside = QDir(ctx.AppPath).entryList({MasterDbName + u(".另存-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(meetdbtest::readAll(ctx.AppPath + u("/") + aside.first()), QByteArray("master state"));
+    EXPECT_TRUE(choice.masterNote().contains(u("运动会名“市/区运动会”包含了禁用符号“/”"))) << choice.masterNote().toStdString();
+    EXPECT_TRUE(choice.masterNote().contains(u("它已另存为软件文件夹中的“") + aside.first() + u("”")))
+        << choice.masterNote().toStdString();
+    EXPECT_FALSE(choice.masterNote().contains(ctx.AppPath));
 }
 
 // The master's data times: the current data, then every archive of another state, newest first.
@@ -120,6 +129,7 @@ TEST_F(MeetChoiceTest, DataTimesOfTheMasterMeet)
     writeArchive(masterMeet, "25年03月01日09时00分");
     write(gameArchiveFolder(ctx.AppPath, masterMeet) + "/25年03月02日09时00分.bak", "x", kNow);
 
+    meets();
     const DataTimes times = choice.dataTimes({masterMeet, MeetOfMaster});
     EXPECT_FALSE(times.locked);
     EXPECT_EQ(texts(times), (QStringList{u("1 25年03月18日14时05分（当前数据，文件大小 1.250 M）"),
@@ -268,6 +278,40 @@ TEST_F(MeetChoiceTest, NothingIsReadOrWrittenThroughALinkedArchiveFolder)
     EXPECT_EQ(why, u("运动会“甲运动会”的存档文件夹是符号链接"));
     EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("current state"));
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{u("25年03月01日09时00分.ZB")});
+}
+
+// The master replaced while the list is shown (copied in from another program folder, say):
+// it is neither entered under the name the list showed nor archived into that meet's folder;
+// the refusal says so and that the list is made anew.
+TEST_F(MeetChoiceTest, AMasterReplacedSinceTheListIsNeitherEnteredNorArchivedUnderTheListedName)
+{
+    writeMaster("current state");
+    writeArchive(u("乙运动会"), "25年03月01日09时00分", "other meet");
+    ASSERT_EQ(names(meets()).first(), u("1 甲运动会"));
+    const DataTimeItem current = choice.dataTimes({masterMeet, MeetOfMaster}).items.first();
+    const DataTimeItem other = choice.dataTimes({u("乙运动会"), MeetArchived}).items.first();
+    masterMeet = u("丙运动会");
+    writeMaster("another meet");
+
+    QString why;
+    QString next;
+    EXPECT_FALSE(choice.prepareDataTime({u("甲运动会"), MeetOfMaster}, current, &why, nullptr, &next));
+    EXPECT_EQ(why, u("当前运动会数据库在列出运动会之后已被替换（现在是运动会“丙运动会”）"));
+    EXPECT_EQ(next, u("运动会列表已更新，请重新选择。"));
+    EXPECT_TRUE(choice.masterReplaced());
+    // Choosing another meet archives nothing under the listed name either.
+    EXPECT_FALSE(choice.prepareDataTime({u("乙运动会"), MeetArchived}, other, &why));
+    EXPECT_EQ(meetdbtest::readAll(ctx.MasterDbFile), QByteArray("another meet"));
+    EXPECT_FALSE(QFileInfo::exists(gameArchiveFolder(ctx.AppPath, u("甲运动会"))));
+
+    // Listed anew, it goes on under its own name.
+    ASSERT_EQ(names(meets()).first(), u("1 丙运动会"));
+    ChosenMeet entered;
+    ASSERT_TRUE(choice.prepareDataTime({u("丙运动会"), MeetOfMaster}, choice.dataTimes({u("丙运动会"), MeetOfMaster}).items.first(),
+                                       &why, &entered))
+        << why.toStdString();
+    EXPECT_EQ(entered.name, u("丙运动会"));
+    EXPECT_FALSE(choice.masterReplaced());
 }
 
 TEST_F(MeetChoiceTest, BackUpCurDBKeepsAnIdenticalArchiveAndNamesADifferentOneAfterNow)

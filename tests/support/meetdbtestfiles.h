@@ -7,7 +7,9 @@
 #include "meetdb/connection.h"
 #include "meetdb/schemacreate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -71,6 +73,21 @@ inline void makeMaster(const QString &path, const QString &password, const QStri
 {
     createMeetFile(path, password, gameName);
     ASSERT_TRUE(AppendDbTrailer(aES(), path, password, key, gameName, gameCode));
+}
+
+// A master of a meet with a key of its own ("" for none): the meet's settings carry the key, as
+// every meet entered by this program does.
+inline void makeKeyedMaster(const QString &path, const QString &gameName, const QString &key,
+                            const QString &password = QStringLiteral("pw"))
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    createMeetFile(path, password, gameName);
+    if (!key.isEmpty())
+        withDatabase(path, [&key](const QSqlDatabase &db) {
+            exec(db, QStringLiteral("INSERT INTO tb_sys (Type, Name, vval) VALUES ('存档', 'MeetKey', '%1')").arg(key));
+        });
+    ASSERT_TRUE(AppendDbTrailer(aES(), path, password, QStringLiteral("k"), gameName, QString()));
 }
 
 // A master whose settings "table" is a view that never ends: whatever reads it to its end

@@ -85,5 +85,8 @@ void frmFlash::tm3SecTick()
     const FirstWindow first = m_loader.chooseFirstWindow();
     // The first window opens before the splash closes, so the program always has a window.
     m_loader.openFirstWindow(first);
+    // What the recovery did not use is said over it.
+    if (const QString note = m_loader.recoveryNote(); !note.isEmpty() && first != FirstWindow::None)
+        MsgBoxEx(note, MsgInformation, QStringLiteral("提示"));
     close();
 }

@@ -96,14 +96,14 @@ void frmLogin::Reload()
     txtPwd->setText(password);
 }
 
-bool frmLogin::BackUpCurDB(QString *error, QString *archive)
+bool frmLogin::BackUpCurDB(QString *error, QString *archive, QString *nextStep)
 {
-    return m_choice.BackUpCurDB(error, archive);
+    return m_choice.BackUpCurDB(error, archive, nextStep);
 }
 
-bool frmLogin::mayBecomeMaster(const QString &dbFile, QString *refusal) const
+bool frmLogin::mayBecomeMaster(const QString &dbFile, QString *refusal, QString *nextStep) const
 {
-    return m_choice.mayBecomeMaster(dbFile, QString(), refusal);
+    return m_choice.mayBecomeMaster(dbFile, QString(), refusal, nullptr, nextStep);
 }
 
 frmLogin::~frmLogin()
@@ -211,6 +211,9 @@ bool frmLogin::Form_Load(QString *error)
     // either way the user learns which file it is and where it is now.
     if (const MeetFileTrouble trouble = m_choice.masterTrouble(); trouble.kind != MeetFileTrouble::None)
         MsgBoxEx(meetFileTroubleText(trouble), MsgCritical, QStringLiteral("提示"));
+    // A master that is another meet's, or holds a name no meet may have, was filed apart.
+    if (const QString note = m_choice.masterNote(); !note.isEmpty())
+        MsgBoxEx(msgLines({note, QStringLiteral("请在下面的列表中选择要进入的运动会。")}), MsgInformation, QStringLiteral("提示"));
     for (const MeetItem &meet : m_meets) {
         cpG->AddItem(meet.name);
         cpG->setItemData(cpG->ListCount() - 1, meet.itemData);
@@ -283,13 +286,19 @@ void frmLogin::cmdEnter_Click()
     const DataTimeItem time{cpT->List(index), cpT->ItemData(index)};
     m_entering = true;
     QString why;
+    QString next;
     ChosenMeet entered;
-    if (!m_choice.prepareDataTime(meet, time, &why, &entered)) {
+    if (!m_choice.prepareDataTime(meet, time, &why, &entered, &next)) {
         // Nothing was replaced: the user stays here and may choose again.
         m_entering = false;
         const QString what = time.itemData == DataTimeCurrent ? QStringLiteral("不能进入该运动会，当前数据未改变！")
                                                               : QStringLiteral("不能恢复所选的历史数据，当前数据未改变！");
-        MsgBoxEx(msgLines({what, why + QStringLiteral("。")}), MsgCritical, QStringLiteral("提示"));
+        if (next.isEmpty())
+            next = QStringLiteral("请选择其他运动会或数据时间。");
+        MsgBoxEx(msgLines({what, why + QStringLiteral("。"), next}), MsgCritical, QStringLiteral("提示"));
+        // The master was replaced while the list was shown: the list shows what is there now.
+        if (m_choice.masterReplaced())
+            Reload();
         return;
     }
     setBusyCursor(true);

@@ -99,10 +99,10 @@ public:
 
     // Archives the master of the listed current meet before something replaces it; *archive
     // names the archive that holds it.
-    bool BackUpCurDB(QString *error, QString *archive);
+    bool BackUpCurDB(QString *error, QString *archive, QString *nextStep = nullptr);
     // Whether the meet of a downloaded database may take the master's place (its name is one a
     // meet may have, its archive folder no other meet's and no link); else *refusal says why.
-    bool mayBecomeMaster(const QString &dbFile, QString *refusal) const;
+    bool mayBecomeMaster(const QString &dbFile, QString *refusal, QString *nextStep = nullptr) const;
     // Loads the window again (a new client, the meets listed anew), keeping the typed account.
     void Reload();
 

@@ -190,7 +190,7 @@ void frmSoftAsyc::cmdAsyc_Click()
         return;
     }
 
-    const SyncReport report = syncReport(m_ctx.OnFixedDrive, qdType);
+    const SyncReport report = syncReport(m_ctx.OnFixedDrive, qdType, result.refused);
     if (!report.askToRun)
         MsgBoxEx(report.text, MsgInformation, MsgTitleNote);
     else if (MsgBoxEx(report.text, MsgYesNo | MsgQuestion, MsgTitleNote) == MsgYes)

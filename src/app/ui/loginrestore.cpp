@@ -125,15 +125,21 @@ void RestoreFromCloud(frmLogin *login, AppContext &ctx)
         return;
     }
     // A meet's name owns its archive folder: a download never takes another meet's archives.
-    if (!login->mayBecomeMaster(joined, &why)) {
-        refuseRestore(login, {joined}, msgLines({QStringLiteral("不能使用下载的运动会数据库：") + why + QStringLiteral("。"),
-                                                 QStringLiteral("当前运动会数据库未改变。")}));
+    QString next;
+    if (!login->mayBecomeMaster(joined, &why, &next)) {
+        QStringList lines{QStringLiteral("不能使用下载的运动会数据库：") + why + QStringLiteral("。"),
+                          QStringLiteral("当前运动会数据库未改变。")};
+        if (!next.isEmpty())
+            lines << next;
+        refuseRestore(login, {joined}, msgLines(lines));
         return;
     }
-    const auto archiveMaster = [login](QString *archive, QString *error) { return login->BackUpCurDB(error, archive); };
+    const auto archiveMaster = [login, &next](QString *archive, QString *error) { return login->BackUpCurDB(error, archive, &next); };
     if (!installRestoredMaster(joined, ctx.MasterDbFile, archiveMaster, &why)) {
-        refuseRestore(login, {joined}, msgLines({QStringLiteral("不能用下载的数据库替换当前运动会数据库！"),
-                                                 why + QStringLiteral("。")}));
+        QStringList lines{QStringLiteral("不能用下载的数据库替换当前运动会数据库！"), why + QStringLiteral("。")};
+        if (!next.isEmpty())
+            lines << next;
+        refuseRestore(login, {joined}, msgLines(lines));
         return;
     }
     MsgBoxEx(QStringLiteral("数据库文件下载完毕！"), MsgInformation, QStringLiteral("提示"));
