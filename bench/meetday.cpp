@@ -1036,19 +1036,21 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
             if (!storeHeightPlans(m_da, {StoredHeightPlan{key, heights.join(QLatin1Char('|'))}}, error))
                 return false;
         }
-        int writes = 0;
+        ViewWork work{largemeet::RankedView{round.gID, round.eventID, round.roundID, sgID, event}};
         if (!bySheet) {
-            ++writes;
             SqlBatch batch(m_da);
-            for (int i = 0; i < typed.size(); ++i)
-                if ((!delivered.at(i).result.isEmpty() || !typed.at(i).remark.isEmpty())
-                    && !growthRun(m_da,
-                                  QStringLiteral("UPDATE tb_Result SET result = ?, Aff = ?, remark = ? WHERE gID = ? "
-                                                 "AND eventID = ? AND roundID = ? AND athID = ?"),
-                                  {delivered.at(i).result, delivered.at(i).Aff, typed.at(i).remark, round.gID, round.eventID,
-                                   round.roundID, typed.at(i).athID},
-                                  error))
+            for (int i = 0; i < typed.size(); ++i) {
+                if (delivered.at(i).result.isEmpty() && typed.at(i).remark.isEmpty())
+                    continue;
+                ++work.results;
+                if (!growthRun(m_da,
+                               QStringLiteral("UPDATE tb_Result SET result = ?, Aff = ?, remark = ? WHERE gID = ? "
+                                              "AND eventID = ? AND roundID = ? AND athID = ?"),
+                               {delivered.at(i).result, delivered.at(i).Aff, typed.at(i).remark, round.gID, round.eventID,
+                                round.roundID, typed.at(i).athID},
+                               error))
                     return false;
+            }
             if (!growthRun(m_da,
                            QStringLiteral("UPDATE tb_SG SET state = 'BJ' WHERE gID = ? AND eventID = ? AND roundID = ? AND sgID = ?"),
                            {round.gID, round.eventID, round.roundID, sgID}, error)
@@ -1066,13 +1068,13 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         const ListFilter list = bySheet ? ListFilter::Unfinished : ListFilter::Delivered;
         if (!openResultView(entry, list, *settings, event, sgID, error))
             return false;
-        ++writes;
+        // The review list ranks a delivered heat as it loads it.
+        work.ranked = !bySheet;
         if (bySheet) {
             if (!wind.isEmpty()) {
                 const ResultEntry::EditOutcome out = entry.editWind(sgID, wind);
                 if (!out.ok)
                     return verbFailed("editWind", out);
-                ++writes;
             }
             for (const TypedResult &t : std::as_const(typed)) {
                 ResultEntry::EditOutcome out;
@@ -1082,7 +1084,7 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
                     out = entry.editResult(t.athID, t.result);
                 else
                     continue;
-                ++writes;
+                ++work.results;
                 if (!out.ok)
                     return verbFailed(t.remark.isEmpty() ? "editResult" : "editRemark", out);
                 if (out.cancelled)
@@ -1094,7 +1096,7 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
                 if (!out.ok || out.cancelled)
                     return verbFailed("rank", out);
                 showNotes(out.notes);
-                ++writes;
+                work.ranked = true;
             }
         }
         if (wind.startsWith(QLatin1Char('+')) && wind.mid(1).toDouble() > 2.0)
@@ -1104,13 +1106,13 @@ bool MeetDay::typeHeats(const QSet<QString> &done, const HeatSaved &saved, QStri
         if (!(entry.layout().qualifierShown && entry.layout().nextRound)) {
             if (!finishShownHeat(entry, error))
                 return false;
-            ++writes;
+            work.finished = true;
         }
         if (hand)
             ++m_log.handTimes;
         m_log.heatsDelivered += bySheet ? 0 : 1;
         ++m_log.heatsTyped;
-        m_log.heatWrites.append({largemeet::RankedView{round.gID, round.eventID, round.roundID, sgID, event}, writes});
+        m_log.viewWork.append(work);
         m_typedRounds.insert(round.gerID());
         if (saved)
             saved(typed);
@@ -1165,15 +1167,15 @@ bool MeetDay::rankRounds(QString *error)
         entry.chooseUnit(UnitItem{QString(), total ? CombinedUnitID : AllUnitsID});
         if (!openResultView(entry, *list, *settings, event, total ? 1 : HeatView::AllHeats, error))
             return false;
-        int writes = 1;
         // The review list ranked the view as it loaded; the operator ranks one shown as it is
         // stored (a combined total is ranked at once, as its window does).
+        ViewWork work{largemeet::RankedView{key.gID, key.eventID, key.roundID, total ? 1 : HeatView::AllHeats, event}};
+        work.ranked = true;
         if (*list != ListFilter::Delivered) {
             const ResultEntry::EditOutcome out = entry.rank();
             if (!out.ok || out.cancelled)
                 return failWith(error, QStringLiteral("ranking %1: %2").arg(key.gerID()).arg(out.error));
             showNotes(out.notes);
-            ++writes;
         }
         const bool handsOver = entry.layout().qualifierShown && entry.layout().nextRound;
         const std::optional<int> open = total ? readUnfinishedSubEvents(m_da, key, error) : std::optional<int>(0);
@@ -1182,10 +1184,9 @@ bool MeetDay::rankRounds(QString *error)
         if (!handsOver && *open == 0) {
             if (!finishShownHeat(entry, error))
                 return false;
-            ++writes;
+            work.finished = true;
         }
-        m_log.heatWrites.append({largemeet::RankedView{key.gID, key.eventID, key.roundID, total ? 1 : HeatView::AllHeats, event},
-                                 writes});
+        m_log.viewWork.append(work);
         ++m_log.viewsRanked;
         return true;
     };
@@ -1284,14 +1285,14 @@ std::optional<int> MeetDay::advance(QString *error)
             return std::nullopt;
         if (!openResultView(entry, *list, *settings, event, view, error))
             return std::nullopt;
-        int writes = 1;
+        ViewWork work{largemeet::RankedView{round.gID, round.eventID, round.roundID, view, event}};
         // Shown as stored (heat and lane order): ranked first, as the hand-over asks.
         if (entry.sheet() && entry.sheet()->order() != SortOrder::Overall) {
             const ResultEntry::EditOutcome out = entry.rank();
             if (!out.ok || out.cancelled)
                 return failWith(error, QStringLiteral("ranking %1: %2").arg(round.gerID()).arg(out.error)), std::nullopt;
             showNotes(out.notes);
-            ++writes;
+            work.ranked = true;
         }
         std::optional<HandOver> hand = entry.handOver();
         // Told to rank first (no qualifier marked), the operator ranks and hands over again.
@@ -1300,7 +1301,7 @@ std::optional<int> MeetDay::advance(QString *error)
             if (!out.ok || out.cancelled)
                 return failWith(error, QStringLiteral("ranking %1: %2").arg(round.gerID()).arg(out.error)), std::nullopt;
             showNotes(out.notes);
-            ++writes;
+            work.ranked = true;
             hand = entry.handOver();
         }
         if (!hand)
@@ -1322,7 +1323,8 @@ std::optional<int> MeetDay::advance(QString *error)
         options.previousRoundID = round.roundID;
         if (!SaveGrouping(m_da, to, grid, options, error) || !finishShownHeat(entry, error))
             return std::nullopt;
-        m_log.heatWrites.append({largemeet::RankedView{round.gID, round.eventID, round.roundID, view, event}, writes + 1});
+        work.finished = true;
+        m_log.viewWork.append(work);
         ++grouped;
     }
     m_log.roundsAdvanced += grouped;

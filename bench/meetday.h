@@ -37,6 +37,18 @@ struct TypedResult {
     static bool fromLine(const QString &line, TypedResult *out);
 };
 
+// What the day asked of one view in result entry: the results delivered by the terminals or
+// typed into it (a row's result or status word each), and whether it was ranked (by the
+// ranking button, or on load in the review list) and finished.
+struct ViewWork {
+    largemeet::RankedView view;
+    int results = 0;
+    bool ranked = false;
+    bool finished = false;
+    // The bare reads and rewrites of the view the work asks: one per result, ranking and finish.
+    int asked() const { return results + int(ranked) + int(finished); }
+};
+
 // What the phases did, for the caller's checks and for the benchmark's table.
 // The rule of the one group event that scores by a rule of its own.
 inline const QString OwnRuleText = QStringLiteral("6、1、3、6、7,5,4,3,2,1");
@@ -68,10 +80,10 @@ struct DayLog {
     int customTableSubEvent = 0;  // combined evID × 1000 + subevID scored by the meet's own table
     int heatsDelivered = 0;       // heats the terminals delivered, checked in the review list
     int viewsRanked = 0;          // rounds ranked whole ("综合", combined totals)
-    // What the results phase committed, for the benchmark's limit: per view result entry
-    // showed (a heat, a round's "综合", a combined total), the transactions made on it (the
-    // terminals' delivery, the load, each verb, the finish).
-    QList<std::pair<largemeet::RankedView, int>> heatWrites;
+    // What the results phase asked of each view result entry showed (a heat, a round's "综合",
+    // a combined total), for the benchmark's limit: the work itself, whatever transactions the
+    // program makes for it.
+    QList<ViewWork> viewWork;
     // The staff's documents: what the editors were given, what the books held.
     int officialsTyped = 0;       // persons added through the officials editor's lists
     int scheduleLinesTyped = 0;   // ceremony and timetable lines added through the schedule-lines editor

@@ -23,10 +23,12 @@
 //                                                 one row per late change, the rounds' positions written in one bare
 //                                                 transaction, one bare scan of the clash rows (schedulingbench's clash
 //                                                 limit) and their pairs written anew
-//   results delivered or typed for every grouped  limit: per transaction the day made on a view result entry
-//   heat, rounds ranked whole, the qualifiers     showed (the terminals' delivery, the load, each verb, the
-//   advanced, again until the finals are done     finish) one bare SELECT and rewrite of the view's rows
-//                                                 (resultsbench's ranking and typing limits)
+//   results delivered or typed for every grouped  limit: fixed by the work asked, not by the transactions
+//   heat, rounds ranked whole, the qualifiers     the program makes: per result delivered or typed, and per
+//   advanced, again until the finals are done     view (a heat, a round's "综合", a combined total) ranked and
+//                                                 per view finished, one bare SELECT and rewrite of the view's
+//                                                 rows in a transaction of its own (resultsbench's ranking and
+//                                                 typing limits)
 //   the order book (after the rounds): every       limit: booksbench's order-book rows: each statement the build read
 //   chapter, A4, built and converted by the        (traced as it ran) stepped through once on a plain connection to a
 //   build's converter                              copy of the meet, then the book's
@@ -111,7 +113,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("4b order book: every chapter, A4, converted"),
          QStringLiteral("the reads of the build stepped through bare, the document's parts zipped by libzip"), {}, {}, {}},
         {QStringLiteral("5 results delivered or typed, ranked, advanced, to the finals"),
-         QStringLiteral("a bare read and rewrite of the view per transaction result entry made on it"), {}, {}, {}},
+         QStringLiteral("a bare read and rewrite of the view per result delivered or typed, per view ranked, per view finished"),
+         {}, {}, {}},
         {QStringLiteral("6 records, place counts, team totals"),
          QStringLiteral("the team sources scanned per pass, the team rows rewritten"), {}, {}, {}},
         {QStringLiteral("6c results book: statistics pass, nine chapters, every day's announcements, B5, converted"),
@@ -311,9 +314,9 @@ int main(int argc, char *argv[])
                   [&]() -> std::optional<double> {
                       double total = 0;
                       const meetday::DayLog &log = day.log();
-                      for (const auto &[view, writes] : log.heatWrites)
-                          for (int w = 0; w < writes; ++w) {
-                              const auto t = bench::timeMs([&] { return bench::bareRankPass(copy, {view}, &error); });
+                      for (const meetday::ViewWork &work : log.viewWork)
+                          for (int w = 0; w < work.asked(); ++w) {
+                              const auto t = bench::timeMs([&] { return bench::bareRankPass(copy, {work.view}, &error); });
                               if (!t)
                                   return std::nullopt;
                               total += *t;

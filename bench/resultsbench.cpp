@@ -286,14 +286,21 @@ int main(int argc, char *argv[])
     };
     const QList<largemeet::RankedView> scoring = scoringViews(views);
     const QList<QByteArray> everyGroup = teamSourceScans({});
-    // The pass copies the team rows after each computation: the medal table's and the totals'.
+    // The pass copies the team rows after each computation: the medal table's and the totals';
+    // and it reads for each sex the rows with the state of their round's scoring view, for what
+    // rounds not finished add.
     const QList<QByteArray> statsScans = everyGroup
         + QList<QByteArray>{"SELECT T.tName, T.pos, T.Poss, G.gID, T.PossJL, T.tID FROM tb_Group AS G"
                             " INNER JOIN tb_Team AS T ON G.gID = T.gID WHERE G.gID > 0 AND T.pos < 100"
                             " ORDER BY G.gID, T.pos, T.tID",
                             "SELECT T.tName, T.pos, T.allScore, T.deScore, T.reScore, T.djScore, T.dncScore, G.gName, T.gID,"
                             " T.tID, G.GgID FROM tb_Group AS G INNER JOIN tb_Team AS T ON G.gID = T.gID"
-                            " WHERE G.gID > 0 AND T.pos < 10000 ORDER BY T.gID, T.pos, T.tID"};
+                            " WHERE G.gID > 0 AND T.pos < 10000 ORDER BY T.gID, T.pos, T.tID",
+                            "SELECT R.gID, A.tID, A.sex, R.roundID, R.mpos, R.score, S.state FROM tb_Result AS R"
+                            " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_ER AS ER ON ER.gID = R.gID"
+                            " AND ER.eventID = R.eventID AND ER.roundID = R.roundID LEFT JOIN tb_SG AS S ON S.gID = ER.gID"
+                            " AND S.eventID = ER.eventID AND S.roundID = ER.roundID"
+                            " AND S.sgID = CASE WHEN IFNULL(ER.gN, 1) > 1 AND ER.roundID <> 9 THEN 100 ELSE 1 END"};
     const QList<QByteArray> ofFamily = teamSourceScans(family.groups);
     const QString copy = folder->filePath(QStringLiteral("run.db"));
     largemeet::RankingTally tally;

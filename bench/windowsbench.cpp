@@ -2,12 +2,14 @@
 //   windowsbench [--runs N] [--seed S] [--tiny] [--keep]
 // Each row is the median of its runs after one warm-up:
 //   an opening: from the window's constructor to its first complete paint, the event loop
-//   drained (its posted events, zero timers and paint events handled); target 300 ms;
-//   an action: from the click or key to the same drained loop; target 50 ms.
+//   drained (its posted events, zero timers and paint events handled); target 150 ms;
+//   an action: from the click or key to the same drained loop; target one frame, 16 ms.
 // The ratio is the median over the target's milliseconds, so a row within its target shows a
 // ratio of at most 1. The meet day runs once first, not timed; the windows then work on the
-// meet it left, in one session on one connection as the program's. The heat window's grouping
-// comes last: it regroups a round that had its results.
+// meet it left, in one session on one connection as the program's. Result entry types, ranks
+// and finishes in two heats: a finished heat of a round of several heats, whose all-heats view
+// stands finished on its places, and a heat of the largest round of the meet. The heat window's
+// grouping comes last: it regroups a round that had its results.
 // Everything lies in a temporary folder of its own, removed at the end (unless --keep).
 #include "barepasses.h"
 #include "benchkit.h"
@@ -25,6 +27,7 @@
 #include "meetdb/connection.h"
 #include "platform/ui/combopro.h"
 #include "platform/ui/gridview.h"
+#include "results/ranking.h"
 #include "results/resultentry.h"
 #include "results/ui/frmcjlr.h"
 #include "results/ui/frmsqtszr.h"
@@ -42,6 +45,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cstdio>
@@ -49,8 +53,8 @@
 
 namespace {
 
-constexpr double kOpeningMs = 300;
-constexpr double kActionMs = 50;
+constexpr double kOpeningMs = 150;
+constexpr double kActionMs = 16;
 
 // Lets the event loop run until what the last step posted is done: its events, its zero timers
 // and the paint they ask for, twice over for what those post in turn.
@@ -203,6 +207,7 @@ int main(int argc, char *argv[])
         // An action timed runs + 1 times, the first not counted.
         const auto action = [&](const QString &name, const std::function<bool(int run)> &step) {
             bench::Phase row = windowRow(name, kActionMs);
+            const int boxesBefore = *boxes;
             for (int run = 0; run <= line.runs; ++run) {
                 const auto ms = bench::timeMs([&] {
                     if (!step(run))
@@ -217,8 +222,92 @@ int main(int argc, char *argv[])
                 if (run > 0)
                     row.record(*ms, kActionMs);
             }
+            // An action answered by a box did not do what its row names.
+            if (*boxes > boxesBefore)
+                std::fprintf(stderr, "windowsbench: %s: %d boxes answered by their default button\n", qUtf8Printable(name),
+                             *boxes - boxesBefore);
             actionRows << row;
         };
+
+        // The row of the heat result entry types in: by its athlete, its result and a result
+        // one step off that no row of the heat holds, typed alternately.
+        struct TypedRow {
+            qint64 athID = 0;
+            QString result, other;
+        };
+        // A row of the heat shown whose result came without details (typing over details asks
+        // first); none when the heat holds tied places (finishing would ask about them) or
+        // "综合" is shown.
+        const auto typeableRow = [](frmCJLR &entry) {
+            const HeatSheet *sheet = entry.entry().sheet();
+            if (!sheet || sheet->view().allHeats() || CheckTies(*sheet).any())
+                return TypedRow{};
+            QSet<QString> held;
+            for (const HeatRow &h : sheet->rows())
+                held.insert(h.result);
+            const GridModel &grid = entry.fgCJ()->model();
+            for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
+                const HeatRow *h = sheet->row(grid.rowData(r).toLongLong());
+                if (!h || !h->Aff.isEmpty() || h->result.isEmpty() || !h->result.back().isDigit())
+                    continue;
+                for (int step = 1; step < 10; ++step) {
+                    QString off = h->result;
+                    off.back() = QChar(u'0' + (off.back().digitValue() + step) % 10);
+                    if (!held.contains(off))
+                        return TypedRow{h->athID, h->result, off};
+                }
+            }
+            return TypedRow{};
+        };
+        // Such a row in the heat shown, or else in the first heat of the round shown that has one.
+        const auto typeableHeat = [&](frmCJLR &entry) {
+            TypedRow found = typeableRow(entry);
+            for (int j = 0; !found.athID && j < entry.cpXZ()->ListCount(); ++j) {
+                entry.cpXZ()->setListIndex(j);
+                found = typeableRow(entry);
+            }
+            return found;
+        };
+        // Typing, ranking and finishing in the heat shown, each row of the table named after it.
+        const auto heatActions = [&](frmCJLR &entry, const QString &heat, const TypedRow &typed) {
+            drainEvents();
+            GridView &grid = *entry.fgCJ();
+            // The row's result typed in its cell and Enter pressed.
+            const auto type = [&](int run) {
+                const int row = typed.athID ? grid.model().findRowByData(typed.athID, grid.model().fixedRows()) : -1;
+                if (row < 0 || !grid.startEdit(row, frmCJLR::ColResult) || !grid.lineEditor())
+                    return false;
+                grid.setEditText(run % 2 ? typed.result : typed.other);
+                QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+                return true;
+            };
+            const QString prefix = QStringLiteral("result entry, ") + heat + QStringLiteral(": ");
+            action(prefix + QStringLiteral("typing a result and Enter"), type);
+            action(prefix + QStringLiteral("ranking the heat"), [&](int) {
+                entry.cmdSort()->click();
+                return true;
+            });
+            // Finishing an unchanged heat does nothing: a result is typed first, and the row
+            // times both, as an operator correcting a finished heat does them.
+            action(prefix + QStringLiteral("finishing the heat, a result typed first"), [&](int run) {
+                if (!type(run))
+                    return false;
+                drainEvents();
+                entry.cmdSub()->click();
+                return true;
+            });
+        };
+        // The rounds of the meet up to their finals with a result typed from the sheets, the
+        // largest (the most rows) first: each key and kind.
+        QList<QStringList> largest;
+        if (const auto rs = da.OpenRs(QStringLiteral(
+                "SELECT R.gID * 1000000 + R.eventID * 100 + R.roundID, ev.TF FROM tb_Result R"
+                " JOIN tb_JBevent J ON J.eventID = R.eventID JOIN tb_evID ev ON ev.evID = J.evID"
+                " WHERE R.roundID <= 6 GROUP BY R.gID, R.eventID, R.roundID"
+                " HAVING sum(IFNULL(R.Aff, '') = '' AND R.result GLOB '*[0-9]') > 0"
+                " ORDER BY count(*) DESC, R.gID, R.eventID, R.roundID")))
+            for (; !rs->Eof(); rs->MoveNext())
+                largest << QStringList{rs->text(0), rs->text(1)};
 
         opening(QStringLiteral("the team list (frmTeam)"), [&] { return new frmTeam(s.ctx, da, s.entries); });
         opening(QStringLiteral("the entry form of the biggest unit (frmSignUp)"), [&]() -> QWidget * {
@@ -265,54 +354,34 @@ int main(int argc, char *argv[])
                         entry.cpXZ()->setListIndex(run % 2);
                         return true;
                     });
-                    GridView &grid = *entry.fgCJ();
-                    // A row whose result came without details (typing over details asks first),
-                    // typed alternately one step up and back.
-                    int row = -1;
-                    QString result;
-                    const auto findRow = [&] {
-                        HeatSheet *sheet = entry.entry().sheet();
-                        for (int r = grid.model().fixedRows(); sheet && r < grid.model().rows() && row < 0; ++r) {
-                            const HeatRow *h = sheet->row(grid.model().rowData(r).toLongLong());
-                            if (h && h->Aff.isEmpty() && !h->result.isEmpty() && h->result.back().isDigit()) {
-                                row = r;
-                                result = h->result;
-                            }
-                        }
-                    };
-                    findRow();
-                    for (int i = 0; row < 0 && i < entry.cpXM()->ListCount(); ++i) {
+                    // The heat the switching left shown, or else the first heat with a row to
+                    // type of the list's rounds of several heats: finished, its round's
+                    // all-heats view finished with it.
+                    TypedRow typed = typeableHeat(entry);
+                    for (int i = 0; !typed.athID && i < entry.cpXM()->ListCount(); ++i) {
                         entry.cpXM()->setListIndex(i);
-                        for (int j = 0; row < 0 && j < entry.cpXZ()->ListCount(); ++j) {
-                            entry.cpXZ()->setListIndex(j);
-                            findRow();
-                        }
+                        if (entry.cpXZ()->ListCount() >= 3)
+                            typed = typeableHeat(entry);
                     }
-                    drainEvents();
-                    QString other = result;
-                    if (!other.isEmpty())
-                        other.back() = QChar(u'0' + (other.back().digitValue() + 1) % 10);
-                    action(QStringLiteral("result entry: typing a result and Enter"), [&](int run) {
-                        if (row < 0 || !grid.startEdit(row, frmCJLR::ColResult) || !grid.lineEditor())
-                            return false;
-                        grid.setEditText(run % 2 ? result : other);
-                        QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
-                        return true;
-                    });
-                    action(QStringLiteral("result entry: ranking the heat"), [&](int) {
-                        entry.cmdSort()->click();
-                        return true;
-                    });
-                    action(QStringLiteral("result entry: finishing the heat"), [&](int run) {
-                        // Finishing an unchanged heat does nothing: a result changed first, not timed.
-                        if (row >= 0 && grid.startEdit(row, frmCJLR::ColResult) && grid.lineEditor()) {
-                            grid.setEditText(run % 2 ? result : other);
-                            QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
+                    heatActions(entry, QStringLiteral("a finished heat of a round of several heats"), typed);
+                    // A heat of the largest round of the meet that has a row to type, from the
+                    // list of every unit.
+                    for (int i = 0; i < entry.cpRQ()->ListCount(); ++i)
+                        if (entry.cpRQ()->ItemData(i) == AllUnitsID)
+                            entry.cpRQ()->setListIndex(i);
+                    typed = TypedRow{};
+                    for (int k = 0; k < largest.size() && !typed.athID; ++k) {
+                        entry.cpTF()->setListIndex(largest.at(k).at(1) == QStringLiteral("田赛") ? 1 : 0);
+                        bool shown = false;
+                        for (int i = 0; i < entry.cpXM()->ListCount() && !shown; ++i) {
+                            shown = entry.cpXM()->ItemData(i) == largest.at(k).at(0).toInt();
+                            if (shown)
+                                entry.cpXM()->setListIndex(i);
                         }
-                        drainEvents();
-                        entry.cmdSub()->click();
-                        return true;
-                    });
+                        if (shown)
+                            typed = typeableHeat(entry);
+                    }
+                    heatActions(entry, QStringLiteral("a heat of the largest round"), typed);
                 });
         opening(QStringLiteral("the sheets chooser (frmSQTSZR)"),
                 [&] { return new frmSQTSZR(s.ctx, da, s.results, SheetMode::RecordSheets); });

@@ -7,7 +7,8 @@
 // Checks: a plan holds only cleaned texts within their columns' sizes, births in the stored
 // forms, blocks of the family's groups, athletes only in blocks where the entry form takes
 // them, entries of events the form's cell of the row enters; a refusal names a row of the sheet
-// and a reason. The limits' check runs on every plan.
+// and a reason. The limits' check runs on every plan, and so does the pairing of the plan's
+// athletes with a unit's former athletes and the lines that tell their bibs' fate.
 #include "core/codepage.h"
 #include "core/texthelpers.h"
 #include "entries/signbookimport.h"
@@ -124,5 +125,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<SignBookLimitBreach> breach = checkSignBookLimits(*plan, family);
     if (breach)
         FUZZ_CHECK(!breach->rule.isEmpty() && breach->row >= 6);
+
+    // The plan as the unit's table again, over former athletes whose names and numbers the
+    // input's texts can meet: every former athlete is told once (kept by one athlete of the
+    // plan, leaving, or among namesakes nobody keeps), a bib is kept by an athlete of the plan,
+    // and every bib worn that goes is named in the question's lines as going.
+    static const QList<SignBookFormer> former = {
+        {83, 1, QStringLiteral("张  三"), QStringLiteral("男"), QStringLiteral("号码")},
+        {84, 1, QStringLiteral("张三◆"), QStringLiteral("男"), QString()},
+        {85, 1, QStringLiteral("张三"), QStringLiteral("女"), QStringLiteral("2010-05-03")},
+        {86, 2, QStringLiteral("跳远"), QStringLiteral("男"), QStringLiteral("张三")},
+        {1000000, 2, QStringLiteral("十项全能"), QStringLiteral("男"), QStringLiteral("跳远")}};
+    const SignBookReturning returning = matchReturningAthletes(former, *plan);
+    QHash<qint64, int> told;
+    for (auto kept = returning.ids.cbegin(); kept != returning.ids.cend(); ++kept) {
+        FUZZ_CHECK(kept.key() >= 0 && kept.key() < plan->entrants.size() && !plan->entrants.at(kept.key()).teamRow);
+        ++told[*kept];
+    }
+    for (auto renamed = returning.renamed.cbegin(); renamed != returning.renamed.cend(); ++renamed)
+        FUZZ_CHECK(returning.ids.value(renamed.key()) == renamed->athID);
+    QList<SignBookFormer> going = returning.leaving;
+    for (const SignBookNamesakes &n : returning.namesakes) {
+        FUZZ_CHECK(!n.former.isEmpty() && !n.listed.isEmpty());
+        going += n.former;
+    }
+    for (const SignBookFormer &f : going)
+        ++told[f.athID];
+    FUZZ_CHECK(told.size() == former.size());
+    for (const SignBookFormer &f : former)
+        FUZZ_CHECK(told.value(f.athID) == 1);
+    const QString lines = signBookBibLines(former, *plan, returning, 6);
+    for (const SignBookFormer &f : going)
+        FUZZ_CHECK(f.athID >= 1000000 || lines.contains(QStringLiteral("%1 %2 → 删除").arg(f.athID, 6, 10, QLatin1Char('0')).arg(f.name)));
     return 0;
 }

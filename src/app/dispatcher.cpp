@@ -170,7 +170,7 @@ MenuDispatcher::Route MenuDispatcher::sequenceB(int code, DataAccess &da)
                                  + QStringLiteral("】");
             MsgBoxEx(QStringLiteral("还有 %1 名运动员未编排号码，不能进行").arg(*n) + item + QStringLiteral("！") + MsgBr2
                          + QStringLiteral("请先编排运动员的号码再进行") + item + QStringLiteral("；") + MsgBr2
-                         + QStringLiteral("或者在“号码编排中设置“运动会不使用号码”。"),
+                         + QStringLiteral("或者在【号码编排】中设置“运动会不使用号码”。"),
                      MsgInformation, QStringLiteral("特别提示"));
             return to(Win::frmHM);
         }

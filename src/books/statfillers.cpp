@@ -28,16 +28,10 @@ constexpr int kComTotalRowTwips = 400;
 // finished: they are no final figures yet.
 const QString kRoundUnfinished = QStringLiteral("（未完成）");
 
-// A condition on a tb_Result row aliased r: its round's scoring view (its one heat, or all its
-// heats together; a combined total its one heat) does not stand finished.
-QString statRoundUnfinished(const QString &r)
+// A figure with the part of it that comes from rounds not finished: "5（含2未完成）".
+QString withUnfinished(const QString &figure, const QString &unfinished)
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM tb_ER AS ER INNER JOIN tb_SG AS S ON S.gID = ER.gID"
-                          " AND S.eventID = ER.eventID AND S.roundID = ER.roundID"
-                          " AND S.sgID = CASE WHEN IFNULL(ER.gN, 1) > 1 AND ER.roundID <> 9 THEN 100 ELSE 1 END"
-                          " WHERE ER.gID = %1.gID AND ER.eventID = %1.eventID AND ER.roundID = %1.roundID"
-                          " AND IFNULL(S.state, '') <> 'CJ')")
-        .arg(r);
+    return figure + QStringLiteral("（含%1未完成）").arg(unfinished);
 }
 
 // A place that is no rank (no score, a negative total) shows blank.
@@ -145,36 +139,6 @@ bool fillReadPoints(DataAccess &da, int GgID, StatSexView view, FillPoints *poin
     for (; !rs->Eof(); rs->MoveNext())
         (*points)[{rs->value(0).toInt(), rs->value(1).toInt(), rs->text(3).left(1), rs->text(2)}].append(
             {rs->value(4).toDouble(), rs->value(5).toInt() != 0});
-    return true;
-}
-
-// The counted places (points, and an overall place of 1 to 99) a group's teams hold from rounds
-// whose scoring view is not finished, as the medal table counts them: by the athletes' team
-// number and place, a main group's sub-groups added in; only the sex's athletes in a sex view.
-bool readUnfinishedPlaces(DataAccess &da, const StatGroup &group, StatSex sex, QHash<qint64, QList<int>> *counts)
-{
-    QVariantMap binds{{QStringLiteral("g"), group.id}, {QStringLiteral("main"), group.isMain() ? 1 : 0}};
-    QString sexCondition;
-    if (sex != StatSex::All) {
-        sexCondition = QStringLiteral(" AND A.sex = :sex");
-        binds.insert(QStringLiteral("sex"), statSexWord(sex));
-    }
-    auto rs = da.OpenRs(QStringLiteral("SELECT A.tID % 1000, R.mpos, COUNT(*) FROM tb_Result AS R"
-                                       " INNER JOIN tb_Ath AS A ON A.athID = R.athID INNER JOIN tb_Group AS G ON G.gID = R.gID"
-                                       " WHERE R.score > 0 AND R.mpos BETWEEN 1 AND 99"
-                                       " AND (G.gID = :g OR (:main = 1 AND G.GgID = :g))")
-                            + sexCondition + QStringLiteral(" AND ") + statRoundUnfinished(QStringLiteral("R"))
-                            + QStringLiteral(" GROUP BY A.tID % 1000, R.mpos"),
-                        {}, {}, SqlBinds(binds));
-    if (!rs)
-        return false;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        QList<int> &team = (*counts)[rs->value(0).toLongLong()];
-        const int place = rs->value(1).toInt();
-        while (team.size() < place)
-            team.append(0);
-        team[place - 1] += rs->value(2).toInt();
-    }
     return true;
 }
 
@@ -333,7 +297,11 @@ StatFill FillComGroupTotalGrid(const StatsEngine &engine, const StatGroup &group
         const int r = int(i) + 1;
         grid.setText(r, 0, fillPlaceText(teams[i]->pos));
         grid.setText(r, 1, teams[i]->ctName);
-        grid.setText(r, 2, FormatNum2(float(teams[i]->allScore), false));
+        // As the member teams' points, a total with points of rounds not finished says how many.
+        const QString total = FormatNum2(float(teams[i]->allScore), false);
+        grid.setText(r, 2, fillIsZero(teams[i]->unfinishedScore)
+                               ? total
+                               : withUnfinished(total, FormatNum2(float(teams[i]->unfinishedScore), false)));
     }
     if (!FinishStatGrid(grid, true))
         return StatFill::NoInfo;
@@ -351,18 +319,18 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
         int pos;
         QString name;
         QList<int> poss;
-        qint64 tID = 0; // an ordinary team's number
+        QList<int> unfinished; // of poss, place by place, those from rounds not finished
     };
     const StatSex sex = statSexOf(view);
     QList<MedalRow> rows;
     if (group.combined) {
         for (const StatComPlaceRow &r : engine.comPlaceRows(sex))
             if (r.cgID == group.id)
-                rows.append({r.pos, r.ctName, r.poss});
+                rows.append({r.pos, r.ctName, r.poss, r.unfinished});
     } else {
         for (const StatPlaceRow &r : engine.placeRows(sex))
             if (r.gID == group.id)
-                rows.append({r.pos, r.tName, r.poss, r.tID % 1000});
+                rows.append({r.pos, r.tName, r.poss, engine.unfinishedPlaces(sex, r.tID)});
     }
     if (rows.isEmpty()) {
         ShowNoInfo(grid);
@@ -377,17 +345,11 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
     for (const MedalRow &r : rows)
         places = std::max(places, r.poss.size());
     const int extra = int(std::clamp<qsizetype>(places - 3, 0, further.size()));
-    // How many of each team's counted places come from rounds not finished, by team and place.
-    QHash<qint64, QList<int>> unfinished;
-    if (!group.combined && !readUnfinishedPlaces(engine.data(), group, sex, &unfinished)) {
-        ShowNoInfo(grid);
-        return StatFill::Failed;
-    }
-    const auto countText = [&](int count, qint64 tID, int firstPlace, int lastPlace) {
+    const auto countText = [](int count, const MedalRow &m, int firstPlace, int lastPlace) {
         int open = 0;
         for (int p = firstPlace; p <= lastPlace; ++p)
-            open += unfinished.value(tID).value(p - 1);
-        return open > 0 ? QStringLiteral("%1（含%2未完成）").arg(count).arg(open) : QString::number(count);
+            open += m.unfinished.value(p - 1);
+        return open > 0 ? withUnfinished(QString::number(count), QString::number(open)) : QString::number(count);
     };
     QString format = QStringLiteral("^名次|<代表队|^金|^银|^铜|^总牌");
     for (int i = 0; i < extra; ++i)
@@ -402,10 +364,10 @@ StatFill FillMedalGrid(const StatsEngine &engine, const StatGroup &group, StatSe
         grid.setText(r, 0, QString::number(m.pos));
         grid.setText(r, 1, m.name);
         for (int p = 0; p < 3; ++p)
-            grid.setText(r, gold + p, countText(m.poss.value(p), m.tID, p + 1, p + 1));
-        grid.setText(r, medals, countText(m.poss.value(0) + m.poss.value(1) + m.poss.value(2), m.tID, 1, 3));
+            grid.setText(r, gold + p, countText(m.poss.value(p), m, p + 1, p + 1));
+        grid.setText(r, medals, countText(m.poss.value(0) + m.poss.value(1) + m.poss.value(2), m, 1, 3));
         for (int p = 0; p < extra; ++p)
-            grid.setText(r, medals + 1 + p, countText(m.poss.value(3 + p), m.tID, 4 + p, 4 + p));
+            grid.setText(r, medals + 1 + p, countText(m.poss.value(3 + p), m, 4 + p, 4 + p));
     }
     // Zero counts blank; a count column left without any count goes (gold too, when nobody won).
     for (int c = grid.cols() - 1; c >= gold; --c) {

@@ -35,10 +35,23 @@ bool statIsZero(double value)
     return std::abs(value) < 0.005;
 }
 
+// Places the medal table counts.
+constexpr int kStatLastCountedPlace = 99;
+
 const QString kStatBaseCount = QStringLiteral(
     "SELECT COUNT(*) FROM tb_Team WHERE deScore <> 0 OR mdeScore <> 0 OR wdeScore <> 0");
 
 } // namespace
+
+QString statRoundUnfinished(const QString &r)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM tb_ER AS ER INNER JOIN tb_SG AS S ON S.gID = ER.gID"
+                          " AND S.eventID = ER.eventID AND S.roundID = ER.roundID"
+                          " AND S.sgID = CASE WHEN IFNULL(ER.gN, 1) > 1 AND ER.roundID <> 9 THEN 100 ELSE 1 END"
+                          " WHERE ER.gID = %1.gID AND ER.eventID = %1.eventID AND ER.roundID = %1.roundID"
+                          " AND IFNULL(S.state, '') <> 'CJ')")
+        .arg(r);
+}
 
 StatSex statSexOf(StatSexView view)
 {
@@ -111,6 +124,8 @@ void StatsEngine::clear()
         m_scores[s].clear();
         m_comPlaces[s].clear();
         m_comScores[s].clear();
+        m_unfinishedPlaces[s].clear();
+        m_unfinishedPoints[s].clear();
     }
 }
 
@@ -202,6 +217,9 @@ bool StatsEngine::pass(bool includeBase, QString *error, const Progress &progres
 
     if (!readGroups(error) || !readCombinedTeams(error))
         return false;
+    for (int s = 0; s < StatSexCount; ++s)
+        if (!readUnfinished(s, error))
+            return false;
     if (!m_comTeams.isEmpty()) {
         for (int s = 0; s < StatSexCount; ++s)
             combinePlaces(s);
@@ -257,6 +275,61 @@ bool StatsEngine::readCombinedTeams(QString *error)
     return true;
 }
 
+bool StatsEngine::readUnfinished(int sex, QString *error)
+{
+    // Counted as the team totals count them: a place when the row scores and its overall place
+    // is one the medal table counts, the points of the rounds the totals add up.
+    const QString word = statSexWord(StatSex(sex));
+    QVariantMap binds;
+    QString sexCondition;
+    if (!word.isEmpty()) {
+        sexCondition = QStringLiteral(" AND A.sex = :sex");
+        binds.insert(QStringLiteral("sex"), word);
+    }
+    const auto rs = m_da.OpenRs(
+        QStringLiteral("SELECT R.gID, A.tID % 1000, CASE WHEN R.score > 0 AND R.mpos BETWEEN 1 AND %1 THEN R.mpos ELSE 0 END,"
+                       " COUNT(*), SUM(CASE WHEN R.roundID <= 6 OR R.roundID = 9 THEN R.score ELSE 0 END)"
+                       " FROM tb_Result AS R INNER JOIN tb_Ath AS A ON A.athID = R.athID WHERE ")
+                .arg(kStatLastCountedPlace)
+            + statRoundUnfinished(QStringLiteral("R")) + sexCondition + QStringLiteral(" GROUP BY 1, 2, 3"),
+        {}, {}, SqlBinds(binds));
+    if (!rs)
+        return failWith(error, statFailure(QStringLiteral("读取未完成赛次的名次与得分"), m_da.lastError().text()));
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const qint64 key = qint64(rs->value(0).toInt()) * 1000 + rs->value(1).toInt();
+        m_unfinishedPoints[sex][key] += rs->value(4).toDouble();
+        if (const int place = rs->value(2).toInt(); place > 0) {
+            QList<int> &counts = m_unfinishedPlaces[sex][key];
+            if (counts.size() < place)
+                counts.resize(place, 0);
+            counts[place - 1] += rs->value(3).toInt();
+        }
+    }
+    return true;
+}
+
+QList<qint64> StatsEngine::teamRowKeys(int tID) const
+{
+    const int gID = tID / 1000;
+    const int number = tID % 1000;
+    QList<qint64> keys{qint64(gID) * 1000 + number};
+    const bool main = std::any_of(m_groups.cbegin(), m_groups.cend(),
+                                  [gID](const StatGroup &g) { return !g.combined && g.id == gID && g.isMain(); });
+    if (main)
+        for (const StatGroup &g : m_groups)
+            if (!g.combined && g.GgID == gID && g.id != gID)
+                keys << qint64(g.id) * 1000 + number;
+    return keys;
+}
+
+QList<int> StatsEngine::unfinishedPlaces(StatSex sex, int tID) const
+{
+    QList<int> counts;
+    for (const qint64 key : teamRowKeys(tID))
+        counts = addCounts(counts, m_unfinishedPlaces[int(sex)].value(key));
+    return counts;
+}
+
 void StatsEngine::combinePlaces(int sex)
 {
     QHash<int, const StatPlaceRow *> byTeam;
@@ -264,10 +337,14 @@ void StatsEngine::combinePlaces(int sex)
         byTeam.insert(r.tID, &r);
     QList<StatComPlaceRow> &out = m_comPlaces[sex];
     for (const ComTeam &t : m_comTeams) {
-        StatComPlaceRow r{t.cgID, t.ctID, t.ctName, 0, QList<int>(StatComPlaces, 0)};
-        for (const int member : t.members)
-            if (const StatPlaceRow *m = byTeam.value(member))
-                r.poss = addCounts(r.poss, m->poss.mid(0, StatComPlaces));
+        StatComPlaceRow r{t.cgID, t.ctID, t.ctName, 0, QList<int>(StatComPlaces, 0), QList<int>(StatComPlaces, 0)};
+        for (const int member : t.members) {
+            const StatPlaceRow *m = byTeam.value(member);
+            if (!m)
+                continue;
+            r.poss = addCounts(r.poss, m->poss.mid(0, StatComPlaces));
+            r.unfinished = addCounts(r.unfinished, unfinishedPlaces(StatSex(sex), member).mid(0, StatComPlaces));
+        }
         out.append(r);
     }
     // Most first places first within each statistics group; equal counts share a position and
@@ -299,10 +376,15 @@ void StatsEngine::combineScores(int sex)
         r.ctID = t.ctID;
         r.ctName = t.ctName;
         double sum = 0;
+        double open = 0;
         for (const int member : t.members)
-            if (const auto it = totals.constFind(member); it != totals.cend())
+            if (const auto it = totals.constFind(member); it != totals.cend()) {
                 sum += *it;
+                for (const qint64 key : teamRowKeys(member))
+                    open += m_unfinishedPoints[sex].value(key);
+            }
         r.allScore = statRound2(sum);
+        r.unfinishedScore = statRound2(open);
         r.poss = places.value(qint64(t.cgID) * 100000 + t.ctID, QList<int>(StatComPlaces, 0));
         out.append(r);
     }

@@ -71,6 +71,7 @@ struct StatComPlaceRow {
     QString ctName;
     int pos = 0;          // dense rank within its statistics group
     QList<int> poss;
+    QList<int> unfinished; // of poss, place by place, those from rounds not finished
 };
 
 // A combined team's total: its members' totals added up.
@@ -80,11 +81,17 @@ struct StatComScoreRow {
     QString ctName;
     int pos = 1000;       // row number by total; + 1000 when negative, 1000 for no score
     double allScore = 0;
+    double unfinishedScore = 0; // of allScore, the place points of rounds not finished
     QList<int> poss;      // as its places
 };
 
 // Places a combined team's counts hold.
 inline constexpr int StatComPlaces = 16;
+
+// A condition on a tb_Result row aliased r: its round's scoring view (its one heat, or all its
+// heats together; a combined total its one heat) does not stand finished. Places and points of
+// such rounds are counted as they stand and marked as not final where they are shown.
+QString statRoundUnfinished(const QString &r);
 
 // Whether the totals include base scores: the meet's choice (settings row 'JCF', made "1" when
 // missing) when some team has a base score; never when none has.
@@ -110,8 +117,9 @@ public:
 
     // The pass: the records set at the meet, then for all, the men, the women and the mixed
     // entries the places (copied) and the totals (copied), base scores included when asked for
-    // and some team has one; the group list; the combined teams. One transaction: a failure
-    // leaves the meet as it was, empties every copy and says why.
+    // and some team has one; the group list; the places and points that rounds not finished
+    // add to them; the combined teams, with what of theirs rounds not finished add. One
+    // transaction: a failure leaves the meet as it was, empties every copy and says why.
     bool run(bool includeBase, QString *error = nullptr, const Progress &progress = {});
 
     bool hasRun() const { return m_ran; }
@@ -129,11 +137,21 @@ public:
     const QList<StatScoreRow> &scoreRows(StatSex sex) const { return m_scores[int(sex)]; }
     const QList<StatComPlaceRow> &comPlaceRows(StatSex sex) const { return m_comPlaces[int(sex)]; }
     const QList<StatComScoreRow> &comScoreRows(StatSex sex) const { return m_comScores[int(sex)]; }
+    // Of a team row's counted places (tID the full team id), place by place, those from rounds
+    // not finished, as the pass found them.
+    QList<int> unfinishedPlaces(StatSex sex, int tID) const;
 
 private:
     bool pass(bool includeBase, QString *error, const Progress &progress);
     bool readGroups(QString *error);
     bool readCombinedTeams(QString *error);
+    // The counted places (by place) and the place points of rounds not finished, by the
+    // results' group and team number (gID × 1000 + number), for all, the men, the women or the
+    // mixed entries.
+    bool readUnfinished(int sex, QString *error);
+    // The keys of those figures a team row counts: its group's, and a main group's
+    // sub-groups' with its number.
+    QList<qint64> teamRowKeys(int tID) const;
     void combinePlaces(int sex);
     void combineScores(int sex);
     void clear();
@@ -154,4 +172,6 @@ private:
     std::array<QList<StatScoreRow>, StatSexCount> m_scores;
     std::array<QList<StatComPlaceRow>, StatSexCount> m_comPlaces;
     std::array<QList<StatComScoreRow>, StatSexCount> m_comScores;
+    std::array<QHash<qint64, QList<int>>, StatSexCount> m_unfinishedPlaces;
+    std::array<QHash<qint64, double>, StatSexCount> m_unfinishedPoints;
 };

@@ -782,13 +782,19 @@ void SignBookLossesPass::written(DataAccess &da, const SignBookFamily &family, c
     m_mark = *mark;
 }
 
-QString signBookLossesText(const SignBookLosses &losses)
+QString signBookLossesText(const SignBookLosses &losses, const QString &fate)
 {
     QStringList parts;
-    parts << QStringLiteral("导入【%1】的报名表，将删除该单位现有的 %2 名运动员，连同他们的报名和成绩。")
-                 .arg(losses.unit)
-                 .arg(losses.athletes);
-    QStringList lines{QStringLiteral("以下运动员已录入的 %1 个成绩将被删除：").arg(losses.results)};
+    // Who keeps his bib and who leaves, where the caller knows it: the athletes who come back
+    // are entered anew from the table, but keep their bibs.
+    if (fate.isEmpty())
+        parts << QStringLiteral("导入【%1】的报名表，将删除该单位现有的 %2 名运动员，连同他们的报名和成绩。")
+                     .arg(losses.unit)
+                     .arg(losses.athletes);
+    else
+        parts << QStringLiteral("导入【%1】的报名表：").arg(losses.unit) + QStringLiteral("\r\n") + fate;
+    QStringList lines{(fate.isEmpty() ? QString() : QStringLiteral("该单位运动员的报名按报名表重新写入，"))
+                      + QStringLiteral("以下运动员已录入的 %1 个成绩将被删除：").arg(losses.results)};
     int notShown = 0;
     int resultsNotShown = 0;
     for (const SignBookLostAthlete &a : losses.withResults) {
@@ -807,13 +813,14 @@ QString signBookLossesText(const SignBookLosses &losses)
     parts << lines.join(QStringLiteral("\r\n"));
     if (losses.finishedHeats > 0)
         parts << QStringLiteral("这些成绩所在的 %1 个已完成的组将退回【未完成】，并按余下的成绩重新排名。").arg(losses.finishedHeats);
-    parts << QStringLiteral("是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
+    parts << QStringLiteral("是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、号码、报名和成绩都不作改动）");
     return msgLines(parts);
 }
 
-bool confirmSignBookLosses(const SignBookLosses &losses)
+bool confirmSignBookLosses(const SignBookLosses &losses, const QString &fate)
 {
-    return MsgBoxEx(signBookLossesText(losses), MsgYesNo | MsgExclamation | MsgDefaultButton2, QStringLiteral("特别提示")) == MsgYes;
+    return MsgBoxEx(signBookLossesText(losses, fate), MsgYesNo | MsgExclamation | MsgDefaultButton2, QStringLiteral("特别提示"))
+           == MsgYes;
 }
 
 // ---- Athletes who come back ----------------------------------------------------------------
@@ -822,6 +829,8 @@ namespace {
 
 // Ids from here on are athletes entered after the numbering: they wear no bib yet.
 constexpr qint64 kImportUnnumbered = 1000000;
+// How many names of the new athletes a box lists.
+constexpr int kImportNewcomersShown = 10;
 
 // Who an athlete is across two tables of his unit: his name without its marks and blanks (a
 // two-character name is stored spaced), and his sex.
@@ -830,6 +839,55 @@ QString importPersonKey(const QString &name, const QString &sex)
     QString bare = nameWithoutMarks(name);
     bare.remove(importBlanks());
     return bare.toCaseFolded() + QLatin1Char('|') + sex;
+}
+
+// A registration number as compared: without blanks, the case of letters aside; "" for none.
+QString importNumberKey(const QString &aNo)
+{
+    QString number = aNo;
+    number.remove(importBlanks());
+    return number.toCaseFolded();
+}
+
+// The registration numbers that tell athletes apart, and whose each is (by index): a number
+// carried twice tells nobody apart.
+QHash<QString, int> importSoleNumbers(const QStringList &numbers)
+{
+    QHash<QString, int> of;
+    QSet<QString> twice;
+    for (int i = 0; i < numbers.size(); ++i) {
+        if (numbers.at(i).isEmpty())
+            continue;
+        if (of.contains(numbers.at(i)))
+            twice.insert(numbers.at(i));
+        of.insert(numbers.at(i), i);
+    }
+    for (const QString &number : twice)
+        of.remove(number);
+    return of;
+}
+
+// A former athlete as the bib lines name him: the bib he wears, as printed, and his name.
+QString importWornBib(const SignBookFormer &f, int bibDigits)
+{
+    const QString bib = boxBib(f.athID, bibDigits);
+    return bib.isEmpty() ? f.name + QStringLiteral("（未编号）") : bib + QLatin1Char(' ') + f.name;
+}
+
+// Bibs as printed, consecutive ones as a run ("000084-000101、000103").
+QString importBibRuns(QList<qint64> ids, int bibDigits)
+{
+    std::sort(ids.begin(), ids.end());
+    QStringList runs;
+    for (qsizetype i = 0; i < ids.size();) {
+        qsizetype last = i;
+        while (last + 1 < ids.size() && ids.at(last + 1) == ids.at(last) + 1)
+            ++last;
+        runs << (last == i ? boxBib(ids.at(i), bibDigits)
+                           : boxBib(ids.at(i), bibDigits) + QLatin1Char('-') + boxBib(ids.at(last), bibDigits));
+        i = last + 1;
+    }
+    return runs.join(QStringLiteral("、"));
 }
 
 } // namespace
@@ -841,8 +899,8 @@ std::optional<QList<SignBookFormer>> readSignBookFormer(DataAccess &da, const Si
     const auto binds = importUnitBinds(da, family.gID, unitName, &why);
     const auto rows = binds ? queryRows(da,
                                         // By the unit's rows (their index), not by a range of ids over the meet.
-                                        QStringLiteral("SELECT athID, tID / 1000, IFNULL(name, ''), IFNULL(sex, '') FROM tb_Ath"
-                                                       " WHERE +athID > 0 AND tID IN (")
+                                        QStringLiteral("SELECT athID, tID / 1000, IFNULL(name, ''), IFNULL(sex, ''), IFNULL(aNo, '')"
+                                                       " FROM tb_Ath WHERE +athID > 0 AND tID IN (")
                                             + kImportUnitRows + QStringLiteral(") ORDER BY athID"),
                                         *binds, &why)
                             : std::nullopt;
@@ -852,31 +910,56 @@ std::optional<QList<SignBookFormer>> readSignBookFormer(DataAccess &da, const Si
     }
     QList<SignBookFormer> former;
     for (const QVariantList &r : *rows)
-        former << SignBookFormer{r.at(0).toLongLong(), r.at(1).toInt(), r.at(2).toString(), r.at(3).toString()};
+        former << SignBookFormer{r.at(0).toLongLong(), r.at(1).toInt(), r.at(2).toString(), r.at(3).toString(), r.at(4).toString()};
     return former;
 }
 
 SignBookReturning matchReturningAthletes(const QList<SignBookFormer> &former, const SignBookPlan &plan)
 {
     SignBookReturning out;
-    // The former athletes and the plan's, by person, each in its order.
+    // The former athletes and the plan's, by person and by number, each in its order.
+    QStringList formerKey;
+    QStringList formerNumber;
     QHash<QString, QList<int>> formerOf;
+    for (int i = 0; i < former.size(); ++i) {
+        formerKey << importPersonKey(former.at(i).name, former.at(i).sex);
+        formerNumber << importNumberKey(former.at(i).aNo);
+        formerOf[formerKey.last()] << i;
+    }
+    QStringList planKey;
+    QStringList planNumber;
     QHash<QString, QList<int>> planOf;
-    for (int i = 0; i < former.size(); ++i)
-        formerOf[importPersonKey(former.at(i).name, former.at(i).sex)] << i;
-    for (int i = 0; i < plan.entrants.size(); ++i)
-        if (!plan.entrants.at(i).teamRow)
-            planOf[importPersonKey(plan.entrants.at(i).name, plan.entrants.at(i).sex)] << i;
-    QSet<int> taken; // former athletes paired
+    for (int i = 0; i < plan.entrants.size(); ++i) {
+        const SignBookEntrant &e = plan.entrants.at(i);
+        planKey << (e.teamRow ? QString() : importPersonKey(e.name, e.sex));
+        planNumber << (e.teamRow ? QString() : importNumberKey(e.aNo));
+        if (!e.teamRow)
+            planOf[planKey.last()] << i;
+    }
+    const QHash<QString, int> formerByNumber = importSoleNumbers(formerNumber);
+    const QHash<QString, int> planByNumber = importSoleNumbers(planNumber);
+    QSet<int> taken;  // former athletes paired
+    QSet<int> placed; // the plan's athletes paired
     const auto pair = [&](int entrant, int f) {
         out.ids.insert(entrant, former.at(f).athID);
         taken.insert(f);
+        placed.insert(entrant);
     };
+    // 1. The same number and the same person: the number tells namesakes apart.
+    for (auto number = planByNumber.cbegin(); number != planByNumber.cend(); ++number) {
+        const int f = formerByNumber.value(number.key(), -1);
+        if (f >= 0 && formerKey.at(f) == planKey.at(number.value()))
+            pair(number.value(), f);
+    }
+    // 2. The same person by name.
+    QSet<int> unsure; // former athletes among namesakes not told apart
     for (auto person = planOf.cbegin(); person != planOf.cend(); ++person) {
         const QList<int> candidates = formerOf.value(person.key());
         QList<int> left; // the plan's athletes not paired within their group
         // In the same group: the one former athlete of that group.
         for (const int entrant : person.value()) {
+            if (placed.contains(entrant))
+                continue;
             QList<int> sameGroup;
             for (const int f : candidates)
                 if (!taken.contains(f) && former.at(f).gID == plan.entrants.at(entrant).gID)
@@ -896,29 +979,153 @@ SignBookReturning matchReturningAthletes(const QList<SignBookFormer> &former, co
             continue;
         }
         // Anyone of them may be anyone: the bibs of that name are not handed on by guess.
-        if (!left.isEmpty())
-            for (const int f : free)
-                if (former.at(f).athID < kImportUnnumbered)
-                    out.unsure << former.at(f);
+        if (left.isEmpty() || free.isEmpty())
+            continue;
+        SignBookNamesakes namesakes;
+        for (const int f : free) {
+            namesakes.former << former.at(f);
+            unsure.insert(f);
+        }
+        namesakes.listed = left;
+        out.namesakes << namesakes;
     }
-    std::sort(out.unsure.begin(), out.unsure.end(), [](const SignBookFormer &a, const SignBookFormer &b) { return a.athID < b.athID; });
+    // 3. The same number under another name: a name corrected, where neither name stands on the
+    // other side (else the names have paired, and the number tells nothing the names do not).
+    for (auto number = planByNumber.cbegin(); number != planByNumber.cend(); ++number) {
+        const int entrant = number.value();
+        const int f = formerByNumber.value(number.key(), -1);
+        if (f < 0 || placed.contains(entrant) || taken.contains(f) || formerOf.contains(planKey.at(entrant))
+            || planOf.contains(formerKey.at(f)))
+            continue;
+        pair(entrant, f);
+        out.renamed.insert(entrant, former.at(f));
+    }
+    for (int f = 0; f < former.size(); ++f)
+        if (!taken.contains(f) && !unsure.contains(f))
+            out.leaving << former.at(f);
+    std::sort(out.namesakes.begin(), out.namesakes.end(), [](const SignBookNamesakes &a, const SignBookNamesakes &b) {
+        return a.former.first().athID < b.former.first().athID;
+    });
     return out;
 }
 
-TypedVerdict decideSignBookBibs(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
-                                QString *error)
+QString signBookBibLines(const QList<SignBookFormer> &former, const SignBookPlan &plan, const SignBookReturning &returning,
+                         int bibDigits)
+{
+    if (former.isEmpty())
+        return {};
+    QList<qint64> keptBibs;
+    int keptUnnumbered = 0;
+    for (auto kept = returning.ids.cbegin(); kept != returning.ids.cend(); ++kept) {
+        if (returning.renamed.contains(kept.key()))
+            continue;
+        if (*kept < kImportUnnumbered)
+            keptBibs << *kept;
+        else
+            ++keptUnnumbered;
+    }
+    const qsizetype kept = keptBibs.size() + keptUnnumbered;
+    QString head = kept == former.size() ? QStringLiteral("该单位现有的 %1 名运动员都再次列入报名表").arg(former.size())
+                   : kept == 0               ? QStringLiteral("该单位现有 %1 名运动员").arg(former.size())
+                                             : QStringLiteral("该单位现有 %1 名运动员，其中 %2 名再次列入报名表").arg(former.size()).arg(kept);
+    if (!keptBibs.isEmpty())
+        head += QStringLiteral("，保留原号码：") + importBibRuns(keptBibs, bibDigits);
+    if (keptUnnumbered > 0)
+        head += keptBibs.isEmpty() ? QStringLiteral("（尚未编号）") : QStringLiteral("；另有 %1 名尚未编号").arg(keptUnnumbered);
+    QStringList lines{head + QStringLiteral("。")};
+    if (!returning.renamed.isEmpty()) {
+        QList<int> order = returning.renamed.keys();
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return returning.renamed.value(a).athID < returning.renamed.value(b).athID; });
+        QStringList renamed;
+        for (const int entrant : order)
+            renamed << importWornBib(returning.renamed.value(entrant), bibDigits) + QStringLiteral(" → ") + plan.entrants.at(entrant).name;
+        lines << QStringLiteral("%1 名的注册号/学号不变、姓名改了，保留原号码：").arg(renamed.size()) + QStringLiteral("\r\n")
+                     + typedBoxLines(renamed);
+    }
+    if (!returning.leaving.isEmpty()) {
+        QStringList leaving;
+        for (const SignBookFormer &f : returning.leaving)
+            leaving << importWornBib(f, bibDigits) + QStringLiteral(" → 删除");
+        lines << QStringLiteral("%1 名不再列入报名表，将被删除：").arg(leaving.size()) + QStringLiteral("\r\n") + typedBoxLines(leaving);
+    }
+    QSet<int> namesakesListed;
+    for (const SignBookNamesakes &n : returning.namesakes) {
+        const SignBookFormer &first = n.former.first();
+        QStringList gone;
+        for (const SignBookFormer &f : n.former)
+            gone << importWornBib(f, bibDigits) + QStringLiteral(" → 删除");
+        for (const int entrant : n.listed)
+            namesakesListed.insert(entrant);
+        lines << QStringLiteral("同名的“%1”（%2）：该单位现有 %3 名，报名表中有 %4 名，无法确定报名表中的是原来的哪一名"
+                                "（没有能区分他们的注册号/学号）。原来的 %3 名将被删除，报名表中的 %4 名作为新运动员导入：")
+                         .arg(nameWithoutMarks(first.name).trimmed(), first.sex)
+                         .arg(n.former.size())
+                         .arg(n.listed.size())
+                     + QStringLiteral("\r\n") + typedBoxLines(gone);
+    }
+    QStringList newcomers;
+    int unnumbered = 0;
+    for (int i = 0; i < plan.entrants.size(); ++i) {
+        if (plan.entrants.at(i).teamRow || returning.ids.contains(i))
+            continue;
+        ++unnumbered;
+        if (!namesakesListed.contains(i))
+            newcomers << plan.entrants.at(i).name;
+    }
+    if (!newcomers.isEmpty()) {
+        QString line = QStringLiteral("%1 名新运动员：").arg(newcomers.size()) + newcomers.mid(0, kImportNewcomersShown).join(QStringLiteral("、"));
+        if (newcomers.size() > kImportNewcomersShown)
+            line += QStringLiteral(" 等");
+        lines << line + QStringLiteral("。");
+    }
+    if (unnumbered > 0)
+        lines << QStringLiteral("新运动员导入后未编号，请在【号码编排】中“只为未编号的运动员编号”。");
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+std::optional<SignBookBibFate> readSignBookBibFate(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                   const SignBookPlan &plan, QString *error)
 {
     const auto former = readSignBookFormer(da, family, unitName, error);
     if (!former)
-        return TypedVerdict::Failed;
+        return std::nullopt;
+    SignBookBibFate fate;
+    fate.unit = family.groupName + QStringLiteral("＿") + unitName;
+    if (former->isEmpty())
+        return fate;
     const SignBookReturning returning = matchReturningAthletes(*former, plan);
-    QList<std::pair<qint64, qint64>> changes;
-    for (const SignBookFormer &f : returning.unsure)
-        changes.append({f.athID, kImportUnnumbered});
-    return decideBibChanges(da, changes, QStringLiteral("导入【%1＿%2】的报名表").arg(family.groupName, unitName),
-                            QStringLiteral("报名表中有同名同性别的运动员，无法确定谁是原来的哪一名；他们将作为新运动员导入，"
-                                           "请在【号码编排】中“只为未编号的运动员编号”。"),
-                            error);
+    const auto worn = [](const SignBookFormer &f) { return f.athID > 0 && f.athID < kImportUnnumbered; };
+    fate.bibsGo = std::any_of(returning.leaving.cbegin(), returning.leaving.cend(), worn)
+                  || std::any_of(returning.renamed.cbegin(), returning.renamed.cend(), worn);
+    for (const SignBookNamesakes &n : returning.namesakes)
+        fate.bibsGo = fate.bibsGo || std::any_of(n.former.cbegin(), n.former.cend(), worn);
+    const std::optional<bool> drawn = heatsDrawn(da, error);
+    const std::optional<int> bibDigits = drawn ? readBibClothDigits(da, error) : std::nullopt;
+    if (!bibDigits)
+        return std::nullopt;
+    fate.drawn = *drawn;
+    fate.lines = signBookBibLines(*former, plan, returning, *bibDigits);
+    return fate;
+}
+
+TypedVerdict decideSignBookBibs(const SignBookBibFate &fate)
+{
+    if (!fate.drawn || !fate.bibsGo)
+        return TypedVerdict::Go;
+    const QStringList parts{QStringLiteral("导入【%1】的报名表：").arg(fate.unit) + QStringLiteral("\r\n") + fate.lines,
+                            QStringLiteral("各项目已经分组，这些号码已用于分组名单、秩序册和号码布。"),
+                            QStringLiteral("是否继续导入该单位的报名表？\r\n（选“否”：该单位的运动员、号码和报名都不作改动）")};
+    if (MsgBoxEx(msgLines(parts), MsgYesNo | MsgExclamation | MsgDefaultButton2, TypedQuestionTitle) != MsgYes)
+        return TypedVerdict::Declined;
+    return TypedVerdict::Go;
+}
+
+QString askSignBookRegroup(DataAccess &da, const SignBookFamily &family)
+{
+    bool regroups = false;
+    if (ConfirmRegroup(da, SignBookImport::groupList(QStringList{family.groupName}), &regroups))
+        return {};
+    return regroups ? SignBookRegroupDeclinedReason : SignBookGoOnDeclinedReason;
 }
 
 // ---- Stage 3 -------------------------------------------------------------------------------
@@ -955,12 +1162,21 @@ bool writeSignBookPlan(DataAccess &da, const SignBookFamily &family, const QStri
         return failWith(error, da.lastError().text());
     // The unit's heats are read once, not once a heat of the meet; a run that knows them already
     // writes them without reading.
+    // The views that hold figures lose the unit's rows too, finished or not: they are ranked
+    // afresh with those sent back (read before the rows go).
+    const std::optional<QList<std::pair<RoundKey, int>>> holding = keeper ? viewsHoldingStandingsIn(da, kImportUnitHeats, *unitBinds, error)
+                                                                          : QList<std::pair<RoundKey, int>>();
+    if (!holding)
+        return false;
     QList<std::pair<RoundKey, int>> views;
     const std::optional<bool> reopened = reopenHeats ? reopenHeats(error, &views) : std::optional(false);
     if (!reopened)
         return false;
     if (!*reopened && !reopenHeatsIn(da, kImportUnitHeats, *unitBinds, error, &views))
         return false;
+    for (const auto &view : *holding)
+        if (!views.contains(view))
+            views.append(view);
     // Who comes back keeps his id (his bib), read before the unit's athletes go.
     const auto former = readSignBookFormer(da, family, unitName, error);
     if (!former)
@@ -1197,7 +1413,7 @@ std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &li
                                          {{QStringLiteral("g"), *group}, {QStringLiteral("t"), unit}});
     if (stored && stored->toString().compare(mark, Qt::CaseInsensitive) == 0) {
         const QString text = QStringLiteral("报名表文件：\r\n    ") + QDir::toNativeSeparators(path)
-                             + QStringLiteral("\r\n已经导入过！\r\n\r\n是否重新导入吗？");
+                             + QStringLiteral("\r\n已经导入过！\r\n\r\n是否重新导入？");
         settle(list);
         if (MsgBoxEx(text, MsgYesNo | MsgQuestion | MsgDefaultButton2, MsgTitleNote) != MsgYes)
             return refuse(SignBookOutcome::Skipped);
@@ -1266,34 +1482,33 @@ std::optional<SignBookImport::Checked> SignBookImport::checkRow(SignBookList &li
     };
     if (!m_regroupAnswers.contains(family->mainID)) {
         settle(list);
-        m_regroupAnswers.insert(family->mainID, ConfirmRegroup(m_da, groupList(QStringList{family->groupName})));
+        m_regroupAnswers.insert(family->mainID, askSignBookRegroup(m_da, *family));
     }
-    if (!m_regroupAnswers.value(family->mainID))
-        return declined(SignBookRegroupDeclinedReason);
+    if (const QString regroup = m_regroupAnswers.value(family->mainID); !regroup.isEmpty())
+        return declined(regroup);
+    // Who of the unit's athletes comes back with his bib, who leaves and who comes new.
+    const auto fate = readSignBookBibFate(m_da, *family, unit, *plan, &why);
+    if (!fate) {
+        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
+        return refuse(invalid(list, index, QStringLiteral("号码不能读取")));
+    }
     // A unit already competing loses its results with its athletes: only when the operator
-    // agrees, asked each time (a file declined stays on the list as it was).
+    // agrees, asked each time (a file declined stays on the list as it was). The question says
+    // what becomes of the bibs too.
     const auto losses = readSignBookLosses(m_da, *family, unit, &why);
     if (!losses) {
         note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
         return refuse(invalid(list, index, QStringLiteral("成绩不能读取")));
     }
-    if (!losses->none()) {
-        settle(list);
-        if (!confirmSignBookLosses(*losses))
-            return declined(SignBookDeclinedReason);
-    }
-    // An athlete who comes back keeps his bib; one that cannot be told apart is asked about.
     settle(list);
-    switch (decideSignBookBibs(m_da, *family, unit, *plan, &why)) {
-    case TypedVerdict::Go:
-        break;
-    case TypedVerdict::Failed:
-        note({QStringLiteral("报名表文件【") + file + QStringLiteral("】不能导入："), why}, MsgCritical);
-        return refuse(invalid(list, index, QStringLiteral("号码不能读取")));
-    default:
+    if (!losses->none()) {
+        if (!confirmSignBookLosses(*losses, fate->lines))
+            return declined(SignBookDeclinedReason);
+    } else if (decideSignBookBibs(*fate) != TypedVerdict::Go) {
+        // A bib worn goes, or passes to another name: asked naming each.
         return declined(SignBookBibsDeclinedReason);
     }
-    return Checked{index, int(*group), unit, mark, *plan, losses->results};
+    return Checked{index, int(*group), unit, mark, *plan, losses->results, fate->lines};
 }
 
 SignBookOutcome SignBookImport::writeRow(SignBookList &list, const Checked &checked)
@@ -1346,7 +1561,7 @@ SignBookOutcome SignBookImport::writeRow(SignBookList &list, const Checked &chec
         if (!losses)
             return failed(QStringLiteral("成绩不能读取"));
         settle(list);
-        if (!confirmSignBookLosses(*losses))
+        if (!confirmSignBookLosses(*losses, checked.fate))
             return SignBookOutcome::Declined;
         begin();
     }

@@ -239,44 +239,78 @@ private:
 // results readSignBookLosses lists; nullopt (and why) when the meet cannot be read.
 std::optional<int> countSignBookResults(DataAccess &da, const SignBookFamily &family, const QString &unitName,
                                         QString *error = nullptr);
-// The question before such an import: every athlete with results and the results, as far as a
-// box holds them, the heats that go back to unfinished, and what No does.
-QString signBookLossesText(const SignBookLosses &losses);
+// The question before such an import: what becomes of the unit's athletes and their bibs (the
+// fate's lines; without them, that the unit's athletes go), every athlete with results and the
+// results, as far as a box holds them, the heats that go back to unfinished, and what No does.
+QString signBookLossesText(const SignBookLosses &losses, const QString &fate = QString());
 // Asks it (Yes/No, No the default, title "特别提示"): true when the operator agreed.
-bool confirmSignBookLosses(const SignBookLosses &losses);
+bool confirmSignBookLosses(const SignBookLosses &losses, const QString &fate = QString());
 
 // ---- Athletes who come back ----------------------------------------------------------------
 
 // A table replaces the unit's athletes, but an athlete it lists again is the same person: he
-// keeps his id, which is the bib he wears and the order book printed. The same person is the
-// same unit, name (its marks aside) and sex.
+// keeps his id, which is the bib he wears and the order book printed. The same person carries the
+// same registration number (学号), where the numbers tell the unit's athletes apart, else the
+// same name (its marks aside) and sex.
 struct SignBookFormer {
     qint64 athID = 0;
     int gID = 0;  // the group of his unit row
     QString name; // as stored, with its mark
     QString sex;
+    QString aNo;  // his registration number, "" when he has none
 };
 // The unit's athletes (named, positive ids) in every group of the family, in id order; nullopt
 // (and why) when the meet cannot be read.
 std::optional<QList<SignBookFormer>> readSignBookFormer(DataAccess &da, const SignBookFamily &family, const QString &unitName,
                                                         QString *error = nullptr);
+// Former athletes of one name and sex whom the table's athletes of that name and sex cannot be
+// told apart from (several on either side, none in the same group, no registration number that
+// tells them apart): nobody keeps their bibs, and those of the table come in new.
+struct SignBookNamesakes {
+    QList<SignBookFormer> former; // in id order
+    QList<int> listed;            // the plan's athletes of that name and sex (indexes into its entrants)
+};
 struct SignBookReturning {
     QHash<int, qint64> ids; // an athlete of the plan (index into its entrants) → the id he keeps
-    // Former athletes wearing a bib (below 1000000) whom an athlete of the plan of the same name
-    // and sex may be, when that cannot be told (several of that name and sex on either side, none
-    // in the same group): nobody takes their bibs, and the athletes of the plan are numbered anew.
-    QList<SignBookFormer> unsure;
+    // Of those, the athletes paired by their registration number under another name (a name
+    // corrected): the former athlete whose bib the plan's athlete keeps.
+    QHash<int, SignBookFormer> renamed;
+    QList<SignBookFormer> leaving; // not listed again, in id order: deleted with their bibs
+    QList<SignBookNamesakes> namesakes;
 };
-// Pairs the plan's athletes with the former ones: of the same name and sex in the same group
-// first, then in another group of the family where only one of that name and sex is left on
-// each side.
+// Pairs the plan's athletes with the former ones:
+//  1. the same registration number and the same person (name and sex), where the number is
+//     carried by one athlete only on each side;
+//  2. the same name and sex in the same group, then in another group of the family where only
+//     one of that name and sex is left on each side;
+//  3. the same number under another name (a name corrected), where neither name stands on the
+//     other side: a number that would hand a bib to another name while the names pair otherwise
+//     is not trusted.
 SignBookReturning matchReturningAthletes(const QList<SignBookFormer> &former, const SignBookPlan &plan);
-// Before the table is written, once heats are drawn (the bibs stand in the start lists and the
-// order book): the bibs that the import cannot keep, named "<name>（<unit>） <bib> → 未编号" as
-// the bib guard names a renumbering (decideBibChanges), No the default. Go without a question
-// when every returning athlete keeps his bib.
-TypedVerdict decideSignBookBibs(DataAccess &da, const SignBookFamily &family, const QString &unitName, const SignBookPlan &plan,
-                                QString *error = nullptr);
+// What a table makes of the unit's athletes and the bibs they wear, as its questions say it.
+struct SignBookBibFate {
+    QString unit;   // "<group>＿<unit>", as the boxes name it
+    QString lines;  // who keeps his bib, who leaves, who comes new; "" when the unit has no athlete
+    bool bibsGo = false; // a bib worn goes (its athlete leaves) or passes to another name
+    bool drawn = false;  // heats are drawn: the bibs stand in the start lists and the order book
+};
+// The lines of a fate: the bibs as the meet prints them (bibDigits, boxBib).
+QString signBookBibLines(const QList<SignBookFormer> &former, const SignBookPlan &plan, const SignBookReturning &returning,
+                         int bibDigits);
+// The fate of the unit's athletes should the plan be written; nullopt (and why) when the meet
+// cannot be read.
+std::optional<SignBookBibFate> readSignBookBibFate(DataAccess &da, const SignBookFamily &family, const QString &unitName,
+                                                   const SignBookPlan &plan, QString *error = nullptr);
+// Before the table is written, once heats are drawn, when a bib worn goes or passes to another
+// name: asked naming each ("000083 孙志强 → 删除"), No the default ("特别提示"). Go without a
+// question otherwise. A unit with results is asked once, by its results' question, which says
+// the same (confirmSignBookLosses).
+TypedVerdict decideSignBookBibs(const SignBookBibFate &fate);
+
+// The family's grouped rounds are drawn again once a table is written: asked (ConfirmRegroup).
+// "" when the import may go on, else why not as the list notes it: the grouping kept, or, where
+// no round would be drawn again, the import not agreed to.
+QString askSignBookRegroup(DataAccess &da, const SignBookFamily &family);
 
 // ---- Stage 3: writing ---------------------------------------------------------------------
 
@@ -326,6 +360,8 @@ struct SignBookRun {
 inline const QString SignBookDeclinedReason = QStringLiteral("该单位已有成绩，未同意删除");
 inline const QString SignBookRegroupDeclinedReason = QStringLiteral("未同意重新分组");
 inline const QString SignBookBibsDeclinedReason = QStringLiteral("未同意改变运动员的号码");
+// Declined where the regrouping question named no round to be drawn again (only rounds kept).
+inline const QString SignBookGoOnDeclinedReason = QStringLiteral("未同意继续导入");
 // The box at the end of a run: "导入完毕" only when a file was imported; the files declined
 // named one a line.
 QString signBookRunText(const SignBookRun &run);
@@ -371,6 +407,7 @@ private:
         QString mark;
         SignBookPlan plan;
         int agreedResults = 0; // the results the operator agreed to lose with the unit
+        QString fate;          // what becomes of the unit's athletes and bibs, as the questions say
     };
     // Steps 1-7 and the questions; nullopt with the outcome when the file goes no further (a
     // refused row is marked invalid, a skipped one stays as it was).
@@ -387,7 +424,7 @@ private:
     QString m_folder;
     std::optional<qint64> m_nextAthID;
     QHash<int, SignBookFamily> m_families; // by the file's group
-    QHash<int, bool> m_regroupAnswers;     // by main group: the answer to ConfirmRegroup in this run
+    QHash<int, QString> m_regroupAnswers;  // by main group: askSignBookRegroup's answer in this run
     QHash<int, QString> m_declinedWhy;     // by list row: why the operator kept the file out
     std::function<QDateTime()> m_now;
     StandingsChanger m_changeStandings;

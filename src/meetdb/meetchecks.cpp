@@ -311,8 +311,10 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID)
     return earlier && *earlier == 0;
 }
 
-bool ConfirmRegroup(DataAccess &da, const QString &groupList)
+bool ConfirmRegroup(DataAccess &da, const QString &groupList, bool *regroups)
 {
+    if (regroups)
+        *regroups = false;
     QList<qint64> regrouped;
     QSet<qint64> fromEntries;
     QList<qint64> kept;
@@ -361,6 +363,8 @@ bool ConfirmRegroup(DataAccess &da, const QString &groupList)
     }
     if (regrouped.isEmpty() && kept.isEmpty())
         return true;
+    if (regroups)
+        *regroups = !regrouped.isEmpty();
     std::sort(regrouped.begin(), regrouped.end());
     std::sort(kept.begin(), kept.end());
     const auto regroupedNames = roundNames(da, regrouped);

@@ -95,8 +95,8 @@ bool IsFirstRound(DataAccess &da, int groupOrPacked, int eventID, int roundID);
 // one drawn from qualifiers) and the rounds that have run, which keep their heats: Yes answers
 // True, No False. Nothing grouped: True. Nothing is marked yet: each table the import then
 // writes marks its own rounds (markRegroupIn), so that a table refused leaves the grouping as
-// it was.
-bool ConfirmRegroup(DataAccess &da, const QString &groupList);
+// it was. *regroups (when given) tells whether the question named a round to be grouped again.
+bool ConfirmRegroup(DataAccess &da, const QString &groupList, bool *regroups = nullptr);
 // Marks the rounds grouped before the meet (isFZ "Y") of the groups whose parent is gID "A"
 // (to be regrouped), in the caller's batch; false when the statement failed.
 bool markRegroupIn(DataAccess &da, qint64 gID);

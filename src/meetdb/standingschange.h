@@ -58,7 +58,8 @@ struct StandingsChange {
     QList<RoundKey> rounds;
     // Reopened: the views sent back, a heat's number or 100 for a round's all-heats view.
     QList<std::pair<RoundKey, int>> views;
-    // Tables: the program folder's DAT folder, where the standard points tables stand.
+    // The program folder's DAT folder, where the standard points tables stand (Tables, and any
+    // kind that scores sub-events by table; the program's changer fills it in).
     QString tablesFolder;
     // Told while the rounds are worked out (true) and when that ends (false), so that the window
     // shows it is busy but for the question; empty: nothing is shown.

@@ -20,15 +20,22 @@ QString typedRowTyped(const QString &alias)
 }
 const QString kTypedRowTyped = typedRowTyped(QStringLiteral("R"));
 
-// The names of a round's rows: group, sex and event, round (R the rows or heats).
+// The names of a round's rows: group, sex and event, round (R the rows or heats). A combined
+// event's sub-event round is named as every list names it, by the combined event's name for it
+// ("四项全能_400米", CS), and its total by the combined event alone.
 QString typedNameJoins(const QString &alias)
 {
     return QStringLiteral(" LEFT JOIN tb_Group AS G ON G.gID = %1.gID"
                           " LEFT JOIN tb_JBevent AS J ON J.eventID = %1.eventID LEFT JOIN tb_evID AS V ON V.evID = J.evID"
-                          " LEFT JOIN tb_ER AS E ON E.gID = %1.gID AND E.eventID = %1.eventID AND E.roundID = %1.roundID")
+                          " LEFT JOIN tb_ER AS E ON E.gID = %1.gID AND E.eventID = %1.eventID AND E.roundID = %1.roundID"
+                          " LEFT JOIN tb_comsubevent AS CS ON %1.roundID >= 10 AND CS.subevID = %1.eventID % 1000"
+                          " AND CS.evID = %1.roundID + 300 + 100 * ((%1.eventID % 1000) / 100)")
         .arg(alias);
 }
-const QString kTypedNameFields = QStringLiteral("IFNULL(G.gName, ''), IFNULL(V.sex, '') || IFNULL(V.event, ''), IFNULL(E.roundName, '')");
+const QString kTypedNameFields = QStringLiteral(
+    "IFNULL(G.gName, ''),"
+    " CASE WHEN TRIM(IFNULL(CS.ERname, '')) <> '' THEN CS.ERname ELSE IFNULL(V.sex, '') || IFNULL(V.event, '') END,"
+    " CASE WHEN TRIM(IFNULL(CS.ERname, '')) <> '' OR E.roundID = 9 THEN '' ELSE IFNULL(E.roundName, '') END");
 
 QString typedRoundName(const QString &group, const QString &event, const QString &round)
 {
@@ -367,6 +374,11 @@ bool TypedGuard::applyIn(QString *error)
     // Only the rows and heats asked about may go: anything typed since then stops the step.
     if (*now != m_touch)
         return failWith(error, QStringLiteral("确认之后，涉及的成绩又有改动，本次操作未执行，请重新操作。"));
+    // The views in reach that hold figures are worked out again after the step, finished or
+    // not (read before the step's statements take rows out of them).
+    const std::optional<QList<std::pair<RoundKey, int>>> holding = typedViewsHoldingStandings(m_da, m_reach, error);
+    if (!holding)
+        return false;
     m_reopened.clear();
     for (const TypedHeat &h : m_touch.heats) {
         if (!h.finished)
@@ -379,7 +391,56 @@ bool TypedGuard::applyIn(QString *error)
                            error, &m_reopened))
             return false;
     }
+    for (const auto &view : *holding)
+        if (!m_reopened.contains(view))
+            m_reopened.append(view);
     return true;
+}
+
+std::optional<QList<std::pair<RoundKey, int>>> typedViewsHoldingStandings(DataAccess &da, const TypedReach &reach,
+                                                                          QString *error)
+{
+    if (reach.isEmpty())
+        return QList<std::pair<RoundKey, int>>();
+    QVariantMap binds = reach.rowBinds();
+    binds.insert(reach.joinBinds());
+    return viewsHoldingStandingsIn(da,
+                                   QStringLiteral("SELECT R.gID, R.eventID, R.roundID, R.sgID FROM tb_Result AS R WHERE ")
+                                       + reach.rowCondition()
+                                       + QStringLiteral(" UNION SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S WHERE ")
+                                       + reach.joinCondition(),
+                                   SqlBinds(binds), error);
+}
+
+std::optional<QList<std::pair<RoundKey, int>>> viewsHoldingStandingsIn(DataAccess &da, const QString &heatsSelect,
+                                                                      const SqlBinds &binds, QString *error)
+{
+    QList<std::pair<RoundKey, int>> views;
+    // A heat holds figures with a place in it; a round's all-heats view (a round of several
+    // heats) with an overall place, a mark or points; a combined total with its sums.
+    const QString held = QStringLiteral("((X.mpos > 0 AND X.mpos < 900) OR IFNULL(X.isQq, '') <> '' OR IFNULL(X.score, 0) <> 0"
+                                        " OR IFNULL(X.point, 0) <> 0 OR (X.roundID = 9 AND TRIM(IFNULL(X.result, '')) <> ''))");
+    QSqlError why;
+    const auto rows = queryRows(
+        da,
+        QStringLiteral("WITH Reach AS MATERIALIZED (SELECT DISTINCT gID, eventID, roundID, sgID FROM (") + heatsSelect
+            + QStringLiteral(")) SELECT H.gID, H.eventID, H.roundID, H.sgID FROM Reach AS H WHERE H.sgID < 100 AND EXISTS"
+                             " (SELECT 1 FROM tb_Result AS X WHERE X.gID = H.gID AND X.eventID = H.eventID AND X.roundID = H.roundID"
+                             " AND X.sgID = H.sgID AND ((X.pos > 0 AND X.pos < 900) OR ")
+            + held
+            + QStringLiteral(")) UNION SELECT DISTINCT H.gID, H.eventID, H.roundID, 100 FROM Reach AS H WHERE EXISTS"
+                             " (SELECT 1 FROM tb_ER AS E WHERE E.gID = H.gID AND E.eventID = H.eventID AND E.roundID = H.roundID"
+                             " AND E.gN > 1 AND E.roundID <> 9) AND EXISTS (SELECT 1 FROM tb_Result AS X WHERE X.gID = H.gID"
+                             " AND X.eventID = H.eventID AND X.roundID = H.roundID AND ")
+            + held + QStringLiteral(") ORDER BY 1, 2, 3, 4"),
+        binds, &why);
+    if (!rows) {
+        failWith(error, typedFailure(da, why));
+        return std::nullopt;
+    }
+    for (const QVariantList &v : *rows)
+        views.append({RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()}, v.at(3).toInt()});
+    return views;
 }
 
 bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error,

@@ -203,6 +203,15 @@ private:
 // failed. reopened, when given, gains the views sent back (a heat, or 100), for the keeper.
 bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error = nullptr,
                    QList<std::pair<RoundKey, int>> *reopened = nullptr);
+// The views of the rows in reach (and of the heats that gain one) that hold figures: a heat
+// with a place, a round's all-heats view with an overall place, a mark or points, a combined
+// total with its sums. A step that changes their rows has them worked out again with the views
+// it sends back, finished or not. nullopt (and *error) when the meet cannot be read.
+std::optional<QList<std::pair<RoundKey, int>>> typedViewsHoldingStandings(DataAccess &da, const TypedReach &reach,
+                                                                          QString *error = nullptr);
+// The same for the heats a select gives (gID, eventID, roundID, sgID), with its binds.
+std::optional<QList<std::pair<RoundKey, int>>> viewsHoldingStandingsIn(DataAccess &da, const QString &heatsSelect,
+                                                                      const SqlBinds &binds, QString *error = nullptr);
 // The views sent back worked out again by the keeper, in the caller's batch (nothing to do
 // without views or without a keeper); false (and why) when that failed.
 bool keepReopenedStandings(DataAccess &da, const StandingsChanger &keeper, const QList<std::pair<RoundKey, int>> &views,

@@ -208,7 +208,35 @@ std::optional<RoundSettings> HeatStore::readRoundSettings(const RoundKey &round,
 
 std::optional<QHash<qint64, RoundSettings>> HeatStore::readAllRoundSettings(QString *error)
 {
-    const auto rs = m_da.OpenRs(kHeatStoreRoundSettings);
+    return readRoundSettingsWhere(QString(), error);
+}
+
+std::optional<QHash<qint64, RoundSettings>> HeatStore::readEventRoundSettings(const QSet<qint64> &events, QString *error)
+{
+    return readRoundSettingsWhere(QStringLiteral(" WHERE ") + eventsCondition(QStringLiteral("R"), events), error);
+}
+
+QString HeatStore::eventsCondition(const QString &alias, const QSet<qint64> &events)
+{
+    if (events.isEmpty())
+        return QStringLiteral("0");
+    // The groups first, so that the key's index finds the rows of each group.
+    QSet<qint64> groups;
+    QStringList keys;
+    for (const qint64 event : events) {
+        groups.insert(event / 10000);
+        keys << QString::number(event);
+    }
+    QStringList gIDs;
+    for (const qint64 g : groups)
+        gIDs << QString::number(g);
+    return QStringLiteral("(%1.gID IN (%2) AND %1.gID * 10000 + %1.eventID IN (%3))")
+        .arg(alias, gIDs.join(QLatin1Char(',')), keys.join(QLatin1Char(',')));
+}
+
+std::optional<QHash<qint64, RoundSettings>> HeatStore::readRoundSettingsWhere(const QString &where, QString *error)
+{
+    const auto rs = m_da.OpenRs(kHeatStoreRoundSettings + where);
     if (!rs) {
         failWith(error, heatStoreFailure(QStringLiteral("读取赛次设置"), m_da.lastError().text()));
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "results/heatsheet.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <map>
@@ -40,6 +41,12 @@ public:
     // The settings of every round of the round list at once (by the round's gerID), for a pass
     // over many rounds; nullopt (and *error) when they cannot be read.
     std::optional<QHash<qint64, RoundSettings>> readAllRoundSettings(QString *error = nullptr);
+    // The same for the rounds of some events alone, each event as gID × 10000 + eventID (the
+    // numbers go into the statement's text).
+    std::optional<QHash<qint64, RoundSettings>> readEventRoundSettings(const QSet<qint64> &events, QString *error = nullptr);
+    // The condition on a table with gID and eventID (aliased alias) that takes the rows of the
+    // events; "0" for none.
+    static QString eventsCondition(const QString &alias, const QSet<qint64> &events);
     // The settings text of a row of the round list (gN, timeID, gcID, jfBS, MC, RQ, CJ, TF, RF,
     // mltperson, BM, epScore, pScore, eaLRS, bsTime by name).
     static QString settingsTextOf(const Recordset &row);
@@ -60,6 +67,8 @@ public:
     bool write(HeatSheet &sheet, QString *error = nullptr);
 
 private:
+    // The settings of the rounds the condition (" WHERE ...", "" for all) takes.
+    std::optional<QHash<qint64, RoundSettings>> readRoundSettingsWhere(const QString &where, QString *error);
     // The statement prepared on the meet's connection, kept for the store's life; nullptr (and
     // *why) when it cannot be prepared.
     QSqlQuery *prepared(const QString &sql, QSqlError *why);

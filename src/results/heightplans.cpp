@@ -2,6 +2,7 @@
 
 #include "core/dataaccess.h"
 #include "core/failwith.h"
+#include "results/roundstandings.h"
 #include "setup/subevents.h"
 
 #include <QRegularExpression>
@@ -260,7 +261,10 @@ HeightPlansStore storeHeightPlansGuarded(DataAccess &da, const QList<StoredHeigh
     const std::optional<TypedReach> reach = heightPlanReach(da, changed, &why);
     if (!reach)
         return failed(why);
-    TypedGuard guard(da, *reach, heightPlanStep());
+    // The heats whose plan changes under attempts are ranked afresh with it.
+    TypedStep step = heightPlanStep();
+    step.changeStandings = [&da](const StandingsChange &change, QString *why) { return changeStandings(da, change, why); };
+    TypedGuard guard(da, *reach, step);
     switch (guard.decide()) {
     case TypedVerdict::Go: break;
     case TypedVerdict::Failed: return failed(guard.error());

@@ -3,6 +3,7 @@
 #include "core/dataaccess.h"
 #include "core/failwith.h"
 #include "core/msgbox.h"
+#include "meetdb/typedguard.h"
 #include "results/resulttext.h"
 #include "results/roundstandings.h"
 #include "scheduling/roundentries.h"
@@ -197,11 +198,17 @@ QString noShowStopText(const QString &action)
 bool markNoShows(DataAccess &da, const QList<NoShowMark> &marks, qint64 ownGerID, QString *error)
 {
     // As a "DNC" chosen in result entry: the result and all that came with it go, and the places
-    // take the no-show code of the row's own heat and lane.
+    // take the no-show code of the row's own heat and lane. A mark stays once the next round has
+    // run: who went on is who ran there.
     const QString sql = QStringLiteral(
-        "UPDATE tb_Result SET remark = 'DNC', result = '', isQq = '', isDJ = '', isJL = '', score = 0, point = 0,"
-        " pos = :base + sgID * 1000 + LO, mpos = :base + sgID * 1000 + LO, pp = :base + sgID * 1000 + LO"
-        " WHERE athID = :ath AND gID = :g AND eventID = :e AND roundID = :r");
+        "UPDATE tb_Result SET remark = 'DNC', result = '', isDJ = '', isJL = '', score = 0, point = 0,"
+        " isQq = CASE WHEN EXISTS (SELECT 1 FROM tb_ER AS N WHERE N.gID = tb_Result.gID AND N.eventID = tb_Result.eventID"
+        " AND N.roundID = (SELECT MIN(M.roundID) FROM tb_ER AS M WHERE M.gID = tb_Result.gID AND M.eventID = tb_Result.eventID"
+        " AND M.roundID > tb_Result.roundID AND M.roundID < 7) AND ")
+        + roundHasRunCondition(QStringLiteral("N"))
+        + QStringLiteral(") THEN isQq ELSE '' END,"
+                         " pos = :base + sgID * 1000 + LO, mpos = :base + sgID * 1000 + LO, pp = :base + sgID * 1000 + LO"
+                         " WHERE athID = :ath AND gID = :g AND eventID = :e AND roundID = :r");
     // The rounds marked are ranked again without him (asked when a finished one changes), a
     // sub-event's combined total after it.
     StandingsChange change;

@@ -9,7 +9,9 @@
 #include "results/heatstore.h"
 #include "results/placepoints.h"
 #include "results/ranking.h"
+#include "results/roundstandings.h"
 #include "scheduling/heatwindow.h"
+#include "scheduling/roundentries.h"
 #include "setup/subevents.h"
 
 #include <QDate>
@@ -607,8 +609,26 @@ bool ResultEntry::backToUnfinished(QString *error)
     m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = :g AND eventID = :e"
                                 " AND roundID = :r AND (sgID = :s") + (alsoAll ? QStringLiteral(" OR sgID = 100)") : QStringLiteral(")")),
                  {}, {}, binds);
+    // A sub-event open again leaves its combined total waiting for it: the total is no longer
+    // finished and holds no points until every sub-event is finished again.
+    const std::optional<RoundKey> total =
+        key.isSubEventRound() ? std::optional(RoundKey{key.gID, entryEventID(key), 9}) : std::nullopt;
+    if (total) {
+        QString why;
+        if (!m_da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = :g AND eventID = :e AND roundID = 9"),
+                          {}, {}, SqlBinds{{QStringLiteral("g"), total->gID}, {QStringLiteral("e"), total->eventID}})
+            || !restandRounds(m_da, {*total}, StandingsChange::Kind::Totals, true, &why)) {
+            const QString reason = why.isEmpty() ? m_da.lastError().text() : why;
+            batch.rollback();
+            return failWith(error, QStringLiteral("退回【未完成】失败：") + reason);
+        }
+    }
     if (!batch.finish())
         return failWith(error, QStringLiteral("退回【未完成】失败：") + batch.error().text());
+    if (total) {
+        m_publishing.clear(*total, 1);
+        m_publishing.clear(*total, HeatView::AllHeats);
+    }
     // A heat back to unfinished must be published again before it is finished again.
     m_publishing.clear(key, m_sgID);
     if (alsoAll)

@@ -333,10 +333,15 @@ public:
 private:
     // Ranks the heat of the row (0: overall places only) and goes on as the order asks.
     void rankHeatOf(int sgID, EditOutcome &out);
-    // In the overall order: the advancement marks and the points. Every path that ranks a
-    // heat (typed, loaded from the terminals' list or as "综合", the ranking button) ends here,
-    // so that the same heat gets the same marks and points whichever way it was ranked.
+    // The advancement marks and the points, as the overall order gives them whatever order the
+    // rows are shown in. Every path that ranks a heat (typed, loaded from the terminals' list or
+    // as "综合", the ranking button) ends here, so that the same heat gets the same marks and
+    // points whichever way it was ranked, and a row's points follow its place whenever the
+    // place is written.
     void followOverallOrder(EditOutcome &out);
+    // The marks and points of the rows, in overall order; the notes for the operator into out
+    // (none without it).
+    void giveMarksAndPoints(HeatSheet &sheet, EditOutcome *out);
     // Writes the changed rows (and the statements run before, in the same batch); on a failure
     // the rows go back to what is stored. Rounds that follow the rows (followingRounds) are
     // worked out in the same batch, asked when a finished one changes: false when the operator
@@ -348,6 +353,10 @@ private:
     // *reopened: the round's finished all-heats view when one heat of several is edited, ranked
     // afresh with the rows whatever else follows (never asked: it stands on these places).
     std::optional<StandingsChange> followingRounds(QList<std::pair<RoundKey, int>> *reopened, QString *error) const;
+    // The round before the one shown, when the edit takes the last result or remark out of it
+    // (it has not run any more, and no heat of it has a state); nullopt otherwise, or when the
+    // meet cannot be read (*unread and *error set).
+    std::optional<RoundKey> roundBeforeNoLongerRun(bool *unread, QString *error) const;
     bool pointsInPoint() const;
     // The rows as they stood before an edit, to go back to when the operator keeps who goes on
     // to a next round already grouped.

@@ -154,8 +154,48 @@ void ResultEntry::rankHeatOf(int sgID, EditOutcome &out)
 void ResultEntry::followOverallOrder(EditOutcome &out)
 {
     HeatSheet &s = *m_sheet;
-    if (s.order() != SortOrder::Overall)
+    if (s.order() == SortOrder::Overall) {
+        giveMarksAndPoints(s, &out);
         return;
+    }
+    // The rows stay in the order the operator chose, but the marks and points follow the places
+    // just written: they are given on the rows taken in overall order, and only their notes wait
+    // for the overall order (the ranking button).
+    HeatSheet overall = s;
+    RestoreGridView(overall, SortOrder::Overall);
+    giveMarksAndPoints(overall, nullptr);
+    for (HeatRow &r : s.rows())
+        if (const HeatRow *o = overall.row(r.athID)) {
+            r.isQq = o->isQq;
+            r.score = o->score;
+            r.point = o->point;
+        }
+}
+
+void ResultEntry::giveMarksAndPoints(HeatSheet &s, EditOutcome *out)
+{
+    // Record breakers scoring double: the marks of the rows shown are the ones about to be
+    // written, the event's other rounds as stored.
+    if (m_points.doubleForRecords && !s.round().round.isSubEventRound()) {
+        const RoundKey key = s.round().round;
+        QStringList shown;
+        for (const HeatRow &r : s.rows())
+            shown << QString::number(r.athID);
+        // The ids are the program's own numbers.
+        const std::optional<QStringList> holders = queryTexts(
+            m_da, QStringLiteral("SELECT DISTINCT athID FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID <= 6"
+                                 " AND IFNULL(isJL, '') <> '' AND NOT (roundID = :r AND athID IN (%1))")
+                      .arg(shown.isEmpty() ? QStringLiteral("0") : shown.join(QLatin1Char(','))),
+            SqlBinds{{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}});
+        if (holders) {
+            m_points.recordHolders.clear();
+            for (const QString &id : *holders)
+                m_points.recordHolders.insert(id.toLongLong());
+            for (const HeatRow &r : s.rows())
+                if (!r.isJL.isEmpty())
+                    m_points.recordHolders.insert(r.athID);
+        }
+    }
     std::optional<ResultNote> note;
     if (s.round().round.isSubEventRound() && m_layout.pointsShown) {
         if (!m_subEvents)
@@ -164,17 +204,17 @@ void ResultEntry::followOverallOrder(EditOutcome &out)
     } else {
         QualifierOutcome q;
         note = giveViewMarksAndPoints(s, m_layout, m_points, m_unfinishedSubEvents > 0, &q);
-        if (m_layout.qualifierShown) {
+        if (m_layout.qualifierShown && out) {
             m_redMarks = q.boundary;
             if (q.tiesAdmittedMore()) {
-                out.redMarks = q.boundary;
-                out.select = q.rowToSelect();
-                out.notes << ResultNote{QualifierOutcome::note(), MsgInformation, MsgTitleNote};
+                out->redMarks = q.boundary;
+                out->select = q.rowToSelect();
+                out->notes << ResultNote{QualifierOutcome::note(), MsgInformation, MsgTitleNote};
             }
         }
     }
-    if (note)
-        out.notes << *note;
+    if (note && out)
+        out->notes << *note;
 }
 
 std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<RoundKey, int>> *reopened,
@@ -183,37 +223,44 @@ std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<Roun
     if (!m_sheet || !m_round)
         return StandingsChange{};
     const RoundKey key = m_round->round;
+    bool changed = false;
     bool points = false;
     bool records = false;
     for (const HeatRow &r : m_sheet->rows()) {
+        changed = changed || r.changed();
         points = points || r.point != r.stored.point;
         records = records || r.isJL != r.stored.isJL;
     }
     StandingsChange follow;
+    // Rows written as they are stored change nothing that follows them.
+    if (!changed)
+        return follow;
     const bool oneHeatOfSeveral = m_round->gN > 1 && !m_sheet->view().allHeats();
     if (oneHeatOfSeveral && !key.isSubEventRound()) {
-        // The round's all-heats view stands finished on this heat's places: it is ranked
-        // afresh with them (who goes on was asked about already), as finishing the heat again
-        // sends it back.
-        const std::optional<qint64> finished = queryNumber(
-            m_da, QStringLiteral("SELECT COUNT(*) FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = 100"
-                                 " AND state = 'CJ'"),
+        // The round's all-heats view stands on this heat's places once it is finished or holds
+        // overall places, marks or points: it is ranked afresh with them (who goes on was asked
+        // about already), as finishing the heat again sends it back.
+        const std::optional<qint64> stands = queryNumber(
+            m_da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r AND sgID = 100"
+                                 " AND state = 'CJ') OR EXISTS (SELECT 1 FROM tb_Result WHERE gID = :g AND eventID = :e"
+                                 " AND roundID = :r AND ((mpos > 0 AND mpos < 900) OR IFNULL(isQq, '') <> ''"
+                                 " OR IFNULL(score, 0) <> 0))"),
             SqlBinds{{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}});
-        if (!finished) {
+        if (!stands) {
             failWith(error, resultEntryFailure(QStringLiteral("读取小组状态"), m_da));
             return std::nullopt;
         }
-        if (*finished > 0)
+        if (*stands > 0)
             *reopened = {{key, HeatView::AllHeats}};
     }
     if (key.isSubEventRound() && points) {
         // A sub-event's points make its combined total: a total that stands (finished, or
-        // scored already) is worked out again with them.
+        // holding sums, places or points) is worked out again with them.
         const RoundKey total{key.gID, entryEventID(key), 9};
         const std::optional<qint64> stands = queryNumber(
             m_da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = 9 AND state = 'CJ')"
                                  " OR EXISTS (SELECT 1 FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = 9"
-                                 " AND IFNULL(score, 0) <> 0)"),
+                                 " AND (IFNULL(score, 0) <> 0 OR TRIM(IFNULL(result, '')) <> '' OR (mpos > 0 AND mpos < 900)))"),
             SqlBinds{{QStringLiteral("g"), total.gID}, {QStringLiteral("e"), total.eventID}});
         if (!stands) {
             failWith(error, resultEntryFailure(QStringLiteral("读取全能总分"), m_da));
@@ -224,7 +271,20 @@ std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<Roun
             follow.action = QStringLiteral("修改全能子项的成绩");
             follow.rounds = {total};
         }
-    } else if (records && m_points.doubleForRecords && key.roundID <= 6) {
+    } else {
+        // The round before gave its marks by who ran here: once nobody has, they follow its own
+        // ranking again.
+        bool unread = false;
+        const std::optional<RoundKey> before = roundBeforeNoLongerRun(&unread, error);
+        if (unread)
+            return std::nullopt;
+        if (before) {
+            follow.kind = StandingsChange::Kind::Scoring;
+            follow.action = QStringLiteral("清除成绩");
+            follow.rounds << *before;
+        }
+    }
+    if (records && m_points.doubleForRecords && key.roundID <= 6 && follow.kind != StandingsChange::Kind::Totals) {
         // Record breakers score double in every round of the event: its other rounds follow a
         // record mark set or taken here.
         const std::optional<QStringList> others = queryTexts(
@@ -235,13 +295,53 @@ std::optional<StandingsChange> ResultEntry::followingRounds(QList<std::pair<Roun
             return std::nullopt;
         }
         for (const QString &r : *others)
-            follow.rounds << RoundKey{key.gID, key.eventID, r.toInt()};
+            if (!follow.rounds.contains(RoundKey{key.gID, key.eventID, r.toInt()}))
+                follow.rounds << RoundKey{key.gID, key.eventID, r.toInt()};
+        // Scoring works the points out as Points does, and the marks of a round before too.
         if (!follow.rounds.isEmpty()) {
-            follow.kind = StandingsChange::Kind::Points;
+            follow.kind = follow.kind == StandingsChange::Kind::Scoring ? follow.kind : StandingsChange::Kind::Points;
             follow.action = QStringLiteral("修改破纪录标记");
         }
     }
     return follow;
+}
+
+std::optional<RoundKey> ResultEntry::roundBeforeNoLongerRun(bool *unread, QString *error) const
+{
+    const RoundKey key = m_round->round;
+    if (key.roundID == 0 || key.roundID > 6)
+        return std::nullopt;
+    // Typed before the edit and not after, in the rows shown.
+    bool before = false, after = false;
+    QStringList shown;
+    for (const HeatRow &r : m_sheet->rows()) {
+        before = before || !r.stored.result.trimmed().isEmpty() || !r.stored.remark.trimmed().isEmpty();
+        after = after || !r.result.trimmed().isEmpty() || !r.remark.trimmed().isEmpty();
+        shown << QString::number(r.athID);
+    }
+    if (!before || after)
+        return std::nullopt;
+    // Nothing typed in the round's other rows, no heat with a state: it has not run. The ids
+    // are the program's own numbers.
+    const SqlBinds binds{{QStringLiteral("g"), key.gID}, {QStringLiteral("e"), key.eventID}, {QStringLiteral("r"), key.roundID}};
+    const std::optional<qint64> ran = queryNumber(
+        m_da, QStringLiteral("SELECT EXISTS (SELECT 1 FROM tb_Result WHERE gID = :g AND eventID = :e AND roundID = :r"
+                             " AND athID NOT IN (%1) AND (TRIM(IFNULL(result, '')) <> '' OR TRIM(IFNULL(remark, '')) <> ''))"
+                             " OR EXISTS (SELECT 1 FROM tb_SG WHERE gID = :g AND eventID = :e AND roundID = :r"
+                             " AND IFNULL(state, '') <> '')")
+                  .arg(shown.join(QLatin1Char(','))),
+        binds);
+    const std::optional<QStringList> rounds =
+        ran ? queryTexts(m_da, QStringLiteral("SELECT MAX(roundID) FROM tb_ER WHERE gID = :g AND eventID = :e AND roundID < :r"), binds)
+            : std::nullopt;
+    if (!rounds) {
+        *unread = true;
+        failWith(error, resultEntryFailure(QStringLiteral("读取赛次"), m_da));
+        return std::nullopt;
+    }
+    if (*ran || rounds->isEmpty() || rounds->first().isEmpty())
+        return std::nullopt;
+    return RoundKey{key.gID, key.eventID, rounds->first().toInt()};
 }
 
 bool ResultEntry::writeRows(EditOutcome &out, const std::function<bool()> &before)
@@ -357,14 +457,12 @@ bool ResultEntry::confirmQualifierChange(const KeptSheet &before, EditOutcome &o
     } else if (read) {
         // One heat of several admits nobody itself: who goes on is what the round ranked
         // afresh admits, with this heat's rows before and after the edit.
-        const std::optional<QHash<qint64, QString>> a =
-            freshQualifiers(m_da, *m_round, settings.specialHandling, before.rows, &error);
-        const std::optional<QHash<qint64, QString>> b =
-            a ? freshQualifiers(m_da, *m_round, settings.specialHandling, s.rows(), &error) : std::nullopt;
-        read = b.has_value();
+        const std::optional<QList<QHash<qint64, QString>>> fresh =
+            freshQualifiers(m_da, *m_round, settings.specialHandling, {before.rows, s.rows()}, &error);
+        read = fresh.has_value();
         if (read) {
-            was = *a;
-            now = *b;
+            was = fresh->at(0);
+            now = fresh->at(1);
         }
     }
     if (!read) {
@@ -506,18 +604,20 @@ ResultEntry::EditOutcome ResultEntry::editRemark(qint64 athID, const QString &ty
         HeatRow &r = *s.row(athID);
         r.remark = typed.trimmed().left(longestText(EntryColumn::Remark));
         const int code = StatusPos(r.remark, r.sgID, r.LO);
-        if (code < StatusOther) {
-            if (!r.hasResult()) {
-                r.pos = r.mpos = r.pp = code;
-            } else {
-                // A status word takes the result and everything that came with it.
-                r.result.clear();
+        // A row without a result takes the code of its remark, a status word taken off too: its
+        // code says what the remark says.
+        if (!r.hasResult()) {
+            r.pos = r.mpos = r.pp = code;
+        } else if (code < StatusOther) {
+            // A status word takes the result and everything that came with it, but for the mark
+            // once the next round has run: who went on is who ran there.
+            r.result.clear();
+            if (!m_nextRan)
                 r.isQq.clear();
-                r.isDJ.clear();
-                r.isJL.clear();
-                (pointsInPoint() ? r.point : r.score) = 0;
-                heatToRank = r.sgID;
-            }
+            r.isDJ.clear();
+            r.isJL.clear();
+            (pointsInPoint() ? r.point : r.score) = 0;
+            heatToRank = r.sgID;
         }
     }
     if (heatToRank >= 0) {
@@ -543,6 +643,9 @@ ResultEntry::EditOutcome ResultEntry::chooseMark(qint64 athID, EntryColumn colum
     const KeptSheet before = keepSheet();
     *field = v;
     EditOutcome out;
+    // A record breaker may score double: the points follow the mark.
+    if (column == EntryColumn::Record && m_points.doubleForRecords)
+        followOverallOrder(out);
     writeEdit(before, out);
     return out;
 }
@@ -807,21 +910,33 @@ ResultEntry::EditOutcome ResultEntry::saveQnf(const QnfOptions &options)
     settings.qnf = options;
     EditOutcome out;
     const auto writeRow = [&] { return writeQnf(m_da, options, &error); };
-    // The team points of every combined total follow its df: each total that stands is scored
-    // anew, asked when a finished one changes.
-    if (stored->df != options.df) {
-        const std::optional<QStringList> totals =
-            queryTexts(m_da, QStringLiteral("SELECT gID || '|' || eventID FROM tb_ER WHERE roundID = 9 ORDER BY gID, eventID"));
-        if (!totals) {
+    // The team points of every combined total follow its df, and every sub-event round holding
+    // points (but the one shown, scored below) its mode: each is scored anew, asked when a
+    // finished one changes.
+    if (stored->df != options.df || stored->mode != options.mode) {
+        const RoundKey shownRound = m_round ? m_round->round : RoundKey{};
+        const std::optional<QStringList> rounds = queryTexts(
+            m_da, QStringLiteral("SELECT gID || '|' || eventID || '|' || roundID FROM tb_ER WHERE (roundID = 9 AND :df)"
+                                 " OR (roundID >= 10 AND :mode AND NOT (gID = :g AND eventID = :e AND roundID = :r))"
+                                 " ORDER BY gID, eventID, roundID"),
+            SqlBinds{{QStringLiteral("df"), int(stored->df != options.df)},
+                     {QStringLiteral("mode"), int(stored->mode != options.mode)},
+                     {QStringLiteral("g"), shownRound.gID},
+                     {QStringLiteral("e"), shownRound.eventID},
+                     {QStringLiteral("r"), shownRound.roundID}});
+        if (!rounds) {
             settings.qnf = *stored;
             return editFailed(resultEntryFailure(QStringLiteral("读取全能项目"), m_da));
         }
         StandingsChange change;
         change.kind = StandingsChange::Kind::Points;
-        change.action = QStringLiteral("修改“全能项目名次得分”");
-        for (const QString &key : *totals)
-            change.rounds << RoundKey{key.section(QLatin1Char('|'), 0, 0).toInt(), key.section(QLatin1Char('|'), 1, 1).toInt(), 9};
+        change.action = stored->df != options.df ? QStringLiteral("修改“全能项目名次得分”") : QStringLiteral("修改“子项目记分”");
+        for (const QString &key : *rounds) {
+            const QStringList k = key.split(QLatin1Char('|'));
+            change.rounds << RoundKey{k[0].toInt(), k[1].toInt(), k[2].toInt()};
+        }
         change.change = [&](bool, QString *why) { return writeQnf(m_da, options, why); };
+        change.tablesFolder = m_datFolder;
         switch (changeStandings(m_da, change, &error)) {
         case StandingsChangeOutcome::Done: break;
         case StandingsChangeOutcome::Declined:
@@ -858,7 +973,8 @@ ResultEntry::EditOutcome ResultEntry::saveQnf(const QnfOptions &options)
         m_points.borrowTotals = options.df == 1;
         const SortOrder shown = s.order();
         RestoreGridView(s, SortOrder::Overall);
-        if (const std::optional<ResultNote> note = GivePlacePoints(s, m_points))
+        // A total waiting for a sub-event holds no points, whichever way it scores.
+        if (const std::optional<ResultNote> note = giveViewMarksAndPoints(s, m_layout, m_points, m_unfinishedSubEvents > 0))
             out.notes << *note;
         RestoreGridView(s, shown);
     }

@@ -8,6 +8,7 @@
 #include "results/heatstore.h"
 #include "results/ranking.h"
 #include "results/resultentry.h"
+#include "scheduling/roundentries.h"
 #include "scheduling/roundsgrid.h"
 #include "setup/subevents.h"
 
@@ -30,8 +31,10 @@ bool standingsMarked(const HeatRow &row)
     return row.isQq == QLatin1String("Q") || row.isQq == QLatin1String("q");
 }
 
-// What a pass reads once for every round: the rules, the settings of every round, the rounds
-// of every event (for the round after each) and the states of every heat.
+// What a pass reads once for the rounds it works out: the rules, and for the events of those
+// rounds the settings of their rounds (for the round after each), the states of their heats and
+// which of them have run. Nothing of the other events is read: a step on one round costs what
+// that round holds, not what the meet does.
 struct StandingsMeet {
     bool specialHandling = true;
     PlacePointsSetup rules;
@@ -40,32 +43,45 @@ struct StandingsMeet {
     QHash<QPair<int, int>, QList<QPair<int, int>>> roundsOfEvent; // (gID, eventID) → (roundID, CJ)
     QHash<qint64, QHash<int, QString>> states;                     // gerID → sgID → state
     QSet<qint64> run;                                              // the rounds that have run
+    QString tablesFolder;                                          // the standard scoring tables ("": none)
 };
 
-bool readStandingsMeet(DataAccess &da, HeatStore &store, StandingsMeet *meet, QString *error)
+bool readStandingsMeet(DataAccess &da, HeatStore &store, const QList<RoundKey> &keys, StandingsMeet *meet, QString *error)
 {
+    QSet<qint64> events;
+    for (const RoundKey &k : keys) {
+        events.insert(qint64(k.gID) * 10000 + k.eventID);
+        // A sub-event's points bring its combined total along: its event is read too.
+        if (k.isSubEventRound())
+            events.insert(qint64(k.gID) * 10000 + entryEventID(k));
+    }
+    const QString ofEvents = HeatStore::eventsCondition(QStringLiteral("X"), events);
     meet->specialHandling = store.readSpecialHandling();
     const std::optional<PlacePointsSetup> rules = readPlacePointsRules(da, error);
     const std::optional<QnfOptions> qnf = rules ? readQnf(da, error) : std::nullopt;
-    std::optional<QHash<qint64, RoundSettings>> rounds = qnf ? store.readAllRoundSettings(error) : std::nullopt;
+    std::optional<QHash<qint64, RoundSettings>> rounds = qnf ? store.readEventRoundSettings(events, error) : std::nullopt;
     if (!rounds)
         return false;
     meet->rules = *rules;
     meet->qnf = *qnf;
     meet->rounds = std::move(*rounds);
-    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(CJ, 0) FROM tb_ER ORDER BY gID, eventID, roundID"));
-    auto heats = rs ? da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG")) : nullptr;
-    if (!heats)
-        return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
-    std::optional<QSet<qint64>> run = roundsThatHaveRun(da, error);
+    auto rs = da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, IFNULL(CJ, 0) FROM tb_ER AS X WHERE ") + ofEvents
+                        + QStringLiteral(" ORDER BY gID, eventID, roundID"));
+    auto heats = rs ? da.OpenRs(QStringLiteral("SELECT gID, eventID, roundID, sgID, IFNULL(state, '') FROM tb_SG AS X WHERE ")
+                                + ofEvents)
+                    : nullptr;
+    auto run = heats ? da.OpenRs(QStringLiteral("SELECT X.gID * 1000000 + X.eventID * 100 + X.roundID FROM tb_ER AS X WHERE ")
+                                 + ofEvents + QStringLiteral(" AND ") + roundHasRunCondition(QStringLiteral("X")))
+                     : nullptr;
     if (!run)
-        return false;
-    meet->run = std::move(*run);
+        return failWith(error, QStringLiteral("读取赛次失败：") + da.lastError().text());
     for (; !rs->Eof(); rs->MoveNext())
         meet->roundsOfEvent[{rs->value(0).toInt(), rs->value(1).toInt()}].append({rs->value(2).toInt(), rs->value(3).toInt()});
     for (; !heats->Eof(); heats->MoveNext())
         meet->states[RoundKey{heats->value(0).toInt(), heats->value(1).toInt(), heats->value(2).toInt()}.gerID()].insert(
             heats->value(3).toInt(), heats->text(4));
+    for (; !run->Eof(); run->MoveNext())
+        meet->run.insert(run->value(0).toLongLong());
     return true;
 }
 
@@ -134,18 +150,41 @@ QHash<qint64, QString> standingsQualifiers(const HeatSheet &view)
     return marked;
 }
 
+// Whether a view holds figures someone ranked: a place, a mark, points (a sub-event's), or a
+// combined total's sum, as stored. A view that holds none has not been ranked yet and stays so.
+bool standingsViewHolds(const HeatSheet &all, int sgID, bool severalHeats)
+{
+    for (const HeatRow &r : all.rows()) {
+        const ResultColumns &s = r.stored;
+        if (severalHeats && sgID != HeatView::AllHeats) {
+            if (r.sgID == sgID && s.pos > 0 && s.pos < 900)
+                return true;
+            continue;
+        }
+        if ((s.mpos > 0 && s.mpos < 900) || (!severalHeats && s.pos > 0 && s.pos < 900) || standingsMarked(r) || s.score != 0
+            || s.point != 0 || (all.round().isCombinedTotal() && !s.result.trimmed().isEmpty()))
+            return true;
+    }
+    return false;
+}
+
 // One round worked out again, its rows in all; nullopt (and *error) on a failure, a round with
-// nothing to work out gives rows 0. reopened: the views a Reopened change sent back.
+// nothing to work out gives rows 0. reopened: the views a Reopened change sent back. owed: a
+// combined total whose sub-events' points changed in this pass, worked out as Totals whatever
+// the change's kind.
 std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, StandingsMeet &meet,
                                             const RoundKey &key, StandingsChange::Kind kind, const QSet<int> &reopened,
-                                            bool write, QString *error)
+                                            bool write, QString *error, bool owed = false)
 {
     RoundRestanding out;
     out.round = key;
-    // A sub-event round stands as its combined scoring left it, unless rows left it: then it is
-    // ranked afresh like any heat sent back.
+    if (owed)
+        kind = StandingsChange::Kind::Totals;
+    const bool fromPlaces = kind == StandingsChange::Kind::Points || kind == StandingsChange::Kind::Rule
+                            || kind == StandingsChange::Kind::Scoring;
+    // A sub-event round's points are its combined scoring's; Totals leave it as it stands.
     if (key.roundID > kStandingsFinalRoundID && key.roundID != kStandingsTotalRoundID
-        && !(key.isSubEventRound() && (kind == StandingsChange::Kind::Reopened || kind == StandingsChange::Kind::Ranking)))
+        && !(key.isSubEventRound() && kind != StandingsChange::Kind::Totals))
         return out;
     const auto known = meet.rounds.constFind(key.gerID());
     if (known == meet.rounds.cend())
@@ -181,8 +220,9 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
 
     const bool severalHeats = settings->gN > 1 && !settings->isCombinedTotal();
     const auto finished = [&states](int sgID) { return states->value(sgID) == kStandingsFinished; };
-    const bool fromPlaces = kind == StandingsChange::Kind::Points || kind == StandingsChange::Kind::Rule
-                            || kind == StandingsChange::Kind::Scoring;
+    // Every view that holds figures is worked out, finished or not: a view's figures are what a
+    // ranking of its rows gives, or none at all.
+    const auto workedOut = [&](int sgID) { return finished(sgID) || standingsViewHolds(*all, sgID, severalHeats); };
     // The view that gives the round its marks and points.
     const int scoring = severalHeats ? HeatView::AllHeats : 1;
     QList<int> heats;
@@ -192,33 +232,27 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     std::sort(heats.begin(), heats.end());
     QList<int> views;
     if (fromPlaces) {
-        // Worked out when it gave them: finished, or points (or for Scoring marks) held.
-        bool worked = finished(scoring);
-        for (const HeatRow &r : all->rows())
-            worked = worked || r.score != 0 || (kind == StandingsChange::Kind::Scoring && standingsMarked(r));
-        if (worked)
+        if (workedOut(scoring))
             views << scoring;
         out.finished = finished(scoring);
-    } else if (kind == StandingsChange::Kind::Reopened) {
+    } else if (kind == StandingsChange::Kind::Reopened && !reopened.isEmpty()) {
         for (const int h : heats)
             if (reopened.contains(h))
                 views << h;
         if (severalHeats && reopened.contains(HeatView::AllHeats))
             views << HeatView::AllHeats;
     } else {
-        for (const int h : heats)
-            if (finished(h))
-                views << h;
-        if (severalHeats && finished(HeatView::AllHeats))
-            views << HeatView::AllHeats;
-        out.finished = !views.isEmpty();
-        // A total scored already (result entry ranks it as it shows it) is ranked with its new
-        // sums, finished or not.
-        bool scored = false;
-        for (const HeatRow &r : all->rows())
-            scored = scored || r.score != 0;
-        if (totals && scored && !views.contains(scoring))
+        if (severalHeats) {
+            for (const int h : heats)
+                if (workedOut(h))
+                    views << h;
+            if (workedOut(HeatView::AllHeats))
+                views << HeatView::AllHeats;
+        } else if (workedOut(scoring)) {
             views << scoring;
+        }
+        for (const int v : std::as_const(views))
+            out.finished = out.finished || finished(v);
     }
 
     QHash<qint64, QString> qualifiersAfter;
@@ -244,10 +278,17 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
                 out.keptBy = roundCaption(da, *next.next);
         }
         if (key.isSubEventRound()) {
-            // Points by place follow the places; points from the table follow the results,
-            // which stay.
-            if (layout.pointsShown && meet.qnf.mode != SubEventMode::Table)
-                SubEventScoring(da, ScoringTableStore(QString()), meet.qnf.mode).ScoreSubEvent(view, RowPick::all(), points);
+            // Points by place follow the places; points from the table follow the results, looked
+            // up again where the tables are at hand (a custom table is the meet's own).
+            if (layout.pointsShown) {
+                SubEventScoring scoring(da, ScoringTableStore(meet.tablesFolder), meet.qnf.mode);
+                // Without the program folder a standard table cannot be read: the points looked
+                // up in it stay.
+                const bool unread = meet.qnf.mode == SubEventMode::Table && meet.tablesFolder.isEmpty()
+                                    && scoring.OpenScoreTable(key).has_value();
+                if (!unread)
+                    scoring.ScoreSubEvent(view, RowPick::all(), points);
+            }
         } else {
             scoreStandingsView(view, layout, points, totalWaits);
         }
@@ -262,7 +303,7 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
     // a row may have changed (a result read from its attempts) stays as stored.
     for (HeatRow &r : all->rows()) {
         ResultColumns kept = r.stored;
-        if (totals)
+        if (totals && !views.isEmpty())
             kept.result = r.result;
         kept.pos = r.pos;
         kept.mpos = r.mpos;
@@ -271,8 +312,10 @@ std::optional<RoundRestanding> restandRound(DataAccess &da, HeatStore &store, St
         kept.score = r.score;
         kept.point = r.point;
         static_cast<ResultColumns &>(r) = kept;
-        if (r.changed())
+        if (r.changed()) {
             ++out.rows;
+            out.subEventPoints = out.subEventPoints || (key.isSubEventRound() && r.point != r.stored.point);
+        }
     }
     if (out.rows == 0)
         return out;
@@ -371,19 +414,58 @@ std::optional<ResultNote> giveViewMarksAndPoints(HeatSheet &sheet, const HeatLay
 
 std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
                                                     StandingsChange::Kind kind, bool write, QString *error,
-                                                    const QList<std::pair<RoundKey, int>> &views)
+                                                    const QList<std::pair<RoundKey, int>> &views, const QString &tablesFolder)
 {
     HeatStore store(da);
     StandingsMeet meet;
-    if (!readStandingsMeet(da, store, &meet, error))
+    if (!readStandingsMeet(da, store, rounds, &meet, error))
         return std::nullopt;
+    meet.tablesFolder = tablesFolder;
+    // A combined total sums its sub-events' points: it comes after them, and is worked out again
+    // whenever one of them changed its points in this pass.
+    QList<RoundKey> order;
+    for (const bool total : {false, true})
+        for (const RoundKey &key : rounds)
+            if ((key.roundID == kStandingsTotalRoundID) == total && !order.contains(key))
+                order << key;
+    QList<RoundKey> owed;
     QList<RoundRestanding> changed;
-    for (const RoundKey &key : rounds) {
+    const auto restand = [&](const RoundKey &key, bool owes) {
         QSet<int> reopened;
         for (const auto &[round, sgID] : views)
             if (round == key)
                 reopened.insert(sgID);
-        const std::optional<RoundRestanding> round = restandRound(da, store, meet, key, kind, reopened, write, error);
+        const std::optional<RoundRestanding> round = restandRound(da, store, meet, key, kind, reopened, write, error, owes);
+        if (!round)
+            return false;
+        if (round->subEventPoints) {
+            const RoundKey total{key.gID, entryEventID(key), kStandingsTotalRoundID};
+            if (!owed.contains(total))
+                owed << total;
+        }
+        if (round->rows > 0)
+            changed << *round;
+        return true;
+    };
+    for (const RoundKey &key : std::as_const(order))
+        if (!restand(key, owed.contains(key)))
+            return std::nullopt;
+    for (const RoundKey &total : std::as_const(owed))
+        if (!order.contains(total) && !restand(total, true))
+            return std::nullopt;
+    // A round before one that has not run (any more) gives its marks by its own ranking, not by
+    // who ran there: its marks and points are worked out from its places.
+    for (const RoundKey &key : std::as_const(order)) {
+        if (key.roundID == 0 || key.roundID > kStandingsFinalRoundID || meet.run.contains(key.gerID()))
+            continue;
+        std::optional<RoundKey> before;
+        for (const auto &[roundID, CJ] : meet.roundsOfEvent.value({key.gID, key.eventID}))
+            if (roundID < key.roundID)
+                before = RoundKey{key.gID, key.eventID, roundID};
+        if (!before || order.contains(*before))
+            continue;
+        const std::optional<RoundRestanding> round =
+            restandRound(da, store, meet, *before, StandingsChange::Kind::Scoring, {}, write, error);
         if (!round)
             return std::nullopt;
         if (round->rows > 0)
@@ -419,7 +501,8 @@ std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsCha
     } else if (change.kind != StandingsChange::Kind::Ranking) {
         for (const int g : change.groups)
             ids << QString::number(g);
-        sql = QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER WHERE (roundID <= 6 OR roundID = 9)")
+        // Sub-event rounds too: scored by place points, they follow the group's points.
+        sql = QStringLiteral("SELECT gID, eventID, roundID FROM tb_ER WHERE roundID <> 7 AND roundID <> 8")
               + (ids.isEmpty() ? QString() : QStringLiteral(" AND gID IN (%1)").arg(ids.join(QLatin1Char(','))))
               + QStringLiteral(" ORDER BY IFNULL(gcID, 0), IFNULL(timeID, 0), gID, eventID, roundID");
     } else {
@@ -427,7 +510,7 @@ std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsCha
             ids << QString::number(id);
         if (ids.isEmpty())
             return QList<RoundKey>();
-        sql = QStringLiteral("SELECT ER.gID, ER.eventID, ER.roundID FROM tb_ER AS ER WHERE (ER.roundID <= 6 OR ER.roundID = 9)"
+        sql = QStringLiteral("SELECT ER.gID, ER.eventID, ER.roundID FROM tb_ER AS ER WHERE ER.roundID <> 7 AND ER.roundID <> 8"
                              " AND EXISTS (SELECT 1 FROM tb_Result AS R WHERE R.gID = ER.gID AND R.eventID = ER.eventID"
                              " AND R.roundID = ER.roundID AND R.athID IN (%1))"
                              " ORDER BY IFNULL(ER.gcID, 0), IFNULL(ER.timeID, 0), ER.gID, ER.eventID, ER.roundID")
@@ -618,7 +701,7 @@ StandingsChangeOutcome makeStandingsChangeIn(DataAccess &da, const StandingsChan
     bool ok = make(true, &why);
     if (ok) {
         const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
-        ok = rounds && restandRounds(da, *rounds, change.kind, true, &why, change.views);
+        ok = rounds && restandRounds(da, *rounds, change.kind, true, &why, change.views, change.tablesFolder);
     }
     if (!ok) {
         const QString reason = why.isEmpty() ? da.lastError().text() : why;
@@ -659,8 +742,10 @@ StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &ch
         std::optional<QList<RoundRestanding>> worked;
         if (make(false, &why)) {
             const std::optional<QList<RoundKey>> rounds = roundsOfChange(da, change, &why);
+            // Written inside the trial, which is undone: a total then sums its sub-events as
+            // the change leaves them.
             if (rounds)
-                worked = restandRounds(da, *rounds, change.kind, false, &why, change.views);
+                worked = restandRounds(da, *rounds, change.kind, true, &why, change.views, change.tablesFolder);
         }
         trial.rollback();
         if (!worked) {
@@ -701,31 +786,37 @@ QString standingsName(const HeatRow &row)
     return name.isEmpty() ? row.tName.trimmed() + row.eTeam.trimmed() : name;
 }
 
-std::optional<QHash<qint64, QString>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
-                                                      const QList<HeatRow> &rows, QString *error)
+std::optional<QList<QHash<qint64, QString>>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
+                                                             const QList<QList<HeatRow>> &rowSets, QString *error)
 {
     HeatStore store(da);
-    std::optional<HeatSheet> all = store.load(round, HeatView{HeatView::AllHeats, ListFilter::Finished}, specialHandling, error);
-    if (!all)
+    const std::optional<HeatSheet> stored =
+        store.load(round, HeatView{HeatView::AllHeats, ListFilter::Finished}, specialHandling, error);
+    if (!stored)
         return std::nullopt;
-    for (const HeatRow &r : rows)
-        if (HeatRow *a = all->row(r.athID))
-            *a = r;
-    HeatSheet sheet = standingsView(*all, HeatView::AllHeats);
-    QList<int> heats;
-    for (const HeatRow &r : sheet.rows())
-        if (!heats.contains(r.sgID))
-            heats << r.sgID;
-    std::sort(heats.begin(), heats.end());
-    for (const int h : heats)
-        RankResults(sheet, h);
-    RestoreGridView(sheet, SortOrder::Overall);
-    MarkQualifiers(sheet);
-    QHash<qint64, QString> marked;
-    for (const HeatRow &r : sheet.rows())
-        if (standingsMarked(r))
-            marked.insert(r.athID, standingsName(r));
-    return marked;
+    QList<QHash<qint64, QString>> qualifiers;
+    for (const QList<HeatRow> &rows : rowSets) {
+        HeatSheet all = *stored;
+        for (const HeatRow &r : rows)
+            if (HeatRow *a = all.row(r.athID))
+                *a = r;
+        HeatSheet sheet = standingsView(all, HeatView::AllHeats);
+        QList<int> heats;
+        for (const HeatRow &r : sheet.rows())
+            if (!heats.contains(r.sgID))
+                heats << r.sgID;
+        std::sort(heats.begin(), heats.end());
+        for (const int h : heats)
+            RankResults(sheet, h);
+        RestoreGridView(sheet, SortOrder::Overall);
+        MarkQualifiers(sheet);
+        QHash<qint64, QString> marked;
+        for (const HeatRow &r : sheet.rows())
+            if (standingsMarked(r))
+                marked.insert(r.athID, standingsName(r));
+        qualifiers << marked;
+    }
+    return qualifiers;
 }
 
 QualifierShift qualifierShift(const QHash<qint64, QString> &marked, const QList<qint64> &drawn,

@@ -51,33 +51,41 @@ struct RoundRestanding {
     // The next round has run (its caption): the marks stand as given, though a marking afresh
     // would send others on; the question says so.
     QString keptBy;
+    // A sub-event round whose points changed: its combined total is worked out after it.
+    bool subEventPoints = false;
 };
 
-// Works the rounds out again:
-//  - Points: the place points of each round's scoring view (its one heat, or all its heats
-//    together) from the places stored, for the rounds whose scoring view is finished or that
-//    hold points;
-//  - Ranking: places, marks and points of each finished view of a round (a finished heat, and
-//    the whole round once its all-heats view is finished), ranked afresh from the results.
-// Sub-event rounds of combined events stay as stored (their points are the combined
-// scoring's). Only places, marks and points change; the rest of a row stays as stored.
-// write: the rows that change are written (in the caller's batch when one is open); otherwise
-// only told. The rounds that change, in the order given; nullopt (and *error) on a failure.
-//  - Scoring: the marks and points of each round's scoring view from the places stored, for
-//    the rounds whose scoring view is finished or holds marks or points;
+// Works the rounds out again. Every view of a round that holds figures (a place, a mark, points,
+// a combined total's sum), finished or not, is worked out; a view that holds none is left to
+// its first ranking:
+//  - Points (and Rule): the place points of each round's scoring view (its one heat, or all its
+//    heats together) from the places stored; a sub-event round's points by the meet's
+//    sub-event scoring (place points or place count from its places, the table from its
+//    results);
+//  - Scoring: the marks and points of each round's scoring view from the places stored;
+//  - Ranking: places, marks and points of each view (each heat, then the round as a whole)
+//    ranked afresh from the results;
+//  - Totals: a combined total summed afresh from its sub-events and ranked;
 //  - Reopened: each of the views given (a heat, or 100 for the round's all-heats view) ranked
 //    afresh, with its marks and points.
-// Marks stand as given where the next round has run (keptBy says so when a marking afresh
-// would differ). Rule works as Points.
+// A sub-event round's points that change bring its combined total along (summed and ranked
+// after it, whatever the kind). Only places, marks and points change (and a total's sum); the
+// rest of a row stays as stored. Marks stand as given where the next round has run (keptBy
+// says so when a marking afresh would differ).
+// write: the rows that change are written (in the caller's batch when one is open); otherwise
+// only told. The rounds that change, in the order given (combined totals last); nullopt (and
+// *error) on a failure.
+// tablesFolder: the program folder's DAT folder, whose standard tables score a sub-event round
+// by the table; without it such a round keeps the points its results were looked up for.
 std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<RoundKey> &rounds,
                                                     StandingsChange::Kind kind, bool write, QString *error = nullptr,
-                                                    const QList<std::pair<RoundKey, int>> &views = {});
+                                                    const QList<std::pair<RoundKey, int>> &views = {},
+                                                    const QString &tablesFolder = QString());
 
 // The rounds a change touches: the change's own rounds when it names them; Points, Rule and
-// Scoring, the rounds up to the final and the combined totals of its groups (every group when
-// none); Ranking, those its athletes have rows in; Totals, the totals of its combined events;
-// Reopened, the rounds of its views; Tables, its rounds alone (none: none). In the order of the
-// timetable.
+// Scoring, every round of its groups (every group when none); Ranking, those its athletes have
+// rows in; Totals, the totals of its combined events; Reopened, the rounds of its views; Tables,
+// its rounds alone (none: none). In the order of the timetable.
 std::optional<QList<RoundKey>> roundsOfChange(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // The question before a change alters finished rounds: the action, how many finished rounds
@@ -106,10 +114,11 @@ bool followAdmissionRules(DataAccess &da, const QSet<int> &groups, QString *erro
 StandingsChangeOutcome changeStandings(DataAccess &da, const StandingsChange &change, QString *error = nullptr);
 
 // Who the round's all-heats view admits when ranked afresh (every heat's places, then the
-// overall order), rows standing in for the stored rows of their athletes: the qualifiers' names
-// by id. nullopt (and *error) when the round cannot be read.
-std::optional<QHash<qint64, QString>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
-                                                      const QList<HeatRow> &rows, QString *error = nullptr);
+// overall order), with each set of rows standing in for the stored rows of their athletes, the
+// round read once: per set, the qualifiers' names by id. nullopt (and *error) when the round
+// cannot be read.
+std::optional<QList<QHash<qint64, QString>>> freshQualifiers(DataAccess &da, const RoundSettings &round, bool specialHandling,
+                                                             const QList<QList<HeatRow>> &rowSets, QString *error = nullptr);
 // The name a message gives a row: the athlete's, or a team entry's unit and team letter.
 QString standingsName(const HeatRow &row);
 // Who marks take out of and bring into a next round already grouped (drawn: its athletes):

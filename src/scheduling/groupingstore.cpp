@@ -446,6 +446,17 @@ bool SaveGrouping(DataAccess &da, const RoundKey &round, HeatGrid &grid, const G
         batch.rollback();
         return false;
     }
+    // Results kept in the round moved to other heats and lanes, and rows joined or left: the
+    // views that hold figures are ranked afresh.
+    if (options.keeper) {
+        QString why;
+        const std::optional<QList<std::pair<RoundKey, int>>> views =
+            typedViewsHoldingStandings(da, TypedReach().round(round), &why);
+        if (!views || !keepReopenedStandings(da, options.keeper, *views, &why)) {
+            batch.rollback();
+            return failWith(error, groupingFailure(QStringLiteral("重新排名"), why));
+        }
+    }
     if (!batch.finish())
         return failWith(error, groupingFailure(QStringLiteral("保存分组"), batch.error().text()));
     grid = saved;

@@ -7,6 +7,7 @@
 // says why; inside another batch it is a savepoint of it. A routine whose batch cannot begin (a
 // transaction of someone else's open on the connection) writes nothing and says so.
 #pragma once
+#include "meetdb/standingschange.h"
 #include "meetdb/rules/roundkey.h"
 #include "scheduling/heatgrid.h"
 
@@ -29,6 +30,9 @@ struct GroupingSaveOptions {
     // lines of checkNextRoundRedraw); a round grouped from the qualifiers is refused when it
     // holds any other, or a finished heat.
     QStringList agreedResults;
+    // The standings keeper: the round's views that hold places, marks or points from before
+    // are ranked afresh in the save's batch once the rows stand in their new heats and lanes.
+    StandingsChanger keeper;
 };
 
 // What grouping a round again from the qualifiers handed over would touch of what was typed in

@@ -566,8 +566,10 @@ std::optional<qint64> moveRelayToLetter(DataAccess &da, const RelayMarkChange &c
                            {{QStringLiteral("a"), target}, {QStringLiteral("l"), change.newLetter}});
             if (change.holder == 0)
                 return true;
-            // The team's entry goes with its letter, and in the round its start-list row and
-            // the leg orders naming it; other teams' rows stay.
+            // The team is one team in every round of the event: its entry goes with its letter,
+            // and so do its rows of every round (start lists, results, the qualifiers handed on)
+            // and the leg orders naming it, so that no round keeps the team under the old letter.
+            // Other teams' rows stay.
             da.ExecSql(QStringLiteral("UPDATE tb_Sign SET athID = :n, eTeam = :l WHERE athID = :o AND gID = :g AND eventID = :e"), {},
                        {},
                        {{QStringLiteral("n"), target},
@@ -577,13 +579,10 @@ std::optional<qint64> moveRelayToLetter(DataAccess &da, const RelayMarkChange &c
                         {QStringLiteral("e"), entryEventID(round)}});
             const SqlBinds moved{{QStringLiteral("g"), round.gID},
                                  {QStringLiteral("e"), round.eventID},
-                                 {QStringLiteral("r"), round.roundID},
                                  {QStringLiteral("n"), target},
                                  {QStringLiteral("o"), change.holder}};
-            da.ExecSql(QStringLiteral("UPDATE tb_Result SET athID = :n WHERE athID = :o AND gID = :g AND eventID = :e AND roundID = :r"),
-                       {}, {}, moved);
-            da.ExecSql(QStringLiteral("UPDATE tb_BC SET TathID = :n WHERE TathID = :o AND gID = :g AND eventID = :e AND roundID = :r"),
-                       {}, {}, moved);
+            da.ExecSql(QStringLiteral("UPDATE tb_Result SET athID = :n WHERE athID = :o AND gID = :g AND eventID = :e"), {}, {}, moved);
+            da.ExecSql(QStringLiteral("UPDATE tb_BC SET TathID = :n WHERE TathID = :o AND gID = :g AND eventID = :e"), {}, {}, moved);
             return true;
         },
         &failed);

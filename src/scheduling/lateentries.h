@@ -142,9 +142,10 @@ bool deletePanelAthlete(DataAccess &da, qint64 athID, QString *error = nullptr);
 
 // A relay team's test or special-recruit mark changed to newLetter. holder: the placeholder
 // holding its entry (0 for a team not entered). The placeholder of the unit, sex and new
-// letter is taken or created (nextTmpAthID, then lowered), and the entry, the round's
-// start-list rows and leg orders move to it, all in one batch. Returns the new holder's id;
-// the created placeholder is added to placeholders.
+// letter is taken or created (nextTmpAthID, then lowered), and the entry with the team's rows
+// of every round of the event (start lists, results, leg orders) move to it, all in one batch.
+// Returns the new holder's id; the created placeholder is added to placeholders. The rounds
+// the new holder stands in are those the standings keeper ranks again (Kind::Ranking).
 struct RelayMarkChange {
     RoundKey round;
     qint64 holder = 0;

@@ -73,7 +73,7 @@ StandingsChange storeChange(DataAccess &da, const QList<StoredMark> &marks)
         const SqlBinds key{{QStringLiteral("g"), mark.key / 10000}, {QStringLiteral("e"), mark.key % 10000}, {QStringLiteral("rq"), mark.RQ}};
         const std::optional<QStringList> rounds =
             queryTexts(da, QStringLiteral("SELECT R.roundID FROM tb_ER AS R INNER JOIN tb_Event AS E ON E.gID = R.gID AND E.eventID = R.eventID"
-                                          " WHERE R.gID = :g AND R.eventID = :e AND R.roundID <= 6 AND IFNULL(E.RQ, '') <> :rq"),
+                                          " WHERE R.gID = :g AND R.eventID = :e AND R.roundID <= 6 AND IFNULL(E.RQ, '') <> IFNULL(:rq, '')"),
                        key);
         for (const QString &r : rounds.value_or(QStringList()))
             change.rounds << RoundKey{mark.key / 10000, mark.key % 10000, r.toInt()};

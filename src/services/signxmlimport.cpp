@@ -8,7 +8,6 @@
 #include "core/preparedrows.h"
 #include "core/texthelpers.h"
 #include "entries/signgrid.h"
-#include "meetdb/meetchecks.h"
 #include "platform/settingsstore.h"
 #include "services/signupmanage.h"
 
@@ -684,27 +683,31 @@ SignXmlOutcome LoadSignXml(DataAccess &da, AppContext &ctx, const QByteArray &by
     };
     // The family's grouped rounds are drawn again once a table is written: asked now that the
     // table is read and accepted, once for the family in a run.
-    const bool asked = run && run->regroupAnswers.contains(family.mainID);
-    const bool regroup = asked ? run->regroupAnswers.value(family.mainID)
-                               : ConfirmRegroup(da, SignBookImport::groupList(QStringList{family.groupName}));
-    if (run)
-        run->regroupAnswers.insert(family.mainID, regroup);
-    if (!regroup)
-        return declined(SignBookRegroupDeclinedReason);
+    QString regroup;
+    if (run && run->regroupAnswers.contains(family.mainID)) {
+        regroup = run->regroupAnswers.value(family.mainID);
+    } else {
+        regroup = askSignBookRegroup(da, family);
+        if (run)
+            run->regroupAnswers.insert(family.mainID, regroup);
+    }
+    if (!regroup.isEmpty())
+        return declined(regroup);
+    // Who of the team's athletes comes back with his bib, who leaves and who comes new.
+    const auto fate = readSignBookBibFate(da, family, team, *plan, &why);
+    if (!fate)
+        return failed(why);
     // A team already competing loses its results with its athletes: only when the operator
-    // agrees, asked for every table. A run reads what every team would lose once.
+    // agrees, asked for every table, the question saying what becomes of the bibs too. A run
+    // reads what every team would lose once.
     const auto losses = run ? run->losses.losses(da, family, team, &why) : readSignBookLosses(da, family, team, &why);
     if (!losses)
         return failed(why);
-    if (!losses->none() && !confirmSignBookLosses(*losses))
-        return declined(SignXmlDeclinedReason);
-    // An athlete who comes back keeps his bib; one that cannot be told apart is asked about.
-    switch (decideSignBookBibs(da, family, team, *plan, &why)) {
-    case TypedVerdict::Go:
-        break;
-    case TypedVerdict::Failed:
-        return failed(why);
-    default:
+    if (!losses->none()) {
+        if (!confirmSignBookLosses(*losses, fate->lines))
+            return declined(SignXmlDeclinedReason);
+    } else if (decideSignBookBibs(*fate) != TypedVerdict::Go) {
+        // A bib worn goes, or passes to another name: asked naming each.
         return declined(SignBookBibsDeclinedReason);
     }
     plan->fullName = row.fullName.trimmed();

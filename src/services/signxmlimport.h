@@ -135,7 +135,7 @@ struct SignXmlOutcome {
 struct SignXmlRun {
     QHash<int, SignBookFamily> families;
     SignBookLossesPass losses;
-    QHash<int, bool> regroupAnswers; // by main group: the answer to ConfirmRegroup in this run
+    QHash<int, QString> regroupAnswers; // by main group: askSignBookRegroup's answer in this run
 };
 
 // Imports one entry file for the grid row, as one batch (inside a transaction already open, one

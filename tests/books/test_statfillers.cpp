@@ -265,7 +265,9 @@ TEST(StatMedals, AHundredPlacesStillShowAndRankAsANumber)
 // ---- A totals table as a Word document ----
 
 // A round whose scoring view is not finished is counted as it stands, and said to be not
-// final: in the totals each of its points, in the medal tables each count it adds to.
+// final: in the totals each of its points, in the medal tables each count it adds to; a
+// combined team (合队: 一三 of T1 and T3, 二 of T2) adds up its members' marks with their counts
+// and says how many of its total's points are not final.
 TEST(StatTotals, PointsAndPlacesOfARoundNotFinishedAreMarked)
 {
     const struct {
@@ -273,6 +275,8 @@ TEST(StatTotals, PointsAndPlacesOfARoundNotFinishedAreMarked)
         const char *state; // of the men's 100 m heat of 甲组 and of 丙组
         QStringList totals;
         QStringList medals;
+        QStringList combinedMedals;
+        QStringList combinedTotals;
     } cases[] = {
         {"not finished", "",
          {QStringLiteral("名/次|代/表/队|总/分|基/础/分|小/计|小/计|扣/分|100/米|实/心/球/'"),
@@ -281,15 +285,23 @@ TEST(StatTotals, PointsAndPlacesOfARoundNotFinishedAreMarked)
           QStringLiteral("3|O'Brien|5| |男|8|||8"), QStringLiteral("3|O'Brien|5| |甲组A 男|-3|-3||"),
           QStringLiteral("4|北城|4|4|||||"), QStringLiteral("|南城|-3| |男|-3|-3||")},
          {QStringLiteral("名次|代表队|银|铜|总牌|四|二十"), QStringLiteral("1|T1|1（含1未完成）|1|2（含1未完成）||"),
-          QStringLiteral("1|T2|1|1（含1未完成）|2（含1未完成）||"), QStringLiteral("3|T3||||1（含1未完成）|1")}},
+          QStringLiteral("1|T2|1|1（含1未完成）|2（含1未完成）||"), QStringLiteral("3|T3||||1（含1未完成）|1")},
+         {QStringLiteral("名次|代表队|银|铜|总牌|四"), QStringLiteral("1|一三|1（含1未完成）|1|2（含1未完成）|1（含1未完成）"),
+          QStringLiteral("2|二|1|1（含1未完成）|2（含1未完成）|")},
+         {QStringLiteral("名次|代表队|总  分"), QStringLiteral("1|一三|20（含12未完成）"), QStringLiteral("2|二|13（含6未完成）")}},
         {"sent back for review", "BJ",
          {},
          {QStringLiteral("名次|代表队|银|铜|总牌|四|二十"), QStringLiteral("1|T1|1（含1未完成）|1|2（含1未完成）||"),
-          QStringLiteral("1|T2|1|1（含1未完成）|2（含1未完成）||"), QStringLiteral("3|T3||||1（含1未完成）|1")}},
+          QStringLiteral("1|T2|1|1（含1未完成）|2（含1未完成）||"), QStringLiteral("3|T3||||1（含1未完成）|1")},
+         {QStringLiteral("名次|代表队|银|铜|总牌|四"), QStringLiteral("1|一三|1（含1未完成）|1|2（含1未完成）|1（含1未完成）"),
+          QStringLiteral("2|二|1|1（含1未完成）|2（含1未完成）|")},
+         {QStringLiteral("名次|代表队|总  分"), QStringLiteral("1|一三|20（含12未完成）"), QStringLiteral("2|二|13（含6未完成）")}},
         {"finished", "CJ",
          {},
          {QStringLiteral("名次|代表队|银|铜|总牌|四|二十"), QStringLiteral("1|T1|1|1|2||"), QStringLiteral("1|T2|1|1|2||"),
-          QStringLiteral("3|T3||||1|1")}},
+          QStringLiteral("3|T3||||1|1")},
+         {QStringLiteral("名次|代表队|银|铜|总牌|四"), QStringLiteral("1|一三|1|1|2|1"), QStringLiteral("2|二|1|1|2|")},
+         {QStringLiteral("名次|代表队|总  分"), QStringLiteral("1|一三|20"), QStringLiteral("2|二|13")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,6 +309,9 @@ TEST(StatTotals, PointsAndPlacesOfARoundNotFinishedAreMarked)
         totalsMeet(totals);
         StatsMeet medals;
         medalMeet(medals);
+        medals.combinedGroup(2, QStringLiteral("合队"));
+        medals.combinedTeam(2, 1, QStringLiteral("一三"), {4001, 4003});
+        medals.combinedTeam(2, 2, QStringLiteral("二"), {4002});
         for (StatsMeet *m : {&totals, &medals}) {
             const int g = m == &totals ? 1 : 4;
             m->meet.addHeat(g, 1101, 1, 1);
@@ -312,7 +327,41 @@ TEST(StatTotals, PointsAndPlacesOfARoundNotFinishedAreMarked)
         EXPECT_EQ(gridLines(grid), c.medals);
         ASSERT_EQ(FillMedalGrid(medals.engine, medals.listed(4), StatSexView::Men, grid), StatFill::Shown);
         EXPECT_EQ(gridLines(grid), c.medals);
+        for (const StatSexView view : {StatSexView::Team, StatSexView::Men}) {
+            ASSERT_EQ(FillMedalGrid(medals.engine, medals.listed(2, true), view, grid), StatFill::Shown);
+            EXPECT_EQ(gridLines(grid), c.combinedMedals);
+            ASSERT_EQ(FillTotalGrid(medals.engine, medals.listed(2, true), view, grid), StatFill::Shown);
+            EXPECT_EQ(gridLines(grid), c.combinedTotals);
+        }
+        // The women have no places: nothing of theirs is marked.
+        ASSERT_EQ(FillTotalGrid(medals.engine, medals.listed(2, true), StatSexView::Women, grid), StatFill::Shown);
+        EXPECT_FALSE(gridLines(grid).join(QLatin1Char('\n')).contains(QStringLiteral("未完成")));
     }
+}
+
+// A main group's row holds its sub-groups' places and points: so does what of them a round not
+// finished gives, in its medal table and in a combined team that has it as a member.
+TEST(StatTotals, ASubGroupsRoundNotFinishedIsMarkedInItsMainGroupAndItsCombinedTeam)
+{
+    StatsMeet m;
+    totalsMeet(m);
+    m.combinedGroup(1, QStringLiteral("联队"));
+    m.combinedTeam(1, 1, QStringLiteral("东"), {1001});
+    m.combinedTeam(1, 2, QStringLiteral("西"), {1003});
+    // 甲组A's men's 100 m, where 东城 won, is not finished.
+    m.meet.addHeat(2, 1101, 1, 1);
+    ASSERT_TRUE(m.run());
+    GridModel grid;
+    ASSERT_EQ(FillMedalGrid(m.engine, m.listed(1), StatSexView::Team, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("名次|代表队|金|银|铜|总牌"), QStringLiteral("1|东城|3（含1未完成）|1||4（含1未完成）"),
+                                            QStringLiteral("2|O'Brien|1|||1"), QStringLiteral("3|西城|||1|1")}));
+    ASSERT_EQ(FillMedalGrid(m.engine, m.listed(2), StatSexView::Team, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("名次|代表队|金|总牌"), QStringLiteral("1|东城|1（含1未完成）|1（含1未完成）")}));
+    ASSERT_EQ(FillMedalGrid(m.engine, m.listed(1, true), StatSexView::Men, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("名次|代表队|金|银|铜|总牌"), QStringLiteral("1|东|2（含1未完成）|1||3（含1未完成）"),
+                                            QStringLiteral("2|西|||1|1")}));
+    ASSERT_EQ(FillTotalGrid(m.engine, m.listed(1, true), StatSexView::Team, grid), StatFill::Shown);
+    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("名次|代表队|总  分"), QStringLiteral("1|东|34（含9未完成）"), QStringLiteral("2|西|6")}));
 }
 
 TEST(StatTotals, ATotalsTableAsAWordDocument)

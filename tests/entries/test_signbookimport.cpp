@@ -19,9 +19,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -139,13 +143,7 @@ protected:
         all += meet.rows(QStringLiteral("SELECT tID, tName, TZ, Leader, coacher, Doctor, ostMD5 FROM tb_Team ORDER BY tID"));
         return all;
     }
-    QString boxes() const
-    {
-        QStringList all;
-        for (const ShownBox &b : hook.shown())
-            all.append(b.prompt);
-        return all.join(QStringLiteral("\n--\n"));
-    }
+    QString boxes() const { return hook.prompts(); }
 
     FixtureMeet meet;
     TempAppFolder app;
@@ -224,10 +222,12 @@ TEST_F(SignBookImportTest, AUnitWithResultsIsImportedOnlyWhenTheOperatorAgrees)
     importAll();
     ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
     EXPECT_EQ(hook.shown().at(0).prompt,
-              QStringLiteral("导入【甲组＿一  中】的报名表，将删除该单位现有的 1 名运动员，连同他们的报名和成绩。\r\n\r\n"
-                             "以下运动员已录入的 1 个成绩将被删除：\r\n赵六（5）：男子100米 决赛 11.90\r\n\r\n"
+              QStringLiteral("导入【甲组＿一  中】的报名表：\r\n该单位现有 1 名运动员。\r\n1 名不再列入报名表，将被删除：\r\n5 赵六 → 删除\r\n"
+                             "3 名新运动员：张  三◆、李  四★、王  五。\r\n"
+                             "新运动员导入后未编号，请在【号码编排】中“只为未编号的运动员编号”。\r\n\r\n"
+                             "该单位运动员的报名按报名表重新写入，以下运动员已录入的 1 个成绩将被删除：\r\n赵六（5）：男子100米 决赛 11.90\r\n\r\n"
                              "这些成绩所在的 1 个已完成的组将退回【未完成】，并按余下的成绩重新排名。\r\n\r\n"
-                             "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）"));
+                             "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、号码、报名和成绩都不作改动）"));
     EXPECT_EQ(hook.shown().at(0).style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result")), 1);
@@ -276,7 +276,7 @@ TEST_F(SignBookImportTest, AFileImportedBeforeAndDeclinedNowIsNoImportOfTheRun)
     meet.addRound(2, m100, 0, 1);
     meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result) VALUES (2, %1, 0, 1000000, 1, 1, '11.90')")
                    .arg(m100)});
-    hook.answer(MsgYes); // 已经导入过 … 是否重新导入吗？
+    hook.answer(MsgYes); // 已经导入过 … 是否重新导入？
     hook.answer(MsgNo);  // the results it would delete
     const SignBookRun run = importAll();
     ASSERT_EQ(hook.shown().size(), 2) << boxes().toStdString();
@@ -393,6 +393,24 @@ TEST_F(SignBookImportTest, TheImportMarksOnlyTheRoundsThatHaveNotRunAndAutomatic
     EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("eventID = %1").arg(mLong)), 1) << "王五 in the long jump";
 }
 
+// Where every grouped round of the family has run, the question names no round to be drawn
+// again: a file declined there is told as not agreed to, not as a regrouping declined.
+TEST_F(SignBookImportTest, DecliningAQuestionThatRegroupsNothingSaysSo)
+{
+    meet.addRound(2, m100, 0, 1, 0, QStringLiteral("Y"));
+    meet.addHeat(2, m100, 0, 1);
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '决赛'"), QStringLiteral("UPDATE tb_SG SET state = 'CJ'")});
+    write(kOneUnit, usualFill());
+    const QStringList before = everything();
+    hook.answer(MsgNo);
+    const SignBookRun run = importAll();
+    ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
+    EXPECT_FALSE(hook.shown().at(0).prompt.contains(QStringLiteral("需重新分组"))) << boxes().toStdString();
+    EXPECT_EQ(signBookRunText(run), QStringLiteral("没有导入报名表。\r\n\r\n以下 1 个报名表未导入（参赛单位未作改动）：\r\n") + kOneUnit
+                                        + QStringLiteral("：未同意继续导入"));
+    EXPECT_EQ(everything(), before);
+}
+
 // A unit numbered and competing sends its workbook again: the athletes it lists again (the same
 // unit, name and sex; a test mark added changes nobody) keep the bibs they wear, the one it no
 // longer lists goes with his results, as the question said, and the new one waits for a bib. The
@@ -431,8 +449,9 @@ TEST_F(SignBookImportTest, AReimportedUnitKeepsTheBibsOfItsReturningAthletes)
 }
 
 // Where the workbook's athlete may be any of several former athletes of his name and sex (none
-// in his group), no bib is handed on by guess: the import asks first, naming the bibs that
-// change as a renumbering names them, No the default. No keeps the unit as it was and says why.
+// in his group), no bib is handed on by guess: the import asks first, saying which side holds
+// the namesakes and naming the bibs that go, No the default. No keeps the unit as it was and says
+// why.
 TEST_F(SignBookImportTest, ABibThatCannotBeKeptIsAskedAboutFirst)
 {
     meet.addGroup(4, QStringLiteral("甲组B"), 1);
@@ -454,8 +473,10 @@ TEST_F(SignBookImportTest, ABibThatCannotBeKeptIsAskedAboutFirst)
     ASSERT_EQ(hook.shown().size(), 1) << boxes().toStdString();
     EXPECT_EQ(hook.shown().at(0).title, QStringLiteral("特别提示"));
     EXPECT_EQ(hook.shown().at(0).style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
-    EXPECT_TRUE(hook.shown().at(0).prompt.startsWith(QStringLiteral("导入【甲组＿一  中】的报名表将改变 2 名运动员已有的号码：\r\n"
-                                                                     "王  五（一  中） 88 → 未编号\r\n王  五（一  中） 89 → 未编号\r\n\r\n")))
+    EXPECT_TRUE(hook.shown().at(0).prompt.startsWith(
+        QStringLiteral("导入【甲组＿一  中】的报名表：\r\n该单位现有 3 名运动员，其中 1 名再次列入报名表，保留原号码：87。\r\n"
+                       "同名的“王  五”（男）：该单位现有 2 名，报名表中有 1 名，无法确定报名表中的是原来的哪一名（没有能区分他们的注册号/学号）。"
+                       "原来的 2 名将被删除，报名表中的 1 名作为新运动员导入：\r\n88 王  五 → 删除\r\n89 王  五 → 删除\r\n")))
         << boxes().toStdString();
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(signBookRunText(run), QStringLiteral("没有导入报名表。\r\n\r\n以下 1 个报名表未导入（参赛单位未作改动）：\r\n")
@@ -470,29 +491,91 @@ TEST_F(SignBookImportTest, ABibThatCannotBeKeptIsAskedAboutFirst)
 }
 
 // Who of a table's athletes comes back, from the former athletes of the unit (id, group, name,
-// sex) and the table's (group, name, sex): the ids kept, by the table's order, and the bibs that
-// cannot be handed on.
+// sex, registration number) and the table's (group, name, sex, number): the ids kept, by the
+// table's order, those kept under another name, the former athletes who leave, and those among
+// namesakes who cannot be told apart.
 struct ReturningCase {
     const char *name;
     QList<SignBookFormer> former;
-    QList<std::tuple<int, QString, QString>> plan;
+    QList<std::tuple<int, QString, QString, QString>> plan;
     QList<qint64> kept;   // per athlete of the plan, 0 for a new one
-    QList<qint64> unsure;
+    QList<qint64> renamed = {};
+    QList<qint64> leaving = {};
+    QList<qint64> namesakes = {};
 };
 
 const ReturningCase kReturningCases[] = {
-    {"TheSamePersonInHisGroup", {{83, 2, "张  三", "男"}}, {{2, "张  三", "男"}}, {83}, {}},
-    {"AMarkAddedIsTheSamePerson", {{83, 2, "张  三", "男"}}, {{2, "张  三◆", "男"}}, {83}, {}},
-    {"MovedToAnotherGroupOfTheFamily", {{83, 2, "张  三", "男"}}, {{4, "张  三", "男"}}, {83}, {}},
-    {"AnotherSexIsAnotherPerson", {{83, 2, "张  三", "男"}}, {{2, "张  三", "女"}}, {0}, {}},
-    {"NamesakesEachInHisGroup", {{83, 2, "王  五", "男"}, {84, 4, "王  五", "男"}}, {{4, "王  五", "男"}, {2, "王  五", "男"}}, {84, 83}, {}},
+    {"TheSamePersonInHisGroup", {{83, 2, "张  三", "男"}}, {{2, "张  三", "男", ""}}, {83}},
+    {"AMarkAddedIsTheSamePerson", {{83, 2, "张  三", "男"}}, {{2, "张  三◆", "男", ""}}, {83}},
+    {"MovedToAnotherGroupOfTheFamily", {{83, 2, "张  三", "男"}}, {{4, "张  三", "男", ""}}, {83}},
+    {"AnotherSexIsAnotherPerson", {{83, 2, "张  三", "男"}}, {{2, "张  三", "女", ""}}, {0}, {}, {83}},
+    {"NamesakesEachInHisGroup",
+     {{83, 2, "王  五", "男"}, {84, 4, "王  五", "男"}},
+     {{4, "王  五", "男", ""}, {2, "王  五", "男", ""}},
+     {84, 83}},
     {"NamesakesNeitherInTheGroupAreNotGuessed",
      {{83, 2, "王  五", "男"}, {84, 4, "王  五", "男"}, {1000007, 4, "王  五", "男"}},
-     {{5, "王  五", "男"}},
+     {{5, "王  五", "男", ""}},
      {0},
+     {},
+     {},
+     {83, 84, 1000007}},
+    // A test entrant's mark is no other person: two former athletes of one name in one group,
+    // and the table's one is either of them.
+    {"TwoFormerNamesakesInOneGroupAreNotGuessed",
+     {{87, 2, "钟睿", "男"}, {322, 2, "钟睿◆", "男"}},
+     {{2, "钟睿", "男", ""}},
+     {0},
+     {},
+     {},
+     {87, 322}},
+    {"NamesakesToldApartByTheirNumber",
+     {{87, 2, "钟睿", "男", "201810630"}, {322, 2, "钟睿◆", "男", ""}},
+     {{2, "钟睿", "男", "201810630"}},
+     {87},
+     {},
+     {322}},
+    {"NamesakesOfTheTableToldApartByTheirNumber",
+     {{83, 2, "王  五", "男", "11"}, {84, 4, "王  五", "男", "12"}},
+     {{5, "王  五", "男", "12"}, {5, "王  五", "男", "11"}},
+     {84, 83}},
+    {"ANumberCarriedTwiceTellsNobodyApart",
+     {{87, 2, "钟睿", "男", "7"}, {322, 2, "钟睿◆", "男", "7"}},
+     {{2, "钟睿", "男", "7"}},
+     {0},
+     {},
+     {},
+     {87, 322}},
+    {"ARenamedAthleteKeepsHisBibByHisNumber",
+     {{83, 2, "孙志强", "男", "201810626"}, {84, 2, "蒋振宇", "男", "201810627"}},
+     {{2, "孙志刚", "男", " 201810626"}, {2, "蒋振宇", "男", "201810627"}},
+     {83, 84},
+     {83}},
+    {"ANumberCorrectedKeepsTheBibByName", {{83, 2, "张  三", "男", "1"}}, {{2, "张  三", "男", "9"}}, {83}},
+    // Numbers that would swap the bibs of two names the table lists again are not trusted.
+    {"NumbersSwappedBetweenTwoNamesAreNotTrusted",
+     {{83, 2, "张  三", "男", "1"}, {84, 2, "李  四", "男", "2"}},
+     {{2, "张  三", "男", "2"}, {2, "李  四", "男", "1"}},
      {83, 84}},
-    {"ALeaverIsNoChange", {{83, 2, "王  五", "男"}, {85, 2, "钱  七", "男"}}, {{2, "王  五", "男"}}, {83}, {}},
+    {"ANumberOfAnotherNameWhoseOwnNameStandsIsNotTrusted",
+     {{83, 2, "张  三", "男", "1"}},
+     {{2, "张  三", "男", "2"}, {2, "张小三", "男", "1"}},
+     {83, 0}},
+    // Nor a number that would hand a namesake's bib to another name.
+    {"ANamesakesNumberIsNotHandedToAnotherName",
+     {{83, 2, "张  三", "男", "1"}, {84, 4, "张  三", "男", "2"}},
+     {{5, "张  三", "男", ""}, {2, "李  四", "男", "1"}},
+     {0, 0},
+     {},
+     {},
+     {83, 84}},
+    {"ALeaverLeaves", {{83, 2, "王  五", "男"}, {85, 2, "钱  七", "男"}}, {{2, "王  五", "男", ""}}, {83}, {}, {85}},
 };
+
+void PrintTo(const ReturningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SignBookReturningTest : public testing::TestWithParam<ReturningCase> {};
 
@@ -500,26 +583,97 @@ TEST_P(SignBookReturningTest, AnAthleteListedAgainKeepsHisIdWhereHeCanBeToldApar
 {
     const ReturningCase &c = GetParam();
     SignBookPlan plan;
-    for (const auto &[gID, name, sex] : c.plan) {
+    for (const auto &[gID, name, sex, aNo] : c.plan) {
         SignBookEntrant e;
         e.gID = gID;
         e.name = name;
         e.sex = sex;
+        e.aNo = aNo;
         plan.entrants << e;
     }
     const SignBookReturning out = matchReturningAthletes(c.former, plan);
     QList<qint64> kept;
-    for (int i = 0; i < plan.entrants.size(); ++i)
+    QList<qint64> renamed;
+    for (int i = 0; i < plan.entrants.size(); ++i) {
         kept << out.ids.value(i, 0);
+        if (out.renamed.contains(i))
+            renamed << out.renamed.value(i).athID;
+    }
     EXPECT_EQ(kept, c.kept);
-    QList<qint64> unsure;
-    for (const SignBookFormer &f : out.unsure)
-        unsure << f.athID;
-    EXPECT_EQ(unsure, c.unsure);
+    EXPECT_EQ(renamed, c.renamed);
+    QList<qint64> leaving;
+    for (const SignBookFormer &f : out.leaving)
+        leaving << f.athID;
+    EXPECT_EQ(leaving, c.leaving);
+    QList<qint64> namesakes;
+    for (const SignBookNamesakes &n : out.namesakes)
+        for (const SignBookFormer &f : n.former)
+            namesakes << f.athID;
+    EXPECT_EQ(namesakes, c.namesakes);
 }
 
 INSTANTIATE_TEST_SUITE_P(People, SignBookReturningTest, testing::ValuesIn(kReturningCases),
                          [](const testing::TestParamInfo<ReturningCase> &info) { return std::string(info.param.name); });
+
+// Whatever two tables of a unit hold (namesakes, marks, numbers blank, shared or moved, groups
+// changed), every former athlete is told once: kept by one athlete of the table, leaving, or
+// among namesakes nobody keeps; a bib is kept by one athlete at most, by the same person or the
+// same number that tells athletes apart. Seeded draws; a failure names its seed and both tables.
+TEST(SignBookReturningRule, EveryFormerAthleteIsToldOnceAndNoBibGoesTwice)
+{
+    const QStringList names{QStringLiteral("张  三"), QStringLiteral("张  三◆"), QStringLiteral("李  四"), QStringLiteral("王  五"),
+                            QStringLiteral("王  五★"), QStringLiteral("赵六")};
+    const QStringList numbers{QString(), QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    const QList<int> groups{2, 4, 5};
+    const auto bare = [](QString name) { return name.remove(QStringLiteral("◆")).remove(QStringLiteral("★")); };
+    for (quint32 seed = 1; seed <= 2000; ++seed) {
+        QRandomGenerator draw(seed);
+        QList<SignBookFormer> former;
+        QStringList told;
+        for (int i = 0, n = draw.bounded(0, 7); i < n; ++i) {
+            const qint64 id = draw.bounded(0, 4) == 0 ? 1000000 + i : 80 + i;
+            former << SignBookFormer{id, groups.at(draw.bounded(3)), names.at(draw.bounded(int(names.size()))), QStringLiteral("男"),
+                                     numbers.at(draw.bounded(int(numbers.size())))};
+            told << QStringLiteral("%1 %2 %3 %4").arg(id).arg(former.last().gID).arg(former.last().name, former.last().aNo);
+        }
+        SignBookPlan plan;
+        told << QStringLiteral("--");
+        for (int i = 0, n = draw.bounded(0, 7); i < n; ++i) {
+            SignBookEntrant e;
+            e.gID = groups.at(draw.bounded(3));
+            e.name = names.at(draw.bounded(int(names.size())));
+            e.sex = QStringLiteral("男");
+            e.aNo = numbers.at(draw.bounded(int(numbers.size())));
+            plan.entrants << e;
+            told << QStringLiteral("%1 %2 %3").arg(e.gID).arg(e.name, e.aNo);
+        }
+        SCOPED_TRACE(QStringLiteral("seed %1: ").arg(seed).toStdString() + told.join(QStringLiteral(" | ")).toStdString());
+        const SignBookReturning out = matchReturningAthletes(former, plan);
+        QHash<qint64, int> times;
+        for (const qint64 id : out.ids)
+            ++times[id];
+        for (const SignBookFormer &f : out.leaving)
+            ++times[f.athID];
+        for (const SignBookNamesakes &n : out.namesakes)
+            for (const SignBookFormer &f : n.former)
+                ++times[f.athID];
+        for (const SignBookFormer &f : former)
+            ASSERT_EQ(times.value(f.athID), 1) << "former athlete " << f.athID;
+        ASSERT_EQ(times.size(), former.size()) << "an id that was no former athlete's";
+        for (auto kept = out.ids.cbegin(); kept != out.ids.cend(); ++kept) {
+            const SignBookEntrant &e = plan.entrants.at(kept.key());
+            const auto f = std::find_if(former.cbegin(), former.cend(), [&](const SignBookFormer &x) { return x.athID == *kept; });
+            const bool samePerson = bare(f->name) == bare(e.name);
+            const bool soleNumber = !e.aNo.isEmpty() && f->aNo == e.aNo
+                                    && std::count_if(former.cbegin(), former.cend(), [&](const SignBookFormer &x) { return x.aNo == e.aNo; }) == 1
+                                    && std::count_if(plan.entrants.cbegin(), plan.entrants.cend(),
+                                                     [&](const SignBookEntrant &x) { return x.aNo == e.aNo; })
+                                           == 1;
+            ASSERT_TRUE(samePerson || soleNumber) << e.name.toStdString() << " keeps " << *kept;
+            ASSERT_EQ(out.renamed.contains(kept.key()), !samePerson) << e.name.toStdString() << " keeps " << *kept;
+        }
+    }
+}
 
 TEST_F(SignBookImportTest, AReimportDropsTheAthletesTheWorkbookNoLongerLists)
 {

@@ -454,6 +454,29 @@ TEST_F(ConfirmRegroupTest, ARoundThatHasRunIsNamedAsKeptAndNeverMarked)
     EXPECT_EQ(states(), QStringList({"1|0|N", "2|0|Y", "2|6|Y", "3|6|Y"}));
 }
 
+// A combined event's rounds are named as every list names them: a sub-event round by the
+// combined event's name for it, the total by the combined event alone (not by its round code).
+TEST_F(ConfirmRegroupTest, ACombinedEventsRoundsAreNamedAsTheListsNameThem)
+{
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = CASE roundID WHEN 0 THEN '预赛' ELSE '决赛' END"),
+               QStringLiteral("UPDATE tb_comsubevent SET ERname = '五项全能_60米', roundname = '1/5' WHERE evID = 410")});
+    meet.addGroupEvent(2, c410);
+    meet.addRound(2, c410, 9, 1, 0, QStringLiteral("Y"));
+    meet.addGroupEvent(2, e60, false); // the sub-event's rounds stand on its own event
+    meet.addRound(2, e60, 10, 1, 0, QStringLiteral("Y"));
+    meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '9' WHERE roundID = 9"),
+               QStringLiteral("UPDATE tb_ER SET roundName = '1/5' WHERE roundID = 10")});
+    boxes.answer(MsgYes);
+    EXPECT_TRUE(ConfirmRegroup(meet.da(), QStringLiteral("|甲组|")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("以下赛次已完成分组，若继续导入报名表，需重新分组：\r\n"
+                                                                  "甲组A 五项全能_60米：在【赛前分组】中重新分组\r\n"
+                                                                  "甲组A 男子100米 预赛：在【赛前分组】中重新分组\r\n"
+                                                                  "甲组A 男子100米 决赛：在【成绩录入】→【录取分组】中重新分组\r\n"
+                                                                  "甲组A 男子五项全能：在【赛前分组】中重新分组\r\n")))
+        << boxes.shown()[0].prompt.toStdString();
+}
+
 TEST_F(ConfirmRegroupTest, NothingGroupedGoesOnWithoutAsking)
 {
     // A sub-group's name: only rounds of groups whose parent it is count, and it has none.

@@ -66,6 +66,41 @@ const RoundKey kStTotal{1, kStCombined, 9};
 
 enum class StandingsAfter { Unchanged, Fresh };
 
+// Results typed into the heat shown, as the operator types them; a refusal fails the test.
+void typeResults(ResultEntry &entry, const QList<std::pair<qint64, QString>> &results)
+{
+    for (const auto &[athID, result] : results) {
+        const ResultEntry::EditOutcome out = entry.editResult(athID, result);
+        ASSERT_TRUE(out.ok && !out.cancelled) << athID << " " << out.error.toStdString();
+    }
+}
+
+// The heat shown finished, as its 【完成】 does; anything else fails the test.
+void finishShownHeat(ResultEntry &entry, const MsgBoxHook &boxes)
+{
+    const ResultEntry::FinishOutcome done = entry.finishHeat({});
+    ASSERT_EQ(done.kind, ResultEntry::FinishOutcome::Kind::Finished)
+        << done.error.toStdString() << boxes.shown().value(0).prompt.toStdString();
+}
+
+// The qualifiers of the round shown handed over and its next round drawn from them, as the heat
+// window's wizard saves it.
+void drawNextRound(FixtureMeet &meet, ResultEntry &entry, const RoundKey &next, int previousRoundID, QString *handed = nullptr)
+{
+    const std::optional<HandOver> handOver = entry.handOver();
+    ASSERT_TRUE(handOver);
+    if (handed)
+        *handed = handOver->NextRoundAths;
+    HeatGrid grid;
+    int heats = 1;
+    ASSERT_TRUE(SnakeSeedHeats(grid, parseNextRoundAths(handOver->NextRoundAths), heats, QStringLiteral("决赛"), 0));
+    GroupingSaveOptions options;
+    options.nextRound = true;
+    options.previousRoundID = previousRoundID;
+    QString error;
+    ASSERT_TRUE(SaveGrouping(meet.da(), next, grid, options, &error)) << error.toStdString();
+}
+
 class StandingsTest;
 struct StandingsCase {
     const char *name;
@@ -324,19 +359,8 @@ private:
                                   " AND S.eventID = tb_Event.eventID)")});
     }
 
-    void type(const QList<std::pair<qint64, QString>> &results)
-    {
-        for (const auto &[athID, result] : results) {
-            const ResultEntry::EditOutcome out = entry.editResult(athID, result);
-            ASSERT_TRUE(out.ok && !out.cancelled) << athID << " " << out.error.toStdString();
-        }
-    }
-    void finish()
-    {
-        const ResultEntry::FinishOutcome done = entry.finishHeat({});
-        ASSERT_EQ(done.kind, ResultEntry::FinishOutcome::Kind::Finished)
-            << done.error.toStdString() << boxes.shown().value(0).prompt.toStdString();
-    }
+    void type(const QList<std::pair<qint64, QString>> &results) { typeResults(entry, results); }
+    void finish() { finishShownHeat(entry, boxes); }
 
     void runDay()
     {
@@ -396,18 +420,7 @@ public:
     // window's wizard saves it.
     void drawFrom(const RoundKey &next, int previousRoundID, QString *handed = nullptr)
     {
-        const std::optional<HandOver> handOver = entry.handOver();
-        ASSERT_TRUE(handOver);
-        if (handed)
-            *handed = handOver->NextRoundAths;
-        HeatGrid grid;
-        int heats = 1;
-        ASSERT_TRUE(SnakeSeedHeats(grid, parseNextRoundAths(handOver->NextRoundAths), heats, QStringLiteral("决赛"), 0));
-        GroupingSaveOptions options;
-        options.nextRound = true;
-        options.previousRoundID = previousRoundID;
-        QString error;
-        ASSERT_TRUE(SaveGrouping(meet.da(), next, grid, options, &error)) << error.toStdString();
+        drawNextRound(meet, entry, next, previousRoundID, handed);
     }
 };
 
@@ -898,6 +911,26 @@ QString specialScoringPlaceChanged(StandingsTest &t)
     return regulationsClosed(t, [](RegulationSettings &s) { s.entry.specialPlace = 1; }, 1);
 }
 
+// Before: the long jump's final back in the open list (the operator's "退回未完成"), its places
+// and points standing.
+void jumpFinalSentBack(StandingsTest &t)
+{
+    t.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE eventID = 1152")});
+}
+
+// The 400 m final's results typed as the list shows it, by lanes, nobody pressing 【排名】.
+QString finalTypedByLanes(StandingsTest &t)
+{
+    t.open(kSt400Final, 1, ListFilter::Unfinished);
+    for (const auto &[athID, result] : QList<std::pair<qint64, QString>>{
+             {301, QStringLiteral("49.50")}, {302, QStringLiteral("50.00")}, {303, QStringLiteral("49.00")}}) {
+        const ResultEntry::EditOutcome out = t.entry.editResult(athID, result);
+        if (!out.ok || out.cancelled)
+            return QStringLiteral("not typed: ") + out.error;
+    }
+    return QString();
+}
+
 const StandingsCase kStandingsCases[] = {
     {"GroupPointsScoredAgain", nullptr, groupPointsChanged, {MsgYes},
      {QStringLiteral("修改 甲组 的名次记分 将改变 6 个已完成赛次的名次、得分或录取"), QStringLiteral("甲组 男子100米 预赛"),
@@ -944,6 +977,18 @@ const StandingsCase kStandingsCases[] = {
     {"TestMarkNamesPlacesTypedByHand", jumpPlacesByHand, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgYes},
      {QStringLiteral("以下赛次现有的名次与按成绩排名不同（可能曾手动修改名次），重新排名后请再次核对：\r\n甲组 男子跳远 决赛")},
      StandingsAfter::Fresh, "SELECT pos FROM tb_Result WHERE eventID = 1152 AND athID = 203", "2"},
+    // A view not finished holds its figures as a ranking of its rows gives them too: the winner
+    // of the final sent back marked as a test entrant leaves first place and its points.
+    {"TestMarkOnTheWinnerOfAHeatSentBack", jumpFinalSentBack, [](StandingsTest &t) { return testMarkOn(t, 201); }, {}, {},
+     StandingsAfter::Fresh,
+     "SELECT GROUP_CONCAT(pos || '|' || CAST(score AS INTEGER), ' ') FROM (SELECT pos, score FROM tb_Result WHERE eventID = 1152"
+     " AND athID IN (201, 202) ORDER BY athID)",
+     "200005|0 1|9"},
+    // A row's points follow its place whenever the place is written, whatever order it is shown in.
+    {"ResultsTypedByLanesScoreTheirPlaces", nullptr, finalTypedByLanes, {}, {}, StandingsAfter::Fresh,
+     "SELECT GROUP_CONCAT(pos || ':' || CAST(score AS INTEGER), ' ') FROM (SELECT pos, score FROM tb_Result WHERE eventID = 1103 AND roundID = 6"
+     " ORDER BY pos)",
+     "1:9 2:7 3:6"},
     {"TestMarkKept", nullptr, [](StandingsTest &t) { return testMarkOn(t, 201); }, {MsgNo},
      {QStringLiteral("将 跳远一 设为测验运动员（◆）")}, StandingsAfter::Unchanged},
     {"EntryFormTestMarkRanksTheFinalAgain", nullptr, entryFormTestMark, {MsgYes},
@@ -1221,6 +1266,137 @@ TEST(StandingsQuestion, ALongChangeNamesABoundedPartOfEachListAndCountsTheRest)
     EXPECT_TRUE(question.contains(QStringLiteral("……等 12 个赛次")));
     EXPECT_TRUE(question.contains(QStringLiteral("选【否】：不作修改")));
     EXPECT_LE(question.count(QStringLiteral("\n")), 40);
+}
+
+// A relay team that ran the heat and stands in the final: a test mark set on it from the heat
+// window's panel takes the team under its marked letter in every round of the event, and the
+// standings keeper ranks both rounds again with the mark (asked first, as they are finished).
+class RelayMarkStandingsTest : public testing::Test {
+protected:
+    static constexpr int kRelay = 1131;
+    const RoundKey heats{1, kRelay, 0};
+    const RoundKey final{1, kRelay, 6};
+
+    FixtureMeet meet;
+    MsgBoxHook boxes;
+    ResultEntry entry{meet.da(), meet.folder()};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(meet.isOpen());
+        meet.addGroup(1, QStringLiteral("甲组"));
+        meet.exec({QStringLiteral("UPDATE tb_Group SET FDC = '8、1、3、9', pScore = '9、7、6、5、4、3、2、1' WHERE gID = 1"),
+                   QStringLiteral("DELETE FROM tb_GC"),
+                   QStringLiteral("INSERT INTO tb_GC (gcID, GameCell, gday, gCell, rQ) VALUES"
+                                  " (1, '5月1日星期五上午', '2026-05-01', '上午', ''), (2, '5月1日星期五下午', '2026-05-01', '下午', '')")});
+        meet.addCatalogueEvent(131, QStringLiteral("男子"), QStringLiteral("4×100米"));
+        meet.exec({QStringLiteral("UPDATE tb_evID SET mltperson = 1 WHERE evID = 131")});
+        meet.addGroupEvent(1, kRelay);
+        // One heat whose first two and the next fastest go on, and a final scoring eight places.
+        meet.addRound(1, kRelay, 0, 1, 1, QStringLiteral("Y"));
+        meet.addRound(1, kRelay, 6, 1, 2, QStringLiteral("N"));
+        meet.exec({QStringLiteral("UPDATE tb_ER SET roundName = '预赛', MC = 2, CJ = 1, timeID = 1, bsTime = '09:00' WHERE roundID = 0"),
+                   QStringLiteral("UPDATE tb_ER SET roundName = '决赛', CJ = 8, timeID = 1, bsTime = '15:00' WHERE roundID = 6")});
+        meet.addHeat(1, kRelay, 0, 1);
+        meet.addHeat(1, kRelay, 6, 1);
+        // Four units' A teams, each held by its placeholder athlete -1 … -4.
+        for (int i = 1; i <= 4; ++i) {
+            const int tID = meet.addTeam(1, i, QStringLiteral("%1中").arg(QStringLiteral("一二三四").at(i - 1)));
+            meet.exec({QStringLiteral("INSERT INTO tb_Ath (athID, tID, name, sex, eTeam) VALUES (%1, %2, '', '男', 'A队')").arg(-i).arg(tID)});
+            meet.addEntry(-i, 1, kRelay);
+            meet.exec({QStringLiteral("UPDATE tb_Sign SET eTeam = 'A队' WHERE athID = %1").arg(-i)});
+            ResultEntryMeet::result(meet, kRelay, 0, 1, i + 2, -i);
+        }
+        OpenSubEventNames(&meet.da(), true);
+        ASSERT_TRUE(entry.loadSettings());
+        // The heat typed, ranked and finished with the final drawn from it; the final run.
+        open(heats);
+        typeResults(entry, {{-1, QStringLiteral("42.10")}, {-2, QStringLiteral("42.50")}, {-3, QStringLiteral("43.00")},
+                            {-4, QStringLiteral("44.00")}});
+        ASSERT_TRUE(entry.rank().ok);
+        drawNextRound(meet, entry, final, 0);
+        finishShownHeat(entry, boxes);
+        open(final);
+        typeResults(entry, {{-1, QStringLiteral("41.90")}, {-2, QStringLiteral("42.20")}, {-3, QStringLiteral("42.40")}});
+        ASSERT_TRUE(entry.rank().ok);
+        finishShownHeat(entry, boxes);
+        boxes.clear();
+    }
+    void TearDown() override { OpenSubEventNames(nullptr, false); }
+
+    void open(const RoundKey &round, ListFilter filter = ListFilter::Unfinished)
+    {
+        openHeat(entry, round.roundID == 0 ? 1 : 2, RoundKind::Track, round.gerID(), 1, filter);
+    }
+    // "athID|roundID|pos|isQq|score" of the event's rows.
+    QStringList figures()
+    {
+        return meet.rows(QStringLiteral("SELECT athID, roundID, pos, IFNULL(isQq, ''), CAST(score AS INTEGER) FROM tb_Result"
+                                        " ORDER BY roundID, athID"));
+    }
+    // Each round ranked again by result entry, as its window's 【排名】 does, in a batch undone.
+    QStringList freshFigures()
+    {
+        SqlBatch trial(meet.da(), SqlBatch::OwnFailure{});
+        ResultEntry again(meet.da(), meet.folder());
+        EXPECT_TRUE(again.loadSettings());
+        for (const RoundKey &round : {heats, final}) {
+            openHeat(again, round.roundID == 0 ? 1 : 2, RoundKind::Track, round.gerID(), 1, ListFilter::Finished);
+            EXPECT_TRUE(again.rank().ok);
+        }
+        const QStringList fresh = figures();
+        trial.rollback();
+        return fresh;
+    }
+    // The heat window's double-click on the team's ◆ cell, shown with the heat, through the
+    // standings keeper the program binds.
+    QString testMarkOnTeam(qint64 holder, int tID, QList<PlaceholderAthlete> &placeholders, qint64 &nextTmp,
+                           std::optional<qint64> &newHolder)
+    {
+        RelayMarkChange mark{heats, holder, tID, QStringLiteral("男"), QStringLiteral("A队◆")};
+        StandingsChange c;
+        c.kind = StandingsChange::Kind::Ranking;
+        c.action = markChangeAction(QStringLiteral("一中A队"), QStringLiteral("◆"), true);
+        c.change = [&](bool forGood, QString *why) {
+            QList<PlaceholderAthlete> trial = placeholders;
+            qint64 trialNext = nextTmp;
+            newHolder = moveRelayToLetter(meet.da(), mark, forGood ? placeholders : trial, forGood ? nextTmp : trialNext, why);
+            return newHolder.has_value();
+        };
+        c.athletes = [&] { return newHolder ? QList<qint64>{*newHolder} : QList<qint64>(); };
+        QString error;
+        const StandingsChangeOutcome outcome = makeStandingsChange(
+            meet.da(), [this](const StandingsChange &change, QString *e) { return changeStandings(meet.da(), change, e); }, c, &error);
+        return outcome == StandingsChangeOutcome::Done ? QString() : QStringLiteral("not done: ") + error;
+    }
+};
+
+TEST_F(RelayMarkStandingsTest, ATestMarkOnATeamInTheFinalRanksItsHeatAndItsFinalAgainUnderOneHolder)
+{
+    ASSERT_EQ(figures(), freshFigures());
+    ASSERT_EQ(meet.value(QStringLiteral("SELECT CAST(score AS INTEGER) FROM tb_Result WHERE roundID = 6 AND athID = -1")).toInt(), 9);
+    QList<PlaceholderAthlete> placeholders;
+    for (int i = 1; i <= 4; ++i)
+        placeholders << PlaceholderAthlete{-i, 1000 + i, QStringLiteral("男"), QString(), QStringLiteral("A队")};
+    qint64 nextTmp = -5;
+    std::optional<qint64> holder;
+    boxes.answer(MsgYes);
+    ASSERT_EQ(testMarkOnTeam(-1, 1001, placeholders, nextTmp, holder), QString());
+    ASSERT_EQ(holder, std::optional<qint64>(-5));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const QString question = boxes.shown().at(0).prompt;
+    // Both rounds are named; the final has run, so the heat's qualifiers stay as they went on.
+    EXPECT_TRUE(question.contains(QStringLiteral("将改变 2 个已完成赛次的名次、得分或录取：\r\n\r\n甲组 男子4×100米 预赛\r\n甲组 男子4×100米 决赛")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("甲组 男子4×100米 预赛 的录取标记（Q/q）保持不变"))) << question.toStdString();
+    // The team stands under its marked letter in both rounds, and nowhere under the old one.
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID FROM tb_Result WHERE athID = -5 ORDER BY roundID")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("6")}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = -1")), 0);
+    // A test entrant scores nothing: the final's points go to the teams behind it.
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT CAST(score AS INTEGER) FROM tb_Result WHERE roundID = 6 AND athID = -5")).toInt(), 0);
+    EXPECT_EQ(meet.value(QStringLiteral("SELECT CAST(score AS INTEGER) FROM tb_Result WHERE roundID = 6 AND athID = -2")).toInt(), 9);
+    EXPECT_EQ(figures(), freshFigures());
 }
 
 INSTANTIATE_TEST_SUITE_P(LateChanges, StandingsTest, testing::ValuesIn(kStandingsCases), standingsCaseName);

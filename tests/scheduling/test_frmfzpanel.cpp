@@ -328,7 +328,8 @@ TEST_F(FrmFzPanelTest, RelayTeamsWithTwoLettersFollowTheHeatGrid)
 
 TEST_F(FrmFzPanelTest, AHeaderLineOfTheWrappedDisplayCannotBeEntered)
 {
-    meet.exec({QStringLiteral("UPDATE tb_Result SET LO = LO + 9 WHERE eventID = %1 AND sgID = 1").arg(e100)});
+    // Thirteen places: whatever fits across, a heat's last line is not full.
+    meet.exec({QStringLiteral("UPDATE tb_Result SET LO = LO + 10 WHERE eventID = %1 AND sgID = 1").arg(e100)});
     HeatWindowHandOver h;
     h.FZGerID = QString::number(1000000 + e100 * 100);
     auto w = std::make_unique<frmFZ>(ctx, meet.da(), context, h);
@@ -340,6 +341,16 @@ TEST_F(FrmFzPanelTest, AHeaderLineOfTheWrappedDisplayCannotBeEntered)
     ASSERT_TRUE(w->MLpG);
     EXPECT_FALSE(w->fgFZ()->select(2, 1)) << "a header line";
     EXPECT_TRUE(w->fgFZ()->select(3, 1));
+    // Nor can a cell of a heat's last line past its positions: nobody can be placed there.
+    const GridModel &g = w->fgFZ()->model();
+    int beyond = 0;
+    for (int r = 1; r < g.rows(); r += 2)
+        for (int c = 1; c < g.cols(); ++c)
+            if (w->heatCellAt(r, c).heat == 0) {
+                ++beyond;
+                EXPECT_FALSE(w->fgFZ()->select(r, c)) << "row " << r << ", column " << c;
+            }
+    EXPECT_GT(beyond, 0) << "the heats' last lines fill up exactly: nothing tried";
 }
 
 TEST_F(FrmFzPanelTest, AfterANextRoundGroupingResultEntryFollowsTheSelection)

@@ -345,7 +345,7 @@ TEST_F(LateEntryTest, AnAthleteInAFinishedHeatIsCountedForTheRefusal)
     EXPECT_EQ(countAthleteForDelete(meet.da(), 21)->finished, 0) << "heat 1 of the first round is not finished";
 }
 
-TEST_F(LateEntryTest, ARelayTestMarkMovesItsEntryStartListRowAndLegOrders)
+TEST_F(LateEntryTest, ARelayTestMarkMovesTheTeamsRowsOfEveryRoundOfTheEvent)
 {
     const int relay = meet.addCatalogueEvent(131, QStringLiteral("男子"), QStringLiteral("4X100米"));
     meet.exec({QStringLiteral("UPDATE tb_evID SET mltperson = 1 WHERE evID = 131")});
@@ -366,7 +366,14 @@ TEST_F(LateEntryTest, ARelayTestMarkMovesItsEntryStartListRowAndLegOrders)
                        .arg(id == -3 ? 11 : 21)
                        .arg(id)});
     }
-    // The final's leg order of the team stays: only the round shown moves.
+    // Both teams ran the heat and stand in the final, with a leg order there: the mark set from
+    // the heat moves the team in the final too (the other team's rows stay where they are).
+    for (const qint64 id : {-3, -5})
+        meet.exec({QStringLiteral("INSERT INTO tb_Result (gID, eventID, roundID, sgID, LO, athID, isQq) VALUES (1, %1, 6, 1, %2, %3, '')")
+                       .arg(relay)
+                       .arg(id == -3 ? 4 : 6)
+                       .arg(id),
+                   QStringLiteral("UPDATE tb_Result SET isQq = 'Q' WHERE roundID = 0 AND athID = %1").arg(id)});
     meet.exec({QStringLiteral("INSERT INTO tb_BC (gID, eventID, roundID, tID, athID, bc, TathID) VALUES (1, %1, 6, 1001, 12, 1, -3)")
                    .arg(relay)});
     QList<PlaceholderAthlete> placeholders{{-3, 1001, QStringLiteral("男"), QString(), QStringLiteral("A队")},
@@ -380,10 +387,13 @@ TEST_F(LateEntryTest, ARelayTestMarkMovesItsEntryStartListRowAndLegOrders)
               QStringList{QStringLiteral("1001|男|A队◆")});
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, eTeam FROM tb_Sign WHERE eventID = %1 ORDER BY athID").arg(relay)),
               (QStringList{QStringLiteral("-6|A队◆"), QStringLiteral("-5|")}));
-    EXPECT_EQ(meet.rows(QStringLiteral("SELECT athID, LO FROM tb_Result WHERE eventID = %1 ORDER BY LO").arg(relay)),
-              (QStringList{QStringLiteral("-6|3"), QStringLiteral("-5|5")}));
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, athID, LO, isQq FROM tb_Result WHERE eventID = %1 ORDER BY roundID, LO")
+                            .arg(relay)),
+              (QStringList{QStringLiteral("0|-6|3|Q"), QStringLiteral("0|-5|5|Q"), QStringLiteral("6|-6|4|"),
+                           QStringLiteral("6|-5|6|")}));
     EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, athID, TathID FROM tb_BC ORDER BY roundID, athID")),
-              (QStringList{QStringLiteral("0|11|-6"), QStringLiteral("0|21|-5"), QStringLiteral("6|12|-3")}));
+              (QStringList{QStringLiteral("0|11|-6"), QStringLiteral("0|21|-5"), QStringLiteral("6|12|-6")}));
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = -3")), 0) << "no round keeps the team's old holder";
     ASSERT_EQ(placeholders.size(), 3);
 
     // Unmarked again: the placeholder of the plain letter takes the team back, nothing created.
@@ -391,8 +401,10 @@ TEST_F(LateEntryTest, ARelayTestMarkMovesItsEntryStartListRowAndLegOrders)
     change.newLetter = QStringLiteral("A队");
     ASSERT_EQ(moveRelayToLetter(meet.da(), change, placeholders, nextTmp), std::optional<qint64>(-3));
     EXPECT_EQ(nextTmp, -7);
-    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = -3 AND LO = 3")), 1);
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT roundID, LO FROM tb_Result WHERE athID = -3 ORDER BY roundID")),
+              (QStringList{QStringLiteral("0|3"), QStringLiteral("6|4")}));
     EXPECT_EQ(meet.count(QStringLiteral("tb_BC"), QStringLiteral("TathID = -3")), 2);
+    EXPECT_EQ(meet.count(QStringLiteral("tb_Result"), QStringLiteral("athID = -6")), 0);
 }
 
 TEST_F(LateEntryTest, AFailedMarkBatchCreatesNoPlaceholder)

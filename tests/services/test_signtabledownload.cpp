@@ -10,6 +10,7 @@
 #include "services/signtabledownload.h"
 #include "services/signupmanage.h"
 #include "services/signupmeet.h"
+#include "services/signxmlimport.h"
 #include "support/msgboxhook.h"
 #include "support/tempappfolder.h"
 
@@ -321,12 +322,16 @@ INSERT INTO tb_Result (gID, eventID, roundID, athID, sgID, LO, result, pos, rema
     QStringList results() { return meet.rows(u("SELECT athID, result, pos FROM tb_Result ORDER BY athID")); }
     QStringList heats() { return meet.rows(u("SELECT gID, sgID, state FROM tb_SG ORDER BY gID, eventID, sgID")); }
 
-    const QString question = u("导入【甲组＿一中】的报名表，将删除该单位现有的 3 名运动员，连同他们的报名和成绩。\r\n\r\n"
-                               "以下运动员已录入的 2 个成绩将被删除：\r\n"
-                               "旧人（005）：男子100米 预赛 12.34\r\n"
-                               "李四（006）：女子100米 预赛 DNS\r\n\r\n"
-                               "这些成绩所在的 2 个已完成的组将退回【未完成】，并按余下的成绩重新排名。\r\n\r\n"
-                               "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、报名和成绩都不作改动）");
+    // What becomes of 一中's athletes and their bibs, as every question about its table says it.
+    const QString fate = u("该单位现有 3 名运动员。\r\n3 名不再列入报名表，将被删除：\r\n"
+                           "005 旧人 → 删除\r\n006 李四 → 删除\r\n008 王五 → 删除\r\n"
+                           "1 名新运动员：张一。\r\n新运动员导入后未编号，请在【号码编排】中“只为未编号的运动员编号”。");
+    const QString question = u("导入【甲组＿一中】的报名表：\r\n") + fate
+                             + u("\r\n\r\n该单位运动员的报名按报名表重新写入，以下运动员已录入的 2 个成绩将被删除：\r\n"
+                                 "旧人（005）：男子100米 预赛 12.34\r\n"
+                                 "李四（006）：女子100米 预赛 DNS\r\n\r\n"
+                                 "这些成绩所在的 2 个已完成的组将退回【未完成】，并按余下的成绩重新排名。\r\n\r\n"
+                                 "是否仍然导入该单位的报名表？\r\n（选“否”：该单位的运动员、号码、报名和成绩都不作改动）");
     ScriptedFetcher fetcher;
 };
 
@@ -369,12 +374,18 @@ TEST_F(SignTableMeetInProgress, YesReplacesTheTeamAndTheHeatsItLeftAreNoLongerFi
     EXPECT_EQ(heats(), (QStringList{u("1|1|"), u("1|2|CJ"), u("1|100|"), u("2|1|")}));
 }
 
-TEST_F(SignTableMeetInProgress, ATeamWithoutResultsIsNotAsked)
+// A team without results is asked only about the bibs its athletes wear, which go with them.
+TEST_F(SignTableMeetInProgress, ATeamWithoutResultsIsAskedOnlyAboutTheBibsThatGo)
 {
     meet.execScript(u("DELETE FROM tb_Result WHERE athID IN (5, 6);"));
+    boxes.answer(MsgYes);
     run(fetcher);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].prompt, u("导入完毕！"));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].prompt, u("导入【甲组＿一中】的报名表：\r\n") + fate
+                                           + u("\r\n\r\n各项目已经分组，这些号码已用于分组名单、秩序册和号码布。\r\n\r\n"
+                                               "是否继续导入该单位的报名表？\r\n（选“否”：该单位的运动员、号码和报名都不作改动）"));
+    EXPECT_EQ(boxes.shown()[0].style, MsgYesNo | MsgExclamation | MsgDefaultButton2);
+    EXPECT_EQ(boxes.shown()[1].prompt, u("导入完毕！"));
     EXPECT_EQ(grid.states(), QStringList{kOk});
     // 王五 stood in heat 1 without a time: the heat lost a row all the same.
     EXPECT_EQ(heats(), (QStringList{u("1|1|"), u("1|2|CJ"), u("1|100|"), u("2|1|CJ")}));
@@ -406,7 +417,12 @@ protected:
         ASSERT_TRUE(family) << why.toStdString();
         const auto losses = readSignBookLosses(meet.da(), *family, u("三中"), &why);
         ASSERT_TRUE(losses) << why.toStdString();
-        EXPECT_EQ(boxes.shown()[1].prompt, signBookLossesText(*losses));
+        const auto plan = planSignXml(readSignXml(entryTable(u("张三")), SignXmlCaps{}).value_or(SignXmlFile{}), *family);
+        ASSERT_TRUE(plan);
+        const auto fate = readSignBookBibFate(meet.da(), *family, u("三中"), *plan, &why);
+        ASSERT_TRUE(fate) << why.toStdString();
+        EXPECT_TRUE(fate->lines.contains(u("010 赵六 → 删除\r\n011 钱七 → 删除"))) << fate->lines.toStdString();
+        EXPECT_EQ(boxes.shown()[1].prompt, signBookLossesText(*losses, fate->lines));
         EXPECT_TRUE(boxes.shown()[1].prompt.contains(u("这些成绩所在的 1 个已完成的组将退回【未完成】")))
             << boxes.shown()[1].prompt.toStdString();
         EXPECT_EQ(boxes.shown()[1].prompt.contains(u("12.80 DQ")), typedMeanwhile);

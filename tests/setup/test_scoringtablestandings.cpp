@@ -121,12 +121,12 @@ protected:
 
 public:
     // Chooses the round in its list as the window does and loads its one heat.
-    void open(ResultEntry &entry, const RoundKey &round)
+    void open(ResultEntry &entry, const RoundKey &round, ListFilter list = ListFilter::Unfinished)
     {
         // A sub-event round is listed in its unit under its own kind, a total under the
         // combined events.
         const RoundKind kind = roundKindOf(round.eventID);
-        entry.setFilter(ListFilter::Unfinished);
+        entry.setFilter(list);
         entry.chooseUnit(UnitItem{QString(), kind == RoundKind::Combined ? CombinedUnitID : 1});
         entry.chooseKind(kind);
         const auto items = entry.listRounds();
@@ -204,8 +204,6 @@ private:
     }
 };
 
-const QStringList kTsJumpBefore{"501|600", "502|400", "503|0"};
-const QStringList kTsTotalsBefore{"501|1200.00|1|9", "502|1100.00|2|7", "503|600.00|3|0"};
 
 // The keeper's question, as it names the finished rounds a change of the table alters.
 QString tsQuestion(const QString &action, const QStringList &rounds)
@@ -255,9 +253,24 @@ void subEventsSentBack(TableStandingsTest &t)
 {
     t.meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID IN (%1, %2)").arg(kTsSubJump).arg(kTsCombined)});
 }
+// The meet scoring its sub-events by place count: the mode switched and the sub-events and the
+// total scored anew by it, as result entry's save of the scoring does for rounds not finished.
 void placeCountScoring(TableStandingsTest &t)
 {
-    t.meet.exec({QStringLiteral("UPDATE tb_sys SET vval = '2,0' WHERE Type = 'QNF'")});
+    StandingsChange change;
+    change.kind = StandingsChange::Kind::Points;
+    change.action = QStringLiteral("修改“子项目记分”");
+    change.rounds = {kTsSprintRound, kTsJumpRound, kTsTotal};
+    change.change = [&t](bool, QString *) {
+        t.meet.exec({QStringLiteral("UPDATE tb_sys SET vval = '2,0' WHERE Type = 'QNF'")});
+        return true;
+    };
+    change.tablesFolder = t.dat;
+    t.boxes.answer(MsgYes);
+    QString error;
+    ASSERT_EQ(changeStandings(t.meet.da(), change, &error), StandingsChangeOutcome::Done) << error.toStdString();
+    EXPECT_EQ(t.jumpPoints(), (QStringList{"501|3", "502|2", "503|1"}));
+    t.boxes.clear();
 }
 void jumpReversed(TableStandingsTest &t)
 {
@@ -307,7 +320,8 @@ const TableCase kTableCases[] = {
     {"SubEventAndTotalNotFinishedFollowUnasked", subEventsSentBack, editPoints, {}, {},
      {"501|600", "502|580", "503|0"}, {"501|1200.00|2|0", "502|1280.00|1|0", "503|600.00|3|0"}},
     // Sub-events scored by place count take no points from a table.
-    {"PlaceCountScoringTakesNothingFromTheTable", placeCountScoring, editPoints, {}, {}, kTsJumpBefore, kTsTotalsBefore},
+    {"PlaceCountScoringTakesNothingFromTheTable", placeCountScoring, editPoints, {}, {}, {"501|3", "502|2", "503|1"},
+     {"501|4.00|2|7", "502|5.00|1|9", "503|3.00|3|0"}},
     // The ranking direction of an event that has run is refused, naming what was typed.
     {"TheDirectionOfAnEventThatHasRunIsRefused", nullptr, jumpReversed, {MsgOK},
      {QStringLiteral("项目：跳远 已有成绩录入，不能修改“比小”！")}, {}, {}},
@@ -353,6 +367,38 @@ TEST_F(TableStandingsTest, ATotalOpenedWhileASubEventIsNotFinishedHoldsNoPoints)
     // The window ranks a total as soon as it shows it outside the finished list.
     ASSERT_TRUE(entry.rank().ok);
     EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"}));
+}
+
+// A sub-event sent back to unfinished leaves its total waiting for it: the total is sent back
+// too and holds no points (the team totals mark it unfinished), its sums and places standing.
+TEST_F(TableStandingsTest, ASubEventSentBackSendsItsTotalBackWithNoPoints)
+{
+    ResultEntry entry(meet.da(), dat);
+    ASSERT_TRUE(entry.loadSettings());
+    open(entry, kTsJumpRound, ListFilter::Finished);
+    QString error;
+    ASSERT_TRUE(entry.backToUnfinished(&error)) << error.toStdString();
+    EXPECT_EQ(meet.rows(QStringLiteral("SELECT eventID, IFNULL(state, '') FROM tb_SG ORDER BY eventID")),
+              (QStringList{"1105|CJ", "1156|", "1413|"}));
+    EXPECT_EQ(jumpPoints(), (QStringList{"501|600", "502|400", "503|0"}));
+    EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"}));
+}
+
+// The total shown while waiting for a sub-event, its team points switched to the total itself
+// ("借用成绩") and back: it holds none either way.
+TEST_F(TableStandingsTest, ATotalWaitingForASubEventHoldsNoPointsWhicheverWayItScores)
+{
+    meet.exec({QStringLiteral("UPDATE tb_SG SET state = '' WHERE eventID IN (%1, %2)").arg(kTsSubJump).arg(kTsCombined)});
+    ResultEntry entry(meet.da(), dat);
+    ASSERT_TRUE(entry.loadSettings());
+    open(entry, kTsTotal);
+    for (const int df : {1, 0}) {
+        QnfOptions options;
+        options.df = df;
+        boxes.answer(MsgYes);
+        ASSERT_TRUE(entry.saveQnf(options).ok) << df;
+        EXPECT_EQ(totals(), (QStringList{"501|1200.00|1|0", "502|1100.00|2|0", "503|600.00|3|0"})) << df;
+    }
 }
 
 TEST_F(TableStandingsTest, TheDirectionOfAnEventNotRunChangesWithNoBox)

@@ -19,3 +19,11 @@ bool MsgBoxHook::anyContains(const QString &text) const
             return true;
     return false;
 }
+
+QString MsgBoxHook::prompts() const
+{
+    QStringList all;
+    for (const ShownBox &b : m_shown)
+        all << b.title + QStringLiteral(": ") + b.prompt;
+    return all.join(QStringLiteral("\n--\n"));
+}

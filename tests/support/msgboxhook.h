@@ -22,6 +22,8 @@ public:
     void answer(int code) { m_answers.append(code); }
     const QList<ShownBox> &shown() const { return m_shown; }
     bool anyContains(const QString &text) const;
+    // Every box shown, its title and prompt, for a failure's message.
+    QString prompts() const;
     void clear() { m_shown.clear(); m_answers.clear(); }
 
 private:

@@ -78,6 +78,12 @@ StandingsChanger standingsChanger(AppContext &ctx)
             failWith(error, QStringLiteral("没有打开运动会"));
             return StandingsChangeOutcome::Failed;
         }
-        return changeStandings(ctx.TheMeetDb->data(), change, error);
+        // The standard points tables stand in the program folder, for every change that scores
+        // sub-events by them.
+        if (!change.tablesFolder.isEmpty())
+            return changeStandings(ctx.TheMeetDb->data(), change, error);
+        StandingsChange withTables = change;
+        withTables.tablesFolder = ctx.AppPath + QStringLiteral("/DAT");
+        return changeStandings(ctx.TheMeetDb->data(), withTables, error);
     };
 }

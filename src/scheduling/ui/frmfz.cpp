@@ -724,7 +724,9 @@ void frmFZ::WrapHeatRows()
             v.setText(r, c, t.text(r, c));
             v.setCellData(r, c, t.cellData(r, c));
             v.setBold(r, c, header || c == 0);
-            if (header && c > 0)
+            // A cell of a heat's last line past its positions is no place to put anyone: it
+            // takes the header lines' look, and like them cannot be entered ("加列" adds a place).
+            if (c > 0 && (header || wrappedCellAt(m_wrap, r, c).position > positions))
                 v.setBackColor(r, c, v.fixedBackColor());
         }
     }

@@ -27,6 +27,7 @@ GroupingSaveOptions frmFZ::saveOptions() const
     options.teamHandOver = m_handOver.NextRoundTeam;
     options.previousRoundID = RoundKey::fromGerID(m_handOver.FZMode.toLongLong()).roundID;
     options.chkJG2JS = carriesQualifying();
+    options.keeper = m_context.changeStandings;
     return options;
 }
 
