@@ -1398,7 +1398,8 @@ TEST_F(TerminalCommandsTest, NoSyntaxReadsOrComparesAPasswordOrTheLock)
 // While a terminal runs what once held the program for seconds (a trim of two texts near the
 // length limit, alone and in a change, forty replace calls, a row of thousands of long columns, a
 // query during a large change of the program's own), the window thread's timer is never late by
-// more than a quarter of a second, a terminal of another address is answered within a second,
+// more than a quarter of a second, a terminal of another address is answered within a second
+// (less what the machine kept the program's threads on its way waiting for a processor),
 // and the program grows by less than 64 MiB. The statements' bounds are the program's own, the
 // same on a slow machine, so each statement may be answered as it is on a quiet machine or, where
 // its work may meet its bound first, as one over its bound: a query then fails, a change gets no
@@ -1465,13 +1466,27 @@ TEST_F(TerminalCommandsTest, NoTerminalStatementHoldsTheProgram)
         }
         WindowWatch watch;
         QSignalSpy done(commands.get(), &TerminalCommands::answered);
+        // What the machine kept the ordinary query's path waiting for a processor: the terminals'
+        // thread (which runs the heavy statement and then the query, nothing else), and the
+        // window's once the heavy statement was dealt with (before that it only waited beside).
+        double windowWaitedAfterHeavy = 0;
+        const QMetaObject::Connection heavyDone =
+            QObject::connect(commands.get(), &TerminalCommands::answered, commands.get(), [&](int, const QString &) {
+                if (windowWaitedAfterHeavy == 0)
+                    windowWaitedAfterHeavy = -threadReadyWaitMs();
+            });
+        const double terminalsWaited = threadsReadyWaitMs("terminals");
         const QByteArray greedyCmd = greedy->send(QString::fromLatin1(h.CD), h.DAT);
         QElapsedTimer clock;
         clock.start();
         const QByteArray otherCmd = other.send(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"));
-        const std::optional<TestTerminal::Answer> answered = other.nextAnswer(1000);
+        const std::optional<TestTerminal::Answer> answered = other.nextAnswer(30000);
+        const qint64 elapsed = clock.elapsed();
+        QObject::disconnect(heavyDone);
+        const double machineTook = threadsReadyWaitMs("terminals") - terminalsWaited
+                                   + (windowWaitedAfterHeavy < 0 ? threadReadyWaitMs() + windowWaitedAfterHeavy : 0);
         ASSERT_TRUE(answered.has_value());
-        EXPECT_LT(clock.elapsed(), 1000 + watch.machineLateMs());
+        EXPECT_LT(elapsed - qint64(machineTook), 1000 + watch.machineLateMs());
         EXPECT_EQ(answered->cmd, otherCmd);
         EXPECT_EQ(answered->dat, h.programChange ? kReadFailed : QStringLiteral("5↓"));
         const std::optional<std::optional<QString>> own = answerOrNone(*greedy, greedyCmd, done, 2);
@@ -1524,13 +1539,19 @@ protected:
         for (int i = 0; i < 10; ++i) {
             SCOPED_TRACE(i);
             MachineWatch machine;
+            // Less what the machine kept the terminals' thread waiting for a processor meanwhile:
+            // it runs the request under way when the query came and then the query (and after
+            // it, while the answer goes out, at most one more).
+            const double waitedBefore = threadsReadyWaitMs("terminals");
             QElapsedTimer clock;
             clock.start();
             const std::optional<TestTerminal::Answer> answer =
-                ordinary.request(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"), -1, 5000);
+                ordinary.request(QStringLiteral("GRS"), QStringLiteral("SELECT COUNT(*) FROM tb_SG"), -1, 30000);
+            const qint64 elapsed = clock.elapsed();
+            const double waited = threadsReadyWaitMs("terminals") - waitedBefore;
             ASSERT_TRUE(answer.has_value());
             EXPECT_EQ(answer->dat, QStringLiteral("5↓"));
-            EXPECT_LT(clock.elapsed(), 1000 + machine.lateMs());
+            EXPECT_LT(elapsed - qint64(waited), 1000 + machine.lateMs());
         }
     }
 

@@ -4,6 +4,7 @@
 // than waiting for a processor (threadCpuMs), and the time it was ready to run and waited for a
 // processor (threadReadyWaitMs).
 #pragma once
+#include <QDir>
 #include <QFile>
 #include <QtGlobal>
 
@@ -65,4 +66,24 @@ inline double threadReadyWaitMs()
     // "<ns on a processor> <ns waiting for one> <time slices>"
     const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
     return fields.size() >= 2 ? double(fields[1].toLongLong()) / 1e6 : 0;
+}
+
+// The same, of every thread of the program the kernel knows by the name given (a QThread's
+// objectName, cut to 15 bytes), together: what the machine took from threads of the program's
+// own, read from any thread.
+inline double threadsReadyWaitMs(const QByteArray &name)
+{
+    double ms = 0;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + task + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15))
+            continue;
+        QFile stat(tasks + task + QStringLiteral("/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        ms += fields.size() >= 2 ? double(fields[1].toLongLong()) / 1e6 : 0;
+    }
+    return ms;
 }
