@@ -24,7 +24,9 @@ TEST(StandingsWalk, EverySeedKeepsEveryViewRankedAsItsRowsGive)
 {
     const WalkOptions options = walkOptions(40);
     QSet<QString> effective;
-    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    // The even seeds walk the meet scored by its custom tables; 10 and 18 edit a table row that
+    // scores a sub-event that has run.
+    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 10u, 18u}) {
         const WalkOutcome outcome = runWalk(seed, options);
         EXPECT_TRUE(outcome.ok) << outcome.report().toStdString();
         effective.unite(outcome.effective);
