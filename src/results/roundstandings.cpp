@@ -438,7 +438,9 @@ std::optional<QList<RoundRestanding>> restandRounds(DataAccess &da, const QList<
         const std::optional<RoundRestanding> round = restandRound(da, store, meet, key, kind, reopened, write, error, owes);
         if (!round)
             return false;
-        if (round->subEventPoints) {
+        // A sub-event sent back leaves its total waiting for it, whether or not its points moved
+        // (a table gives a row without a result none, as it gave before).
+        if (round->subEventPoints || (kind == StandingsChange::Kind::Reopened && key.isSubEventRound())) {
             const RoundKey total{key.gID, entryEventID(key), kStandingsTotalRoundID};
             if (!owed.contains(total))
                 owed << total;

@@ -1,6 +1,7 @@
 // The generated walk of late changes (walk.h) on a small meet in progress: a fixed set of seeds
 // in every test run, and a long walk on demand (scripts/standings-walk).
 #include "walk.h"
+#include "walkmeet.h"
 
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -23,7 +24,9 @@ TEST(StandingsWalk, EverySeedKeepsEveryViewRankedAsItsRowsGive)
 {
     const WalkOptions options = walkOptions(40);
     QSet<QString> effective;
-    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    // The even seeds walk the meet scored by its custom tables; 10 and 18 edit a table row that
+    // scores a sub-event that has run.
+    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 10u, 18u}) {
         const WalkOutcome outcome = runWalk(seed, options);
         EXPECT_TRUE(outcome.ok) << outcome.report().toStdString();
         effective.unite(outcome.effective);
@@ -35,6 +38,24 @@ TEST(StandingsWalk, EverySeedKeepsEveryViewRankedAsItsRowsGive)
     // walks past what it names.
     for (const QString &kind : walkStepKinds())
         EXPECT_TRUE(effective.contains(kind) || options.off.contains(kind)) << kind.toStdString() << " changed nothing";
+}
+
+// A late entry placed in a finished sub-event sends it back, and its total waits for it with no
+// points, whether the sub-event scores by places (the newcomer moves them) or by its table (the
+// newcomer has no result and the others keep their points).
+TEST(StandingsWalk, LateEntryInAFinishedSubEventLeavesItsTotalWaiting)
+{
+    for (const bool byTables : {false, true}) {
+        WalkOptions options;
+        options.byTables = byTables;
+        WalkStep placed;
+        placed.kind = QStringLiteral("安排参赛");
+        placed.round = {WalkMeet::Men, WalkMeet::MSubLong, WalkMeet::SubRound};
+        placed.sgID = 1;
+        placed.athID = 206; // a long jumper, not in the combined event
+        const QString failure = replayWalk({placed}, options);
+        EXPECT_TRUE(failure.isEmpty()) << (byTables ? "by tables: " : "by places: ") << failure.toStdString();
+    }
 }
 
 // STANDINGS_WALK_STEPS steps in walks of STANDINGS_WALK_LENGTH (60) steps each, seeds from

@@ -1135,7 +1135,7 @@ struct WalkPlay {
 WalkPlay playWalk(QList<WalkStep> &steps, const WalkOptions &options, QRandomGenerator *random)
 {
     WalkPlay play;
-    WalkMeet m;
+    WalkMeet m(options.byTables);
     WalkBoxes boxes;
     QString error;
     if (!m.build(&error)) {
@@ -1221,7 +1221,10 @@ QString WalkStep::text() const
 
 QString WalkOutcome::report() const
 {
-    QStringList lines{QStringLiteral("种子 %1，%2 步").arg(seed).arg(stepsRun)};
+    QStringList lines{QStringLiteral("种子 %1（%2），%3 步")
+                          .arg(seed)
+                          .arg(byTables ? QStringLiteral("子项按查分表记分") : QStringLiteral("子项按名次记分"))
+                          .arg(stepsRun)};
     if (ok)
         return lines.first();
     lines << QStringLiteral("出错前的步骤（已去掉无关的步骤）：");
@@ -1248,10 +1251,13 @@ QString replayWalk(const QList<WalkStep> &steps, const WalkOptions &options, int
     return play.failure;
 }
 
-WalkOutcome runWalk(quint32 seed, const WalkOptions &options)
+WalkOutcome runWalk(quint32 seed, const WalkOptions &given)
 {
+    WalkOptions options = given;
+    options.byTables = options.byTables || seed % 2 == 0;
     WalkOutcome out;
     out.seed = seed;
+    out.byTables = options.byTables;
     QRandomGenerator random(seed);
     QList<WalkStep> steps;
     const WalkPlay play = playWalk(steps, options, &random);

@@ -37,11 +37,15 @@ struct WalkOptions {
     bool finishEveryStep = true;
     // Cut a failing walk down to the steps that still make it fail.
     bool shrink = true;
+    // The walk runs on the meet whose sub-events are scored by their custom tables (runWalk takes
+    // that meet for every even seed besides).
+    bool byTables = false;
 };
 
 struct WalkOutcome {
     bool ok = true;
     quint32 seed = 0;
+    bool byTables = false;
     int stepsRun = 0;
     // What failed, and the steps that lead to it (cut down when asked); every step of a walk
     // that passed.
@@ -56,7 +60,7 @@ struct WalkOutcome {
 
 // Every kind of step the walk knows, by name.
 QStringList walkStepKinds();
-// Runs one walk on a fresh meet.
+// Runs one walk on a fresh meet: an even seed's on the meet scored by the tables.
 WalkOutcome runWalk(quint32 seed, const WalkOptions &options);
 // Runs the steps given on a fresh meet, as they were generated; the failure, or "".
 QString replayWalk(const QList<WalkStep> &steps, const WalkOptions &options, int *failedAt = nullptr);

@@ -65,7 +65,7 @@ bool walkDrawn(DataAccess &da, ResultEntry &entry, const RoundKey &next, QString
 
 } // namespace
 
-WalkMeet::WalkMeet()
+WalkMeet::WalkMeet(bool byTables) : m_byTables(byTables)
 {
     OpenSubEventNames(&meet.da(), true);
 }
@@ -120,8 +120,9 @@ bool WalkMeet::buildTables(QString *error)
     m.addCatalogueEvent(262, QStringLiteral("女子"), QStringLiteral("铅球"), QStringLiteral("田赛"));
     m.exec({QStringLiteral("UPDATE tb_evID SET mltperson = 1, RpT = 4 WHERE evID = 115"),
             QStringLiteral("UPDATE tb_evID SET NpG = 8 WHERE evID IN (105, 156, 205, 262)")});
-    // The combined events' sub-events, each with a custom table of five rows (the points reached
-    // by a result's digits).
+    // The combined events' sub-events, each with a custom table of its own (the points reached by
+    // a result's digits), fine enough that the day's results score apart and the men's totals
+    // hold no tie.
     m.addSubEvent(413, 105, 1);
     m.addSubEvent(413, 156, 2);
     m.addSubEvent(513, 205, 1);
@@ -130,14 +131,18 @@ bool WalkMeet::buildTables(QString *error)
                            " (SELECT X.event FROM tb_evID AS X WHERE X.evID = tb_comsubevent.evID) || '_'"
                            " || (SELECT X.event FROM tb_evID AS X WHERE X.evID = tb_comsubevent.subevID)"),
             QStringLiteral("INSERT INTO tb_comCF (evID, sCJ, lCJ, cDF) VALUES"
-                           " (105, '10.50', 1050, 900), (105, '11.00', 1100, 800), (105, '11.50', 1150, 700),"
-                           " (105, '12.00', 1200, 600), (105, '13.00', 1300, 500),"
-                           " (156, '07.00', 700, 900), (156, '06.50', 650, 800), (156, '06.00', 600, 700),"
-                           " (156, '05.50', 550, 600), (156, '05.00', 500, 500),"
+                           " (105, '10.80', 1080, 900), (105, '11.00', 1100, 850), (105, '11.10', 1110, 800),"
+                           " (105, '11.20', 1120, 750), (105, '11.30', 1130, 700), (105, '12.00', 1200, 600),"
+                           " (156, '07.00', 700, 900), (156, '06.90', 690, 850), (156, '06.80', 680, 800),"
+                           " (156, '06.70', 670, 750), (156, '06.60', 660, 720), (156, '06.00', 600, 600),"
                            " (205, '12.50', 1250, 900), (205, '13.00', 1300, 800), (205, '13.50', 1350, 700),"
                            " (205, '14.00', 1400, 600), (205, '15.00', 1500, 500),"
                            " (262, '14.00', 1400, 900), (262, '12.00', 1200, 800), (262, '10.00', 1000, 700),"
                            " (262, '08.00', 800, 600), (262, '06.00', 600, 500)")});
+    // Scored by the tables: each sub-event names its own event's table.
+    if (m_byTables)
+        m.exec({QStringLiteral("UPDATE tb_comsubevent SET SSevID = subevID"),
+                QStringLiteral("UPDATE tb_sys SET vval = '0,0' WHERE Type = 'QNF'")});
 
     for (const int e : {M100, M400, MRelay, MLong, MHigh, MCombined})
         m.addGroupEvent(Men, e);

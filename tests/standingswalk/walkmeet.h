@@ -11,15 +11,16 @@
 //             the qualifying round typed and ranked (marks, no points), open;
 //     跳高     决赛: delivered by the terminals with its attempts under its height plan, finished;
 //     4×100米 决赛: the relay teams' results typed, ranked and finished;
-//     四项全能 (100米, 跳远): both sub-events typed, ranked by place count and finished, the
-//             total ranked as it opens and finished;
+//     四项全能 (100米, 跳远): both sub-events typed, ranked, scored and finished, the total
+//             ranked as it opens and finished;
 //   乙组 (women; 一中, 二中):
 //     100米   决赛 typed and ranked, open;
 //     铅球     决赛 typed, ranked, finished and sent back (退回未完成);
 //     四项全能 (100米, 铅球): the 100 m sub-event finished, the shot put typed, open; its total
 //             scoring 2 places, as typed in the rounds window (the rule would give 3).
-// Every round is in the units of one day (上午, 下午); the sub-events scored by place count
-// (QNF "2,0"), each with a custom table of its own for when they are scored by the table.
+// Every round is in the units of one day (上午, 下午). Each sub-event has a custom table of its
+// own event; the sub-events are scored by place count (QNF "2,0"), or, on the meet built by
+// their tables, by those tables (QNF "0,0").
 #pragma once
 #include "meetdb/rules/roundkey.h"
 #include "results/resultentry.h"
@@ -51,7 +52,8 @@ public:
     static constexpr int WSubShot = 1262;
     static constexpr int SubRound = 13;
 
-    WalkMeet();
+    // byTables: the sub-events scored by their custom tables, not by place count.
+    explicit WalkMeet(bool byTables = false);
     ~WalkMeet();
 
     FixtureMeet meet;
@@ -83,6 +85,7 @@ private:
     QHash<QString, QByteArray> m_finishable;
 
 private:
+    bool m_byTables = false;
     bool buildTables(QString *error);
     bool runDay(QString *error);
 };
