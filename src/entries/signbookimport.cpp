@@ -736,15 +736,18 @@ std::optional<bool> SignBookLossesPass::reopenHeats(DataAccess &da, const SignBo
     // The keys as read() makes them: ((gID × 10000 + eventID) × 1000 + roundID) × 1000 + sgID.
     const auto round = [](qint64 key) { return QVariantList{key / 10000000, key / 1000 % 10000, key % 1000}; };
     // A heat (by its own number) while it stands finished, an all-heats view (100) while it
-    // stands finished or delivered, as reopenHeatsIn takes them.
+    // stands finished or delivered, as reopenHeatsIn takes them, and the totals of the
+    // sub-events sent back.
+    QList<std::pair<RoundKey, int>> views;
+    QList<std::pair<RoundKey, int>> *sentBack = reopened ? reopened : &views;
     const auto reopen = [&](qint64 roundKey, qint64 sgID) {
         const QVariantList key = round(roundKey);
         if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0 WHERE gID = ? AND eventID = ? AND roundID = ?"
                                        " AND sgID = ? AND IFNULL(state, '') <> '' AND (sgID = 100 OR state = 'CJ')"),
                         {}, {}, SqlBinds::positional(QVariantList(key) << sgID)))
             return false;
-        if (reopened && da.lastRowsAffected() > 0)
-            reopened->append({RoundKey{key[0].toInt(), key[1].toInt(), key[2].toInt()}, int(sgID)});
+        if (da.lastRowsAffected() > 0)
+            sentBack->append({RoundKey{key[0].toInt(), key[1].toInt(), key[2].toInt()}, int(sgID)});
         return true;
     };
     bool ok = true;
@@ -756,6 +759,8 @@ std::optional<bool> SignBookLossesPass::reopenHeats(DataAccess &da, const SignBo
         failWith(error, da.lastError().text());
         return std::nullopt;
     }
+    if (!reopenTotalsOf(da, sentBack, error))
+        return std::nullopt;
     return true;
 }
 

@@ -455,20 +455,54 @@ bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &b
                                          " AND (S.gID, S.eventID, S.roundID, S.sgID) IN (SELECT gID, eventID, roundID, sgID FROM ReopenHeats))"
                                          " OR (S.sgID = 100 AND IFNULL(S.state, '') <> ''"
                                          " AND (S.gID, S.eventID, S.roundID) IN (SELECT gID, eventID, roundID FROM ReopenHeats))");
-    if (reopened) {
+    // The views sent back are read even when the caller does not ask for them: the totals of
+    // their sub-events go back with them.
+    QList<std::pair<RoundKey, int>> views;
+    QList<std::pair<RoundKey, int>> *sentBack = reopened ? reopened : &views;
+    QSqlError why;
+    const auto rows = queryRows(da, heats + QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S") + which,
+                                binds, &why);
+    if (!rows)
+        return failWith(error, why.text());
+    for (const QVariantList &v : *rows) {
+        const std::pair<RoundKey, int> view{RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()}, v.at(3).toInt()};
+        if (!sentBack->contains(view))
+            sentBack->append(view);
+    }
+    return (da.ExecSql(heats + QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0") + which, {}, {}, binds)
+            || failWith(error, da.lastError().text()))
+           && reopenTotalsOf(da, sentBack, error);
+}
+
+bool reopenTotalsOf(DataAccess &da, QList<std::pair<RoundKey, int>> *views, QString *error)
+{
+    // A sub-event round is stored on the sub-event's eventID, whose hundreds digit is the
+    // combined event's less 3, with the combined event's number as its roundID.
+    QList<RoundKey> totals;
+    for (const auto &[round, sgID] : std::as_const(*views))
+        if (round.isSubEventRound()) {
+            const RoundKey total{round.gID, 1000 + 100 * ((round.eventID / 100) % 10 + 3) + round.roundID, 9};
+            if (!totals.contains(total))
+                totals << total;
+        }
+    for (const RoundKey &total : std::as_const(totals)) {
+        const SqlBinds binds{{QStringLiteral("g"), total.gID}, {QStringLiteral("e"), total.eventID}};
+        const QString which = QStringLiteral(" WHERE gID = :g AND eventID = :e AND roundID = 9 AND IFNULL(state, '') <> ''");
         QSqlError why;
-        const auto rows = queryRows(da, heats + QStringLiteral("SELECT S.gID, S.eventID, S.roundID, S.sgID FROM tb_SG AS S") + which,
-                                    binds, &why);
+        const auto rows = queryRows(da, QStringLiteral("SELECT sgID FROM tb_SG") + which, binds, &why);
         if (!rows)
             return failWith(error, why.text());
+        if (rows->isEmpty())
+            continue;
+        if (!da.ExecSql(QStringLiteral("UPDATE tb_SG SET state = '', JZ = 0, XG = 0") + which, {}, {}, binds))
+            return failWith(error, da.lastError().text());
         for (const QVariantList &v : *rows) {
-            const std::pair<RoundKey, int> view{RoundKey{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()}, v.at(3).toInt()};
-            if (!reopened->contains(view))
-                reopened->append(view);
+            const std::pair<RoundKey, int> view{total, v.at(0).toInt()};
+            if (!views->contains(view))
+                views->append(view);
         }
     }
-    return da.ExecSql(heats + QStringLiteral("UPDATE tb_SG AS S SET state = '', JZ = 0, XG = 0") + which, {}, {}, binds)
-           || failWith(error, da.lastError().text());
+    return true;
 }
 
 bool keepReopenedStandings(DataAccess &da, const StandingsChanger &keeper, const QList<std::pair<RoundKey, int>> &views,

@@ -200,9 +200,15 @@ private:
 // and the all-heats view (sgID 100) of their rounds when it stands finished or delivered for
 // review, since its places across the heats no longer stand. State, JZ and XG are cleared, as
 // result entry's "退回未完成" does; the heats keep their wind. False (and why) when the statement
-// failed. reopened, when given, gains the views sent back (a heat, or 100), for the keeper.
+// failed. reopened, when given, gains the views sent back (a heat, or 100), for the keeper;
+// the combined totals of the sub-event rounds sent back go back with them (reopenTotalsOf).
 bool reopenHeatsIn(DataAccess &da, const QString &heatsSelect, const SqlBinds &binds, QString *error = nullptr,
                    QList<std::pair<RoundKey, int>> *reopened = nullptr);
+// A combined total waits for every sub-event: the totals of the sub-event rounds among views
+// (views sent back) go back to unfinished too, in the caller's batch, as result entry's
+// "退回未完成" on a sub-event sends them; their sums and places stay for the keeper. views gains
+// the totals' views sent back. False (and why) when a statement failed.
+bool reopenTotalsOf(DataAccess &da, QList<std::pair<RoundKey, int>> *views, QString *error = nullptr);
 // The views of the rows in reach (and of the heats that gain one) that hold figures: a heat
 // with a place, a round's all-heats view with an overall place, a mark or points, a combined
 // total with its sums. A step that changes their rows has them worked out again with the views

@@ -632,6 +632,16 @@ QHash<qint64, double> totalSums(const AuditMeet &meet, const AuditRound &total)
 
 void auditRound(const AuditMeet &meet, AuditRound round, QStringList *out)
 {
+    // A total waits for its sub-events: it is never finished while one of them is not.
+    if (round.total()) {
+        const QHash<int, QString> states = meet.states.value(round.gerID());
+        for (auto it = states.cbegin(); it != states.cend(); ++it)
+            if (it.value() == QLatin1String("CJ") && unfinishedSubEvents(meet, round) > 0)
+                *out << QStringLiteral("%1 第%2组：已完成，但有 %3 个分项未完成")
+                            .arg(round.caption)
+                            .arg(it.key())
+                            .arg(unfinishedSubEvents(meet, round));
+    }
     if (round.rows.isEmpty())
         return;
     AuditRoundCheck check{meet, round, out};
